@@ -1,0 +1,24 @@
+#pragma once
+
+class QApplication;
+class QWidget;
+
+namespace wf {
+
+/// Process start of the app: names the application, installs the shared UI services, opens
+/// the first window and quits cleanly on SIGTERM and SIGINT. GUI thread.
+class AppMain
+{
+public:
+    /// Sets the application's names and identity and installs the dialog presenter and the
+    /// icon themes. Call once, right after the QApplication exists.
+    static void configure(QApplication &app);
+    /// Opens one browser window at the default size and returns it.
+    static QWidget *openFirstWindow();
+    /// Makes SIGTERM and SIGINT end the event loop with status 0.
+    static void quitOnTerminationSignals();
+    /// configure(), quitOnTerminationSignals(), openFirstWindow(), then the event loop.
+    static int run(QApplication &app);
+};
+
+} // namespace wf

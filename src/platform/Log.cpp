@@ -1,0 +1,5 @@
+#include "Log.h"
+
+namespace wf::platform {
+WF_DEFINE_LOG(lcPlatform, "platform")
+}

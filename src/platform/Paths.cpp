@@ -1,0 +1,131 @@
+#include "Paths.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace wf::platform {
+
+QString canonicalPath(const QString &path)
+{
+    QString absolute = path;
+    if (absolute.isEmpty() || !absolute.startsWith(QLatin1Char('/')))
+        absolute = QDir::currentPath() + QLatin1Char('/') + absolute;
+
+    QList<QStringView> parts;
+    const QStringView view(absolute);
+    qsizetype start = 0;
+    while (start <= view.size()) {
+        qsizetype end = view.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = view.size();
+        const QStringView part = view.mid(start, end - start);
+        if (part.isEmpty() || part == u".") {
+            // nothing
+        } else if (part == u"..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+        } else {
+            parts.append(part);
+        }
+        start = end + 1;
+    }
+    if (parts.isEmpty())
+        return QStringLiteral("/");
+    QString out;
+    out.reserve(absolute.size());
+    for (const QStringView part : parts) {
+        out += QLatin1Char('/');
+        out += part;
+    }
+    return out;
+}
+
+QUrl canonicalUrl(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return url;
+    return fileUrl(url.toLocalFile());
+}
+
+QUrl fileUrl(const QString &path)
+{
+    return QUrl::fromLocalFile(canonicalPath(path));
+}
+
+std::optional<QByteArray> nativePath(const QString &path)
+{
+    if (path.contains(QChar::ReplacementCharacter) || path.contains(QChar(0)))
+        return std::nullopt;
+    return path.toUtf8();
+}
+
+bool isActionablePath(const QString &path)
+{
+    return nativePath(path).has_value();
+}
+
+QString decodedName(const char *bytes, qsizetype length)
+{
+    return QString::fromUtf8(bytes, length);
+}
+
+namespace {
+
+QString appFolder(QStandardPaths::StandardLocation location)
+{
+    const QString base = QStandardPaths::writableLocation(location);
+    const QString dir = base + QLatin1Char('/') + QLatin1String(kBundleIdentifier);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace
+
+QString dataDir() { return appFolder(QStandardPaths::GenericDataLocation); }
+QString cacheDir() { return appFolder(QStandardPaths::GenericCacheLocation); }
+QString configDir() { return appFolder(QStandardPaths::GenericConfigLocation); }
+
+bool ensurePrivateDir(const QString &path, int mode)
+{
+    const QByteArray native = path.toUtf8();
+    if (::mkdir(native.constData(), mode) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if ((st.st_mode & 07777) != static_cast<mode_t>(mode) && ::chmod(native.constData(), mode) != 0)
+        return false;
+    return true;
+}
+
+QString runtimeDir()
+{
+    const QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!base.isEmpty()) {
+        const QString dir = base + QStringLiteral("/wrenfold");
+        if (ensurePrivateDir(dir))
+            return dir;
+    }
+    const QString fallback = cacheDir() + QStringLiteral("/run");
+    return ensurePrivateDir(fallback) ? fallback : QString();
+}
+
+QString scratchDir()
+{
+    const QString run = runtimeDir();
+    if (!run.isEmpty()) {
+        const QString dir = run + QStringLiteral("/tmp");
+        if (ensurePrivateDir(dir))
+            return dir;
+    }
+    const QString dir = cacheDir() + QStringLiteral("/tmp");
+    return ensurePrivateDir(dir) ? dir : QString();
+}
+
+} // namespace wf::platform

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <optional>
+
+namespace wf::platform {
+
+/// The bundle identifier; names the data, cache and run-time folders.
+inline constexpr char kBundleIdentifier[] = "com.fenwickery.wrenfold";
+
+/// The one canonical form of a local path, used by every key, comparison and stored path:
+/// absolute (relative paths are taken against the current folder), "." and ".." resolved
+/// without touching the disk, repeated "/" collapsed, no trailing "/" except for "/" itself.
+/// Symbolic links are not resolved. Pure; any thread.
+QString canonicalPath(const QString &path);
+
+/// The canonical form of a URL: a file URL gets canonicalPath() of its path and loses any
+/// query or fragment; every other URL keeps its form. Any thread.
+QUrl canonicalUrl(const QUrl &url);
+
+/// A file URL in canonical form for a local path.
+QUrl fileUrl(const QString &path);
+
+/// The bytes to hand to the kernel for a path, or nothing when the path holds U+FFFD.
+/// A name that was not valid UTF-8 is shown with replacement characters; encoding that text
+/// back would name another file (or none), so an operation on it must fail instead.
+std::optional<QByteArray> nativePath(const QString &path);
+
+/// Whether a path can be acted on (see nativePath()).
+bool isActionablePath(const QString &path);
+
+/// The text for a name read from the disk as raw bytes: UTF-8, invalid sequences replaced.
+QString decodedName(const char *bytes, qsizetype length);
+
+/// "$XDG_DATA_HOME/com.fenwickery.wrenfold", created on first use. Databases and stores live here.
+QString dataDir();
+/// "$XDG_CACHE_HOME/com.fenwickery.wrenfold", created on first use.
+QString cacheDir();
+/// "$XDG_CONFIG_HOME/com.fenwickery.wrenfold", created on first use. The defaults file lives here.
+QString configDir();
+/// "$XDG_RUNTIME_DIR/wrenfold" (mode 0700) for sockets and run-time files; falls back to a
+/// folder in the cache folder when the session has no run-time folder.
+QString runtimeDir();
+/// A private folder (mode 0700, owned by us, not a link) for scratch files, under the run-time
+/// folder or else the cache folder. Empty when no such folder can be made safely.
+QString scratchDir();
+
+/// Makes a folder with the given mode if missing and checks that it is a real folder (not a
+/// link) owned by the current user with exactly that mode, fixing the mode when it is ours.
+/// Returns false when the folder cannot be trusted.
+bool ensurePrivateDir(const QString &path, int mode = 0700);
+
+} // namespace wf::platform

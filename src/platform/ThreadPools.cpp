@@ -1,0 +1,32 @@
+#include "ThreadPools.h"
+
+#include <QtCore/QThread>
+
+namespace wf::platform::ThreadPools {
+
+namespace {
+QThreadPool *makePool(const char *name, QThread::Priority priority, int maxThreads)
+{
+    auto *pool = new QThreadPool;
+    pool->setObjectName(QLatin1String(name));
+    pool->setThreadPriority(priority);
+    pool->setMaxThreadCount(maxThreads);
+    pool->setExpiryTimeout(30000);
+    return pool;
+}
+} // namespace
+
+QThreadPool *userInitiated()
+{
+    static QThreadPool *pool = makePool("userInitiated", QThread::NormalPriority,
+                                        qMax(4, QThread::idealThreadCount()));
+    return pool;
+}
+
+QThreadPool *utility()
+{
+    static QThreadPool *pool = makePool("utility", QThread::LowPriority, qMax(2, QThread::idealThreadCount()));
+    return pool;
+}
+
+} // namespace wf::platform::ThreadPools

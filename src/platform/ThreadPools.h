@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFuture>
+#include <QtCore/QThreadPool>
+
+namespace wf::platform {
+
+/// The two shared pools for detached work. Results come back to the GUI thread through a
+/// queued call or QFuture::then(context, …); the pools never touch models or views.
+namespace ThreadPools {
+
+/// Work a person waits for (listing the folder they opened, a copy they started).
+QThreadPool *userInitiated();
+/// Background upkeep (counts, scans, caches), at low thread priority.
+QThreadPool *utility();
+
+/// Runs `fn` on `pool`; the future completes there and can be continued on a context object.
+template<typename Fn>
+auto run(QThreadPool *pool, Fn &&fn)
+{
+    return QtConcurrent::run(pool, std::forward<Fn>(fn));
+}
+
+} // namespace ThreadPools
+} // namespace wf::platform

@@ -1,0 +1,86 @@
+#include "app/widgets/AppMain.h"
+#include "platform/AlertService.h"
+
+#include "support/TestSupport.h"
+
+#include <QtCore/QProcess>
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+struct Launched {
+    QProcess process;
+    QByteArray err;
+};
+
+void startApp(QProcess &process)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.fenwickery.wrenfold.app.info=true"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(WF_APP_PATH), {});
+}
+
+} // namespace
+
+TEST(AppLaunch, OpensItsWindowAndQuitsWithStatusZeroOnSigterm)
+{
+    QProcess process;
+    startApp(process);
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QByteArray err;
+    ASSERT_TRUE(wf::test::waitUntil([&] {
+        process.waitForReadyRead(50);
+        err += process.readAllStandardError();
+        return err.contains("opened window");
+    }, 20000)) << err.constData();
+    EXPECT_TRUE(err.contains("opened window Wrenfold 480x360")) << err.constData();
+
+    ::kill(process.processId(), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
+TEST(AppLaunch, ClosingTheWindowEndsTheEventLoopWithStatusZero)
+{
+    wf::AppMain::configure(*qApp);
+    EXPECT_EQ(QApplication::applicationName(), QStringLiteral("Wrenfold"));
+    EXPECT_EQ(QApplication::organizationName(), QStringLiteral("com.fenwickery.wrenfold"));
+
+    QWidget *window = wf::AppMain::openFirstWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Wrenfold"));
+    EXPECT_EQ(window->size(), QSize(480, 360));
+    EXPECT_TRUE(window->isVisible());
+
+    QTimer::singleShot(0, window, &QWidget::close);
+    const int status = QApplication::exec(); // the last window closing quits
+    EXPECT_EQ(status, 0);
+}
+
+TEST(AppLaunch, AlertsShowAsWindowModalDialogs)
+{
+    wf::AppMain::configure(*qApp);
+    QWidget window;
+    window.show();
+    int reply = -1;
+    wf::platform::AlertService::shared().show(
+        wf::platform::Alert{wf::platform::Alert::Style::Warning, QStringLiteral("Replace “a”?"), QStringLiteral("It exists."),
+                            {QStringLiteral("Replace"), QStringLiteral("Cancel")}, 1, &window},
+        &window, [&](int b) { reply = b; });
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(wf::test::waitUntil([&] { box = window.findChild<QMessageBox *>(); return box && box->isVisible(); }));
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->text(), QStringLiteral("Replace “a”?"));
+    box->reject(); // Escape
+    ASSERT_TRUE(wf::test::waitUntil([&] { return reply != -1; }));
+    EXPECT_EQ(reply, 1);
+}

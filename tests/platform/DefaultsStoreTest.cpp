@@ -1,0 +1,211 @@
+#include "platform/DefaultsStore.h"
+
+#include "support/TestSupport.h"
+
+#include <QtCore/QFile>
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace wf::platform;
+using Type = DefaultsStore::Type;
+
+namespace {
+
+// Which typed getters answer for a stored value: exactly the one of its own type.
+std::vector<Type> answeringTypes(const DefaultsStore &store, const QString &key)
+{
+    std::vector<Type> types;
+    if (store.boolValue(key)) types.push_back(Type::Bool);
+    if (store.intValue(key)) types.push_back(Type::Int);
+    if (store.doubleValue(key)) types.push_back(Type::Double);
+    if (store.stringValue(key)) types.push_back(Type::String);
+    if (store.dataValue(key)) types.push_back(Type::Data);
+    if (store.dateValue(key)) types.push_back(Type::Date);
+    if (store.arrayValue(key)) types.push_back(Type::Array);
+    if (store.dictionaryValue(key)) types.push_back(Type::Dictionary);
+    return types;
+}
+
+struct TypedCase {
+    const char *name;
+    QVariant value;
+    Type type;
+};
+
+std::vector<TypedCase> typedCases()
+{
+    return {
+        {"bool", QVariant(true), Type::Bool},
+        {"int from int", QVariant(1), Type::Int},
+        {"int 64-bit", QVariant::fromValue<qlonglong>(Q_INT64_C(9007199254740993)), Type::Int},
+        {"double 2.0", QVariant(2.0), Type::Double},
+        {"string \"true\"", QVariant(QStringLiteral("true")), Type::String},
+        {"data", QVariant(QByteArray("\x00\x01\xff", 3)), Type::Data},
+        {"date", QVariant(QDateTime(QDate(2024, 5, 1), QTime(12, 34, 56, 789), Qt::UTC)), Type::Date},
+        {"array", QVariant(QVariantList{1, QStringLiteral("a"), true}), Type::Array},
+        {"string list is an array", QVariant(QStringList{QStringLiteral("a")}), Type::Array},
+        {"dictionary", QVariant(QVariantMap{{QStringLiteral("k"), QVariantList{2.5}}}), Type::Dictionary},
+    };
+}
+
+} // namespace
+
+TEST(DefaultsStore, TypesAreKeptApart)
+{
+    MemoryDefaultsStore store;
+    for (const TypedCase &c : typedCases()) {
+        const QString key = QStringLiteral("Wrenfold.test.") + QLatin1String(c.name);
+        ASSERT_TRUE(store.set(key, c.value)) << c.name;
+        EXPECT_EQ(answeringTypes(store, key), std::vector<Type>{c.type}) << c.name;
+    }
+    EXPECT_EQ(store.intValue(QStringLiteral("Wrenfold.test.int 64-bit")), Q_INT64_C(9007199254740993));
+    EXPECT_TRUE(answeringTypes(store, QStringLiteral("Wrenfold.absent")).empty());
+}
+
+TEST(DefaultsStore, RefusesValuesOfNoStorableType)
+{
+    MemoryDefaultsStore store;
+    QSignalSpy spy(&store, &DefaultsStore::valueChanged);
+    const QVariant refused[] = {
+        QVariant(QUrl(QStringLiteral("file:///x"))),
+        QVariant(std::nan("")),
+        QVariant(INFINITY),
+        QVariant(QDateTime()),
+        QVariant(QVariantList{QVariant(QUrl())}),
+        QVariant(),
+    };
+    for (const QVariant &v : refused)
+        EXPECT_FALSE(store.set(QStringLiteral("k"), v)) << v.typeName();
+    EXPECT_FALSE(store.contains(QStringLiteral("k")));
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST(DefaultsStore, AnnouncesOnlyRealChangesPerKey)
+{
+    MemoryDefaultsStore store;
+    QSignalSpy spy(&store, &DefaultsStore::valueChanged);
+    store.setBool(QStringLiteral("a"), true);
+    store.setBool(QStringLiteral("a"), true);           // same value: nothing
+    store.setInt(QStringLiteral("a"), 1);                // same "truthiness", other type: a change
+    store.setString(QStringLiteral("b"), QStringLiteral("x"));
+    store.remove(QStringLiteral("missing"));             // nothing there: nothing
+    store.remove(QStringLiteral("b"));
+    QStringList keys;
+    for (const auto &args : spy)
+        keys << args.at(0).toString();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b")}));
+}
+
+TEST(DefaultsStore, FileRoundTripKeepsEveryType)
+{
+    wf::test::TempTree tree;
+    const QString path = tree(QStringLiteral("defaults.json"));
+    {
+        FileDefaultsStore store(path);
+        for (const TypedCase &c : typedCases())
+            ASSERT_TRUE(store.set(QLatin1String(c.name), c.value));
+    }
+    FileDefaultsStore reread(path);
+    MemoryDefaultsStore expected;
+    for (const TypedCase &c : typedCases()) {
+        expected.set(QLatin1String(c.name), c.value);
+        EXPECT_EQ(reread.typeOf(QLatin1String(c.name)), c.type) << c.name;
+        EXPECT_EQ(reread.value(QLatin1String(c.name)), expected.value(QLatin1String(c.name))) << c.name;
+    }
+    // Only our file and its lock: the write went through a temporary file and a rename.
+    EXPECT_EQ(QDir(tree.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_EQ(QFile(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+}
+
+TEST(DefaultsStore, TwoWritersOfOneFileKeepEachOthersKeys)
+{
+    wf::test::TempTree tree;
+    const QString path = tree(QStringLiteral("defaults.json"));
+    FileDefaultsStore app(path);
+    FileDefaultsStore agent(path); // stands for the background agent's process
+    app.setBool(QStringLiteral("Wrenfold.fromApp"), true);
+    agent.setInt(QStringLiteral("Wrenfold.fromAgent"), 7);
+    app.setString(QStringLiteral("Wrenfold.again"), QStringLiteral("x"));
+
+    FileDefaultsStore reread(path);
+    EXPECT_EQ(reread.boolValue(QStringLiteral("Wrenfold.fromApp")), true);
+    EXPECT_EQ(reread.intValue(QStringLiteral("Wrenfold.fromAgent")), 7);
+    EXPECT_EQ(reread.stringValue(QStringLiteral("Wrenfold.again")), QStringLiteral("x"));
+    // The app learned the agent's key while merging its own write.
+    EXPECT_EQ(app.intValue(QStringLiteral("Wrenfold.fromAgent")), 7);
+}
+
+TEST(DefaultsStore, ChangesByAnotherProcessAreNoticedAndAnnounced)
+{
+    wf::test::TempTree tree;
+    const QString path = tree(QStringLiteral("defaults.json"));
+    FileDefaultsStore mine(path);
+    mine.setBool(QStringLiteral("Wrenfold.kept"), true);
+    mine.setInt(QStringLiteral("Wrenfold.dropped"), 1);
+    QSignalSpy spy(&mine, &DefaultsStore::valueChanged);
+
+    // Another process rewrites the file: a new key, one removed, one unchanged.
+    const QByteArray other = R"({"version":1,"values":{
+        "Wrenfold.kept":{"bool":true},
+        "Wrenfold.added":{"string":"hello"}}})";
+    const QString staged = path + QStringLiteral(".other");
+    {
+        QFile f(staged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(other);
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()), 0);
+
+    ASSERT_TRUE(wf::test::waitUntil([&] { return mine.stringValue(QStringLiteral("Wrenfold.added")).has_value(); }));
+    EXPECT_FALSE(mine.contains(QStringLiteral("Wrenfold.dropped")));
+    QStringList keys;
+    for (const auto &args : spy)
+        keys << args.at(0).toString();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("Wrenfold.added"), QStringLiteral("Wrenfold.dropped")}));
+}
+
+TEST(DefaultsStore, AnUnreadableFileIsKeptBeforeAnythingNewIsWritten)
+{
+    wf::test::TempTree tree;
+    const QByteArray garbage("{not json at all \xff");
+    const QString path = tree.file(QStringLiteral("defaults.json"), garbage);
+    FileDefaultsStore store(path);
+    EXPECT_TRUE(store.keys().isEmpty());
+    store.setBool(QStringLiteral("Wrenfold.x"), true);
+
+    QFile kept(path + QStringLiteral(".unreadable"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), garbage);
+    EXPECT_EQ(FileDefaultsStore(path).boolValue(QStringLiteral("Wrenfold.x")), true);
+}
+
+TEST(DefaultsStore, EntriesOfUnknownFormSurviveOtherWrites)
+{
+    wf::test::TempTree tree;
+    const QString path = tree.file(QStringLiteral("defaults.json"),
+        R"({"version":1,"values":{"Wrenfold.future":{"color":"#fff"},"Wrenfold.n":{"int":"nope"}}})");
+    FileDefaultsStore store(path);
+    EXPECT_FALSE(store.contains(QStringLiteral("Wrenfold.future")));
+    EXPECT_FALSE(store.contains(QStringLiteral("Wrenfold.n")));
+    store.setBool(QStringLiteral("Wrenfold.other"), false);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains("\"color\": \"#fff\"")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("\"nope\"")) << bytes.constData();
+}
+
+TEST(DefaultsStore, SharedStoreCanBeReplacedByATestStore)
+{
+    MemoryDefaultsStore memory;
+    DefaultsStore::setShared(&memory);
+    DefaultsStore::shared().setBool(QStringLiteral("Wrenfold.t"), true);
+    EXPECT_EQ(memory.boolValue(QStringLiteral("Wrenfold.t")), true);
+    DefaultsStore::setShared(nullptr);
+    EXPECT_NE(&DefaultsStore::shared(), &memory);
+    EXPECT_FALSE(DefaultsStore::shared().contains(QStringLiteral("Wrenfold.t")));
+}

@@ -1,0 +1,46 @@
+// The main of every test executable.
+//
+// Each test process gets its own sandbox folder as HOME, with the XDG data, config, cache,
+// state and run-time folders inside it, so that no test touches a person's files and tests
+// running in parallel never share state. Widgets render offscreen.
+
+#include "TestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+
+    // The sandbox sits in the build tree: /tmp may be tmpfs, which lacks user xattrs.
+    const QByteArray base = qgetenv("WF_TEST_TMP").isEmpty() ? QByteArray(WF_BINARY_DIR "/test-tmp")
+                                                              : qgetenv("WF_TEST_TMP");
+    QDir().mkpath(QString::fromLocal8Bit(base));
+    QTemporaryDir sandbox(QString::fromLocal8Bit(base) + QStringLiteral("/sandbox-XXXXXX"));
+    if (!sandbox.isValid()) {
+        fprintf(stderr, "cannot make the test sandbox under %s\n", base.constData());
+        return 2;
+    }
+    const QString root = sandbox.path();
+    for (const char *sub : {"/.local/share", "/.config", "/.cache", "/.local/state", "/run"})
+        QDir().mkpath(root + QLatin1String(sub));
+    QFile::setPermissions(root + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("WF_TEST_SANDBOX", root.toLocal8Bit());
+    qputenv("HOME", root.toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/.local/share")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/.config")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (root + QStringLiteral("/.cache")).toLocal8Bit());
+    qputenv("XDG_STATE_HOME", (root + QStringLiteral("/.local/state")).toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/run")).toLocal8Bit());
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,85 @@
+#include "TestSupport.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QThread>
+
+namespace wf::test {
+
+QString sandboxDir()
+{
+    return qEnvironmentVariable("WF_TEST_SANDBOX");
+}
+
+TempTree::TempTree() : m_dir(sandboxDir() + QStringLiteral("/tree-XXXXXX"))
+{
+}
+
+QString TempTree::file(const QString &relative, const QByteArray &contents) const
+{
+    const QString path = (*this)(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(contents);
+    return path;
+}
+
+QString TempTree::dir(const QString &relative) const
+{
+    const QString path = (*this)(relative);
+    QDir().mkpath(path);
+    return path;
+}
+
+QString TempTree::symlink(const QString &relative, const QString &target) const
+{
+    const QString path = (*this)(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::link(target, path);
+    return path;
+}
+
+ProcessResult run(const QString &program, const QStringList &arguments, int timeoutMs, const QByteArray &input)
+{
+    ProcessResult result;
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(timeoutMs))
+        return result;
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    result.finished = process.waitForFinished(timeoutMs);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+bool hasProgram(const QString &program)
+{
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+} // namespace wf::test

@@ -1,0 +1,56 @@
+#pragma once
+
+// Small fixtures shared by every test area.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
+
+#include <functional>
+
+namespace wf::test {
+
+/// The folder this test process may write in: its own home, with XDG folders inside.
+QString sandboxDir();
+
+/// A temporary folder tree that removes itself. Lives under the sandbox, on the build's
+/// disk rather than tmpfs, so that user extended attributes work where the disk has them.
+class TempTree
+{
+public:
+    TempTree();
+    QString path() const { return m_dir.path(); }
+    /// The absolute path of a relative one.
+    QString operator()(const QString &relative) const { return path() + QLatin1Char('/') + relative; }
+
+    /// Writes a file (making its folders); returns its absolute path.
+    QString file(const QString &relative, const QByteArray &contents = {}) const;
+    /// Makes a folder (and its parents); returns its absolute path.
+    QString dir(const QString &relative) const;
+    /// Makes a symbolic link at `relative` pointing to `target` (taken as written).
+    QString symlink(const QString &relative, const QString &target) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+struct ProcessResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    bool finished = false;
+};
+
+/// Runs a program to its end (at most `timeoutMs`) and returns its exit code and output.
+ProcessResult run(const QString &program, const QStringList &arguments, int timeoutMs = 30000,
+                  const QByteArray &input = {});
+
+/// Processes events until `condition` holds or `timeoutMs` passes; returns the condition.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+/// Whether a program is on the PATH (tests that use a tool as an oracle skip without it).
+bool hasProgram(const QString &program);
+
+} // namespace wf::test
