@@ -32,7 +32,10 @@ QString sqlText(const std::optional<QString> &value)
 
 bool runSql(const QString &database, const QString &sql)
 {
-    const ProcessResult result = run(QStringLiteral("sqlite3"), {database}, 60000, sql.toUtf8());
+    // Fixtures need no durability: without syncing, a fixture is made in milliseconds.
+    const QString fast = QStringLiteral("PRAGMA synchronous = OFF;\nPRAGMA journal_mode = MEMORY;\n");
+    const ProcessResult result =
+        run(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), database}, 60000, (fast + sql).toUtf8());
     EXPECT_EQ(result.exitCode, 0) << result.err.constData();
     return result.exitCode == 0;
 }
