@@ -198,7 +198,7 @@ bool keepUnreadable(const QString &path)
         return true;
     if (!QFile::copy(path, keep))
         return false;
-    qCWarning(lcFolderViews) << "view settings database is damaged; kept its bytes as" << keep;
+    qCWarning(lcFolderViews, "view settings database is damaged; kept its bytes as %s", qUtf8Printable(keep));
     return true;
 }
 
@@ -217,17 +217,17 @@ FolderViewStore::Writer::Writer(const QString &path)
         // Only damage justifies replacing the file. A busy, locked or read-only database, or a
         // full disk, still holds the person's views: leave it alone and work from memory.
         if (!isCorruption(rc)) {
-            qCWarning(lcFolderViews) << "cannot open" << path << "(" << sqlite3_errstr(rc)
-                                     << "); view settings are kept in memory for this run";
+            qCWarning(lcFolderViews, "cannot open %s (%s); view settings are kept in memory for this run",
+                      qUtf8Printable(path), sqlite3_errstr(rc));
         } else if (!keepUnreadable(path)) {
-            qCWarning(lcFolderViews) << "damaged database" << path
-                                     << "could not be kept aside; view settings are kept in memory for this run";
+            qCWarning(lcFolderViews, "damaged database %s could not be kept aside; view settings are kept in memory for this run",
+                      qUtf8Printable(path));
         } else {
             removeDatabaseFiles(path);
             if (const int again = open(path); again != SQLITE_OK) {
                 close();
-                qCWarning(lcFolderViews) << "cannot create" << path << "(" << sqlite3_errstr(again)
-                                         << "); view settings are kept in memory for this run";
+                qCWarning(lcFolderViews, "cannot create %s (%s); view settings are kept in memory for this run",
+                          qUtf8Printable(path), sqlite3_errstr(again));
             }
         }
     }
