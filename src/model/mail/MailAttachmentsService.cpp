@@ -78,6 +78,13 @@ QUrl virtualURL(qint64 id, const QString &name)
                                + QLatin1Char('/') + component);
 }
 
+// countedAgain() in place, without copying the item.
+void countAgain(FileItem &item)
+{
+    if (item.mail)
+        ++item.mail->timesReceived;
+}
+
 } // namespace
 
 const QSet<QString> &invitationExtensions()
@@ -215,8 +222,7 @@ std::optional<MailboxAddress> mailboxAddress(const QString &mailboxURL)
 FileItem countedAgain(const FileItem &item)
 {
     FileItem counted = item;
-    if (counted.mail)
-        ++counted.mail->timesReceived;
+    countAgain(counted);
     return counted;
 }
 
@@ -245,9 +251,15 @@ std::optional<QList<FileItem>> readAttachments(const QString &mailFolder, const 
         return std::nullopt;
     const AccountMap accountMap = accounts(accountsDatabase);
 
-    // For this read only. Each mailbox's folder is searched once (failures remembered too):
-    // the search lists a folder. Types by extension are looked up once per extension.
-    QHash<QString, std::optional<QString>> mailboxFolders;
+    // For this read only. Each mailbox URL is parsed, and its folder searched, once
+    // (failures remembered too): the search lists a folder. Types by extension are looked
+    // up once per extension.
+    struct Mailbox {
+        std::optional<MailboxAddress> address;
+        QString name;
+        std::optional<std::optional<QString>> folder; // outer: not searched yet
+    };
+    QHash<QString, Mailbox> mailboxes;
     QHash<QString, std::optional<QString>> typesByExtension;
     QHash<QString, qsizetype> byNameAndSize;
     QHash<QString, qsizetype> byNameAndAddress;
@@ -255,8 +267,15 @@ std::optional<QList<FileItem>> readAttachments(const QString &mailFolder, const 
     result.reserve(rows->size());
 
     for (const Row &row : std::as_const(*rows)) {
-        const std::optional<MailboxAddress> mailbox = mailboxAddress(row.mailboxURL);
-        if (!mailbox)
+        auto mailboxIt = mailboxes.find(row.mailboxURL);
+        if (mailboxIt == mailboxes.end()) {
+            Mailbox entry{mailboxAddress(row.mailboxURL), {}, {}};
+            if (entry.address)
+                entry.name = mailboxName(entry.address->path);
+            mailboxIt = mailboxes.insert(row.mailboxURL, std::move(entry));
+        }
+        Mailbox &mailbox = *mailboxIt;
+        if (!mailbox.address)
             continue;
 
         const QString extension =
@@ -264,12 +283,11 @@ std::optional<QList<FileItem>> readAttachments(const QString &mailFolder, const 
         if (!options.includeInvitations && invitationExtensions().contains(extension))
             continue;
 
-        auto folderIt = mailboxFolders.constFind(row.mailboxURL);
-        if (folderIt == mailboxFolders.cend())
-            folderIt = mailboxFolders.insert(row.mailboxURL, mailboxFolder(mailFolder, mailbox->account, mailbox->path));
+        if (!mailbox.folder)
+            mailbox.folder = mailboxFolder(mailFolder, mailbox.address->account, mailbox.address->path);
         std::optional<QString> file;
-        if (*folderIt)
-            file = attachmentFile(**folderIt, row.message, row.part, row.name);
+        if (*mailbox.folder)
+            file = attachmentFile(**mailbox.folder, row.message, row.part, row.name);
 
         std::optional<qint64> size;
         if (file) {
@@ -304,12 +322,12 @@ std::optional<QList<FileItem>> readAttachments(const QString &mailFolder, const 
         const auto addressIt = byNameAndAddress.constFind(nameAndAddress);
         if (!downloaded) {
             if (addressIt != byNameAndAddress.cend()) {
-                result[*addressIt] = countedAgain(result[*addressIt]);
+                countAgain(result[*addressIt]);
                 continue;
             }
         } else {
             if (const auto sizeIt = byNameAndSize.constFind(nameAndSize); sizeIt != byNameAndSize.cend()) {
-                result[*sizeIt] = countedAgain(result[*sizeIt]);
+                countAgain(result[*sizeIt]);
                 continue;
             }
             if (addressIt != byNameAndAddress.cend() && result[*addressIt].mail
@@ -329,14 +347,14 @@ std::optional<QList<FileItem>> readAttachments(const QString &mailFolder, const 
         info.senderAddress = row.address;
         info.subject = row.subject;
         info.received = row.received;
-        info.accountID = mailbox->account;
-        if (const auto accountIt = accountMap.constFind(mailbox->account); accountIt != accountMap.cend()) {
+        info.accountID = mailbox.address->account;
+        if (const auto accountIt = accountMap.constFind(mailbox.address->account); accountIt != accountMap.cend()) {
             info.accountName = accountIt->name.value_or(QString());
             info.accountEmail = accountIt->email;
         } else {
             info.accountName = accountWithoutName();
         }
-        info.mailbox = mailboxName(mailbox->path);
+        info.mailbox = mailbox.name;
         info.messageID = row.messageID;
         info.isDownloaded = downloaded;
         info.timesReceived = timesReceived;
