@@ -31,6 +31,13 @@ TEST(ContentTypes, TypeForExtensionNeverGuessesGenericData)
     EXPECT_EQ(ContentTypes::typeForFilenameExtension(u"zip"), QStringLiteral("application/zip"));
     EXPECT_FALSE(ContentTypes::typeForFilenameExtension(u"unknownext").has_value());
     EXPECT_FALSE(ContentTypes::typeForFilenameExtension(u"").has_value());
+    // A few globs are case-sensitive, so answers are kept per exact extension.
+    EXPECT_EQ(ContentTypes::typeForFilenameExtension(u"c"), QStringLiteral("text/x-csrc"));
+    EXPECT_EQ(ContentTypes::typeForFilenameExtension(u"C"), QStringLiteral("text/x-c++src"));
+    // Many distinct unknown extensions (names come from outside) do not change the answers.
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_FALSE(ContentTypes::typeForFilenameExtension(QStringLiteral("nosuch%1").arg(i)).has_value());
+    EXPECT_EQ(ContentTypes::typeForFilenameExtension(u"png"), QStringLiteral("image/png"));
 }
 
 TEST(ContentTypes, ConformanceTable)
