@@ -67,10 +67,11 @@ TEST(JsonCodec, IntegersMustBeWholeNumbersInRange)
         SCOPED_TRACE(c.json);
         const Decoded<qint64> value = JsonDecoder::standard().decode<qint64>(QByteArray(c.json));
         EXPECT_EQ(value.has_value(), c.value.has_value());
-        if (value && c.value)
+        if (value && c.value) {
             EXPECT_EQ(*value, *c.value);
-        if (!value)
+        } else if (!value) {
             EXPECT_EQ(value.error().kind, DecodingError::Kind::dataCorrupted);
+        }
     }
 }
 
