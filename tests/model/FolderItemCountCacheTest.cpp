@@ -167,6 +167,13 @@ TEST(FolderItemCountCache, AtMostFourCountsAtOnce)
     std::mutex mutex;
     std::condition_variable wake;
     bool released = false;
+    const auto release = [&] {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        wake.notify_all();
+    };
     std::atomic_int running{0};
     std::atomic_int most{0};
     {
@@ -178,16 +185,14 @@ TEST(FolderItemCountCache, AtMostFourCountsAtOnce)
             --running;
             return std::optional(0);
         });
+        // Let the counts go before the cache waits for them, also when an assertion returns early.
+        const std::shared_ptr<void> releaseOnExit(nullptr, [&](void *) { release(); });
         for (int i = 0; i < 12; ++i)
             cache.count(folderUrl(i), std::nullopt);
-        ASSERT_TRUE(waitUntil([&] { return running.load() == FolderItemCountCache::kMaxConcurrentCounts; }));
+        ASSERT_TRUE(waitUntil([&] { return running.load() >= FolderItemCountCache::kMaxConcurrentCounts; }));
         QTest::qWait(100); // room for a fifth to start, were it allowed
         EXPECT_EQ(most.load(), FolderItemCountCache::kMaxConcurrentCounts);
-        {
-            std::lock_guard lock(mutex);
-            released = true;
-        }
-        wake.notify_all();
+        release();
         ASSERT_TRUE(waitUntil([&] { return cache.cachedFolderCount() == 12; }));
     }
     EXPECT_EQ(most.load(), FolderItemCountCache::kMaxConcurrentCounts);
