@@ -1,0 +1,176 @@
+#include "ContentTypes.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QMimeDatabase>
+#include <QtCore/QMutex>
+#include <QtCore/QSet>
+
+namespace wf::platform::ContentTypes {
+
+namespace {
+
+// Canonical names (aliases are resolved before a lookup).
+const QSet<QString> &sourceCodeTypes()
+{
+    static const QSet<QString> types{
+        QStringLiteral("text/x-csrc"),        QStringLiteral("text/x-chdr"),
+        QStringLiteral("text/x-c++src"),      QStringLiteral("text/x-c++hdr"),
+        QStringLiteral("text/x-objcsrc"),     QStringLiteral("text/x-objc++src"),
+        QStringLiteral("text/x-swift"),       QStringLiteral("text/x-python"),
+        QStringLiteral("text/x-python3"),     QStringLiteral("application/x-shellscript"),
+        QStringLiteral("application/x-csh"),  QStringLiteral("application/x-ruby"),
+        QStringLiteral("application/x-perl"), QStringLiteral("application/x-php"),
+        QStringLiteral("text/x-java"),        QStringLiteral("application/javascript"),
+        QStringLiteral("application/x-typescript"), QStringLiteral("text/x-go"),
+        QStringLiteral("text/rust"),          QStringLiteral("text/x-kotlin"),
+        QStringLiteral("text/x-csharp"),      QStringLiteral("text/x-scala"),
+        QStringLiteral("text/x-haskell"),     QStringLiteral("text/x-lua"),
+        QStringLiteral("text/x-dart"),        QStringLiteral("text/x-vala"),
+        QStringLiteral("text/x-pascal"),      QStringLiteral("text/x-fortran"),
+        QStringLiteral("text/x-erlang"),      QStringLiteral("text/x-elixir"),
+        QStringLiteral("text/x-groovy"),      QStringLiteral("text/x-ocaml"),
+        QStringLiteral("text/x-tcl"),         QStringLiteral("text/x-matlab"),
+        QStringLiteral("text/x-dsrc"),        QStringLiteral("text/x-asm"),
+    };
+    return types;
+}
+
+const QSet<QString> &archiveTypes()
+{
+    static const QSet<QString> types{
+        QStringLiteral("application/zip"),
+        QStringLiteral("application/x-tar"),
+        QStringLiteral("application/x-compressed-tar"),
+        QStringLiteral("application/x-bzip-compressed-tar"),
+        QStringLiteral("application/x-bzip2-compressed-tar"),
+        QStringLiteral("application/x-xz-compressed-tar"),
+        QStringLiteral("application/x-zstd-compressed-tar"),
+        QStringLiteral("application/x-lzma-compressed-tar"),
+        QStringLiteral("application/x-lz4-compressed-tar"),
+        QStringLiteral("application/x-lzip-compressed-tar"),
+        QStringLiteral("application/x-lrzip-compressed-tar"),
+        QStringLiteral("application/x-tarz"),
+        QStringLiteral("application/gzip"),
+        QStringLiteral("application/x-bzip"),
+        QStringLiteral("application/x-bzip2"),
+        QStringLiteral("application/x-xz"),
+        QStringLiteral("application/zstd"),
+        QStringLiteral("application/x-lzma"),
+        QStringLiteral("application/x-lz4"),
+        QStringLiteral("application/x-lzip"),
+        QStringLiteral("application/x-lzop"),
+        QStringLiteral("application/x-compress"),
+        QStringLiteral("application/x-7z-compressed"),
+        QStringLiteral("application/vnd.rar"),
+        QStringLiteral("application/x-cpio"),
+        QStringLiteral("application/x-archive"),
+        QStringLiteral("application/x-lzh-compressed"),
+        QStringLiteral("application/vnd.ms-cab-compressed"),
+    };
+    return types;
+}
+
+/// Answers of the MIME database by key. Lookups there cost microseconds and a folder listing
+/// asks once per entry, so answers are kept; names come from outside, so the cache is emptied
+/// when it grows large rather than growing without bound.
+template<typename Value>
+class AnswerCache
+{
+public:
+    template<typename Compute>
+    Value value(const QString &key, Compute compute)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            const auto found = m_values.constFind(key);
+            if (found != m_values.cend())
+                return *found;
+        }
+        Value value = compute();
+        QMutexLocker lock(&m_mutex);
+        if (m_values.size() >= kLimit)
+            m_values.clear();
+        m_values.insert(key, value);
+        return value;
+    }
+
+private:
+    static constexpr qsizetype kLimit = 4096;
+    QMutex m_mutex;
+    QHash<QString, Value> m_values;
+};
+
+enum Conformance : quint8 {
+    pdfType = 1 << 0,
+    folderType = 1 << 1,
+    plainTextType = 1 << 2,
+    sourceCodeType = 1 << 3,
+    archiveType = 1 << 4,
+};
+
+quint8 conformance(const QString &type)
+{
+    static AnswerCache<quint8> cache;
+    return cache.value(type, [&] {
+        const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
+        const QString name = mime.isValid() ? mime.name() : type;
+        quint8 flags = 0;
+        if (name == QLatin1StringView("application/pdf"))
+            flags |= pdfType;
+        if (name == folder)
+            flags |= folderType;
+        if (mime.isValid() ? mime.inherits(QStringLiteral("text/plain")) : name == QLatin1StringView("text/plain"))
+            flags |= plainTextType;
+        if (sourceCodeTypes().contains(name))
+            flags |= sourceCodeType;
+        if (archiveTypes().contains(name))
+            flags |= archiveType;
+        return flags;
+    });
+}
+
+} // namespace
+
+QStringView pathExtension(QStringView name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1)
+        return {};
+    return name.mid(dot + 1);
+}
+
+QStringView deletingPathExtension(QStringView name)
+{
+    const QStringView extension = pathExtension(name);
+    if (extension.isEmpty())
+        return name;
+    return name.first(name.size() - extension.size() - 1);
+}
+
+std::optional<QString> typeForFilenameExtension(QStringView extension)
+{
+    if (extension.isEmpty())
+        return std::nullopt;
+    // The exact extension is the key: a few globs are case-sensitive ("*.C" is C++).
+    static AnswerCache<std::optional<QString>> cache;
+    const QString key = extension.toString();
+    return cache.value(key, [&]() -> std::optional<QString> {
+        // Only glob patterns decide here; mimeTypeForFile() would fall back to
+        // application/octet-stream, which the app treats as "no type".
+        const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(QStringLiteral("x.") + key);
+        if (types.isEmpty())
+            return std::nullopt;
+        return types.first().name();
+    });
+}
+
+bool isImage(const QString &type) { return type.startsWith(QLatin1StringView("image/")); }
+bool isMovie(const QString &type) { return type.startsWith(QLatin1StringView("video/")); }
+bool isAudio(const QString &type) { return type.startsWith(QLatin1StringView("audio/")); }
+bool isPDF(const QString &type) { return conformance(type) & pdfType; }
+bool isFolder(const QString &type) { return conformance(type) & folderType; }
+bool isPlainText(const QString &type) { return conformance(type) & plainTextType; }
+bool isSourceCode(const QString &type) { return conformance(type) & sourceCodeType; }
+bool isArchive(const QString &type) { return conformance(type) & archiveType; }
+
+} // namespace wf::platform::ContentTypes
