@@ -1,6 +1,7 @@
 #include "FolderUsage.h"
 
 #include "model/BulkDirectoryReader.h"
+#include "model/ISO8601.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QFile>
@@ -25,9 +26,7 @@ struct Bookmark {
 
 QDateTime parseDate(QStringView text)
 {
-    if (text.isEmpty())
-        return {};
-    return QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
+    return parseISO8601(text).value_or(QDateTime());
 }
 
 /// Reads one <bookmark> element, the reader standing on its start.
