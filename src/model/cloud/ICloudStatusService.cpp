@@ -1,6 +1,8 @@
 #include "model/cloud/ICloudStatusService.h"
 
+#include "model/FileItem.h"
 #include "platform/CloudProbe.h"
+#include "platform/ContentTypes.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 
@@ -67,6 +69,30 @@ std::optional<qint64> ICloudStatusService::placeholderFileSize(const QUrl &place
     default:
         return std::nullopt;
     }
+}
+
+FileItem ICloudStatusService::resolvedPlaceholderItem(const FileItem &item)
+{
+    const std::optional<QUrl> target = placeholderTarget(item.url);
+    if (!target)
+        return item;
+    FileItem real;
+    real.url = *target;
+    real.name = target->fileName(QUrl::FullyDecoded);
+    real.isDirectory = item.isDirectory;
+    real.isSymlink = item.isSymlink;
+    real.tagNames = item.tagNames;
+    real.modifiedDate = item.modifiedDate;
+    real.createdDate = item.createdDate;
+    real.dateAdded = item.dateAdded;
+    real.lastOpenedDate = item.lastOpenedDate;
+    const std::optional<qint64> recorded = placeholderFileSize(item.url);
+    real.size = recorded ? recorded : item.size;
+    const std::optional<QString> type =
+        platform::ContentTypes::typeForFilenameExtension(platform::ContentTypes::pathExtension(real.name));
+    real.utType = type ? type : item.utType;
+    real.isHidden = false;
+    return real;
 }
 
 } // namespace wf

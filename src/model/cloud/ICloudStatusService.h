@@ -7,6 +7,8 @@
 
 namespace wf {
 
+struct FileItem;
+
 /// Download state of items in a synced cloud drive.
 ///
 /// A file of the synced container that is not on this computer may be stored as a hidden
@@ -30,6 +32,12 @@ public:
     /// The size a placeholder records under "NSURLFileSizeKey"; nothing when the file cannot be
     /// read, is not an XML property list, or lacks a numeric size. Blocks on disk.
     static std::optional<qint64> placeholderFileSize(const QUrl &placeholder);
+
+    /// The record of the real item for a placeholder's record: its URL and name, the size the
+    /// placeholder records (or the placeholder's own), the type of its extension (or the
+    /// placeholder's), the placeholder's directory and link flags, tags and dates; not hidden,
+    /// every other optional empty. Any other record comes back unchanged. Blocks on disk.
+    static FileItem resolvedPlaceholderItem(const FileItem &item);
 };
 
 } // namespace wf
