@@ -63,6 +63,34 @@ std::optional<QByteArray> nativePath(const QString &path)
     return path.toUtf8();
 }
 
+namespace {
+
+QStringView withoutTrailingSlashes(QStringView path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+QString lastPathComponent(const QString &path)
+{
+    const QStringView trimmed = withoutTrailingSlashes(path);
+    if (trimmed == u"/")
+        return trimmed.toString();
+    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1).toString();
+}
+
+QString deletingLastPathComponent(const QString &path)
+{
+    const QStringView trimmed = withoutTrailingSlashes(path);
+    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QStringLiteral("/") : trimmed.first(slash).toString();
+}
+
 bool isActionablePath(const QString &path)
 {
     return nativePath(path).has_value();

@@ -29,6 +29,13 @@ QUrl fileUrl(const QString &path);
 /// back would name another file (or none), so an operation on it must fail instead.
 std::optional<QByteArray> nativePath(const QString &path);
 
+/// The last component of a path: "c" for "/a/b/c" and "/a/b/c/"; "/" for "/"; empty for an
+/// empty path. Pure.
+QString lastPathComponent(const QString &path);
+/// The path with its last component removed: "/a/b" for "/a/b/c" and "/a/b/c/"; "/" for
+/// "/a" and "/". Pure.
+QString deletingLastPathComponent(const QString &path);
+
 /// Whether a path can be acted on (see nativePath()).
 bool isActionablePath(const QString &path);
 

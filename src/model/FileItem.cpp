@@ -1,0 +1,169 @@
+#include "FileItem.h"
+
+#include "platform/ContentTypes.h"
+#include "platform/Paths.h"
+#include "platform/TextEquality.h"
+
+namespace wf {
+
+namespace ContentTypes = platform::ContentTypes;
+using platform::textEquals;
+using platform::textHash;
+
+FileItem FileItem::placeholderFor(const QUrl &url)
+{
+    FileItem item;
+    item.url = url;
+    item.name = platform::lastPathComponent(url.path());
+    const QStringView extension = ContentTypes::pathExtension(item.name);
+    item.isDirectory = extension.isEmpty();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    item.modifiedDate = now;
+    item.createdDate = now;
+    item.dateAdded = now;
+    item.utType = item.isDirectory ? std::optional<QString>(ContentTypes::folder)
+                                   : ContentTypes::typeForFilenameExtension(extension);
+    return item;
+}
+
+FileItem::Kind FileItem::kind() const
+{
+    if (isDirectory)
+        return Kind::folder;
+    if (!utType)
+        return Kind::other;
+    const QString &type = *utType;
+    if (ContentTypes::isImage(type))
+        return Kind::image;
+    if (ContentTypes::isMovie(type))
+        return Kind::video;
+    if (ContentTypes::isAudio(type))
+        return Kind::audio;
+    if (ContentTypes::isPDF(type))
+        return Kind::pdf;
+    if (ContentTypes::isSourceCode(type))
+        return Kind::code;
+    if (ContentTypes::isArchive(type))
+        return Kind::archive;
+    if (ContentTypes::isPlainText(type))
+        return Kind::text;
+    return Kind::other;
+}
+
+QString FileItem::displayName() const
+{
+    if (hasHiddenExtension != true)
+        return name;
+    return ContentTypes::deletingPathExtension(name).toString();
+}
+
+bool operator==(const FileItem &a, const FileItem &b)
+{
+    return a.url == b.url && textEquals(a.name, b.name) && a.isDirectory == b.isDirectory && a.size == b.size
+        && a.modifiedDate == b.modifiedDate && a.createdDate == b.createdDate && a.dateAdded == b.dateAdded
+        && a.lastOpenedDate == b.lastOpenedDate && textEquals(a.utType, b.utType) && a.isHidden == b.isHidden
+        && a.isSymlink == b.isSymlink && textEquals(a.tagNames, b.tagNames)
+        && a.hasHiddenExtension == b.hasHiddenExtension && a.isLocked == b.isLocked
+        && a.isCloudEvicted == b.isCloudEvicted && a.cloudSync == b.cloudSync && a.posixMode == b.posixMode
+        && textEquals(a.owner, b.owner) && textEquals(a.group, b.group) && a.mail == b.mail;
+}
+
+namespace {
+
+// Optionals hash their presence too, so that empty and false (or 0) differ.
+template<typename T>
+size_t hashOptional(const std::optional<T> &value, size_t seed)
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, value.has_value());
+    return value ? combine(seed, *value) : seed;
+}
+
+size_t hashOptional(const std::optional<QDateTime> &value, size_t seed)
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, value.has_value());
+    return value ? combine(seed, value->toMSecsSinceEpoch()) : seed;
+}
+
+} // namespace
+
+size_t qHash(const FileItem &item, size_t seed)
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, item.url);
+    seed = combine(seed, textHash(item.name));
+    seed = combine(seed, item.isDirectory);
+    seed = hashOptional(item.size, seed);
+    seed = hashOptional(item.modifiedDate, seed);
+    seed = hashOptional(item.createdDate, seed);
+    seed = hashOptional(item.dateAdded, seed);
+    seed = hashOptional(item.lastOpenedDate, seed);
+    seed = combine(seed, textHash(item.utType));
+    seed = combine(seed, item.isHidden);
+    seed = combine(seed, item.isSymlink);
+    seed = combine(seed, textHash(item.tagNames));
+    seed = hashOptional(item.hasHiddenExtension, seed);
+    seed = hashOptional(item.isLocked, seed);
+    seed = hashOptional(item.isCloudEvicted, seed);
+    seed = hashOptional(item.cloudSync, seed);
+    seed = hashOptional(item.posixMode, seed);
+    seed = combine(seed, textHash(item.owner));
+    seed = combine(seed, textHash(item.group));
+    return hashOptional(item.mail, seed);
+}
+
+QJsonObject FileItem::toJson() const
+{
+    return JsonObjectWriter()
+        .put("url", url)
+        .put("name", name)
+        .put("isDirectory", isDirectory)
+        .put("size", size)
+        .put("modifiedDate", modifiedDate)
+        .put("createdDate", createdDate)
+        .put("dateAdded", dateAdded)
+        .put("lastOpenedDate", lastOpenedDate)
+        .put("utType", utType)
+        .put("isHidden", isHidden)
+        .put("isSymlink", isSymlink)
+        .put("tagNames", tagNames)
+        .put("hasHiddenExtension", hasHiddenExtension)
+        .put("isLocked", isLocked)
+        .put("isCloudEvicted", isCloudEvicted)
+        .put("cloudSync", cloudSync)
+        .put("posixMode", posixMode)
+        .put("owner", owner)
+        .put("group", group)
+        .put("mail", mail)
+        .object();
+}
+
+Decoded<FileItem> FileItem::fromJson(const QJsonValue &json, const JsonContext &context)
+{
+    JsonObjectReader in(json, context);
+    FileItem item;
+    in.required("url", item.url);
+    in.required("name", item.name);
+    in.required("isDirectory", item.isDirectory);
+    in.optional("size", item.size);
+    in.optional("modifiedDate", item.modifiedDate);
+    in.optional("createdDate", item.createdDate);
+    in.optional("dateAdded", item.dateAdded);
+    in.optional("lastOpenedDate", item.lastOpenedDate);
+    in.optional("utType", item.utType);
+    in.required("isHidden", item.isHidden);
+    in.required("isSymlink", item.isSymlink);
+    in.optional("tagNames", item.tagNames);
+    in.optional("hasHiddenExtension", item.hasHiddenExtension);
+    in.optional("isLocked", item.isLocked);
+    in.optional("isCloudEvicted", item.isCloudEvicted);
+    in.optional("cloudSync", item.cloudSync);
+    in.optional("posixMode", item.posixMode);
+    in.optional("owner", item.owner);
+    in.optional("group", item.group);
+    in.optional("mail", item.mail);
+    return in.finish(std::move(item));
+}
+
+} // namespace wf

@@ -1,0 +1,123 @@
+#include "ContentTypes.h"
+
+#include <QtCore/QMimeDatabase>
+#include <QtCore/QSet>
+
+namespace wf::platform::ContentTypes {
+
+namespace {
+
+// Canonical names (aliases are resolved before a lookup).
+const QSet<QString> &sourceCodeTypes()
+{
+    static const QSet<QString> types{
+        QStringLiteral("text/x-csrc"),        QStringLiteral("text/x-chdr"),
+        QStringLiteral("text/x-c++src"),      QStringLiteral("text/x-c++hdr"),
+        QStringLiteral("text/x-objcsrc"),     QStringLiteral("text/x-objc++src"),
+        QStringLiteral("text/x-swift"),       QStringLiteral("text/x-python"),
+        QStringLiteral("text/x-python3"),     QStringLiteral("application/x-shellscript"),
+        QStringLiteral("application/x-csh"),  QStringLiteral("application/x-ruby"),
+        QStringLiteral("application/x-perl"), QStringLiteral("application/x-php"),
+        QStringLiteral("text/x-java"),        QStringLiteral("application/javascript"),
+        QStringLiteral("application/x-typescript"), QStringLiteral("text/x-go"),
+        QStringLiteral("text/rust"),          QStringLiteral("text/x-kotlin"),
+        QStringLiteral("text/x-csharp"),      QStringLiteral("text/x-scala"),
+        QStringLiteral("text/x-haskell"),     QStringLiteral("text/x-lua"),
+        QStringLiteral("text/x-dart"),        QStringLiteral("text/x-vala"),
+        QStringLiteral("text/x-pascal"),      QStringLiteral("text/x-fortran"),
+        QStringLiteral("text/x-erlang"),      QStringLiteral("text/x-elixir"),
+        QStringLiteral("text/x-groovy"),      QStringLiteral("text/x-ocaml"),
+        QStringLiteral("text/x-tcl"),         QStringLiteral("text/x-matlab"),
+        QStringLiteral("text/x-dsrc"),        QStringLiteral("text/x-asm"),
+    };
+    return types;
+}
+
+const QSet<QString> &archiveTypes()
+{
+    static const QSet<QString> types{
+        QStringLiteral("application/zip"),
+        QStringLiteral("application/x-tar"),
+        QStringLiteral("application/x-compressed-tar"),
+        QStringLiteral("application/x-bzip-compressed-tar"),
+        QStringLiteral("application/x-bzip2-compressed-tar"),
+        QStringLiteral("application/x-xz-compressed-tar"),
+        QStringLiteral("application/x-zstd-compressed-tar"),
+        QStringLiteral("application/x-lzma-compressed-tar"),
+        QStringLiteral("application/x-lz4-compressed-tar"),
+        QStringLiteral("application/x-lzip-compressed-tar"),
+        QStringLiteral("application/x-lrzip-compressed-tar"),
+        QStringLiteral("application/x-tarz"),
+        QStringLiteral("application/gzip"),
+        QStringLiteral("application/x-bzip"),
+        QStringLiteral("application/x-bzip2"),
+        QStringLiteral("application/x-xz"),
+        QStringLiteral("application/zstd"),
+        QStringLiteral("application/x-lzma"),
+        QStringLiteral("application/x-lz4"),
+        QStringLiteral("application/x-lzip"),
+        QStringLiteral("application/x-lzop"),
+        QStringLiteral("application/x-compress"),
+        QStringLiteral("application/x-7z-compressed"),
+        QStringLiteral("application/vnd.rar"),
+        QStringLiteral("application/x-cpio"),
+        QStringLiteral("application/x-archive"),
+        QStringLiteral("application/x-lzh-compressed"),
+        QStringLiteral("application/vnd.ms-cab-compressed"),
+    };
+    return types;
+}
+
+} // namespace
+
+QStringView pathExtension(QStringView name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1)
+        return {};
+    return name.mid(dot + 1);
+}
+
+QStringView deletingPathExtension(QStringView name)
+{
+    const QStringView extension = pathExtension(name);
+    if (extension.isEmpty())
+        return name;
+    return name.first(name.size() - extension.size() - 1);
+}
+
+std::optional<QString> typeForFilenameExtension(QStringView extension)
+{
+    if (extension.isEmpty())
+        return std::nullopt;
+    // Only glob patterns decide here; mimeTypeForFile() would fall back to
+    // application/octet-stream, which the app treats as "no type".
+    const QList<QMimeType> types =
+        QMimeDatabase().mimeTypesForFileName(QStringLiteral("x.") + extension.toString());
+    if (types.isEmpty())
+        return std::nullopt;
+    return types.first().name();
+}
+
+QString canonicalName(const QString &type)
+{
+    const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
+    return mime.isValid() ? mime.name() : type;
+}
+
+bool isImage(const QString &type) { return type.startsWith(QLatin1StringView("image/")); }
+bool isMovie(const QString &type) { return type.startsWith(QLatin1StringView("video/")); }
+bool isAudio(const QString &type) { return type.startsWith(QLatin1StringView("audio/")); }
+bool isPDF(const QString &type) { return canonicalName(type) == QLatin1StringView("application/pdf"); }
+bool isFolder(const QString &type) { return canonicalName(type) == folder; }
+
+bool isPlainText(const QString &type)
+{
+    const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
+    return mime.isValid() ? mime.inherits(QStringLiteral("text/plain")) : type == QLatin1StringView("text/plain");
+}
+
+bool isSourceCode(const QString &type) { return sourceCodeTypes().contains(canonicalName(type)); }
+bool isArchive(const QString &type) { return archiveTypes().contains(canonicalName(type)); }
+
+} // namespace wf::platform::ContentTypes

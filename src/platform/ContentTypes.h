@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringView>
+
+#include <optional>
+
+namespace wf::platform {
+
+/// Content types are MIME names from shared-mime-info (through QMimeDatabase), found by a
+/// name's extension only: the app never reads content to decide a type. Any thread (the
+/// MIME database guards itself).
+namespace ContentTypes {
+
+/// The folder type. There are no packages on Linux, so every directory has it.
+inline constexpr QLatin1StringView folder{"inode/directory"};
+
+/// The one path-extension rule of the app: the text after the last "." of a name; a name
+/// whose only "." is its first character (".bashrc"), or that ends in ".", has none.
+/// Give it a single path component (a file name). Pure.
+QStringView pathExtension(QStringView name);
+/// The name without its last extension and that extension's "." (the name itself when it
+/// has no extension by pathExtension()). Pure.
+QStringView deletingPathExtension(QStringView name);
+
+/// The type registered for a filename extension ("png", "PNG", "tar"), the first one when
+/// several claim it; nothing for an empty or unknown extension. Never the generic
+/// "application/octet-stream".
+std::optional<QString> typeForFilenameExtension(QStringView extension);
+
+/// The canonical name of a type (aliases such as "application/x-gzip" resolved); the name
+/// itself when the database does not know it.
+QString canonicalName(const QString &type);
+
+/// Conformance, one rule per class that the app sorts and filters by.
+bool isImage(const QString &type);      ///< top-level type image/
+bool isMovie(const QString &type);      ///< top-level type video/
+bool isAudio(const QString &type);      ///< top-level type audio/
+bool isPDF(const QString &type);        ///< application/pdf
+bool isPlainText(const QString &type);  ///< text/plain or a type that inherits it
+bool isFolder(const QString &type);     ///< inode/directory
+/// Source code and archives have no common parent in shared-mime-info, so they are two
+/// fixed sets matched on the type itself. Parents are deliberately not followed: office
+/// documents inherit application/zip and are not archives.
+bool isSourceCode(const QString &type);
+bool isArchive(const QString &type);
+
+} // namespace ContentTypes
+} // namespace wf::platform
