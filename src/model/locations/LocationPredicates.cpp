@@ -1,12 +1,14 @@
 #include "model/locations/LocationPredicates.h"
 
 #include "network/MountTable.h"
+#include "platform/ContentTypes.h"
 #include "platform/Paths.h"
 #include "remote/RemoteScheme.h"
 #include "remote/RemoteUrl.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QMimeDatabase>
 
 #include <mutex>
 
@@ -144,8 +146,24 @@ const QStringList &playableAudiovisualTypes()
 
 bool isPlayableMedia(const QUrl &url)
 {
-    // TODO(stand-in): needs the content types by extension.
-    Q_UNUSED(url);
+    namespace ContentTypes = platform::ContentTypes;
+    if (!url.isLocalFile())
+        return false;
+    const QString name = platform::lastPathComponent(url.path());
+    const QStringView extension = ContentTypes::pathExtension(name);
+    const std::optional<QString> type = ContentTypes::typeForFilenameExtension(extension);
+    if (!type)
+        return false;
+    const QString lower = extension.toString().toLower();
+    if (lower == u"ts" || lower == u"cts")
+        return false;
+    if (!ContentTypes::isMovie(*type) && !ContentTypes::isAudio(*type))
+        return false;
+    const QMimeType mime = QMimeDatabase().mimeTypeForName(*type);
+    for (const QString &playable : playableAudiovisualTypes()) {
+        if (mime.inherits(playable))
+            return true;
+    }
     return false;
 }
 
