@@ -260,12 +260,11 @@ std::expected<std::vector<Entry>, int> readEntries(int dirfd, bool includeHidden
 
 std::optional<FileItem> FileItemReader::fromUrl(const QUrl &url)
 {
-    if (!url.isLocalFile())
-        return std::nullopt;
-    const QString path = platform::canonicalPath(url.toLocalFile());
-    const std::optional<QByteArray> native = platform::nativePath(path);
+    const std::optional<QString> local = platform::localPath(url);
+    const std::optional<QByteArray> native = local ? platform::nativePath(*local) : std::nullopt;
     if (!native)
         return std::nullopt;
+    const QString &path = *local;
     struct statx st {};
     if (::statx(AT_FDCWD, native->constData(), kStatxFlags, kStatxMask, &st) != 0)
         return std::nullopt;
@@ -293,9 +292,10 @@ FileItemReader::Listing FileItemReader::listFolderNow(const QUrl &url, bool incl
 {
     if (token.isCancelled())
         return std::unexpected(PosixError::cancelled());
-    if (!url.isLocalFile())
+    const std::optional<QString> local = platform::localPath(url);
+    if (!local)
         return std::unexpected(PosixError::fromErrno(EINVAL));
-    const QString path = platform::canonicalPath(url.toLocalFile());
+    const QString &path = *local;
     // A folder whose name was not UTF-8 is shown with replacement characters; that text names
     // another folder (or none), so it is refused rather than listed.
     const std::optional<QByteArray> native = platform::nativePath(path);
@@ -352,16 +352,14 @@ QHash<QUrl, CloudState> FileItemReader::cloudStatesNow(const QList<QUrl> &urls, 
     for (const QUrl &url : urls) {
         if (token.isCancelled())
             break;
-        if (!url.isLocalFile())
-            continue;
-        const QString path = platform::canonicalPath(url.toLocalFile());
-        const std::optional<QByteArray> native = platform::nativePath(path);
+        const std::optional<QString> path = platform::localPath(url);
+        const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
         if (!native)
             continue;
         const std::optional<CloudValues> values = CloudProbe::shared().cloudValues(*native);
         if (!values)
             continue;
-        const std::optional<bool> fallback = startsWithCloudStorageRoot(path) ? isDataless(url) : std::nullopt;
+        const std::optional<bool> fallback = startsWithCloudStorageRoot(*path) ? isDataless(url) : std::nullopt;
         states.insert(url, {evictedState(values->isUbiquitous, values->downloadingStatus, fallback), cloudSyncState(*values)});
     }
     return states;
@@ -378,9 +376,8 @@ QHash<QUrl, QStringList> FileItemReader::tagNamesNow(const QList<QUrl> &urls, co
     for (const QUrl &url : urls) {
         if (token.isCancelled())
             break;
-        if (!url.isLocalFile())
-            continue;
-        const std::optional<QByteArray> native = platform::nativePath(platform::canonicalPath(url.toLocalFile()));
+        const std::optional<QString> path = platform::localPath(url);
+        const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
         if (!native)
             continue;
         const auto value = platform::ExtendedAttributes::shared().value(*native, QByteArray(platform::TagAttribute::kName));
@@ -430,9 +427,8 @@ std::optional<CloudSyncState> FileItemReader::cloudSyncState(const CloudValues &
 
 std::optional<bool> isDataless(const QUrl &url)
 {
-    if (!url.isLocalFile())
-        return std::nullopt;
-    const std::optional<QByteArray> native = platform::nativePath(platform::canonicalPath(url.toLocalFile()));
+    const std::optional<QString> path = platform::localPath(url);
+    const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
     if (!native)
         return std::nullopt;
     return CloudProbe::shared().isDataless(*native);

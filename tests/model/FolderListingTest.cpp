@@ -194,6 +194,7 @@ TEST(FolderListing, FolderReadErrorsArePassedThrough)
         {"a broken link", QUrl::fromLocalFile(fixture.dir + QStringLiteral("/broken")), ENOENT},
         {"a name that is not UTF-8", QUrl::fromLocalFile(fixture.dir + QStringLiteral("/dir") + badDir), EILSEQ},
         {"not a local file", QUrl(QStringLiteral("sftp://host/tmp")), EINVAL},
+        {"a file URL without a path (never the current folder)", QUrl(QStringLiteral("file:")), EINVAL},
     };
     for (const Case &c : cases) {
         const FileItemReader::Listing listing = listNow(c.url.toLocalFile().isEmpty() ? QString() : c.url.toLocalFile());
