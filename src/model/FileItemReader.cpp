@@ -215,10 +215,11 @@ FileItem childRecord(const Folder &folder, int dirfd, const char *rawName, unsig
         item.isCloudEvicted = datalessOrDefault();
     } else {
         const CloudValues values = cloud.value_or(CloudValues{});
-        if (values.isUbiquitous == true)
-            item.isCloudEvicted = FileItemReader::evictedState(values.isUbiquitous, values.downloadingStatus, std::nullopt);
-        else
-            item.isCloudEvicted = folder.isCloudStorage ? datalessOrDefault() : folder.providerDefault();
+        // The fallback is only asked for (and the stub flag only read) where it decides.
+        const std::optional<bool> fallback = values.isUbiquitous == true ? std::nullopt
+            : folder.isCloudStorage                                      ? datalessOrDefault()
+                                                                         : folder.providerDefault();
+        item.isCloudEvicted = FileItemReader::evictedState(values.isUbiquitous, values.downloadingStatus, fallback);
         item.cloudSync = FileItemReader::cloudSyncState(values);
     }
     return item;
