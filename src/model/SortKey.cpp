@@ -1,6 +1,7 @@
 #include "SortKey.h"
 
 #include "model/FileItem.h"
+#include "model/mail/MailAttachmentsService.h"
 #include "platform/Collation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -23,9 +24,6 @@ namespace {
 struct SortKeyText {
     Q_DECLARE_TR_FUNCTIONS(SortKey)
 };
-
-// The Mail Attachments page, as a standardized path.
-constexpr QLatin1StringView kMailAttachmentsPagePath("/__wrenfold__/Mail Attachments");
 
 enum class ValueClass { text, number, typeName, tags };
 
@@ -180,7 +178,7 @@ QString title(SortKey key)
 QString title(SortKey key, const QUrl &location)
 {
     if (key == SortKey::dateAdded && location.isLocalFile()
-        && platform::canonicalPath(location.toLocalFile()) == kMailAttachmentsPagePath) {
+        && platform::canonicalPath(location.toLocalFile()) == QLatin1StringView(MailAttachmentsService::kPagePath)) {
         //: Sort menu on Mail Attachments: when the email arrived
         return SortKeyText::tr("Date");
     }
