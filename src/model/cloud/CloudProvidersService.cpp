@@ -1,0 +1,92 @@
+#include "model/cloud/CloudProvidersService.h"
+
+#include "platform/Paths.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QHashFunctions>
+
+#include <mutex>
+
+namespace wf {
+
+namespace {
+
+std::mutex g_rootOverrideLock;
+QString g_rootOverride;
+
+// Guards providerRootPaths: held only to scan or replace the list, never while taking another.
+std::mutex g_providerRootsLock;
+QStringList g_providerRootPaths;
+
+bool isSameOrInside(const QString &path, const QString &root)
+{
+    return path == root
+        || (path.size() > root.size() && path.startsWith(root) && path.at(root.size()) == QLatin1Char('/'));
+}
+
+} // namespace
+
+QString CloudProvidersService::cloudStorageRoot()
+{
+    {
+        std::lock_guard guard(g_rootOverrideLock);
+        if (!g_rootOverride.isEmpty())
+            return g_rootOverride;
+    }
+    static const QString root = platform::canonicalPath(QDir::homePath() + QStringLiteral("/CloudStorage"));
+    return root;
+}
+
+void CloudProvidersService::setCloudStorageRootForTesting(const QString &path)
+{
+    std::lock_guard guard(g_rootOverrideLock);
+    g_rootOverride = path.isEmpty() ? QString() : platform::canonicalPath(path);
+}
+
+std::optional<QUrl> CloudProvidersService::domainRoot(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    const QString root = cloudStorageRoot();
+    if (!path || !path->startsWith(root + QLatin1Char('/')))
+        return std::nullopt;
+    const QString first = path->mid(root.size() + 1).section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty);
+    if (first.isEmpty())
+        return std::nullopt;
+    return platform::fileUrl(root + QLatin1Char('/') + first);
+}
+
+bool CloudProvidersService::isDomainRoot(const QUrl &url)
+{
+    const std::optional<QUrl> root = domainRoot(url);
+    return root && root->toLocalFile() == platform::localPath(url);
+}
+
+bool CloudProvidersService::isInsideProviderFolder(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    if (!path)
+        return false;
+    std::lock_guard guard(g_providerRootsLock);
+    for (const QString &root : std::as_const(g_providerRootPaths)) {
+        if (isSameOrInside(*path, root))
+            return true;
+    }
+    return false;
+}
+
+void CloudProvidersService::replaceProviderRoots(const QStringList &paths)
+{
+    QStringList canonical;
+    canonical.reserve(paths.size());
+    for (const QString &path : paths)
+        canonical.append(platform::canonicalPath(path));
+    std::lock_guard guard(g_providerRootsLock);
+    g_providerRootPaths.swap(canonical);
+}
+
+size_t qHash(const CloudProvidersService::Domain &domain, size_t seed)
+{
+    return qHashMulti(seed, domain.id, domain.url, domain.displayName);
+}
+
+} // namespace wf

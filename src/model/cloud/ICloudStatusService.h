@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <optional>
+
+namespace wf {
+
+struct FileItem;
+
+/// Download state of items in a synced cloud drive.
+///
+/// A file of the synced container that is not on this computer may be stored as a hidden
+/// placeholder, "." + the file's name + ".icloud", a property list that records the file's
+/// size; the app shows such a placeholder as the file it stands for. The type-level members
+/// here serve that and may be called from any thread.
+// TODO(stand-in): the observable download-state model, downloads and their watching come with
+// the cloud download state.
+class ICloudStatusService
+{
+public:
+    /// The folder holding the synced containers, from the cloud probe; empty when the system
+    /// has none (Linux).
+    static QString mobileDocumentsPath();
+
+    /// The real item a placeholder stands for, or nothing when the URL's last component is not a
+    /// placeholder name (a leading ".", a trailing ".icloud", more than 8 characters, and an
+    /// inner name other than "." or ".."). Pure.
+    static std::optional<QUrl> placeholderTarget(const QUrl &url);
+
+    /// The size a placeholder records under "NSURLFileSizeKey"; nothing when the file cannot be
+    /// read, is not an XML property list, or lacks a numeric size. Blocks on disk.
+    static std::optional<qint64> placeholderFileSize(const QUrl &placeholder);
+
+    /// The record of the real item for a placeholder's record: its URL and name, the size the
+    /// placeholder records (or the placeholder's own), the type of its extension (or the
+    /// placeholder's), the placeholder's directory and link flags, tags and dates; not hidden,
+    /// every other optional empty. Any other record comes back unchanged. Blocks on disk.
+    static FileItem resolvedPlaceholderItem(const FileItem &item);
+};
+
+} // namespace wf

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+
+namespace wf {
+
+/// Tests on a location that many areas use to allow, refuse or skip work. Pure apart from
+/// reading the mount table's cached list and, once per home folder, the user's folder
+/// configuration; any thread.
+
+/// The root, a top-level system folder, the home folder or one of its standard folders (the
+/// XDG user folders configured in user-dirs.dirs, and ~/.config, ~/.local, ~/.cache). Only the
+/// folders themselves, compared exactly on their standardized paths; not what they contain.
+bool isProtectedStandardLocation(const QUrl &url);
+
+/// A location on a phone or tablet, on an sftp, ftp or ftps server (connected or not), or on a
+/// mounted network file system (from the mount table's cached list, never a forced refresh).
+bool isRemoteOrNetworkMount(const QUrl &url);
+
+/// A local file whose type is audio or video of a kind the media player plays, judged from its
+/// extension. "ts" and "cts" never count: they are more often TypeScript than MPEG streams.
+bool isPlayableMedia(const QUrl &url);
+
+/// The protected top-level system folders, built once.
+const QSet<QString> &protectedSystemFolderPaths();
+
+/// The standard folders of the current home folder, in the order tried: the home's XDG user
+/// folders in file order, then ~/.config, ~/.local, ~/.cache. Read once per home folder and
+/// configuration folder (a change to user-dirs.dirs counts from the next start).
+QStringList protectedHomeFolderPaths();
+
+/// The audio and video types the media player plays, in one place.
+const QStringList &playableAudiovisualTypes();
+
+} // namespace wf

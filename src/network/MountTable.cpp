@@ -1,0 +1,187 @@
+#include "network/MountTable.h"
+
+#include "platform/Paths.h"
+
+#include <atomic>
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace wf {
+
+namespace {
+
+std::atomic<MountTable *> g_override{nullptr};
+
+// mountinfo writes space, tab, newline and backslash in names as "\" and three octal digits.
+QByteArray unescaped(QByteArrayView field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c == '\\' && i + 3 < field.size()) {
+            const char a = field[i + 1], b = field[i + 2], d = field[i + 3];
+            if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && d >= '0' && d <= '7') {
+                out.append(char(((a - '0') << 6) | ((b - '0') << 3) | (d - '0')));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+QString decoded(QByteArrayView field)
+{
+    const QByteArray raw = unescaped(field);
+    return platform::decodedName(raw.constData(), raw.size());
+}
+
+QByteArray readWhole(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    if (!native)
+        return {};
+    const int fd = ::open(native->constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    // procfs reports size 0: read until the end.
+    QByteArray data;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            data.append(buffer, n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    ::close(fd);
+    return data;
+}
+
+} // namespace
+
+MountTable::MountTable(QString mountInfoPath, Clock clock)
+    : m_mountInfoPath(std::move(mountInfoPath)), m_clock(std::move(clock))
+{
+}
+
+MountTable &MountTable::shared()
+{
+    if (MountTable *table = g_override.load())
+        return *table;
+    static MountTable system;
+    return system;
+}
+
+void MountTable::setShared(MountTable *table)
+{
+    g_override.store(table);
+}
+
+QString MountTable::normalizedPath(const QString &path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path.at(end - 1) == QLatin1Char('/'))
+        --end;
+    return path.left(end);
+}
+
+std::vector<MountEntry> MountTable::parseMountInfo(const QByteArray &text)
+{
+    // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue":
+    // the mount point is the fifth field; optional fields run up to a lone "-", after which
+    // comes the file-system type.
+    std::vector<MountEntry> entries;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 7)
+            continue;
+        qsizetype separator = -1;
+        for (qsizetype i = 6; i < fields.size(); ++i) {
+            if (fields[i] == "-") {
+                separator = i;
+                break;
+            }
+        }
+        if (separator < 0 || separator + 1 >= fields.size() || fields[4].isEmpty())
+            continue;
+        entries.push_back({decoded(fields[4]), decoded(fields[separator + 1])});
+    }
+    return entries;
+}
+
+bool MountTable::isNetworkFileSystem(const QString &type)
+{
+    // GIO-mounted shares (smb://, sftp://, dav://) appear below the gvfsd-fuse mount.
+    static const QStringList kNetworkTypes = {
+        QStringLiteral("nfs"),        QStringLiteral("nfs4"),           QStringLiteral("cifs"),
+        QStringLiteral("smb3"),       QStringLiteral("smbfs"),          QStringLiteral("fuse.sshfs"),
+        QStringLiteral("fuse.rclone"), QStringLiteral("fuse.gvfsd-fuse"), QStringLiteral("davfs"),
+        QStringLiteral("9p"),         QStringLiteral("ceph"),
+    };
+    return kNetworkTypes.contains(type);
+}
+
+std::chrono::nanoseconds MountTable::bootTime()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+QStringList MountTable::readNetworkMountPoints() const
+{
+    QStringList points;
+    for (const MountEntry &entry : parseMountInfo(readWhole(m_mountInfoPath))) {
+        if (!isNetworkFileSystem(entry.fileSystemType))
+            continue;
+        const QString point = normalizedPath(entry.mountPoint);
+        if (point != QLatin1String("/"))
+            points.append(point);
+    }
+    return points;
+}
+
+QStringList MountTable::networkMountPoints(bool refresh)
+{
+    std::lock_guard guard(m_lock);
+    const std::chrono::nanoseconds now = m_clock();
+    if (refresh || !m_readAt || now - *m_readAt > kCacheLifetime) {
+        m_cached = readNetworkMountPoints();
+        m_readAt = now;
+    }
+    return m_cached;
+}
+
+std::optional<QString> MountTable::networkMountPoint(const QUrl &url, bool refresh)
+{
+    const std::optional<QString> local = platform::localPath(url);
+    if (!local)
+        return std::nullopt;
+    const QString path = normalizedPath(*local);
+    for (const QString &point : networkMountPoints(refresh)) {
+        if (path == point || (path.startsWith(point) && path.at(point.size()) == QLatin1Char('/')))
+            return point;
+    }
+    return std::nullopt;
+}
+
+bool isNetworkPageLocation(const QUrl &url)
+{
+    static const QString kNetworkPage = QStringLiteral("/__wrenfold__/Network");
+    const QString path = platform::localPath(url).value_or(QString());
+    return path == kNetworkPage
+        || (path.startsWith(kNetworkPage) && path.at(kNetworkPage.size()) == QLatin1Char('/'));
+}
+
+} // namespace wf

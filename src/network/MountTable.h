@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace wf {
+
+/// One mounted file system as the kernel's mount table names it.
+struct MountEntry {
+    QString mountPoint;     ///< escapes decoded; a name that was not UTF-8 holds U+FFFD
+    QString fileSystemType; ///< "ext4", "nfs4", "fuse.sshfs", …
+
+    friend bool operator==(const MountEntry &, const MountEntry &) = default;
+};
+
+/// Which folders lie on network file systems, from /proc/self/mountinfo.
+///
+/// The list of network mount points is cached for 2 s of a clock that keeps counting while the
+/// machine sleeps, so that a share that went away during suspend is noticed on the first look
+/// after waking. Any thread: the cache sits behind its own lock, and the table never takes
+/// another lock while holding it.
+class MountTable
+{
+public:
+    /// Monotonic time that includes suspend (CLOCK_BOOTTIME).
+    using Clock = std::function<std::chrono::nanoseconds()>;
+
+    static constexpr std::chrono::seconds kCacheLifetime{2};
+
+    explicit MountTable(QString mountInfoPath = QStringLiteral("/proc/self/mountinfo"),
+                        Clock clock = bootTime);
+
+    /// The process's table, or the one a test installed with setShared().
+    static MountTable &shared();
+    /// Replaces the process's table (not owned); nullptr goes back to the system's.
+    static void setShared(MountTable *table);
+
+    /// The path without trailing "/" (a lone "/" stays). Pure.
+    static QString normalizedPath(const QString &path);
+
+    /// Every entry of a mountinfo text, in the kernel's order. Lines that do not parse are
+    /// skipped. Pure.
+    static std::vector<MountEntry> parseMountInfo(const QByteArray &text);
+
+    /// Whether a file-system type (mountinfo's spelling) reaches its data over the network.
+    static bool isNetworkFileSystem(const QString &type);
+
+    static std::chrono::nanoseconds bootTime();
+
+    /// Mount points of the network file systems other than "/", normalized, in table order.
+    /// Read again when `refresh` is set, on first use, or when the last read is older than
+    /// kCacheLifetime; an unreadable table gives an empty list. Costs one small procfs read
+    /// at most.
+    QStringList networkMountPoints(bool refresh = false);
+
+    /// For a file URL, the first network mount point that is its path or an ancestor of it.
+    std::optional<QString> networkMountPoint(const QUrl &url, bool refresh = false);
+
+private:
+    QStringList readNetworkMountPoints() const;
+
+    const QString m_mountInfoPath;
+    const Clock m_clock;
+
+    std::mutex m_lock;
+    QStringList m_cached;
+    std::optional<std::chrono::nanoseconds> m_readAt;
+};
+
+/// Whether a location is the virtual Network page ("/__wrenfold__/Network") or lies inside it.
+bool isNetworkPageLocation(const QUrl &url);
+
+} // namespace wf

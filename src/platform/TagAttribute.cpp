@@ -1,0 +1,33 @@
+#include "TagAttribute.h"
+
+#include "ExtendedAttributes.h"
+
+#include <cerrno>
+
+namespace wf::platform::TagAttribute {
+
+QStringList parse(const QByteArray &value)
+{
+    QStringList names;
+    for (const QByteArray &piece : value.split(',')) {
+        if (!piece.isEmpty())
+            names.append(QString::fromUtf8(piece));
+    }
+    return names;
+}
+
+bool probe(const QByteArray &path)
+{
+    const auto names = ExtendedAttributes::shared().names(path, kProbeBufferSize);
+    if (!names)
+        return names.error() == ERANGE;
+    return names->contains(QByteArray(kName));
+}
+
+QStringList read(const QByteArray &path)
+{
+    const auto value = ExtendedAttributes::shared().value(path, QByteArray(kName));
+    return value ? parse(*value) : QStringList();
+}
+
+} // namespace wf::platform::TagAttribute

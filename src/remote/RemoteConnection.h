@@ -1,0 +1,34 @@
+#pragma once
+
+#include "remote/RemoteScheme.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace wf {
+
+/// A saved server.
+// TODO(stand-in): the server store's further fields (identity, last-connected date, options)
+// and the record's stored JSON form come with the saved-server store.
+struct RemoteConnection {
+    QString name;                ///< the saved title; empty when none was given
+    RemoteScheme scheme = RemoteScheme::sftp;
+    QString host;                ///< as saved
+    std::optional<int> port;     ///< empty: the scheme's default
+    std::optional<QString> user;
+    QString path;                ///< the share or start folder on the server
+
+    /// The key of this server's in-app session: the scheme, "://", the user and "@" when one
+    /// is saved, the host as saved, ":" and the port (or the scheme's default).
+    QString sessionKey() const;
+
+    /// The title of the server: the saved name when not empty; otherwise the user and "@" (when
+    /// there is a user) and the host, and for smb, webdav and davs servers with a share path the
+    /// share's last path component, " · " and that text.
+    QString displayName() const;
+
+    friend bool operator==(const RemoteConnection &, const RemoteConnection &) = default;
+};
+
+} // namespace wf

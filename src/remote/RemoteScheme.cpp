@@ -1,0 +1,56 @@
+#include "remote/RemoteScheme.h"
+
+namespace wf {
+
+QString rawValue(RemoteScheme scheme)
+{
+    switch (scheme) {
+    case RemoteScheme::smb: return QStringLiteral("smb");
+    case RemoteScheme::webdav: return QStringLiteral("webdav");
+    case RemoteScheme::davs: return QStringLiteral("davs");
+    case RemoteScheme::sftp: return QStringLiteral("sftp");
+    case RemoteScheme::ftp: return QStringLiteral("ftp");
+    case RemoteScheme::ftps: return QStringLiteral("ftps");
+    }
+    return {};
+}
+
+std::optional<RemoteScheme> remoteSchemeFromRawValue(const QString &raw)
+{
+    for (RemoteScheme scheme : {RemoteScheme::smb, RemoteScheme::webdav, RemoteScheme::davs,
+                                RemoteScheme::sftp, RemoteScheme::ftp, RemoteScheme::ftps}) {
+        if (rawValue(scheme) == raw)
+            return scheme;
+    }
+    return std::nullopt;
+}
+
+std::optional<RemoteScheme> remoteSchemeFromTyped(const QString &typed)
+{
+    const QString scheme = typed.toLower();
+    if (scheme == u"webdav" || scheme == u"dav" || scheme == u"http")
+        return RemoteScheme::webdav;
+    if (scheme == u"davs" || scheme == u"webdavs" || scheme == u"https")
+        return RemoteScheme::davs;
+    return remoteSchemeFromRawValue(scheme);
+}
+
+int defaultPort(RemoteScheme scheme)
+{
+    switch (scheme) {
+    case RemoteScheme::smb: return 445;
+    case RemoteScheme::webdav: return 80;
+    case RemoteScheme::davs: return 443;
+    case RemoteScheme::sftp: return 22;
+    case RemoteScheme::ftp:
+    case RemoteScheme::ftps: return 21;
+    }
+    return 0;
+}
+
+bool isInAppScheme(RemoteScheme scheme)
+{
+    return scheme == RemoteScheme::sftp || scheme == RemoteScheme::ftp || scheme == RemoteScheme::ftps;
+}
+
+} // namespace wf
