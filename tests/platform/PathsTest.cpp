@@ -106,3 +106,24 @@ TEST(Paths, RuntimeFolderFallsBackToTheCacheWithoutXdgRuntimeDir)
     EXPECT_EQ(runtimeDir(), cacheDir() + QStringLiteral("/run"));
     qputenv("XDG_RUNTIME_DIR", saved);
 }
+
+TEST(Paths, SameOrInside)
+{
+    struct Case {
+        const char *path;
+        const char *root;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a/b", true},
+        {"/a/b/c", "/a/b", true},
+        {"/a/bc", "/a/b", false},
+        {"/a", "/a/b", false},
+        {"/x", "/", true},
+        {"/", "/", true},
+        {"/a", "", false},
+        {"", "", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isSameOrInside(QString::fromUtf8(c.path), QString::fromUtf8(c.root)), c.expected) << c.path << " in " << c.root;
+}
