@@ -6,8 +6,8 @@ namespace wf {
 
 bool ActivityLog::isActivityURL(const QUrl &url)
 {
-    return url.isLocalFile()
-        && platform::isSameOrInside(platform::canonicalPath(url.toLocalFile()), QStringLiteral("/__wrenfold__/Activity"));
+    const std::optional<QString> path = platform::localPath(url);
+    return path && platform::isSameOrInside(*path, QStringLiteral("/__wrenfold__/Activity"));
 }
 
 } // namespace wf

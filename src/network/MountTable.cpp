@@ -176,9 +176,10 @@ std::optional<MountEntry> MountTable::mountEntry(const QString &path, bool refre
 
 std::optional<QString> MountTable::networkMountPoint(const QUrl &url, bool refresh)
 {
-    if (!url.isLocalFile())
+    const std::optional<QString> local = platform::localPath(url);
+    if (!local)
         return std::nullopt;
-    const QString path = normalizedPath(platform::canonicalPath(url.toLocalFile()));
+    const QString path = normalizedPath(*local);
     for (const QString &point : networkMountPoints(refresh)) {
         if (path == point || (path.startsWith(point) && path.at(point.size()) == QLatin1Char('/')))
             return point;
@@ -189,9 +190,7 @@ std::optional<QString> MountTable::networkMountPoint(const QUrl &url, bool refre
 bool isNetworkPageLocation(const QUrl &url)
 {
     static const QString kNetworkPage = QStringLiteral("/__wrenfold__/Network");
-    if (!url.isLocalFile())
-        return false;
-    const QString path = platform::canonicalPath(url.toLocalFile());
+    const QString path = platform::localPath(url).value_or(QString());
     return path == kNetworkPage
         || (path.startsWith(kNetworkPage) && path.at(kNetworkPage.size()) == QLatin1Char('/'));
 }

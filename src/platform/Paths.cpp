@@ -105,6 +105,16 @@ bool isActionablePath(const QString &path)
     return nativePath(path).has_value();
 }
 
+std::optional<QString> localPath(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const QString path = url.toLocalFile();
+    if (!path.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    return canonicalPath(path);
+}
+
 QString decodedName(const char *bytes, qsizetype length)
 {
     return QString::fromUtf8(bytes, length);

@@ -82,6 +82,7 @@ TEST(MountTable, MountPointContainingAUrl)
         {"a local disk", QUrl::fromLocalFile("/home/me"), std::nullopt},
         {"the network root does not count", QUrl::fromLocalFile("/etc"), std::nullopt},
         {"not a file URL", QUrl(QStringLiteral("sftp://host/mnt/nfs")), std::nullopt},
+        {"a file URL without a path", QUrl(QStringLiteral("file:")), std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(table.networkMountPoint(c.url), c.expected) << c.name;

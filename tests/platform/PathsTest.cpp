@@ -107,6 +107,23 @@ TEST(Paths, RuntimeFolderFallsBackToTheCacheWithoutXdgRuntimeDir)
     qputenv("XDG_RUNTIME_DIR", saved);
 }
 
+TEST(Paths, PathComponentsTable)
+{
+    struct Case {
+        const char *path;
+        const char *last;
+        const char *parent;
+    };
+    const Case cases[] = {
+        {"/a/b/c.txt", "c.txt", "/a/b"}, {"/a/b/c/", "c", "/a/b"}, {"/a", "a", "/"},
+        {"/", "/", "/"},                 {"//", "/", "/"},         {"", "", ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(lastPathComponent(QString::fromUtf8(c.path)), QString::fromUtf8(c.last)) << c.path;
+        EXPECT_EQ(deletingLastPathComponent(QString::fromUtf8(c.path)), QString::fromUtf8(c.parent)) << c.path;
+    }
+}
+
 TEST(Paths, SameOrInside)
 {
     struct Case {

@@ -26,15 +26,6 @@ bool isSameOrInside(const QString &path, const QString &root)
         || (path.size() > root.size() && path.startsWith(root) && path.at(root.size()) == QLatin1Char('/'));
 }
 
-// The standardized path of a local URL; nothing for other URLs, which never lie in a local
-// cloud folder however their path is spelled.
-std::optional<QString> localPath(const QUrl &url)
-{
-    if (!url.isLocalFile())
-        return std::nullopt;
-    return platform::canonicalPath(url.toLocalFile());
-}
-
 } // namespace
 
 QString CloudProvidersService::cloudStorageRoot()
@@ -56,7 +47,7 @@ void CloudProvidersService::setCloudStorageRootForTesting(const QString &path)
 
 std::optional<QUrl> CloudProvidersService::domainRoot(const QUrl &url)
 {
-    const std::optional<QString> path = localPath(url);
+    const std::optional<QString> path = platform::localPath(url);
     const QString root = cloudStorageRoot();
     if (!path || !path->startsWith(root + QLatin1Char('/')))
         return std::nullopt;
@@ -69,12 +60,12 @@ std::optional<QUrl> CloudProvidersService::domainRoot(const QUrl &url)
 bool CloudProvidersService::isDomainRoot(const QUrl &url)
 {
     const std::optional<QUrl> root = domainRoot(url);
-    return root && root->toLocalFile() == localPath(url);
+    return root && root->toLocalFile() == platform::localPath(url);
 }
 
 bool CloudProvidersService::isInsideProviderFolder(const QUrl &url)
 {
-    const std::optional<QString> path = localPath(url);
+    const std::optional<QString> path = platform::localPath(url);
     if (!path)
         return false;
     std::lock_guard guard(g_providerRootsLock);

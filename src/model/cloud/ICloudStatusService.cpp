@@ -71,9 +71,8 @@ std::optional<QUrl> ICloudStatusService::placeholderTarget(const QUrl &url)
 
 std::optional<qint64> ICloudStatusService::placeholderFileSize(const QUrl &placeholder)
 {
-    if (!placeholder.isLocalFile())
-        return std::nullopt;
-    const std::optional<QByteArray> native = platform::nativePath(placeholder.toLocalFile());
+    const std::optional<QString> path = platform::localPath(placeholder);
+    const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
     if (!native)
         return std::nullopt;
     QFile file(QString::fromUtf8(*native));

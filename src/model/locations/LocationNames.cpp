@@ -33,18 +33,11 @@ class LocationNames
     Q_DECLARE_TR_FUNCTIONS(LocationNames)
 };
 
+// Virtual pages, the synced drive and the domain folders are local places: a server path that
+// happens to read the same is none of them, so every test below starts from the local path.
 QString pagePath(const char *key)
 {
     return QLatin1String(kVirtualPagePrefix) + QLatin1String(key);
-}
-
-// The standardized path of a local location. Virtual pages, the synced drive and the domain
-// folders are local places: a server path that happens to read the same is none of them.
-std::optional<QString> localPath(const QUrl &url)
-{
-    if (!url.isLocalFile())
-        return std::nullopt;
-    return platform::canonicalPath(url.toLocalFile());
 }
 
 bool isLocalPage(const std::optional<QString> &path, const char *key)
@@ -183,7 +176,7 @@ QList<QUrl> breadcrumbTrail(const QUrl &url)
 {
     if (url.scheme() == QLatin1String(kArchiveEntryScheme))
         return ArchiveBrowser::breadcrumbTrail(url);
-    const std::optional<QString> local = localPath(url);
+    const std::optional<QString> local = platform::localPath(url);
     if (!local)
         return remoteTrail(url);
 
@@ -213,7 +206,7 @@ QList<QUrl> breadcrumbTrail(const QUrl &url)
 
 QString localizedName(const QUrl &url)
 {
-    const std::optional<QString> local = localPath(url);
+    const std::optional<QString> local = platform::localPath(url);
     if (!local)
         return platform::lastPathComponent(url.path(QUrl::FullyDecoded));
     if (const std::optional<QString> label = volumeLabel(*local))
@@ -243,7 +236,7 @@ QString folderDisplayName(const QUrl &url)
 {
     if (const std::optional<QString> title = virtualPageTitle(url))
         return *title;
-    const std::optional<QString> local = localPath(url);
+    const std::optional<QString> local = platform::localPath(url);
     if (!local)
         return platform::canonicalPath(QLatin1Char('/') + url.path(QUrl::FullyDecoded));
     const QString driveRoot = ICloudStatusService::iCloudDriveRootPath();
@@ -259,7 +252,7 @@ QString folderDisplayName(const QUrl &url)
 
 bool hasCloudDisplayPath(const QUrl &url)
 {
-    const std::optional<QString> local = localPath(url);
+    const std::optional<QString> local = platform::localPath(url);
     return local
         && (platform::isSameOrInside(*local, ICloudStatusService::iCloudDriveRootPath())
             || CloudProvidersService::domainRoot(url).has_value());
@@ -267,7 +260,7 @@ bool hasCloudDisplayPath(const QUrl &url)
 
 QString locationTitle(const QUrl &url)
 {
-    const std::optional<QString> local = localPath(url);
+    const std::optional<QString> local = platform::localPath(url);
     const QString driveRoot = ICloudStatusService::iCloudDriveRootPath();
     if (local && !driveRoot.isEmpty() && *local == driveRoot) {
         //: Name of the iCloud Drive root
@@ -313,7 +306,7 @@ QString locationTitle(const QUrl &url)
 
 bool isKnownVirtualPage(const QUrl &url)
 {
-    const std::optional<QString> local = localPath(url);
+    const std::optional<QString> local = platform::localPath(url);
     return isLocalPage(local, "Home") || isLocalPage(local, "Recents") || isLocalPage(local, "Pinned")
         || isNetworkPageLocation(url)
         || (local && platform::isSameOrInside(*local, pagePath("Tags")))
