@@ -33,7 +33,7 @@ public:
 
     /// Whether the URL is the Documents folder of an application's container: a local folder
     /// named "Documents" whose grandparent is mobileDocumentsPath() and whose parent is not the
-    /// drive's own folder. Pure.
+    /// drive's own folder. No file access.
     static bool isAppContainerDocuments(const QUrl &url);
 
     /// The real item a placeholder stands for, or nothing when the URL's last component is not a
