@@ -139,28 +139,39 @@ std::chrono::nanoseconds MountTable::bootTime()
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-QStringList MountTable::readNetworkMountPoints() const
+void MountTable::readIfStale(bool refresh)
 {
-    QStringList points;
-    for (const MountEntry &entry : parseMountInfo(readWhole(m_mountInfoPath))) {
+    const std::chrono::nanoseconds now = m_clock();
+    if (!refresh && m_readAt && now - *m_readAt <= kCacheLifetime)
+        return;
+    m_entries = parseMountInfo(readWhole(m_mountInfoPath));
+    m_cached.clear();
+    for (const MountEntry &entry : m_entries) {
         if (!isNetworkFileSystem(entry.fileSystemType))
             continue;
         const QString point = normalizedPath(entry.mountPoint);
         if (point != QLatin1String("/"))
-            points.append(point);
+            m_cached.append(point);
     }
-    return points;
+    m_readAt = now;
 }
 
 QStringList MountTable::networkMountPoints(bool refresh)
 {
     std::lock_guard guard(m_lock);
-    const std::chrono::nanoseconds now = m_clock();
-    if (refresh || !m_readAt || now - *m_readAt > kCacheLifetime) {
-        m_cached = readNetworkMountPoints();
-        m_readAt = now;
-    }
+    readIfStale(refresh);
     return m_cached;
+}
+
+std::optional<MountEntry> MountTable::mountEntry(const QString &path, bool refresh)
+{
+    std::lock_guard guard(m_lock);
+    readIfStale(refresh);
+    for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
+        if (normalizedPath(entry->mountPoint) == path)
+            return *entry;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> MountTable::networkMountPoint(const QUrl &url, bool refresh)
