@@ -98,7 +98,7 @@ std::vector<MountEntry> MountTable::parseMountInfo(const QByteArray &text)
 {
     // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue":
     // the mount point is the fifth field; optional fields run up to a lone "-", after which
-    // comes the file-system type.
+    // comes the file-system type, then the source.
     std::vector<MountEntry> entries;
     for (const QByteArray &line : text.split('\n')) {
         if (line.isEmpty())
@@ -115,7 +115,8 @@ std::vector<MountEntry> MountTable::parseMountInfo(const QByteArray &text)
         }
         if (separator < 0 || separator + 1 >= fields.size() || fields[4].isEmpty())
             continue;
-        entries.push_back({decoded(fields[4]), decoded(fields[separator + 1])});
+        const QString source = separator + 2 < fields.size() ? decoded(fields[separator + 2]) : QString();
+        entries.push_back({decoded(fields[4]), decoded(fields[separator + 1]), source});
     }
     return entries;
 }
@@ -172,6 +173,12 @@ std::optional<MountEntry> MountTable::mountEntry(const QString &path, bool refre
             return *entry;
     }
     return std::nullopt;
+}
+
+void MountTable::invalidate()
+{
+    std::lock_guard guard(m_lock);
+    m_readAt.reset();
 }
 
 std::optional<QString> MountTable::networkMountPoint(const QUrl &url, bool refresh)

@@ -17,6 +17,7 @@ namespace wf {
 struct MountEntry {
     QString mountPoint;     ///< escapes decoded; a name that was not UTF-8 holds U+FFFD
     QString fileSystemType; ///< "ext4", "nfs4", "fuse.sshfs", …
+    QString source;         ///< what is mounted: "/dev/sda1", "//nas/share", "server:/export", …
 
     friend bool operator==(const MountEntry &, const MountEntry &) = default;
 };
@@ -68,6 +69,10 @@ public:
     /// several are stacked), or nothing when the path is no mount point. Same cache as
     /// networkMountPoints().
     std::optional<MountEntry> mountEntry(const QString &path, bool refresh = false);
+
+    /// Forgets the cached table, so that the next question reads it again (after a mount or
+    /// an unmount was seen).
+    void invalidate();
 
 private:
     /// Reads the table again when `refresh` is set or the cache is stale; m_lock held.
