@@ -42,6 +42,11 @@ bool isActionablePath(const QString &path);
 /// The text for a name read from the disk as raw bytes: UTF-8, invalid sequences replaced.
 QString decodedName(const char *bytes, qsizetype length);
 
+/// The path with every symbolic link in it resolved (realpath), or the canonical path as
+/// written when it cannot be resolved (missing, no permission). Reads the disk: never on the
+/// GUI thread for a path that may be remote.
+QString resolvingSymlinks(const QString &path);
+
 /// "$XDG_DATA_HOME/com.fenwickery.wrenfold", created on first use. Databases and stores live here.
 QString dataDir();
 /// "$XDG_CACHE_HOME/com.fenwickery.wrenfold", created on first use.
