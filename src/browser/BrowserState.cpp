@@ -106,10 +106,10 @@ BrowserState::BrowserState(const QUrl &url, QObject *parent)
     registry().append(this);
 
     // The watcher watches nothing until the first load aims it.
-    m_directoryWatcher->onChange = [pane = QPointer<BrowserState>(this)] {
+    m_directoryWatcher->setOnChange([pane = QPointer<BrowserState>(this)] {
         if (pane)
             pane->folderDidChange();
-    };
+    });
 
     observeNotifications();
 }
