@@ -20,8 +20,9 @@ class BrowserState;
 ///
 /// Copies share one task: cancelling one copy cancels them all, and copies compare equal.
 /// Two tasks started separately never compare equal, which is how a pane tells its current
-/// load from an older one. Cheap to copy; the handle itself may travel to any thread, the pane
-/// it names is only touched on the GUI thread.
+/// load from an older one. Cheap to copy. The handle belongs to the GUI thread; work sent to
+/// other threads takes token() with it, and its result is checked against the task again on
+/// the GUI thread.
 class PaneTask
 {
 public:

@@ -1,7 +1,5 @@
 #include "network/VolumeRoot.h"
 
-#include "platform/Paths.h"
-
 #include <QtCore/QReadWriteLock>
 
 #include <pwd.h>

@@ -4,6 +4,8 @@
 
 #include "support/TestSupport.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace wf;
@@ -107,4 +109,43 @@ TEST(MountWatcher, WatchesTheProcessMountTable)
     watcher.rescan();
     for (const QString &point : watcher.volumeMountPoints())
         EXPECT_TRUE(point.startsWith(QLatin1Char('/'))) << qPrintable(point);
+}
+
+// A real mount, made in a private mount namespace so that no other process sees it: the test
+// runs itself again under unshare(1), and that run mounts and unmounts a tmpfs named like a
+// disk while the watcher listens to the kernel.
+TEST(MountWatcherLive, TheKernelsNoticeReachesTheWatcher)
+{
+    if (qEnvironmentVariableIsSet("WF_PRIVATE_MOUNT_NAMESPACE")) {
+        wf::test::TempTree tree;
+        const QString point = tree.dir(QStringLiteral("Disk"));
+        QObject context;
+        QList<Heard> heard;
+        for (const char *name : {MountWatcher::kDidMount, MountWatcher::kDidUnmount}) {
+            platform::NotificationCenter::shared().addObserver(QLatin1String(name), &context, [&heard](const platform::Notification &n) {
+                heard.append({n.name, n.object.toUrl()});
+            });
+        }
+        MountWatcher watcher;
+        const wf::test::ProcessResult mounted = wf::test::run(
+            QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("/dev/wf-disk"), point});
+        ASSERT_EQ(mounted.exitCode, 0) << mounted.err.constData();
+        const Heard mount{QStringLiteral("Wrenfold.volumeDidMount"), QUrl::fromLocalFile(point)};
+        EXPECT_TRUE(wf::test::waitUntil([&] { return heard.contains(mount); })) << "no notice of the mount";
+        const wf::test::ProcessResult unmounted = wf::test::run(QStringLiteral("umount"), {point});
+        ASSERT_EQ(unmounted.exitCode, 0) << unmounted.err.constData();
+        const Heard unmount{QStringLiteral("Wrenfold.volumeDidUnmount"), QUrl::fromLocalFile(point)};
+        EXPECT_TRUE(wf::test::waitUntil([&] { return heard.contains(unmount); })) << "no notice of the unmount";
+        return;
+    }
+    if (!wf::test::hasProgram(QStringLiteral("unshare"))
+        || wf::test::run(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}).exitCode != 0)
+        GTEST_SKIP() << "no private mount namespace here (needs root or CAP_SYS_ADMIN)";
+    qputenv("WF_PRIVATE_MOUNT_NAMESPACE", "1");
+    const wf::test::ProcessResult inner = wf::test::run(
+        QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                    QCoreApplication::applicationFilePath(),
+                                    QStringLiteral("--gtest_filter=MountWatcherLive.TheKernelsNoticeReachesTheWatcher")});
+    qunsetenv("WF_PRIVATE_MOUNT_NAMESPACE");
+    EXPECT_EQ(inner.exitCode, 0) << inner.out.constData() << inner.err.constData();
 }
