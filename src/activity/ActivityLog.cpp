@@ -11,6 +11,12 @@
 
 namespace wf {
 
+bool ActivityLog::isActivityURL(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    return path && platform::isSameOrInside(*path, QStringLiteral("/__wrenfold__/Activity"));
+}
+
 // ---- recording and undo --------------------------------------------------------------------
 
 namespace {

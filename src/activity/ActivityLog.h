@@ -5,6 +5,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 
 #include <optional>
 
@@ -14,6 +15,10 @@ namespace wf {
 class ActivityLog
 {
 public:
+    /// Whether a location is the Activity page ("/__wrenfold__/Activity") or lies below it.
+    /// Only local file URLs count. Pure; any thread.
+    static bool isActivityURL(const QUrl &url);
+
     // ---- recording and undo ----------------------------------------------------------------
     // TODO(stand-in): the activity database. Entries are kept in memory for this run only,
     // and logging groups are not joined.

@@ -4,6 +4,8 @@
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QMimeDatabase>
+
 #include <gtest/gtest.h>
 
 using namespace wf;
@@ -81,6 +83,9 @@ TEST(LocationPredicates, ProtectedStandardLocations)
         {"~/.cache", QUrl::fromLocalFile(home.path(QStringLiteral(".cache"))), true},
         {"~/.local/share", QUrl::fromLocalFile(home.path(QStringLiteral(".local/share"))), false},
         {"parent components", QUrl::fromLocalFile(home.path(QStringLiteral("Desktop/Work/../.."))), true},
+        {"a server's root", QUrl(QStringLiteral("sftp://host/")), true},
+        {"a server without a path", QUrl(QStringLiteral("sftp://host")), false},
+        {"a file URL without a path", QUrl(QStringLiteral("file:")), false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(isProtectedStandardLocation(c.url), c.expected) << c.name;
@@ -125,4 +130,29 @@ TEST(LocationPredicates, RemoteOrNetworkMount)
     for (const Case &c : cases)
         EXPECT_EQ(isRemoteOrNetworkMount(QUrl(QString::fromUtf8(c.url))), c.expected) << c.url;
     MountTable::setShared(nullptr);
+}
+
+TEST(LocationPredicates, PlayableMedia)
+{
+    struct Case {
+        const char *url;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"file:///m/clip.mp4", true},     {"file:///m/clip.MOV", true},   {"file:///m/clip.m4v", true},
+        {"file:///m/clip.webm", true},    {"file:///m/clip.mkv", true},   {"file:///m/clip.ogv", true},
+        {"file:///m/song.mp3", true},     {"file:///m/song.aac", true},   {"file:///m/song.m4a", true},
+        {"file:///m/song.flac", true},    {"file:///m/song.opus", true},  {"file:///m/song.wav", true},
+        {"file:///m/song.aiff", true},    {"file:///m/song.ogg", true},
+        {"file:///m/clip.ts", false},     {"file:///m/clip.TS", false},   {"file:///m/clip.cts", false},
+        {"file:///m/clip.avi", false},    {"file:///m/song.mid", false},  {"file:///m/photo.jpg", false},
+        {"file:///m/noext", false},       {"file:///m/x.unknownext", false}, {"file:///m/.mp4", false},
+        {"sftp://host/m/clip.mp4", false}, {"wrenfold-archive:///a.zip/clip.mp4", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isPlayableMedia(QUrl(QString::fromUtf8(c.url))), c.expected) << c.url;
+    // Every listed type is one the MIME database knows, so none is dead weight.
+    QMimeDatabase db;
+    for (const QString &type : playableAudiovisualTypes())
+        EXPECT_TRUE(db.mimeTypeForName(type).isValid()) << type.toStdString();
 }

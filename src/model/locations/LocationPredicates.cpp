@@ -1,12 +1,14 @@
 #include "model/locations/LocationPredicates.h"
 
 #include "network/MountTable.h"
+#include "platform/ContentTypes.h"
 #include "platform/Paths.h"
 #include "remote/RemoteScheme.h"
 #include "remote/RemoteUrl.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QMimeDatabase>
 
 #include <mutex>
 
@@ -111,7 +113,11 @@ QStringList protectedHomeFolderPaths()
 
 bool isProtectedStandardLocation(const QUrl &url)
 {
-    const QString path = platform::canonicalPath(url.isLocalFile() ? url.toLocalFile() : url.path());
+    // Every protected folder is absolute; an empty or relative path is none of them.
+    const QString raw = url.isLocalFile() ? url.toLocalFile() : url.path();
+    if (!raw.startsWith(QLatin1Char('/')))
+        return false;
+    const QString path = platform::canonicalPath(raw);
     if (path == u"/" || protectedSystemFolderPaths().contains(path))
         return true;
     if (path == homePath())
@@ -144,8 +150,24 @@ const QStringList &playableAudiovisualTypes()
 
 bool isPlayableMedia(const QUrl &url)
 {
-    // TODO(stand-in): needs the content types by extension.
-    Q_UNUSED(url);
+    namespace ContentTypes = platform::ContentTypes;
+    if (!url.isLocalFile())
+        return false;
+    const QString name = platform::lastPathComponent(url.path());
+    const QStringView extension = ContentTypes::pathExtension(name);
+    const std::optional<QString> type = ContentTypes::typeForFilenameExtension(extension);
+    if (!type)
+        return false;
+    const QString lower = extension.toString().toLower();
+    if (lower == u"ts" || lower == u"cts")
+        return false;
+    if (!ContentTypes::isMovie(*type) && !ContentTypes::isAudio(*type))
+        return false;
+    const QMimeType mime = QMimeDatabase().mimeTypeForName(*type);
+    for (const QString &playable : playableAudiovisualTypes()) {
+        if (mime.inherits(playable))
+            return true;
+    }
     return false;
 }
 
