@@ -23,9 +23,8 @@ namespace {
 /// The kernel's bytes for a file URL's path; none for other URLs and unactionable names.
 std::optional<QByteArray> nativePathOf(const QUrl &url)
 {
-    if (!url.isLocalFile())
-        return std::nullopt;
-    return platform::nativePath(url.toLocalFile());
+    const std::optional<QString> path = platform::localPath(url);
+    return path ? platform::nativePath(*path) : std::nullopt;
 }
 
 bool isColorName(const QString &tag, FileTags::TagColor color)
@@ -88,10 +87,10 @@ void FileTags::editTags(const QList<QUrl> &urls, const std::function<void()> &ch
         const QStringList after = tagNames(urls.at(i));
         if (after == before.at(i))
             continue;
-        const QString path = urls.at(i).toLocalFile();
+        const QString path = platform::localPath(urls.at(i)).value_or(QString());
         ActivityItem item;
         item.name = platform::lastPathComponent(path);
-        item.to = platform::canonicalPath(path);
+        item.to = path;
         item.before = joinTagLines(before.at(i));
         item.after = joinTagLines(after);
         changed.append(std::move(item));

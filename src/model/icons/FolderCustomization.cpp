@@ -226,15 +226,17 @@ bool writeAttribute(const QByteArray &bytes, const QString &path)
 
 std::optional<Glyph> glyph(const QUrl &url)
 {
-    if (!url.isLocalFile())
+    const std::optional<QString> path = platform::localPath(url);
+    if (!path)
         return std::nullopt;
-    const std::optional<QByteArray> bytes = readAttribute(url.toLocalFile());
+    const std::optional<QByteArray> bytes = readAttribute(*path);
     return bytes ? parseGlyph(*bytes) : std::nullopt;
 }
 
 bool setGlyph(const QString &value, bool isSymbol, const QUrl &url)
 {
-    if (!url.isLocalFile() || !writeAttribute(encodeGlyph(value, isSymbol), url.toLocalFile()))
+    const std::optional<QString> path = platform::localPath(url);
+    if (!path || !writeAttribute(encodeGlyph(value, isSymbol), *path))
         return false;
     FileIcons::invalidate(url);
     return true;
