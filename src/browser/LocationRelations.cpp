@@ -76,11 +76,15 @@ bool isOnUnmountedVolume(const QUrl &url)
     if (!path)
         return false;
     const std::optional<VolumeRoot> volume = volumeRoot(*path);
-    if (!volume || MountTable::shared().mountEntry(volume->path).has_value())
+    MountTable &mounts = MountTable::shared();
+    if (!volume || mounts.mountEntry(volume->path).has_value())
         return false;
-    // Not a mount point, so the folder sits on the disk that holds the media root: looking at
-    // it cannot wait on a network. A link is not followed (its target might be such a share);
-    // a volume folder is never a link, so a link counts as something else that is there.
+    // Not a mount point, so the folder sits on the file system that holds the media root. When
+    // that is a network share (a /mnt mounted over NFS), looking could hang: say nothing.
+    if (mounts.networkMountPoint(platform::fileUrl(volume->path)).has_value())
+        return false;
+    // A link is not followed (its target might be such a share); a volume folder is never a
+    // link, so a link counts as something else that is there.
     const std::optional<QByteArray> native = platform::nativePath(volume->path);
     if (!native)
         return false;

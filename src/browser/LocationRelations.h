@@ -33,8 +33,8 @@ QString folderKey(const QUrl &url);
 /// external disk that was unplugged): it lies in a volume folder directly inside a media root
 /// (VolumeRoot), that folder is no mount point in the mount table, and it is missing, not a
 /// folder, or an empty folder (what an unmount leaves behind). The volume's own folder counts.
-/// Asks the mount table first and looks at the disk only for a folder that is no mount point,
-/// so a hung network mount is never touched.
+/// Asks the mount table first and looks at the disk only for a folder that is no mount point
+/// and lies on no network share (where the answer is false), so a hung share is never touched.
 bool isOnUnmountedVolume(const QUrl &url);
 
 } // namespace wf

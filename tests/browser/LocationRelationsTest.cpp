@@ -117,10 +117,11 @@ TEST(LocationRelations, UnmountedVolumesAreMissingOrEmptyFoldersThatAreNoMountPo
     const QString mountInfo = tree.file(QStringLiteral("mountinfo"),
                                         "28 1 254:0 / / rw - ext4 /dev/vda rw\n"
                                         "50 28 8:17 / " + root + "/Mounted rw - exfat /dev/sdb1 rw\n"
-                                        "51 28 8:33 / " + root + "/EmptyButMounted rw - vfat /dev/sdc1 rw\n");
+                                        "51 28 8:33 / " + root + "/EmptyButMounted rw - vfat /dev/sdc1 rw\n"
+                                        "52 28 0:52 / " + tree(QStringLiteral("netroot")).toUtf8() + " rw - nfs4 server:/x rw\n");
     MountTable table(mountInfo);
     MountTable::setShared(&table);
-    setMediaRoots(QStringList{media, QStringLiteral("/mnt")});
+    setMediaRoots(QStringList{media, tree(QStringLiteral("netroot"))});
 
     struct Case {
         const char *name;
@@ -139,6 +140,7 @@ TEST(LocationRelations, UnmountedVolumesAreMissingOrEmptyFoldersThatAreNoMountPo
         {"the media root itself", local(media), false},
         {"a path outside the media roots", local(tree(QStringLiteral("elsewhere/x"))), false},
         {"a server folder", url("sftp://host/media/anna/Gone"), false},
+        {"a missing folder on a network share is not looked at", local(tree(QStringLiteral("netroot/Share/x"))), false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(isOnUnmountedVolume(c.location), c.unmounted) << c.name;
