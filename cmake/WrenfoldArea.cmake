@@ -48,8 +48,27 @@ function(wf_test_area area)
     add_executable(${target} ${srcs})
     target_link_libraries(${target} PRIVATE wf_test_support)
     target_precompile_headers(${target} REUSE_FROM wf_test_support)
+    wf_autogen_tracks_sources(${target})
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${area} TIMEOUT 300)
+endfunction()
+
+# Ninja runs a target's moc step again only for headers it already knew (CMake 3.25 makes
+# the step's other inputs order-only), so a header that joins the glob later would get no moc
+# output. When a target's source list changes, its moc stamp is removed, which makes the step
+# run again. Call in the folder that created the target.
+function(wf_autogen_tracks_sources target)
+    get_target_property(srcs ${target} SOURCES)
+    list(SORT srcs)
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}.sources)
+    set(old "")
+    if(EXISTS ${list_file})
+        file(READ ${list_file} old)
+    endif()
+    if(NOT old STREQUAL "${srcs}")
+        file(WRITE ${list_file} "${srcs}")
+        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    endif()
 endfunction()

@@ -57,28 +57,6 @@ std::optional<QString> inodeType(mode_t mode)
     }
 }
 
-// Extension lookups in the MIME database take its lock and match globs; a folder holds few
-// distinct extensions, so one listing asks once per extension (spelled exactly: "C" and "c"
-// are different types).
-class TypeCache
-{
-public:
-    std::optional<QString> forName(const QString &name)
-    {
-        const QStringView extension = ContentTypes::pathExtension(name);
-        if (extension.isEmpty())
-            return std::nullopt;
-        const QString key = extension.toString();
-        auto it = m_types.constFind(key);
-        if (it == m_types.constEnd())
-            it = m_types.insert(key, ContentTypes::typeForFilenameExtension(extension));
-        return *it;
-    }
-
-private:
-    QHash<QString, std::optional<QString>> m_types;
-};
-
 bool startsWithCloudStorageRoot(const QString &standardizedPath)
 {
     return standardizedPath.startsWith(CloudProvidersService::cloudStorageRoot() + QLatin1Char('/'));
@@ -165,7 +143,7 @@ FileItem minimalRecord(const QUrl &url, const QString &name, bool isDirectoryEnt
     return item;
 }
 
-FileItem childRecord(const Folder &folder, int dirfd, const char *rawName, unsigned char entryType, TypeCache &types)
+FileItem childRecord(const Folder &folder, int dirfd, const char *rawName, unsigned char entryType)
 {
     const std::size_t length = std::strlen(rawName);
     const QString name = platform::decodedName(rawName, qsizetype(length));
@@ -183,7 +161,7 @@ FileItem childRecord(const Folder &folder, int dirfd, const char *rawName, unsig
     if (folder.keys == KeySet::network)
         item.utType = FileItemReader::guessedContentType(url, item.isDirectory);
     else if (S_ISREG(st.stx_mode))
-        item.utType = types.forName(name);
+        item.utType = ContentTypes::typeForFilenameExtension(ContentTypes::pathExtension(name));
     else
         item.utType = inodeType(st.stx_mode);
 
@@ -215,10 +193,11 @@ FileItem childRecord(const Folder &folder, int dirfd, const char *rawName, unsig
         item.isCloudEvicted = datalessOrDefault();
     } else {
         const CloudValues values = cloud.value_or(CloudValues{});
-        if (values.isUbiquitous == true)
-            item.isCloudEvicted = FileItemReader::evictedState(values.isUbiquitous, values.downloadingStatus, std::nullopt);
-        else
-            item.isCloudEvicted = folder.isCloudStorage ? datalessOrDefault() : folder.providerDefault();
+        // The fallback is only asked for (and the stub flag only read) where it decides.
+        const std::optional<bool> fallback = values.isUbiquitous == true ? std::nullopt
+            : folder.isCloudStorage                                      ? datalessOrDefault()
+                                                                         : folder.providerDefault();
+        item.isCloudEvicted = FileItemReader::evictedState(values.isUbiquitous, values.downloadingStatus, fallback);
         item.cloudSync = FileItemReader::cloudSyncState(values);
     }
     return item;
@@ -256,16 +235,34 @@ std::expected<std::vector<Entry>, int> readEntries(int dirfd, bool includeHidden
     }
 }
 
+// The batch readers: one read per URL, in order, until the token is cancelled; a URL that is
+// not a local file, cannot be handed to the kernel, or whose read gives nothing gets no entry.
+template<typename Value, typename Read>
+QHash<QUrl, Value> readEach(const QList<QUrl> &urls, const platform::CancelToken &token, Read read)
+{
+    QHash<QUrl, Value> values;
+    for (const QUrl &url : urls) {
+        if (token.isCancelled())
+            break;
+        const std::optional<QString> path = platform::localPath(url);
+        const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
+        if (!native)
+            continue;
+        if (std::optional<Value> value = read(url, *path, *native))
+            values.insert(url, std::move(*value));
+    }
+    return values;
+}
+
 } // namespace
 
 std::optional<FileItem> FileItemReader::fromUrl(const QUrl &url)
 {
-    if (!url.isLocalFile())
-        return std::nullopt;
-    const QString path = platform::canonicalPath(url.toLocalFile());
-    const std::optional<QByteArray> native = platform::nativePath(path);
+    const std::optional<QString> local = platform::localPath(url);
+    const std::optional<QByteArray> native = local ? platform::nativePath(*local) : std::nullopt;
     if (!native)
         return std::nullopt;
+    const QString &path = *local;
     struct statx st {};
     if (::statx(AT_FDCWD, native->constData(), kStatxFlags, kStatxMask, &st) != 0)
         return std::nullopt;
@@ -293,9 +290,10 @@ FileItemReader::Listing FileItemReader::listFolderNow(const QUrl &url, bool incl
 {
     if (token.isCancelled())
         return std::unexpected(PosixError::cancelled());
-    if (!url.isLocalFile())
+    const std::optional<QString> local = platform::localPath(url);
+    if (!local)
         return std::unexpected(PosixError::fromErrno(EINVAL));
-    const QString path = platform::canonicalPath(url.toLocalFile());
+    const QString &path = *local;
     // A folder whose name was not UTF-8 is shown with replacement characters; that text names
     // another folder (or none), so it is refused rather than listed.
     const std::optional<QByteArray> native = platform::nativePath(path);
@@ -318,9 +316,8 @@ FileItemReader::Listing FileItemReader::listFolderNow(const QUrl &url, bool incl
 
     QList<FileItem> items;
     items.reserve(qsizetype(entries->size()));
-    TypeCache types;
     for (const Entry &entry : *entries)
-        items.append(childRecord(folder, dirfd, entry.name.c_str(), entry.type, types));
+        items.append(childRecord(folder, dirfd, entry.name.c_str(), entry.type));
     ::close(dirfd);
 
     if (folder.isContainer) {
@@ -348,23 +345,13 @@ QFuture<FileItemReader::Listing> FileItemReader::listFolder(const QUrl &folder, 
 
 QHash<QUrl, CloudState> FileItemReader::cloudStatesNow(const QList<QUrl> &urls, const platform::CancelToken &token)
 {
-    QHash<QUrl, CloudState> states;
-    for (const QUrl &url : urls) {
-        if (token.isCancelled())
-            break;
-        if (!url.isLocalFile())
-            continue;
-        const QString path = platform::canonicalPath(url.toLocalFile());
-        const std::optional<QByteArray> native = platform::nativePath(path);
-        if (!native)
-            continue;
-        const std::optional<CloudValues> values = CloudProbe::shared().cloudValues(*native);
+    return readEach<CloudState>(urls, token, [](const QUrl &url, const QString &path, const QByteArray &native) -> std::optional<CloudState> {
+        const std::optional<CloudValues> values = CloudProbe::shared().cloudValues(native);
         if (!values)
-            continue;
+            return std::nullopt;
         const std::optional<bool> fallback = startsWithCloudStorageRoot(path) ? isDataless(url) : std::nullopt;
-        states.insert(url, {evictedState(values->isUbiquitous, values->downloadingStatus, fallback), cloudSyncState(*values)});
-    }
-    return states;
+        return CloudState{evictedState(values->isUbiquitous, values->downloadingStatus, fallback), cloudSyncState(*values)};
+    });
 }
 
 QFuture<QHash<QUrl, CloudState>> FileItemReader::cloudStates(const QList<QUrl> &urls, const platform::CancelToken &token)
@@ -374,23 +361,13 @@ QFuture<QHash<QUrl, CloudState>> FileItemReader::cloudStates(const QList<QUrl> &
 
 QHash<QUrl, QStringList> FileItemReader::tagNamesNow(const QList<QUrl> &urls, const platform::CancelToken &token)
 {
-    QHash<QUrl, QStringList> tags;
-    for (const QUrl &url : urls) {
-        if (token.isCancelled())
-            break;
-        if (!url.isLocalFile())
-            continue;
-        const std::optional<QByteArray> native = platform::nativePath(platform::canonicalPath(url.toLocalFile()));
-        if (!native)
-            continue;
-        const auto value = platform::ExtendedAttributes::shared().value(*native, QByteArray(platform::TagAttribute::kName));
+    return readEach<QStringList>(urls, token, [](const QUrl &, const QString &, const QByteArray &native) -> std::optional<QStringList> {
+        const auto value = platform::ExtendedAttributes::shared().value(native, QByteArray(platform::TagAttribute::kName));
         if (!value)
-            continue;
-        const QStringList names = platform::TagAttribute::parse(*value);
-        if (!names.isEmpty())
-            tags.insert(url, names);
-    }
-    return tags;
+            return std::nullopt;
+        QStringList names = platform::TagAttribute::parse(*value);
+        return names.isEmpty() ? std::nullopt : std::optional<QStringList>(std::move(names));
+    });
 }
 
 QFuture<QHash<QUrl, QStringList>> FileItemReader::tagNames(const QList<QUrl> &urls, const platform::CancelToken &token)
@@ -430,9 +407,8 @@ std::optional<CloudSyncState> FileItemReader::cloudSyncState(const CloudValues &
 
 std::optional<bool> isDataless(const QUrl &url)
 {
-    if (!url.isLocalFile())
-        return std::nullopt;
-    const std::optional<QByteArray> native = platform::nativePath(platform::canonicalPath(url.toLocalFile()));
+    const std::optional<QString> path = platform::localPath(url);
+    const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
     if (!native)
         return std::nullopt;
     return CloudProbe::shared().isDataless(*native);

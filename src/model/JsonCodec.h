@@ -21,7 +21,7 @@ namespace wf {
 /// The one JSON codec of the app, for every record it stores or exchanges.
 ///
 /// Representations, fixed because lists of records are stored in this form:
-/// - a URL is its absolute string, fully percent-encoded;
+/// - a URL is its absolute string, percent-encoded (QUrl::FullyEncoded);
 /// - a date is a JSON number of seconds since 2001-01-01 00:00:00 UTC (millisecond
 ///   precision); a decoder with DateDecoding::iso8601 reads ISO-8601 text instead;
 /// - a content type is its MIME name; an enum stored by raw value is that string;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QAnyStringView>
 #include <QtCore/QHashFunctions>
 #include <QtCore/QString>
 #include <QtCore/QStringView>
@@ -43,10 +44,10 @@ QString rawValue(E value)
 }
 
 template<RawRepresentable E>
-std::optional<E> fromRawValue(QStringView raw)
+std::optional<E> fromRawValue(QAnyStringView raw)
 {
     for (const RawValueEntry<E> &entry : rawValueTable<E>) {
-        if (raw == QLatin1StringView(entry.raw))
+        if (QAnyStringView::compare(raw, QLatin1StringView(entry.raw)) == 0)
             return entry.value;
     }
     return std::nullopt;

@@ -140,35 +140,47 @@ std::chrono::nanoseconds MountTable::bootTime()
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-QStringList MountTable::readNetworkMountPoints() const
+void MountTable::readIfStale(bool refresh)
 {
-    QStringList points;
-    for (const MountEntry &entry : parseMountInfo(readWhole(m_mountInfoPath))) {
+    const std::chrono::nanoseconds now = m_clock();
+    if (!refresh && m_readAt && now - *m_readAt <= kCacheLifetime)
+        return;
+    m_entries = parseMountInfo(readWhole(m_mountInfoPath));
+    m_cached.clear();
+    for (const MountEntry &entry : m_entries) {
         if (!isNetworkFileSystem(entry.fileSystemType))
             continue;
         const QString point = normalizedPath(entry.mountPoint);
         if (point != QLatin1String("/"))
-            points.append(point);
+            m_cached.append(point);
     }
-    return points;
+    m_readAt = now;
 }
 
 QStringList MountTable::networkMountPoints(bool refresh)
 {
     std::lock_guard guard(m_lock);
-    const std::chrono::nanoseconds now = m_clock();
-    if (refresh || !m_readAt || now - *m_readAt > kCacheLifetime) {
-        m_cached = readNetworkMountPoints();
-        m_readAt = now;
-    }
+    readIfStale(refresh);
     return m_cached;
+}
+
+std::optional<MountEntry> MountTable::mountEntry(const QString &path, bool refresh)
+{
+    std::lock_guard guard(m_lock);
+    readIfStale(refresh);
+    for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
+        if (normalizedPath(entry->mountPoint) == path)
+            return *entry;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> MountTable::networkMountPoint(const QUrl &url, bool refresh)
 {
-    if (!url.isLocalFile())
+    const std::optional<QString> local = platform::localPath(url);
+    if (!local)
         return std::nullopt;
-    const QString path = normalizedPath(platform::canonicalPath(url.toLocalFile()));
+    const QString path = normalizedPath(*local);
     for (const QString &point : networkMountPoints(refresh)) {
         if (path == point || (path.startsWith(point) && path.at(point.size()) == QLatin1Char('/')))
             return point;
@@ -201,9 +213,7 @@ std::optional<MountedFileSystem> MountTable::fileSystemHolding(const QString &pa
     std::optional<MountedFileSystem> best;
     for (MountedFileSystem &system : parseMountedFileSystems(readWhole(m_mountInfoPath))) {
         const QString &point = system.mountPoint;
-        const bool holds = point == QLatin1String("/") || normalized == point
-            || (normalized.startsWith(point) && normalized.at(point.size()) == QLatin1Char('/'));
-        if (holds && (!best || point.size() >= best->mountPoint.size()))
+        if (platform::isSameOrInside(normalized, point) && (!best || point.size() >= best->mountPoint.size()))
             best = std::move(system);
     }
     return best;
@@ -212,9 +222,7 @@ std::optional<MountedFileSystem> MountTable::fileSystemHolding(const QString &pa
 bool isNetworkPageLocation(const QUrl &url)
 {
     static const QString kNetworkPage = QStringLiteral("/__wrenfold__/Network");
-    if (!url.isLocalFile())
-        return false;
-    const QString path = platform::canonicalPath(url.toLocalFile());
+    const QString path = platform::localPath(url).value_or(QString());
     return path == kNetworkPage
         || (path.startsWith(kNetworkPage) && path.at(kNetworkPage.size()) == QLatin1Char('/'));
 }

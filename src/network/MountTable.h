@@ -74,6 +74,11 @@ public:
     /// For a file URL, the first network mount point that is its path or an ancestor of it.
     std::optional<QString> networkMountPoint(const QUrl &url, bool refresh = false);
 
+    /// The file system mounted at exactly this canonical path (the last one mounted there when
+    /// several are stacked), or nothing when the path is no mount point. Same cache as
+    /// networkMountPoints().
+    std::optional<MountEntry> mountEntry(const QString &path, bool refresh = false);
+
     /// Every mounted file system of a mountinfo text with its device, in the kernel's order.
     /// Pure.
     static std::vector<MountedFileSystem> parseMountedFileSystems(const QByteArray &text);
@@ -85,12 +90,14 @@ public:
     std::optional<MountedFileSystem> fileSystemHolding(const QString &path) const;
 
 private:
-    QStringList readNetworkMountPoints() const;
+    /// Reads the table again when `refresh` is set or the cache is stale; m_lock held.
+    void readIfStale(bool refresh);
 
     const QString m_mountInfoPath;
     const Clock m_clock;
 
     std::mutex m_lock;
+    std::vector<MountEntry> m_entries;
     QStringList m_cached;
     std::optional<std::chrono::nanoseconds> m_readAt;
 };

@@ -1,6 +1,8 @@
 #include "ContentTypes.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QMimeDatabase>
+#include <QtCore/QMutex>
 #include <QtCore/QSet>
 
 namespace wf::platform::ContentTypes {
@@ -68,6 +70,65 @@ const QSet<QString> &archiveTypes()
     return types;
 }
 
+/// Answers of the MIME database by key. Lookups there cost microseconds and a folder listing
+/// asks once per entry, so answers are kept; names come from outside, so the cache is emptied
+/// when it grows large rather than growing without bound.
+template<typename Value>
+class AnswerCache
+{
+public:
+    template<typename Compute>
+    Value value(const QString &key, Compute compute)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            const auto found = m_values.constFind(key);
+            if (found != m_values.cend())
+                return *found;
+        }
+        Value value = compute();
+        QMutexLocker lock(&m_mutex);
+        if (m_values.size() >= kLimit)
+            m_values.clear();
+        m_values.insert(key, value);
+        return value;
+    }
+
+private:
+    static constexpr qsizetype kLimit = 4096;
+    QMutex m_mutex;
+    QHash<QString, Value> m_values;
+};
+
+enum Conformance : quint8 {
+    pdfType = 1 << 0,
+    folderType = 1 << 1,
+    plainTextType = 1 << 2,
+    sourceCodeType = 1 << 3,
+    archiveType = 1 << 4,
+};
+
+quint8 conformance(const QString &type)
+{
+    static AnswerCache<quint8> cache;
+    return cache.value(type, [&] {
+        const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
+        const QString name = mime.isValid() ? mime.name() : type;
+        quint8 flags = 0;
+        if (name == QLatin1StringView("application/pdf"))
+            flags |= pdfType;
+        if (name == folder)
+            flags |= folderType;
+        if (mime.isValid() ? mime.inherits(QStringLiteral("text/plain")) : name == QLatin1StringView("text/plain"))
+            flags |= plainTextType;
+        if (sourceCodeTypes().contains(name))
+            flags |= sourceCodeType;
+        if (archiveTypes().contains(name))
+            flags |= archiveType;
+        return flags;
+    });
+}
+
 } // namespace
 
 QStringView pathExtension(QStringView name)
@@ -90,34 +151,26 @@ std::optional<QString> typeForFilenameExtension(QStringView extension)
 {
     if (extension.isEmpty())
         return std::nullopt;
-    // Only glob patterns decide here; mimeTypeForFile() would fall back to
-    // application/octet-stream, which the app treats as "no type".
-    const QList<QMimeType> types =
-        QMimeDatabase().mimeTypesForFileName(QStringLiteral("x.") + extension.toString());
-    if (types.isEmpty())
-        return std::nullopt;
-    return types.first().name();
-}
-
-QString canonicalName(const QString &type)
-{
-    const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
-    return mime.isValid() ? mime.name() : type;
+    // The exact extension is the key: a few globs are case-sensitive ("*.C" is C++).
+    static AnswerCache<std::optional<QString>> cache;
+    const QString key = extension.toString();
+    return cache.value(key, [&]() -> std::optional<QString> {
+        // Only glob patterns decide here; mimeTypeForFile() would fall back to
+        // application/octet-stream, which the app treats as "no type".
+        const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(QStringLiteral("x.") + key);
+        if (types.isEmpty())
+            return std::nullopt;
+        return types.first().name();
+    });
 }
 
 bool isImage(const QString &type) { return type.startsWith(QLatin1StringView("image/")); }
 bool isMovie(const QString &type) { return type.startsWith(QLatin1StringView("video/")); }
 bool isAudio(const QString &type) { return type.startsWith(QLatin1StringView("audio/")); }
-bool isPDF(const QString &type) { return canonicalName(type) == QLatin1StringView("application/pdf"); }
-bool isFolder(const QString &type) { return canonicalName(type) == folder; }
-
-bool isPlainText(const QString &type)
-{
-    const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
-    return mime.isValid() ? mime.inherits(QStringLiteral("text/plain")) : type == QLatin1StringView("text/plain");
-}
-
-bool isSourceCode(const QString &type) { return sourceCodeTypes().contains(canonicalName(type)); }
-bool isArchive(const QString &type) { return archiveTypes().contains(canonicalName(type)); }
+bool isPDF(const QString &type) { return conformance(type) & pdfType; }
+bool isFolder(const QString &type) { return conformance(type) & folderType; }
+bool isPlainText(const QString &type) { return conformance(type) & plainTextType; }
+bool isSourceCode(const QString &type) { return conformance(type) & sourceCodeType; }
+bool isArchive(const QString &type) { return conformance(type) & archiveType; }
 
 } // namespace wf::platform::ContentTypes

@@ -28,10 +28,6 @@ QStringView deletingPathExtension(QStringView name);
 /// "application/octet-stream".
 std::optional<QString> typeForFilenameExtension(QStringView extension);
 
-/// The canonical name of a type (aliases such as "application/x-gzip" resolved); the name
-/// itself when the database does not know it.
-QString canonicalName(const QString &type);
-
 /// Conformance, one rule per class that the app sorts and filters by.
 bool isImage(const QString &type);      ///< top-level type image/
 bool isMovie(const QString &type);      ///< top-level type video/
@@ -39,6 +35,7 @@ bool isAudio(const QString &type);      ///< top-level type audio/
 bool isPDF(const QString &type);        ///< application/pdf
 bool isPlainText(const QString &type);  ///< text/plain or a type that inherits it
 bool isFolder(const QString &type);     ///< inode/directory
+/// Aliases ("application/x-gzip") count as the type they stand for. Answers are cached.
 /// Source code and archives have no common parent in shared-mime-info, so they are two
 /// fixed sets matched on the type itself. Parents are deliberately not followed: office
 /// documents inherit application/zip and are not archives.

@@ -36,11 +36,19 @@ QString lastPathComponent(const QString &path);
 /// "/a" and "/". Pure.
 QString deletingLastPathComponent(const QString &path);
 
+/// Whether `path` is `root` or lies below it: "/a/b" is inside "/a", "/ab" is not. Both in
+/// canonical form; "/" holds every absolute path, and an empty root holds nothing. Pure.
+bool isSameOrInside(const QString &path, const QString &root);
+
 /// Whether a path can be acted on (see nativePath()).
 bool isActionablePath(const QString &path);
 
 /// The text for a name read from the disk as raw bytes: UTF-8, invalid sequences replaced.
 QString decodedName(const char *bytes, qsizetype length);
+
+/// The canonical path of a local file URL; nothing for any other URL and for a file URL
+/// without an absolute path ("file:" alone must not stand for the current folder). Pure.
+std::optional<QString> localPath(const QUrl &url);
 
 /// The path with every symbolic link in it resolved (realpath), or the canonical path as
 /// written when it cannot be resolved (missing, no permission). Reads the disk: never on the

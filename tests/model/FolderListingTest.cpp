@@ -23,7 +23,7 @@ namespace ContentTypes = wf::platform::ContentTypes;
 namespace {
 
 // Regular files, an empty one, a folder, dot-files, links to a file, to a folder and to
-// nothing, a FIFO, a name with a newline and one that is not UTF-8.
+// nothing, a FIFO, a name with a newline, one with URL delimiters and one that is not UTF-8.
 const char kBadName[] = "bad\xff\xfename.txt";
 
 struct Fixture {
@@ -45,6 +45,7 @@ struct Fixture {
         tree.symlink(QStringLiteral("fixture/broken"), QStringLiteral("does-not-exist"));
         ::mkfifo((dir + QStringLiteral("/pipe")).toUtf8().constData(), 0644);
         tree.file(QStringLiteral("fixture/line\nbreak.txt"), "n");
+        tree.file(QStringLiteral("fixture/odd #1 50%?.txt"), "u");
         writeRaw(dir.toUtf8() + '/' + kBadName, "b");
         // Modification, status-change and birth dates apart, so that no field can stand in
         // for another: an old modification date (which moves the status change to now).
@@ -132,7 +133,7 @@ TEST(FolderListing, AgreesWithFindFieldByField)
         GTEST_SKIP() << "find and stat are the oracles";
     Fixture fixture;
     const QMap<QString, FindRecord> oracle = findRecords(fixture.dir);
-    ASSERT_EQ(oracle.size(), 13);
+    ASSERT_EQ(oracle.size(), 14);
 
     for (const bool includeHidden : {false, true}) {
         SCOPED_TRACE(includeHidden ? "with hidden" : "without hidden");
@@ -193,6 +194,7 @@ TEST(FolderListing, FolderReadErrorsArePassedThrough)
         {"a broken link", QUrl::fromLocalFile(fixture.dir + QStringLiteral("/broken")), ENOENT},
         {"a name that is not UTF-8", QUrl::fromLocalFile(fixture.dir + QStringLiteral("/dir") + badDir), EILSEQ},
         {"not a local file", QUrl(QStringLiteral("sftp://host/tmp")), EINVAL},
+        {"a file URL without a path (never the current folder)", QUrl(QStringLiteral("file:")), EINVAL},
     };
     for (const Case &c : cases) {
         const FileItemReader::Listing listing = listNow(c.url.toLocalFile().isEmpty() ? QString() : c.url.toLocalFile());

@@ -83,6 +83,9 @@ TEST(LocationPredicates, ProtectedStandardLocations)
         {"~/.cache", QUrl::fromLocalFile(home.path(QStringLiteral(".cache"))), true},
         {"~/.local/share", QUrl::fromLocalFile(home.path(QStringLiteral(".local/share"))), false},
         {"parent components", QUrl::fromLocalFile(home.path(QStringLiteral("Desktop/Work/../.."))), true},
+        {"a server's root", QUrl(QStringLiteral("sftp://host/")), true},
+        {"a server without a path", QUrl(QStringLiteral("sftp://host")), false},
+        {"a file URL without a path", QUrl(QStringLiteral("file:")), false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(isProtectedStandardLocation(c.url), c.expected) << c.name;

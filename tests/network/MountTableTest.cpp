@@ -82,6 +82,7 @@ TEST(MountTable, MountPointContainingAUrl)
         {"a local disk", QUrl::fromLocalFile("/home/me"), std::nullopt},
         {"the network root does not count", QUrl::fromLocalFile("/etc"), std::nullopt},
         {"not a file URL", QUrl(QStringLiteral("sftp://host/mnt/nfs")), std::nullopt},
+        {"a file URL without a path", QUrl(QStringLiteral("file:")), std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(table.networkMountPoint(c.url), c.expected) << c.name;
@@ -178,4 +179,32 @@ TEST(MountTable, NetworkPageLocations)
     };
     for (const auto &[url, expected] : cases)
         EXPECT_EQ(isNetworkPageLocation(url), expected) << url.toString().toStdString();
+}
+
+TEST(MountTable, MountEntryAtAPath)
+{
+    wf::test::TempTree tree;
+    FakeClock clock;
+    const QString path = writeFixture(tree, QByteArray(kFixture) + "47 45 0:47 / /mnt/ls rw - ext4 /dev/vdc rw\n");
+    MountTable table(path, clock.clock());
+    struct Case {
+        const char *name;
+        QString path;
+        std::optional<MountEntry> expected;
+    };
+    const Case cases[] = {
+        {"a local disk", QStringLiteral("/home"), MountEntry{QStringLiteral("/home"), QStringLiteral("ext4")}},
+        {"a share", QStringLiteral("/home/me/My Share"), MountEntry{QStringLiteral("/home/me/My Share"), QStringLiteral("cifs")}},
+        {"the root", QStringLiteral("/"), MountEntry{QStringLiteral("/"), QStringLiteral("nfs4")}},
+        {"the last of two stacked mounts", QStringLiteral("/mnt/ls"), MountEntry{QStringLiteral("/mnt/ls"), QStringLiteral("ext4")}},
+        {"inside a mount", QStringLiteral("/home/me"), std::nullopt},
+        {"a parent of mounts", QStringLiteral("/mnt"), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(table.mountEntry(c.path), c.expected) << c.name;
+
+    writeFixture(tree, "28 1 254:0 / /data rw - ext4 /dev/vda rw\n");
+    EXPECT_EQ(table.mountEntry(QStringLiteral("/data")), std::nullopt) << "within the cache's lifetime";
+    EXPECT_TRUE(table.mountEntry(QStringLiteral("/data"), true).has_value()) << "after a forced refresh";
+    EXPECT_TRUE(table.networkMountPoints().isEmpty()) << "one read serves both lists";
 }

@@ -106,3 +106,41 @@ TEST(Paths, RuntimeFolderFallsBackToTheCacheWithoutXdgRuntimeDir)
     EXPECT_EQ(runtimeDir(), cacheDir() + QStringLiteral("/run"));
     qputenv("XDG_RUNTIME_DIR", saved);
 }
+
+TEST(Paths, PathComponentsTable)
+{
+    struct Case {
+        const char *path;
+        const char *last;
+        const char *parent;
+    };
+    const Case cases[] = {
+        {"/a/b/c.txt", "c.txt", "/a/b"}, {"/a/b/c/", "c", "/a/b"}, {"/a", "a", "/"},
+        {"/", "/", "/"},                 {"//", "/", "/"},         {"", "", ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(lastPathComponent(QString::fromUtf8(c.path)), QString::fromUtf8(c.last)) << c.path;
+        EXPECT_EQ(deletingLastPathComponent(QString::fromUtf8(c.path)), QString::fromUtf8(c.parent)) << c.path;
+    }
+}
+
+TEST(Paths, SameOrInside)
+{
+    struct Case {
+        const char *path;
+        const char *root;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a/b", true},
+        {"/a/b/c", "/a/b", true},
+        {"/a/bc", "/a/b", false},
+        {"/a", "/a/b", false},
+        {"/x", "/", true},
+        {"/", "/", true},
+        {"/a", "", false},
+        {"", "", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isSameOrInside(QString::fromUtf8(c.path), QString::fromUtf8(c.root)), c.expected) << c.path << " in " << c.root;
+}

@@ -8,6 +8,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
+#include <compare>
 #include <functional>
 
 namespace wf::test {
@@ -49,6 +50,12 @@ ProcessResult run(const QString &program, const QStringList &arguments, int time
 
 /// Processes events until `condition` holds or `timeoutMs` passes; returns the condition.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+/// "ascending", "same" or "descending", for readable failures of three-way comparisons.
+inline const char *orderName(std::weak_ordering order)
+{
+    return order < 0 ? "ascending" : order > 0 ? "descending" : "same";
+}
 
 /// Whether a program is on the PATH (tests that use a tool as an oracle skip without it).
 bool hasProgram(const QString &program);

@@ -1,8 +1,10 @@
 #include "model/cloud/CloudProvidersService.h"
 
 #include "platform/Paths.h"
+#include "platform/TextSplit.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QHash>
 #include <QtCore/QHashFunctions>
 
 #include <mutex>
@@ -22,15 +24,6 @@ bool isSameOrInside(const QString &path, const QString &root)
 {
     return path == root
         || (path.size() > root.size() && path.startsWith(root) && path.at(root.size()) == QLatin1Char('/'));
-}
-
-// The standardized path of a local URL; nothing for other URLs, which never lie in a local
-// cloud folder however their path is spelled.
-std::optional<QString> localPath(const QUrl &url)
-{
-    if (!url.isLocalFile())
-        return std::nullopt;
-    return platform::canonicalPath(url.toLocalFile());
 }
 
 } // namespace
@@ -54,7 +47,7 @@ void CloudProvidersService::setCloudStorageRootForTesting(const QString &path)
 
 std::optional<QUrl> CloudProvidersService::domainRoot(const QUrl &url)
 {
-    const std::optional<QString> path = localPath(url);
+    const std::optional<QString> path = platform::localPath(url);
     const QString root = cloudStorageRoot();
     if (!path || !path->startsWith(root + QLatin1Char('/')))
         return std::nullopt;
@@ -67,12 +60,12 @@ std::optional<QUrl> CloudProvidersService::domainRoot(const QUrl &url)
 bool CloudProvidersService::isDomainRoot(const QUrl &url)
 {
     const std::optional<QUrl> root = domainRoot(url);
-    return root && root->toLocalFile() == localPath(url);
+    return root && root->toLocalFile() == platform::localPath(url);
 }
 
 bool CloudProvidersService::isInsideProviderFolder(const QUrl &url)
 {
-    const std::optional<QString> path = localPath(url);
+    const std::optional<QString> path = platform::localPath(url);
     if (!path)
         return false;
     std::lock_guard guard(g_providerRootsLock);
@@ -91,6 +84,53 @@ void CloudProvidersService::replaceProviderRoots(const QStringList &paths)
         canonical.append(platform::canonicalPath(path));
     std::lock_guard guard(g_providerRootsLock);
     g_providerRootPaths.swap(canonical);
+}
+
+QString CloudProvidersService::providerKey(const QString &domainFolder)
+{
+    const QStringList pieces = platform::splitOnce(domainFolder, QLatin1Char('-'));
+    return pieces.isEmpty() ? QString() : pieces.first();
+}
+
+QString CloudProvidersService::displayName(const QString &domainFolder, bool showsAccount)
+{
+    static const QHash<QString, QString> kProviderNames = {
+        {QStringLiteral("GoogleDrive"), QStringLiteral("Google Drive")},
+        {QStringLiteral("OneDrive"), QStringLiteral("OneDrive")},
+        {QStringLiteral("Dropbox"), QStringLiteral("Dropbox")},
+        {QStringLiteral("Box"), QStringLiteral("Box")},
+        {QStringLiteral("ProtonDrive"), QStringLiteral("Proton Drive")},
+        {QStringLiteral("SynologyDrive"), QStringLiteral("Synology Drive")},
+        {QStringLiteral("Sync"), QStringLiteral("Sync")},
+    };
+    const QStringList pieces = platform::splitOnce(domainFolder, QLatin1Char('-'));
+    const bool hasAccount = pieces.size() == 2;
+    if (hasAccount && usesShortNames(pieces.first()))
+        return pieces.last();
+    const QString provider = pieces.isEmpty() ? domainFolder : pieces.first();
+    const QString name = kProviderNames.value(provider, provider);
+    if (showsAccount && hasAccount && pieces.first().compare(pieces.last(), Qt::CaseInsensitive) != 0)
+        return name + QStringLiteral(" \u2014 ") + pieces.last();
+    return name;
+}
+
+bool CloudProvidersService::usesShortNames(const QString &)
+{
+    return false;
+}
+
+CloudProvidersService &CloudProvidersService::shared()
+{
+    static CloudProvidersService *service = new CloudProvidersService;
+    return *service;
+}
+
+void CloudProvidersService::setDomains(const QList<Domain> &domains)
+{
+    if (domains == m_domains)
+        return;
+    m_domains = domains;
+    Q_EMIT domainsChanged();
 }
 
 size_t qHash(const CloudProvidersService::Domain &domain, size_t seed)

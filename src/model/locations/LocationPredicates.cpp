@@ -113,7 +113,11 @@ QStringList protectedHomeFolderPaths()
 
 bool isProtectedStandardLocation(const QUrl &url)
 {
-    const QString path = platform::canonicalPath(url.isLocalFile() ? url.toLocalFile() : url.path());
+    // Every protected folder is absolute; an empty or relative path is none of them.
+    const QString raw = url.isLocalFile() ? url.toLocalFile() : url.path();
+    if (!raw.startsWith(QLatin1Char('/')))
+        return false;
+    const QString path = platform::canonicalPath(raw);
     if (path == u"/" || protectedSystemFolderPaths().contains(path))
         return true;
     if (path == homePath())

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QJsonObject>
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace wf {
+
+/// Remembers, for each folder the person has looked at, how it was shown: view mode, sort
+/// key and order, second sort key and order, and list column widths. One row per folder in
+/// "FolderViews.sqlite" in the data folder, the settings being one JSON object.
+///
+/// GUI thread only, except folderMoved() (any thread). entry() is one step of a statement
+/// prepared once, on the primary key. update() never touches the disk on the calling thread:
+/// the row is written on the store's own writer thread, and the change is readable at once
+/// from memory until the writer confirms it. No operation reports an error; a store that
+/// cannot write keeps answering from memory for this run.
+///
+/// Confirmations of writes come back through the event loop of the store's thread, so the
+/// store needs a running QCoreApplication to forget what it has written.
+class FolderViewStore final : public QObject
+{
+    Q_OBJECT
+public:
+    /// The saved view of one folder. Every field is optional: an absent one is left out of
+    /// the JSON, and a pane or list view sets only the fields it is about.
+    struct Entry {
+        std::optional<QString> view = std::nullopt;     ///< raw value of a view mode ("list", "grid", …)
+        std::optional<QString> sort = std::nullopt;     ///< raw value of the primary sort key
+        std::optional<bool> ascending = std::nullopt;
+        std::optional<QString> thenSort = std::nullopt; ///< raw value of the second sort key, if any
+        std::optional<bool> thenAscending = std::nullopt;
+        /// Width of each list column but the name column, by column identifier.
+        std::optional<QMap<QString, double>> widths = std::nullopt;
+
+        bool operator==(const Entry &) const = default;
+
+        /// Absent fields are left out; an empty entry is {}.
+        QJsonObject toJson() const;
+        /// A missing or null member gives an absent field and unknown members are ignored;
+        /// a member of the wrong JSON type makes the whole object unreadable (nothing).
+        static std::optional<Entry> fromJson(const QJsonObject &json);
+    };
+
+    /// A store on the given file, or on a fresh scratch file of its own (deleted with the
+    /// store) when `databaseUrl` is empty. Opens the database and sets up its table on the
+    /// calling thread; everything after that is written on the writer thread.
+    explicit FolderViewStore(const QUrl &databaseUrl = {}, QObject *parent = nullptr);
+    ~FolderViewStore() override;
+
+    /// The app's store on defaultDatabaseURL(), created on first use (on the GUI thread) and
+    /// never released. In QStandardPaths test mode it works on a scratch file instead, so
+    /// that tests never touch the person's saved views.
+    static FolderViewStore &shared();
+    /// "FolderViews.sqlite" in the data folder.
+    static QUrl defaultDatabaseURL();
+    /// The setting "Wrenfold.settings.rememberFolderViews": true when absent or not a bool.
+    /// The store does not consult it itself; its callers do.
+    static bool rememberFolderViews();
+    /// Call after moving or renaming an item, from any thread. When the new path is a folder
+    /// (not a link to one; checked here, on the calling thread), the saved views of the
+    /// folder and of everything below it follow it, on the GUI thread.
+    static void folderMoved(const QUrl &from, const QUrl &to);
+
+    /// The folder's saved view, or nothing when there is none or it cannot be read.
+    std::optional<Entry> entry(const QUrl &folder);
+    /// Changes the folder's saved view: `mutate` sees the current entry (an empty one when
+    /// there is none) and sets only what it is about. A change that changes nothing writes
+    /// nothing.
+    void update(const QUrl &folder, const std::function<void(Entry &)> &mutate);
+    /// Moves the saved views of `from` and everything below it to `to`; a row already at a
+    /// new path is replaced. folderMoved() ends here.
+    void rekey(const QUrl &from, const QUrl &to);
+
+    /// The file this store works on (its scratch file when it has one); empty when it has none.
+    QString databasePath() const { return m_databasePath; }
+    /// Counter of queued writes; the first write carries turn 1.
+    qint64 turn() const { return m_turn; }
+    /// The turn of the folder's change that is not confirmed written yet, if any.
+    std::optional<qint64> unsavedTurn(const QUrl &folder) const;
+    /// Queues `job` on the writer thread after every write queued so far. For tests and
+    /// benchmarks that need to hold the writer or wait for it.
+    void runOnWriter(std::function<void()> job);
+
+    /// A new file name in the private scratch folder ("FolderViews-<UUID>.sqlite"), after
+    /// removing our own scratch files older than an hour. Empty when no private folder exists.
+    static QString makeScratchDatabasePath();
+    /// Removes the file and its "-wal" and "-shm" files; failures are ignored.
+    static void removeDatabaseFiles(const QString &path);
+
+private:
+    class Writer;
+    struct Unsaved {
+        Entry entry;
+        qint64 turn = 0;
+    };
+
+    static QString pathKey(const QUrl &url);
+    void confirm(const QString &path, qint64 turn);
+
+    std::unique_ptr<Writer> m_writer;
+    sqlite3 *m_reader = nullptr;
+    sqlite3_stmt *m_select = nullptr;
+    QHash<QString, Unsaved> m_unsaved;
+    qint64 m_turn = 0;
+    QString m_scratch;
+    QString m_databasePath;
+};
+
+} // namespace wf

@@ -1,0 +1,66 @@
+#include "SettingsToggle.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+namespace wf {
+
+namespace {
+constexpr int kWidth = 38;
+constexpr int kHeight = 22;
+constexpr int kKnobInset = 2;
+constexpr int kFocusMargin = 2; // room for the focus ring around the track
+} // namespace
+
+SettingsToggle::SettingsToggle(QWidget *parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize SettingsToggle::sizeHint() const
+{
+    return {kWidth + 2 * kFocusMargin, kHeight + 2 * kFocusMargin};
+}
+
+bool SettingsToggle::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
+
+void SettingsToggle::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.4);
+
+    const QRectF track = QRectF(0, 0, kWidth, kHeight).translated((width() - kWidth) / 2.0, (height() - kHeight) / 2.0);
+    const qreal radius = track.height() / 2;
+    QColor trackColor = palette().color(QPalette::Active, QPalette::Highlight);
+    if (!isChecked()) {
+        trackColor = palette().color(QPalette::Active, QPalette::WindowText);
+        trackColor.setAlphaF(0.2);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(trackColor);
+    painter.drawRoundedRect(track, radius, radius);
+
+    const qreal knob = track.height() - 2 * kKnobInset;
+    const qreal x = isChecked() ? track.right() - kKnobInset - knob : track.left() + kKnobInset;
+    painter.setBrush(QColor(Qt::white));
+    painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
+    painter.drawEllipse(QRectF(x, track.top() + kKnobInset, knob, knob));
+
+    if (hasFocus()) {
+        QColor focus = palette().color(QPalette::Active, QPalette::Highlight);
+        focus.setAlphaF(0.5);
+        painter.setPen(QPen(focus, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
+    }
+}
+
+} // namespace wf

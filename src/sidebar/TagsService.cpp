@@ -1,0 +1,86 @@
+#include "TagsService.h"
+
+#include "platform/Collation.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <array>
+
+namespace wf {
+
+namespace {
+
+constexpr std::array<QLatin1StringView, 7> kColorNames{
+    QLatin1StringView("Red"),  QLatin1StringView("Orange"), QLatin1StringView("Yellow"), QLatin1StringView("Green"),
+    QLatin1StringView("Blue"), QLatin1StringView("Purple"), QLatin1StringView("Gray"),
+};
+
+/// 0…6 for the colours, 7 for every other tag.
+int rank(const QString &name)
+{
+    for (std::size_t i = 0; i < kColorNames.size(); ++i) {
+        if (name.compare(kColorNames[i], Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return int(kColorNames.size());
+}
+
+} // namespace
+
+TagsService::Tag::Tag(const QString &name)
+    : name(name)
+{
+    const int r = rank(name);
+    if (r < int(kColorNames.size())) {
+        this->name = kColorNames[std::size_t(r)];
+        color = Color(r);
+    }
+}
+
+QStringList TagsService::cleanedTagNames(const QStringList &names)
+{
+    // TODO(stand-in): the tag service's cleaning and tag order
+    QStringList cleaned;
+    for (const QString &raw : names) {
+        const QString name = raw.trimmed();
+        if (name.isEmpty())
+            continue;
+        const bool repeated = std::any_of(cleaned.cbegin(), cleaned.cend(), [&](const QString &earlier) {
+            return earlier.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!repeated)
+            cleaned.append(name);
+    }
+    return cleaned;
+}
+
+std::weak_ordering TagsService::compareTags(const std::optional<QStringList> &a, const std::optional<QStringList> &b)
+{
+    const QStringList left = a ? cleanedTagNames(*a) : QStringList();
+    const QStringList right = b ? cleanedTagNames(*b) : QStringList();
+    if (left.isEmpty() != right.isEmpty())
+        return left.isEmpty() ? std::weak_ordering::greater : std::weak_ordering::less;
+    const qsizetype common = std::min(left.size(), right.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (const auto byRank = rank(left[i]) <=> rank(right[i]); byRank != 0)
+            return byRank;
+        if (const auto byName = platform::localizedStandardCompare(left[i], right[i]); byName != 0)
+            return byName;
+    }
+    return left.size() <=> right.size();
+}
+
+std::optional<QString> TagsService::tagName(const QUrl &pageUrl)
+{
+    static const QString kPrefix = QStringLiteral("/__wrenfold__/Tags/");
+    const std::optional<QString> path = platform::localPath(pageUrl);
+    if (!path || !path->startsWith(kPrefix))
+        return std::nullopt;
+    QString tag = path->mid(kPrefix.size());
+    if (tag.isEmpty() || tag.contains(QLatin1Char('/')))
+        return std::nullopt;
+    tag.replace(QLatin1Char(':'), QLatin1Char('/'));
+    return tag;
+}
+
+} // namespace wf

@@ -1,0 +1,531 @@
+#include "model/FolderViewStore.h"
+
+#include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+
+#include "support/TestSupport.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+namespace wf {
+void PrintTo(const FolderViewStore::Entry &entry, std::ostream *os)
+{
+    *os << QJsonDocument(entry.toJson()).toJson(QJsonDocument::Compact).toStdString();
+}
+} // namespace wf
+
+using wf::FolderViewStore;
+using Entry = FolderViewStore::Entry;
+using wf::test::TempTree;
+
+namespace {
+
+// The table as the store must create it, spelled out here so that the oracle does not
+// borrow the code under test.
+const QString kCreateTable = QStringLiteral(
+    "CREATE TABLE views(path TEXT PRIMARY KEY, data BLOB NOT NULL, stamp INTEGER NOT NULL) WITHOUT ROWID;");
+
+// Runs a script through the sqlite3 command-line tool and returns what it printed.
+QString sqlite(const QString &db, const QString &script)
+{
+    const wf::test::ProcessResult result = wf::test::run(QStringLiteral("sqlite3"), {db}, 60000, script.toUtf8());
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString() << " running " << script.left(200).toStdString();
+    return QString::fromUtf8(result.out).trimmed();
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+QJsonObject rowJson(const QString &db, const QString &path)
+{
+    const QString data = sqlite(db, QStringLiteral("SELECT CAST(data AS TEXT) FROM views WHERE path = %1;").arg(quoted(path)));
+    return QJsonDocument::fromJson(data.toUtf8()).object();
+}
+
+QUrl folder(const QString &path) { return QUrl::fromLocalFile(path); }
+
+// Waits until every job queued on the writer so far has run.
+void drain(FolderViewStore &store)
+{
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    store.runOnWriter([&done] { done.set_value(); });
+    finished.wait();
+}
+
+// Waits for the writer, then lets its confirmations arrive.
+void settle(FolderViewStore &store)
+{
+    drain(store);
+    QCoreApplication::processEvents();
+}
+
+// Holds the writer thread at this point of its queue until opened (or destroyed).
+class WriterGate
+{
+public:
+    explicit WriterGate(FolderViewStore &store)
+    {
+        store.runOnWriter([gate = m_gate.get_future().share()] { gate.wait(); });
+    }
+    ~WriterGate() { open(); }
+    void open()
+    {
+        if (!m_opened.exchange(true))
+            m_gate.set_value();
+    }
+
+private:
+    std::promise<void> m_gate;
+    std::atomic_bool m_opened{false};
+};
+
+Entry viewEntry(const char *view) { return Entry{.view = QString::fromLatin1(view)}; }
+
+void setView(FolderViewStore &store, const QString &path, const char *view)
+{
+    store.update(folder(path), [view](Entry &e) { e.view = QString::fromLatin1(view); });
+}
+
+class FolderViewStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!wf::test::hasProgram(QStringLiteral("sqlite3")))
+            GTEST_SKIP() << "the sqlite3 tool is needed as the oracle";
+    }
+
+    // In a folder that does not exist yet: the store makes it.
+    QString db() const { return tree(QStringLiteral("data/FolderViews.sqlite")); }
+    // A table seeded through the tool in its default rollback-journal mode.
+    void seed(const QString &inserts) const
+    {
+        QDir().mkpath(tree(QStringLiteral("data")));
+        sqlite(db(), kCreateTable + QLatin1Char('\n') + inserts);
+    }
+
+    TempTree tree;
+};
+
+} // namespace
+
+TEST_F(FolderViewStoreTest, CreatesTheFileAndWritesTheFirstUpdate)
+{
+    FolderViewStore store{folder(db())};
+    EXPECT_EQ(sqlite(db(), QStringLiteral(".schema views")), kCreateTable);
+    EXPECT_EQ(sqlite(db(), QStringLiteral("PRAGMA journal_mode;")), QStringLiteral("wal"));
+
+    const QString path = tree(QStringLiteral("photos"));
+    setView(store, path, "list");
+    EXPECT_EQ(store.entry(folder(path)), viewEntry("list"));
+    EXPECT_EQ(store.turn(), 1);
+    settle(store);
+
+    EXPECT_EQ(rowJson(db(), path), (QJsonObject{{QStringLiteral("view"), QStringLiteral("list")}}));
+    const qint64 stamp = sqlite(db(), QStringLiteral("SELECT stamp FROM views WHERE path = %1;").arg(quoted(path))).toLongLong();
+    EXPECT_LE(std::abs(QDateTime::currentSecsSinceEpoch() - stamp), 1);
+    // Confirmed: the answer now comes from the file, and is the same.
+    EXPECT_TRUE(wf::test::waitUntil([&] { return !store.unsavedTurn(folder(path)); }));
+    EXPECT_EQ(store.entry(folder(path)), viewEntry("list"));
+    // The key is the canonical path, whatever form the caller's URL had.
+    EXPECT_EQ(store.entry(folder(path + QStringLiteral("/./sub/..//"))), viewEntry("list"));
+}
+
+TEST_F(FolderViewStoreTest, WritesEveryFieldAndLeavesAbsentOnesOut)
+{
+    FolderViewStore store{folder(db())};
+    const QString full = QStringLiteral("/full");
+    store.update(folder(full), [](Entry &e) {
+        e.view = QStringLiteral("columns");
+        e.sort = QStringLiteral("size");
+        e.ascending = false;
+        e.thenSort = QStringLiteral("name");
+        e.thenAscending = true;
+        e.widths = QMap<QString, double>{{QStringLiteral("size"), 80}, {QStringLiteral("kind"), 120}};
+    });
+    // Setting one field keeps the others; clearing the only one leaves "{}".
+    const QString cleared = QStringLiteral("/cleared");
+    setView(store, cleared, "grid");
+    store.update(folder(cleared), [](Entry &e) { e.view.reset(); });
+    store.update(folder(full), [](Entry &e) { e.ascending = true; });
+    settle(store);
+
+    const QJsonObject widths{{QStringLiteral("size"), 80}, {QStringLiteral("kind"), 120}};
+    EXPECT_EQ(rowJson(db(), full), (QJsonObject{{QStringLiteral("view"), QStringLiteral("columns")},
+                                                {QStringLiteral("sort"), QStringLiteral("size")},
+                                                {QStringLiteral("ascending"), true},
+                                                {QStringLiteral("thenSort"), QStringLiteral("name")},
+                                                {QStringLiteral("thenAscending"), true},
+                                                {QStringLiteral("widths"), widths}}));
+    EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT CAST(data AS TEXT) FROM views WHERE path = '/cleared';")),
+              QStringLiteral("{}"));
+    EXPECT_EQ(store.entry(folder(cleared)), Entry{});
+}
+
+TEST_F(FolderViewStoreTest, AnUpdateReadsBackAtOnceAndTheNewerOfTwoStaysUntilItsOwnWrite)
+{
+    FolderViewStore store{folder(db())};
+    const QString path = QStringLiteral("/quick");
+    std::atomic_bool firstWritten{false};
+
+    WriterGate first(store);
+    setView(store, path, "list");
+    store.runOnWriter([&] { firstWritten = true; });
+    WriterGate second(store);
+    setView(store, path, "grid");
+
+    // Nothing is on disk yet; the newest value answers.
+    EXPECT_EQ(store.entry(folder(path)), viewEntry("grid"));
+    EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT count(*) FROM views;")), QStringLiteral("0"));
+    EXPECT_EQ(store.unsavedTurn(folder(path)), 2);
+
+    first.open();
+    ASSERT_TRUE(wf::test::waitUntil([&] { return firstWritten.load(); }));
+    QCoreApplication::processEvents(); // the first write's confirmation
+    EXPECT_EQ(rowJson(db(), path).value(QStringLiteral("view")).toString(), QStringLiteral("list"));
+    EXPECT_EQ(store.unsavedTurn(folder(path)), 2);
+    EXPECT_EQ(store.entry(folder(path)), viewEntry("grid"));
+
+    second.open();
+    ASSERT_TRUE(wf::test::waitUntil([&] { return !store.unsavedTurn(folder(path)); }));
+    EXPECT_EQ(rowJson(db(), path).value(QStringLiteral("view")).toString(), QStringLiteral("grid"));
+    EXPECT_EQ(store.entry(folder(path)), viewEntry("grid"));
+}
+
+TEST_F(FolderViewStoreTest, AnUpdateThatChangesNothingWritesNothing)
+{
+    FolderViewStore store{folder(db())};
+    store.update(folder(QStringLiteral("/untouched")), [](Entry &) { });
+    EXPECT_EQ(store.turn(), 0);
+
+    setView(store, QStringLiteral("/same"), "list");
+    settle(store);
+    sqlite(db(), QStringLiteral("UPDATE views SET stamp = 0;"));
+    setView(store, QStringLiteral("/same"), "list");
+    EXPECT_EQ(store.turn(), 1);
+    drain(store);
+    EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT path || '=' || stamp FROM views;")), QStringLiteral("/same=0"));
+}
+
+TEST_F(FolderViewStoreTest, ReadsRowsByTheJsonRules)
+{
+    struct Case {
+        const char *name;
+        const char *data; // SQL literal
+        std::optional<Entry> expected;
+    };
+    const Case cases[] = {
+        {"not JSON", "'not json'", std::nullopt},
+        {"empty text", "''", std::nullopt},
+        {"empty blob", "x''", std::nullopt},
+        {"a JSON array", "'[]'", std::nullopt},
+        {"ascending as a string", R"('{"view":"list","ascending":"yes"}')", std::nullopt},
+        {"ascending as a number", R"('{"ascending":1}')", std::nullopt},
+        {"view as a number", R"('{"view":7}')", std::nullopt},
+        {"widths not an object", R"('{"widths":[80]}')", std::nullopt},
+        {"a width that is text", R"('{"widths":{"size":80,"kind":"wide"}}')", std::nullopt},
+        {"empty object", "'{}'", Entry{}},
+        {"extra zoom member", R"('{"view":"list","zoom":3}')", viewEntry("list")},
+        {"null members", R"('{"view":null,"sort":"size","ascending":false,"thenSort":null,"widths":null}')",
+         Entry{.sort = QStringLiteral("size"), .ascending = false}},
+        {"widths", R"('{"widths":{"size":80,"date":101.5}}')",
+         Entry{.widths = QMap<QString, double>{{QStringLiteral("size"), 80}, {QStringLiteral("date"), 101.5}}}},
+        {"stored as a blob", R"(CAST('{"thenSort":"kind","thenAscending":false}' AS BLOB))",
+         Entry{.thenSort = QStringLiteral("kind"), .thenAscending = false}},
+    };
+    QString inserts;
+    for (const Case &c : cases)
+        inserts += QStringLiteral("INSERT INTO views VALUES('/%1', %2, 1);\n").arg(QLatin1String(c.name), QLatin1String(c.data));
+    seed(inserts);
+
+    FolderViewStore store{folder(db())};
+    for (const Case &c : cases)
+        EXPECT_EQ(store.entry(folder(QLatin1Char('/') + QLatin1String(c.name))), c.expected) << c.name;
+    EXPECT_EQ(store.entry(folder(QStringLiteral("/no row"))), std::nullopt);
+}
+
+TEST_F(FolderViewStoreTest, AnUpdateStartsFromWhatItCouldRead)
+{
+    seed(QStringLiteral(R"(INSERT INTO views VALUES('/zoom', '{"view":"list","zoom":3}', 1);
+                           INSERT INTO views VALUES('/broken', '{"view":', 1);)"));
+    FolderViewStore store{folder(db())};
+    store.update(folder(QStringLiteral("/zoom")), [](Entry &e) { e.sort = QStringLiteral("size"); });
+    setView(store, QStringLiteral("/broken"), "grid");
+    settle(store);
+
+    EXPECT_EQ(rowJson(db(), QStringLiteral("/zoom")),
+              (QJsonObject{{QStringLiteral("view"), QStringLiteral("list")}, {QStringLiteral("sort"), QStringLiteral("size")}}));
+    EXPECT_EQ(rowJson(db(), QStringLiteral("/broken")), (QJsonObject{{QStringLiteral("view"), QStringLiteral("grid")}}));
+}
+
+TEST_F(FolderViewStoreTest, AMovedFolderTakesItsSubtreeAlong)
+{
+    struct Case {
+        const char *name;
+        QStringList before; // "path=tag", the tag being the row's view
+        const char *from;
+        const char *to;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"subtree follows, neighbours stay",
+         {"/a=a", "/a/x=ax", "/a/x/y=axy", "/ab=ab", "/a-b=amb", "/a.b=adb", "/a0=a0"}, "/a", "/b",
+         {"/a-b=amb", "/a.b=adb", "/a0=a0", "/ab=ab", "/b=a", "/b/x=ax", "/b/x/y=axy"}},
+        {"onto a folder with a row", {"/a=a", "/b=b", "/b/old=bold"}, "/a", "/b", {"/b=a", "/b/old=bold"}},
+        {"a deeper folder", {"/a=a", "/a/x=ax", "/a/x/y=axy"}, "/a/x", "/c", {"/a=a", "/c=ax", "/c/y=axy"}},
+        {"the same path", {"/a=a", "/a/x=ax"}, "/a", "/a", {"/a=a", "/a/x=ax"}},
+        {"a folder with no row", {"/a=a"}, "/z", "/y", {"/a=a"}},
+    };
+    for (const Case &c : cases) {
+        TempTree caseTree;
+        const QString file = caseTree(QStringLiteral("FolderViews.sqlite"));
+        QString inserts = kCreateTable + QLatin1Char('\n');
+        for (const QString &row : c.before) {
+            const QStringList parts = row.split(QLatin1Char('='));
+            inserts += QStringLiteral(R"(INSERT INTO views VALUES(%1, '{"view":"%2"}', 1);)").arg(quoted(parts[0]), parts[1]);
+        }
+        sqlite(file, inserts);
+
+        FolderViewStore store{folder(file)};
+        store.rekey(folder(QLatin1String(c.from)), folder(QLatin1String(c.to)));
+        drain(store);
+        const QString rows = sqlite(file, QStringLiteral("SELECT path || '=' || json_extract(data, '$.view') FROM views ORDER BY path;"));
+        EXPECT_EQ(rows.split(QLatin1Char('\n')), c.after) << c.name;
+        for (const QString &row : c.after) {
+            const QStringList parts = row.split(QLatin1Char('='));
+            EXPECT_EQ(store.entry(folder(parts[0])), viewEntry(parts[1].toLatin1().constData())) << c.name << " " << row.toStdString();
+        }
+    }
+}
+
+TEST_F(FolderViewStoreTest, AWriteNotYetConfirmedMovesAlong)
+{
+    FolderViewStore store{folder(db())};
+    {
+        WriterGate gate(store);
+        setView(store, QStringLiteral("/a"), "list");
+        setView(store, QStringLiteral("/a/x"), "grid");
+        store.rekey(folder(QStringLiteral("/a")), folder(QStringLiteral("/b")));
+        EXPECT_EQ(store.entry(folder(QStringLiteral("/b"))), viewEntry("list"));
+        EXPECT_EQ(store.entry(folder(QStringLiteral("/b/x"))), viewEntry("grid"));
+        EXPECT_EQ(store.entry(folder(QStringLiteral("/a"))), std::nullopt);
+    }
+    settle(store);
+    EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT path || '=' || json_extract(data, '$.view') FROM views ORDER BY path;")),
+              QStringLiteral("/b=list\n/b/x=grid"));
+    EXPECT_EQ(store.entry(folder(QStringLiteral("/b"))), viewEntry("list"));
+    EXPECT_EQ(store.entry(folder(QStringLiteral("/a/x"))), std::nullopt);
+}
+
+TEST_F(FolderViewStoreTest, FolderMovedFollowsOnlyRealFolders)
+{
+    // The shared store works on a scratch file in test mode, never on the person's file.
+    QStandardPaths::setTestModeEnabled(true);
+    FolderViewStore &store = FolderViewStore::shared();
+    const QString scratch = store.databasePath();
+    EXPECT_TRUE(scratch.startsWith(wf::platform::scratchDir() + QLatin1Char('/'))) << scratch.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("/FolderViews-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.sqlite$"))
+                    .match(scratch).hasMatch()) << scratch.toStdString();
+    EXPECT_FALSE(QFile::exists(wf::platform::dataDir() + QStringLiteral("/FolderViews.sqlite")));
+
+    struct Case {
+        const char *name;
+        std::function<QString(const TempTree &)> makeTarget;
+        bool fromAnotherThread;
+        bool follows;
+    };
+    const Case cases[] = {
+        {"a folder", [](const TempTree &t) { return t.dir(QStringLiteral("folder-new")); }, false, true},
+        {"a folder, from another thread", [](const TempTree &t) { return t.dir(QStringLiteral("thread-new")); }, true, true},
+        {"a file", [](const TempTree &t) { return t.file(QStringLiteral("file-new"), "x"); }, false, false},
+        {"a link to a folder",
+         [](const TempTree &t) { return t.symlink(QStringLiteral("link-new"), t.dir(QStringLiteral("real"))); }, false, false},
+        {"a path that no longer exists", [](const TempTree &t) { return t(QStringLiteral("gone-new")); }, false, false},
+    };
+    for (const Case &c : cases) {
+        const QString from = tree(QLatin1String(c.name) + QStringLiteral("-old"));
+        const QString to = c.makeTarget(tree);
+        setView(store, from, "list");
+        settle(store);
+
+        if (c.fromAnotherThread)
+            std::thread([&] { FolderViewStore::folderMoved(folder(from), folder(to)); }).join();
+        else
+            FolderViewStore::folderMoved(folder(from), folder(to));
+        QCoreApplication::processEvents();
+        drain(store);
+
+        EXPECT_EQ(store.entry(folder(to)).has_value(), c.follows) << c.name;
+        EXPECT_EQ(store.entry(folder(from)).has_value(), !c.follows) << c.name;
+    }
+}
+
+TEST_F(FolderViewStoreTest, CreationCutsALargeTableToTheNewestRows)
+{
+    struct Case {
+        int rows;
+        int remaining;
+        QStringList kept;
+        QStringList gone;
+    };
+    // Row i is "/f/<i>" with stamp (i + 1) / 2, so rows 2k-1 and 2k share a stamp and the
+    // cut at 15,000 falls between rows 5001 and 5002: equal stamps go by path.
+    const Case cases[] = {
+        {20001, 15000, {"/f/05001", "/f/05003", "/f/20001"}, {"/f/00001", "/f/05000", "/f/05002"}},
+        {20000, 20000, {"/f/00001", "/f/05002", "/f/20000"}, {}},
+    };
+    for (const Case &c : cases) {
+        TempTree caseTree;
+        const QString file = caseTree(QStringLiteral("FolderViews.sqlite"));
+        sqlite(file, kCreateTable + QStringLiteral(R"(
+            WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)
+            INSERT INTO views SELECT printf('/f/%05d', i), '{}', (i + 1) / 2 FROM n;)").arg(c.rows));
+
+        FolderViewStore store{folder(file)};
+        drain(store);
+        EXPECT_EQ(sqlite(file, QStringLiteral("SELECT count(*) FROM views;")).toInt(), c.remaining) << c.rows;
+        for (const QString &path : c.kept)
+            EXPECT_TRUE(store.entry(folder(path))) << c.rows << " " << path.toStdString();
+        for (const QString &path : c.gone)
+            EXPECT_FALSE(store.entry(folder(path))) << c.rows << " " << path.toStdString();
+    }
+}
+
+TEST_F(FolderViewStoreTest, ADamagedFileIsKeptAsideAndReplacedByAnEmptyDatabase)
+{
+    QByteArray garbage(8192, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(garbage.data()), garbage.size() / 4);
+    garbage.replace(0, 4, "junk"); // never the SQLite header by chance
+    tree.file(QStringLiteral("data/FolderViews.sqlite"), garbage);
+
+    FolderViewStore store{folder(db())};
+    EXPECT_EQ(store.entry(folder(QStringLiteral("/a"))), std::nullopt);
+    setView(store, QStringLiteral("/a"), "gallery");
+    settle(store);
+
+    EXPECT_EQ(sqlite(db(), QStringLiteral("PRAGMA journal_mode;")), QStringLiteral("wal"));
+    EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT path || '=' || CAST(data AS TEXT) FROM views;")),
+              QStringLiteral(R"(/a={"view":"gallery"})"));
+    ASSERT_TRUE(wf::test::waitUntil([&] { return !store.unsavedTurn(folder(QStringLiteral("/a"))); }));
+    EXPECT_EQ(store.entry(folder(QStringLiteral("/a"))), viewEntry("gallery"));
+
+    QFile kept(db() + QStringLiteral(".unreadable"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), garbage);
+}
+
+TEST_F(FolderViewStoreTest, ALockedFileIsLeftIntactAndTheStoreAnswersFromMemory)
+{
+    // Rollback-journal mode, as the tool leaves it: an exclusive transaction there blocks
+    // readers too, unlike under the write-ahead log.
+    seed(QStringLiteral(R"(INSERT INTO views VALUES('/keep', '{"view":"grid"}', 7);)"));
+    QProcess holder;
+    holder.start(QStringLiteral("sqlite3"), {db()});
+    ASSERT_TRUE(holder.waitForStarted());
+    holder.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
+    while (!holder.canReadLine() && holder.waitForReadyRead(10000)) { }
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"));
+
+    {
+        FolderViewStore store{folder(db())};
+        setView(store, QStringLiteral("/new"), "list");
+        EXPECT_EQ(store.entry(folder(QStringLiteral("/new"))), viewEntry("list"));
+        store.rekey(folder(QStringLiteral("/keep")), folder(QStringLiteral("/moved")));
+        settle(store);
+    }
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+
+    EXPECT_EQ(sqlite(db(), QStringLiteral("PRAGMA journal_mode;")), QStringLiteral("delete"));
+    EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT path || '=' || CAST(data AS TEXT) || '=' || stamp FROM views;")),
+              QStringLiteral(R"(/keep={"view":"grid"}=7)"));
+    EXPECT_FALSE(QFile::exists(db() + QStringLiteral(".unreadable")));
+}
+
+TEST_F(FolderViewStoreTest, ScratchCleanupRemovesOnlyOurOwnOldFiles)
+{
+    const QString dir = wf::platform::scratchDir();
+    ASSERT_FALSE(dir.isEmpty());
+    const QString target = tree.file(QStringLiteral("elsewhere"), "keep me");
+    const auto path = [&](const char *name) { return dir + QLatin1Char('/') + QLatin1String(name); };
+    QFile(path("FolderViews-old.sqlite")).open(QIODevice::WriteOnly);
+    QFile(path("FolderViews-old.sqlite-wal")).open(QIODevice::WriteOnly);
+    QFile(path("FolderViews-young.sqlite")).open(QIODevice::WriteOnly);
+    QFile(path("FolderViews-foreign.sqlite")).open(QIODevice::WriteOnly);
+    QFile(path("Other-old.sqlite")).open(QIODevice::WriteOnly);
+    QDir().mkpath(path("FolderViews-folder"));
+    QFile::link(target, path("FolderViews-link.sqlite"));
+    ASSERT_EQ(::chown(QFile::encodeName(path("FolderViews-foreign.sqlite")).constData(), 65534, 65534), 0);
+
+    const timespec twoHoursAgo{QDateTime::currentSecsSinceEpoch() - 7200, 0};
+    const timespec times[2] = {twoHoursAgo, twoHoursAgo};
+    for (const char *name : {"FolderViews-old.sqlite", "FolderViews-old.sqlite-wal", "FolderViews-foreign.sqlite",
+                             "Other-old.sqlite", "FolderViews-folder", "FolderViews-link.sqlite"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+    ::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0);
+
+    QString scratch;
+    {
+        FolderViewStore store;
+        scratch = store.databasePath();
+        EXPECT_TRUE(scratch.startsWith(dir + QStringLiteral("/FolderViews-"))) << scratch.toStdString();
+        EXPECT_TRUE(QFile::exists(scratch));
+        setView(store, QStringLiteral("/a"), "list");
+        settle(store);
+        EXPECT_EQ(sqlite(scratch, QStringLiteral("SELECT count(*) FROM views;")), QStringLiteral("1"));
+    }
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        EXPECT_FALSE(QFileInfo::exists(scratch + suffix)) << "the store's own scratch file" << suffix.toStdString();
+
+    EXPECT_FALSE(QFileInfo::exists(path("FolderViews-old.sqlite")));
+    EXPECT_FALSE(QFileInfo::exists(path("FolderViews-old.sqlite-wal")));
+    for (const char *name : {"FolderViews-young.sqlite", "FolderViews-foreign.sqlite", "Other-old.sqlite", "FolderViews-folder"})
+        EXPECT_TRUE(QFileInfo::exists(path(name))) << name;
+    EXPECT_TRUE(QFileInfo(path("FolderViews-link.sqlite")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(target));
+}
+
+TEST(FolderViewStoreSettings, RememberFolderViewsIsTrueUnlessABoolSaysOtherwise)
+{
+    struct Case {
+        const char *name;
+        QVariant value; // invalid: absent
+        bool expected;
+    };
+    const Case cases[] = {
+        {"absent", QVariant(), true},
+        {"true", QVariant(true), true},
+        {"false", QVariant(false), false},
+        {"the text no", QVariant(QStringLiteral("no")), true},
+        {"the number 0", QVariant(0), true},
+    };
+    wf::platform::MemoryDefaultsStore defaults;
+    wf::platform::DefaultsStore::setShared(&defaults);
+    for (const Case &c : cases) {
+        defaults.remove(QStringLiteral("Wrenfold.settings.rememberFolderViews"));
+        if (c.value.isValid())
+            defaults.set(QStringLiteral("Wrenfold.settings.rememberFolderViews"), c.value);
+        EXPECT_EQ(FolderViewStore::rememberFolderViews(), c.expected) << c.name;
+    }
+    wf::platform::DefaultsStore::setShared(nullptr);
+}

@@ -1,0 +1,96 @@
+#include "sidebar/TagsService.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace wf;
+using wf::test::orderName;
+
+namespace {
+
+std::optional<QStringList> tags(std::initializer_list<const char *> names)
+{
+    QStringList list;
+    for (const char *name : names)
+        list << QString::fromUtf8(name);
+    return list;
+}
+
+} // namespace
+
+TEST(TagsService, CompareTagsTable)
+{
+    const auto less = std::weak_ordering::less;
+    const auto same = std::weak_ordering::equivalent;
+    const auto greater = std::weak_ordering::greater;
+    struct Case {
+        const char *name;
+        std::optional<QStringList> a;
+        std::optional<QStringList> b;
+        std::weak_ordering expected;
+    };
+    const Case cases[] = {
+        {"colour rank", tags({"Red"}), tags({"Orange"}), less},
+        {"colour rank ignoring case", tags({"gray"}), tags({"BLUE"}), greater},
+        {"colours before other tags", tags({"Gray"}), tags({"Aardvark"}), less},
+        {"other tags localized", tags({"Project 9"}), tags({"project 10"}), less},
+        {"same colour in other case", tags({"red"}), tags({"Red"}), same},
+        {"tags before none", tags({"Zebra"}), std::nullopt, less},
+        {"tags before empty", tags({"Zebra"}), tags({}), less},
+        {"absent equals empty", std::nullopt, tags({}), same},
+        {"blank names count as none", tags({"  ", ""}), std::nullopt, same},
+        {"prefix first", tags({"Red"}), tags({"Red", "Blue"}), less},
+        {"second tag decides", tags({"Red", "Green"}), tags({"Red", "Blue"}), less},
+        {"repeats dropped", tags({"Red", "red", "Blue"}), tags({"Red", "Blue"}), same},
+        {"names trimmed", tags({" Work "}), tags({"Work"}), same},
+        {"given order kept", tags({"Blue", "Red"}), tags({"Red", "Blue"}), greater},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(orderName(TagsService::compareTags(c.a, c.b)), orderName(c.expected));
+        EXPECT_EQ(orderName(TagsService::compareTags(c.b, c.a)), orderName(0 <=> c.expected));
+    }
+}
+
+TEST(TagsService, TagFromNameTakesTheCanonicalColour)
+{
+    struct Case {
+        const char *given;
+        const char *name;
+        std::optional<TagsService::Color> color;
+    };
+    const Case cases[] = {
+        {"red", "Red", TagsService::Color::red},       {"ORANGE", "Orange", TagsService::Color::orange},
+        {"Gray", "Gray", TagsService::Color::gray},    {"purple", "Purple", TagsService::Color::purple},
+        {"Grey", "Grey", std::nullopt},                {"Redder", "Redder", std::nullopt},
+        {" Red", " Red", std::nullopt},                {"Work", "Work", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const TagsService::Tag tag(QString::fromUtf8(c.given));
+        EXPECT_EQ(tag.name, QString::fromUtf8(c.name)) << c.given;
+        EXPECT_EQ(tag.color, c.color) << c.given;
+    }
+}
+
+TEST(TagsService, TagNameFromPageUrl)
+{
+    struct Case {
+        const char *name;
+        QUrl url;
+        std::optional<QString> tag;
+    };
+    const auto page = [](const char *rest) { return QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Tags/") + QString::fromUtf8(rest)); };
+    const Case cases[] = {
+        {"a tag", page("Red"), QStringLiteral("Red")},
+        {"a colon stands for a slash", page("Q1:Q2:"), QStringLiteral("Q1/Q2/")},
+        {"a trailing slash", page("Work/"), QStringLiteral("Work")},
+        {"standardized first", page("x/../Home"), QStringLiteral("Home")},
+        {"the Tags page itself", page(""), std::nullopt},
+        {"a path below a tag", page("Work/Sub"), std::nullopt},
+        {"another page", QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/TagsX/Red")), std::nullopt},
+        {"a server path that reads the same", QUrl(QStringLiteral("sftp://h/__wrenfold__/Tags/Red")), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TagsService::tagName(c.url), c.tag) << c.name;
+}
