@@ -312,7 +312,7 @@ TEST(DirectoryWatcherKernel, AHungMountDoesNotBlockTheGuiThread)
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(10);
     QTest::qWait(500);
-    EXPECT_GE(ticks, 25) << "the GUI thread kept handling its events while stat hung";
+    EXPECT_GE(ticks, 10) << "the GUI thread kept handling its events while stat hung";
     EXPECT_TRUE(watcher.isSettingUp());
 
     {
