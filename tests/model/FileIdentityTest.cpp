@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace wf;
@@ -158,12 +159,17 @@ TEST(ResolveVolPath, FindsAMovedFileNearItsLastPath)
             tree.dir(QStringLiteral("p/a/sib/deeper"));
             tree.dir(QStringLiteral("p/c/d"));
             const FileIdentity id = *fileIdentity(url(tree(c.item)));
+            // Held open, a deleted item keeps its inode number until the search is over: ext4
+            // would otherwise soon give it to a file of a test running beside this one, and
+            // the search, climbing up the shared disk, could find that.
+            const int keep = ::open(tree(c.item).toUtf8().constData(), O_RDONLY | O_CLOEXEC);
             if (c.renamed.isEmpty())
                 ASSERT_TRUE(isFolder ? QDir(tree(c.item)).removeRecursively() : QFile::remove(tree(c.item))) << name;
             else if (c.renamed != c.renameTo)
                 ASSERT_TRUE(QDir().rename(tree(c.renamed), tree(c.renameTo))) << name;
 
             const std::optional<QUrl> resolved = resolveVolPath(id.device, id.inode, url(tree(c.item)));
+            ::close(keep);
             EXPECT_EQ(resolved, c.expected.isEmpty() ? std::nullopt : std::optional(url(tree(c.expected)))) << name;
         }
     }
