@@ -273,13 +273,13 @@ void DirectoryWatcher::rebuild(QSet<QUrl> wanted)
 
     m_env.runBlocking([result, probe = m_env.probe, relay = m_relay] {
         for (BuildResult::Folder &folder : result->folders) {
-            const QString path = folder.url.isLocalFile() ? folder.url.toLocalFile() : QString();
+            const QString path = platform::localPath(folder.url).value_or(QString());
             auto watch = probe->addWatch(path, relay->listenerFor(result->generation, folder.url));
+            folder.status = probe->stat(path);
             if (!watch)
                 continue;
             folder.watched = true;
             folder.watch = std::move(*watch);
-            folder.status = probe->stat(path);
             if (!folder.onNetworkMount)
                 folder.volume = probe->volumeTraits(path);
         }
@@ -294,9 +294,12 @@ void DirectoryWatcher::applyBuild(BuildResult &result)
     m_building = false;
     for (BuildResult::Folder &folder : result.folders) {
         if (!folder.watched) {
-            // Cannot be watched (missing, no permission, not a folder, the watch limit):
-            // only polled, with no date until it can be read.
-            m_polled.insert(folder.url, std::nullopt);
+            // Cannot be watched (missing, no permission, not a folder, the watch limit): only
+            // polled. Unlike a failed open, a failed kernel watch says nothing about whether
+            // the folder can be read, so it starts from the date it has now; with no date, the
+            // first poll would report a change that did not happen, the owner would reload and
+            // watch again, and so on every 3 s.
+            m_polled.insert(folder.url, folder.status ? ModificationDate(folder.status->modified) : std::nullopt);
             continue;
         }
         if (folder.status)
@@ -315,7 +318,8 @@ void DirectoryWatcher::startCheck()
     m_env.runBlocking([folders = m_watchedURLs, generation = m_generation, probe = m_env.probe, relay = m_relay] {
         QHash<QUrl, std::optional<Identity>> found;
         for (const QUrl &url : folders) {
-            const auto status = url.isLocalFile() ? probe->stat(url.toLocalFile()) : std::nullopt;
+            const std::optional<QString> path = platform::localPath(url);
+            const auto status = path ? probe->stat(*path) : std::nullopt;
             found.insert(url, status ? std::optional(status->identity) : std::nullopt);
         }
         relay->post([generation, found](DirectoryWatcher &watcher) { watcher.applyCheck(generation, found); });
@@ -380,7 +384,8 @@ void DirectoryWatcher::pollCycle(quint64 serial)
     m_env.runBlocking([folders = m_polled.keys(), serial, probe = m_env.probe, relay = m_relay] {
         QHash<QUrl, ModificationDate> dates;
         for (const QUrl &url : folders) {
-            const auto status = url.isLocalFile() ? probe->stat(url.toLocalFile()) : std::nullopt;
+            const std::optional<QString> path = platform::localPath(url);
+            const auto status = path ? probe->stat(*path) : std::nullopt;
             dates.insert(url, status ? ModificationDate(status->modified) : std::nullopt);
         }
         relay->post([serial, dates](DirectoryWatcher &watcher) { watcher.applyPoll(serial, dates); });
@@ -423,11 +428,9 @@ void DirectoryWatcher::recheckNetworkFolders()
         return;
     const QStringList points = MountTable::shared().networkMountPoints();
     const bool anyOnNetwork = std::ranges::any_of(m_polled.keys(), [&](const QUrl &url) {
-        if (!url.isLocalFile())
-            return false;
-        const QString path = MountTable::normalizedPath(url.toLocalFile());
-        return std::ranges::any_of(points, [&](const QString &point) {
-            return path == point || (path.startsWith(point) && path.at(point.size()) == QLatin1Char('/'));
+        const std::optional<QString> path = platform::localPath(url);
+        return path && std::ranges::any_of(points, [&](const QString &point) {
+            return platform::isSameOrInside(MountTable::normalizedPath(*path), point);
         });
     });
     if (!anyOnNetwork)

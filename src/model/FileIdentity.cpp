@@ -32,9 +32,8 @@ size_t qHash(const FileIdentity &identity, size_t seed)
 
 std::optional<FileIdentity> fileIdentity(const QUrl &url)
 {
-    if (!url.isLocalFile())
-        return std::nullopt;
-    const std::optional<QByteArray> native = platform::nativePath(platform::canonicalPath(url.toLocalFile()));
+    const std::optional<QString> path = platform::localPath(url);
+    const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
     struct stat st {};
     if (!native || ::stat(native->constData(), &st) != 0)
         return std::nullopt;
@@ -113,12 +112,13 @@ QByteArray parentOf(const QByteArray &path)
 
 std::optional<QUrl> resolveVolPath(quint64 device, quint64 inode, const QUrl &hint)
 {
-    if (!hint.isLocalFile())
+    const std::optional<QString> local = platform::localPath(hint);
+    if (!local)
         return std::nullopt;
     const FileIdentity target{device, inode};
     if (fileIdentity(hint) == target)
-        return platform::canonicalUrl(hint);
-    const std::optional<QByteArray> hintPath = platform::nativePath(platform::canonicalPath(hint.toLocalFile()));
+        return platform::fileUrl(*local);
+    const std::optional<QByteArray> hintPath = platform::nativePath(*local);
     if (!hintPath || *hintPath == "/")
         return std::nullopt;
 

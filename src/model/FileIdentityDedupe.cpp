@@ -6,7 +6,7 @@ namespace wf {
 
 FileIdentityDedupe::Outcome FileIdentityDedupe::insert(const QUrl &url, const std::optional<FileIdentity> &identity, int index)
 {
-    const QString path = url.isLocalFile() ? platform::canonicalPath(url.toLocalFile()) : url.path();
+    const QString path = platform::localPath(url).value_or(url.path());
     const Key key = identity ? Key(*identity) : Key(platform::resolvingSymlinks(path));
     const auto [it, inserted] = entries.try_emplace(key, Entry{index, path});
     if (inserted)

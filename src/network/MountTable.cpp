@@ -220,9 +220,7 @@ std::optional<MountedFileSystem> MountTable::fileSystemHolding(const QString &pa
     std::optional<MountedFileSystem> best;
     for (MountedFileSystem &system : parseMountedFileSystems(readWhole(m_mountInfoPath))) {
         const QString &point = system.mountPoint;
-        const bool holds = point == QLatin1String("/") || normalized == point
-            || (normalized.startsWith(point) && normalized.at(point.size()) == QLatin1Char('/'));
-        if (holds && (!best || point.size() >= best->mountPoint.size()))
+        if (platform::isSameOrInside(normalized, point) && (!best || point.size() >= best->mountPoint.size()))
             best = std::move(system);
     }
     return best;
