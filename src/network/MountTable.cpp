@@ -115,7 +115,8 @@ std::vector<MountEntry> MountTable::parseMountInfo(const QByteArray &text)
         }
         if (separator < 0 || separator + 1 >= fields.size() || fields[4].isEmpty())
             continue;
-        entries.push_back({decoded(fields[4]), decoded(fields[separator + 1])});
+        const QString source = separator + 2 < fields.size() ? decoded(fields[separator + 2]) : QString();
+        entries.push_back({decoded(fields[4]), decoded(fields[separator + 1]), source});
     }
     return entries;
 }
@@ -139,28 +140,38 @@ std::chrono::nanoseconds MountTable::bootTime()
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-QStringList MountTable::readNetworkMountPoints() const
+void MountTable::readIfStale(bool refresh)
 {
-    QStringList points;
+    const std::chrono::nanoseconds now = m_clock();
+    if (!refresh && m_readAt && now - *m_readAt <= kCacheLifetime)
+        return;
+    m_cached.clear();
+    m_byMountPoint.clear();
     for (const MountEntry &entry : parseMountInfo(readWhole(m_mountInfoPath))) {
-        if (!isNetworkFileSystem(entry.fileSystemType))
-            continue;
         const QString point = normalizedPath(entry.mountPoint);
-        if (point != QLatin1String("/"))
-            points.append(point);
+        m_byMountPoint.insert(point, entry);
+        if (isNetworkFileSystem(entry.fileSystemType) && point != QLatin1String("/"))
+            m_cached.append(point);
     }
-    return points;
+    m_readAt = now;
 }
 
 QStringList MountTable::networkMountPoints(bool refresh)
 {
     std::lock_guard guard(m_lock);
-    const std::chrono::nanoseconds now = m_clock();
-    if (refresh || !m_readAt || now - *m_readAt > kCacheLifetime) {
-        m_cached = readNetworkMountPoints();
-        m_readAt = now;
-    }
+    readIfStale(refresh);
     return m_cached;
+}
+
+std::optional<MountEntry> MountTable::mountEntry(const QString &path, bool refresh)
+{
+    const QString point = normalizedPath(path);
+    std::lock_guard guard(m_lock);
+    readIfStale(refresh);
+    const auto found = m_byMountPoint.constFind(point);
+    if (found == m_byMountPoint.cend())
+        return std::nullopt;
+    return *found;
 }
 
 std::optional<QString> MountTable::networkMountPoint(const QUrl &url, bool refresh)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
@@ -17,6 +18,7 @@ namespace wf {
 struct MountEntry {
     QString mountPoint;     ///< escapes decoded; a name that was not UTF-8 holds U+FFFD
     QString fileSystemType; ///< "ext4", "nfs4", "fuse.sshfs", …
+    QString source;         ///< what is mounted: "/dev/sda1", "//nas/share", "tmpfs", …
 
     friend bool operator==(const MountEntry &, const MountEntry &) = default;
 };
@@ -64,14 +66,20 @@ public:
     /// For a file URL, the first network mount point that is its path or an ancestor of it.
     std::optional<QString> networkMountPoint(const QUrl &url, bool refresh = false);
 
+    /// The file system mounted exactly at a path (normalized first), the one mounted last when
+    /// several are stacked there; nothing for a path that is no mount point. Cached like
+    /// networkMountPoints().
+    std::optional<MountEntry> mountEntry(const QString &path, bool refresh = false);
+
 private:
-    QStringList readNetworkMountPoints() const;
+    void readIfStale(bool refresh); // m_lock held
 
     const QString m_mountInfoPath;
     const Clock m_clock;
 
     std::mutex m_lock;
     QStringList m_cached;
+    QHash<QString, MountEntry> m_byMountPoint; ///< normalized mount point to its top entry
     std::optional<std::chrono::nanoseconds> m_readAt;
 };
 

@@ -44,8 +44,8 @@ TEST(MountTable, ParsesEntriesAndDecodesEscapes)
 {
     const std::vector<MountEntry> entries = MountTable::parseMountInfo(kFixture);
     ASSERT_EQ(entries.size(), 10u);
-    EXPECT_EQ(entries[0], (MountEntry{QStringLiteral("/"), QStringLiteral("nfs4")}));
-    EXPECT_EQ(entries[3], (MountEntry{QStringLiteral("/home/me/My Share"), QStringLiteral("cifs")}));
+    EXPECT_EQ(entries[0], (MountEntry{QStringLiteral("/"), QStringLiteral("nfs4"), QStringLiteral("server:/export")}));
+    EXPECT_EQ(entries[3], (MountEntry{QStringLiteral("/home/me/My Share"), QStringLiteral("cifs"), QStringLiteral("//nas/share")}));
     EXPECT_EQ(entries[5].mountPoint, QStringLiteral("/home/me/tab\tand\\slash"));
     EXPECT_EQ(entries[5].fileSystemType, QStringLiteral("fuse.sshfs"));
     EXPECT_EQ(entries[9].fileSystemType, QStringLiteral("fuse.gvfsd-fuse"));
@@ -156,6 +156,36 @@ TEST(MountTable, LiveTableAgreesWithFindmnt)
     std::sort(expected.begin(), expected.end());
     std::sort(parsed.begin(), parsed.end());
     EXPECT_EQ(parsed, expected);
+}
+
+TEST(MountTable, MountEntryAtAPath)
+{
+    wf::test::TempTree tree;
+    // A second file system mounted over the first at the same point hides it.
+    MountTable table(writeFixture(tree, QByteArray(kFixture) + "47 28 0:47 / /mnt/ls rw - vfat /dev/sdb1 rw\n"));
+    struct Case {
+        const char *path;
+        const char *type; // nullptr: no mount point
+        const char *source;
+    };
+    const Case cases[] = {
+        {"/", "nfs4", "server:/export"},
+        {"/home/me/My Share/", "cifs", "//nas/share"},
+        {"/mnt/ls", "vfat", "/dev/sdb1"},
+        {"/mnt/nfs/deeper", "nfs4", "server:/y"},
+        {"/home/me", nullptr, nullptr},
+        {"/mnt/nfs/deeper/child", nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        const std::optional<MountEntry> entry = table.mountEntry(QString::fromUtf8(c.path));
+        if (!c.type) {
+            EXPECT_FALSE(entry.has_value()) << c.path;
+            continue;
+        }
+        ASSERT_TRUE(entry.has_value()) << c.path;
+        EXPECT_EQ(entry->fileSystemType, QString::fromUtf8(c.type)) << c.path;
+        EXPECT_EQ(entry->source, QString::fromUtf8(c.source)) << c.path;
+    }
 }
 
 TEST(MountTable, NormalizedPath)

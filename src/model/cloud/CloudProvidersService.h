@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/icons/IconImage.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
@@ -49,6 +51,26 @@ public:
     /// Replaces the provider folders outside the CloudStorage root, whole; the provider service
     /// calls it after each refresh. Paths are kept in canonical form, in the given order.
     static void replaceProviderRoots(const QStringList &paths);
+
+    /// What a provider's application declares for documents of one extension.
+    struct DocumentHandler {
+        std::optional<IconImage> icon; ///< the document icon it declares, when it can be used
+        QUrl app;                      ///< the application that opens such documents
+
+        friend bool operator==(const DocumentHandler &, const DocumentHandler &) = default;
+    };
+
+    /// The icon of the provider application for the root folder of a cloud-storage domain;
+    /// nothing for any other URL. Any thread.
+    // TODO(stand-in): provider icons; no provider application is looked up yet, so there is
+    // never an icon.
+    static std::optional<IconImage> appIcon(const QUrl &domainRoot);
+
+    /// For a document inside a cloud-storage domain, the icon the provider's application
+    /// declares for its extension and that application. Any thread.
+    // TODO(stand-in): provider icons; no provider application is looked up yet, so there is
+    // never a handler.
+    static std::optional<DocumentHandler> documentHandler(const QUrl &url);
 };
 
 size_t qHash(const CloudProvidersService::Domain &domain, size_t seed = 0);
