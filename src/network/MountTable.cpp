@@ -98,7 +98,7 @@ std::vector<MountEntry> MountTable::parseMountInfo(const QByteArray &text)
 {
     // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue":
     // the mount point is the fifth field; optional fields run up to a lone "-", after which
-    // comes the file-system type.
+    // come the file-system type and the mount source.
     std::vector<MountEntry> entries;
     for (const QByteArray &line : text.split('\n')) {
         if (line.isEmpty())
@@ -145,12 +145,13 @@ void MountTable::readIfStale(bool refresh)
     const std::chrono::nanoseconds now = m_clock();
     if (!refresh && m_readAt && now - *m_readAt <= kCacheLifetime)
         return;
+    m_entries = parseMountInfo(readWhole(m_mountInfoPath));
     m_cached.clear();
-    m_byMountPoint.clear();
-    for (const MountEntry &entry : parseMountInfo(readWhole(m_mountInfoPath))) {
+    for (const MountEntry &entry : m_entries) {
+        if (!isNetworkFileSystem(entry.fileSystemType))
+            continue;
         const QString point = normalizedPath(entry.mountPoint);
-        m_byMountPoint.insert(point, entry);
-        if (isNetworkFileSystem(entry.fileSystemType) && point != QLatin1String("/"))
+        if (point != QLatin1String("/"))
             m_cached.append(point);
     }
     m_readAt = now;
@@ -165,13 +166,13 @@ QStringList MountTable::networkMountPoints(bool refresh)
 
 std::optional<MountEntry> MountTable::mountEntry(const QString &path, bool refresh)
 {
-    const QString point = normalizedPath(path);
     std::lock_guard guard(m_lock);
     readIfStale(refresh);
-    const auto found = m_byMountPoint.constFind(point);
-    if (found == m_byMountPoint.cend())
-        return std::nullopt;
-    return *found;
+    for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
+        if (normalizedPath(entry->mountPoint) == path)
+            return *entry;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> MountTable::networkMountPoint(const QUrl &url, bool refresh)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtCore/QByteArray>
-#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
@@ -66,20 +65,21 @@ public:
     /// For a file URL, the first network mount point that is its path or an ancestor of it.
     std::optional<QString> networkMountPoint(const QUrl &url, bool refresh = false);
 
-    /// The file system mounted exactly at a path (normalized first), the one mounted last when
-    /// several are stacked there; nothing for a path that is no mount point. Cached like
+    /// The file system mounted at exactly this canonical path (the last one mounted there when
+    /// several are stacked), or nothing when the path is no mount point. Same cache as
     /// networkMountPoints().
     std::optional<MountEntry> mountEntry(const QString &path, bool refresh = false);
 
 private:
-    void readIfStale(bool refresh); // m_lock held
+    /// Reads the table again when `refresh` is set or the cache is stale; m_lock held.
+    void readIfStale(bool refresh);
 
     const QString m_mountInfoPath;
     const Clock m_clock;
 
     std::mutex m_lock;
+    std::vector<MountEntry> m_entries;
     QStringList m_cached;
-    QHash<QString, MountEntry> m_byMountPoint; ///< normalized mount point to its top entry
     std::optional<std::chrono::nanoseconds> m_readAt;
 };
 

@@ -91,6 +91,15 @@ QString deletingLastPathComponent(const QString &path)
     return slash == 0 ? QStringLiteral("/") : trimmed.first(slash).toString();
 }
 
+bool isSameOrInside(const QString &path, const QString &root)
+{
+    if (root.isEmpty())
+        return false;
+    if (root == u"/")
+        return path.startsWith(QLatin1Char('/'));
+    return path.startsWith(root) && (path.size() == root.size() || path.at(root.size()) == QLatin1Char('/'));
+}
+
 bool isActionablePath(const QString &path)
 {
     return nativePath(path).has_value();

@@ -36,6 +36,10 @@ QString lastPathComponent(const QString &path);
 /// "/a" and "/". Pure.
 QString deletingLastPathComponent(const QString &path);
 
+/// Whether `path` is `root` or lies below it: "/a/b" is inside "/a", "/ab" is not. Both in
+/// canonical form; "/" holds every absolute path, and an empty root holds nothing. Pure.
+bool isSameOrInside(const QString &path, const QString &root);
+
 /// Whether a path can be acted on (see nativePath()).
 bool isActionablePath(const QString &path);
 

@@ -1,6 +1,7 @@
 #include "TagsService.h"
 
 #include "platform/Collation.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <array>
@@ -67,6 +68,19 @@ std::weak_ordering TagsService::compareTags(const std::optional<QStringList> &a,
             return byName;
     }
     return left.size() <=> right.size();
+}
+
+std::optional<QString> TagsService::tagName(const QUrl &pageUrl)
+{
+    static const QString kPrefix = QStringLiteral("/__wrenfold__/Tags/");
+    const std::optional<QString> path = platform::localPath(pageUrl);
+    if (!path || !path->startsWith(kPrefix))
+        return std::nullopt;
+    QString tag = path->mid(kPrefix.size());
+    if (tag.isEmpty() || tag.contains(QLatin1Char('/')))
+        return std::nullopt;
+    tag.replace(QLatin1Char(':'), QLatin1Char('/'));
+    return tag;
 }
 
 } // namespace wf

@@ -2,6 +2,7 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 
 #include <compare>
 #include <optional>
@@ -30,6 +31,11 @@ public:
     /// equal ranks by localizedStandardCompare() of the names; a list that is a prefix of the
     /// other comes first; lists of the same tags compare the same.
     static std::weak_ordering compareTags(const std::optional<QStringList> &a, const std::optional<QStringList> &b);
+
+    /// The tag a tag page shows: for a file URL whose standardized path is "/__wrenfold__/Tags/"
+    /// followed by a non-empty name without "/", that name with every ":" turned back into "/"
+    /// (a page path cannot hold the "/" of a tag name). Nothing for any other URL.
+    static std::optional<QString> tagName(const QUrl &pageUrl);
 
 private:
     static QStringList cleanedTagNames(const QStringList &names);

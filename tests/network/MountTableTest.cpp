@@ -158,36 +158,6 @@ TEST(MountTable, LiveTableAgreesWithFindmnt)
     EXPECT_EQ(parsed, expected);
 }
 
-TEST(MountTable, MountEntryAtAPath)
-{
-    wf::test::TempTree tree;
-    // A second file system mounted over the first at the same point hides it.
-    MountTable table(writeFixture(tree, QByteArray(kFixture) + "47 28 0:47 / /mnt/ls rw - vfat /dev/sdb1 rw\n"));
-    struct Case {
-        const char *path;
-        const char *type; // nullptr: no mount point
-        const char *source;
-    };
-    const Case cases[] = {
-        {"/", "nfs4", "server:/export"},
-        {"/home/me/My Share/", "cifs", "//nas/share"},
-        {"/mnt/ls", "vfat", "/dev/sdb1"},
-        {"/mnt/nfs/deeper", "nfs4", "server:/y"},
-        {"/home/me", nullptr, nullptr},
-        {"/mnt/nfs/deeper/child", nullptr, nullptr},
-    };
-    for (const Case &c : cases) {
-        const std::optional<MountEntry> entry = table.mountEntry(QString::fromUtf8(c.path));
-        if (!c.type) {
-            EXPECT_FALSE(entry.has_value()) << c.path;
-            continue;
-        }
-        ASSERT_TRUE(entry.has_value()) << c.path;
-        EXPECT_EQ(entry->fileSystemType, QString::fromUtf8(c.type)) << c.path;
-        EXPECT_EQ(entry->source, QString::fromUtf8(c.source)) << c.path;
-    }
-}
-
 TEST(MountTable, NormalizedPath)
 {
     const std::pair<const char *, const char *> cases[] = {
@@ -209,4 +179,32 @@ TEST(MountTable, NetworkPageLocations)
     };
     for (const auto &[url, expected] : cases)
         EXPECT_EQ(isNetworkPageLocation(url), expected) << url.toString().toStdString();
+}
+
+TEST(MountTable, MountEntryAtAPath)
+{
+    wf::test::TempTree tree;
+    FakeClock clock;
+    const QString path = writeFixture(tree, QByteArray(kFixture) + "47 45 0:47 / /mnt/ls rw - ext4 /dev/vdc rw\n");
+    MountTable table(path, clock.clock());
+    struct Case {
+        const char *name;
+        QString path;
+        std::optional<MountEntry> expected;
+    };
+    const Case cases[] = {
+        {"a local disk", QStringLiteral("/home"), MountEntry{QStringLiteral("/home"), QStringLiteral("ext4"), QStringLiteral("/dev/vda")}},
+        {"a share", QStringLiteral("/home/me/My Share"), MountEntry{QStringLiteral("/home/me/My Share"), QStringLiteral("cifs"), QStringLiteral("//nas/share")}},
+        {"the root", QStringLiteral("/"), MountEntry{QStringLiteral("/"), QStringLiteral("nfs4"), QStringLiteral("server:/export")}},
+        {"the last of two stacked mounts", QStringLiteral("/mnt/ls"), MountEntry{QStringLiteral("/mnt/ls"), QStringLiteral("ext4"), QStringLiteral("/dev/vdc")}},
+        {"inside a mount", QStringLiteral("/home/me"), std::nullopt},
+        {"a parent of mounts", QStringLiteral("/mnt"), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(table.mountEntry(c.path), c.expected) << c.name;
+
+    writeFixture(tree, "28 1 254:0 / /data rw - ext4 /dev/vda rw\n");
+    EXPECT_EQ(table.mountEntry(QStringLiteral("/data")), std::nullopt) << "within the cache's lifetime";
+    EXPECT_TRUE(table.mountEntry(QStringLiteral("/data"), true).has_value()) << "after a forced refresh";
+    EXPECT_TRUE(table.networkMountPoints().isEmpty()) << "one read serves both lists";
 }

@@ -123,3 +123,24 @@ TEST(Paths, PathComponentsTable)
         EXPECT_EQ(deletingLastPathComponent(QString::fromUtf8(c.path)), QString::fromUtf8(c.parent)) << c.path;
     }
 }
+
+TEST(Paths, SameOrInside)
+{
+    struct Case {
+        const char *path;
+        const char *root;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a/b", true},
+        {"/a/b/c", "/a/b", true},
+        {"/a/bc", "/a/b", false},
+        {"/a", "/a/b", false},
+        {"/x", "/", true},
+        {"/", "/", true},
+        {"/a", "", false},
+        {"", "", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isSameOrInside(QString::fromUtf8(c.path), QString::fromUtf8(c.root)), c.expected) << c.path << " in " << c.root;
+}

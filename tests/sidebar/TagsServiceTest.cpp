@@ -72,3 +72,25 @@ TEST(TagsService, TagFromNameTakesTheCanonicalColour)
         EXPECT_EQ(tag.color, c.color) << c.given;
     }
 }
+
+TEST(TagsService, TagNameFromPageUrl)
+{
+    struct Case {
+        const char *name;
+        QUrl url;
+        std::optional<QString> tag;
+    };
+    const auto page = [](const char *rest) { return QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Tags/") + QString::fromUtf8(rest)); };
+    const Case cases[] = {
+        {"a tag", page("Red"), QStringLiteral("Red")},
+        {"a colon stands for a slash", page("Q1:Q2:"), QStringLiteral("Q1/Q2/")},
+        {"a trailing slash", page("Work/"), QStringLiteral("Work")},
+        {"standardized first", page("x/../Home"), QStringLiteral("Home")},
+        {"the Tags page itself", page(""), std::nullopt},
+        {"a path below a tag", page("Work/Sub"), std::nullopt},
+        {"another page", QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/TagsX/Red")), std::nullopt},
+        {"a server path that reads the same", QUrl(QStringLiteral("sftp://h/__wrenfold__/Tags/Red")), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TagsService::tagName(c.url), c.tag) << c.name;
+}

@@ -1,8 +1,10 @@
 #include "model/cloud/CloudProvidersService.h"
 
 #include "platform/Paths.h"
+#include "platform/TextSplit.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QHash>
 #include <QtCore/QHashFunctions>
 
 #include <mutex>
@@ -82,6 +84,53 @@ void CloudProvidersService::replaceProviderRoots(const QStringList &paths)
         canonical.append(platform::canonicalPath(path));
     std::lock_guard guard(g_providerRootsLock);
     g_providerRootPaths.swap(canonical);
+}
+
+QString CloudProvidersService::providerKey(const QString &domainFolder)
+{
+    const QStringList pieces = platform::splitOnce(domainFolder, QLatin1Char('-'));
+    return pieces.isEmpty() ? QString() : pieces.first();
+}
+
+QString CloudProvidersService::displayName(const QString &domainFolder, bool showsAccount)
+{
+    static const QHash<QString, QString> kProviderNames = {
+        {QStringLiteral("GoogleDrive"), QStringLiteral("Google Drive")},
+        {QStringLiteral("OneDrive"), QStringLiteral("OneDrive")},
+        {QStringLiteral("Dropbox"), QStringLiteral("Dropbox")},
+        {QStringLiteral("Box"), QStringLiteral("Box")},
+        {QStringLiteral("ProtonDrive"), QStringLiteral("Proton Drive")},
+        {QStringLiteral("SynologyDrive"), QStringLiteral("Synology Drive")},
+        {QStringLiteral("Sync"), QStringLiteral("Sync")},
+    };
+    const QStringList pieces = platform::splitOnce(domainFolder, QLatin1Char('-'));
+    const bool hasAccount = pieces.size() == 2;
+    if (hasAccount && usesShortNames(pieces.first()))
+        return pieces.last();
+    const QString provider = pieces.isEmpty() ? domainFolder : pieces.first();
+    const QString name = kProviderNames.value(provider, provider);
+    if (showsAccount && hasAccount && pieces.first().compare(pieces.last(), Qt::CaseInsensitive) != 0)
+        return name + QStringLiteral(" \u2014 ") + pieces.last();
+    return name;
+}
+
+bool CloudProvidersService::usesShortNames(const QString &)
+{
+    return false;
+}
+
+CloudProvidersService &CloudProvidersService::shared()
+{
+    static CloudProvidersService *service = new CloudProvidersService;
+    return *service;
+}
+
+void CloudProvidersService::setDomains(const QList<Domain> &domains)
+{
+    if (domains == m_domains)
+        return;
+    m_domains = domains;
+    Q_EMIT domainsChanged();
 }
 
 size_t qHash(const CloudProvidersService::Domain &domain, size_t seed)

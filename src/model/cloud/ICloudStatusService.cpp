@@ -3,6 +3,7 @@
 #include "model/FileItem.h"
 #include "platform/CloudProbe.h"
 #include "platform/ContentTypes.h"
+#include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 
@@ -20,12 +21,38 @@ constexpr qint64 kMaxPlaceholderBytes = 1 << 20;
 
 const QString kSuffix = QStringLiteral(".icloud");
 
+// The drive's own folder among the containers.
+const QString kDriveFolderName = QStringLiteral("com~apple~CloudDocs");
+
 } // namespace
 
 QString ICloudStatusService::mobileDocumentsPath()
 {
     const QString raw = platform::CloudProbe::shared().mobileDocumentsPath();
     return raw.isEmpty() ? QString() : platform::canonicalPath(raw);
+}
+
+QString ICloudStatusService::iCloudDriveRootPath()
+{
+    const QString container = mobileDocumentsPath();
+    return container.isEmpty() ? QString() : container + QLatin1Char('/') + kDriveFolderName;
+}
+
+bool ICloudStatusService::showsICloudDrive()
+{
+    return platform::DefaultsStore::shared().boolValue(QStringLiteral("Wrenfold.settings.showICloudDrive")).value_or(true);
+}
+
+bool ICloudStatusService::isAppContainerDocuments(const QUrl &url)
+{
+    const QString container = mobileDocumentsPath();
+    if (container.isEmpty() || !url.isLocalFile())
+        return false;
+    const QString path = platform::canonicalPath(url.toLocalFile());
+    const QString parent = platform::deletingLastPathComponent(path);
+    return platform::lastPathComponent(path) == u"Documents"
+        && platform::deletingLastPathComponent(parent) == container
+        && platform::lastPathComponent(parent) != kDriveFolderName;
 }
 
 std::optional<QUrl> ICloudStatusService::placeholderTarget(const QUrl &url)

@@ -24,6 +24,18 @@ public:
     /// has none (Linux).
     static QString mobileDocumentsPath();
 
+    /// The synced drive's own folder: mobileDocumentsPath() + "/com~apple~CloudDocs"; empty when
+    /// there is no container folder, so that no path ever lies in it (Linux).
+    static QString iCloudDriveRootPath();
+
+    /// The setting "Wrenfold.settings.showICloudDrive"; true when absent or not a bool.
+    static bool showsICloudDrive();
+
+    /// Whether the URL is the Documents folder of an application's container: a local folder
+    /// named "Documents" whose grandparent is mobileDocumentsPath() and whose parent is not the
+    /// drive's own folder. No file access.
+    static bool isAppContainerDocuments(const QUrl &url);
+
     /// The real item a placeholder stands for, or nothing when the URL's last component is not a
     /// placeholder name (a leading ".", a trailing ".icloud", more than 8 characters, and an
     /// inner name other than "." or ".."). Pure.

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QtCore/QString>
+
+namespace wf {
+
+/// A connected phone or tablet.
+// TODO(stand-in): the device's further fields come with the phones and tablets.
+struct MobileDevice {
+    QString id;   ///< the identifier its locations carry as their host
+    QString name; ///< the name the person gave the device
+
+    friend bool operator==(const MobileDevice &, const MobileDevice &) = default;
+};
+
+} // namespace wf

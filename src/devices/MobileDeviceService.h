@@ -1,0 +1,38 @@
+#pragma once
+
+#include "devices/MobileDevice.h"
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+
+#include <optional>
+
+namespace wf {
+
+/// The phones and tablets connected now. GUI thread only; devicesChanged() is emitted when the
+/// list changes, so whoever reads device(withID) redraws on it.
+// TODO(stand-in): device discovery and pairing; until they exist no device is connected, and
+// tests set the list with setDevices().
+class MobileDeviceService : public QObject
+{
+    Q_OBJECT
+public:
+    static MobileDeviceService &shared();
+
+    QList<MobileDevice> devices() const { return m_devices; }
+    /// The connected device with that identifier, or nothing. Letter case does not count: an
+    /// identifier read from a location's host comes in lower case.
+    std::optional<MobileDevice> device(const QString &id) const;
+
+    void setDevices(const QList<MobileDevice> &devices);
+
+Q_SIGNALS:
+    void devicesChanged();
+
+private:
+    MobileDeviceService() = default;
+
+    QList<MobileDevice> m_devices;
+};
+
+} // namespace wf

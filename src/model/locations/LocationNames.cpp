@@ -1,0 +1,357 @@
+#include "model/locations/LocationNames.h"
+
+#include "activity/ActivityLog.h"
+#include "archives/ArchiveBrowser.h"
+#include "devices/MobileDeviceService.h"
+#include "model/cloud/CloudProvidersService.h"
+#include "model/cloud/ICloudStatusService.h"
+#include "network/MountTable.h"
+#include "platform/Paths.h"
+#include "platform/TextSplit.h"
+#include "remote/RemoteUrl.h"
+#include "remote/ServerStore.h"
+#include "sidebar/TagsService.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QStorageInfo>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace wf {
+
+namespace {
+
+// The translation context of the titles.
+class LocationNames
+{
+    Q_DECLARE_TR_FUNCTIONS(LocationNames)
+};
+
+// Virtual pages, the synced drive and the domain folders are local places: a server path that
+// happens to read the same is none of them, so every test below starts from the local path.
+QString pagePath(const char *key)
+{
+    return QLatin1String(kVirtualPagePrefix) + QLatin1String(key);
+}
+
+bool isLocalPage(const std::optional<QString> &path, const char *key)
+{
+    return path && *path == pagePath(key);
+}
+
+bool isDeviceUrl(const QUrl &url)
+{
+    return url.scheme() == QLatin1String(kDeviceScheme);
+}
+
+QString homePath()
+{
+    return platform::canonicalPath(QDir::homePath());
+}
+
+QString abbreviatingWithTilde(const QString &path)
+{
+    const QString home = homePath();
+    if (home == u"/" || !platform::isSameOrInside(path, home))
+        return path;
+    return QLatin1Char('~') + path.mid(home.size());
+}
+
+std::optional<QString> homeOfUser(const QString &user)
+{
+    const std::optional<QByteArray> name = platform::nativePath(user);
+    if (!name)
+        return std::nullopt;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
+    passwd entry {};
+    passwd *found = nullptr;
+    while (::getpwnam_r(name->constData(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1 << 20))
+        buffer.resize(buffer.size() * 2);
+    if (!found || !found->pw_dir || !*found->pw_dir)
+        return std::nullopt;
+    return platform::decodedName(found->pw_dir, qsizetype(std::strlen(found->pw_dir)));
+}
+
+// "~", "~/…", "~name" and "~name/…"; anything else, or an unknown user, stays as typed.
+QString expandingTilde(const QString &text)
+{
+    if (!text.startsWith(QLatin1Char('~')))
+        return text;
+    const qsizetype slash = text.indexOf(QLatin1Char('/'));
+    const QString user = text.mid(1, slash < 0 ? -1 : slash - 1);
+    const std::optional<QString> home = user.isEmpty() ? std::optional(homePath()) : homeOfUser(user);
+    if (!home)
+        return text;
+    return *home + (slash < 0 ? QString() : text.mid(slash));
+}
+
+// A local volume's label at its mount point. The mount table decides first: a network share
+// may hang the statvfs that QStorageInfo makes, and titles are drawn on the GUI thread.
+std::optional<QString> volumeLabel(const QString &path)
+{
+    MountTable &table = MountTable::shared();
+    const std::optional<MountEntry> entry = table.mountEntry(path);
+    if (!entry || MountTable::isNetworkFileSystem(entry->fileSystemType) || table.networkMountPoint(platform::fileUrl(path)))
+        return std::nullopt;
+    const QStorageInfo info(path);
+    if (!info.isValid() || info.name().isEmpty())
+        return std::nullopt;
+    return info.displayName();
+}
+
+// The trail of a server or device location: its root, then each folder down to it.
+QList<QUrl> remoteTrail(const QUrl &url)
+{
+    QString path = url.path(QUrl::FullyDecoded);
+    path = platform::canonicalPath(path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path);
+    const QUrl base = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    QList<QUrl> trail;
+    for (;;) {
+        QUrl folder = base;
+        folder.setPath(path, QUrl::DecodedMode);
+        trail.prepend(folder);
+        if (path == u"/")
+            return trail;
+        path = platform::deletingLastPathComponent(path);
+    }
+}
+
+// The session key of a saved server, made the way a location's key is made, so that the host
+// is compared in the form QUrl gives it (lower case, an IPv6 address in brackets).
+QString sessionKeyOfLocation(const RemoteConnection &connection)
+{
+    QUrl url;
+    url.setScheme(rawValue(connection.scheme));
+    if (connection.user)
+        url.setUserName(*connection.user, QUrl::DecodedMode);
+    url.setHost(connection.host, QUrl::DecodedMode);
+    if (connection.port)
+        url.setPort(*connection.port);
+    const std::optional<QString> key = url.isValid() ? remoteServerKey(url) : std::nullopt;
+    return key ? *key : connection.sessionKey();
+}
+
+std::optional<QString> savedServerName(const QString &key)
+{
+    for (const RemoteConnection &connection : ServerStore::shared().connections()) {
+        if (sessionKeyOfLocation(connection) == key)
+            return connection.displayName();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QList<VirtualPageName> virtualPageNames()
+{
+    return {
+        {QStringLiteral("Home"), LocationNames::tr("Home"), {}},
+        {QStringLiteral("Recents"), LocationNames::tr("Recents"), {}},
+        {QStringLiteral("Pinned"),
+         //: Sidebar row: the page listing every favorite
+         LocationNames::tr("All Favorites"), QStringLiteral("Sidebar row: the page listing every favorite")},
+        {QStringLiteral("Network"), LocationNames::tr("Network"), {}},
+        {QStringLiteral("Tags"), LocationNames::tr("Tags"), {}},
+        {QStringLiteral("Shared"),
+         //: Sidebar row: the page listing links sent from the app
+         LocationNames::tr("Links You Sent"), QStringLiteral("Sidebar row: the page listing links sent from the app")},
+        {QStringLiteral("Free Up Space"), LocationNames::tr("Free Up Space"), {}},
+        {QStringLiteral("Activity"),
+         //: Sidebar row and page: the history of what Wrenfold did to files
+         LocationNames::tr("Activity"), QStringLiteral("Sidebar row and page: the history of what Wrenfold did to files")},
+        {QStringLiteral("Mail Attachments"),
+         //: Page title: files received in Apple Mail
+         LocationNames::tr("Mail Attachments"), QStringLiteral("Page title: files received in Apple Mail")},
+    };
+}
+
+QList<QUrl> breadcrumbTrail(const QUrl &url)
+{
+    if (url.scheme() == QLatin1String(kArchiveEntryScheme))
+        return ArchiveBrowser::breadcrumbTrail(url);
+    const std::optional<QString> local = platform::localPath(url);
+    if (!local)
+        return remoteTrail(url);
+
+    const bool showsDrive = ICloudStatusService::showsICloudDrive();
+    const QString driveRoot = showsDrive ? ICloudStatusService::iCloudDriveRootPath() : QString();
+    QString current = *local;
+    QList<QUrl> trail;
+    while (current != u"/") {
+        const QUrl folder = platform::fileUrl(current);
+        trail.prepend(folder);
+        if (!driveRoot.isEmpty()) {
+            if (current == driveRoot)
+                return trail;
+            // An application's documents are shown directly in the drive, without its container.
+            if (ICloudStatusService::isAppContainerDocuments(folder)) {
+                trail.prepend(platform::fileUrl(driveRoot));
+                return trail;
+            }
+        }
+        if (CloudProvidersService::isDomainRoot(folder))
+            return trail;
+        current = platform::deletingLastPathComponent(current);
+    }
+    trail.prepend(platform::fileUrl(QStringLiteral("/")));
+    return trail;
+}
+
+QString localizedName(const QUrl &url)
+{
+    const std::optional<QString> local = platform::localPath(url);
+    if (!local)
+        return platform::lastPathComponent(url.path(QUrl::FullyDecoded));
+    if (const std::optional<QString> label = volumeLabel(*local))
+        return *label;
+    return platform::lastPathComponent(*local);
+}
+
+std::optional<QString> virtualPageTitle(const QUrl &url)
+{
+    const QString prefix = QLatin1String(kVirtualPagePrefix);
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const QString path = url.toLocalFile();
+    if (!path.startsWith(prefix))
+        return std::nullopt;
+    const QStringList pieces = platform::splitOnce(QStringView(path).mid(prefix.size()), QLatin1Char('/'));
+    if (pieces.isEmpty())
+        return std::nullopt;
+    for (const VirtualPageName &page : virtualPageNames()) {
+        if (page.key == pieces.first())
+            return pieces.size() == 2 ? page.title + QLatin1Char('/') + pieces.last() : page.title;
+    }
+    return std::nullopt;
+}
+
+QString folderDisplayName(const QUrl &url)
+{
+    if (const std::optional<QString> title = virtualPageTitle(url))
+        return *title;
+    const std::optional<QString> local = platform::localPath(url);
+    if (!local)
+        return platform::canonicalPath(QLatin1Char('/') + url.path(QUrl::FullyDecoded));
+    const QString driveRoot = ICloudStatusService::iCloudDriveRootPath();
+    if (platform::isSameOrInside(*local, driveRoot))
+        return QStringLiteral("iCloud Drive") + local->mid(driveRoot.size());
+    if (const std::optional<QUrl> domain = CloudProvidersService::domainRoot(url)) {
+        const QString domainPath = domain->toLocalFile();
+        return CloudProvidersService::displayName(platform::lastPathComponent(domainPath), false)
+            + local->mid(domainPath.size());
+    }
+    return abbreviatingWithTilde(*local);
+}
+
+bool hasCloudDisplayPath(const QUrl &url)
+{
+    const std::optional<QString> local = platform::localPath(url);
+    return local
+        && (platform::isSameOrInside(*local, ICloudStatusService::iCloudDriveRootPath())
+            || CloudProvidersService::domainRoot(url).has_value());
+}
+
+QString locationTitle(const QUrl &url)
+{
+    const std::optional<QString> local = platform::localPath(url);
+    const QString driveRoot = ICloudStatusService::iCloudDriveRootPath();
+    if (local && !driveRoot.isEmpty() && *local == driveRoot) {
+        //: Name of the iCloud Drive root
+        return LocationNames::tr("iCloud Drive");
+    }
+    if (local && CloudProvidersService::isDomainRoot(url))
+        return CloudProvidersService::displayName(platform::lastPathComponent(*local), false);
+    if (isLocalPage(local, "Free Up Space")) {
+        //: Name of the Free Up Space page
+        return LocationNames::tr("Free Up Space");
+    }
+    if (isDeviceUrl(url) && !url.host().isEmpty()) {
+        if (const std::optional<MobileDevice> device = MobileDeviceService::shared().device(url.host(QUrl::FullyDecoded)))
+            return device->name;
+    }
+    if (const std::optional<QString> tag = TagsService::tagName(url))
+        return TagsService::Tag(*tag).name;
+    if (isLocalPage(local, "Tags"))
+        return LocationNames::tr("Tags");
+    if (isLocalPage(local, "Mail Attachments")) {
+        //: Page title: files received in Apple Mail
+        return LocationNames::tr("Mail Attachments");
+    }
+    if (ActivityLog::isActivityURL(url)) {
+        //: Sidebar row and page: the history of what Wrenfold did to files
+        return LocationNames::tr("Activity");
+    }
+    if (isLocalPage(local, "Shared")) {
+        //: Sidebar row: the page listing links sent from the app
+        return LocationNames::tr("Links You Sent");
+    }
+    if (isInAppRemote(url) && !isDeviceUrl(url)) {
+        if (const std::optional<QString> key = remoteServerKey(url)) {
+            if (const std::optional<QString> name = savedServerName(*key))
+                return *name;
+            const QString host = url.host(QUrl::FullyDecoded);
+            if (!host.isEmpty())
+                return host;
+        }
+    }
+    return localizedName(url);
+}
+
+bool isKnownVirtualPage(const QUrl &url)
+{
+    const std::optional<QString> local = platform::localPath(url);
+    return isLocalPage(local, "Home") || isLocalPage(local, "Recents") || isLocalPage(local, "Pinned")
+        || isNetworkPageLocation(url)
+        || (local && platform::isSameOrInside(*local, pagePath("Tags")))
+        || isLocalPage(local, "Shared")
+        || ActivityLog::isActivityURL(url)
+        || isLocalPage(local, "Free Up Space")
+        || isLocalPage(local, "Mail Attachments");
+}
+
+QString resolveDisplayPath(const QString &text)
+{
+    const QString typed = text.trimmed();
+    // What follows a name typed at the start, when the name is followed by the end or "/".
+    const auto restAfter = [&typed](const QString &name) -> std::optional<QString> {
+        if (name.isEmpty() || typed.size() < name.size()
+            || QStringView(typed).first(name.size()).compare(name, Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        const QString rest = typed.mid(name.size());
+        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('/')))
+            return std::nullopt;
+        return rest;
+    };
+
+    const QString driveRoot = ICloudStatusService::iCloudDriveRootPath();
+    if (!driveRoot.isEmpty()) {
+        if (const std::optional<QString> rest = restAfter(QStringLiteral("iCloud Drive")))
+            return driveRoot + *rest;
+    }
+    for (const CloudProvidersService::Domain &domain : CloudProvidersService::shared().domains()) {
+        if (!domain.url.isLocalFile())
+            continue;
+        if (const std::optional<QString> rest = restAfter(domain.displayName))
+            return platform::canonicalPath(domain.url.toLocalFile()) + *rest;
+    }
+    for (const VirtualPageName &page : virtualPageNames()) {
+        for (const QString &name : {page.title, page.key}) {
+            if (const std::optional<QString> rest = restAfter(name)) {
+                QString path = QLatin1String(kVirtualPagePrefix) + page.key + *rest;
+                while (path.endsWith(QLatin1Char('/')))
+                    path.chop(1);
+                return path;
+            }
+        }
+    }
+    return expandingTilde(typed);
+}
+
+} // namespace wf

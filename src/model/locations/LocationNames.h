@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <optional>
+
+namespace wf {
+
+/// What a person reads for a location: the folders of its breadcrumb, its title, its short
+/// display path, and the titles of the app's virtual pages (paths under "/__wrenfold__/").
+///
+/// GUI thread: every call recomputes from the location and the settings, and reads the saved
+/// servers (ServerStore), the connected devices (MobileDeviceService) and the provider domains
+/// (CloudProvidersService); a view showing a result redraws when those announce a change.
+/// No call blocks on a path that may be remote: the disk is touched only to read a local
+/// volume's label at its mount point.
+
+/// The prefix of every virtual page path.
+inline constexpr char kVirtualPagePrefix[] = "/__wrenfold__/";
+
+/// One row of the virtual page table.
+struct VirtualPageName {
+    QString key;     ///< the path component after the prefix ("Pinned")
+    QString title;   ///< localized ("All Favorites")
+    QString comment; ///< the translator comment of the title; empty where there is none
+
+    friend bool operator==(const VirtualPageName &, const VirtualPageName &) = default;
+};
+
+/// The nine virtual pages in lookup order, titles localized now (the table is built on every
+/// call).
+QList<VirtualPageName> virtualPageNames();
+
+/// The folders of the breadcrumb, outermost first, ending with the location. A local trail
+/// starts at "/", at the drive of synced documents when it is shown (an application's Documents
+/// folder appears directly below it), or at a cloud-storage domain folder. An archive entry has
+/// the archive browser's trail. Other locations start at their server's or device's root.
+QList<QUrl> breadcrumbTrail(const QUrl &url);
+
+/// The name of the item: the last path component, or at a local volume's mount point its
+/// label when it has one. Network mount points keep their last path component.
+QString localizedName(const QUrl &url);
+
+/// The title of a virtual page path ("/__wrenfold__/Pinned" reads "All Favorites"), followed by
+/// "/" and the rest of the path below the page ("Tags/Red"). Nothing for other locations, for
+/// the prefix alone and for a key in another case ("pinned").
+std::optional<QString> virtualPageTitle(const QUrl &url);
+
+/// The short display path: a virtual page's title; "iCloud Drive" and the path inside the drive
+/// of synced documents; a provider's name and the path inside its domain folder; otherwise the
+/// path with the home folder written "~".
+QString folderDisplayName(const QUrl &url);
+
+/// Whether the location lies in the drive of synced documents (shown or not) or in a
+/// cloud-storage domain folder, where the address bar shows the display path.
+bool hasCloudDisplayPath(const QUrl &url);
+
+/// The title for tabs, the folder chip and workspaces.
+QString locationTitle(const QUrl &url);
+
+/// Whether a typed path under the prefix names a page the address bar may open.
+bool isKnownVirtualPage(const QUrl &url);
+
+/// The path for typed text: a display path ("iCloud Drive/Notes", "Google Drive/Plans"), a
+/// page title or key ("All Favorites", "Pinned", "Tags/Red"), a path starting with "~" or
+/// "~name", or a plain path. Names compare ignoring case and must be followed by the end or
+/// "/"; surrounding whitespace is ignored.
+QString resolveDisplayPath(const QString &text);
+
+} // namespace wf

@@ -1,0 +1,19 @@
+#include "remote/ServerStore.h"
+
+namespace wf {
+
+ServerStore &ServerStore::shared()
+{
+    static ServerStore *store = new ServerStore;
+    return *store;
+}
+
+void ServerStore::setConnections(const QList<RemoteConnection> &connections)
+{
+    if (connections == m_connections)
+        return;
+    m_connections = connections;
+    Q_EMIT connectionsChanged();
+}
+
+} // namespace wf
