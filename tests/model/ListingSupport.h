@@ -185,6 +185,7 @@ public:
         const auto it = dataless.constFind(path);
         return it != dataless.constEnd() ? std::optional<bool>(*it) : std::nullopt;
     }
+    bool tracksCloudItems() const override { return true; }
     QString mobileDocumentsPath() const override { return container; }
 };
 
