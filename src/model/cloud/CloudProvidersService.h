@@ -1,5 +1,8 @@
 #pragma once
 
+#include "sidebar/FinderFavorites.h"
+
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -10,15 +13,25 @@
 
 namespace wf {
 
+/// Posted (no object, no user information) on the GUI thread when a refresh changed the list of
+/// domains; the sidebar rebuilds its Cloud section.
+inline constexpr char kCloudDomainsDidChange[] = "wrenfoldCloudDomainsDidChange";
+/// The ids of the domains hidden from the sidebar: an array of strings, absent meaning none.
+inline constexpr char kDisabledCloudDomainsKey[] = "Wrenfold.settings.disabledCloudDomains";
+
 /// The folders through which cloud-storage providers present a person's drives.
+///
+/// A domain is one such folder. They come from five sources, read in this order on every
+/// refresh: the folders directly inside ~/CloudStorage, the accounts in Dropbox's settings file,
+/// the My Drive roots in Google Drive's settings database, the sync folders in Synology Drive's
+/// settings database, and the desktop's sidebar bookmarks named like a provider. Other
+/// applications' files are only read, never written or locked.
 ///
 /// The type-level members are the small core that per-item work on any thread shares with the
 /// provider service: the domain record, the CloudStorage root, the provider folders outside it,
-/// the queries that place a URL relative to them and the names of providers. They keep no state
-/// but the lock-guarded root list, do no file access and are safe on any thread. The shared
-/// instance holds the domains found; it lives on the GUI thread.
-// TODO(stand-in): the rest of the service object (visibility, icons) comes with the
-// cloud-storage provider service.
+/// the queries that place a URL relative to them, the names of providers and the readers of
+/// the providers' files. They keep no state but the lock-guarded root list and are safe on any
+/// thread. The shared instance holds the domains found; it lives on the GUI thread.
 class CloudProvidersService : public QObject
 {
     Q_OBJECT
@@ -68,8 +81,54 @@ public:
     /// part alone. No application on Linux has such a preference: always false.
     static bool usesShortNames(const QString &providerKey);
 
-    /// The shared instance, made on first use (on the GUI thread).
+    /// Each provider key that has a short-name preference, with its value read now. No Linux
+    /// application keeps one, so every entry reads false; `synchronize` would first re-read
+    /// the application's preferences from disk.
+    static QHash<QString, bool> readShortNames(bool synchronize);
+
+    // Readers of the providers' own files. They keep no state, take no locks on the other
+    // application's files and may be called from any thread; each one blocks on small disk
+    // reads.
+
+    /// The first column of every row that `sql` returns from the database file, skipping NULL
+    /// values. The database is opened read-only and immutable, so the application that owns it
+    /// is never blocked, and is closed again in every case. A database that cannot be opened or
+    /// a query that cannot be prepared gives an empty list.
+    static QStringList queryStrings(const QString &database, const QString &sql);
+
+    /// Google Drive's My Drive roots from "~/Library/Application Support/Google/DriveFS/
+    /// root_preference_sqlite.db", accepted as roots (see acceptedRoot()), duplicates dropped,
+    /// in row order. There is no Linux client; the reader is kept for a home shared with one.
+    static QList<QUrl> googleDriveRoots();
+
+    /// Synology Drive's sync folders from "~/.SynologyDrive/data/db/sys.sqlite", accepted as
+    /// roots, duplicates dropped, in row order; "~/SynologyDrive" when the database gives no
+    /// folder. Nothing without the "~/.SynologyDrive" folder.
+    static QList<QUrl> synologyDriveRoots();
+
+    /// A provider folder named in another application's settings, as a standardized folder
+    /// URL: it must be an absolute path below the home folder, not be a standard location, and be an existing
+    /// folder. A path on a listed network mount is not touched and counts as a folder.
+    static std::optional<QUrl> acceptedRoot(const QString &path);
+
+    /// The provider key of a sidebar bookmark named like a provider ("dropbox" in any case), or
+    /// nothing. Its name, or the last component of its path when it has none, is compared.
+    static std::optional<QString> providerKey(const FinderFavorites::Entry &favorite);
+
+    /// The shared instance, made on first use (on the GUI thread). Making it refreshes once,
+    /// starts watching the CloudStorage root and refreshes again whenever the root's folders
+    /// change or a provider's short-name preference changed while the app was in the background.
     static CloudProvidersService &shared();
+
+    /// A service of its own, set up like the shared one; for tests.
+    explicit CloudProvidersService(QObject *parent = nullptr);
+    ~CloudProvidersService() override;
+
+    /// Rescans every source and replaces the domains, sorted by display name (stable, so equal
+    /// names keep the order of their sources). Posts kCloudDomainsDidChange when the list
+    /// differs from the previous one, and then gives the visible roots outside the
+    /// CloudStorage root to replaceProviderRoots(). GUI thread; a few small reads, no more.
+    void refresh();
 
     /// Every domain found, in display order. Observed through domainsChanged().
     QList<Domain> domains() const { return m_domains; }
@@ -77,15 +136,28 @@ public:
     /// tests fill the list directly.
     void setDomains(const QList<Domain> &domains);
 
+    /// The domains not hidden from the sidebar, in the order of domains().
+    QList<Domain> visibleDomains() const;
+    /// The domains, hidden or not, whose provider key is exactly `providerKey`, in order.
+    QList<Domain> domains(const QString &providerKey) const;
+
+    /// Shows or hides a domain in the sidebar (the disabled list holds its id at most once),
+    /// then refreshes.
+    void setVisible(bool visible, const Domain &domain);
+    /// Whether a domain is not hidden from the sidebar. Reads the setting afresh; any thread.
+    static bool isVisible(const Domain &domain);
+
 Q_SIGNALS:
     /// The list of domains changed (never emitted for an equal list).
     void domainsChanged();
 
 private:
-    CloudProvidersService() = default;
+    /// The domains of the five sources in source order, before sorting.
+    static QList<Domain> scanDomains();
+    void applicationBecameActive();
 
-    // TODO(stand-in): refresh of the provider domains; until it exists the list stays empty.
     QList<Domain> m_domains;
+    QHash<QString, bool> m_shortNames;
 };
 
 size_t qHash(const CloudProvidersService::Domain &domain, size_t seed = 0);

@@ -12,6 +12,8 @@
 
 #include <mutex>
 
+#include <sys/stat.h>
+
 namespace wf {
 
 namespace {
@@ -133,6 +135,17 @@ bool isRemoteOrNetworkMount(const QUrl &url)
     if (const std::optional<RemoteScheme> scheme = remoteSchemeFromTyped(url.scheme()); scheme && isInAppScheme(*scheme))
         return true;
     return MountTable::shared().networkMountPoint(url, false).has_value();
+}
+
+PathKindWithoutBlocking pathKindWithoutBlocking(const QString &path)
+{
+    if (MountTable::shared().networkMountPoint(platform::fileUrl(path), false))
+        return PathKindWithoutBlocking::Folder;
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    struct stat status {};
+    if (!native || ::stat(native->constData(), &status) != 0)
+        return PathKindWithoutBlocking::Missing;
+    return S_ISDIR(status.st_mode) ? PathKindWithoutBlocking::Folder : PathKindWithoutBlocking::Other;
 }
 
 const QStringList &playableAudiovisualTypes()
