@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 #include <cerrno>
@@ -185,6 +186,37 @@ std::optional<QString> MountTable::networkMountPoint(const QUrl &url, bool refre
             return point;
     }
     return std::nullopt;
+}
+
+std::vector<MountedFileSystem> MountTable::parseMountedFileSystems(const QByteArray &text)
+{
+    // One line at a time through parseMountInfo(), which decides what parses; the device is
+    // the third field ("98:0").
+    std::vector<MountedFileSystem> systems;
+    for (const QByteArray &line : text.split('\n')) {
+        const std::vector<MountEntry> entry = parseMountInfo(line);
+        if (entry.empty())
+            continue;
+        const QList<QByteArray> numbers = line.split(' ').at(2).split(':');
+        bool majorOk = false, minorOk = false;
+        const uint major = numbers.size() == 2 ? numbers[0].toUInt(&majorOk) : 0;
+        const uint minor = numbers.size() == 2 ? numbers[1].toUInt(&minorOk) : 0;
+        if (majorOk && minorOk)
+            systems.push_back({normalizedPath(entry[0].mountPoint), entry[0].fileSystemType, quint64(makedev(major, minor))});
+    }
+    return systems;
+}
+
+std::optional<MountedFileSystem> MountTable::fileSystemHolding(const QString &path) const
+{
+    const QString normalized = normalizedPath(path);
+    std::optional<MountedFileSystem> best;
+    for (MountedFileSystem &system : parseMountedFileSystems(readWhole(m_mountInfoPath))) {
+        const QString &point = system.mountPoint;
+        if (platform::isSameOrInside(normalized, point) && (!best || point.size() >= best->mountPoint.size()))
+            best = std::move(system);
+    }
+    return best;
 }
 
 bool isNetworkPageLocation(const QUrl &url)
