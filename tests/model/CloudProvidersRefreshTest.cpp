@@ -2,6 +2,10 @@
 
 #include "model/cloud/CloudProvidersService.h"
 
+#include "model/DirectoryWatcher.h"
+
+#include <QtTest/QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -249,4 +253,22 @@ TEST(CloudProvidersRefresh, HidingKeepsTheDomainButDropsItsRoot)
     EXPECT_TRUE(CloudProvidersService::isVisible(dropbox));
     EXPECT_EQ(service.visibleDomains(), service.domains());
     EXPECT_TRUE(CloudProvidersService::isInsideProviderFolder(inside)) << "after showing";
+}
+
+TEST(CloudProvidersRefresh, NewFolderInTheRootIsFoundThroughTheWatcher)
+{
+    CloudProviderHome h;
+    h.dir(QStringLiteral("CloudStorage"));
+    CloudProvidersService service;
+    QSignalSpy changed(&service, &CloudProvidersService::domainsChanged);
+    ASSERT_TRUE(wf::test::waitUntil([&] { return !service.watcher().isSettingUp(); }));
+    ASSERT_EQ(service.watcher().sourceCount(), 1) << "the root has a kernel watch";
+
+    ASSERT_EQ(wf::test::run(QStringLiteral("mkdir"), {h.path(QStringLiteral("CloudStorage/Box-x"))}).exitCode, 0);
+    ASSERT_TRUE(wf::test::waitUntil([&] { return !service.domains().isEmpty(); }));
+    EXPECT_EQ(describe(service.domains(), h.home()), QStringLiteral("Box-x | Box | ~/CloudStorage/Box-x"));
+    // Give a late second report the time to arrive: there must be none.
+    wf::test::waitUntil([] { return false; }, 600);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(h.takePosted(), 1);
 }

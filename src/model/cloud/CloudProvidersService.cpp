@@ -1,5 +1,6 @@
 #include "model/cloud/CloudProvidersService.h"
 
+#include "model/DirectoryWatcher.h"
 #include "platform/Collation.h"
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationCenter.h"
@@ -9,6 +10,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QHash>
 #include <QtCore/QHashFunctions>
+#include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 
 #include <algorithm>
@@ -169,10 +171,15 @@ CloudProvidersService &CloudProvidersService::shared()
 
 CloudProvidersService::CloudProvidersService(QObject *parent)
     : QObject(parent)
+    , m_watcher(new DirectoryWatcher(this))
     , m_shortNames(readShortNames(false))
 {
     refresh();
-    // TODO(stand-in): watch the CloudStorage root and refresh on its changes (folder watcher).
+    m_watcher->setOnChange([service = QPointer(this)] {
+        if (service)
+            service->refresh();
+    });
+    m_watcher->watch({platform::fileUrl(cloudStorageRoot())});
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)

@@ -13,6 +13,8 @@
 
 namespace wf {
 
+class DirectoryWatcher;
+
 /// Posted (no object, no user information) on the GUI thread when a refresh changed the list of
 /// domains; the sidebar rebuilds its Cloud section.
 inline constexpr char kCloudDomainsDidChange[] = "wrenfoldCloudDomainsDidChange";
@@ -147,6 +149,9 @@ public:
     /// Whether a domain is not hidden from the sidebar. Reads the setting afresh; any thread.
     static bool isVisible(const Domain &domain);
 
+    /// The watcher of the CloudStorage root (for tests, which wait until it is set up).
+    const DirectoryWatcher &watcher() const { return *m_watcher; }
+
 Q_SIGNALS:
     /// The list of domains changed (never emitted for an equal list).
     void domainsChanged();
@@ -157,6 +162,7 @@ private:
     void applicationBecameActive();
 
     QList<Domain> m_domains;
+    DirectoryWatcher *m_watcher;
     QHash<QString, bool> m_shortNames;
 };
 
