@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
+#include <QtGui/QImage>
 
 #include <optional>
 
@@ -116,6 +117,13 @@ public:
     /// The provider key of a sidebar bookmark named like a provider ("dropbox" in any case), or
     /// nothing. Its name, or the last component of its path when it has none, is compared.
     static std::optional<QString> providerKey(const FinderFavorites::Entry &favorite);
+
+    /// A monochrome sidebar glyph made from an application icon: the icon drawn smoothly into
+    /// `pixels` × `pixels`, each pixel's ink (darkness or colourfulness) kept as alpha over
+    /// black, shown at 16 × 16 device-independent pixels. It is a template: views tint it with
+    /// the text colour. Nothing when the icon is null, or when almost none or almost all of it
+    /// is ink (no usable glyph). Pure; any thread.
+    static std::optional<QImage> templateGlyph(const QImage &image, int pixels);
 
     /// The shared instance, made on first use (on the GUI thread). Making it refreshes once,
     /// starts watching the CloudStorage root and refreshes again whenever the root's folders
