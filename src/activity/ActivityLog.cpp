@@ -1,6 +1,13 @@
 #include "activity/ActivityLog.h"
 
+#include "model/icons/FileTags.h"
 #include "platform/Paths.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMutex>
+#include <QtCore/QMutexLocker>
+#include <QtCore/QThread>
+#include <QtCore/QUrl>
 
 namespace wf {
 
@@ -9,5 +16,80 @@ bool ActivityLog::isActivityURL(const QUrl &url)
     const std::optional<QString> path = platform::localPath(url);
     return path && platform::isSameOrInside(*path, QStringLiteral("/__wrenfold__/Activity"));
 }
+
+// ---- recording and undo --------------------------------------------------------------------
+
+namespace {
+
+struct RecordedEntries {
+    QMutex mutex;
+    QList<ActivityLog::Entry> entries;
+};
+
+RecordedEntries &recorded()
+{
+    static RecordedEntries store;
+    return store;
+}
+
+void record(ActivityLog::Entry entry)
+{
+    RecordedEntries &store = recorded();
+    QMutexLocker locker(&store.mutex);
+    store.entries.append(std::move(entry));
+}
+
+} // namespace
+
+void ActivityLog::log(ActivityKind kind, const QList<ActivityItem> &items, const std::optional<QString> &place)
+{
+    if (items.isEmpty())
+        return;
+    Entry entry{kind, items, place};
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        record(std::move(entry));
+        return;
+    }
+    QMetaObject::invokeMethod(app, [entry = std::move(entry)]() mutable { record(std::move(entry)); },
+                              Qt::QueuedConnection);
+}
+
+QList<ActivityLog::Entry> ActivityLog::entries()
+{
+    RecordedEntries &store = recorded();
+    QMutexLocker locker(&store.mutex);
+    return store.entries;
+}
+
+void ActivityLog::clearEntries()
+{
+    RecordedEntries &store = recorded();
+    QMutexLocker locker(&store.mutex);
+    store.entries.clear();
+}
+
+void ActivityLog::undo(const Entry &entry)
+{
+    switch (entry.kind) {
+    case ActivityKind::tags: {
+        QList<QUrl> urls;
+        QList<QStringList> restored;
+        for (const ActivityItem &item : entry.items) {
+            if (!item.to)
+                continue;
+            urls.append(platform::fileUrl(*item.to));
+            restored.append(FileTags::splitTagLines(item.before.value_or(QString())));
+        }
+        FileTags::editTags(urls, [&] {
+            for (qsizetype i = 0; i < urls.size(); ++i)
+                FileTags::writeTagNames(restored.at(i), urls.at(i));
+        });
+        return;
+    }
+    }
+}
+
+// ---- end of recording and undo -------------------------------------------------------------
 
 } // namespace wf

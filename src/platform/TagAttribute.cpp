@@ -30,4 +30,20 @@ QStringList read(const QByteArray &path)
     return value ? parse(*value) : QStringList();
 }
 
+std::expected<void, int> write(const QByteArray &path, const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (name.contains(u','))
+            return std::unexpected(EINVAL);
+    }
+    ExtendedAttributes &attributes = ExtendedAttributes::shared();
+    if (names.isEmpty()) {
+        const auto removed = attributes.remove(path, QByteArray(kName));
+        if (!removed && removed.error() != ENODATA)
+            return removed;
+        return {};
+    }
+    return attributes.setValue(path, QByteArray(kName), names.join(u',').toUtf8());
+}
+
 } // namespace wf::platform::TagAttribute

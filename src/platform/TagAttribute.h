@@ -4,6 +4,7 @@
 #include <QtCore/QStringList>
 
 #include <cstddef>
+#include <expected>
 #include <optional>
 
 namespace wf::platform {
@@ -26,6 +27,12 @@ bool probe(const QByteArray &path);
 
 /// The tags of an item (one lgetxattr call): empty when it has none or the read fails.
 QStringList read(const QByteArray &path);
+
+/// Replaces the tags of an item itself, never of what a link points to (lsetxattr): the names
+/// joined by ","; an empty list removes the attribute, and an item without one counts as
+/// done. A name holding "," would come back as two names, so such a list is refused whole
+/// (EINVAL) before anything is written. Fails with the errno value (EPERM for a link).
+std::expected<void, int> write(const QByteArray &path, const QStringList &names);
 
 } // namespace TagAttribute
 } // namespace wf::platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace wf {
+
+/// One file of an activity entry. Every field but `name` is optional; which ones an entry
+/// fills depends on its kind (a tag change fills `name`, `to`, `before` and `after`).
+// TODO(stand-in): the stored form comes with the activity database.
+struct ActivityItem {
+    QString name;                      ///< the file's name
+    std::optional<QString> from;       ///< path before the operation
+    std::optional<QString> to;         ///< path after the operation
+    std::optional<bool> failed;
+    std::optional<QString> before;     ///< a value before the change (tags: names joined by "\n")
+    std::optional<QString> after;      ///< the value after the change
+    std::optional<quint64> fileID;     ///< inode number
+    std::optional<quint64> device;     ///< device number (64 bits on Linux)
+    std::optional<QDateTime> modified;
+    std::optional<qint64> size;
+    std::optional<bool> cancelled;
+    std::optional<bool> folder;
+
+    friend bool operator==(const ActivityItem &, const ActivityItem &) = default;
+};
+
+} // namespace wf

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "model/RawValue.h"
+
+namespace wf {
+
+/// What an activity entry records.
+// TODO(stand-in): the other kinds come with the activity history.
+enum class ActivityKind {
+    tags, ///< Finder tags of files were changed
+};
+
+template<>
+inline constexpr auto rawValueTable<ActivityKind> = std::to_array<RawValueEntry<ActivityKind>>({
+    {ActivityKind::tags, "tags"},
+});
+
+} // namespace wf

@@ -1,0 +1,146 @@
+#include "model/icons/FileTags.h"
+
+#include "activity/ActivityLog.h"
+#include "model/icons/FileIcons.h"
+#include "platform/Beep.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "platform/TagAttribute.h"
+#include "views/ViewNotifications.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <expected>
+
+namespace wf {
+
+WF_DEFINE_LOG(lcTags, "tags")
+
+namespace {
+
+/// The kernel's bytes for a file URL's path; none for other URLs and unactionable names.
+std::optional<QByteArray> nativePathOf(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    return path ? platform::nativePath(*path) : std::nullopt;
+}
+
+bool isColorName(const QString &tag, FileTags::TagColor color)
+{
+    return tag.compare(FileTags::tagName(color), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString FileTags::tagName(TagColor color)
+{
+    switch (color) {
+    case TagColor::red: return QStringLiteral("Red");
+    case TagColor::orange: return QStringLiteral("Orange");
+    case TagColor::yellow: return QStringLiteral("Yellow");
+    case TagColor::green: return QStringLiteral("Green");
+    case TagColor::blue: return QStringLiteral("Blue");
+    case TagColor::purple: return QStringLiteral("Purple");
+    case TagColor::gray: return QStringLiteral("Gray");
+    }
+    return {};
+}
+
+QStringList FileTags::tagNames(const QUrl &url)
+{
+    const std::optional<QByteArray> path = nativePathOf(url);
+    return path ? platform::TagAttribute::read(*path) : QStringList();
+}
+
+void FileTags::setTagNames(const QStringList &names, const QUrl &url)
+{
+    const std::optional<QByteArray> path = nativePathOf(url);
+    std::expected<void, int> written = std::unexpected(EINVAL);
+    if (path)
+        written = platform::TagAttribute::write(*path, names);
+    if (!written) {
+        qCDebug(lcTags).noquote() << "tags not written to" << url.toString() << ":" << std::strerror(written.error());
+        platform::beep();
+    }
+}
+
+void FileTags::writeTagNames(const QStringList &names, const QUrl &url)
+{
+    setTagNames(names, url);
+    FileIcons::invalidate(url);
+    platform::NotificationCenter::shared().post(QString(kFileTagsDidChange), QVariant::fromValue(url));
+}
+
+void FileTags::editTags(const QList<QUrl> &urls, const std::function<void()> &change)
+{
+    QList<QStringList> before;
+    before.reserve(urls.size());
+    for (const QUrl &url : urls)
+        before.append(tagNames(url));
+
+    change();
+
+    QList<ActivityItem> changed;
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        const QStringList after = tagNames(urls.at(i));
+        if (after == before.at(i))
+            continue;
+        const QString path = platform::localPath(urls.at(i)).value_or(QString());
+        ActivityItem item;
+        item.name = platform::lastPathComponent(path);
+        item.to = path;
+        item.before = joinTagLines(before.at(i));
+        item.after = joinTagLines(after);
+        changed.append(std::move(item));
+    }
+    ActivityLog::log(ActivityKind::tags, changed);
+}
+
+void FileTags::toggleColorTag(TagColor color, const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls) {
+        QStringList names = tagNames(url);
+        const qsizetype removed = names.removeIf([color](const QString &tag) { return isColorName(tag, color); });
+        if (removed == 0)
+            names.append(tagName(color));
+        writeTagNames(names, url);
+    }
+}
+
+QSet<FileTags::TagColor> FileTags::colorTags(const QUrl &url)
+{
+    const QStringList names = tagNames(url);
+    QSet<TagColor> colors;
+    for (const TagColor color : allCases<TagColor>()) {
+        if (std::any_of(names.cbegin(), names.cend(), [color](const QString &tag) { return isColorName(tag, color); }))
+            colors.insert(color);
+    }
+    return colors;
+}
+
+void FileTags::setColorTag(std::optional<TagColor> color, const QUrl &url)
+{
+    const QSet<TagColor> present = colorTags(url);
+    // In the colours' own order, so the writes happen in a predictable sequence.
+    for (const TagColor other : allCases<TagColor>()) {
+        if (present.contains(other) && other != color)
+            toggleColorTag(other, {url});
+    }
+    if (!color || present.contains(*color))
+        return;
+    toggleColorTag(*color, {url});
+}
+
+QString FileTags::joinTagLines(const QStringList &names)
+{
+    return names.join(u'\n');
+}
+
+QStringList FileTags::splitTagLines(const QString &lines)
+{
+    return lines.split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace wf

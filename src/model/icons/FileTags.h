@@ -1,0 +1,67 @@
+#pragma once
+
+#include "window/FileContextMenuModel.h"
+
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace wf {
+
+/// Finder tags of files and folders: the "user.xdg.tags" attribute of the item itself (a
+/// link's own attribute, never its target's, just as the folder listing reads them), the
+/// seven colour tags among them, and tag changes recorded in the activity history.
+///
+/// Nothing is cached: every call reads or writes the disk, synchronously, in the caller's
+/// context (the GUI thread in practice; keep it off remote mounts there). Writers follow the
+/// tag write protocol of writeTagNames(): write, drop the cached icon, post
+/// kFileTagsDidChange with the URL.
+class FileTags
+{
+public:
+    using TagColor = FileContextMenuModel::TagColor;
+
+    /// The tag name a colour is written as ("Red") and matched by, ignoring case.
+    static QString tagName(TagColor color);
+
+    /// The item's tags in stored order; empty when it has none, they cannot be read, or the
+    /// URL is not a file URL. Reads at the URL's path, never through the caller's URL object.
+    static QStringList tagNames(const QUrl &url);
+
+    /// Replaces the item's tags; an empty list removes them. A refused write (a link, a file
+    /// system without user attributes, no permission, a name holding ",") beeps and is
+    /// otherwise ignored: the caller goes on.
+    static void setTagNames(const QStringList &names, const QUrl &url);
+
+    /// The tag write protocol: setTagNames(), then FileIcons::invalidate(), then
+    /// kFileTagsDidChange posted with `url`, the last two even after a refused write.
+    static void writeTagNames(const QStringList &names, const QUrl &url);
+
+    /// Runs `change` once and records in the activity history one `tags` entry for the
+    /// items whose tags it changed (a reordering counts; exact comparison). Nothing is
+    /// recorded for unchanged items, and no entry when none changed.
+    static void editTags(const QList<QUrl> &urls, const std::function<void()> &change);
+
+    /// For each item on its own: removes every tag matching the colour's name (ignoring
+    /// case) when there is one, else appends the colour's name; then the write protocol.
+    static void toggleColorTag(TagColor color, const QList<QUrl> &urls);
+
+    /// The colours whose names are among the item's tags, ignoring case.
+    static QSet<TagColor> colorTags(const QUrl &url);
+
+    /// Makes `color` the item's only colour tag, or removes every colour tag for none, one
+    /// toggle (write, invalidation and notification) per colour removed or added. Tags that
+    /// are not colours stay.
+    static void setColorTag(std::optional<TagColor> color, const QUrl &url);
+
+    /// Tag lists as an activity item keeps them: the names joined by line feeds.
+    static QString joinTagLines(const QStringList &names);
+    /// The names of a joined list; empty text gives no names.
+    static QStringList splitTagLines(const QString &lines);
+};
+
+} // namespace wf

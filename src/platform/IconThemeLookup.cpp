@@ -1,0 +1,339 @@
+#include "IconThemeLookup.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMutexLocker>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QImageReader>
+#include <QtGui/QPainter>
+#include <QtSvg/QSvgRenderer>
+
+#include <climits>
+#include <functional>
+#include <cstdlib>
+
+namespace wf::platform {
+
+namespace {
+
+const QString kHicolor = QStringLiteral("hicolor");
+
+/// Extensions an icon file may have, in the order the rules prefer them.
+constexpr const char *kExtensions[] = {"png", "svg", "svgz", "xpm"};
+
+int extensionRank(QStringView suffix)
+{
+    for (int i = 0; i < int(std::size(kExtensions)); ++i) {
+        if (suffix == QLatin1StringView(kExtensions[i]))
+            return i;
+    }
+    return -1;
+}
+
+/// One "[section]" of an index file: its keys, localized ones ("Name[de]") left out.
+using IniSection = QHash<QString, QString>;
+
+QHash<QString, IniSection> readIni(const QString &file)
+{
+    QHash<QString, IniSection> sections;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text))
+        return sections;
+    IniSection *current = nullptr;
+    while (!in.atEnd()) {
+        const QString line = QString::fromUtf8(in.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            current = &sections[line.mid(1, line.size() - 2)];
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!current || equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        if (key.contains(u'['))
+            continue;
+        current->insert(key, line.mid(equals + 1).trimmed());
+    }
+    return sections;
+}
+
+QStringList listValue(const IniSection &section, const QString &key)
+{
+    QStringList values;
+    for (const QString &value : section.value(key).split(u',', Qt::SkipEmptyParts)) {
+        const QString trimmed = value.trimmed();
+        if (!trimmed.isEmpty())
+            values.append(trimmed);
+    }
+    return values;
+}
+
+int intValue(const IniSection &section, const QString &key, int fallback)
+{
+    bool ok = false;
+    const int value = section.value(key).toInt(&ok);
+    return ok ? value : fallback;
+}
+
+} // namespace
+
+struct IconThemeLookup::Theme {
+    enum class Type { fixed, scalable, threshold };
+
+    struct Directory {
+        int size = 0;
+        int scale = 1;
+        Type type = Type::threshold;
+        int minSize = 0;
+        int maxSize = 0;
+        int threshold = 2;
+        /// Icon name to file, the first base folder and then the preferred extension winning.
+        QHash<QString, QString> files;
+
+        bool matches(int iconSize, int iconScale) const
+        {
+            if (scale != iconScale)
+                return false;
+            switch (type) {
+            case Type::fixed: return size == iconSize;
+            case Type::scalable: return minSize <= iconSize && iconSize <= maxSize;
+            case Type::threshold: return size - threshold <= iconSize && iconSize <= size + threshold;
+            }
+            return false;
+        }
+
+        int distance(int iconSize, int iconScale) const
+        {
+            const int wanted = iconSize * iconScale;
+            switch (type) {
+            case Type::fixed:
+                return std::abs(size * scale - wanted);
+            case Type::scalable:
+                if (wanted < minSize * scale)
+                    return minSize * scale - wanted;
+                if (wanted > maxSize * scale)
+                    return wanted - maxSize * scale;
+                return 0;
+            case Type::threshold:
+                if (wanted < (size - threshold) * scale)
+                    return minSize * scale - wanted;
+                if (wanted > (size + threshold) * scale)
+                    return wanted - maxSize * scale;
+                return 0;
+            }
+            return INT_MAX;
+        }
+    };
+
+    QStringList parents;
+    std::vector<Directory> directories;
+
+    QString lookup(const QString &name, int size, int scale) const
+    {
+        for (const Directory &directory : directories) {
+            if (directory.matches(size, scale)) {
+                if (const auto found = directory.files.constFind(name); found != directory.files.cend())
+                    return *found;
+            }
+        }
+        QString closest;
+        int smallest = INT_MAX;
+        for (const Directory &directory : directories) {
+            const auto found = directory.files.constFind(name);
+            if (found == directory.files.cend())
+                continue;
+            const int distance = directory.distance(size, scale);
+            if (distance < smallest) {
+                smallest = distance;
+                closest = *found;
+            }
+        }
+        return closest;
+    }
+
+    static std::shared_ptr<Theme> load(const QString &name, const QStringList &searchPaths)
+    {
+        auto theme = std::make_shared<Theme>();
+        QHash<QString, IniSection> index;
+        for (const QString &base : searchPaths) {
+            const QString file = base + u'/' + name + QStringLiteral("/index.theme");
+            if (QFileInfo::exists(file)) {
+                index = readIni(file);
+                break;
+            }
+        }
+        const IniSection header = index.value(QStringLiteral("Icon Theme"));
+        theme->parents = listValue(header, QStringLiteral("Inherits"));
+        // "ScaledDirectories" is an extension some themes (Breeze) use for their @2x folders.
+        const QStringList subdirs = listValue(header, QStringLiteral("Directories"))
+                                  + listValue(header, QStringLiteral("ScaledDirectories"));
+        for (const QString &subdir : subdirs) {
+            const IniSection section = index.value(subdir);
+            Directory directory;
+            directory.size = intValue(section, QStringLiteral("Size"), 0);
+            if (directory.size <= 0)
+                continue;
+            directory.scale = intValue(section, QStringLiteral("Scale"), 1);
+            const QString type = section.value(QStringLiteral("Type"), QStringLiteral("Threshold"));
+            directory.type = type == u"Fixed"      ? Type::fixed
+                           : type == u"Scalable" ? Type::scalable
+                                                 : Type::threshold;
+            directory.minSize = intValue(section, QStringLiteral("MinSize"), directory.size);
+            directory.maxSize = intValue(section, QStringLiteral("MaxSize"), directory.size);
+            directory.threshold = intValue(section, QStringLiteral("Threshold"), 2);
+            // An earlier base folder wins; within one folder, the preferred extension.
+            for (const QString &base : searchPaths) {
+                QHash<QString, std::pair<int, QString>> here;
+                QDirIterator it(base + u'/' + name + u'/' + subdir, QDir::Files);
+                while (it.hasNext()) {
+                    it.next();
+                    const QFileInfo info = it.fileInfo();
+                    const int rank = extensionRank(info.suffix());
+                    const QString icon = info.completeBaseName();
+                    if (rank < 0 || directory.files.contains(icon))
+                        continue;
+                    const auto seen = here.constFind(icon);
+                    if (seen == here.cend() || rank < seen->first)
+                        here.insert(icon, {rank, info.filePath()});
+                }
+                for (auto it = here.cbegin(); it != here.cend(); ++it)
+                    directory.files.insert(it.key(), it->second);
+            }
+            if (!directory.files.isEmpty())
+                theme->directories.push_back(std::move(directory));
+        }
+        return theme;
+    }
+};
+
+IconThemeLookup &IconThemeLookup::shared()
+{
+    static IconThemeLookup lookup;
+    return lookup;
+}
+
+QStringList IconThemeLookup::defaultSearchPaths()
+{
+    QStringList paths{QDir::homePath() + QStringLiteral("/.icons")};
+    for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        paths.append(data + QStringLiteral("/icons"));
+    paths.append(QStringLiteral("/usr/share/pixmaps"));
+    paths.removeDuplicates();
+    return paths;
+}
+
+IconThemeLookup::IconThemeLookup(QStringList themes, QStringList searchPaths)
+    : m_themes(std::move(themes))
+    , m_searchPaths(std::move(searchPaths))
+{
+}
+
+IconThemeLookup::~IconThemeLookup() = default;
+
+const IconThemeLookup::Theme *IconThemeLookup::theme(const QString &name) const
+{
+    auto found = m_loaded.find(name);
+    if (found == m_loaded.end())
+        found = m_loaded.insert(name, Theme::load(name, m_searchPaths));
+    return found->get();
+}
+
+QStringList IconThemeLookup::chain() const
+{
+    // Each chosen theme with what it inherits, depth first; hicolor, which every theme
+    // inherits, is held back to the end so that it never comes between two chosen themes.
+    QStringList ordered;
+    std::function<void(const QString &)> visit = [&](const QString &name) {
+        if (name == kHicolor || ordered.contains(name))
+            return;
+        ordered.append(name);
+        for (const QString &parent : theme(name)->parents)
+            visit(parent);
+    };
+    for (const QString &name : m_themes)
+        visit(name);
+    ordered.append(kHicolor);
+    return ordered;
+}
+
+QStringList IconThemeLookup::themeChain() const
+{
+    QMutexLocker locker(&m_mutex);
+    return chain();
+}
+
+QString IconThemeLookup::iconPath(const QString &name, int size, int scale) const
+{
+    if (name.isEmpty() || name.contains(u'/') || size <= 0 || scale <= 0)
+        return {};
+    const QString key = name + u'@' + QString::number(size) + u'@' + QString::number(scale);
+    QMutexLocker locker(&m_mutex);
+    if (const auto found = m_found.constFind(key); found != m_found.cend())
+        return *found;
+    QString path;
+    for (const QString &themeName : chain()) {
+        path = theme(themeName)->lookup(name, size, scale);
+        if (!path.isEmpty())
+            break;
+    }
+    if (path.isEmpty()) {
+        // Loose files beside the themes ("/usr/share/pixmaps/<name>.png").
+        for (const QString &base : m_searchPaths) {
+            for (const char *extension : kExtensions) {
+                const QString file = base + u'/' + name + u'.' + QLatin1StringView(extension);
+                if (QFileInfo(file).isFile()) {
+                    path = file;
+                    break;
+                }
+            }
+            if (!path.isEmpty())
+                break;
+        }
+    }
+    m_found.insert(key, path);
+    return path;
+}
+
+QImage IconThemeLookup::image(const QString &name, int size) const
+{
+    const QString path = iconPath(name, size);
+    return path.isEmpty() ? QImage() : render(path, size);
+}
+
+QImage IconThemeLookup::render(const QString &file, int size)
+{
+    if (size <= 0)
+        return {};
+    QImage canvas(size, size, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (suffix == u"svg" || suffix == u"svgz") {
+        QSvgRenderer renderer(file);
+        if (!renderer.isValid())
+            return {};
+        QSizeF natural = renderer.viewBoxF().size();
+        if (natural.isEmpty())
+            natural = renderer.defaultSize();
+        if (natural.isEmpty())
+            natural = QSizeF(size, size);
+        const QSizeF fitted = natural.scaled(size, size, Qt::KeepAspectRatio);
+        QPainter painter(&canvas);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        renderer.render(&painter, QRectF(QPointF((size - fitted.width()) / 2, (size - fitted.height()) / 2), fitted));
+        return canvas;
+    }
+    QImageReader reader(file);
+    QImage picture = reader.read();
+    if (picture.isNull())
+        return {};
+    picture = picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&canvas);
+    painter.drawImage(QPoint((size - picture.width()) / 2, (size - picture.height()) / 2), picture);
+    return canvas;
+}
+
+} // namespace wf::platform

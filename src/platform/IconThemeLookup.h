@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtGui/QImage>
+
+#include <memory>
+#include <vector>
+
+namespace wf::platform {
+
+/// Finds and renders icons of the installed freedesktop icon themes on any thread.
+///
+/// QIcon::fromTheme, QIcon::hasThemeIcon and QPixmap belong to the GUI thread, while icons
+/// are made on the thread pools; so this follows the icon-theme rules itself: each theme's
+/// "index.theme" lists its directories with their size, scale and type (Fixed, Scalable,
+/// Threshold), a theme is followed by the themes it inherits, and a name is looked up first
+/// in a directory that matches the size, then in the one closest to it. The themes are
+/// searched in order, each with the themes it inherits, and "hicolor" last of all, then the
+/// plain pixmaps folders.
+///
+/// Thread-safe. The first lookup in a theme reads its index and lists its folders (a few
+/// milliseconds, on disk); later lookups are hash look-ups, and found paths are remembered.
+class IconThemeLookup
+{
+public:
+    /// Breeze, then Adwaita, then hicolor: the themes Wrenfold installs and draws with.
+    static IconThemeLookup &shared();
+
+    /// The icon folders of the session: "~/.icons", "$XDG_DATA_HOME/icons", each
+    /// "$XDG_DATA_DIRS/icons", then "/usr/share/pixmaps" (the last one holds loose files).
+    static QStringList defaultSearchPaths();
+
+    explicit IconThemeLookup(QStringList themes = {QStringLiteral("breeze"), QStringLiteral("Adwaita")},
+                             QStringList searchPaths = defaultSearchPaths());
+    ~IconThemeLookup();
+    IconThemeLookup(const IconThemeLookup &) = delete;
+    IconThemeLookup &operator=(const IconThemeLookup &) = delete;
+
+    /// The file of the named icon best suited to `size` pixels at `scale`, or empty when no
+    /// theme has that name.
+    QString iconPath(const QString &name, int size, int scale = 1) const;
+
+    /// The named icon rendered into a transparent `size` x `size` image, its aspect ratio
+    /// kept and centred; a null image when no theme has it or its file cannot be read.
+    QImage image(const QString &name, int size) const;
+
+    /// An icon file rendered as image() does: SVG (and SVGZ) through QSvgRenderer, anything
+    /// else through QImageReader, scaled smoothly.
+    static QImage render(const QString &file, int size);
+
+    /// The themes searched, in order, once inheritance is followed (for tests and logs).
+    QStringList themeChain() const;
+
+private:
+    struct Theme;
+    const Theme *theme(const QString &name) const; // m_mutex held
+    QStringList chain() const;                     // m_mutex held
+
+    QStringList m_themes;
+    QStringList m_searchPaths;
+    mutable QMutex m_mutex;
+    mutable QHash<QString, std::shared_ptr<Theme>> m_loaded;
+    mutable QHash<QString, QString> m_found; ///< "name@size@scale" to path ("" when none)
+};
+
+} // namespace wf::platform

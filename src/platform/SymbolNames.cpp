@@ -1,0 +1,156 @@
+#include "SymbolNames.h"
+
+#include <iterator>
+
+namespace wf::platform::SymbolNames {
+
+namespace {
+
+struct Entry {
+    const char *symbol;
+    const char *icon; ///< nullptr: neither theme has a fitting icon
+};
+
+// The folder appearance picker's symbols, in its order. Looked up in Breeze first, then
+// Adwaita, so a name both themes have draws Breeze's.
+constexpr Entry kTable[] = {
+    {"star.fill", "rating"},
+    {"heart.fill", "emote-love-symbolic"},
+    {"bolt.fill", "thunderbolt-symbolic"},
+    {"flame.fill", "hotspot"},
+    {"sparkles", "tools-wizard"},
+    {"crown.fill", nullptr},
+    {"flag.fill", "flag"},
+    {"bookmark.fill", "bookmarks"},
+    {"pin.fill", "view-pin-symbolic"},
+    {"tag.fill", "tag"},
+    {"bell.fill", "preferences-system-notifications-symbolic"},
+    {"eye.fill", "view-visible"},
+    {"leaf.fill", "emoji-nature-symbolic"},
+    {"drop.fill", "raindrop"},
+    {"moon.fill", "weather-clear-night-symbolic"},
+    {"sun.max.fill", "weather-clear-symbolic"},
+    {"folder.fill", "folder-symbolic"},
+    {"doc.fill", "text-x-generic"},
+    {"doc.text.fill", "x-office-document-symbolic"},
+    {"tray.fill", "mail-folder-inbox"},
+    {"archivebox.fill", "package-x-generic-symbolic"},
+    {"externaldrive.fill", "drive-harddisk-usb-symbolic"},
+    {"internaldrive.fill", "drive-harddisk-symbolic"},
+    {"shippingbox.fill", "package-x-generic-symbolic"},
+    {"paperclip", "mail-attachment-symbolic"},
+    {"calendar", "view-calendar"},
+    {"clock.fill", "clock"},
+    {"briefcase.fill", "tools"},
+    {"case.fill", "tools"},
+    {"books.vertical.fill", "accessories-dictionary-symbolic"},
+    {"newspaper.fill", "view-pim-news"},
+    {"creditcard.fill", "view-financial-account-credit-card"},
+    {"banknote.fill", "view-financial-account-cash"},
+    {"dollarsign.circle.fill", "format-currency"},
+    {"cart.fill", "amarok_cart_view"},
+    {"giftcard.fill", nullptr},
+    {"hammer.fill", nullptr},
+    {"wrench.and.screwdriver.fill", "applications-engineering-symbolic"},
+    {"gearshape.fill", "applications-system-symbolic"},
+    {"terminal.fill", "utilities-terminal-symbolic"},
+    {"chevron.left.forwardslash.chevron.right", "format-text-code"},
+    {"cpu.fill", nullptr},
+    {"memorychip.fill", nullptr},
+    {"server.rack", "network-server-symbolic"},
+    {"network", "network-wired"},
+    {"cloud.fill", "weather-overcast-symbolic"},
+    {"wifi", "network-wireless"},
+    {"lock.fill", "object-locked"},
+    {"key.fill", "dialog-password-symbolic"},
+    {"shield.fill", "security-high"},
+    {"ant.fill", "tools-report-bug"},
+    {"ladybug.fill", "tools-report-bug"},
+    {"cube.fill", "draw-cuboid"},
+    {"gamecontroller.fill", "input-gaming-symbolic"},
+    {"desktopcomputer", "computer-symbolic"},
+    {"laptopcomputer", "computer-laptop"},
+    {"keyboard.fill", "input-keyboard-symbolic"},
+    {"music.note", "emblem-music-symbolic"},
+    {"photo.fill", "emblem-photos-symbolic"},
+    {"camera.fill", "camera-photo-symbolic"},
+    {"film.fill", "emblem-videos-symbolic"},
+    {"video.fill", "camera-video-symbolic"},
+    {"play.circle.fill", "media-playback-start-symbolic"},
+    {"mic.fill", "audio-input-microphone-symbolic"},
+    {"headphones", "audio-headphones-symbolic"},
+    {"paintbrush.fill", "draw-brush"},
+    {"paintpalette.fill", "applications-graphics-symbolic"},
+    {"pencil.and.outline", "edit-entry"},
+    {"scissors", "edit-cut"},
+    {"theatermasks.fill", nullptr},
+    {"envelope.fill", "mail-unread-symbolic"},
+    {"message.fill", "dialog-messages"},
+    {"bubble.left.fill", "comment-symbolic"},
+    {"phone.fill", "call-start-symbolic"},
+    {"megaphone.fill", "audio-volume-high"},
+    {"at", nullptr},
+    {"person.fill", "avatar-default-symbolic"},
+    {"person.2.fill", "system-users-symbolic"},
+    {"person.crop.circle.fill", "user-available-symbolic"},
+    {"figure.walk", "preferences-desktop-accessibility-symbolic"},
+    {"hand.thumbsup.fill", nullptr},
+    {"hand.wave.fill", "hand"},
+    {"face.smiling.fill", "face-smile-big-symbolic"},
+    {"house.fill", "go-home"},
+    {"building.2.fill", nullptr},
+    {"map.fill", "map-flat"},
+    {"mappin.circle.fill", "mark-location-symbolic"},
+    {"globe", "globe"},
+    {"airplane", "airplane-mode-symbolic"},
+    {"car.fill", "emoji-travel-symbolic"},
+    {"tram.fill", nullptr},
+    {"bicycle", nullptr},
+    {"sailboat.fill", nullptr},
+    {"fork.knife", "emoji-food-symbolic"},
+    {"cup.and.saucer.fill", nullptr},
+    {"wineglass.fill", "drink-martini"},
+    {"birthday.cake.fill", "view-calendar-birthday"},
+    {"carrot.fill", nullptr},
+    {"pawprint.fill", "animal"},
+    {"tortoise.fill", nullptr},
+    {"fish.fill", nullptr},
+    {"bird.fill", nullptr},
+    {"tree.fill", "emoji-nature-symbolic"},
+    {"mountain.2.fill", nullptr},
+    {"snowflake", "weather-snow-symbolic"},
+    {"umbrella.fill", "weather-showers-symbolic"},
+    {"checkmark.circle.fill", "emblem-ok-symbolic"},
+    {"xmark.circle.fill", "window-close-symbolic"},
+    {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
+    {"questionmark.circle.fill", "dialog-question-symbolic"},
+    {"lightbulb.fill", "games-hint"},
+    {"trophy.fill", "games-highscores"},
+    {"medal.fill", "games-achievements"},
+    {"target", "crosshairs"},
+    {"hourglass", "chronometer"},
+    {"battery.100", "battery-100"},
+    {"wrench.adjustable.fill", "applications-engineering-symbolic"},
+};
+
+} // namespace
+
+QString themeIconName(QStringView symbol)
+{
+    for (const Entry &entry : kTable) {
+        if (symbol == QLatin1StringView(entry.symbol))
+            return entry.icon ? QString::fromLatin1(entry.icon) : QString();
+    }
+    return {};
+}
+
+QStringList knownSymbols()
+{
+    QStringList symbols;
+    symbols.reserve(qsizetype(std::size(kTable)));
+    for (const Entry &entry : kTable)
+        symbols.append(QString::fromLatin1(entry.symbol));
+    return symbols;
+}
+
+} // namespace wf::platform::SymbolNames

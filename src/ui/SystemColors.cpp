@@ -1,0 +1,20 @@
+#include "SystemColors.h"
+
+namespace wf::SystemColors {
+
+SystemColor tag(FileContextMenuModel::TagColor color)
+{
+    using TagColor = FileContextMenuModel::TagColor;
+    switch (color) {
+    case TagColor::red: return red;
+    case TagColor::orange: return orange;
+    case TagColor::yellow: return yellow;
+    case TagColor::green: return green;
+    case TagColor::blue: return blue;
+    case TagColor::purple: return purple;
+    case TagColor::gray: return gray;
+    }
+    return gray;
+}
+
+} // namespace wf::SystemColors

@@ -1,0 +1,43 @@
+#include "activity/ActivityLog.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace wf;
+
+namespace {
+
+ActivityItem item(const QString &name)
+{
+    ActivityItem item;
+    item.name = name;
+    item.to = QStringLiteral("/tmp/") + name;
+    return item;
+}
+
+TEST(ActivityLogRecording, KeepsEntriesInOrderAndSkipsEmptyOnes)
+{
+    ActivityLog::clearEntries();
+    ActivityLog::log(ActivityKind::tags, {});
+    ActivityLog::log(ActivityKind::tags, {item("a")});
+    ActivityLog::log(ActivityKind::tags, {item("b"), item("c")}, QStringLiteral("/tmp"));
+
+    const QList<ActivityLog::Entry> entries = ActivityLog::entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0], (ActivityLog::Entry{ActivityKind::tags, {item("a")}, std::nullopt}));
+    EXPECT_EQ(entries[1], (ActivityLog::Entry{ActivityKind::tags, {item("b"), item("c")}, QStringLiteral("/tmp")}));
+}
+
+TEST(ActivityLogRecording, AnEntryLoggedOffTheGuiThreadIsRecordedOnIt)
+{
+    ActivityLog::clearEntries();
+    std::thread worker([] { ActivityLog::log(ActivityKind::tags, {item("from a worker")}); });
+    worker.join();
+    EXPECT_TRUE(ActivityLog::entries().isEmpty()) << "not before the GUI thread runs its events";
+    EXPECT_TRUE(test::waitUntil([] { return ActivityLog::entries().size() == 1; }));
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+#include "platform/IconThemeLookup.h"
+
+#include "support/TestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <gtest/gtest.h>
+
+using namespace wf;
+using platform::IconThemeLookup;
+
+namespace {
+
+/// Two icon folders holding small made-up themes:
+///   first  (inherits middle and hicolor): 16 Fixed, 48 Fixed, 32 Threshold, scalable 8–256, 16@2x
+///   middle, second, hicolor: one Threshold folder each
+class IconThemeLookupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        theme(m_base, "first",
+              "[Icon Theme]\nName=First\nName[de]=Erste\nInherits=middle,hicolor\n"
+              "Directories=16/actions,48/actions,32/places,scalable/actions\n"
+              "ScaledDirectories=16@2x/actions\n"
+              "[16/actions]\nSize=16\nType=Fixed\n"
+              "[48/actions]\nSize=48\nType=Fixed\n"
+              "[32/places]\nSize=32\n"
+              "[scalable/actions]\nSize=16\nMinSize=8\nMaxSize=256\nType=Scalable\n"
+              "[16@2x/actions]\nSize=16\nScale=2\nType=Fixed\n");
+        for (const char *name : {"middle", "second", "hicolor"})
+            theme(m_base, name, "[Icon Theme]\nName=x\nDirectories=22/apps\n[22/apps]\nSize=22\n");
+        theme(m_other, "first", "[Icon Theme]\nName=Shadowed\nDirectories=16/actions\n[16/actions]\nSize=16\nType=Fixed\n");
+    }
+
+    static void theme(const QString &base, const char *name, const char *index)
+    {
+        QDir().mkpath(base + u'/' + QLatin1StringView(name));
+        QFile file(base + u'/' + QLatin1StringView(name) + QStringLiteral("/index.theme"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(index);
+    }
+
+    /// A square PNG of one colour at `relative` below an icon folder.
+    QString png(const QString &base, const QString &relative, QColor colour = Qt::red, int side = 10)
+    {
+        const QString path = base + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(colour);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    QString file(const QString &base, const QString &relative, const QByteArray &contents)
+    {
+        const QString path = base + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(contents);
+        return path;
+    }
+
+    IconThemeLookup lookup() const
+    {
+        return IconThemeLookup({QStringLiteral("first"), QStringLiteral("second")}, {m_base, m_other, m_pixmaps});
+    }
+
+    test::TempTree m_tree;
+    QString m_base = m_tree.dir(QStringLiteral("icons"));
+    QString m_other = m_tree.dir(QStringLiteral("more-icons"));
+    QString m_pixmaps = m_tree.dir(QStringLiteral("pixmaps"));
+};
+
+TEST_F(IconThemeLookupTest, FollowsTheIconThemeRules)
+{
+    const QString fixed16 = png(m_base, "first/16/actions/a.png");
+    const QString fixed48 = png(m_base, "first/48/actions/a.png");
+    const QString scalable = file(m_base, "first/scalable/actions/b.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>");
+    const QString scaled = png(m_base, "first/16@2x/actions/a.png");
+    const QString threshold = png(m_base, "first/32/places/t.png");
+    const QString preferredPng = png(m_base, "first/48/actions/p.png");
+    file(m_base, "first/48/actions/p.svg", "<svg/>");
+    const QString inherited = png(m_base, "middle/22/apps/c.png");
+    const QString second = png(m_base, "second/22/apps/f.png");
+    png(m_base, "hicolor/22/apps/f.png");
+    const QString hicolor = png(m_base, "hicolor/22/apps/h.png");
+    const QString earlierBase = png(m_base, "first/16/actions/e.png");
+    png(m_other, "first/16/actions/e.png");
+    const QString laterBase = png(m_other, "first/16/actions/only-later.png");
+    const QString loose = png(m_pixmaps, "loose.png");
+    const QString unlisted = png(m_base, "first/64/actions/u.png");
+
+    struct Case {
+        const char *name;
+        QString icon;
+        int size;
+        int scale;
+        QString path;
+    };
+    const Case cases[] = {
+        {"a fixed folder of the exact size", "a", 48, 1, fixed48},
+        {"the closest fixed size when none matches", "a", 40, 1, fixed48},
+        {"the closest one below", "a", 20, 1, fixed16},
+        {"a scaled folder only for its scale", "a", 16, 2, scaled},
+        {"a scalable folder within its range", "b", 200, 1, scalable},
+        {"a scalable folder beyond its range is still the closest", "b", 512, 1, scalable},
+        {"a threshold folder within 2 of its size", "t", 34, 1, threshold},
+        {"PNG before SVG in one folder", "p", 48, 1, preferredPng},
+        {"an inherited theme before the next chosen one", "c", 22, 1, inherited},
+        {"the second chosen theme before hicolor", "f", 22, 1, second},
+        {"hicolor last", "h", 22, 1, hicolor},
+        {"the earlier icon folder first", "e", 16, 1, earlierBase},
+        {"a later icon folder of the same theme", "only-later", 16, 1, laterBase},
+        {"loose pixmaps after every theme", "loose", 48, 1, loose},
+        {"a folder the index does not list is not searched", "u", 64, 1, QString()},
+        {"an unknown name", "nothing", 16, 1, QString()},
+        {"a name with a slash is no icon name", "../first/16/actions/a", 16, 1, QString()},
+    };
+    const IconThemeLookup icons = lookup();
+    EXPECT_EQ(icons.themeChain(), (QStringList{"first", "middle", "second", "hicolor"}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(icons.iconPath(c.icon, c.size, c.scale), c.path);
+    }
+    Q_UNUSED(unlisted);
+}
+
+TEST_F(IconThemeLookupTest, RendersIntoATransparentSquareKeepingTheAspectRatio)
+{
+    const QString wide = file(m_base, "first/scalable/actions/wide.svg",
+                              "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 20 10' width='20' height='10'>"
+                              "<rect width='20' height='10' fill='#00ff00'/></svg>");
+    png(m_base, "first/48/actions/square.png", Qt::blue, 48);
+    const IconThemeLookup icons = lookup();
+
+    const QImage svg = icons.image(QStringLiteral("wide"), 64);
+    ASSERT_EQ(svg.size(), QSize(64, 64));
+    EXPECT_EQ(qAlpha(svg.pixel(32, 2)), 0) << "above the band";
+    EXPECT_EQ(svg.pixelColor(32, 32), QColor(0, 255, 0));
+    EXPECT_EQ(svg.pixelColor(0, 20), QColor(0, 255, 0)) << "the band spans the width";
+
+    const QImage bitmap = icons.image(QStringLiteral("square"), 100);
+    ASSERT_EQ(bitmap.size(), QSize(100, 100));
+    EXPECT_EQ(bitmap.pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(bitmap.pixelColor(99, 99), QColor(Qt::blue));
+
+    EXPECT_TRUE(icons.image(QStringLiteral("nothing"), 64).isNull());
+    EXPECT_TRUE(IconThemeLookup::render(file(m_base, "broken.svg", "not svg"), 64).isNull());
+    Q_UNUSED(wide);
+}
+
+TEST_F(IconThemeLookupTest, WorksFromManyThreadsAtOnce)
+{
+    for (int n = 0; n < 20; ++n)
+        png(m_base, QStringLiteral("first/48/actions/icon-%1.png").arg(n));
+    const IconThemeLookup icons = lookup();
+    QList<int> numbers;
+    for (int n = 0; n < 400; ++n)
+        numbers.append(n % 20);
+    const QList<bool> found = QtConcurrent::blockingMapped(numbers, [&icons](int n) {
+        return !icons.image(QStringLiteral("icon-%1").arg(n), 32).isNull();
+    });
+    EXPECT_FALSE(found.contains(false));
+}
+
+TEST(IconThemeLookupInstalled, FindsTheFolderIconOfTheInstalledThemes)
+{
+    const IconThemeLookup &icons = IconThemeLookup::shared();
+    EXPECT_EQ(icons.themeChain().first(), QStringLiteral("breeze"));
+    EXPECT_EQ(icons.themeChain().last(), QStringLiteral("hicolor"));
+    EXPECT_LT(icons.themeChain().indexOf(QStringLiteral("breeze")), icons.themeChain().indexOf(QStringLiteral("Adwaita")));
+    const QString folder = icons.iconPath(QStringLiteral("folder"), 512);
+    EXPECT_TRUE(folder.contains(QStringLiteral("/breeze/"))) << qPrintable(folder);
+    EXPECT_FALSE(icons.image(QStringLiteral("folder"), 512).isNull());
+}
+
+} // namespace
