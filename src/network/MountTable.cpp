@@ -99,7 +99,7 @@ std::vector<MountEntry> MountTable::parseMountInfo(const QByteArray &text)
 {
     // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue":
     // the mount point is the fifth field; optional fields run up to a lone "-", after which
-    // comes the file-system type.
+    // come the file-system type and the mount source.
     std::vector<MountEntry> entries;
     for (const QByteArray &line : text.split('\n')) {
         if (line.isEmpty())
@@ -116,7 +116,8 @@ std::vector<MountEntry> MountTable::parseMountInfo(const QByteArray &text)
         }
         if (separator < 0 || separator + 1 >= fields.size() || fields[4].isEmpty())
             continue;
-        entries.push_back({decoded(fields[4]), decoded(fields[separator + 1])});
+        const QString source = separator + 2 < fields.size() ? decoded(fields[separator + 2]) : QString();
+        entries.push_back({decoded(fields[4]), decoded(fields[separator + 1]), source});
     }
     return entries;
 }

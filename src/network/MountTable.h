@@ -17,6 +17,7 @@ namespace wf {
 struct MountEntry {
     QString mountPoint;     ///< escapes decoded; a name that was not UTF-8 holds U+FFFD
     QString fileSystemType; ///< "ext4", "nfs4", "fuse.sshfs", …
+    QString source;         ///< what is mounted: "/dev/sda1", "//nas/share", "tmpfs", …
 
     friend bool operator==(const MountEntry &, const MountEntry &) = default;
 };

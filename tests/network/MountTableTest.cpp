@@ -44,8 +44,8 @@ TEST(MountTable, ParsesEntriesAndDecodesEscapes)
 {
     const std::vector<MountEntry> entries = MountTable::parseMountInfo(kFixture);
     ASSERT_EQ(entries.size(), 10u);
-    EXPECT_EQ(entries[0], (MountEntry{QStringLiteral("/"), QStringLiteral("nfs4")}));
-    EXPECT_EQ(entries[3], (MountEntry{QStringLiteral("/home/me/My Share"), QStringLiteral("cifs")}));
+    EXPECT_EQ(entries[0], (MountEntry{QStringLiteral("/"), QStringLiteral("nfs4"), QStringLiteral("server:/export")}));
+    EXPECT_EQ(entries[3], (MountEntry{QStringLiteral("/home/me/My Share"), QStringLiteral("cifs"), QStringLiteral("//nas/share")}));
     EXPECT_EQ(entries[5].mountPoint, QStringLiteral("/home/me/tab\tand\\slash"));
     EXPECT_EQ(entries[5].fileSystemType, QStringLiteral("fuse.sshfs"));
     EXPECT_EQ(entries[9].fileSystemType, QStringLiteral("fuse.gvfsd-fuse"));
@@ -193,10 +193,10 @@ TEST(MountTable, MountEntryAtAPath)
         std::optional<MountEntry> expected;
     };
     const Case cases[] = {
-        {"a local disk", QStringLiteral("/home"), MountEntry{QStringLiteral("/home"), QStringLiteral("ext4")}},
-        {"a share", QStringLiteral("/home/me/My Share"), MountEntry{QStringLiteral("/home/me/My Share"), QStringLiteral("cifs")}},
-        {"the root", QStringLiteral("/"), MountEntry{QStringLiteral("/"), QStringLiteral("nfs4")}},
-        {"the last of two stacked mounts", QStringLiteral("/mnt/ls"), MountEntry{QStringLiteral("/mnt/ls"), QStringLiteral("ext4")}},
+        {"a local disk", QStringLiteral("/home"), MountEntry{QStringLiteral("/home"), QStringLiteral("ext4"), QStringLiteral("/dev/vda")}},
+        {"a share", QStringLiteral("/home/me/My Share"), MountEntry{QStringLiteral("/home/me/My Share"), QStringLiteral("cifs"), QStringLiteral("//nas/share")}},
+        {"the root", QStringLiteral("/"), MountEntry{QStringLiteral("/"), QStringLiteral("nfs4"), QStringLiteral("server:/export")}},
+        {"the last of two stacked mounts", QStringLiteral("/mnt/ls"), MountEntry{QStringLiteral("/mnt/ls"), QStringLiteral("ext4"), QStringLiteral("/dev/vdc")}},
         {"inside a mount", QStringLiteral("/home/me"), std::nullopt},
         {"a parent of mounts", QStringLiteral("/mnt"), std::nullopt},
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/icons/IconImage.h"
 #include "sidebar/FinderFavorites.h"
 
 #include <QtCore/QHash>
@@ -124,6 +125,26 @@ public:
     /// the text colour. Nothing when the icon is null, or when almost none or almost all of it
     /// is ink (no usable glyph). Pure; any thread.
     static std::optional<QImage> templateGlyph(const QImage &image, int pixels);
+
+    /// What a provider's application declares for documents of one extension.
+    struct DocumentHandler {
+        std::optional<IconImage> icon; ///< the document icon it declares, when it can be used
+        QUrl app;                      ///< the application that opens such documents
+
+        friend bool operator==(const DocumentHandler &, const DocumentHandler &) = default;
+    };
+
+    /// The icon of the provider application for the root folder of a cloud-storage domain;
+    /// nothing for any other URL. Any thread.
+    // TODO(stand-in): provider icons; no provider application is looked up yet, so there is
+    // never an icon.
+    static std::optional<IconImage> appIcon(const QUrl &domainRoot);
+
+    /// For a document inside a cloud-storage domain, the icon the provider's application
+    /// declares for its extension and that application. Any thread.
+    // TODO(stand-in): provider icons; no provider application is looked up yet, so there is
+    // never a handler.
+    static std::optional<DocumentHandler> documentHandler(const QUrl &url);
 
     /// The shared instance, made on first use (on the GUI thread). Making it refreshes once,
     /// starts watching the CloudStorage root and refreshes again whenever the root's folders
