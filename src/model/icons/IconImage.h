@@ -4,6 +4,8 @@
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
 
+#include <optional>
+
 namespace wf {
 
 /// An icon as it travels between threads: either an icon file that the thread-safe theme lookup
@@ -12,6 +14,10 @@ namespace wf {
 ///
 /// A value: copies share their data. Any thread, except toIcon().
 struct IconImage {
+    /// The size theme icon files are looked up for (Breeze draws its folders, types and
+    /// devices for it); a view scales the file to the size it draws at.
+    static constexpr int kThemeFilePixels = 64;
+
     QString file; ///< an installed theme's icon file; empty for an in-memory image
     QImage image; ///< the in-memory image; null for a file
 
@@ -25,6 +31,10 @@ struct IconImage {
         icon.file = std::move(path);
         return icon;
     }
+
+    /// The file of a named theme icon from the thread-safe theme lookup; nothing when no
+    /// installed theme has the name. Any thread.
+    static std::optional<IconImage> fromTheme(const QString &name);
 
     bool isNull() const { return file.isEmpty() && image.isNull(); }
     bool isFile() const { return !file.isEmpty(); }
