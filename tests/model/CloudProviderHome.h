@@ -6,6 +6,7 @@
 
 #include "model/cloud/CloudProvidersService.h"
 #include "platform/DefaultsStore.h"
+#include "platform/IconThemeLookup.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 
@@ -27,11 +28,22 @@ public:
         , m_savedHome(qgetenv("HOME"))
         , m_savedConfig(qgetenv("XDG_CONFIG_HOME"))
         , m_savedData(qgetenv("XDG_DATA_HOME"))
+        , m_savedDataDirs(qgetenv("XDG_DATA_DIRS"))
     {
+        // The theme lookup keeps the icon folders of the environment it was made in: make it
+        // before the data folders move, so that it keeps the system's.
+        platform::IconThemeLookup::shared();
         m_tree = std::make_unique<TempTree>();
         qputenv("HOME", home().toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", dir(QStringLiteral(".config")).toLocal8Bit());
         qputenv("XDG_DATA_HOME", dir(QStringLiteral(".local/share")).toLocal8Bit());
+        // The system's data folder holds no application, only the MIME database and the icon
+        // themes, so that no installed program takes part.
+        const QString share = dir(QStringLiteral("system-share"));
+        QFile::link(QStringLiteral("/usr/share/mime"), share + QStringLiteral("/mime"));
+        QFile::link(QStringLiteral("/usr/share/icons"), share + QStringLiteral("/icons"));
+        qputenv("XDG_DATA_DIRS", share.toLocal8Bit());
+        CloudProvidersService::resetIconCachesForTesting();
         CloudProvidersService::setCloudStorageRootForTesting(path(QStringLiteral("CloudStorage")));
         CloudProvidersService::replaceProviderRoots({});
         platform::DefaultsStore::setShared(&m_store);
@@ -47,6 +59,8 @@ public:
         qputenv("HOME", m_savedHome);
         qputenv("XDG_CONFIG_HOME", m_savedConfig);
         qputenv("XDG_DATA_HOME", m_savedData);
+        qputenv("XDG_DATA_DIRS", m_savedDataDirs);
+        CloudProvidersService::resetIconCachesForTesting();
     }
 
     CloudProviderHome(const CloudProviderHome &) = delete;
@@ -110,6 +124,15 @@ public:
         file(QStringLiteral(".config/gtk-3.0/bookmarks"), lines.replace("$HOME", QUrl::toPercentEncoding(home(), "/")));
     }
 
+    /// A desktop entry in the user's applications folder.
+    QString application(const QString &desktopId, const QString &mimeTypes, const QString &icon = {}) const
+    {
+        QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=true %f\nMimeType=%2\n").arg(desktopId, mimeTypes);
+        if (!icon.isEmpty())
+            text += QStringLiteral("Icon=%1\n").arg(icon);
+        return file(QStringLiteral(".local/share/applications/") + desktopId, text.toUtf8());
+    }
+
     platform::MemoryDefaultsStore &store() { return m_store; }
     /// How many times kCloudDomainsDidChange was posted since the last call.
     int takePosted() { return std::exchange(m_posted, 0); }
@@ -124,6 +147,7 @@ private:
     QByteArray m_savedHome;
     QByteArray m_savedConfig;
     QByteArray m_savedData;
+    QByteArray m_savedDataDirs;
     std::unique_ptr<TempTree> m_tree;
     platform::MemoryDefaultsStore m_store;
     QObject m_context;

@@ -274,14 +274,4 @@ size_t qHash(const CloudProvidersService::Domain &domain, size_t seed)
     return qHashMulti(seed, domain.id, domain.url, domain.displayName);
 }
 
-std::optional<IconImage> CloudProvidersService::appIcon(const QUrl &)
-{
-    return std::nullopt;
-}
-
-std::optional<CloudProvidersService::DocumentHandler> CloudProvidersService::documentHandler(const QUrl &)
-{
-    return std::nullopt;
-}
-
 } // namespace wf

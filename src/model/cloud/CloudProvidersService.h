@@ -126,6 +126,12 @@ public:
     /// is ink (no usable glyph). Pure; any thread.
     static std::optional<QImage> templateGlyph(const QImage &image, int pixels);
 
+    /// The desktop entry of the provider's installed application ("dropbox.desktop", then
+    /// "com.dropbox.Client.desktop" for Dropbox; "synology-drive.desktop" for Synology Drive;
+    /// no other provider has a Linux application), found by the MIME-applications lookup; nothing
+    /// when none is installed. Takes a folder name or a domain id. Any thread.
+    static std::optional<QString> appPath(const QString &domainFolder);
+
     /// What a provider's application declares for documents of one extension.
     struct DocumentHandler {
         std::optional<IconImage> icon; ///< the document icon it declares, when it can be used
@@ -134,17 +140,31 @@ public:
         friend bool operator==(const DocumentHandler &, const DocumentHandler &) = default;
     };
 
-    /// The icon of the provider application for the root folder of a cloud-storage domain;
-    /// nothing for any other URL. Any thread.
-    // TODO(stand-in): provider icons; no provider application is looked up yet, so there is
-    // never an icon.
+    /// The icon of the provider application (its desktop entry's "Icon=") for the root folder
+    /// of a cloud-storage domain; nothing for any other URL or when the provider has no
+    /// application installed. Computed once per provider key and process. Any thread.
     static std::optional<IconImage> appIcon(const QUrl &domainRoot);
 
-    /// For a document inside a cloud-storage domain, the icon the provider's application
-    /// declares for its extension and that application. Any thread.
-    // TODO(stand-in): provider icons; no provider application is looked up yet, so there is
-    // never a handler.
+    /// For a document anywhere inside a CloudStorage domain, the provider's application when
+    /// its "MimeType=" lists a type of the document's extension (compared ignoring case);
+    /// nothing for a file without extension, outside the CloudStorage root, or whose provider
+    /// has no application. Desktop entries declare no icon per type, so the handler's icon is
+    /// none. Computed once per provider key and extension, and process. Any thread.
     static std::optional<DocumentHandler> documentHandler(const QUrl &url);
+
+    /// Forgets the application icons and document handlers computed so far (for tests).
+    static void resetIconCachesForTesting();
+
+    /// The monochrome sidebar icon of a domain root of the CloudStorage root: the template
+    /// glyph of its provider application's icon; nothing when it has no usable one. GUI thread.
+    static std::optional<QImage> sidebarIcon(const QUrl &domainRoot);
+    /// The sidebar image a provider's file-system extension declares. Linux providers have no
+    /// such extension: always nothing.
+    static std::optional<QImage> fileProviderSidebarIcon(const QString &domainFolder);
+    /// The image of an application's icon (its desktop entry's "Icon=": a theme icon at 64
+    /// pixels, or an image file); nothing when the entry or the image cannot be read. Blocks on
+    /// disk; any thread.
+    static std::optional<QImage> sidebarIconFile(const QString &appPath);
 
     /// The shared instance, made on first use (on the GUI thread). Making it refreshes once,
     /// starts watching the CloudStorage root and refreshes again whenever the root's folders
