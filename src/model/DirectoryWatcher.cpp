@@ -275,11 +275,11 @@ void DirectoryWatcher::rebuild(QSet<QUrl> wanted)
         for (BuildResult::Folder &folder : result->folders) {
             const QString path = platform::localPath(folder.url).value_or(QString());
             auto watch = probe->addWatch(path, relay->listenerFor(result->generation, folder.url));
+            folder.status = probe->stat(path);
             if (!watch)
                 continue;
             folder.watched = true;
             folder.watch = std::move(*watch);
-            folder.status = probe->stat(path);
             if (!folder.onNetworkMount)
                 folder.volume = probe->volumeTraits(path);
         }
@@ -294,9 +294,12 @@ void DirectoryWatcher::applyBuild(BuildResult &result)
     m_building = false;
     for (BuildResult::Folder &folder : result.folders) {
         if (!folder.watched) {
-            // Cannot be watched (missing, no permission, not a folder, the watch limit):
-            // only polled, with no date until it can be read.
-            m_polled.insert(folder.url, std::nullopt);
+            // Cannot be watched (missing, no permission, not a folder, the watch limit): only
+            // polled. Unlike a failed open, a failed kernel watch says nothing about whether
+            // the folder can be read, so it starts from the date it has now; with no date, the
+            // first poll would report a change that did not happen, the owner would reload and
+            // watch again, and so on every 3 s.
+            m_polled.insert(folder.url, folder.status ? ModificationDate(folder.status->modified) : std::nullopt);
             continue;
         }
         if (folder.status)

@@ -99,7 +99,7 @@ std::vector<MountEntry> MountTable::parseMountInfo(const QByteArray &text)
 {
     // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue":
     // the mount point is the fifth field; optional fields run up to a lone "-", after which
-    // come the file-system type and the mount source.
+    // comes the file-system type, then the source.
     std::vector<MountEntry> entries;
     for (const QByteArray &line : text.split('\n')) {
         if (line.isEmpty())
@@ -174,6 +174,12 @@ std::optional<MountEntry> MountTable::mountEntry(const QString &path, bool refre
             return *entry;
     }
     return std::nullopt;
+}
+
+void MountTable::invalidate()
+{
+    std::lock_guard guard(m_lock);
+    m_readAt.reset();
 }
 
 std::optional<QString> MountTable::networkMountPoint(const QUrl &url, bool refresh)

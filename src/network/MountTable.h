@@ -17,7 +17,7 @@ namespace wf {
 struct MountEntry {
     QString mountPoint;     ///< escapes decoded; a name that was not UTF-8 holds U+FFFD
     QString fileSystemType; ///< "ext4", "nfs4", "fuse.sshfs", …
-    QString source;         ///< what is mounted: "/dev/sda1", "//nas/share", "tmpfs", …
+    QString source;         ///< what is mounted: "/dev/sda1", "//nas/share", "server:/export", …
 
     friend bool operator==(const MountEntry &, const MountEntry &) = default;
 };
@@ -79,6 +79,10 @@ public:
     /// several are stacked), or nothing when the path is no mount point. Same cache as
     /// networkMountPoints().
     std::optional<MountEntry> mountEntry(const QString &path, bool refresh = false);
+
+    /// Forgets the cached table, so that the next question reads it again (after a mount or
+    /// an unmount was seen).
+    void invalidate();
 
     /// Every mounted file system of a mountinfo text with its device, in the kernel's order.
     /// Pure.

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -19,6 +20,11 @@
 #include <unistd.h>
 
 namespace wf::platform {
+
+namespace {
+// How long the reader lets events gather after a read.
+constexpr int kGatherMs = 10;
+} // namespace
 
 const std::uint32_t FolderEventSource::kEventMask =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
@@ -122,10 +128,19 @@ struct FolderEventSource::State {
             if (fds[1].revents)
                 return;
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0)
+            if (n > 0) {
                 dispatch(buffer, std::size_t(n));
-            else if (n < 0 && errno != EINTR && errno != EAGAIN)
+                // A copy of many files sends an event per file. Letting them gather for a
+                // moment makes one read and one call per listener of a whole batch, instead
+                // of a wake-up of this thread and of the GUI thread per file. Nobody waits for
+                // the few milliseconds: reports come after a 0.2 s quiet time anyway. A full
+                // buffer is read again at once, before the kernel queue can overflow.
+                if (std::size_t(n) < sizeof buffer - (sizeof(inotify_event) + NAME_MAX + 1)
+                    && ::poll(&fds[1], 1, kGatherMs) > 0)
+                    return;
+            } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
                 qCWarning(lcPlatform) << "folder events: read failed:" << std::strerror(errno);
+            }
         }
     }
 };

@@ -350,13 +350,13 @@ TEST(DirectoryWatcher, RebuildsWhenAFolderIsNoLongerTheSame)
 TEST(DirectoryWatcher, FoldersThatCannotBeWatchedArePolledAndRebuiltEachTime)
 {
     Rig rig;
-    rig.probe->put(QStringLiteral("/w/locked"), 5);
+    rig.probe->put(QStringLiteral("/w/locked"), 5, 1000s);
     rig.probe->folders[QStringLiteral("/w/locked")].watchable = false; // the watch limit, say
     rig.watch({QStringLiteral("/w/locked"), QStringLiteral("/w/missing")});
     EXPECT_EQ(rig.watcher->sourceCount(), 0);
     EXPECT_TRUE(rig.watcher->identities().isEmpty());
     const QHash<QUrl, DirectoryWatcher::ModificationDate> expected = {
-        {QUrl::fromLocalFile(QStringLiteral("/w/locked")), std::nullopt},
+        {QUrl::fromLocalFile(QStringLiteral("/w/locked")), 1000s}, // readable, though not watchable
         {QUrl::fromLocalFile(QStringLiteral("/w/missing")), std::nullopt},
     };
     EXPECT_EQ(rig.watcher->polled(), expected);
@@ -365,9 +365,27 @@ TEST(DirectoryWatcher, FoldersThatCannotBeWatchedArePolledAndRebuiltEachTime)
     rig.clock->advanceTo(2s);
     rig.watch({QStringLiteral("/w/locked"), QStringLiteral("/w/missing")});
     EXPECT_EQ(rig.probe->addWatchCalls, 4);
+    rig.at(6s, [&] { rig.probe->touch(QStringLiteral("/w/locked"), 2000s); });
+    rig.at(12s, [&] { rig.probe->put(QStringLiteral("/w/missing"), 6); });
     rig.clock->advanceTo(20s);
-    // The readable folder gets a date where it had none, once; the missing one stays absent.
-    EXPECT_EQ(rig.reports, ms({5000})) << describe(rig.reports);
+    EXPECT_EQ(rig.reports, ms({8000, 14000})) << "each at the poll after it: " << describe(rig.reports);
+}
+
+// An owner reloads on every report and watches the same folders again: a folder that can be
+// read but not watched must not make that a loop.
+TEST(DirectoryWatcher, AnOwnerReloadingOnEachReportDoesNotLoop)
+{
+    Rig rig;
+    rig.probe->put(QStringLiteral("/w/locked"), 5);
+    rig.probe->folders[QStringLiteral("/w/locked")].watchable = false;
+    rig.watcher->setOnChange([&] {
+        rig.reports.push_back(rig.clock->now());
+        rig.watch({QStringLiteral("/w/locked")});
+    });
+    rig.watch({QStringLiteral("/w/locked")});
+    rig.at(4s, [&] { rig.probe->touch(QStringLiteral("/w/locked"), 2000s); });
+    rig.clock->advanceTo(60s);
+    EXPECT_EQ(rig.reports, ms({6000})) << describe(rig.reports);
 }
 
 TEST(DirectoryWatcher, StatFailingAfterTheWatchLeavesNoIdentity)
