@@ -33,9 +33,10 @@ inline constexpr char kDisabledCloudDomainsKey[] = "Wrenfold.settings.disabledCl
 ///
 /// The type-level members are the small core that per-item work on any thread shares with the
 /// provider service: the domain record, the CloudStorage root, the provider folders outside it,
-/// the queries that place a URL relative to them, the names of providers and the readers of
-/// the providers' files. They keep no state but the lock-guarded root list and are safe on any
-/// thread. The shared instance holds the domains found; it lives on the GUI thread.
+/// the queries that place a URL relative to them, the names and applications of providers and
+/// the readers of the providers' files. They keep no state but the lock-guarded root list and
+/// the lock-guarded icon caches, and are safe on any thread unless marked. The shared instance
+/// holds the domains found; it lives on the GUI thread.
 class CloudProvidersService : public QObject
 {
     Q_OBJECT
