@@ -8,4 +8,11 @@ QList<QUrl> ArchiveBrowser::breadcrumbTrail(const QUrl &)
     return {};
 }
 
+QUrl ArchiveBrowser::pathURL(const QUrl &url)
+{
+    if (url.scheme() != QLatin1String(kArchiveEntryScheme))
+        return url;
+    return QUrl::fromLocalFile(url.path(QUrl::FullyDecoded));
+}
+
 } // namespace wf

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 #include <cerrno>
@@ -98,7 +99,7 @@ std::vector<MountEntry> MountTable::parseMountInfo(const QByteArray &text)
 {
     // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue":
     // the mount point is the fifth field; optional fields run up to a lone "-", after which
-    // come the file-system type and the mount source.
+    // comes the file-system type, then the source.
     std::vector<MountEntry> entries;
     for (const QByteArray &line : text.split('\n')) {
         if (line.isEmpty())
@@ -175,6 +176,12 @@ std::optional<MountEntry> MountTable::mountEntry(const QString &path, bool refre
     return std::nullopt;
 }
 
+void MountTable::invalidate()
+{
+    std::lock_guard guard(m_lock);
+    m_readAt.reset();
+}
+
 std::optional<QString> MountTable::networkMountPoint(const QUrl &url, bool refresh)
 {
     const std::optional<QString> local = platform::localPath(url);
@@ -191,6 +198,37 @@ std::optional<QString> MountTable::networkMountPointOfPath(const QString &canoni
             return point;
     }
     return std::nullopt;
+}
+
+std::vector<MountedFileSystem> MountTable::parseMountedFileSystems(const QByteArray &text)
+{
+    // One line at a time through parseMountInfo(), which decides what parses; the device is
+    // the third field ("98:0").
+    std::vector<MountedFileSystem> systems;
+    for (const QByteArray &line : text.split('\n')) {
+        const std::vector<MountEntry> entry = parseMountInfo(line);
+        if (entry.empty())
+            continue;
+        const QList<QByteArray> numbers = line.split(' ').at(2).split(':');
+        bool majorOk = false, minorOk = false;
+        const uint major = numbers.size() == 2 ? numbers[0].toUInt(&majorOk) : 0;
+        const uint minor = numbers.size() == 2 ? numbers[1].toUInt(&minorOk) : 0;
+        if (majorOk && minorOk)
+            systems.push_back({normalizedPath(entry[0].mountPoint), entry[0].fileSystemType, quint64(makedev(major, minor))});
+    }
+    return systems;
+}
+
+std::optional<MountedFileSystem> MountTable::fileSystemHolding(const QString &path) const
+{
+    const QString normalized = normalizedPath(path);
+    std::optional<MountedFileSystem> best;
+    for (MountedFileSystem &system : parseMountedFileSystems(readWhole(m_mountInfoPath))) {
+        const QString &point = system.mountPoint;
+        if (platform::isSameOrInside(normalized, point) && (!best || point.size() >= best->mountPoint.size()))
+            best = std::move(system);
+    }
+    return best;
 }
 
 bool isNetworkPageLocation(const QUrl &url)

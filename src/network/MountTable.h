@@ -17,9 +17,19 @@ namespace wf {
 struct MountEntry {
     QString mountPoint;     ///< escapes decoded; a name that was not UTF-8 holds U+FFFD
     QString fileSystemType; ///< "ext4", "nfs4", "fuse.sshfs", …
-    QString source;         ///< what is mounted: "/dev/sda1", "//nas/share", "tmpfs", …
+    QString source;         ///< what is mounted: "/dev/sda1", "//nas/share", "server:/export", …
 
     friend bool operator==(const MountEntry &, const MountEntry &) = default;
+};
+
+/// The mounted file system that holds a path, with what tells a disk apart: its type and the
+/// device number its files carry.
+struct MountedFileSystem {
+    QString mountPoint;     ///< normalized
+    QString fileSystemType; ///< mountinfo's spelling
+    quint64 device = 0;     ///< the st_dev of its files (mountinfo's major:minor)
+
+    friend bool operator==(const MountedFileSystem &, const MountedFileSystem &) = default;
 };
 
 /// Which folders lie on network file systems, from /proc/self/mountinfo.
@@ -71,6 +81,20 @@ public:
     /// several are stacked), or nothing when the path is no mount point. Same cache as
     /// networkMountPoints().
     std::optional<MountEntry> mountEntry(const QString &path, bool refresh = false);
+
+    /// Forgets the cached table, so that the next question reads it again (after a mount or
+    /// an unmount was seen).
+    void invalidate();
+
+    /// Every mounted file system of a mountinfo text with its device, in the kernel's order.
+    /// Pure.
+    static std::vector<MountedFileSystem> parseMountedFileSystems(const QByteArray &text);
+
+    /// The file system holding a path: of the mount points that are the path or an ancestor
+    /// of it, the longest (the last mounted when several share it). The path is taken as
+    /// written: symbolic links are the caller's to resolve. Nothing when the table cannot be
+    /// read. Reads the table on every call (one small procfs read, never the path itself).
+    std::optional<MountedFileSystem> fileSystemHolding(const QString &path) const;
 
 private:
     /// Reads the table again when `refresh` is set or the cache is stale; m_lock held.

@@ -191,13 +191,14 @@ std::shared_ptr<const MimeApplications::Index> MimeApplications::Index::build()
             const KeyFile desktop = text ? KeyFile::parse(*text) : KeyFile();
             entry.app.name = desktop.value(kDesktopEntry, QStringLiteral("Name")).value_or(QString());
             entry.app.icon = desktop.value(kDesktopEntry, QStringLiteral("Icon")).value_or(QString());
+            entry.app.mimeTypes = desktop.list(kDesktopEntry, QStringLiteral("MimeType"));
             const std::optional<QString> tryExec = desktop.value(kDesktopEntry, QStringLiteral("TryExec"));
             entry.usable = desktop.value(kDesktopEntry, QStringLiteral("Type")) == u"Application"
                 && !desktop.boolean(kDesktopEntry, QStringLiteral("Hidden"))
                 && (!tryExec || programExists(*tryExec));
             // A hidden entry still takes its id, hiding the same id in later folders.
             if (entry.usable) {
-                for (const QString &type : desktop.list(kDesktopEntry, QStringLiteral("MimeType"))) {
+                for (const QString &type : std::as_const(entry.app.mimeTypes)) {
                     QStringList &ids = index->associations[canonicalType(db, type)];
                     if (!ids.contains(id))
                         ids.append(id);
@@ -306,6 +307,14 @@ std::optional<DesktopApplication> MimeApplications::defaultApplication(const QSt
     std::optional<DesktopApplication> answer = index->lookup(mimeType);
     m_answers.insert(mimeType, answer);
     return answer;
+}
+
+std::optional<DesktopApplication> MimeApplications::application(const QString &desktopId)
+{
+    std::lock_guard guard(m_lock);
+    if (const Index::Entry *entry = currentIndex()->usable(desktopId))
+        return entry->app;
+    return std::nullopt;
 }
 
 void MimeApplications::reload()

@@ -17,6 +17,7 @@ struct DesktopApplication {
     QString filePath;  ///< the desktop entry that was read
     QString name;      ///< "Name=", unlocalized
     QString icon;      ///< "Icon=": an icon-theme name or an absolute image path; may be empty
+    QStringList mimeTypes; ///< "MimeType=", as the entry lists them
 
     friend bool operator==(const DesktopApplication &, const DesktopApplication &) = default;
 };
@@ -58,6 +59,9 @@ public:
 
     /// The application that opens files of a MIME type; nothing when none is installed.
     std::optional<DesktopApplication> defaultApplication(const QString &mimeType);
+
+    /// The installed, usable application with this desktop id ("dropbox.desktop"), or nothing.
+    std::optional<DesktopApplication> application(const QString &desktopId);
 
     /// Forgets everything read; the next question reads the files again.
     void reload();

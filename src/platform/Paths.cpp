@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace wf::platform {
 
@@ -118,6 +120,20 @@ std::optional<QString> localPath(const QUrl &url)
 QString decodedName(const char *bytes, qsizetype length)
 {
     return QString::fromUtf8(bytes, length);
+}
+
+QString resolvingSymlinks(const QString &path)
+{
+    const QString canonical = canonicalPath(path);
+    const std::optional<QByteArray> native = nativePath(canonical);
+    if (!native)
+        return canonical;
+    char *resolved = ::realpath(native->constData(), nullptr);
+    if (!resolved)
+        return canonical;
+    const QString result = decodedName(resolved, qsizetype(std::strlen(resolved)));
+    std::free(resolved);
+    return result;
 }
 
 namespace {

@@ -50,6 +50,11 @@ QString decodedName(const char *bytes, qsizetype length);
 /// without an absolute path ("file:" alone must not stand for the current folder). Pure.
 std::optional<QString> localPath(const QUrl &url);
 
+/// The path with every symbolic link in it resolved (realpath), or the canonical path as
+/// written when it cannot be resolved (missing, no permission). Reads the disk: never on the
+/// GUI thread for a path that may be remote.
+QString resolvingSymlinks(const QString &path);
+
 /// "$XDG_DATA_HOME/com.fenwickery.wrenfold", created on first use. Databases and stores live here.
 QString dataDir();
 /// "$XDG_CACHE_HOME/com.fenwickery.wrenfold", created on first use.

@@ -57,7 +57,7 @@ constexpr Entry kTable[] = {
     {"chevron.left.forwardslash.chevron.right", "format-text-code"},
     {"cpu.fill", nullptr},
     {"memorychip.fill", nullptr},
-    {"server.rack", "network-server"},
+    {"server.rack", "network-server-symbolic"},
     {"network", "network-wired"},
     {"cloud.fill", "weather-overcast-symbolic"},
     {"wifi", "network-wireless"},

@@ -249,6 +249,7 @@ TEST_F(FolderCustomizationTest, RendersForALookAtThem)
         {"plain", std::nullopt, std::nullopt},
         {"emoji-rocket", Glyph::emoji(QStringLiteral("\U0001F680")), std::nullopt},
         {"emoji-text-on-purple", Glyph::emoji("ab"), QColor(0xaf52de)},
+        {"emoji-bolt", Glyph::emoji(QStringLiteral("\u26a1")), std::nullopt},
         {"symbol-gear-on-orange", Glyph::symbol("gearshape.fill"), QColor(0xff9500)},
         {"symbol-heart-on-gray", Glyph::symbol("heart.fill"), QColor(0x8e8e93)},
         {"symbol-folder-on-yellow", Glyph::symbol("folder.fill"), QColor(0xffcc00)},

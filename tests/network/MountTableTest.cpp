@@ -207,4 +207,8 @@ TEST(MountTable, MountEntryAtAPath)
     EXPECT_EQ(table.mountEntry(QStringLiteral("/data")), std::nullopt) << "within the cache's lifetime";
     EXPECT_TRUE(table.mountEntry(QStringLiteral("/data"), true).has_value()) << "after a forced refresh";
     EXPECT_TRUE(table.networkMountPoints().isEmpty()) << "one read serves both lists";
+
+    writeFixture(tree, "29 1 254:0 / /other rw - ext4 /dev/vdb rw\n");
+    table.invalidate();
+    EXPECT_TRUE(table.mountEntry(QStringLiteral("/other")).has_value()) << "read again after invalidate()";
 }

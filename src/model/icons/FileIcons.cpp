@@ -176,21 +176,6 @@ std::optional<QString> typeFromName(const QString &path)
     return ContentTypes::typeForFilenameExtension(ContentTypes::pathExtension(platform::lastPathComponent(path)));
 }
 
-/// The icon a desktop entry's "Icon=" stands for: a theme name, or an absolute image path
-/// (another program's setting, so decoded as carefully as any outside image); an entry without
-/// a usable icon is drawn as a generic program.
-std::optional<IconImage> applicationIcon(const QString &value)
-{
-    if (!value.isEmpty() && !value.contains(u'/')) {
-        if (std::optional<IconImage> themed = IconImage::fromTheme(value))
-            return themed;
-    } else if (value.startsWith(u'/')) {
-        if (std::optional<QImage> image = platform::readImageFile(value))
-            return IconImage(std::move(*image));
-    }
-    return IconImage::fromTheme(QStringLiteral("application-x-executable"));
-}
-
 /// A folder's own icon: its ".directory" icon, else the icon of the home or a user folder or
 /// of a volume's mount point, else the theme's plain folder icon.
 IconImage folderIcon(const QString &path)
@@ -369,12 +354,24 @@ std::optional<IconImage> FileIcons::defaultAppIcon(const QUrl &url, const std::o
     const std::optional<platform::DesktopApplication> app = platform::MimeApplications::shared().defaultApplication(*type);
     if (!app || app->desktopId == platform::MimeApplications::ownDesktopId())
         return std::nullopt;
-    const std::optional<IconImage> icon = applicationIcon(app->icon);
+    const std::optional<IconImage> icon = FileIcons::applicationIcon(app->icon);
     if (icon && contentType) {
         QMutexLocker locker(&cache.lock);
         cache.icons.insert(*contentType, *icon);
     }
     return icon;
+}
+
+std::optional<IconImage> FileIcons::applicationIcon(const QString &desktopIcon)
+{
+    if (!desktopIcon.isEmpty() && !desktopIcon.contains(u'/')) {
+        if (std::optional<IconImage> themed = IconImage::fromTheme(desktopIcon))
+            return themed;
+    } else if (desktopIcon.startsWith(u'/')) {
+        if (std::optional<QImage> image = platform::readImageFile(desktopIcon))
+            return IconImage(std::move(*image));
+    }
+    return IconImage::fromTheme(QStringLiteral("application-x-executable"));
 }
 
 IconImage FileIcons::resolvedIcon(const QUrl &url)

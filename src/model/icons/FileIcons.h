@@ -72,6 +72,11 @@ public:
     /// type, and a kept answer wins over the URL's own application.
     static std::optional<IconImage> defaultAppIcon(const QUrl &url, const std::optional<QString> &contentType);
 
+    /// The icon a desktop entry's "Icon=" value stands for: a theme icon by name, or an image
+    /// at an absolute path (decoded as carefully as any outside image); the theme's generic
+    /// program icon when neither can be used. Blocks on disk for a path.
+    static std::optional<IconImage> applicationIcon(const QString &desktopIcon);
+
     /// The full rules for a local item, from one status read: a provider's application icon
     /// for a cloud domain's root; for a document the provider's document icon or its
     /// application's icon; a folder's custom look; the folder's own icon (retinted by the

@@ -149,6 +149,11 @@ std::optional<QString> savedServerName(const QString &key)
 
 } // namespace
 
+QUrl virtualPageURL(QLatin1StringView key)
+{
+    return platform::fileUrl(QLatin1String(kVirtualPagePrefix) + key);
+}
+
 QList<VirtualPageName> virtualPageNames()
 {
     return {

@@ -20,6 +20,10 @@ namespace wf {
 /// The prefix of every virtual page path.
 inline constexpr char kVirtualPagePrefix[] = "/__wrenfold__/";
 
+/// The location of a virtual page: the file URL of the prefix followed by `key` ("Recents",
+/// "Free Up Space"), in canonical form. Pure; any thread.
+QUrl virtualPageURL(QLatin1StringView key);
+
 /// One row of the virtual page table.
 struct VirtualPageName {
     QString key;     ///< the path component after the prefix ("Pinned")

@@ -9,6 +9,8 @@
 
 #include <QtCore/QMimeDatabase>
 
+#include <sys/stat.h>
+
 namespace wf {
 
 const QSet<QString> &protectedSystemFolderPaths()
@@ -57,6 +59,17 @@ bool isRemoteOrNetworkMount(const QUrl &url)
     if (const std::optional<RemoteScheme> scheme = remoteSchemeFromTyped(url.scheme()); scheme && isInAppScheme(*scheme))
         return true;
     return MountTable::shared().networkMountPoint(url, false).has_value();
+}
+
+PathKindWithoutBlocking pathKindWithoutBlocking(const QString &path)
+{
+    if (MountTable::shared().networkMountPoint(platform::fileUrl(path), false))
+        return PathKindWithoutBlocking::Folder;
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    struct stat status {};
+    if (!native || ::stat(native->constData(), &status) != 0)
+        return PathKindWithoutBlocking::Missing;
+    return S_ISDIR(status.st_mode) ? PathKindWithoutBlocking::Folder : PathKindWithoutBlocking::Other;
 }
 
 const QStringList &playableAudiovisualTypes()

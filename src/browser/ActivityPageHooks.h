@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QtCore/QObject>
+
+namespace wf {
+
+/// What the Activity page lends to the pane it is shown in, so that commands aimed at the pane
+/// reach the page. The page implements it; the pane holds it weakly while the page is shown.
+class ActivityPageHooks : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~ActivityPageHooks() override = default;
+
+    /// Undoes the entries selected on the page.
+    virtual void undoSelected() = 0;
+};
+
+} // namespace wf

@@ -1,0 +1,645 @@
+#pragma once
+
+#include "activity/ActivityFilters.h"
+#include "browser/ActivityPageHooks.h"
+#include "browser/OutlineRow.h"
+#include "browser/PaneHost.h"
+#include "browser/PaneTask.h"
+#include "browser/ScrollMemory.h"
+#include "model/FileGroup.h"
+#include "model/FileItem.h"
+#include "model/KindFilter.h"
+#include "model/SortKey.h"
+#include "model/ViewMode.h"
+#include "model/mail/MailAttachmentFilter.h"
+#include "platform/NotificationCenter.h"
+#include "search/SearchOptions.h"
+#include "search/SearchRoute.h"
+#include "window/FileContextMenuModel.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QUrl>
+#include <QtCore/QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace wf {
+
+class DirectoryWatcher;
+class FolderViewStore;
+class SearchRun;
+class SearchWalkMemory;
+class TreeStore;
+
+/// The model of one pane: a tab's pane, an extra pane of a split layout, or the local side
+/// shown beside a server pane (its companion). It holds the location and its listing, the
+/// selection, the history, the view mode, sorting and grouping, the per-folder view
+/// bookkeeping, the search state, the outline of unfolded folders, the server split's tree,
+/// and its own folder watcher and notification observers. Views read it and redraw on its
+/// signals; commands, views and other areas write it.
+///
+/// GUI thread only. Work that runs elsewhere comes back to the GUI thread before it touches
+/// the pane; every task of the pane holds it weakly (PaneTask).
+///
+/// Observation. Every observed property has one change signal, emitted after the new value is
+/// stored. A write of an equal value stores it silently and its change hook has no effect.
+/// Equality is the value's own, with two rules of note: a width that is not a number always
+/// counts as a change, and a task compares by identity. Owning and weak references (host,
+/// serverOwner, serverCompanion, tree) and the navigation callback are announced on every
+/// write, equal or not. The counters move only by one (bump…()), wrapping at the end of int's
+/// range, and each step is announced. Signals arrive at once, in the middle of a sequence of
+/// writes: a view that needs the finished state schedules a repaint rather than reading then.
+///
+/// Memo fields (the cached displayed listing and grouping, the outline rows) have no signals:
+/// a view computes them while it draws, and a signal then would make it draw again.
+///
+/// File URLs the pane stores or compares are canonical (platform::canonicalUrl): plain
+/// equality is path equality, and no folder carries a trailing "/". Other URLs keep their form.
+class BrowserState : public QObject
+{
+    Q_OBJECT
+public:
+    // ---- Nested types ---------------------------------------------------------------------
+
+    /// The last folder move or rename the pane followed.
+    struct FolderRename {
+        QUrl from;
+        QUrl to;
+        QUuid id;
+        friend bool operator==(const FolderRename &, const FolderRename &) = default;
+    };
+
+    /// The identity of one computed displayed listing: when the key of the pane's present state
+    /// equals the stored key, the cached listing is still right. Fields compare in order.
+    struct FilterCacheKey {
+        int itemsCount = 0;
+        std::optional<QUrl> firstURL;
+        std::optional<QUrl> lastURL;
+        int revision = 0; ///< the items revision
+        QString query;    ///< the search text as typed
+        KindFilter filter = KindFilter::all;
+        MailAttachmentFilter mailFilter;
+        SortKey sortKey = SortKey::name;
+        bool sortAsc = true;
+        std::optional<SortKey> secondarySortKey;
+        bool secondarySortAsc = true;
+        bool keepFoldersOnTop = false;
+        int folderSizes = 0; ///< the folder-sizes revision
+        bool ranked = false; ///< searching, with results in relevance order
+        friend bool operator==(const FilterCacheKey &, const FilterCacheKey &) = default;
+    };
+
+    /// The identity of one computed list of outline rows.
+    struct OutlineRowsKey {
+        std::optional<FilterCacheKey> listing;
+        int revision = 0;     ///< the outline revision
+        bool unfolds = false; ///< unfolding was allowed
+        friend bool operator==(const OutlineRowsKey &, const OutlineRowsKey &) = default;
+    };
+
+    /// Which side of a server split has the focus: the local companion or the server pane.
+    enum class ServerSide { local, server };
+
+    /// A pane's own view, kept while a folder's stored view is in force.
+    struct ViewSettings {
+        ViewMode view = ViewMode::grid;
+        SortKey sort = SortKey::name;
+        bool ascending = true;
+        std::optional<SortKey> then;
+        bool thenAscending = true;
+        friend bool operator==(const ViewSettings &, const ViewSettings &) = default;
+    };
+
+    /// If loading `url` finds it unreadable, the pane goes to `fallback` instead.
+    struct UnreadableFallback {
+        QUrl url;
+        QUrl fallback;
+        friend bool operator==(const UnreadableFallback &, const UnreadableFallback &) = default;
+    };
+
+    /// The file-system identity of the listed folder, to find it again after it moved.
+    struct ListedIdentity {
+        QUrl url;
+        quint64 device = 0; ///< st_dev
+        quint64 fileID = 0; ///< st_ino
+        friend bool operator==(const ListedIdentity &, const ListedIdentity &) = default;
+    };
+
+    // ---- Life -----------------------------------------------------------------------------
+
+    /// A pane showing `url` (made canonical). Reads its five settings from the shared defaults
+    /// store once, enters the registry of panes and observes the app's notifications. It does
+    /// not load: its owner calls load() when the pane is shown.
+    explicit BrowserState(const QUrl &url, QObject *parent = nullptr);
+    /// Removes the pane's observers. Cancels no task: its tasks find the pane gone.
+    ~BrowserState() override;
+
+    /// Every live pane, in the order they were made. Holds none of them.
+    static QList<BrowserState *> allPanes();
+
+    /// Tells every live pane that the app moved or renamed a folder from `from` to `to`. Both
+    /// must be file URLs (else nothing happens); each pane gets the old canonical path, that
+    /// path followed by "/", and the new canonical path, one pane after the other.
+    static void broadcastFolderMove(const QUrl &from, const QUrl &to);
+
+    /// The preferences of a server split's trees, per side (`localSide` true: the local side).
+    /// Shown: the stored bool, false otherwise. Width: the stored number, 230 otherwise.
+    static bool serverTreeShown(bool localSide);
+    static double serverTreeWidth(bool localSide);
+    static void saveServerTreeWidth(double width, bool localSide);
+
+    // ---- Navigation -----------------------------------------------------------------------
+
+    /// Shows `url`. Nothing at all happens when it equals the current location. A companion
+    /// pane hands a location off its own line of descent to its server pane (which always
+    /// records history), unless `stayInPane`. With `pushHistory` the current location goes on
+    /// the back stack, the forward stack empties and the visit is recorded (typed paths, recent
+    /// folders, search usage). Then the location is set, the selection emptied (announced even
+    /// when it was empty), the search and the page filters reset, and the pane loads.
+    void navigate(const QUrl &url, bool pushHistory = true, bool stayInPane = false);
+    /// Shows the current location again: re-runs a search that is shown, otherwise empties the
+    /// icon caches, bumps refreshToken and loads. Never touches history or selection.
+    void reload();
+    /// Cancels the running load and starts a new one for the current location. The load runs
+    /// at the next turn of the event loop, never inside this call, so that fields a caller sets
+    /// right after navigate() (the entry to select, a fallback, search options) reach it.
+    void load();
+    /// Whether the location has a parent location.
+    bool canGoUp() const;
+
+    // ---- Observed properties ----------------------------------------------------------------
+
+    const std::function<void()> &onNavigate() const { return m_onNavigate; }
+    void setOnNavigate(std::function<void()> callback);
+
+    const QUrl &currentURL() const { return m_currentURL; }
+    /// Runs the change hook: on a new location, the navigation callback, then the server spot.
+    void setCurrentURL(const QUrl &url);
+
+    const QList<FileItem> &items() const { return m_items; }
+    void setItems(const QList<FileItem> &items);
+    const std::optional<QUrl> &listedURL() const { return m_listedURL; }
+    void setListedURL(const std::optional<QUrl> &url);
+    bool isLoading() const { return m_isLoading; }
+    void setIsLoading(bool value);
+    int cloudSyncArrivals() const { return m_cloudSyncArrivals; }
+    void bumpCloudSyncArrivals();
+    const std::optional<QString> &loadError() const { return m_loadError; }
+    void setLoadError(const std::optional<QString> &error);
+    const QSet<QUrl> &selection() const { return m_selection; }
+    void setSelection(const QSet<QUrl> &selection);
+    const std::optional<QUrl> &revealTarget() const { return m_revealTarget; }
+    void setRevealTarget(const std::optional<QUrl> &url);
+
+    ViewMode viewMode() const { return m_viewMode; }
+    void setViewMode(ViewMode mode);
+    bool showsDiskMap() const { return m_showsDiskMap; }
+    void setShowsDiskMap(bool value);
+
+    bool isPinned() const { return m_isPinned; }
+    void setIsPinned(bool value);
+    const std::optional<FileContextMenuModel::TagColor> &tabColor() const { return m_tabColor; }
+    void setTabColor(const std::optional<FileContextMenuModel::TagColor> &color);
+    const std::optional<QUuid> &groupID() const { return m_groupID; }
+    void setGroupID(const std::optional<QUuid> &id);
+
+    bool showPreview() const { return m_showPreview; }
+    /// Runs the change hook: a changed value calls the navigation callback once.
+    void setShowPreview(bool value);
+    double previewWidth() const { return m_previewWidth; }
+    void setPreviewWidth(double width);
+
+    SortKey sortKey() const { return m_sortKey; }
+    void setSortKey(SortKey key);
+    bool sortAscending() const { return m_sortAscending; }
+    void setSortAscending(bool value);
+    const std::optional<SortKey> &secondarySortKey() const { return m_secondarySortKey; }
+    void setSecondarySortKey(const std::optional<SortKey> &key);
+    bool secondarySortAscending() const { return m_secondarySortAscending; }
+    void setSecondarySortAscending(bool value);
+    bool groupByKind() const { return m_groupByKind; }
+    void setGroupByKind(bool value);
+    bool showGroupCounts() const { return m_showGroupCounts; }
+    void setShowGroupCounts(bool value);
+    const QSet<GroupKind> &collapsedGroups() const { return m_collapsedGroups; }
+    void setCollapsedGroups(const QSet<GroupKind> &groups);
+    bool keepFoldersOnTop() const { return m_keepFoldersOnTop; }
+    void setKeepFoldersOnTop(bool value);
+
+    const QSet<QUrl> &expandedFolders() const { return m_expandedFolders; }
+    void setExpandedFolders(const QSet<QUrl> &folders);
+    const QHash<QUrl, QList<FileItem>> &outlineChildren() const { return m_outlineChildren; }
+    void setOutlineChildren(const QHash<QUrl, QList<FileItem>> &children);
+    int outlineRevision() const { return m_outlineRevision; }
+    void bumpOutlineRevision();
+
+    const ActivityFilters &activityFilters() const { return m_activityFilters; }
+    void setActivityFilters(const ActivityFilters &filters);
+    bool searchesPage() const { return m_searchesPage; }
+    void setSearchesPage(bool value);
+
+    const QString &searchQuery() const { return m_searchQuery; }
+    void setSearchQuery(const QString &text);
+    bool isSearching() const { return m_isSearching; }
+    void setIsSearching(bool value);
+    bool isLargeFiles() const { return m_isLargeFiles; }
+    void setIsLargeFiles(bool value);
+    const std::optional<QUrl> &searchScopeURL() const { return m_searchScopeURL; }
+    void setSearchScopeURL(const std::optional<QUrl> &url);
+    bool searchHasMore() const { return m_searchHasMore; }
+    void setSearchHasMore(bool value);
+    bool isLoadingMore() const { return m_isLoadingMore; }
+    void setIsLoadingMore(bool value);
+    const SearchOptions &searchOptions() const { return m_searchOptions; }
+    void setSearchOptions(const SearchOptions &options);
+    bool showSearchOptions() const { return m_showSearchOptions; }
+    void setShowSearchOptions(bool value);
+    bool searchIsRanked() const { return m_searchIsRanked; }
+    void setSearchIsRanked(bool value);
+    bool searchResultsAreRanked() const { return m_searchResultsAreRanked; }
+    void setSearchResultsAreRanked(bool value);
+    bool searchIsWorking() const { return m_searchIsWorking; }
+    void setSearchIsWorking(bool value);
+    bool searchIsPartial() const { return m_searchIsPartial; }
+    void setSearchIsPartial(bool value);
+    int searchTotal() const { return m_searchTotal; }
+    void setSearchTotal(int total);
+    const std::optional<SearchRoute> &searchRoute() const { return m_searchRoute; }
+    void setSearchRoute(const std::optional<SearchRoute> &route);
+
+    KindFilter kindFilter() const { return m_kindFilter; }
+    void setKindFilter(KindFilter filter);
+    const MailAttachmentFilter &mailFilter() const { return m_mailFilter; }
+    void setMailFilter(const MailAttachmentFilter &filter);
+    bool mailUnreadable() const { return m_mailUnreadable; }
+    void setMailUnreadable(bool value);
+
+    int itemsRevision() const { return m_itemsRevision; }
+    void bumpItemsRevision();
+    const std::optional<QDateTime> &latestModifiedDate() const { return m_latestModifiedDate; }
+    void setLatestModifiedDate(const std::optional<QDateTime> &date);
+    const QList<KindFilter> &availableFilters() const { return m_availableFilters; }
+    void setAvailableFilters(const QList<KindFilter> &filters);
+
+    const std::optional<QUrl> &renamingURL() const { return m_renamingURL; }
+    void setRenamingURL(const std::optional<QUrl> &url);
+    bool renamingFreshlyCreated() const { return m_renamingFreshlyCreated; }
+    void setRenamingFreshlyCreated(bool value);
+
+    const QList<QUrl> &backStack() const { return m_backStack; }
+    void setBackStack(const QList<QUrl> &stack);
+    const QList<QUrl> &forwardStack() const { return m_forwardStack; }
+    void setForwardStack(const QList<QUrl> &stack);
+
+    /// The running load; compared by task identity.
+    const std::optional<PaneTask> &loadTask() const { return m_loadTask; }
+    void setLoadTask(const std::optional<PaneTask> &task);
+
+    int refreshToken() const { return m_refreshToken; }
+    void bumpRefreshToken();
+    int folderSizesRevision() const { return m_folderSizesRevision; }
+    void bumpFolderSizesRevision();
+    int searchFocusToken() const { return m_searchFocusToken; }
+    void bumpSearchFocusToken();
+    int addressEditToken() const { return m_addressEditToken; }
+    void bumpAddressEditToken();
+
+    /// The window model, held weakly.
+    PaneHost *host() const { return m_host.data(); }
+    void setHost(PaneHost *host);
+    /// The local pane shown beside this server pane; owned (with anyone else who holds it).
+    const std::shared_ptr<BrowserState> &serverCompanion() const { return m_serverCompanion; }
+    void setServerCompanion(std::shared_ptr<BrowserState> companion);
+    /// On a companion: its server pane, held weakly.
+    BrowserState *serverOwner() const { return m_serverOwner.data(); }
+    void setServerOwner(BrowserState *owner);
+    ServerSide serverSide() const { return m_serverSide; }
+    void setServerSide(ServerSide side);
+    bool showsTree() const { return m_showsTree; }
+    void setShowsTree(bool value);
+    double treeWidth() const { return m_treeWidth; }
+    void setTreeWidth(double width);
+    const std::shared_ptr<TreeStore> &tree() const { return m_tree; }
+    void setTree(std::shared_ptr<TreeStore> tree);
+
+    const std::optional<FolderRename> &lastFolderRename() const { return m_lastFolderRename; }
+    void setLastFolderRename(const std::optional<FolderRename> &rename);
+    int visibleItemCount() const { return m_visibleItemCount; }
+    void setVisibleItemCount(int count);
+    bool hasLargeFiles() const { return m_hasLargeFiles; }
+    void setHasLargeFiles(bool value);
+
+    // ---- Memo fields (no signals) -----------------------------------------------------------
+
+    const std::optional<FilterCacheKey> &filteredCacheKey() const { return m_filteredCacheKey; }
+    void setFilteredCacheKey(const std::optional<FilterCacheKey> &key) { m_filteredCacheKey = key; }
+    const QList<FileItem> &filteredCache() const { return m_filteredCache; }
+    void setFilteredCache(const QList<FileItem> &items) { m_filteredCache = items; }
+    const std::optional<FilterCacheKey> &groupedCacheKey() const { return m_groupedCacheKey; }
+    void setGroupedCacheKey(const std::optional<FilterCacheKey> &key) { m_groupedCacheKey = key; }
+    const QList<FileGroup> &groupedCache() const { return m_groupedCache; }
+    void setGroupedCache(const QList<FileGroup> &groups) { m_groupedCache = groups; }
+    const QList<OutlineRow> &outlineRowsCache() const { return m_outlineRowsCache; }
+    void setOutlineRowsCache(const QList<OutlineRow> &rows) { m_outlineRowsCache = rows; }
+    const std::optional<OutlineRowsKey> &outlineRowsKey() const { return m_outlineRowsKey; }
+    void setOutlineRowsKey(const std::optional<OutlineRowsKey> &key) { m_outlineRowsKey = key; }
+
+    // ---- Plain fields (not observed) --------------------------------------------------------
+
+    const QUuid &id() const { return m_id; }
+
+    const std::optional<QUrl> &selectAfterLoad() const { return m_selectAfterLoad; }
+    void setSelectAfterLoad(const std::optional<QUrl> &url) { m_selectAfterLoad = url; }
+    QHash<QUrl, ScrollMemory::Offset> &scrollOffsets() { return m_scrollOffsets; }
+
+    FolderViewStore &folderViews() const { return *m_folderViews; }
+    const std::optional<ViewSettings> &ambientView() const { return m_ambientView; }
+    void setAmbientView(const std::optional<ViewSettings> &view) { m_ambientView = view; }
+    bool showsFolderView() const { return m_showsFolderView; }
+    void setShowsFolderView(bool value) { m_showsFolderView = value; }
+    bool awaitsFolderView() const { return m_awaitsFolderView; }
+    void setAwaitsFolderView(bool value) { m_awaitsFolderView = value; }
+    int folderViewArrivals() const { return m_folderViewArrivals; }
+    void setFolderViewArrivals(int count) { m_folderViewArrivals = count; }
+
+    const std::optional<QString> &pinnedKey() const { return m_pinnedKey; }
+    void setPinnedKey(const std::optional<QString> &key) { m_pinnedKey = key; }
+    /// The Activity page's hooks while it is shown in this pane, held weakly.
+    ActivityPageHooks *activityPage() const { return m_activityPage.data(); }
+    void setActivityPage(ActivityPageHooks *hooks) { m_activityPage = hooks; }
+
+    QHash<QUrl, PaneTask> &outlineLoads() { return m_outlineLoads; }
+    QSet<QUrl> &outlineDeep() { return m_outlineDeep; }
+    QHash<QUrl, QSet<QUrl>> &foldedAway() { return m_foldedAway; }
+    int outlineDeepBudget() const { return m_outlineDeepBudget; }
+    void setOutlineDeepBudget(int budget) { m_outlineDeepBudget = budget; }
+    bool outlineWatchPending() const { return m_outlineWatchPending; }
+    void setOutlineWatchPending(bool value) { m_outlineWatchPending = value; }
+
+    const std::optional<PaneTask> &probeTask() const { return m_probeTask; }
+    void setProbeTask(const std::optional<PaneTask> &task) { m_probeTask = task; }
+    const std::optional<std::pair<SortKey, bool>> &sortBeforeLargeFiles() const { return m_sortBeforeLargeFiles; }
+    void setSortBeforeLargeFiles(const std::optional<std::pair<SortKey, bool>> &sort) { m_sortBeforeLargeFiles = sort; }
+    bool resettingSearchOptions() const { return m_resettingSearchOptions; }
+    void setResettingSearchOptions(bool value) { m_resettingSearchOptions = value; }
+    const std::shared_ptr<SearchRun> &searchRun() const { return m_searchRun; }
+    void setSearchRun(std::shared_ptr<SearchRun> run) { m_searchRun = std::move(run); }
+    bool searchSortChosen() const { return m_searchSortChosen; }
+    void setSearchSortChosen(bool value) { m_searchSortChosen = value; }
+    const QString &searchedText() const { return m_searchedText; }
+    void setSearchedText(const QString &text) { m_searchedText = text; }
+    const std::optional<PaneTask> &liveSearchTask() const { return m_liveSearchTask; }
+    void setLiveSearchTask(const std::optional<PaneTask> &task) { m_liveSearchTask = task; }
+    /// The pane's memory of its search walks; the same object for the pane's whole life.
+    SearchWalkMemory &searchMemory() const { return *m_searchMemory; }
+    const std::shared_ptr<SearchWalkMemory> &sharedSearchMemory() const { return m_searchMemory; }
+
+    const std::optional<ViewMode> &viewModeBeforeServer() const { return m_viewModeBeforeServer; }
+    void setViewModeBeforeServer(const std::optional<ViewMode> &mode) { m_viewModeBeforeServer = mode; }
+    const std::optional<bool> &showPreviewBeforeServer() const { return m_showPreviewBeforeServer; }
+    void setShowPreviewBeforeServer(const std::optional<bool> &value) { m_showPreviewBeforeServer = value; }
+    const std::optional<QUrl> &serverTreeRoot() const { return m_serverTreeRoot; }
+    void setServerTreeRoot(const std::optional<QUrl> &url) { m_serverTreeRoot = url; }
+    const std::optional<UnreadableFallback> &unreadableFallback() const { return m_unreadableFallback; }
+    void setUnreadableFallback(const std::optional<UnreadableFallback> &fallback) { m_unreadableFallback = fallback; }
+    const std::optional<ListedIdentity> &listedIdentity() const { return m_listedIdentity; }
+    void setListedIdentity(const std::optional<ListedIdentity> &identity) { m_listedIdentity = identity; }
+    const std::optional<PaneTask> &sizesResort() const { return m_sizesResort; }
+    void setSizesResort(const std::optional<PaneTask> &task) { m_sizesResort = task; }
+
+    /// The pane's folder watcher, made with the pane; the same object for the pane's whole life.
+    DirectoryWatcher &directoryWatcher() const { return *m_directoryWatcher; }
+    const std::optional<PaneTask> &deferredChangeTask() const { return m_deferredChangeTask; }
+    void setDeferredChangeTask(const std::optional<PaneTask> &task) { m_deferredChangeTask = task; }
+    /// Paths whose tags were edited in the app while the pane was open, as the notices gave them.
+    QSet<QString> &editedTagPaths() { return m_editedTagPaths; }
+
+Q_SIGNALS:
+    void onNavigateChanged();
+    void currentURLChanged();
+    void itemsChanged();
+    void listedURLChanged();
+    void isLoadingChanged();
+    void cloudSyncArrivalsChanged();
+    void loadErrorChanged();
+    void selectionChanged();
+    void revealTargetChanged();
+    void viewModeChanged();
+    void showsDiskMapChanged();
+    void isPinnedChanged();
+    void tabColorChanged();
+    void groupIDChanged();
+    void showPreviewChanged();
+    void previewWidthChanged();
+    void sortKeyChanged();
+    void sortAscendingChanged();
+    void secondarySortKeyChanged();
+    void secondarySortAscendingChanged();
+    void groupByKindChanged();
+    void showGroupCountsChanged();
+    void collapsedGroupsChanged();
+    void expandedFoldersChanged();
+    void outlineChildrenChanged();
+    void outlineRevisionChanged();
+    void keepFoldersOnTopChanged();
+    void activityFiltersChanged();
+    void searchesPageChanged();
+    void searchQueryChanged();
+    void isSearchingChanged();
+    void isLargeFilesChanged();
+    void searchScopeURLChanged();
+    void searchHasMoreChanged();
+    void isLoadingMoreChanged();
+    void searchOptionsChanged();
+    void showSearchOptionsChanged();
+    void searchIsRankedChanged();
+    void searchResultsAreRankedChanged();
+    void searchIsWorkingChanged();
+    void searchIsPartialChanged();
+    void searchTotalChanged();
+    void searchRouteChanged();
+    void kindFilterChanged();
+    void mailFilterChanged();
+    void mailUnreadableChanged();
+    void itemsRevisionChanged();
+    void latestModifiedDateChanged();
+    void availableFiltersChanged();
+    void renamingURLChanged();
+    void renamingFreshlyCreatedChanged();
+    void backStackChanged();
+    void forwardStackChanged();
+    void loadTaskChanged();
+    void refreshTokenChanged();
+    void folderSizesRevisionChanged();
+    void searchFocusTokenChanged();
+    void addressEditTokenChanged();
+    void hostChanged();
+    void serverCompanionChanged();
+    void serverOwnerChanged();
+    void serverSideChanged();
+    void showsTreeChanged();
+    void treeWidthChanged();
+    void treeChanged();
+    void lastFolderRenameChanged();
+    void visibleItemCountChanged();
+    void hasLargeFilesChanged();
+
+protected:
+    // Steps that belong to other parts of the pane. Each starts empty here and is filled by
+    // the work that owns it; they are virtual so that a test can record the calls.
+
+    /// The body of the load task for `url` (folder loading).
+    virtual void performLoad(const PaneTask &task, const QUrl &url);
+    /// Asks for a re-sort once sizes have arrived (listing order).
+    virtual void scheduleSizesResort();
+    /// Aims the folder watcher at the current location (keeping the listing current).
+    virtual void watchCurrentFolder();
+    /// The watcher saw the listed folder change (keeping the listing current).
+    virtual void folderDidChange();
+    /// Cancels and clears the search run; `keepOptions` false also resets the options (search).
+    virtual void resetSearchRun(bool keepOptions);
+    /// Runs the shown search again (search).
+    virtual void rerunSearch();
+    /// Lists the largest files below `scope`, starting from `from` (search).
+    virtual void startLargeFilesListing(const std::optional<QUrl> &scope, const QUrl &from);
+    /// Stops the probe for large files and clears hasLargeFiles (search).
+    virtual void cancelLargeFilesProbe();
+    /// Gives a server location its companion pane and drops it elsewhere (server panes).
+    virtual void updateServerCompanion(const QUrl &url);
+    /// Remembers the server folder and the companion's folder (server panes).
+    virtual void rememberServerSpot();
+    /// Follows a folder moved from `oldPath` (`oldPrefix` is it with "/") to `newPath`.
+    virtual void folderMoved(const QString &oldPath, const QString &oldPrefix, const QString &newPath);
+
+private:
+    template<typename T, typename Signal>
+    bool assign(T &field, const T &value, Signal changed);
+    template<typename Signal>
+    void bump(int &counter, Signal changed);
+
+    void observeNotifications();
+    void handleVolumeChange();
+
+    // Stored fields, in the design's order.
+    QUuid m_id;
+    std::function<void()> m_onNavigate;
+    QUrl m_currentURL;
+    QList<FileItem> m_items;
+    std::optional<QUrl> m_listedURL;
+    bool m_isLoading = false;
+    int m_cloudSyncArrivals = 0;
+    std::optional<QString> m_loadError;
+    QSet<QUrl> m_selection;
+    std::optional<QUrl> m_revealTarget;
+    std::optional<QUrl> m_selectAfterLoad;
+    QHash<QUrl, ScrollMemory::Offset> m_scrollOffsets;
+    ViewMode m_viewMode = ViewMode::grid;
+    bool m_showsDiskMap = false;
+    FolderViewStore *m_folderViews = nullptr;
+    std::optional<ViewSettings> m_ambientView;
+    bool m_showsFolderView = false;
+    bool m_awaitsFolderView = false;
+    int m_folderViewArrivals = 0;
+    bool m_isPinned = false;
+    std::optional<FileContextMenuModel::TagColor> m_tabColor;
+    std::optional<QUuid> m_groupID;
+    std::optional<QString> m_pinnedKey;
+    QPointer<ActivityPageHooks> m_activityPage;
+    bool m_showPreview = false;
+    double m_previewWidth = 288;
+    SortKey m_sortKey = SortKey::name;
+    bool m_sortAscending = true;
+    std::optional<SortKey> m_secondarySortKey;
+    bool m_secondarySortAscending = true;
+    bool m_groupByKind = false;
+    bool m_showGroupCounts = true;
+    QSet<GroupKind> m_collapsedGroups;
+    QSet<QUrl> m_expandedFolders;
+    QHash<QUrl, QList<FileItem>> m_outlineChildren;
+    int m_outlineRevision = 0;
+    QHash<QUrl, PaneTask> m_outlineLoads;
+    QSet<QUrl> m_outlineDeep;
+    QHash<QUrl, QSet<QUrl>> m_foldedAway;
+    int m_outlineDeepBudget = 0;
+    bool m_outlineWatchPending = false;
+    QList<OutlineRow> m_outlineRowsCache;
+    std::optional<OutlineRowsKey> m_outlineRowsKey;
+    bool m_keepFoldersOnTop = false;
+    ActivityFilters m_activityFilters;
+    bool m_searchesPage = true;
+    QString m_searchQuery;
+    bool m_isSearching = false;
+    bool m_isLargeFiles = false;
+    std::optional<PaneTask> m_probeTask;
+    std::optional<std::pair<SortKey, bool>> m_sortBeforeLargeFiles;
+    std::optional<QUrl> m_searchScopeURL;
+    bool m_searchHasMore = false;
+    bool m_isLoadingMore = false;
+    SearchOptions m_searchOptions;
+    bool m_resettingSearchOptions = false;
+    bool m_showSearchOptions = false;
+    std::shared_ptr<SearchRun> m_searchRun;
+    bool m_searchIsRanked = false;
+    bool m_searchResultsAreRanked = false;
+    bool m_searchSortChosen = false;
+    bool m_searchIsWorking = false;
+    bool m_searchIsPartial = false;
+    int m_searchTotal = 0;
+    std::optional<SearchRoute> m_searchRoute;
+    QString m_searchedText;
+    std::optional<PaneTask> m_liveSearchTask;
+    std::shared_ptr<SearchWalkMemory> m_searchMemory;
+    KindFilter m_kindFilter = KindFilter::all;
+    MailAttachmentFilter m_mailFilter;
+    bool m_mailUnreadable = false;
+    std::optional<FilterCacheKey> m_filteredCacheKey;
+    QList<FileItem> m_filteredCache;
+    std::optional<FilterCacheKey> m_groupedCacheKey;
+    QList<FileGroup> m_groupedCache;
+    int m_itemsRevision = 0;
+    std::optional<QDateTime> m_latestModifiedDate;
+    QList<KindFilter> m_availableFilters{KindFilter::all};
+    std::optional<QUrl> m_renamingURL;
+    bool m_renamingFreshlyCreated = false;
+    QList<QUrl> m_backStack;
+    QList<QUrl> m_forwardStack;
+    std::optional<PaneTask> m_loadTask;
+    int m_refreshToken = 0;
+    int m_folderSizesRevision = 0;
+    int m_searchFocusToken = 0;
+    int m_addressEditToken = 0;
+    QPointer<PaneHost> m_host;
+    std::shared_ptr<BrowserState> m_serverCompanion;
+    QPointer<BrowserState> m_serverOwner;
+    ServerSide m_serverSide = ServerSide::server;
+    std::optional<ViewMode> m_viewModeBeforeServer;
+    std::optional<bool> m_showPreviewBeforeServer;
+    bool m_showsTree = false;
+    double m_treeWidth = 230;
+    std::shared_ptr<TreeStore> m_tree;
+    std::optional<QUrl> m_serverTreeRoot;
+    std::optional<UnreadableFallback> m_unreadableFallback;
+    std::optional<ListedIdentity> m_listedIdentity;
+    std::optional<FolderRename> m_lastFolderRename;
+    std::optional<PaneTask> m_sizesResort;
+    int m_visibleItemCount = 0;
+    std::unique_ptr<DirectoryWatcher> m_directoryWatcher;
+    std::optional<PaneTask> m_deferredChangeTask;
+    std::optional<platform::NotificationCenter::ObserverId> m_defaultAppObserver;
+    std::optional<platform::NotificationCenter::ObserverId> m_fileAttributesObserver;
+    QList<platform::NotificationCenter::ObserverId> m_folderSizeObservers;
+    QList<platform::NotificationCenter::ObserverId> m_volumeObservers;
+    std::optional<platform::NotificationCenter::ObserverId> m_tagEditObserver;
+    QSet<QString> m_editedTagPaths;
+    bool m_hasLargeFiles = false;
+};
+
+} // namespace wf

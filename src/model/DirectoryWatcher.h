@@ -1,0 +1,179 @@
+#pragma once
+
+#include "model/FileIdentity.h"
+#include "model/VolumeTraits.h"
+#include "platform/FolderEventSource.h"
+#include "platform/TimeSource.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QUrl>
+
+#include <array>
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace wf {
+
+/// Tells its owner that something changed in one of a small set of folders, so that the
+/// owner lists them again. It never says what changed.
+///
+/// Two mechanisms work side by side. Every folder that can be watched gets a kernel watch
+/// (entries added, removed or renamed; the folder deleted or moved). Folders that the kernel
+/// cannot be trusted to report on (network mounts, FUSE, removable disks, file systems other
+/// than the common local ones) and folders that cannot be watched at all are polled: their
+/// modification time is read again every 3 s.
+///
+/// Kernel events come in bursts; a burst is reported once, 0.2 s after its last event and
+/// never later than 1 s after it began. A change found by polling is reported at once, and
+/// on a network mount again 10 s and 35 s later unless a kernel event came in the last 4 s
+/// (the share's own cache may hide changes for a while).
+///
+/// GUI thread only; the callback runs there. Every call that may block on a dead mount
+/// (stat, the kernel watch's path lookup, the volume reads) runs on a worker, so watch()
+/// returns at once and its result is applied when it comes back; a newer watch() or stop()
+/// voids an older result. Each owner has its own watcher.
+class DirectoryWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    using Identity = FileIdentity;
+    /// A folder's own modification time (it changes when entries are added, removed or
+    /// renamed, not when a file inside is rewritten), in nanoseconds since 1970.
+    using ModificationDate = std::optional<std::chrono::nanoseconds>;
+    using Callback = std::function<void()>;
+
+    /// The calls that may block, behind one seam so that tests can make them fail or hang.
+    /// Any thread.
+    class Probe
+    {
+    public:
+        struct Status {
+            Identity identity;
+            std::chrono::nanoseconds modified{};
+        };
+
+        virtual ~Probe() = default;
+        /// `stat` of the path, links followed.
+        virtual std::optional<Status> stat(const QString &path) = 0;
+        /// A kernel watch of the folder; its listener is called on another thread.
+        virtual std::expected<platform::FolderWatch, platform::PosixError>
+        addWatch(const QString &path, platform::FolderEventSource::Listener listener) = 0;
+        /// The traits of the volume holding the folder; nothing when they cannot be read.
+        virtual std::optional<VolumeTraits> volumeTraits(const QString &path) = 0;
+
+        /// The system's calls and the process's folder event source.
+        static std::shared_ptr<Probe> system();
+    };
+
+    /// What the watcher runs on. Tests give a ManualTimeSource, a fake probe and a
+    /// `runBlocking` that runs its job at once.
+    struct Environment {
+        std::shared_ptr<platform::TimeSource> time;
+        std::shared_ptr<Probe> probe;
+        /// Runs a job off the GUI thread; by default on the watchers' worker pool.
+        std::function<void(std::function<void()>)> runBlocking;
+
+        static Environment system();
+    };
+
+    static constexpr std::chrono::milliseconds kDebounceDelay{200};
+    static constexpr std::chrono::seconds kBurstLimit{1};
+    static constexpr std::chrono::seconds kPollInterval{3};
+    /// A kernel event this recent means the share's changes are reaching us: no rechecks.
+    static constexpr std::chrono::seconds kRecentEventWindow{4};
+    /// Delays of the rechecks after a change on a network mount: 10 s, then 25 s more.
+    static constexpr std::array<std::chrono::seconds, 2> kSettleDelays{std::chrono::seconds(10), std::chrono::seconds(25)};
+
+    explicit DirectoryWatcher(QObject *parent = nullptr);
+    explicit DirectoryWatcher(Environment environment, QObject *parent = nullptr);
+    /// Ends every watch; nothing pending is reported.
+    ~DirectoryWatcher() override;
+
+    /// Called when a change is reported; may be replaced or cleared at any time. It may
+    /// call watch() or stop(), or destroy the watcher.
+    void setOnChange(Callback onChange) { m_onChange = std::move(onChange); }
+
+    /// Makes the watch cover exactly these folders (file URLs; duplicates collapse). Cheap
+    /// when nothing changed, so owners call it on every load: the same folders, still the
+    /// same on disk, keep their watches and poll loop. An empty list stops the watcher.
+    void watch(const QList<QUrl> &folders);
+    /// Ends the current watch: nothing is reported until the next watch().
+    void stop();
+    /// Schedules two further reports, 10 s and 35 s from now, when a polled folder lies on a
+    /// network mount (replacing rechecks already scheduled); does nothing otherwise.
+    void recheckNetworkFolders();
+
+    /// Whether the polling decision holds for a folder: on a network mount, on a volume that
+    /// is not local or not internal, or on a file system other than the common local ones.
+    /// Volume traits that cannot be read mean no polling (the kernel watch alone). Pure.
+    static bool needsPolling(bool onNetworkMount, const std::optional<VolumeTraits> &volume);
+
+    // What the watch holds, for owners and tests.
+    const QSet<QUrl> &watchedURLs() const { return m_watchedURLs; }
+    const QHash<QUrl, Identity> &identities() const { return m_identities; }
+    const QHash<QUrl, ModificationDate> &polled() const { return m_polled; }
+    /// Folders with a kernel watch.
+    int sourceCount() const { return int(m_sources.size()); }
+    /// Whether a watch() or its check is still waiting for the worker.
+    bool isSettingUp() const { return m_building || m_checking; }
+    bool isPolling() const;
+    bool hasRechecksPending() const;
+
+private:
+    class Relay;
+    struct Source {
+        QUrl url;
+        platform::FolderWatch watch;
+    };
+    struct BuildResult;
+
+    void rebuild(QSet<QUrl> wanted); // by value: callers pass m_watchedURLs, which stop() clears
+    void applyBuild(BuildResult &result);
+    void startCheck();
+    void applyCheck(quint64 generation, const QHash<QUrl, std::optional<Identity>> &identities);
+    void takeRelayedEvents();
+    void scheduleDebounce();
+    void startPolling();
+    void scheduleNextPoll();
+    void pollCycle(quint64 serial);
+    void applyPoll(quint64 serial, const QHash<QUrl, ModificationDate> &dates);
+    void settleStep(quint64 serial, std::size_t step);
+    void report();
+    void voidPendingResults();
+
+    Environment m_env;
+    Callback m_onChange;
+    std::shared_ptr<Relay> m_relay;
+
+    std::vector<Source> m_sources;
+    QSet<QUrl> m_watchedURLs;
+    QHash<QUrl, Identity> m_identities;
+    QHash<QUrl, ModificationDate> m_polled;
+    /// Folders whose kernel watch the kernel ended (deleted, unmounted): they fail the
+    /// sameness check of watch(), even when a new folder got the old inode number.
+    QSet<QUrl> m_droppedWatches;
+
+    std::optional<std::chrono::nanoseconds> m_lastEventAt;
+    std::optional<std::chrono::nanoseconds> m_burstStart;
+
+    std::unique_ptr<platform::Timer> m_debounceTimer;
+    std::unique_ptr<platform::Timer> m_pollTimer;
+    std::unique_ptr<platform::Timer> m_settleTimer;
+
+    /// Bumped by every rebuild and stop(): results and events of an older watch are void.
+    quint64 m_generation = 0;
+    bool m_building = false;
+    bool m_checking = false;
+    /// Bumped by every new poll loop and stop(): reads of an older loop are void.
+    quint64 m_pollSerial = 0;
+    bool m_pollReading = false;
+    quint64 m_settleSerial = 0;
+};
+
+} // namespace wf

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace wf {
+
+/// What the watcher asks of the volume holding a folder, read from the mount table and sysfs.
+struct VolumeTraits {
+    /// False for FUSE file systems ("fuse.*"): their data may be anywhere.
+    bool isLocal = true;
+    /// False when the backing block device is removable, or sits on USB.
+    bool isInternal = true;
+    /// mountinfo's file-system type ("ext4", "vfat", …).
+    std::optional<QString> typeName;
+
+    friend bool operator==(const VolumeTraits &, const VolumeTraits &) = default;
+
+    /// For a folder's path: the file system holding it (the path's symbolic links resolved
+    /// first) from the shared mount table; nothing when the table cannot be read. Resolving
+    /// the path touches the folder's file system: call off the GUI thread. `sysRoot` is where
+    /// sysfs is mounted.
+    static std::optional<VolumeTraits> read(const QString &path, const QString &sysRoot = QStringLiteral("/sys"));
+
+    /// Whether the block device with this number is removable: sysfs's "removable" flag of
+    /// the device (or of the disk holding the partition) is 1, or the device sits below a USB
+    /// controller. A number that is no block device (tmpfs, FUSE) is not removable.
+    static bool isRemovableBlockDevice(quint64 device, const QString &sysRoot = QStringLiteral("/sys"));
+};
+
+} // namespace wf

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/PosixError.h"
+
+#include <QtCore/QByteArrayView>
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace wf::platform {
+
+/// One folder watch of a FolderEventSource: ends when released or destroyed. Move-only;
+/// any thread.
+class FolderWatch
+{
+public:
+    FolderWatch() = default;
+    explicit FolderWatch(std::function<void()> release) : m_release(std::move(release)) { }
+    FolderWatch(FolderWatch &&other) noexcept : m_release(std::exchange(other.m_release, nullptr)) { }
+    FolderWatch &operator=(FolderWatch &&other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_release = std::exchange(other.m_release, nullptr);
+        }
+        return *this;
+    }
+    FolderWatch(const FolderWatch &) = delete;
+    FolderWatch &operator=(const FolderWatch &) = delete;
+    ~FolderWatch() { reset(); }
+
+    bool isActive() const { return bool(m_release); }
+    void reset()
+    {
+        if (auto release = std::exchange(m_release, nullptr))
+            release();
+    }
+
+private:
+    std::function<void()> m_release;
+};
+
+/// Kernel notifications of entries added to, removed from or renamed in a folder, and of the
+/// folder itself being deleted or moved: one inotify instance for the process.
+///
+/// The kernel hands out one watch per folder (inode), whoever asks; the source counts the
+/// users of each and removes the kernel's watch with the last of them.
+///
+/// Events are read on the source's own thread and handed to listeners there, in batches: a
+/// listener hears once per read of the kernel queue however many events its folder had.
+/// A queue overflow is a change for every listener. When the kernel ends a watch (the folder
+/// was deleted or its file system unmounted) its listeners hear `watchEnded` and nothing
+/// more. Any thread.
+class FolderEventSource
+{
+public:
+    enum class Event {
+        changed,    ///< something in the folder or the folder itself changed, or events were lost
+        watchEnded, ///< the kernel dropped the watch; also a change
+    };
+    /// Called on the source's thread while it holds its lock: quick, thread-safe, and never
+    /// calling back into the source. Never called again once its FolderWatch has ended.
+    using Listener = std::function<void(Event)>;
+
+    /// Entries created, deleted or moved in or out, and the folder deleted or moved; only
+    /// folders.
+    static const std::uint32_t kEventMask;
+
+    FolderEventSource();
+    ~FolderEventSource();
+    FolderEventSource(const FolderEventSource &) = delete;
+    FolderEventSource &operator=(const FolderEventSource &) = delete;
+
+    /// The process's source, created on first use.
+    static FolderEventSource &shared();
+
+    /// Starts listening to a folder (symbolic links followed). Looks the path up: may block
+    /// on a dead network mount, so never on the GUI thread for such paths. Fails with the
+    /// kernel's error: EACCES, ENOENT, ENOTDIR, ENOSPC at the user's watch limit (logged once
+    /// per process), EMFILE when no inotify instance could be made, EILSEQ for a path that
+    /// cannot be handed to the kernel.
+    std::expected<FolderWatch, PosixError> addWatch(const QString &path, Listener listener);
+
+    /// How many kernel watches are held (folders, not listeners).
+    int kernelWatchCount() const;
+
+    /// Handles raw inotify records as if they had been read from the kernel queue (tests
+    /// inject an overflow this way).
+    void deliverForTesting(QByteArrayView records);
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+    std::thread m_reader;
+};
+
+} // namespace wf::platform

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "model/RawValue.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace wf {
+
+/// The filters of one search: kinds, extensions, tags, modification period, size band, where
+/// to look and whether to look inside files and at hidden items. A default record filters
+/// nothing; resetting a pane's options assigns one. Data only; equality covers all thirteen
+/// fields, the custom bounds included even while their filter is not custom.
+// TODO(stand-in): the JSON form, the scope, the derived bounds, hasCriteria and
+// activeFilterCount come with the search options.
+struct SearchOptions {
+    enum class Kind { documents, images, videos, audio, sheets, code, archives, folders };
+    enum class DateFilter { any, today, week, month, year, custom };
+    enum class SizeFilter { any, small, medium, large, custom };
+
+    bool matchContents = false;
+    bool includeHidden = false;
+    bool currentFolderOnly = false;
+    bool searchesWholeMac = false;
+    QSet<Kind> kinds;
+    QSet<QString> extensions; ///< lower case, without the leading dot
+    QSet<QString> tags;
+    DateFilter date = DateFilter::any;
+    std::optional<QDateTime> dateFrom;
+    std::optional<QDateTime> dateTo;
+    SizeFilter size = SizeFilter::any;
+    std::optional<double> sizeMinMB; ///< MB of 1,048,576 bytes
+    std::optional<double> sizeMaxMB;
+
+    friend bool operator==(const SearchOptions &, const SearchOptions &) = default;
+};
+
+template<>
+inline constexpr auto rawValueTable<SearchOptions::Kind> = std::to_array<RawValueEntry<SearchOptions::Kind>>({
+    {SearchOptions::Kind::documents, "documents"},
+    {SearchOptions::Kind::images, "images"},
+    {SearchOptions::Kind::videos, "videos"},
+    {SearchOptions::Kind::audio, "audio"},
+    {SearchOptions::Kind::sheets, "sheets"},
+    {SearchOptions::Kind::code, "code"},
+    {SearchOptions::Kind::archives, "archives"},
+    {SearchOptions::Kind::folders, "folders"},
+});
+
+template<>
+inline constexpr auto rawValueTable<SearchOptions::DateFilter> = std::to_array<RawValueEntry<SearchOptions::DateFilter>>({
+    {SearchOptions::DateFilter::any, "any"},
+    {SearchOptions::DateFilter::today, "today"},
+    {SearchOptions::DateFilter::week, "week"},
+    {SearchOptions::DateFilter::month, "month"},
+    {SearchOptions::DateFilter::year, "year"},
+    {SearchOptions::DateFilter::custom, "custom"},
+});
+
+template<>
+inline constexpr auto rawValueTable<SearchOptions::SizeFilter> = std::to_array<RawValueEntry<SearchOptions::SizeFilter>>({
+    {SearchOptions::SizeFilter::any, "any"},
+    {SearchOptions::SizeFilter::small, "small"},
+    {SearchOptions::SizeFilter::medium, "medium"},
+    {SearchOptions::SizeFilter::large, "large"},
+    {SearchOptions::SizeFilter::custom, "custom"},
+});
+
+} // namespace wf

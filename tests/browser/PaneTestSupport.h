@@ -1,0 +1,94 @@
+#pragma once
+
+// A pane that records the calls it makes into the steps other parts of the pane own, and a
+// fixture that gives each test its own in-memory settings.
+
+#include "browser/BrowserState.h"
+#include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace wf::test {
+
+class RecordingPane : public BrowserState
+{
+public:
+    using BrowserState::BrowserState;
+
+    QStringList calls;          ///< every recorded step, in order, by name
+    QList<PaneTask> loadTasks;  ///< the tasks performLoad ran as
+    QList<QUrl> loadedURLs;     ///< the URLs performLoad was given
+    QList<bool> resetKeepsOptions;
+    QList<std::pair<std::optional<QUrl>, QUrl>> largeFilesListings;
+    QList<QStringList> folderMoves;
+    /// Called at the start of performLoad, with the pane as it is then.
+    std::function<void(RecordingPane &)> onPerformLoad;
+
+    int count(const QString &call) const { return int(calls.count(call)); }
+
+protected:
+    void performLoad(const PaneTask &task, const QUrl &url) override
+    {
+        calls << QStringLiteral("performLoad");
+        loadTasks.append(task);
+        loadedURLs.append(url);
+        if (onPerformLoad)
+            onPerformLoad(*this);
+    }
+    void scheduleSizesResort() override { calls << QStringLiteral("scheduleSizesResort"); }
+    void watchCurrentFolder() override { calls << QStringLiteral("watchCurrentFolder"); }
+    void folderDidChange() override { calls << QStringLiteral("folderDidChange"); }
+    void resetSearchRun(bool keepOptions) override
+    {
+        calls << QStringLiteral("resetSearchRun");
+        resetKeepsOptions.append(keepOptions);
+    }
+    void rerunSearch() override { calls << QStringLiteral("rerunSearch"); }
+    void startLargeFilesListing(const std::optional<QUrl> &scope, const QUrl &from) override
+    {
+        calls << QStringLiteral("startLargeFilesListing");
+        largeFilesListings.append({scope, from});
+    }
+    void cancelLargeFilesProbe() override { calls << QStringLiteral("cancelLargeFilesProbe"); }
+    void updateServerCompanion(const QUrl &) override { calls << QStringLiteral("updateServerCompanion"); }
+    void rememberServerSpot() override { calls << QStringLiteral("rememberServerSpot"); }
+    void folderMoved(const QString &oldPath, const QString &oldPrefix, const QString &newPath) override
+    {
+        calls << QStringLiteral("folderMoved");
+        folderMoves.append({oldPath, oldPrefix, newPath});
+    }
+};
+
+/// Lets every queued call of the GUI thread run (pane tasks start at the next turn).
+inline void runQueuedCalls()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+inline QUrl local(const QString &path)
+{
+    return platform::fileUrl(path);
+}
+
+/// Each test gets fresh in-memory settings, put back afterwards.
+class PaneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { platform::DefaultsStore::setShared(&defaults); }
+    void TearDown() override
+    {
+        runQueuedCalls();
+        platform::DefaultsStore::setShared(nullptr);
+    }
+
+    platform::MemoryDefaultsStore defaults;
+};
+
+} // namespace wf::test
