@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+#include <sys/types.h>
+
 namespace wf {
 
 /// The cloud state the pane fills in after a listing.
@@ -74,6 +76,11 @@ public:
     /// The type from the name alone: the folder type for a directory (there are no packages);
     /// for a file, the type of its extension, or nothing without one. Pure.
     static std::optional<QString> guessedContentType(const QUrl &url, bool isDirectory);
+
+    /// The type of an item described as itself (a link is not followed) from its name and file
+    /// mode: for a regular file the type of its extension (nothing without one); for anything
+    /// else its inode type ("inode/directory", "inode/symlink", "inode/fifo", …). Pure.
+    static std::optional<QString> contentType(const QString &name, mode_t mode);
 
     /// For a synced item, whether its content is elsewhere (downloading status "not
     /// downloaded"); for any other item the fallback. Pure.
