@@ -138,6 +138,43 @@ TEST_F(PaneLoad, AppliesAListingInItsStepsInOneTurnAndAReloadOfTheSameFolderChan
     EXPECT_EQ(pane.itemsRevision(), revision + 2);
 }
 
+TEST_F(PaneLoad, ALargeFolderIsAnnouncedExactlyWhenItsListingChanged)
+{
+    // Large enough that the comparison with the shown listing runs on the pool.
+    TempTree tree;
+    const QString folder = tree.dir(QStringLiteral("big"));
+    for (int i = 0; i < 2500; ++i)
+        tree.file(QStringLiteral("big/%1.txt").arg(i));
+    for (int i = 0; i < 2500; ++i)
+        touch(tree(QStringLiteral("big/%1.txt").arg(i)), kOld);
+    LoadingPane pane(local(folder));
+    ASSERT_TRUE(loadAndWait(pane));
+    QSignalSpy announced(&pane, &BrowserState::itemsChanged);
+
+    struct Step {
+        const char *name;
+        std::function<void()> change;
+        int announced;
+        qsizetype items;
+    };
+    const Step steps[] = {
+        {"unchanged", [] {}, 0, 2500},
+        {"one entry newer", [&] { touch(tree("big/7.txt"), kOld + 60); }, 1, 2500},
+        {"unchanged again", [] {}, 0, 2500},
+        {"one entry more", [&] { tree.file(QStringLiteral("big/new.txt")); }, 1, 2501},
+        {"one entry less", [&] { QFile::remove(tree("big/3.txt")); }, 1, 2500},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        announced.clear();
+        ASSERT_TRUE(loadAndWait(pane));
+        EXPECT_EQ(announced.count(), step.announced);
+        EXPECT_EQ(pane.items().size(), step.items);
+        EXPECT_EQ(namesOf(pane.items()), lsNames(folder, false));
+    }
+}
+
 TEST_F(PaneLoad, TheMountAndTheCloudStateOfTheFolderDecideIdentityCarryOversAndClosingRefreshes)
 {
     TempTree tree;
