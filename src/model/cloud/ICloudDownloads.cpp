@@ -145,6 +145,9 @@ void ICloudStatusService::download(const QUrl &url, bool recursive, std::functio
     }, Qt::QueuedConnection);
 }
 
+// The coroutines below await only named futures and tasks: GCC 12 destroys some temporaries
+// of a co_await expression twice.
+
 QCoro::Task<void> ICloudStatusService::runDownload(QString key, QStringList paths, std::function<void()> completion)
 {
     QPointer<ICloudStatusService> self(this);
@@ -157,27 +160,31 @@ QCoro::Task<void> ICloudStatusService::runDownload(QString key, QStringList path
             break;
         const QString path = paths.at(i);
         const QUrl url = platform::fileUrl(path);
-        if (const std::optional<QUrl> target = placeholderTarget(url)) {
+        const std::optional<QUrl> target = placeholderTarget(url);
+        if (target) {
             // The system replaces a placeholder by its real file; wait for that to appear.
             const QString targetPath = pathKey(*target);
-            co_await run(userInitiated(), [path] {
+            QFuture<void> started = run(userInitiated(), [path] {
                 if (const std::optional<QByteArray> native = platform::nativePath(path))
                     CloudProbe::shared().startDownloading(*native);
             });
+            co_await started;
             for (int check = 1; check <= kPlaceholderPolls; ++check) {
-                const bool arrived = co_await run(userInitiated(), [targetPath] { return existsNoFollow(targetPath); });
+                QFuture<bool> arrival = run(userInitiated(), [targetPath] { return existsNoFollow(targetPath); });
+                const bool arrived = co_await arrival;
                 if (!self)
                     co_return;
                 if (arrived || check == kPlaceholderPolls)
                     break;
-                co_await platform::delay(time, kPlaceholderPollInterval);
+                QCoro::Task<> pause = platform::delay(time, kPlaceholderPollInterval);
+                co_await pause;
                 if (!self)
                     co_return;
             }
         } else {
             const double base = double(i) / double(count);
             const double span = 1.0 / double(count);
-            co_await run(userInitiated(), [self, key, path, token, base, span] {
+            QFuture<void> read = run(userInitiated(), [self, key, path, token, base, span] {
                 readThrough(path, token, [&](double fraction) {
                     const double value = base + fraction * span;
                     postToGui([self, key, token, value] {
@@ -186,10 +193,12 @@ QCoro::Task<void> ICloudStatusService::runDownload(QString key, QStringList path
                     });
                 });
             });
+            co_await read;
             if (!self)
                 co_return;
         }
-        const bool downloaded = co_await run(userInitiated(), [url] { return isDownloaded(url); });
+        QFuture<bool> check = run(userInitiated(), [url] { return isDownloaded(url); });
+        const bool downloaded = co_await check;
         if (!self)
             co_return;
         if (downloaded)
@@ -266,13 +275,15 @@ QCoro::Task<void> ICloudStatusService::runRemoval(QString key, QUrl url, bool re
 
     if (recursive) {
         // The folder is walked off the GUI thread: provider folders are often network mounts.
-        co_await run(userInitiated(), [url] {
+        QFuture<void> evicted = run(userInitiated(), [url] {
             for (const QUrl &child : childFiles(url))
                 evict(pathKey(child));
         });
+        co_await evicted;
         if (!self)
             co_return;
-        co_await platform::delay(time, kRecursiveSettleTime);
+        QCoro::Task<> settle = platform::delay(time, kRecursiveSettleTime);
+        co_await settle;
         if (!self)
             co_return;
         if (m_evicting.remove(key))
@@ -281,17 +292,20 @@ QCoro::Task<void> ICloudStatusService::runRemoval(QString key, QUrl url, bool re
         co_return;
     }
 
-    co_await run(userInitiated(), [key] { evict(key); });
+    QFuture<void> first = run(userInitiated(), [key] { evict(key); });
+    co_await first;
     bool evicted = false;
     int attempt = 0;
     int check = 0;
     for (;;) {
         if (!self)
             co_return;
-        co_await platform::delay(time, kEvictionCheckInterval);
+        QCoro::Task<> pause = platform::delay(time, kEvictionCheckInterval);
+        co_await pause;
         if (!self)
             co_return;
-        evicted = co_await run(userInitiated(), [key] { return evictionTookEffect(key); });
+        QFuture<bool> test = run(userInitiated(), [key] { return evictionTookEffect(key); });
+        evicted = co_await test;
         if (!self)
             co_return;
         if (evicted)
@@ -300,7 +314,8 @@ QCoro::Task<void> ICloudStatusService::runRemoval(QString key, QUrl url, bool re
             continue;
         if (++attempt == kAttempts)
             break;
-        co_await run(userInitiated(), [key] { evict(key); });
+        QFuture<void> again = run(userInitiated(), [key] { evict(key); });
+        co_await again;
         check = 0;
     }
     finishRemoveDownload(key, evicted);
