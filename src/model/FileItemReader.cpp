@@ -160,10 +160,8 @@ FileItem childRecord(const Folder &folder, int dirfd, const char *rawName, unsig
 
     if (folder.keys == KeySet::network)
         item.utType = FileItemReader::guessedContentType(url, item.isDirectory);
-    else if (S_ISREG(st.stx_mode))
-        item.utType = ContentTypes::typeForFilenameExtension(ContentTypes::pathExtension(name));
     else
-        item.utType = inodeType(st.stx_mode);
+        item.utType = FileItemReader::contentType(name, st.stx_mode);
 
     const QByteArray path = folder.childPath(rawName, length);
     CloudProbe &probe = CloudProbe::shared();
@@ -271,10 +269,7 @@ std::optional<FileItem> FileItemReader::fromUrl(const QUrl &url)
     item.url = url;
     item.name = platform::lastPathComponent(path);
     fillFromStat(item, st);
-    if (S_ISREG(st.stx_mode))
-        item.utType = guessedContentType(url, false);
-    else
-        item.utType = inodeType(st.stx_mode);
+    item.utType = contentType(item.name, st.stx_mode);
     item.tagNames = nonEmpty(platform::TagAttribute::read(*native));
 
     const std::optional<CloudValues> cloud = CloudProbe::shared().cloudValues(*native);
@@ -381,6 +376,13 @@ std::optional<QString> FileItemReader::guessedContentType(const QUrl &url, bool 
         return QString(ContentTypes::folder);
     const QString name = url.fileName();
     return ContentTypes::typeForFilenameExtension(ContentTypes::pathExtension(name));
+}
+
+std::optional<QString> FileItemReader::contentType(const QString &name, mode_t mode)
+{
+    if (S_ISREG(mode))
+        return ContentTypes::typeForFilenameExtension(ContentTypes::pathExtension(name));
+    return inodeType(mode);
 }
 
 std::optional<bool> FileItemReader::evictedState(std::optional<bool> isUbiquitous,

@@ -11,6 +11,8 @@
 #include <QtCore/QUrl>
 
 #include <expected>
+
+#include <sys/types.h>
 #include <optional>
 
 namespace wf {
@@ -66,6 +68,11 @@ public:
     /// The type from the name alone: the folder type for a directory (there are no packages);
     /// for a file, the type of its extension, or nothing without one. Pure.
     static std::optional<QString> guessedContentType(const QUrl &url, bool isDirectory);
+
+    /// The type of an item described as itself (a link is not followed) from its name and file
+    /// mode: for a regular file the type of its extension (nothing without one); for anything
+    /// else its inode type ("inode/directory", "inode/symlink", "inode/fifo", …). Pure.
+    static std::optional<QString> contentType(const QString &name, mode_t mode);
 
     /// For a synced item, whether its content is elsewhere (downloading status "not
     /// downloaded"); for any other item the fallback. Pure.

@@ -2,6 +2,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
+#include <QtCore/QJsonObject>
 #include <QtCore/QMutex>
 #include <QtCore/QObject>
 #include <QtCore/QVariant>

@@ -1,5 +1,7 @@
 #include "ThemeService.h"
 
+#include "model/icons/FolderCustomization.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtGui/QGuiApplication>
@@ -44,6 +46,20 @@ QColor ThemeService::tagColor(FileContextMenuModel::TagColor color) const
         }
     }
     return SystemColors::tag(color).in(colorScheme());
+}
+
+IconImage ThemeService::tintedFolderIcon() const
+{
+    // TODO(stand-in): custom themes; without one the folder icon is never tinted.
+    static const IconImage plain = IconImage::fromTheme(QStringLiteral("folder"))
+                                       .value_or(IconImage(FolderCustomization::genericFolderIcon()));
+    return plain;
+}
+
+std::optional<IconImage> ThemeService::retintedFolderIcon(const IconImage &) const
+{
+    // TODO(stand-in): custom themes; under the system look nothing is retinted.
+    return std::nullopt;
 }
 
 void ThemeService::followApplicationPalette()

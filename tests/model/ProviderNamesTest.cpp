@@ -38,6 +38,28 @@ TEST(ProviderNames, KeysAndDisplayNames)
     EXPECT_FALSE(CloudProvidersService::usesShortNames(QStringLiteral("CloudMounter")));
 }
 
+TEST(ProviderNames, ProviderOfAFavorite)
+{
+    struct Case {
+        const char *name;
+        const char *path;
+        std::optional<QString> key;
+    };
+    const Case cases[] = {
+        {"dropbox", "/h/x", QStringLiteral("Dropbox")},
+        {"GOOGLE drive", "/h/x", QStringLiteral("GoogleDrive")},
+        {"GoogleDrive", "/h/x", std::nullopt},
+        {"Synology Drive", "/h/x", QStringLiteral("SynologyDrive")},
+        {"", "/h/proton drive", QStringLiteral("ProtonDrive")},
+        {"", "/h/Dropbox (Old)", std::nullopt},
+        {"Dropbox ", "/h/x", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const FinderFavorites::Entry entry{QString::fromUtf8(c.name), QUrl::fromLocalFile(QString::fromUtf8(c.path))};
+        EXPECT_EQ(CloudProvidersService::providerKey(entry), c.key) << c.name << " " << c.path;
+    }
+}
+
 TEST(ProviderNames, DomainsAnnounceOnlyAChange)
 {
     CloudProvidersService &service = CloudProvidersService::shared();

@@ -1,11 +1,19 @@
 #include "model/cloud/CloudProvidersService.h"
 
+#include "model/DirectoryWatcher.h"
+#include "platform/Collation.h"
+#include "platform/DefaultsStore.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/TextSplit.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QHash>
 #include <QtCore/QHashFunctions>
+#include <QtCore/QPointer>
+#include <QtGui/QGuiApplication>
+
+#include <algorithm>
 
 #include <mutex>
 
@@ -20,10 +28,38 @@ QString g_rootOverride;
 std::mutex g_providerRootsLock;
 QStringList g_providerRootPaths;
 
-bool isSameOrInside(const QString &path, const QString &root)
+// Provider key to the name the provider goes by, in the order rows are tried.
+const QList<std::pair<QString, QString>> &providerDisplayNames()
 {
-    return path == root
-        || (path.size() > root.size() && path.startsWith(root) && path.at(root.size()) == QLatin1Char('/'));
+    static const QList<std::pair<QString, QString>> names = {
+        {QStringLiteral("GoogleDrive"), QStringLiteral("Google Drive")},
+        {QStringLiteral("OneDrive"), QStringLiteral("OneDrive")},
+        {QStringLiteral("Dropbox"), QStringLiteral("Dropbox")},
+        {QStringLiteral("Box"), QStringLiteral("Box")},
+        {QStringLiteral("ProtonDrive"), QStringLiteral("Proton Drive")},
+        {QStringLiteral("SynologyDrive"), QStringLiteral("Synology Drive")},
+        {QStringLiteral("Sync"), QStringLiteral("Sync")},
+    };
+    return names;
+}
+
+QString providerName(const QString &key)
+{
+    for (const auto &[rowKey, name] : providerDisplayNames()) {
+        if (rowKey == key)
+            return name;
+    }
+    return key;
+}
+
+QStringList disabledDomainIds()
+{
+    QStringList ids;
+    for (const QVariant &value : platform::DefaultsStore::shared().arrayValue(QLatin1String(kDisabledCloudDomainsKey)).value_or(QVariantList())) {
+        if (value.typeId() == QMetaType::QString)
+            ids.append(value.toString());
+    }
+    return ids;
 }
 
 } // namespace
@@ -70,7 +106,7 @@ bool CloudProvidersService::isInsideProviderFolder(const QUrl &url)
         return false;
     std::lock_guard guard(g_providerRootsLock);
     for (const QString &root : std::as_const(g_providerRootPaths)) {
-        if (isSameOrInside(*path, root))
+        if (platform::isSameOrInside(*path, root))
             return true;
     }
     return false;
@@ -94,21 +130,12 @@ QString CloudProvidersService::providerKey(const QString &domainFolder)
 
 QString CloudProvidersService::displayName(const QString &domainFolder, bool showsAccount)
 {
-    static const QHash<QString, QString> kProviderNames = {
-        {QStringLiteral("GoogleDrive"), QStringLiteral("Google Drive")},
-        {QStringLiteral("OneDrive"), QStringLiteral("OneDrive")},
-        {QStringLiteral("Dropbox"), QStringLiteral("Dropbox")},
-        {QStringLiteral("Box"), QStringLiteral("Box")},
-        {QStringLiteral("ProtonDrive"), QStringLiteral("Proton Drive")},
-        {QStringLiteral("SynologyDrive"), QStringLiteral("Synology Drive")},
-        {QStringLiteral("Sync"), QStringLiteral("Sync")},
-    };
     const QStringList pieces = platform::splitOnce(domainFolder, QLatin1Char('-'));
     const bool hasAccount = pieces.size() == 2;
     if (hasAccount && usesShortNames(pieces.first()))
         return pieces.last();
     const QString provider = pieces.isEmpty() ? domainFolder : pieces.first();
-    const QString name = kProviderNames.value(provider, provider);
+    const QString name = providerName(provider);
     if (showsAccount && hasAccount && pieces.first().compare(pieces.last(), Qt::CaseInsensitive) != 0)
         return name + QStringLiteral(" \u2014 ") + pieces.last();
     return name;
@@ -119,10 +146,78 @@ bool CloudProvidersService::usesShortNames(const QString &)
     return false;
 }
 
+QHash<QString, bool> CloudProvidersService::readShortNames(bool)
+{
+    // The one provider known to offer short names keeps the choice in its macOS preferences;
+    // nothing on Linux stores it, so the row reads as switched off.
+    return {{QStringLiteral("CloudMounter"), false}};
+}
+
+std::optional<QString> CloudProvidersService::providerKey(const FinderFavorites::Entry &favorite)
+{
+    const QString name = favorite.name.isEmpty() ? platform::lastPathComponent(favorite.url.toLocalFile()) : favorite.name;
+    for (const auto &[key, providerName] : providerDisplayNames()) {
+        if (providerName.compare(name, Qt::CaseInsensitive) == 0)
+            return key;
+    }
+    return std::nullopt;
+}
+
 CloudProvidersService &CloudProvidersService::shared()
 {
     static CloudProvidersService *service = new CloudProvidersService;
     return *service;
+}
+
+CloudProvidersService::CloudProvidersService(QObject *parent)
+    : QObject(parent)
+    , m_watcher(new DirectoryWatcher(this))
+    , m_shortNames(readShortNames(false))
+{
+    refresh();
+    m_watcher->setOnChange([service = QPointer(this)] {
+        if (service)
+            service->refresh();
+    });
+    m_watcher->watch({platform::fileUrl(cloudStorageRoot())});
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                applicationBecameActive();
+        });
+    }
+}
+
+CloudProvidersService::~CloudProvidersService() = default;
+
+void CloudProvidersService::applicationBecameActive()
+{
+    QHash<QString, bool> shortNames = readShortNames(true);
+    if (shortNames == m_shortNames)
+        return;
+    m_shortNames = std::move(shortNames);
+    refresh();
+}
+
+void CloudProvidersService::refresh()
+{
+    const QList<Domain> old = m_domains;
+    QList<Domain> found = scanDomains();
+    std::stable_sort(found.begin(), found.end(), [](const Domain &a, const Domain &b) {
+        return platform::localizedStandardCompare(a.displayName, b.displayName) < 0;
+    });
+    setDomains(found);
+    if (m_domains != old)
+        platform::NotificationCenter::shared().post(QLatin1String(kCloudDomainsDidChange));
+
+    const QString root = cloudStorageRoot();
+    QStringList outside;
+    for (const Domain &domain : visibleDomains()) {
+        const QString path = platform::canonicalPath(domain.url.toLocalFile());
+        if (!platform::isSameOrInside(path, root))
+            outside.append(path);
+    }
+    replaceProviderRoots(outside);
 }
 
 void CloudProvidersService::setDomains(const QList<Domain> &domains)
@@ -131,6 +226,47 @@ void CloudProvidersService::setDomains(const QList<Domain> &domains)
         return;
     m_domains = domains;
     Q_EMIT domainsChanged();
+}
+
+QList<CloudProvidersService::Domain> CloudProvidersService::visibleDomains() const
+{
+    const QStringList disabled = disabledDomainIds();
+    QList<Domain> visible;
+    for (const Domain &domain : m_domains) {
+        if (!disabled.contains(domain.id))
+            visible.append(domain);
+    }
+    return visible;
+}
+
+QList<CloudProvidersService::Domain> CloudProvidersService::domains(const QString &key) const
+{
+    QList<Domain> matching;
+    for (const Domain &domain : m_domains) {
+        if (providerKey(domain.id) == key)
+            matching.append(domain);
+    }
+    return matching;
+}
+
+bool CloudProvidersService::isVisible(const Domain &domain)
+{
+    return !disabledDomainIds().contains(domain.id);
+}
+
+void CloudProvidersService::setVisible(bool visible, const Domain &domain)
+{
+    platform::DefaultsStore &store = platform::DefaultsStore::shared();
+    const QString key = QLatin1String(kDisabledCloudDomainsKey);
+    // Entries of another type are not ours to judge; they stay as they are.
+    QVariantList disabled = store.arrayValue(key).value_or(QVariantList());
+    disabled.removeIf([&](const QVariant &value) {
+        return value.typeId() == QMetaType::QString && value.toString() == domain.id;
+    });
+    if (!visible)
+        disabled.append(domain.id);
+    store.set(key, disabled);
+    refresh();
 }
 
 size_t qHash(const CloudProvidersService::Domain &domain, size_t seed)

@@ -3,82 +3,15 @@
 #include "network/MountTable.h"
 #include "platform/ContentTypes.h"
 #include "platform/Paths.h"
+#include "platform/UserFolders.h"
 #include "remote/RemoteScheme.h"
 #include "remote/RemoteUrl.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QMimeDatabase>
 
-#include <mutex>
+#include <sys/stat.h>
 
 namespace wf {
-
-namespace {
-
-QString homePath()
-{
-    return platform::canonicalPath(QDir::homePath());
-}
-
-QString configHome()
-{
-    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!configured.isEmpty() && configured.startsWith(QLatin1Char('/')))
-        return configured;
-    return QDir::homePath() + QStringLiteral("/.config");
-}
-
-// One value of user-dirs.dirs: "$HOME/Music" or "/abs/path", in double quotes, "\" escaping
-// the next character. Anything else is not a folder setting.
-std::optional<QString> userDirValue(QStringView raw, const QString &home)
-{
-    raw = raw.trimmed();
-    if (raw.size() < 2 || !raw.startsWith(u'"') || !raw.endsWith(u'"'))
-        return std::nullopt;
-    raw = raw.mid(1, raw.size() - 2);
-    QString value;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw[i] == u'\\' && i + 1 < raw.size())
-            ++i;
-        value.append(raw[i]);
-    }
-    if (value.startsWith(QStringLiteral("$HOME/")) || value == u"$HOME")
-        return platform::canonicalPath(home + value.mid(5));
-    if (value.startsWith(QLatin1Char('/')))
-        return platform::canonicalPath(value);
-    return std::nullopt;
-}
-
-QStringList readHomeFolders(const QString &home, const QString &config)
-{
-    QStringList folders;
-    QFile file(config + QStringLiteral("/user-dirs.dirs"));
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        // The file is a few hundred bytes; a larger one is not ours to parse.
-        const QByteArray text = file.read(64 * 1024);
-        for (const QByteArray &rawLine : text.split('\n')) {
-            const QString line = QString::fromUtf8(rawLine).trimmed();
-            if (line.startsWith(QLatin1Char('#')))
-                continue;
-            const qsizetype equals = line.indexOf(QLatin1Char('='));
-            if (equals <= 0)
-                continue;
-            const QString key = line.left(equals).trimmed();
-            if (!key.startsWith(QStringLiteral("XDG_")) || !key.endsWith(QStringLiteral("_DIR")))
-                continue;
-            const std::optional<QString> folder = userDirValue(QStringView(line).mid(equals + 1), home);
-            // An entry set to the home folder itself means "no such folder".
-            if (folder && *folder != home && !folders.contains(*folder))
-                folders.append(*folder);
-        }
-    }
-    for (const char *name : {"/.config", "/.local", "/.cache"})
-        folders.append(home + QLatin1String(name));
-    return folders;
-}
-
-} // namespace
 
 const QSet<QString> &protectedSystemFolderPaths()
 {
@@ -95,20 +28,13 @@ const QSet<QString> &protectedSystemFolderPaths()
 
 QStringList protectedHomeFolderPaths()
 {
-    static std::mutex lock;
-    static QString cachedHome;
-    static QString cachedConfig;
-    static QStringList cachedFolders;
-
-    const QString home = homePath();
-    const QString config = configHome();
-    std::lock_guard guard(lock);
-    if (home != cachedHome || config != cachedConfig || cachedFolders.isEmpty()) {
-        cachedFolders = readHomeFolders(home, config);
-        cachedHome = home;
-        cachedConfig = config;
-    }
-    return cachedFolders;
+    const QString home = platform::homeFolderPath();
+    QStringList folders;
+    for (const platform::UserFolder &folder : platform::userFolders())
+        folders.append(folder.path);
+    for (const char *name : {"/.config", "/.local", "/.cache"})
+        folders.append(home + QLatin1String(name));
+    return folders;
 }
 
 bool isProtectedStandardLocation(const QUrl &url)
@@ -120,7 +46,7 @@ bool isProtectedStandardLocation(const QUrl &url)
     const QString path = platform::canonicalPath(raw);
     if (path == u"/" || protectedSystemFolderPaths().contains(path))
         return true;
-    if (path == homePath())
+    if (path == platform::homeFolderPath())
         return true;
     return protectedHomeFolderPaths().contains(path);
 }
@@ -133,6 +59,17 @@ bool isRemoteOrNetworkMount(const QUrl &url)
     if (const std::optional<RemoteScheme> scheme = remoteSchemeFromTyped(url.scheme()); scheme && isInAppScheme(*scheme))
         return true;
     return MountTable::shared().networkMountPoint(url, false).has_value();
+}
+
+PathKindWithoutBlocking pathKindWithoutBlocking(const QString &path)
+{
+    if (MountTable::shared().networkMountPoint(platform::fileUrl(path), false))
+        return PathKindWithoutBlocking::Folder;
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    struct stat status {};
+    if (!native || ::stat(native->constData(), &status) != 0)
+        return PathKindWithoutBlocking::Missing;
+    return S_ISDIR(status.st_mode) ? PathKindWithoutBlocking::Folder : PathKindWithoutBlocking::Other;
 }
 
 const QStringList &playableAudiovisualTypes()

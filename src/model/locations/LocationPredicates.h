@@ -20,6 +20,13 @@ bool isProtectedStandardLocation(const QUrl &url);
 /// mounted network file system (from the mount table's cached list, never a forced refresh).
 bool isRemoteOrNetworkMount(const QUrl &url);
 
+/// What is at a local path, as far as the GUI thread may look. A path on a listed network
+/// mount (the mount table's cached list, never a forced refresh) counts as a folder without
+/// being touched, since a dead share would block the caller; any other path is stat'ed,
+/// links followed. A path holding U+FFFD names no file and is missing.
+enum class PathKindWithoutBlocking { Missing, Folder, Other };
+PathKindWithoutBlocking pathKindWithoutBlocking(const QString &path);
+
 /// A local file whose type is audio or video of a kind the media player plays, judged from its
 /// extension. "ts" and "cts" never count: they are more often TypeScript than MPEG streams.
 bool isPlayableMedia(const QUrl &url);

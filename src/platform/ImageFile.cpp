@@ -1,0 +1,47 @@
+#include "ImageFile.h"
+
+#include "FileSystemCalls.h"
+#include "Paths.h"
+
+#include <QtCore/QFile>
+#include <QtGui/QImageReader>
+
+#include <unistd.h>
+
+namespace wf::platform {
+
+std::optional<QImage> readImageFile(const QString &path, qint64 limitBytes)
+{
+    if (!path.startsWith(u'/'))
+        return std::nullopt;
+    const std::optional<QByteArray> native = nativePath(path);
+    if (!native)
+        return std::nullopt;
+    const auto fd = openRegularFile(*native);
+    if (!fd)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(*fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(*fd);
+        return std::nullopt;
+    }
+    QImageReader reader(&file);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return std::nullopt;
+    const QImage::Format format = reader.imageFormat();
+    const int depth = format == QImage::Format_Invalid ? 32 : std::max(32, int(QImage::toPixelFormat(format).bitsPerPixel()));
+    const qint64 bytes = qint64(size.width()) * qint64(size.height()) * (depth / 8);
+    if (bytes > limitBytes)
+        return std::nullopt;
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return std::nullopt;
+    // The declared size is what was checked; a decoder that made more than it declared is not
+    // trusted either.
+    if (image.sizeInBytes() > limitBytes)
+        return std::nullopt;
+    return image;
+}
+
+} // namespace wf::platform

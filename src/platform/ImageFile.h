@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtGui/QImage>
+
+#include <optional>
+
+namespace wf::platform {
+
+/// The most memory one decoded image from outside may take.
+inline constexpr qint64 kImageAllocationLimitBytes = 64ll * 1024 * 1024;
+
+/// Decodes an image file named by outside input (a folder's ".directory", a desktop entry's
+/// "Icon="): only an absolute path to a regular file (never a FIFO or a device, which could
+/// block or never end), whose format is told from its content, and whose declared size fits
+/// `limitBytes` at its pixel depth (at least 4 bytes a pixel) before anything is decoded; a
+/// format that declares no size is refused for the same reason. Nothing for anything else,
+/// or when decoding fails. Any thread; blocks on disk.
+std::optional<QImage> readImageFile(const QString &path, qint64 limitBytes = kImageAllocationLimitBytes);
+
+} // namespace wf::platform

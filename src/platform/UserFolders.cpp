@@ -1,0 +1,100 @@
+#include "UserFolders.h"
+
+#include "Paths.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+#include <mutex>
+#include <optional>
+
+namespace wf::platform {
+
+namespace {
+
+QString configHome()
+{
+    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!configured.isEmpty() && configured.startsWith(QLatin1Char('/')))
+        return configured;
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+// One value of user-dirs.dirs: "$HOME/Music" or "/abs/path", in double quotes, "\" escaping
+// the next character. Anything else is not a folder setting.
+std::optional<QString> userDirValue(QStringView raw, const QString &home)
+{
+    raw = raw.trimmed();
+    if (raw.size() < 2 || !raw.startsWith(u'"') || !raw.endsWith(u'"'))
+        return std::nullopt;
+    raw = raw.mid(1, raw.size() - 2);
+    QString value;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == u'\\' && i + 1 < raw.size())
+            ++i;
+        value.append(raw[i]);
+    }
+    if (value.startsWith(QStringLiteral("$HOME/")) || value == u"$HOME")
+        return canonicalPath(home + value.mid(5));
+    if (value.startsWith(QLatin1Char('/')))
+        return canonicalPath(value);
+    return std::nullopt;
+}
+
+QList<UserFolder> readUserFolders(const QString &home, const QString &config)
+{
+    QList<UserFolder> folders;
+    QFile file(config + QStringLiteral("/user-dirs.dirs"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return folders;
+    // The file is a few hundred bytes; a larger one is not ours to parse.
+    const QByteArray text = file.read(64 * 1024);
+    for (const QByteArray &rawLine : text.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        if (!key.startsWith(QStringLiteral("XDG_")) || !key.endsWith(QStringLiteral("_DIR")) || key.size() <= 8)
+            continue;
+        const std::optional<QString> folder = userDirValue(QStringView(line).mid(equals + 1), home);
+        // An entry set to the home folder itself means "no such folder".
+        if (!folder || *folder == home)
+            continue;
+        const bool known = std::any_of(folders.cbegin(), folders.cend(), [&](const UserFolder &f) { return f.path == *folder; });
+        if (!known)
+            folders.append({key.mid(4, key.size() - 8), *folder});
+    }
+    return folders;
+}
+
+} // namespace
+
+QString homeFolderPath()
+{
+    return canonicalPath(QDir::homePath());
+}
+
+QList<UserFolder> userFolders()
+{
+    static std::mutex lock;
+    static QString cachedHome;
+    static QString cachedConfig;
+    static QList<UserFolder> cachedFolders;
+    static bool read = false;
+
+    const QString home = homeFolderPath();
+    const QString config = configHome();
+    std::lock_guard guard(lock);
+    if (!read || home != cachedHome || config != cachedConfig) {
+        cachedFolders = readUserFolders(home, config);
+        cachedHome = home;
+        cachedConfig = config;
+        read = true;
+    }
+    return cachedFolders;
+}
+
+} // namespace wf::platform

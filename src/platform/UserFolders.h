@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+namespace wf::platform {
+
+/// One XDG user folder: "DESKTOP", "DOCUMENTS", "DOWNLOAD", "MUSIC", "PICTURES", "VIDEOS",
+/// "TEMPLATES", "PUBLICSHARE" (or whatever other key the file names) and its canonical path.
+struct UserFolder {
+    QString key;
+    QString path;
+
+    friend bool operator==(const UserFolder &, const UserFolder &) = default;
+};
+
+/// The current home folder in canonical form.
+QString homeFolderPath();
+
+/// The XDG user folders of the current home, from "$XDG_CONFIG_HOME/user-dirs.dirs", in file
+/// order: values of the form "$HOME/…" or an absolute path, in double quotes. An entry set to
+/// the home folder itself means "no such folder" and is left out, and a folder named twice
+/// keeps its first key. Read once per home folder and configuration folder (a change to the
+/// file counts from the next start). Any thread.
+QList<UserFolder> userFolders();
+
+} // namespace wf::platform
