@@ -62,9 +62,8 @@ public:
     /// system has none (Linux).
     virtual QString mobileDocumentsPath() const;
 
-    /// Whether an item can ever be cloud-only here: evicted by the system or by evict(). When
-    /// it cannot, nothing needs to be scanned for stubs and no removal can take effect. The
-    /// system probe answers false.
+    /// Whether evict() can ever take effect. When it cannot, a removal of a download fails at
+    /// once instead of waiting for an eviction that never comes. The system probe answers false.
     virtual bool supportsEviction() const;
 
     /// Asks the system to bring an item's content down. Returns whether the request was

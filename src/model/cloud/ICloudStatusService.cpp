@@ -363,9 +363,10 @@ void ICloudStatusService::refresh(bool force)
         return;
     m_scanning = true;
 
-    // Nothing can be cloud-only where the probe supports no eviction, and walking provider
-    // folders (often network mounts) every 30 s would read whole remote trees for nothing.
-    if (!CloudProbe::shared().supportsEviction()) {
+    // Nothing can be found where the probe never reports a synced item or a stub, and walking
+    // provider folders (often network mounts) every 30 s would read whole remote trees for
+    // nothing.
+    if (!CloudProbe::shared().tracksCloudItems()) {
         applyScan({});
         return;
     }

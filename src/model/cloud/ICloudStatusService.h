@@ -189,8 +189,8 @@ public:
     /// Starts a scan of evicted items when one is due: not while the drive is hidden by the
     /// setting, not while one runs, and, unless `force`, not within 30 s of the last one. The
     /// scan walks the container folder, synced Desktop and Documents and the visible provider
-    /// folders on the utility pool; when the probe supports no eviction nothing can be found,
-    /// so an empty result is applied at once without reading a folder.
+    /// folders on the utility pool; when the probe never reports synced items or stubs nothing
+    /// can be found, so an empty result is applied at once without reading a folder.
     void refresh(bool force);
 
     // ---- Downloads and removals --------------------------------------------------------------
