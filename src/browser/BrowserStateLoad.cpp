@@ -245,8 +245,7 @@ QCoro::Task<std::expected<BrowserState::SourcedListing, LoadFailure>> BrowserSta
     case Kind::iCloudDriveRoot: {
         ICloudStatusService::shared().refresh(false);
         const bool showHidden = showsHiddenFiles();
-        const std::optional<QList<FileItem>> items = co_await settled(platform::ThreadPools::run(
-            platform::ThreadPools::userInitiated(), [showHidden] { return ICloudStatusService::iCloudDriveRootItems(showHidden); }));
+        const std::optional<QList<FileItem>> items = co_await settled(ICloudStatusService::iCloudDriveRootItems(showHidden));
         if (!task.isLive())
             co_return cancelled;
         co_return SourcedListing{items.value_or(QList<FileItem>())};

@@ -178,6 +178,8 @@ TEST_F(PaneLoadSources, TheICloudDriveRootHasItsOwnListingOnlyWhileTheDriveIsSho
     const QString container = tree.dir(QStringLiteral("Mobile Documents"));
     const QString root = container + QStringLiteral("/com~apple~CloudDocs");
     tree.file(QStringLiteral("Mobile Documents/com~apple~CloudDocs/doc.txt"));
+    // An application's own container, which only the drive's root listing shows.
+    tree.file(QStringLiteral("Mobile Documents/iCloud~com~example~notes/Documents/n.txt"));
     ContainerProbe probe(container);
     platform::CloudProbe::setShared(&probe);
 
@@ -187,9 +189,10 @@ TEST_F(PaneLoadSources, TheICloudDriveRootHasItsOwnListingOnlyWhileTheDriveIsSho
         QStringList items;
     };
     const Case cases[] = {
-        {"drive shown: the drive's own root listing", true, namesOf(ICloudStatusService::iCloudDriveRootItems(false))},
+        {"drive shown: the drive's own root listing", true, namesOf(ICloudStatusService::iCloudDriveRootItemsNow(false))},
         {"drive hidden: an ordinary folder", false, {"doc.txt"}},
     };
+    ASSERT_NE(cases[0].items, cases[1].items) << "the fixture tells the two sources apart";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         defaults.setBool(QStringLiteral("Wrenfold.settings.showICloudDrive"), c.shown);
