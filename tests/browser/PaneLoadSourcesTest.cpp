@@ -6,6 +6,7 @@
 
 #include "../model/MailFixture.h"
 
+#include "model/cloud/CloudProvidersService.h"
 #include "model/cloud/ICloudStatusService.h"
 
 using namespace wf;
@@ -202,4 +203,36 @@ TEST_F(PaneLoadSources, TheICloudDriveRootHasItsOwnListingOnlyWhileTheDriveIsSho
         EXPECT_EQ(pane.listedURL(), local(root));
         EXPECT_EQ(pane.loadError(), std::nullopt);
     }
+}
+
+TEST_F(PaneLoadSources, CloudLocationsAskForARescanOfDownloadStatesFirst)
+{
+    TempTree tree;
+    tree.file(QStringLiteral("plain/a.txt"));
+    tree.file(QStringLiteral("provider/a.txt"));
+    const QString container = tree.dir(QStringLiteral("Mobile Documents/com~apple~CloudDocs"));
+    ContainerProbe probe(tree("Mobile Documents"));
+    platform::CloudProbe::setShared(&probe);
+    CloudProvidersService::replaceProviderRoots({tree("provider")});
+    struct Case {
+        const char *name;
+        QString folder;
+        bool rescans;
+    };
+    const Case cases[] = {
+        {"plain folder", tree("plain"), false},
+        {"provider folder", tree("provider"), true},
+        {"the drive's root", container, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ICloudStatusService service;
+        ICloudStatusService::setShared(&service);
+        LoadingPane pane(local(c.folder));
+        ASSERT_TRUE(loadAndWait(pane));
+        // Nothing is ever cloud-only here, so a rescan is applied at once.
+        EXPECT_EQ(service.hasScanned(), c.rescans);
+        ICloudStatusService::setShared(nullptr);
+    }
+    CloudProvidersService::replaceProviderRoots({});
 }
