@@ -187,7 +187,12 @@ std::optional<QString> MountTable::networkMountPoint(const QUrl &url, bool refre
     const std::optional<QString> local = platform::localPath(url);
     if (!local)
         return std::nullopt;
-    const QString path = normalizedPath(*local);
+    return networkMountPointOfPath(*local, refresh);
+}
+
+std::optional<QString> MountTable::networkMountPointOfPath(const QString &canonicalPath, bool refresh)
+{
+    const QString path = normalizedPath(canonicalPath);
     for (const QString &point : networkMountPoints(refresh)) {
         if (path == point || (path.startsWith(point) && path.at(point.size()) == QLatin1Char('/')))
             return point;

@@ -74,6 +74,8 @@ public:
 
     /// For a file URL, the first network mount point that is its path or an ancestor of it.
     std::optional<QString> networkMountPoint(const QUrl &url, bool refresh = false);
+    /// The same for a path already in canonical form (no URL to convert on hot paths).
+    std::optional<QString> networkMountPointOfPath(const QString &canonicalPath, bool refresh = false);
 
     /// The file system mounted at exactly this canonical path (the last one mounted there when
     /// several are stacked), or nothing when the path is no mount point. Same cache as

@@ -40,6 +40,11 @@ std::optional<bool> CloudProbe::isDataless(const QByteArray &) const
     return std::nullopt;
 }
 
+bool CloudProbe::tracksCloudItems() const
+{
+    return false;
+}
+
 QString CloudProbe::mobileDocumentsPath() const
 {
     return {};

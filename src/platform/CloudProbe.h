@@ -48,6 +48,11 @@ public:
     /// The system probe always answers empty: no Linux file system marks such files.
     virtual std::optional<bool> isDataless(const QByteArray &path) const;
 
+    /// Whether this probe can ever report a synced item or a stub. The system probe cannot, so
+    /// that per-item work on hot paths (icons) may skip asking it; a probe that overrides
+    /// cloudValues() or isDataless() to report such items answers true.
+    virtual bool tracksCloudItems() const;
+
     /// The folder that holds the synced containers, without a trailing "/"; empty when the
     /// system has none (Linux).
     virtual QString mobileDocumentsPath() const;

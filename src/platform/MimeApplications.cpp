@@ -282,7 +282,7 @@ std::shared_ptr<const MimeApplications::Index> MimeApplications::currentIndex()
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point now = Clock::now();
-    bool rebuild = !m_index || m_index->environment != environmentKey();
+    bool rebuild = !m_index;
     if (!rebuild && now - m_checkedAt >= kRecheckInterval) {
         rebuild = m_index->isStale();
         m_checkedAt = now;

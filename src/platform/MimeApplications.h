@@ -38,9 +38,10 @@ struct DesktopApplication {
 /// "$XDG_DATA_DIRS/applications", the first of an id winning; an entry is usable when it is of
 /// type "Application", not "Hidden" and its "TryExec" program exists.
 ///
-/// The files are read on first use and whenever the XDG variables change; their modification
-/// times are checked again at most every kRecheckInterval, and reload() rereads at once (after
-/// the app itself changed a default). Answers are kept per type until then.
+/// The files are read on first use. The XDG variables and the files' modification times are
+/// checked again at most every kRecheckInterval, and the files reread when either changed;
+/// reload() rereads at once (after the app itself changed a default). Answers are kept per
+/// type until then.
 ///
 /// Thread-safe; the first question (and one after a change) reads every desktop entry from
 /// disk, a few milliseconds; later questions are hash look-ups.

@@ -6,6 +6,7 @@
 #include "model/FileItemReader.h"
 #include "platform/CloudProbe.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/FileSystemCalls.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QMap>
@@ -80,6 +81,14 @@ public:
         }
         return ExtendedAttributes::value(path, name);
     }
+    std::expected<QByteArray, int> valueFollowingLinks(const QByteArray &path, const QByteArray &name) override
+    {
+        {
+            std::lock_guard guard(m_lock);
+            ++m_values[path];
+        }
+        return ExtendedAttributes::valueFollowingLinks(path, name);
+    }
     QHash<QByteArray, int> nameCalls() const
     {
         std::lock_guard guard(m_lock);
@@ -95,6 +104,53 @@ private:
     mutable std::mutex m_lock;
     QHash<QByteArray, int> m_names;
     QHash<QByteArray, int> m_values;
+};
+
+/// Records the path of every status read and open of the file-system layer and passes them
+/// to the system.
+class CountingFileSystemCalls : public platform::FileSystemCalls
+{
+public:
+    CountingFileSystemCalls() { platform::FileSystemCalls::setShared(this); }
+    ~CountingFileSystemCalls() override { platform::FileSystemCalls::setShared(nullptr); }
+
+    std::expected<struct statx, int> statx(const QByteArray &path, int flags, unsigned mask) override
+    {
+        record(path);
+        return FileSystemCalls::statx(path, flags, mask);
+    }
+    std::expected<int, int> openForReading(const QByteArray &path) override
+    {
+        record(path);
+        return FileSystemCalls::openForReading(path);
+    }
+
+    /// The paths called for that are `root` or lie below it.
+    QList<QByteArray> callsUnder(const QString &root) const
+    {
+        const QByteArray prefix = root.toUtf8();
+        std::lock_guard guard(m_lock);
+        QList<QByteArray> found;
+        for (const QByteArray &path : m_paths) {
+            if (path == prefix || path.startsWith(prefix + '/'))
+                found.append(path);
+        }
+        return found;
+    }
+    void reset()
+    {
+        std::lock_guard guard(m_lock);
+        m_paths.clear();
+    }
+
+private:
+    void record(const QByteArray &path)
+    {
+        std::lock_guard guard(m_lock);
+        m_paths.append(path);
+    }
+    mutable std::mutex m_lock;
+    QList<QByteArray> m_paths;
 };
 
 /// A cloud probe that answers from tables keyed by path; an item not in the table answers
@@ -129,6 +185,7 @@ public:
         const auto it = dataless.constFind(path);
         return it != dataless.constEnd() ? std::optional<bool>(*it) : std::nullopt;
     }
+    bool tracksCloudItems() const override { return true; }
     QString mobileDocumentsPath() const override { return container; }
 };
 

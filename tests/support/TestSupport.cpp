@@ -65,6 +65,37 @@ ProcessResult run(const QString &program, const QStringList &arguments, int time
     return result;
 }
 
+ScopedEnvironment::~ScopedEnvironment()
+{
+    for (auto saved = m_saved.rbegin(); saved != m_saved.rend(); ++saved) {
+        if (saved->wasSet)
+            qputenv(saved->name.constData(), saved->value);
+        else
+            qunsetenv(saved->name.constData());
+    }
+}
+
+void ScopedEnvironment::remember(const char *name)
+{
+    for (const Saved &saved : m_saved) {
+        if (saved.name == name)
+            return;
+    }
+    m_saved.push_back({QByteArray(name), qEnvironmentVariableIsSet(name), qgetenv(name)});
+}
+
+void ScopedEnvironment::set(const char *name, const QString &value)
+{
+    remember(name);
+    qputenv(name, value.toLocal8Bit());
+}
+
+void ScopedEnvironment::unset(const char *name)
+{
+    remember(name);
+    qunsetenv(name);
+}
+
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

@@ -10,6 +10,7 @@
 
 #include <compare>
 #include <functional>
+#include <vector>
 
 namespace wf::test {
 
@@ -56,6 +57,29 @@ inline const char *orderName(std::weak_ordering order)
 {
     return order < 0 ? "ascending" : order > 0 ? "descending" : "same";
 }
+
+/// Sets environment variables for the life of the object and puts back what was there
+/// (unsetting those that were unset). A null value unsets the variable.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment() = default;
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+    void set(const char *name, const QString &value);
+    void unset(const char *name);
+
+private:
+    void remember(const char *name);
+    struct Saved {
+        QByteArray name;
+        bool wasSet;
+        QByteArray value;
+    };
+    std::vector<Saved> m_saved;
+};
 
 /// Whether a program is on the PATH (tests that use a tool as an oracle skip without it).
 bool hasProgram(const QString &program);

@@ -230,10 +230,13 @@ IconImage resolvedIcon(const QUrl &url, const QString &path, const std::optional
 
 bool isCloudEvicted(const QUrl &url, const QString &path)
 {
+    const platform::CloudProbe &probe = platform::CloudProbe::shared();
+    if (!probe.tracksCloudItems())
+        return false;
     const std::optional<QByteArray> native = platform::nativePath(path);
     if (!native)
         return false;
-    const platform::CloudValues values = platform::CloudProbe::shared().cloudValues(*native).value_or(platform::CloudValues{});
+    const platform::CloudValues values = probe.cloudValues(*native).value_or(platform::CloudValues{});
     const bool underCloudStorage = path.startsWith(CloudProvidersService::cloudStorageRoot() + u'/');
     const std::optional<bool> fallback = values.isUbiquitous != true && underCloudStorage ? isDataless(url) : std::nullopt;
     return FileItemReader::evictedState(values.isUbiquitous, values.downloadingStatus, fallback) == true;
@@ -284,6 +287,15 @@ FileIcons::MadeIcon localIcon(const QUrl &url, const QString &path, std::optiona
         return {FileIcons::icon(values->contentType, false), false};
     }
     return {resolvedIcon(url, path, values), true};
+}
+
+// makeIcon() on a URL whose canonical path is known.
+FileIcons::MadeIcon makeIconAt(const QUrl &url, const QString &path, bool resolveDirectory, std::optional<bool> isDirectory)
+{
+    const std::optional<QString> share = MountTable::shared().networkMountPointOfPath(path, false);
+    if (share && *share != MountTable::normalizedPath(path))
+        return nameOnlyIcon(url, path, resolveDirectory, isDirectory);
+    return localIcon(url, path, isDirectory);
 }
 
 // Runs `completion` on the GUI thread once `returned` is set, so that it never runs before
@@ -375,23 +387,21 @@ FileIcons::MadeIcon FileIcons::makeIcon(const QUrl &url, bool resolveDirectory, 
     const std::optional<QString> path = platform::localPath(url);
     if (!path)
         return {icon(std::nullopt, isDirectory.value_or(false)), false};
-    const std::optional<QString> share = MountTable::shared().networkMountPoint(url, false);
-    if (share && *share != MountTable::normalizedPath(*path))
-        return nameOnlyIcon(url, *path, resolveDirectory, isDirectory);
-    return localIcon(url, *path, isDirectory);
+    return makeIconAt(url, *path, resolveDirectory, isDirectory);
 }
 
 IconImage FileIcons::icon(const FileItem &item)
 {
-    if (!item.url.isLocalFile())
+    const std::optional<QString> path = platform::localPath(item.url);
+    if (!path)
         return icon(item.utType, item.isDirectory);
-    const QUrl url = platform::canonicalUrl(item.url);
+    const QUrl url = QUrl::fromLocalFile(*path);
     if (std::optional<IconImage> cached = cachedIcon(url))
         return *cached;
     // A placeholder's icon is never made here: the real one follows its download.
     if (item.isCloudEvicted == true)
         return icon(item.utType, item.isDirectory);
-    MadeIcon made = makeIcon(url, false, item.isDirectory);
+    MadeIcon made = makeIconAt(url, *path, false, item.isDirectory);
     if (made.cacheable)
         storeIcon(made.icon, url);
     return made.icon;
