@@ -2,6 +2,7 @@
 
 #include "activity/ActivityFilters.h"
 #include "browser/ActivityPageHooks.h"
+#include "browser/FoldedNames.h"
 #include "browser/ListingOrder.h"
 #include "browser/OutlineRow.h"
 #include "browser/PaneHost.h"
@@ -436,7 +437,7 @@ public:
     /// folder may be measured (a local folder not on a network mount and not in a cloud
     /// provider's folder); a size still unknown counts as the folder's own (none: 0) until it
     /// arrives and scheduleSizesResort() runs. Never waits for a size.
-    QList<FileItem> orderedListing(const QList<FileItem> &items) const;
+    QList<FileItem> orderedListing(QList<FileItem> items) const;
     /// The one comparator of every listing of a pane (ListingOrder::sortsBefore). Any thread.
     static bool sortsBefore(const FileItem &a, const FileItem &b, const ListingOrder &order, const SizeOf &size)
     {
@@ -448,14 +449,15 @@ public:
     static std::optional<qint64> sortSize(const FileItem &item) { return item.size; }
     /// The items in `order`, folders first when it keeps them on top (ListingOrder::sorted).
     /// Any thread.
-    static QList<FileItem> sortListing(const QList<FileItem> &items, const ListingOrder &order, const SizeOf &size)
+    /// A list given by move (or not shared) is reordered in place; a shared one is copied once.
+    static QList<FileItem> sortListing(QList<FileItem> items, const ListingOrder &order, const SizeOf &size)
     {
-        return order.sorted(items, size);
+        return order.sorted(std::move(items), size);
     }
     /// sortListing() by its other name.
-    static QList<FileItem> sorted(const QList<FileItem> &items, const ListingOrder &order, const SizeOf &sizes)
+    static QList<FileItem> sorted(QList<FileItem> items, const ListingOrder &order, const SizeOf &sizes)
     {
-        return order.sorted(items, sizes);
+        return order.sorted(std::move(items), sizes);
     }
     static bool sameSortOrder(const ListingOrder &a, const ListingOrder &b) { return a == b; }
     /// The items split into kind groups (FileGroup::groups). Any thread.
@@ -542,7 +544,7 @@ private:
     };
     ItemsStamp itemsStamp() const;
     FilterCacheKey presentFilterKey() const;
-    const QList<QString> &loweredNames();
+    const FoldedNames &foldedNames();
     ViewSettings liveViewSettings() const;
     /// Writes each of the five live members that differs, the view mode through its setter.
     void setLiveView(const ViewSettings &view);
@@ -553,8 +555,8 @@ private:
     /// the displayed listing still shows.
     void pruneSelectionToListing();
 
-    QList<QString> m_loweredNames;
-    std::optional<ItemsStamp> m_loweredNamesStamp;
+    FoldedNames m_foldedNames;
+    std::optional<ItemsStamp> m_foldedNamesStamp;
     int m_listingSorts = 0;
 
 public:

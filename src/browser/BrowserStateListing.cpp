@@ -49,19 +49,16 @@ BrowserState::FilterCacheKey BrowserState::presentFilterKey() const
             m_isSearching && m_searchIsRanked};
 }
 
-const QList<QString> &BrowserState::loweredNames()
+const FoldedNames &BrowserState::foldedNames()
 {
-    // Folding a hundred thousand names costs more than matching them; do it once per version
+    // Folding a hundred thousand names costs more than searching them; do it once per version
     // of the items, not on every keystroke.
     const ItemsStamp stamp = itemsStamp();
-    if (m_loweredNamesStamp != stamp) {
-        m_loweredNames.clear();
-        m_loweredNames.reserve(m_items.size());
-        for (const FileItem &item : std::as_const(m_items))
-            m_loweredNames.append(item.name.toLower());
-        m_loweredNamesStamp = stamp;
+    if (m_foldedNamesStamp != stamp) {
+        m_foldedNames = FoldedNames(m_items);
+        m_foldedNamesStamp = stamp;
     }
-    return m_loweredNames;
+    return m_foldedNames;
 }
 
 QList<FileItem> BrowserState::filteredItems()
@@ -80,10 +77,12 @@ QList<FileItem> BrowserState::filteredItems()
     if (!byText && !byKind && !byMail) {
         result = m_items;
     } else {
-        const QList<QString> *names = byText ? &loweredNames() : nullptr;
+        const QBitArray named = byText ? foldedNames().containing(text) : QBitArray();
+        if (byText)
+            result.reserve(named.count(true));
         for (qsizetype i = 0; i < m_items.size(); ++i) {
             const FileItem &item = m_items.at(i);
-            if (byText && !names->at(i).contains(text) && !mailMentions(item, text))
+            if (byText && !named.testBit(i) && !mailMentions(item, text))
                 continue;
             if (byKind && !keeps(m_kindFilter, item))
                 continue;
@@ -94,7 +93,7 @@ QList<FileItem> BrowserState::filteredItems()
     }
     // Ranked results stay in the order the search delivered them.
     if (!key.ranked) {
-        result = orderedListing(result);
+        result = orderedListing(std::move(result));
         ++m_listingSorts;
     }
 

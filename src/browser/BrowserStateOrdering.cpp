@@ -66,13 +66,13 @@ std::optional<qint64> BrowserState::sortSize(const FileItem &item, const QHash<Q
     return item.size;
 }
 
-QList<FileItem> BrowserState::orderedListing(const QList<FileItem> &items) const
+QList<FileItem> BrowserState::orderedListing(QList<FileItem> items) const
 {
     const ListingOrder order = sortOrder();
     QHash<QUrl, qint64> overrides;
     if (order.sortKey == SortKey::size || order.secondarySortKey == SortKey::size) {
         std::optional<bool> calculateFolderSizes; // read once, at the first folder
-        for (const FileItem &item : items) {
+        for (const FileItem &item : std::as_const(items)) {
             if (!item.isDirectory)
                 continue;
             if (item.utType && platform::ContentTypes::isApplication(*item.utType)) {
@@ -89,7 +89,7 @@ QList<FileItem> BrowserState::orderedListing(const QList<FileItem> &items) const
                 overrides.insert(item.url, *size);
         }
     }
-    return sortListing(items, order, [&overrides](const FileItem &item) { return sortSize(item, overrides); });
+    return sortListing(std::move(items), order, [&overrides](const FileItem &item) { return sortSize(item, overrides); });
 }
 
 void BrowserState::scheduleSizesResort()
