@@ -99,10 +99,14 @@ QCoro::Task<std::optional<QList<FileItem>>> BrowserState::presort(const QList<Fi
     // their own order: those listings are sorted when they are first read.
     if (order.sortKey == SortKey::size || order.secondarySortKey == SortKey::size || m_isSearching)
         co_return std::nullopt;
-    // The pool's task owns its copy of the listing and never sees the pane.
-    co_return co_await settled(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [listing, order] {
+    // The pool's task owns its copy of the listing and never sees the pane. The future is made
+    // before the co_await: GCC 12 destroys a capturing lambda made inside a co_await
+    // expression twice.
+    QFuture<QList<FileItem>> sorting = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [listing, order] {
         return sortListing(listing, order, [](const FileItem &item) { return sortSize(item); });
-    }));
+    });
+    std::optional<QList<FileItem>> sorted = co_await settled(std::move(sorting));
+    co_return sorted;
 }
 
 // ---- Git badges ---------------------------------------------------------------------------------
@@ -136,13 +140,15 @@ QCoro::Task<> BrowserState::refreshTagNames(const QUrl &url)
     // The items the person just tagged first, so that their new tags show before the whole
     // listing has been read again.
     if (!edited.isEmpty()) {
-        const std::optional<QHash<QUrl, QStringList>> names = co_await settled(FileItemReader::tagNames(edited, guard.token()));
+        QFuture<QHash<QUrl, QStringList>> reading = FileItemReader::tagNames(edited, guard.token());
+        const std::optional<QHash<QUrl, QStringList>> names = co_await settled(std::move(reading));
         BrowserState *pane = guard.pane();
         if (!pane || !names)
             co_return;
         pane->applyTagNames(*names, QSet<QUrl>(edited.cbegin(), edited.cend()));
     }
-    const std::optional<QHash<QUrl, QStringList>> names = co_await settled(FileItemReader::tagNames(all, guard.token()));
+    QFuture<QHash<QUrl, QStringList>> reading = FileItemReader::tagNames(all, guard.token());
+    const std::optional<QHash<QUrl, QStringList>> names = co_await settled(std::move(reading));
     if (BrowserState *pane = guard.pane(); pane && names)
         pane->applyTagNames(*names, QSet<QUrl>(all.cbegin(), all.cend()));
 }
@@ -172,8 +178,8 @@ void BrowserState::applyTagNames(const QHash<QUrl, QStringList> &names, const QS
 QCoro::Task<> BrowserState::refreshCloudSyncStates(const QUrl &url)
 {
     const RefreshGuard guard(this, url);
-    const std::optional<QHash<QUrl, CloudState>> states =
-        co_await settled(FileItemReader::cloudStates(urlsOf(m_items), guard.token()));
+    QFuture<QHash<QUrl, CloudState>> reading = FileItemReader::cloudStates(urlsOf(m_items), guard.token());
+    const std::optional<QHash<QUrl, CloudState>> states = co_await settled(std::move(reading));
     BrowserState *pane = guard.pane();
     if (!pane || !states)
         co_return;
