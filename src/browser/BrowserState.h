@@ -466,8 +466,8 @@ public:
     /// The item's own size; what the background presort sorts by. Any thread.
     static std::optional<qint64> sortSize(const FileItem &item) { return item.size; }
     /// The items in `order`, folders first when it keeps them on top (ListingOrder::sorted).
-    /// Any thread.
-    /// A list given by move (or not shared) is reordered in place; a shared one is copied once.
+    /// A list given by move (or not shared) is reordered in place; a shared one is copied
+    /// once. Any thread.
     static QList<FileItem> sortListing(QList<FileItem> items, const ListingOrder &order, const SizeOf &size)
     {
         return order.sorted(std::move(items), size);
@@ -492,7 +492,8 @@ public:
     QList<FileItem> filteredItems();
     /// filteredItems() split into kind groups in GroupKind order, memoised with it.
     QList<FileGroup> groupedItems();
-    /// The items of the rows in display order.
+    /// The items of the rows in display order: filteredItems() while no folder is unfolded in
+    /// place.
     QList<FileItem> visibleItems();
     /// Takes a listing the load pipeline sorted off the GUI thread in `order`, and makes it the
     /// memo of the displayed listing when nothing would change it: the order is the pane's
