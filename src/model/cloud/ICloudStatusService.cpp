@@ -1,6 +1,7 @@
 #include "model/cloud/ICloudStatusService.h"
 
 #include "model/FileItem.h"
+#include "model/cloud/CloudProvidersService.h"
 #include "platform/CloudProbe.h"
 #include "platform/ContentTypes.h"
 #include "platform/DefaultsStore.h"
@@ -119,6 +120,31 @@ FileItem ICloudStatusService::resolvedPlaceholderItem(const FileItem &item)
     real.utType = type ? type : item.utType;
     real.isHidden = false;
     return real;
+}
+
+// TODO(stand-in): the download-state model and the root listing.
+ICloudStatusService &ICloudStatusService::shared()
+{
+    static ICloudStatusService service;
+    return service;
+}
+
+void ICloudStatusService::refresh(bool) { }
+
+QList<FileItem> ICloudStatusService::iCloudDriveRootItems(bool)
+{
+    return {};
+}
+
+bool ICloudStatusService::isCloudLocation(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    if (!path)
+        return false;
+    const QString container = mobileDocumentsPath();
+    return (!container.isEmpty() && platform::isSameOrInside(*path, container))
+        || platform::isSameOrInside(*path, CloudProvidersService::cloudStorageRoot())
+        || CloudProvidersService::isInsideProviderFolder(url);
 }
 
 } // namespace wf

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -50,6 +51,20 @@ public:
     /// placeholder's), the placeholder's directory and link flags, tags and dates; not hidden,
     /// every other optional empty. Any other record comes back unchanged. Blocks on disk.
     static FileItem resolvedPlaceholderItem(const FileItem &item);
+
+    // TODO(stand-in): the shared download-state model with its rescans, and the listing of
+    // the drive's root, come with the cloud download state. Until then a rescan does nothing
+    // and the root lists as empty.
+
+    /// The shared service, made on first use. GUI thread.
+    static ICloudStatusService &shared();
+    /// Asks for a rescan of the download states; returns at once.
+    void refresh(bool force);
+    /// The items the drive's root shows. Blocks on disk: call off the GUI thread.
+    static QList<FileItem> iCloudDriveRootItems(bool includeHidden);
+    /// Whether a location lies in a synced cloud drive or a provider's folder: inside
+    /// mobileDocumentsPath(), the CloudStorage root or a provider folder. No file access.
+    static bool isCloudLocation(const QUrl &url);
 };
 
 } // namespace wf
