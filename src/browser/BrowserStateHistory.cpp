@@ -73,8 +73,11 @@ std::optional<QUrl> searchMovedFolder(const BrowserState::ListedIdentity &listed
 
 QCoro::Task<std::optional<QUrl>> findMovedFolder(BrowserState::ListedIdentity listed, QUrl url)
 {
-    const std::optional<QUrl> found = co_await platform::ThreadPools::run(
-        platform::ThreadPools::utility(), [listed, url] { return searchMovedFolder(listed, url); });
+    // The future is named: GCC 12 frees a temporary future awaited in an initializer before
+    // the result is read.
+    QFuture<std::optional<QUrl>> search =
+        platform::ThreadPools::run(platform::ThreadPools::utility(), [listed, url] { return searchMovedFolder(listed, url); });
+    const std::optional<QUrl> found = co_await search;
     // The same folder under another spelling did not move; one moved to a Trash was thrown
     // away, not moved.
     if (!found || *found == url || comparablePath(*found) == comparablePath(url) || isInsideTrash(*found))
@@ -96,8 +99,9 @@ std::optional<QUrl> searchNearestFolder(const QUrl &url)
 
 QCoro::Task<std::optional<QUrl>> findNearestFolder(QUrl url)
 {
-    co_return co_await platform::ThreadPools::run(platform::ThreadPools::utility(),
-                                                  [url] { return searchNearestFolder(url); });
+    QFuture<std::optional<QUrl>> search =
+        platform::ThreadPools::run(platform::ThreadPools::utility(), [url] { return searchNearestFolder(url); });
+    co_return co_await search;
 }
 
 /// The end of the delayed fallback: the pane moves on, without a history entry, unless it has
