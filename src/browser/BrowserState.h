@@ -662,8 +662,10 @@ private:
     static QCoro::Task<> loadLocation(PaneTask task, QUrl url);
     static QCoro::Task<std::expected<SourcedListing, LoadFailure>> listLocation(PaneTask task, QUrl url);
     static QCoro::Task<> applyListing(PaneTask task, QList<FileItem> listing, QUrl url, bool cloudFlag);
-    /// Steps that show a listing, in one turn of the GUI thread.
-    void showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<FileItem>> &presorted);
+    /// Steps that show a listing, in one turn of the GUI thread. `equalsShown`, when known,
+    /// says whether the listing equals the items shown.
+    void showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<FileItem>> &presorted,
+                     std::optional<bool> equalsShown);
     /// Selects the entry asked for by navigation, once.
     void selectEntryAfterLoad(const QList<FileItem> &listing);
     /// Moves itemsRevision on by one without a notice: the write of items that follows

@@ -42,6 +42,10 @@ constexpr int kRecentsLimit = 200;
 constexpr int kTagsPageLimit = 5000;
 constexpr int kTagPageLimit = 1000;
 
+// From this many entries on, comparing a fresh listing with the shown one and freeing the
+// replaced one take milliseconds: both leave the GUI thread.
+constexpr qsizetype kLargeListing = 2000;
+
 bool setting(const char *key)
 {
     return platform::DefaultsStore::shared().boolValue(QLatin1String(key)).value_or(false);
@@ -246,8 +250,7 @@ QCoro::Task<std::expected<BrowserState::SourcedListing, LoadFailure>> BrowserSta
     case Kind::iCloudDriveRoot: {
         ICloudStatusService::shared().refresh(false);
         const bool showHidden = showsHiddenFiles();
-        const std::optional<QList<FileItem>> items = co_await settled(platform::ThreadPools::run(
-            platform::ThreadPools::userInitiated(), [showHidden] { return ICloudStatusService::iCloudDriveRootItems(showHidden); }));
+        const std::optional<QList<FileItem>> items = co_await settled(ICloudStatusService::iCloudDriveRootItems(showHidden));
         if (!task.isLive())
             co_return cancelled;
         co_return SourcedListing{items.value_or(QList<FileItem>())};
@@ -289,15 +292,28 @@ QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing,
     if (cloudFlag)
         listing = pane->carryCloudSyncStates(listing);
 
+    // Whether a large listing equals the one shown is one pass over both lists: it runs on the
+    // pool while the presort runs, and holds only while the pane keeps showing that list.
+    const QList<FileItem> shownBefore = pane->m_items;
+    std::optional<QFuture<bool>> comparison;
+    if (listing.size() >= kLargeListing && shownBefore.size() == listing.size())
+        comparison = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                                [shownBefore, listing] { return shownBefore == listing; });
+
     const std::optional<QList<FileItem>> presorted = co_await pane->presort(listing);
+    std::optional<bool> equalsShown = comparison ? co_await settled(*comparison) : std::nullopt;
     pane = task.pane();
     if (!pane || task.isCancelled())
         co_return;
+    if (!comparison && listing.size() >= kLargeListing)
+        equalsShown = false; // lists of different lengths
+    if (!pane->m_items.isSharedWith(shownBefore))
+        equalsShown.reset();
 
     if (clearsFallback)
         pane->m_unreadableFallback.reset();
     pane->m_listedIdentity = identity;
-    pane->showListing(listing, url, presorted);
+    pane->showListing(listing, url, presorted, equalsShown);
 
     // The closing refreshes: the pane shows its listing while they run.
     if (networkMountPoint) {
@@ -308,14 +324,26 @@ QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing,
         co_await pane->refreshCloudSyncStates(url);
 }
 
-void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<FileItem>> &presorted)
+void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<FileItem>> &presorted,
+                               std::optional<bool> equalsShown)
 {
     // One turn of the GUI thread from here to the end: the views see every write together.
     advanceItemsRevisionQuietly();
     if (m_awaitsFolderView)
         applyFolderView();
     const bool sameFolder = m_listedURL == url;
-    setItems(withArchiveJobPlaceholders(listing, url));
+    const QList<FileItem> shown = withArchiveJobPlaceholders(listing, url);
+    QList<FileItem> replaced = m_items;
+    if (equalsShown && shown.isSharedWith(listing)) {
+        // The comparison of the observed write is already made.
+        m_items = shown;
+        if (!*equalsShown)
+            Q_EMIT itemsChanged();
+    } else {
+        setItems(shown);
+    }
+    if (replaced.size() >= kLargeListing && !replaced.isSharedWith(m_items))
+        platform::ThreadPools::run(platform::ThreadPools::utility(), [replaced = std::move(replaced)]() mutable { replaced = {}; });
     if (presorted)
         adoptSortedListing(*presorted);
     setListedURL(url);

@@ -181,6 +181,12 @@ BulkDirectoryReader::entries(const QString &path)
 std::expected<void, BulkDirectoryReader::Error>
 BulkDirectoryReader::walk(const QString &root, const WalkOptions &options, const EntryVisitor &visit)
 {
+    return walkWithPaths(root, options, [&](const std::string &, const Entry &entry) { return visit(entry); });
+}
+
+std::expected<void, BulkDirectoryReader::Error>
+BulkDirectoryReader::walkWithPaths(const QString &root, const WalkOptions &options, const PathVisitor &visit)
+{
     auto rootFolder = open(root);
     if (!rootFolder)
         return std::unexpected(rootFolder.error());
@@ -195,17 +201,18 @@ BulkDirectoryReader::walk(const QString &root, const WalkOptions &options, const
     struct Pending {
         std::shared_ptr<const Folder> parent;
         std::string name;
+        std::string path; ///< relative to the root
     };
     std::vector<Pending> pending;
     std::vector<std::string> subfolders;
     bool stopped = false;
 
-    auto readFolder = [&](std::shared_ptr<const Folder> folder) {
+    auto readFolder = [&](std::shared_ptr<const Folder> folder, const std::string &path) {
         subfolders.clear();
         auto result = read(folder->fd(), [&](const Entry &entry) {
             if (options.skipHidden && entry.isHidden())
                 return true;
-            if (!visit(entry)) {
+            if (!visit(path, entry)) {
                 stopped = true;
                 return false;
             }
@@ -214,12 +221,14 @@ BulkDirectoryReader::walk(const QString &root, const WalkOptions &options, const
             return true;
         });
         // Reversed, so that sub-folders are entered in listing order.
-        for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it)
-            pending.push_back(Pending{folder, std::move(*it)});
+        for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) {
+            std::string childPath = path.empty() ? *it : path + '/' + *it;
+            pending.push_back(Pending{folder, std::move(*it), std::move(childPath)});
+        }
         return result;
     };
 
-    auto first = readFolder(std::make_shared<const Folder>(std::move(*rootFolder)));
+    auto first = readFolder(std::make_shared<const Folder>(std::move(*rootFolder)), std::string());
     if (!first)
         return first;
     while (!stopped && !pending.empty()) {
@@ -228,7 +237,7 @@ BulkDirectoryReader::walk(const QString &root, const WalkOptions &options, const
         auto folder = openAt(next.parent->fd(), next.name.c_str());
         next.parent.reset();
         if (folder)
-            (void)readFolder(std::make_shared<const Folder>(std::move(*folder)));
+            (void)readFolder(std::make_shared<const Folder>(std::move(*folder)), next.path);
     }
     return {};
 }

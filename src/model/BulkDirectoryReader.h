@@ -124,6 +124,12 @@ public:
     /// be opened or read; a sub-folder that cannot be opened or read is passed over.
     std::expected<void, Error> walk(const QString &root, const WalkOptions &options,
                                     const EntryVisitor &visit);
+    /// Returns false to stop the walk. `folder` is the path of the entry's folder relative to
+    /// the root: empty for the root itself, else its names joined by "/".
+    using PathVisitor = std::function<bool(const std::string &folder, const Entry &entry)>;
+    /// walk() with the folder of each entry.
+    std::expected<void, Error> walkWithPaths(const QString &root, const WalkOptions &options,
+                                             const PathVisitor &visit);
 
     /// The date of a Time at millisecond precision (UTC).
     static QDateTime toDateTime(Time time);

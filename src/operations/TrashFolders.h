@@ -31,4 +31,10 @@ bool isInsideTrash(const QUrl &url);
 /// paths on local volumes; never fails.
 QList<QUrl> allTrashFolderURLs();
 
+/// Whether an item lies in a Trash: directly in the home Trash's "files" folder, or anywhere
+/// inside a volume's Trash of the current user ("$topdir/.Trash/$uid" or
+/// "$topdir/.Trash-$uid"). Judged from the standardized path alone; false for a URL that is not
+/// a local file. Pure; any thread.
+bool isInsideTrash(const QUrl &url);
+
 } // namespace wf

@@ -50,4 +50,28 @@ QString CloudProbe::mobileDocumentsPath() const
     return {};
 }
 
+bool CloudProbe::supportsEviction() const
+{
+    return false;
+}
+
+bool CloudProbe::startDownloading(const QByteArray &)
+{
+    return false;
+}
+
+bool CloudProbe::evict(const QByteArray &)
+{
+    return false;
+}
+
+std::optional<quint64> CloudProbe::addProgressSubscriber(const QByteArray &, PublishingHandler)
+{
+    return std::nullopt;
+}
+
+void CloudProbe::removeProgressSubscriber(quint64)
+{
+}
+
 } // namespace wf::platform

@@ -11,8 +11,8 @@ struct Entry {
     const char *icon; ///< nullptr: neither theme has a fitting icon
 };
 
-// The folder appearance picker's symbols, in its order. Looked up in Breeze first, then
-// Adwaita, so a name both themes have draws Breeze's.
+// The folder appearance picker's symbols in its order, then those of other views. Looked up in
+// Breeze first, then Adwaita, so a name both themes have draws Breeze's.
 constexpr Entry kTable[] = {
     {"star.fill", "rating"},
     {"heart.fill", "emote-love-symbolic"},
@@ -131,6 +131,14 @@ constexpr Entry kTable[] = {
     {"hourglass", "chronometer"},
     {"battery.100", "battery-100"},
     {"wrench.adjustable.fill", "applications-engineering-symbolic"},
+    // The cloud badges'.
+    {"icloud.dashed", "cloudstatus"},
+    {"icloud", "cloudstatus"},
+    {"arrow.up", "arrow-up"},
+    {"arrow.down", "arrow-down"},
+    {"checkmark.icloud", "emblem-ok-symbolic"},
+    {"exclamationmark", "emblem-important-symbolic"},
+    {"checkmark", "emblem-ok-symbolic"},
 };
 
 } // namespace

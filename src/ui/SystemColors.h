@@ -28,6 +28,15 @@ inline constexpr SystemColor blue{0xff007aff, 0xff0a84ff};
 inline constexpr SystemColor purple{0xffaf52de, 0xffbf5af2};
 inline constexpr SystemColor gray{0xff8e8e93, 0xff98989d};
 
+/// The window background.
+inline constexpr SystemColor window{0xffececec, 0xff323232};
+/// Primary text (the label colour).
+inline constexpr SystemColor text{0xd9000000, 0xd9ffffff};
+/// Tertiary text: hints and disabled labels.
+inline constexpr SystemColor textTertiary{0x42000000, 0x40ffffff};
+/// The control accent.
+inline constexpr SystemColor accent{0xff007aff, 0xff0a84ff};
+
 /// The system colour of a colour tag.
 SystemColor tag(FileContextMenuModel::TagColor color);
 

@@ -10,7 +10,9 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QMap>
+#include <QtCore/QMultiHash>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -154,7 +156,10 @@ private:
 };
 
 /// A cloud probe that answers from tables keyed by path; an item not in the table answers
-/// like the system probe (readable when it exists, never ubiquitous).
+/// like the system probe (readable when it exists, never ubiquitous). Unlike the system probe
+/// it supports eviction (unless told otherwise), records the downloads and evictions asked of
+/// it, and lets a test publish progress for files. The tables may be changed while pool
+/// threads read them.
 class FakeCloudProbe : public platform::CloudProbe
 {
 public:
@@ -164,29 +169,133 @@ public:
     QHash<QByteArray, platform::CloudValues> values;
     QHash<QByteArray, bool> dataless;
     QString container;
+    bool eviction = true;
     std::function<void()> onValuesRead;
+    /// Called for each request, on the requesting thread, before it is recorded.
+    std::function<void(const QByteArray &)> onStartDownloading;
+    std::function<void(const QByteArray &)> onEvict;
     mutable std::atomic_int valueReads = 0;
 
-    void setValues(const QString &path, const platform::CloudValues &v) { values.insert(path.toUtf8(), v); }
-    void setDataless(const QString &path, bool d) { dataless.insert(path.toUtf8(), d); }
+    void setValues(const QString &path, const platform::CloudValues &v)
+    {
+        std::lock_guard guard(m_lock);
+        values.insert(path.toUtf8(), v);
+    }
+    void setDataless(const QString &path, bool d)
+    {
+        std::lock_guard guard(m_lock);
+        dataless.insert(path.toUtf8(), d);
+    }
 
     std::optional<platform::CloudValues> cloudValues(const QByteArray &path) const override
     {
         ++valueReads;
         if (onValuesRead)
             onValuesRead();
-        const auto it = values.constFind(path);
-        if (it != values.constEnd())
-            return *it;
+        {
+            std::lock_guard guard(m_lock);
+            const auto it = values.constFind(path);
+            if (it != values.constEnd())
+                return *it;
+        }
         return CloudProbe::cloudValues(path);
     }
     std::optional<bool> isDataless(const QByteArray &path) const override
     {
+        std::lock_guard guard(m_lock);
         const auto it = dataless.constFind(path);
         return it != dataless.constEnd() ? std::optional<bool>(*it) : std::nullopt;
     }
     bool tracksCloudItems() const override { return true; }
     QString mobileDocumentsPath() const override { return container; }
+    bool supportsEviction() const override { return eviction; }
+
+    bool startDownloading(const QByteArray &path) override
+    {
+        if (onStartDownloading)
+            onStartDownloading(path);
+        std::lock_guard guard(m_lock);
+        m_downloads.append(path);
+        return true;
+    }
+    bool evict(const QByteArray &path) override
+    {
+        if (onEvict)
+            onEvict(path);
+        std::lock_guard guard(m_lock);
+        m_evictions.append(path);
+        return true;
+    }
+    QList<QByteArray> downloads() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_downloads;
+    }
+    QList<QByteArray> evictions() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_evictions;
+    }
+
+    std::optional<quint64> addProgressSubscriber(const QByteArray &path, PublishingHandler handler) override
+    {
+        std::lock_guard guard(m_lock);
+        const quint64 token = ++m_lastToken;
+        m_subscribers.insert(token, {path, std::move(handler)});
+        return token;
+    }
+    void removeProgressSubscriber(quint64 token) override
+    {
+        std::lock_guard guard(m_lock);
+        m_subscribers.remove(token);
+    }
+    /// How many subscriptions follow the file now.
+    int subscriberCount(const QString &path) const
+    {
+        std::lock_guard guard(m_lock);
+        return int(std::count_if(m_subscribers.cbegin(), m_subscribers.cend(),
+                                 [&](const Subscriber &s) { return s.path == path.toUtf8(); }));
+    }
+    /// Publishes a progress for the file to every subscriber, as another process would.
+    void publish(const QString &path, const std::shared_ptr<platform::PublishedProgress> &progress)
+    {
+        QList<PublishingHandler> handlers;
+        {
+            std::lock_guard guard(m_lock);
+            for (const Subscriber &s : std::as_const(m_subscribers))
+                if (s.path == path.toUtf8())
+                    handlers.append(s.handler);
+        }
+        for (const PublishingHandler &handler : handlers) {
+            std::function<void()> ended = handler(progress);
+            std::lock_guard guard(m_lock);
+            m_unpublishers.insert(path.toUtf8(), std::move(ended));
+        }
+    }
+    /// Ends the progresses published for the file.
+    void unpublish(const QString &path)
+    {
+        QList<std::function<void()>> ended;
+        {
+            std::lock_guard guard(m_lock);
+            ended = m_unpublishers.values(path.toUtf8());
+            m_unpublishers.remove(path.toUtf8());
+        }
+        for (const auto &call : ended)
+            call();
+    }
+
+private:
+    struct Subscriber {
+        QByteArray path;
+        PublishingHandler handler;
+    };
+    mutable std::mutex m_lock;
+    QList<QByteArray> m_downloads;
+    QList<QByteArray> m_evictions;
+    quint64 m_lastToken = 0;
+    QHash<quint64, Subscriber> m_subscribers;
+    QMultiHash<QByteArray, std::function<void()>> m_unpublishers;
 };
 
 inline platform::CloudValues ubiquitous(platform::CloudDownloadingStatus status)

@@ -1,21 +1,39 @@
 #include "model/cloud/ICloudStatusService.h"
 
-#include "model/FileItem.h"
+#include "model/BulkDirectoryReader.h"
 #include "model/cloud/CloudProvidersService.h"
-#include "platform/CloudProbe.h"
 #include "platform/ContentTypes.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "platform/ThreadPools.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
+#include <sys/stat.h>
+
 namespace wf {
 
+using platform::CloudDownloadingStatus;
+using platform::CloudProbe;
+using platform::CloudValues;
+using namespace std::chrono_literals;
+
 namespace {
+
+// Confirmations made by the app outweigh what a scan finds for this long.
+constexpr auto kConfirmationLifetime = std::chrono::nanoseconds(300s);
+// Unforced scans come at most this often.
+constexpr auto kScanInterval = std::chrono::nanoseconds(30s);
+
+std::atomic<ICloudStatusService *> g_sharedOverride{nullptr};
 
 // A placeholder records a few keys; anything far larger is not one, and is not read whole.
 constexpr qint64 kMaxPlaceholderBytes = 1 << 20;
@@ -24,6 +42,56 @@ const QString kSuffix = QStringLiteral(".icloud");
 
 // The drive's own folder among the containers.
 const QString kDriveFolderName = QStringLiteral("com~apple~CloudDocs");
+
+std::optional<QByteArray> nativeOf(const QString &key)
+{
+    return key.isEmpty() ? std::nullopt : platform::nativePath(key);
+}
+
+bool existsNoFollow(const QByteArray &native)
+{
+    struct stat st {};
+    return ::lstat(native.constData(), &st) == 0;
+}
+
+// The walk of one root for the scan: every entry below it (hidden ones too, links not
+// followed), each asked of the probe. A root that cannot be read gives nothing.
+void collectEvicted(const QString &root, QSet<QString> &found)
+{
+    CloudProbe &probe = CloudProbe::shared();
+    BulkDirectoryReader reader;
+    const QByteArray rootBytes = root.toUtf8();
+    (void)reader.walkWithPaths(root, {}, [&](const std::string &folder, const BulkDirectoryReader::Entry &entry) {
+        QByteArray path = rootBytes;
+        if (!folder.empty())
+            path.append('/').append(folder.data(), qsizetype(folder.size()));
+        path.append('/').append(entry.name.data(), qsizetype(entry.name.size()));
+        const std::optional<CloudValues> values = probe.cloudValues(path);
+        if (!values)
+            return true;
+        const bool evicted = values->isUbiquitous == true
+            ? values->downloadingStatus == CloudDownloadingStatus::notDownloaded
+            : probe.isDataless(path) == true;
+        if (evicted)
+            found.insert(platform::canonicalPath(platform::decodedName(path.constData(), path.size())));
+        return true;
+    });
+}
+
+bool hasPrefixWithSlash(const QString &key, const QString &root)
+{
+    return !root.isEmpty() && key.size() > root.size() + 1 && key.startsWith(root) && key.at(root.size()) == QLatin1Char('/');
+}
+
+// The container folder or anything in it (compared on whole path components: a sibling
+// folder whose name merely begins the same is not in it), or anything below the CloudStorage
+// root.
+bool isInContainerOrCloudStorage(const QString &key)
+{
+    return !key.isEmpty()
+        && (platform::isSameOrInside(key, ICloudStatusService::mobileDocumentsPath())
+            || hasPrefixWithSlash(key, CloudProvidersService::cloudStorageRoot()));
+}
 
 } // namespace
 
@@ -42,6 +110,83 @@ QString ICloudStatusService::iCloudDriveRootPath()
 bool ICloudStatusService::showsICloudDrive()
 {
     return platform::DefaultsStore::shared().boolValue(QStringLiteral("Wrenfold.settings.showICloudDrive")).value_or(true);
+}
+
+QString ICloudStatusService::pathKey(const QUrl &url)
+{
+    return platform::localPath(url).value_or(QString());
+}
+
+QStringList ICloudStatusService::ubiquitousHomeFolderPaths()
+{
+    QStringList paths;
+    const QString home = platform::canonicalPath(QDir::homePath());
+    for (const char *name : {"Desktop", "Documents"}) {
+        const QString path = home + QLatin1Char('/') + QLatin1String(name);
+        const std::optional<QByteArray> native = platform::nativePath(path);
+        if (!native)
+            continue;
+        const std::optional<CloudValues> values = CloudProbe::shared().cloudValues(*native);
+        if (values && values->isUbiquitous == true)
+            paths.append(path);
+    }
+    return paths;
+}
+
+bool ICloudStatusService::isCloudLocation(const QUrl &url)
+{
+    const QString key = pathKey(url);
+    return isInContainerOrCloudStorage(key) || (!key.isEmpty() && CloudProvidersService::isInsideProviderFolder(url));
+}
+
+bool ICloudStatusService::isInICloudScope(const QUrl &url)
+{
+    const QString key = pathKey(url);
+    if (key.isEmpty())
+        return false;
+    if (isInContainerOrCloudStorage(key))
+        return true;
+    // The probe is asked only for paths that could lie in a synced Desktop or Documents.
+    const QString home = platform::canonicalPath(QDir::homePath());
+    if (!platform::isSameOrInside(key, home + QStringLiteral("/Desktop"))
+        && !platform::isSameOrInside(key, home + QStringLiteral("/Documents")))
+        return false;
+    for (const QString &folder : ubiquitousHomeFolderPaths()) {
+        if (platform::isSameOrInside(key, folder))
+            return true;
+    }
+    return false;
+}
+
+bool ICloudStatusService::isEvicted(const QUrl &url)
+{
+    const QString key = pathKey(url);
+    const std::optional<QByteArray> native = nativeOf(key);
+    if (!native)
+        return false;
+    CloudProbe &probe = CloudProbe::shared();
+    const std::optional<CloudValues> values = probe.cloudValues(*native);
+    if (!values)
+        return false;
+    if (values->isUbiquitous == true)
+        return values->downloadingStatus == CloudDownloadingStatus::notDownloaded;
+    if (hasPrefixWithSlash(key, CloudProvidersService::cloudStorageRoot()))
+        return existsNoFollow(*native) && probe.isDataless(*native) == true;
+    return false;
+}
+
+bool ICloudStatusService::isDownloaded(const QUrl &url)
+{
+    const std::optional<QByteArray> native = nativeOf(pathKey(url));
+    if (!native)
+        return false;
+    CloudProbe &probe = CloudProbe::shared();
+    const std::optional<CloudValues> values = probe.cloudValues(*native);
+    if (values && values->isUbiquitous == true) {
+        return values->downloadingStatus == CloudDownloadingStatus::current
+            || values->downloadingStatus == CloudDownloadingStatus::downloaded;
+    }
+    return existsNoFollow(*native) && probe.isDataless(*native) != true;
 }
 
 bool ICloudStatusService::isAppContainerDocuments(const QUrl &url)
@@ -122,29 +267,157 @@ FileItem ICloudStatusService::resolvedPlaceholderItem(const FileItem &item)
     return real;
 }
 
-// TODO(stand-in): the download-state model and the root listing.
+// ---- The model ---------------------------------------------------------------------------
+
 ICloudStatusService &ICloudStatusService::shared()
 {
-    static ICloudStatusService service;
-    return service;
+    if (ICloudStatusService *service = g_sharedOverride.load())
+        return *service;
+    static ICloudStatusService *service = [] {
+        auto *created = new ICloudStatusService;
+        if (QCoreApplication *app = QCoreApplication::instance())
+            created->moveToThread(app->thread());
+        return created;
+    }();
+    return *service;
 }
 
-void ICloudStatusService::refresh(bool) { }
-
-QList<FileItem> ICloudStatusService::iCloudDriveRootItems(bool)
+void ICloudStatusService::setShared(ICloudStatusService *service)
 {
-    return {};
+    g_sharedOverride.store(service);
 }
 
-bool ICloudStatusService::isCloudLocation(const QUrl &url)
+ICloudStatusService::ICloudStatusService(std::shared_ptr<platform::TimeSource> time, QObject *parent)
+    : QObject(parent), m_time(std::move(time))
 {
-    const std::optional<QString> path = platform::localPath(url);
-    if (!path)
+}
+
+ICloudStatusService::~ICloudStatusService()
+{
+    CloudProbe &probe = CloudProbe::shared();
+    for (const quint64 token : std::as_const(m_subscriptions))
+        probe.removeProgressSubscriber(token);
+}
+
+void ICloudStatusService::postToGui(std::function<void()> call)
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+}
+
+ICloudStatusService::Clock ICloudStatusService::now() const
+{
+    return m_time->now();
+}
+
+void ICloudStatusService::bumpVersion()
+{
+    ++m_version;
+    Q_EMIT versionChanged();
+}
+
+bool ICloudStatusService::hasEvictedDescendant(const QUrl &url) const
+{
+    const QString key = pathKey(url);
+    if (key.isEmpty())
         return false;
-    const QString container = mobileDocumentsPath();
-    return (!container.isEmpty() && platform::isSameOrInside(*path, container))
-        || platform::isSameOrInside(*path, CloudProvidersService::cloudStorageRoot())
-        || CloudProvidersService::isInsideProviderFolder(url);
+    // "/" is the one key that already ends with the separator.
+    const QString prefix = key == u"/" ? key : key + QLatin1Char('/');
+    for (const QString &path : m_evictedPaths) {
+        if (path.size() > prefix.size() && path.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+bool ICloudStatusService::isConfirmedLocal(const QUrl &url) const
+{
+    const QString key = pathKey(url);
+    return !key.isEmpty() && m_confirmedLocal.contains(key);
+}
+
+std::optional<double> ICloudStatusService::downloadProgress(const QUrl &url) const
+{
+    const auto it = m_downloading.constFind(pathKey(url));
+    if (it == m_downloading.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void ICloudStatusService::markLocal(const QUrl &url)
+{
+    const QString key = pathKey(url);
+    if (key.isEmpty())
+        return;
+    m_confirmedLocal.insert(key, now());
+    m_confirmedEvicted.remove(key);
+    m_evictedPaths.remove(key);
+    bumpVersion();
+}
+
+void ICloudStatusService::refresh(bool force)
+{
+    if (!showsICloudDrive() || m_scanning)
+        return;
+    if (!force && m_lastScan && now() - *m_lastScan <= kScanInterval)
+        return;
+    m_scanning = true;
+
+    // Nothing can be found where the probe never reports a synced item or a stub, and walking
+    // provider folders (often network mounts) every 30 s would read whole remote trees for
+    // nothing.
+    if (!CloudProbe::shared().tracksCloudItems()) {
+        applyScan({});
+        return;
+    }
+
+    QStringList providerRoots;
+    // TODO(stand-in): only the provider folders shown in the sidebar, once their visibility
+    // setting exists.
+    for (const CloudProvidersService::Domain &domain : CloudProvidersService::shared().domains()) {
+        if (const std::optional<QString> path = platform::localPath(domain.url))
+            providerRoots.append(*path);
+    }
+    QPointer<ICloudStatusService> self(this);
+    platform::ThreadPools::run(platform::ThreadPools::utility(), [providerRoots] {
+        QStringList roots;
+        if (const QString container = mobileDocumentsPath(); !container.isEmpty())
+            roots.append(container);
+        roots += ubiquitousHomeFolderPaths();
+        roots += providerRoots;
+        QSet<QString> found;
+        for (const QString &root : std::as_const(roots))
+            collectEvicted(root, found);
+        return found;
+    }).then(this, [self](const QSet<QString> &found) {
+        if (self)
+            self->applyScan(found);
+    });
+}
+
+void ICloudStatusService::applyScan(const QSet<QString> &found)
+{
+    const Clock cutoff = now() - kConfirmationLifetime;
+    const auto keepRecent = [cutoff](QHash<QString, Clock> &stamps) {
+        stamps.removeIf([cutoff](const auto &entry) { return entry.value() <= cutoff; });
+    };
+    keepRecent(m_confirmedLocal);
+    keepRecent(m_confirmedEvicted);
+
+    QSet<QString> evicted = found;
+    for (auto it = m_confirmedLocal.cbegin(); it != m_confirmedLocal.cend(); ++it)
+        evicted.remove(it.key());
+    for (auto it = m_confirmedEvicted.cbegin(); it != m_confirmedEvicted.cend(); ++it)
+        evicted.insert(it.key());
+    m_evictedPaths = std::move(evicted);
+
+    m_lastScan = now();
+    m_scanning = false;
+    if (!m_hasScanned) {
+        m_hasScanned = true;
+        Q_EMIT hasScannedChanged();
+    }
+    bumpVersion();
 }
 
 } // namespace wf
