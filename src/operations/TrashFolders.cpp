@@ -53,27 +53,6 @@ QUrl homeTrashURL()
     return url;
 }
 
-bool isInsideTrash(const QUrl &url)
-{
-    const std::optional<QString> path = platform::localPath(url);
-    if (!path || *path == u"/")
-        return false;
-    if (platform::deletingLastPathComponent(*path) == homeTrashURL().toLocalFile())
-        return true;
-
-    const QString uid = QString::number(::getuid());
-    const QString ownTrash = QStringLiteral(".Trash-") + uid;
-    const QStringList components = path->split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    // Only what lies below the user's Trash folder counts, not the folder itself.
-    for (qsizetype i = 0; i < components.size(); ++i) {
-        if (components[i] == ownTrash && i + 1 < components.size())
-            return true;
-        if (components[i] == u".Trash" && i + 2 < components.size() && components[i + 1] == uid)
-            return true;
-    }
-    return false;
-}
-
 QList<QUrl> allTrashFolderURLs()
 {
     QList<QUrl> urls{homeTrashURL()};

@@ -11,14 +11,6 @@ namespace wf {
 // TODO(stand-in): the other Trash services of the file operations (trashing and putting back).
 QUrl homeTrashURL();
 
-/// Whether an item lies in a Trash: directly in the home Trash's "files" folder, or anywhere
-/// inside a volume's Trash of the current user ("$topdir/.Trash/$uid" or
-/// "$topdir/.Trash-$uid"). Judged from the standardized path alone; false for a URL that is not
-/// a local file. Pure; any thread.
-// TODO(stand-in): the same rule is being built with the cloud download state; this copy goes
-// when that lands.
-bool isInsideTrash(const QUrl &url);
-
 /// The Trash folders the Trash page shows and watches together, as canonical file URLs:
 /// homeTrashURL() first, then, for each volume of the mount table in the kernel's order (a
 /// mount the mount watcher counts as a volume, network file systems left out), the
