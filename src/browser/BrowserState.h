@@ -258,7 +258,6 @@ private:
     void pushCurrentLocation();
 
 public:
-
     // ---- Observed properties ----------------------------------------------------------------
 
     const std::function<void()> &onNavigate() const { return m_onNavigate; }
