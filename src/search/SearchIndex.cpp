@@ -10,6 +10,7 @@ SearchIndex &SearchIndex::shared()
 
 QCoro::Task<SearchIndex::Snapshot> SearchIndex::snapshot()
 {
+    ++m_requests;
     co_return m_snapshot;
 }
 

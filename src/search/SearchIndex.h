@@ -24,9 +24,12 @@ public:
 
     /// Makes snapshot() answer `snapshot` (null: no index again).
     void setSnapshotForTesting(Snapshot snapshot) { m_snapshot = std::move(snapshot); }
+    /// How many times snapshot() was asked for (tests).
+    int snapshotRequests() const { return m_requests; }
 
 private:
     Snapshot m_snapshot;
+    int m_requests = 0;
 };
 
 } // namespace wf
