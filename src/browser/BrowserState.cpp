@@ -54,16 +54,6 @@ std::optional<QUrl> urlObject(const platform::Notification &notification)
     return notification.object.toUrl();
 }
 
-/// The location with its last path component removed, as the platform's URL operation gives it.
-QUrl parentLocation(const QUrl &url)
-{
-    if (url.isLocalFile())
-        return platform::fileUrl(platform::deletingLastPathComponent(url.toLocalFile()));
-    QUrl parent = url;
-    parent.setPath(platform::deletingLastPathComponent(url.path(QUrl::FullyDecoded)), QUrl::DecodedMode);
-    return parent;
-}
-
 QString serverTreeKey(bool localSide)
 {
     return QLatin1String(localSide ? kServerTreeLocalKey : kServerTreeServerKey);
@@ -243,10 +233,7 @@ void BrowserState::navigate(const QUrl &url, bool pushHistory, bool stayInPane)
     }
 
     if (pushHistory) {
-        QList<QUrl> back = m_backStack;
-        back.append(m_currentURL);
-        setBackStack(back);
-        setForwardStack({});
+        pushCurrentLocation();
         const QDateTime now = QDateTime::currentDateTimeUtc();
         if (target.isLocalFile() && !isVirtualLocation(target)) {
             if (TypedPathRecorder *recorder = TypedPathRecorder::shared())
@@ -266,15 +253,7 @@ void BrowserState::navigate(const QUrl &url, bool pushHistory, bool stayInPane)
         setActivityFilters({});
     setIsSearching(false);
     resetSearchRun(false);
-    if (m_isLargeFiles) {
-        if (m_sortBeforeLargeFiles) {
-            const auto [key, ascending] = *m_sortBeforeLargeFiles;
-            setSortKey(key);
-            setSortAscending(ascending);
-            m_sortBeforeLargeFiles.reset();
-        }
-        setIsLargeFiles(false);
-    }
+    leaveLargeFilesListing();
     if (platform::localPath(target) != QLatin1String(MailAttachmentsService::kPagePath))
         setMailFilter({});
     m_awaitsFolderView = true;

@@ -137,6 +137,9 @@ public:
         QUrl url;
         quint64 device = 0; ///< st_dev
         quint64 fileID = 0; ///< st_ino
+        /// Nanoseconds since the epoch, where the file system keeps birth times: a folder made
+        /// at a reused inode number is not the folder that was listed.
+        std::optional<qint64> birthTime;
         friend bool operator==(const ListedIdentity &, const ListedIdentity &) = default;
     };
 
@@ -196,6 +199,68 @@ public:
     /// own folder and shows nowhere else. GUI thread.
     static QList<FileItem> withArchiveJobPlaceholders(const QList<FileItem> &items, const QUrl &folder);
 
+    // ---- History and backing out --------------------------------------------------------------
+    // Moves through the back and forward stacks, one level up, and away from a folder that
+    // could not be opened. Each ends in load() when it changes the location; none fails (an
+    // empty stack or an entry that is not on it changes nothing). History entries are kept as
+    // they were recorded; "parent" is parentLocation().
+
+    /// One step back: the newest back entry becomes the location and the one left goes on the
+    /// forward stack. Selects the folder left when going back into the folder that holds it
+    /// (clears selectAfterLoad otherwise), ends search mode and the Large files listing.
+    void goBack();
+    /// One step forward, the mirror of goBack(); selectAfterLoad is left as it is.
+    void goForward();
+    /// Jumps back to the newest back entry equal to `target`. The entries skipped go on the
+    /// forward stack after the location left, newest first, so that single steps forward
+    /// retrace them in the order they were first visited. Selects the location that followed
+    /// `target` when `target` holds it. The search state stays.
+    void goBack(const QUrl &target);
+    /// Jumps forward to the newest forward entry equal to `target`, the mirror of goBack(to).
+    /// Neither selectAfterLoad nor the search state changes.
+    void goForward(const QUrl &target);
+    /// Navigates one level up with history and selects where it came from: from an archive's
+    /// root to the folder that holds the archive (the archive selected), elsewhere to the
+    /// parent (inside an archive the parent stays inside it). Nothing at the top.
+    void goUp();
+    /// Moves the location without loading (the column view lists its own columns). With
+    /// `pushHistory` the location left goes on the back stack and the forward stack empties.
+    void setLocation(const QUrl &url, bool pushHistory);
+    /// Loads when nothing was loaded yet: no load task, no items, not loading.
+    void loadIfNeeded();
+    /// Leaves `folder`, which could not be opened: clears isLoading and the pane's entry in the
+    /// folder-open tracker; when the pane still shows `folder`, goes to the newest back entry
+    /// (taking it off the stack), else for an archive's root to the folder holding it, else
+    /// home. `folder` goes on neither stack and the search state stays.
+    void backOut(const QUrl &folder);
+    /// Where the listed folder went when it is no longer at `url`: found again by its identity
+    /// (listedIdentity) near its old path, on the same file system. Nothing unless `url` is a
+    /// local folder that is gone, on no unmounted volume and no network mount, listed last
+    /// under `url` (or a spelling of it), found elsewhere as a folder with the same birth time
+    /// where one was kept, and not in a Trash. The checks that need no disk come first, on the
+    /// calling thread; the status reads and the search run on the utility pool. The pane is
+    /// read before the first wait only, so the task may outlive it.
+    QCoro::Task<std::optional<QUrl>> relocatedListedFolder(const QUrl &url) const;
+    /// The nearest ancestor of `url` that still exists as a folder ("/" at the last), or
+    /// nothing when `url` is no local file, still exists as a folder, lies on an unmounted
+    /// volume or on a network mount. The status reads run on the utility pool, after the
+    /// checks that need no disk, so a hung share is never touched.
+    static QCoro::Task<std::optional<QUrl>> nearestExistingFolder(const QUrl &url);
+    /// In 2 s, when the pane still exists and still shows `url`, moves it to the nearest
+    /// existing folder (no history entry). Returns at once; nothing cancels it.
+    void scheduleNearestFolderFallback(const QUrl &url);
+    /// Leaves the Large files listing, if shown, giving back the sort it saved.
+    void leaveLargeFilesListing();
+
+private:
+    /// The arrival of a one-step move (search and the Large files listing end) and of a jump
+    /// through a history menu (the search state stays).
+    void stepTo(const QUrl &url);
+    void jumpTo(const QUrl &url);
+    /// The current location goes on the back stack and the forward stack empties.
+    void pushCurrentLocation();
+
+public:
     // ---- Observed properties ----------------------------------------------------------------
 
     const std::function<void()> &onNavigate() const { return m_onNavigate; }
@@ -660,8 +725,16 @@ protected:
     /// the task is not cancelled, so a superseded or orphaned load writes nothing.
     virtual void performLoad(const PaneTask &task, const QUrl &url);
 
-    /// The end of a load whose source failed: an empty listing for `url` with the error's own
-    /// text in loadError. A cancellation (a newer load took over) changes nothing.
+    /// The end of a load of `url` that failed. In this order: a cancellation, or a load a newer
+    /// one replaced, changes nothing; an archive whose opening was cancelled backs out, without
+    /// a message; a fallback prepared for `url` is gone to, once; a listed folder that moved on
+    /// its volume is followed. Each of these leaves no history entry. Otherwise the pane shows
+    /// an empty listing of `url` with a message (the server's with its support code, the
+    /// reconnect text for a folder on an unmounted volume, whose share is asked to be mounted
+    /// again, else the error's own text), and a folder that no longer exists is left for its
+    /// nearest existing parent 2 s later. The look-ups for the last two run off the GUI thread:
+    /// the pane's state is final only once they are back, and nothing is written when the
+    /// pane has loaded anew meanwhile.
     void handleLoadFailure(const LoadFailure &error, const QUrl &url);
 
     // Steps that belong to other parts of the pane. Each starts empty here and is filled by
@@ -736,6 +809,10 @@ private:
     /// Moves itemsRevision on by one without a notice: the write of items that follows
     /// notifies the views.
     void advanceItemsRevisionQuietly();
+    /// The steps of a failed load that wait for the disk; `token` is the load's.
+    static QCoro::Task<> finishLoadFailure(QPointer<BrowserState> pane, platform::CancelToken token, LoadFailure error, QUrl url);
+    /// The failed state: an empty listing of `url` and the message for `error`.
+    void showLoadFailure(const LoadFailure &error, const QUrl &url);
 
     template<typename T, typename Signal>
     bool assign(T &field, const T &value, Signal changed);
