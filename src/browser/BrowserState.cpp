@@ -456,11 +456,6 @@ void BrowserState::resetSearchRun(bool) { }
 void BrowserState::rerunSearch() { }
 void BrowserState::startLargeFilesListing(const std::optional<QUrl> &, const QUrl &) { }
 void BrowserState::cancelLargeFilesProbe() { }
-// TODO(stand-in): companions and spots come with server companion panes.
-void BrowserState::updateServerCompanion(const QUrl &) { }
-void BrowserState::rememberServerSpot() { }
-// TODO(stand-in): following a folder move comes with folder moves across panes.
-void BrowserState::folderMoved(const QString &, const QString &, const QString &) { }
 // TODO(stand-in): the carry-overs, the presort, git badges and the closing refreshes come with
 // keeping the listing current.
 QList<FileItem> BrowserState::carryTagNames(const QList<FileItem> &listing) { return listing; }
