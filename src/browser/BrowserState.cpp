@@ -219,6 +219,11 @@ void BrowserState::saveServerTreeWidth(double width, bool localSide)
     platform::DefaultsStore::shared().setDouble(serverTreeKey(localSide) + QStringLiteral(".width"), width);
 }
 
+void BrowserState::saveServerTreeShown(bool shown, bool localSide)
+{
+    platform::DefaultsStore::shared().setBool(serverTreeKey(localSide), shown);
+}
+
 // ---- Navigation -------------------------------------------------------------------------------
 
 void BrowserState::navigate(const QUrl &url, bool pushHistory, bool stayInPane)

@@ -656,6 +656,8 @@ public:
     /// Whether a location may start a companion: a file URL that is no virtual location, not
     /// the Recents page and not the home folder's Trash. Pure.
     static bool isUsableLocalStart(const QUrl &url);
+    /// Stores whether a side of a server split shows its tree (serverTreeShown()).
+    static void saveServerTreeShown(bool shown, bool localSide);
     /// Opens the server folder `url` in this pane (the server pane: a caller on a companion
     /// uses its serverOwner()). A different server resumes its remembered spot: its server
     /// folder when it lies at or under `url` (falling back to `url` when it cannot be read),

@@ -156,9 +156,7 @@ void BrowserState::toggleServerTree()
         return;
     m_showsTree = !m_showsTree;
     Q_EMIT showsTreeChanged();
-    const bool localSide = serverOwner() != nullptr;
-    platform::DefaultsStore::shared().setBool(
-        QLatin1String(localSide ? "Wrenfold.settings.serverTree.local" : "Wrenfold.settings.serverTree.server"), m_showsTree);
+    saveServerTreeShown(m_showsTree, serverOwner() != nullptr);
 }
 
 QUrl BrowserState::serverTreeTop() const
