@@ -1,7 +1,14 @@
 #pragma once
 
+#include "model/FileItem.h"
+
+#include <QtCore/QFuture>
 #include <QtCore/QList>
+#include <QtCore/QString>
 #include <QtCore/QUrl>
+
+#include <expected>
+#include <functional>
 
 namespace wf {
 
@@ -9,10 +16,31 @@ namespace wf {
 inline constexpr char kArchiveEntryScheme[] = "wrenfold-archive";
 
 /// Archives browsed as folders.
-// TODO(stand-in): archive trails; the browser itself comes with the archives.
+// TODO(stand-in): archive trails, the index and the listing; the browser itself comes with
+// the archives.
 class ArchiveBrowser
 {
 public:
+    /// Why an archive location could not be shown.
+    struct Failure {
+        enum class Case {
+            unreadable, ///< the archive cannot be read; `detail` may say why
+            cancelled,  ///< the person declined to give a password; never shown
+            notFound,   ///< the location is not in the archive, or the archive is gone
+        };
+        Case kind = Case::unreadable;
+        QString detail;
+
+        /// The text a person reads: for unreadable the sentence about the archive, then, when
+        /// there is a detail, a blank line and the detail; for the other cases the sentence
+        /// about the item that is no longer in the archive.
+        QString localizedDescription() const;
+
+        friend bool operator==(const Failure &, const Failure &) = default;
+    };
+
+    using Listing = std::expected<QList<FileItem>, Failure>;
+
     /// The breadcrumb of an archive entry: the trail of the folder holding the archive, the
     /// archive's root entry, then one entry per component inside it. Empty when the URL names
     /// no archive, which for now is always.
@@ -22,6 +50,27 @@ public:
     /// "wrenfold-archive") becomes the file URL of the same decoded path, the archive's path
     /// followed by the path inside it; any other URL comes back as it is. Pure; any thread.
     static QUrl pathURL(const QUrl &url);
+
+    /// Whether the URL names an entry inside an archive (scheme "wrenfold-archive"). Pure.
+    static bool isEntryURL(const QUrl &url);
+
+    /// The shared browser, made on first use. GUI thread.
+    static ArchiveBrowser &shared();
+
+    /// The entries of one folder inside an archive; `showHidden` includes dot-entries. The
+    /// future finishes on any thread: continue it on a context object.
+    // TODO(stand-in): reading the archive's index; until then every archive is empty.
+    QFuture<Listing> items(const QUrl &entryUrl, bool showHidden);
+
+    /// Answers items() instead of the stand-in's empty listing (tests). An empty function
+    /// goes back to it.
+    using ItemsSource = std::function<QFuture<Listing>(const QUrl &entryUrl, bool showHidden)>;
+    void setItemsSourceForTesting(ItemsSource source) { m_itemsSource = std::move(source); }
+
+private:
+    ArchiveBrowser() = default;
+
+    ItemsSource m_itemsSource;
 };
 
 } // namespace wf

@@ -447,8 +447,6 @@ void BrowserState::setHasLargeFiles(bool value) { assign(m_hasLargeFiles, value,
 
 // ---- Steps of other parts of the pane ---------------------------------------------------------
 
-// TODO(stand-in): listing the location and applying the listing come with folder loading.
-void BrowserState::performLoad(const PaneTask &, const QUrl &) { }
 // TODO(stand-in): the re-sort comes with the listing order.
 void BrowserState::scheduleSizesResort() { }
 // TODO(stand-in): aiming the watcher comes with keeping the listing current.
@@ -465,5 +463,27 @@ void BrowserState::updateServerCompanion(const QUrl &) { }
 void BrowserState::rememberServerSpot() { }
 // TODO(stand-in): following a folder move comes with folder moves across panes.
 void BrowserState::folderMoved(const QString &, const QString &, const QString &) { }
+// TODO(stand-in): the carry-overs, the presort, git badges and the closing refreshes come with
+// keeping the listing current.
+QList<FileItem> BrowserState::carryTagNames(const QList<FileItem> &listing) { return listing; }
+QList<FileItem> BrowserState::carryCloudSyncStates(const QList<FileItem> &listing) { return listing; }
+QCoro::Task<std::optional<QList<FileItem>>> BrowserState::presort(const QList<FileItem> &) { co_return std::nullopt; }
+void BrowserState::startGitBadgeRefresh(const QUrl &) { }
+QCoro::Task<> BrowserState::refreshTagNames(const QUrl &) { co_return; }
+QCoro::Task<> BrowserState::refreshCloudSyncStates(const QUrl &) { co_return; }
+// TODO(stand-in): adopting the presorted listing comes with the displayed listing.
+void BrowserState::adoptSortedListing(const QList<FileItem> &) { }
+// TODO(stand-in): the folder's view comes with the view settings; until then a load only
+// notes that it has arrived.
+void BrowserState::applyFolderView() { m_awaitsFolderView = false; }
+// TODO(stand-in): the outline comes with outline rows, unfolding and outline memory.
+void BrowserState::refreshOutline() { }
+void BrowserState::clearOutline() { }
+void BrowserState::restoreOutline() { }
+// TODO(stand-in): renames and reveals come with acting on the selection and new items.
+void BrowserState::followRenames(const QList<FileItem> &) { }
+void BrowserState::claimPendingReveal(const QList<FileItem> &) { }
+// TODO(stand-in): the probe comes with the pane's search.
+void BrowserState::probeLargeFiles() { }
 
 } // namespace wf

@@ -2,6 +2,7 @@
 
 #include "activity/ActivityFilters.h"
 #include "browser/ActivityPageHooks.h"
+#include "browser/LoadFailure.h"
 #include "browser/OutlineRow.h"
 #include "browser/PaneHost.h"
 #include "browser/PaneTask.h"
@@ -26,6 +27,9 @@
 #include <QtCore/QUrl>
 #include <QtCore/QUuid>
 
+#include <QCoro/QCoroTask>
+
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -174,6 +178,20 @@ public:
     void load();
     /// Whether the location has a parent location.
     bool canGoUp() const;
+
+    // ---- Listings ---------------------------------------------------------------------------
+
+    /// The kind chips to offer for a listing: all first, then, in chip order, folders when a
+    /// folder occurs and each of images, documents, code, videos, audio and archives when an
+    /// item of that kind occurs (PDF and plain text are documents; source code is code, never
+    /// a document). One pass that stops once every chip is found. Pure.
+    static QList<KindFilter> availableKindFilters(const QList<FileItem> &items);
+
+    /// The listing of `folder` followed by one placeholder for each running archive job
+    /// (ArchiveJobTracker) whose output lies directly in `folder` and is not listed yet, in
+    /// the order the jobs began: an archive being written stays visible across reloads of its
+    /// own folder and shows nowhere else. GUI thread.
+    static QList<FileItem> withArchiveJobPlaceholders(const QList<FileItem> &items, const QUrl &folder);
 
     // ---- Observed properties ----------------------------------------------------------------
 
@@ -493,11 +511,50 @@ Q_SIGNALS:
     void hasLargeFilesChanged();
 
 protected:
+    /// The body of the load task for `url`: lists the location through the source it calls
+    /// for (LoadSource) and applies the listing, or ends in handleLoadFailure(). Runs as a
+    /// coroutine on the GUI thread; after every wait it goes on only while the pane lives and
+    /// the task is not cancelled, so a superseded or orphaned load writes nothing.
+    virtual void performLoad(const PaneTask &task, const QUrl &url);
+
+    /// The end of a load whose source failed: an empty listing for `url` with the error's own
+    /// text in loadError. A cancellation (a newer load took over) changes nothing.
+    void handleLoadFailure(const LoadFailure &error, const QUrl &url);
+
     // Steps that belong to other parts of the pane. Each starts empty here and is filled by
     // the work that owns it; they are virtual so that a test can record the calls.
 
-    /// The body of the load task for `url` (folder loading).
-    virtual void performLoad(const PaneTask &task, const QUrl &url);
+    /// Carries the tag names the pane shows over to a fresh listing of a folder on a network
+    /// mount, whose listing reads no tags (keeping the listing current).
+    virtual QList<FileItem> carryTagNames(const QList<FileItem> &listing);
+    /// Carries the upload, conflict and error states the pane shows over to a fresh listing of
+    /// a cloud folder until fresh states arrive (keeping the listing current).
+    virtual QList<FileItem> carryCloudSyncStates(const QList<FileItem> &listing);
+    /// Sorts a fresh listing off the GUI thread when the sort order allows it, answering the
+    /// sorted copy or nothing (keeping the listing current). The pane may be gone once it has
+    /// waited: an override checks before it reads the pane again.
+    virtual QCoro::Task<std::optional<QList<FileItem>>> presort(const QList<FileItem> &listing);
+    /// Primes the displayed listing with the presorted copy while the order still matches
+    /// (displayed listing).
+    virtual void adoptSortedListing(const QList<FileItem> &sorted);
+    /// Applies the folder's stored view, or the pane's own, before its items arrive, and
+    /// clears awaitsFolderView (view settings).
+    virtual void applyFolderView();
+    /// The outline on a reload of the listed folder, and on arrival at another (outline).
+    virtual void refreshOutline();
+    virtual void clearOutline();
+    virtual void restoreOutline();
+    /// Follows renames the pane made and reveals an item it asked for (new items and renames).
+    virtual void followRenames(const QList<FileItem> &listing);
+    virtual void claimPendingReveal(const QList<FileItem> &listing);
+    /// Looks for large files below the listed folder (search).
+    virtual void probeLargeFiles();
+    /// Starts the git badges of the listed folder and does not wait (keeping the listing current).
+    virtual void startGitBadgeRefresh(const QUrl &url);
+    /// The closing refreshes of a load: tag names on a network mount, then cloud-sync states
+    /// (keeping the listing current). The pane may be gone once they have waited.
+    virtual QCoro::Task<> refreshTagNames(const QUrl &url);
+    virtual QCoro::Task<> refreshCloudSyncStates(const QUrl &url);
     /// Asks for a re-sort once sizes have arrived (listing order).
     virtual void scheduleSizesResort();
     /// Aims the folder watcher at the current location (keeping the listing current).
@@ -520,6 +577,27 @@ protected:
     virtual void folderMoved(const QString &oldPath, const QString &oldPrefix, const QString &newPath);
 
 private:
+    /// A listing as its source gave it, with whether it came from the folder lister with at
+    /// least one item of known cloud state.
+    struct SourcedListing {
+        QList<FileItem> items;
+        bool cloudFlag = false;
+    };
+
+    // The load task, top to bottom. Each holds the pane only through its task.
+    static QCoro::Task<> loadLocation(PaneTask task, QUrl url);
+    static QCoro::Task<std::expected<SourcedListing, LoadFailure>> listLocation(PaneTask task, QUrl url);
+    static QCoro::Task<> applyListing(PaneTask task, QList<FileItem> listing, QUrl url, bool cloudFlag);
+    /// Steps that show a listing, in one turn of the GUI thread. `equalsShown`, when known,
+    /// says whether the listing equals the items shown.
+    void showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<FileItem>> &presorted,
+                     std::optional<bool> equalsShown);
+    /// Selects the entry asked for by navigation, once.
+    void selectEntryAfterLoad(const QList<FileItem> &listing);
+    /// Moves itemsRevision on by one without a notice: the write of items that follows
+    /// notifies the views.
+    void advanceItemsRevisionQuietly();
+
     template<typename T, typename Signal>
     bool assign(T &field, const T &value, Signal changed);
     template<typename Signal>

@@ -27,6 +27,13 @@ using platform::PosixError;
 
 namespace {
 
+// Written only while no listing runs (see setListingFaultForTesting), read by the listers.
+FileItemReader::ListingFault &listingFault()
+{
+    static FileItemReader::ListingFault fault;
+    return fault;
+}
+
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
 constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 
@@ -289,6 +296,10 @@ FileItemReader::Listing FileItemReader::listFolderNow(const QUrl &url, bool incl
     if (!local)
         return std::unexpected(PosixError::fromErrno(EINVAL));
     const QString &path = *local;
+    if (const ListingFault &fault = listingFault(); fault) {
+        if (std::optional<PosixError> error = fault(path))
+            return std::unexpected(std::move(*error));
+    }
     // A folder whose name was not UTF-8 is shown with replacement characters; that text names
     // another folder (or none), so it is refused rather than listed.
     const std::optional<QByteArray> native = platform::nativePath(path);
@@ -326,6 +337,11 @@ FileItemReader::Listing FileItemReader::listFolderNow(const QUrl &url, bool incl
         items.swap(resolved);
     }
     return items;
+}
+
+void FileItemReader::setListingFaultForTesting(ListingFault fault)
+{
+    listingFault() = std::move(fault);
 }
 
 QFuture<FileItemReader::Listing> FileItemReader::listFolder(const QUrl &folder, bool includeHidden, bool cloudKeys,

@@ -11,9 +11,10 @@
 #include <QtCore/QUrl>
 
 #include <expected>
+#include <functional>
+#include <optional>
 
 #include <sys/types.h>
-#include <optional>
 
 namespace wf {
 
@@ -54,6 +55,13 @@ public:
     /// The same listing on the calling thread. Blocks on disk: never on the GUI thread.
     static Listing listFolderNow(const QUrl &folder, bool includeHidden, bool cloudKeys,
                                  const platform::CancelToken &token = {});
+
+    /// Answers which folders fail to list, and how, for tests that need a read error the
+    /// disk cannot give them (CI runs as root). Called with the folder's path on the thread
+    /// that lists; an answer makes the listing fail with it. An empty function goes back to
+    /// real reads. Install it while no listing runs.
+    using ListingFault = std::function<std::optional<platform::PosixError>(const QString &path)>;
+    static void setListingFaultForTesting(ListingFault fault);
 
     /// Cloud states of many items, on the utility pool, stopping between URLs once `token` is
     /// cancelled (returning what it has). A URL whose read fails gets no entry.

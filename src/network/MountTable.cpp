@@ -176,6 +176,13 @@ std::optional<MountEntry> MountTable::mountEntry(const QString &path, bool refre
     return std::nullopt;
 }
 
+std::vector<MountEntry> MountTable::entries(bool refresh)
+{
+    std::lock_guard guard(m_lock);
+    readIfStale(refresh);
+    return m_entries;
+}
+
 void MountTable::invalidate()
 {
     std::lock_guard guard(m_lock);

@@ -82,6 +82,10 @@ public:
     /// networkMountPoints().
     std::optional<MountEntry> mountEntry(const QString &path, bool refresh = false);
 
+    /// Every entry of the table, in the kernel's order (stacked mounts included). Same cache as
+    /// networkMountPoints().
+    std::vector<MountEntry> entries(bool refresh = false);
+
     /// Forgets the cached table, so that the next question reads it again (after a mount or
     /// an unmount was seen).
     void invalidate();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QList>
 #include <QtCore/QUrl>
 
 namespace wf {
@@ -7,9 +8,20 @@ namespace wf {
 /// The folder that holds the items the person moved to the Trash of the home folder:
 /// "$XDG_DATA_HOME/Trash/files" (the freedesktop Trash, whose "info" folder sits beside it).
 /// Fixed on first use; canonical; any thread. The folder need not exist.
-// TODO(stand-in): the other Trash services of the file operations (the Trash folders of other
-// volumes, trashing and putting back).
+// TODO(stand-in): the other Trash services of the file operations (trashing and putting back).
 QUrl homeTrashURL();
+
+/// The Trash folders the Trash page shows and watches together, as canonical file URLs:
+/// homeTrashURL() first, then, for each volume of the mount table in the kernel's order (a
+/// mount the mount watcher counts as a volume, network file systems left out), the
+/// freedesktop Trash folders of this user at its top: "$top/.Trash/$uid/files" when
+/// "$top/.Trash" is a real folder (not a symbolic link) with the sticky bit, and
+/// "$top/.Trash-$uid/files"; each only where it is a folder.
+///
+/// Network volumes are left out: their items are deleted after asking rather than trashed,
+/// and the checks here would stat a remote path on the calling thread. The checks stat a few
+/// paths on local volumes; never fails.
+QList<QUrl> allTrashFolderURLs();
 
 /// Whether an item lies in a Trash: directly in the home Trash's "files" folder, or anywhere
 /// inside a volume's Trash of the current user ("$topdir/.Trash/$uid" or

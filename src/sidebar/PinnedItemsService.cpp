@@ -10,4 +10,15 @@ QUrl PinnedItemsService::pageURL()
     return url;
 }
 
+PinnedItemsService &PinnedItemsService::shared()
+{
+    static PinnedItemsService service;
+    return service;
+}
+
+QList<FileItem> PinnedItemsService::fileItems() const
+{
+    return m_fileItemsSource ? m_fileItemsSource() : QList<FileItem>();
+}
+
 } // namespace wf

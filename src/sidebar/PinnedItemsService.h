@@ -1,6 +1,11 @@
 #pragma once
 
+#include "model/FileItem.h"
+
+#include <QtCore/QList>
 #include <QtCore/QUrl>
+
+#include <functional>
 
 namespace wf {
 
@@ -12,6 +17,24 @@ public:
     /// The page's location, the file URL "/__wrenfold__/Pinned" (canonical, so no trailing "/"). The path
     /// is a name only: nothing is ever read or written there. Any thread.
     static QUrl pageURL();
+
+    /// The shared service, made on first use. GUI thread.
+    static PinnedItemsService &shared();
+
+    /// The pinned entries as records; a pinned target that is gone gives a placeholder.
+    /// Never fails.
+    // TODO(stand-in): the pinned items; until then there are none.
+    QList<FileItem> fileItems() const;
+
+    /// Answers fileItems() instead of the stand-in's empty list (tests). An empty function
+    /// goes back to it.
+    using FileItemsSource = std::function<QList<FileItem>()>;
+    void setFileItemsSourceForTesting(FileItemsSource source) { m_fileItemsSource = std::move(source); }
+
+private:
+    PinnedItemsService() = default;
+
+    FileItemsSource m_fileItemsSource;
 };
 
 } // namespace wf

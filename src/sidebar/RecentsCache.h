@@ -1,6 +1,12 @@
 #pragma once
 
+#include "model/FileItem.h"
+
+#include <QtCore/QFuture>
+#include <QtCore/QList>
 #include <QtCore/QUrl>
+
+#include <functional>
 
 namespace wf {
 
@@ -12,6 +18,16 @@ public:
     /// The page's location, the file URL "/__wrenfold__/Recents" (canonical, so no trailing "/"). The path
     /// is a name only: nothing is ever read or written there. Any thread.
     static QUrl pageURL();
+
+    /// The files last used within `days` days, at most `limit` of them. Never fails; the
+    /// future finishes on any thread.
+    // TODO(stand-in): the recently-used list; until then it is empty.
+    static QFuture<QList<FileItem>> recentItems(int days, int limit);
+
+    /// Answers recentItems() instead of the stand-in's empty list (tests). An empty function
+    /// goes back to it.
+    using RecentItemsSource = std::function<QFuture<QList<FileItem>>(int days, int limit)>;
+    static void setRecentItemsSourceForTesting(RecentItemsSource source);
 };
 
 } // namespace wf

@@ -25,7 +25,35 @@ int rank(const QString &name)
     return int(kColorNames.size());
 }
 
+TagsService::ItemsSource &itemsSource()
+{
+    static TagsService::ItemsSource source;
+    return source;
+}
+
+QFuture<QList<FileItem>> sourcedItems(const std::optional<QString> &name, int limit)
+{
+    if (const TagsService::ItemsSource &source = itemsSource())
+        return source(name, limit);
+    return QtFuture::makeReadyFuture(QList<FileItem>());
+}
+
 } // namespace
+
+QFuture<QList<FileItem>> TagsService::taggedItems(int limit)
+{
+    return sourcedItems(std::nullopt, limit);
+}
+
+QFuture<QList<FileItem>> TagsService::items(const QString &name, int limit)
+{
+    return sourcedItems(name, limit);
+}
+
+void TagsService::setItemsSourceForTesting(ItemsSource source)
+{
+    itemsSource() = std::move(source);
+}
 
 TagsService::Tag::Tag(const QString &name)
     : name(name)

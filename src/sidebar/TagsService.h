@@ -1,15 +1,21 @@
 #pragma once
 
+#include "model/FileItem.h"
+
+#include <QtCore/QFuture>
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 #include <compare>
+#include <functional>
 #include <optional>
 
 namespace wf {
 
-/// The tag rules that lists sort by. Pure; any thread.
+/// The tag rules that lists sort by, and the tagged items of the Tags page and of one tag's
+/// page. The rules are pure; any thread.
 class TagsService
 {
 public:
@@ -36,6 +42,19 @@ public:
     /// followed by a non-empty name without "/", that name with every ":" turned back into "/"
     /// (a page path cannot hold the "/" of a tag name). Nothing for any other URL.
     static std::optional<QString> tagName(const QUrl &pageUrl);
+
+    // TODO(stand-in): finding tagged items comes with the sidebar's tag pages; until then no
+    // item carries a tag. Both never fail; their futures finish on any thread.
+
+    /// Items that carry any tag, at most `limit` of them.
+    static QFuture<QList<FileItem>> taggedItems(int limit);
+    /// Items that carry the tag `name`, at most `limit` of them.
+    static QFuture<QList<FileItem>> items(const QString &name, int limit);
+
+    /// Answers both instead of the stand-in's empty lists (tests): taggedItems() is asked
+    /// with no tag name. An empty function goes back to the stand-in.
+    using ItemsSource = std::function<QFuture<QList<FileItem>>(const std::optional<QString> &name, int limit)>;
+    static void setItemsSourceForTesting(ItemsSource source);
 
 private:
     static QStringList cleanedTagNames(const QStringList &names);

@@ -1,0 +1,423 @@
+// The load task of a pane: choosing the source of a location, listing it off the GUI thread,
+// applying the listing, and the end of a load that failed.
+
+#include "browser/BrowserState.h"
+
+#include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveJobTracker.h"
+#include "browser/LoadSource.h"
+#include "model/FileIdentity.h"
+#include "model/FileItemReader.h"
+#include "model/cloud/ICloudStatusService.h"
+#include "model/locations/FolderOpenTracker.h"
+#include "model/mail/MailAttachmentsService.h"
+#include "network/MountTable.h"
+#include "operations/TrashFolders.h"
+#include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+#include "platform/ThreadPools.h"
+#include "remote/RemoteSessionRegistry.h"
+#include "rules/FolderRulesService.h"
+#include "sidebar/PinnedItemsService.h"
+#include "sidebar/RecentsCache.h"
+#include "sidebar/TagsService.h"
+
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+#include <array>
+
+namespace wf {
+
+namespace {
+
+// How much the list-making sources are asked for.
+constexpr int kRecentsDays = 30;
+constexpr int kRecentsLimit = 200;
+constexpr int kTagsPageLimit = 5000;
+constexpr int kTagPageLimit = 1000;
+
+// From this many entries on, comparing a fresh listing with the shown one and freeing the
+// replaced one take milliseconds: both leave the GUI thread.
+constexpr qsizetype kLargeListing = 2000;
+
+bool setting(const char *key)
+{
+    return platform::DefaultsStore::shared().boolValue(QLatin1String(key)).value_or(false);
+}
+
+// Read afresh by every load, at the moment its source needs it.
+bool showsHiddenFiles()
+{
+    return setting("Wrenfold.settings.showHiddenFiles");
+}
+
+/// The result of a future once it has finished; nothing when it was cancelled without one (a
+/// source that dropped its promise).
+template<typename T>
+QCoro::Task<std::optional<T>> settled(QFuture<T> future)
+{
+    co_await QFuture<void>(future);
+    if (future.isCanceled() || future.resultCount() == 0)
+        co_return std::nullopt;
+    co_return future.result();
+}
+
+std::optional<BrowserState::ListedIdentity> identityOf(const QUrl &url, const std::optional<QString> &networkMountPoint)
+{
+    // A folder on a network mount is never stat'ed here, on the GUI thread.
+    if (networkMountPoint || !url.isLocalFile())
+        return std::nullopt;
+    const std::optional<FileIdentity> identity = fileIdentity(url);
+    if (!identity)
+        return std::nullopt;
+    return BrowserState::ListedIdentity{url, identity->device, identity->inode};
+}
+
+std::optional<KindFilter> chipOf(const FileItem &item)
+{
+    switch (item.kind()) {
+    case FileItem::Kind::folder: return KindFilter::folders;
+    case FileItem::Kind::image: return KindFilter::images;
+    case FileItem::Kind::video: return KindFilter::videos;
+    case FileItem::Kind::audio: return KindFilter::audio;
+    case FileItem::Kind::pdf:
+    case FileItem::Kind::text: return KindFilter::documents;
+    case FileItem::Kind::code: return KindFilter::code;
+    case FileItem::Kind::archive: return KindFilter::archives;
+    case FileItem::Kind::other: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// ---- Listings -----------------------------------------------------------------------------------
+
+QList<KindFilter> BrowserState::availableKindFilters(const QList<FileItem> &items)
+{
+    constexpr std::array kChips{KindFilter::folders, KindFilter::images, KindFilter::documents, KindFilter::code,
+                                KindFilter::videos,  KindFilter::audio,  KindFilter::archives};
+    std::array<bool, kChips.size()> found{};
+    qsizetype missing = qsizetype(kChips.size());
+    for (const FileItem &item : items) {
+        const std::optional<KindFilter> chip = chipOf(item);
+        if (!chip)
+            continue;
+        const auto index = std::size_t(std::find(kChips.begin(), kChips.end(), *chip) - kChips.begin());
+        if (!found[index]) {
+            found[index] = true;
+            if (--missing == 0)
+                break;
+        }
+    }
+    QList<KindFilter> chips{KindFilter::all};
+    for (std::size_t i = 0; i < kChips.size(); ++i) {
+        if (found[i])
+            chips.append(kChips[i]);
+    }
+    return chips;
+}
+
+QList<FileItem> BrowserState::withArchiveJobPlaceholders(const QList<FileItem> &items, const QUrl &folder)
+{
+    const QList<QUrl> &jobs = ArchiveJobTracker::shared().active();
+    const std::optional<QString> folderPath = platform::localPath(folder);
+    if (jobs.isEmpty() || !folderPath)
+        return items;
+    QList<QUrl> here;
+    for (const QUrl &job : jobs) {
+        const std::optional<QString> path = platform::localPath(job);
+        if (path && *path != *folderPath && platform::deletingLastPathComponent(*path) == *folderPath)
+            here.append(platform::fileUrl(*path));
+    }
+    if (here.isEmpty())
+        return items;
+    QSet<QUrl> listed;
+    listed.reserve(items.size());
+    for (const FileItem &item : items)
+        listed.insert(item.url);
+    QList<FileItem> shown = items;
+    for (const QUrl &job : std::as_const(here)) {
+        if (!listed.contains(job))
+            shown.append(FileItem::placeholderFor(job));
+    }
+    return shown;
+}
+
+// ---- The load task ------------------------------------------------------------------------------
+
+void BrowserState::performLoad(const PaneTask &task, const QUrl &url)
+{
+    // The coroutine runs to its end on its own; nothing needs its handle.
+    loadLocation(task, url);
+}
+
+QCoro::Task<> BrowserState::loadLocation(PaneTask task, QUrl url)
+{
+    std::expected<SourcedListing, LoadFailure> listed = co_await listLocation(task, url);
+    if (!listed) {
+        if (BrowserState *pane = task.pane())
+            pane->handleLoadFailure(task.isCancelled() ? LoadFailure::cancellation() : listed.error(), url);
+        co_return;
+    }
+    co_await applyListing(task, std::move(listed->items), url, listed->cloudFlag);
+}
+
+QCoro::Task<std::expected<BrowserState::SourcedListing, LoadFailure>> BrowserState::listLocation(PaneTask task, QUrl url)
+{
+    using Kind = LoadSource::Kind;
+    const auto cancelled = std::unexpected(LoadFailure::cancellation());
+    const LoadSource source = LoadSource::choose(url);
+
+    switch (source.kind) {
+    case Kind::page:
+        co_return SourcedListing{};
+
+    case Kind::remote: {
+        const std::optional<RemoteSessionRegistry::Listing> listing = co_await settled(RemoteSessionRegistry::shared().list(url));
+        if (!task.isLive() || !listing)
+            co_return cancelled;
+        if (!*listing)
+            co_return std::unexpected(LoadFailure{listing->error()});
+        co_return SourcedListing{**listing};
+    }
+
+    case Kind::archive: {
+        const std::optional<ArchiveBrowser::Listing> listing =
+            co_await settled(ArchiveBrowser::shared().items(url, showsHiddenFiles()));
+        if (!task.isLive() || !listing)
+            co_return cancelled;
+        if (!*listing)
+            co_return std::unexpected(LoadFailure{listing->error()});
+        co_return SourcedListing{**listing};
+    }
+
+    case Kind::recents:
+    case Kind::tags:
+    case Kind::tagPage: {
+        QFuture<QList<FileItem>> found = source.kind == Kind::recents ? RecentsCache::recentItems(kRecentsDays, kRecentsLimit)
+                                       : source.kind == Kind::tags    ? TagsService::taggedItems(kTagsPageLimit)
+                                                                      : TagsService::items(source.tagName, kTagPageLimit);
+        const std::optional<QList<FileItem>> items = co_await settled(found);
+        if (!task.isLive())
+            co_return cancelled;
+        co_return SourcedListing{items.value_or(QList<FileItem>())};
+    }
+
+    case Kind::pinned:
+        co_return SourcedListing{PinnedItemsService::shared().fileItems()};
+
+    case Kind::mail: {
+        if (!MailAttachmentsService::isEnabled()) {
+            if (task.isLive())
+                task.pane()->setMailUnreadable(false);
+            co_return SourcedListing{};
+        }
+        const MailAttachmentsService::Options options{setting(MailAttachmentsService::kSignatureImagesKey),
+                                                      setting(MailAttachmentsService::kInvitationsKey)};
+        const std::optional<std::optional<QList<FileItem>>> answer = co_await settled(MailAttachmentsService::attachments(options));
+        if (!task.isLive())
+            co_return cancelled;
+        const std::optional<QList<FileItem>> items = answer.value_or(std::nullopt);
+        task.pane()->setMailUnreadable(!items);
+        co_return SourcedListing{items.value_or(QList<FileItem>())};
+    }
+
+    case Kind::trash: {
+        const bool showHidden = showsHiddenFiles();
+        // Every folder is listed at once on the pool; a folder that cannot be listed is left
+        // out without a word, since the others still make a useful Trash.
+        QList<QFuture<FileItemReader::Listing>> listings;
+        for (const QUrl &folder : allTrashFolderURLs())
+            listings.append(FileItemReader::listFolder(folder, showHidden, false, task.token()));
+        QList<FileItem> items;
+        for (const QFuture<FileItemReader::Listing> &listing : std::as_const(listings)) {
+            const std::optional<FileItemReader::Listing> folderItems = co_await settled(listing);
+            if (!task.isLive())
+                co_return cancelled;
+            if (folderItems && *folderItems)
+                items.append(**folderItems);
+        }
+        co_return SourcedListing{items};
+    }
+
+    case Kind::iCloudDriveRoot: {
+        ICloudStatusService::shared().refresh(false);
+        const bool showHidden = showsHiddenFiles();
+        const std::optional<QList<FileItem>> items = co_await settled(ICloudStatusService::iCloudDriveRootItems(showHidden));
+        if (!task.isLive())
+            co_return cancelled;
+        co_return SourcedListing{items.value_or(QList<FileItem>())};
+    }
+
+    case Kind::folder: {
+        if (ICloudStatusService::isCloudLocation(url))
+            ICloudStatusService::shared().refresh(false);
+        const std::optional<FileItemReader::Listing> listing =
+            co_await settled(FileItemReader::listFolder(url, showsHiddenFiles(), true, task.token()));
+        if (!task.isLive() || !listing)
+            co_return cancelled;
+        if (!*listing)
+            co_return std::unexpected(LoadFailure{listing->error()});
+        const bool cloudFlag = std::any_of((*listing)->cbegin(), (*listing)->cend(),
+                                           [](const FileItem &item) { return item.isCloudEvicted.has_value(); });
+        co_return SourcedListing{**listing, cloudFlag};
+    }
+    }
+    co_return SourcedListing{};
+}
+
+QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing, QUrl url, bool cloudFlag)
+{
+    // A superseded load ends here; the newer one owns the pane.
+    if (task.isCancelled())
+        co_return;
+    BrowserState *pane = task.pane();
+    if (!pane)
+        co_return;
+
+    // Everything the listing needs from the disk, decided before anything is shown. These
+    // plain fields are stored only once the load is known to be the newest (below).
+    const bool clearsFallback = pane->m_unreadableFallback && pane->m_unreadableFallback->url == url;
+    const std::optional<QString> networkMountPoint = MountTable::shared().networkMountPoint(url, true);
+    const std::optional<ListedIdentity> identity = identityOf(url, networkMountPoint);
+    if (networkMountPoint)
+        listing = pane->carryTagNames(listing);
+    if (cloudFlag)
+        listing = pane->carryCloudSyncStates(listing);
+
+    // Whether a large listing equals the one shown is one pass over both lists: it runs on the
+    // pool while the presort runs, and holds only while the pane keeps showing that list.
+    const QList<FileItem> shownBefore = pane->m_items;
+    std::optional<QFuture<bool>> comparison;
+    if (listing.size() >= kLargeListing && shownBefore.size() == listing.size())
+        comparison = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                                [shownBefore, listing] { return shownBefore == listing; });
+
+    const std::optional<QList<FileItem>> presorted = co_await pane->presort(listing);
+    std::optional<bool> equalsShown = comparison ? co_await settled(*comparison) : std::nullopt;
+    pane = task.pane();
+    if (!pane || task.isCancelled())
+        co_return;
+    if (!comparison && listing.size() >= kLargeListing)
+        equalsShown = false; // lists of different lengths
+    if (!pane->m_items.isSharedWith(shownBefore))
+        equalsShown.reset();
+
+    if (clearsFallback)
+        pane->m_unreadableFallback.reset();
+    pane->m_listedIdentity = identity;
+    pane->showListing(listing, url, presorted, equalsShown);
+
+    // The closing refreshes: the pane shows its listing while they run.
+    if (networkMountPoint) {
+        co_await pane->refreshTagNames(url);
+        pane = task.pane();
+    }
+    if (pane && cloudFlag)
+        co_await pane->refreshCloudSyncStates(url);
+}
+
+void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<FileItem>> &presorted,
+                               std::optional<bool> equalsShown)
+{
+    // One turn of the GUI thread from here to the end: the views see every write together.
+    advanceItemsRevisionQuietly();
+    if (m_awaitsFolderView)
+        applyFolderView();
+    const bool sameFolder = m_listedURL == url;
+    const QList<FileItem> shown = withArchiveJobPlaceholders(listing, url);
+    QList<FileItem> replaced = m_items;
+    if (equalsShown && shown.isSharedWith(listing)) {
+        // The comparison of the observed write is already made.
+        m_items = shown;
+        if (!*equalsShown)
+            Q_EMIT itemsChanged();
+    } else {
+        setItems(shown);
+    }
+    if (replaced.size() >= kLargeListing && !replaced.isSharedWith(m_items))
+        platform::ThreadPools::run(platform::ThreadPools::utility(), [replaced = std::move(replaced)]() mutable { replaced = {}; });
+    if (presorted)
+        adoptSortedListing(*presorted);
+    setListedURL(url);
+    if (sameFolder) {
+        refreshOutline();
+    } else {
+        clearOutline();
+        restoreOutline();
+    }
+    // The placeholders of running archive jobs are shown, but take part in nothing below.
+    followRenames(listing);
+    claimPendingReveal(listing);
+    selectEntryAfterLoad(listing);
+
+    std::optional<QDateTime> latest;
+    for (const FileItem &item : listing) {
+        if (item.modifiedDate && (!latest || *item.modifiedDate > *latest))
+            latest = item.modifiedDate;
+    }
+    setLatestModifiedDate(latest);
+    setAvailableFilters(availableKindFilters(listing));
+    setIsLoading(false);
+    probeLargeFiles();
+    FolderOpenTracker::shared().finish(this);
+    FolderRulesService::shared().schedulePass(this);
+    if (url.isLocalFile() && setting("Wrenfold.settings.devtools.gitBadges"))
+        startGitBadgeRefresh(url);
+}
+
+void BrowserState::selectEntryAfterLoad(const QList<FileItem> &listing)
+{
+    if (!m_selectAfterLoad)
+        return;
+    const QUrl target = platform::canonicalUrl(*m_selectAfterLoad);
+    m_selectAfterLoad.reset();
+    // The entry itself wins over one that only shares its name: the Trash lists the Trash
+    // folders of several volumes together, and a same-named item of another volume must not
+    // be selected for an action that follows.
+    const QString name = target.fileName(QUrl::FullyDecoded);
+    const FileItem *chosen = nullptr;
+    for (const FileItem &item : listing) {
+        if (item.url == target) {
+            chosen = &item;
+            break;
+        }
+        if (!chosen && item.url.fileName(QUrl::FullyDecoded) == name)
+            chosen = &item;
+    }
+    if (!chosen)
+        return;
+    setSelection({chosen->url});
+    setRevealTarget(chosen->url);
+}
+
+void BrowserState::advanceItemsRevisionQuietly()
+{
+    m_itemsRevision = int(unsigned(m_itemsRevision) + 1u);
+}
+
+// ---- Failure ------------------------------------------------------------------------------------
+
+void BrowserState::handleLoadFailure(const LoadFailure &error, const QUrl &url)
+{
+    // A newer load owns isLoading, items and loadError.
+    if (error.isCancellation())
+        return;
+    // TODO(stand-in): backing out of a cancelled archive, the prepared fallback, following a
+    // moved folder, the nearest existing folder and the texts for server locations and
+    // unmounted volumes come with load failures, history and backing out.
+    advanceItemsRevisionQuietly();
+    if (m_awaitsFolderView)
+        applyFolderView();
+    setItems({});
+    setListedURL(url);
+    clearOutline();
+    setLatestModifiedDate(std::nullopt);
+    setIsLoading(false);
+    FolderOpenTracker::shared().finish(this);
+    setLoadError(error.localizedDescription());
+}
+
+} // namespace wf
