@@ -105,10 +105,12 @@ TEST_F(ICloudDriveRoot, SyncedDesktopAndDocumentsUnlessTheDriveHasThem)
     EXPECT_EQ(names(items).count(QStringLiteral("Desktop")), 1);
     EXPECT_EQ(names(items).count(QStringLiteral("Documents")), 1);
     for (const FileItem &item : items) {
-        if (item.name == u"Desktop")
+        if (item.name == u"Desktop") {
             EXPECT_EQ(item.url, url(drive() + QStringLiteral("/Desktop"))) << "the drive's own";
-        if (item.name == u"Documents")
+        }
+        if (item.name == u"Documents") {
             EXPECT_EQ(item.url, url(cloudStorage() + QStringLiteral("/iCloud Drive/Documents")));
+        }
     }
 }
 
@@ -130,8 +132,9 @@ TEST_F(ICloudDriveRoot, LinksToFoldersAreTheirFoldersOnce)
             EXPECT_TRUE(item.isDirectory);
             EXPECT_FALSE(item.isSymlink);
         }
-        if (item.name == u"To file" || item.name == u"Broken")
+        if (item.name == u"To file" || item.name == u"Broken") {
             EXPECT_TRUE(item.isSymlink) << "kept as the link it is";
+        }
     }
     EXPECT_TRUE(listed.contains(QStringLiteral("To file")));
     EXPECT_TRUE(listed.contains(QStringLiteral("Broken")));
