@@ -220,10 +220,11 @@ TEST_F(CloudDownloads, AFolderRemovalEvictsAtMostFiveThousandVisibleFiles)
     EXPECT_TRUE(std::none_of(evicted.begin(), evicted.end(), [](const QByteArray &p) { return p.endsWith("link.jpg"); }));
     EXPECT_TRUE(service.evicting().contains(folder));
 
+    ASSERT_FALSE(service.hasScanned());
     clock->advanceBy(6s);
     EXPECT_TRUE(service.evicting().isEmpty());
-    EXPECT_TRUE(service.isScanning()) << "a forced rescan settles the state";
-    ASSERT_TRUE(waitUntil([&] { return !service.isScanning(); }));
+    EXPECT_TRUE(waitUntil([&] { return service.hasScanned(); })) << "a forced rescan settles the state";
+    EXPECT_TRUE(service.evictedPaths().contains(folder)) << "confirmed evicted until the scans decide";
 }
 
 TEST(CloudChildFiles, NothingForWhatCannotBeWalked)

@@ -1,7 +1,10 @@
 #include "CloudStateSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QSemaphore>
 #include <QtTest/QSignalSpy>
+
+#include <atomic>
 
 using namespace wf;
 using namespace wf::test;
@@ -121,27 +124,37 @@ TEST_F(CloudDownloadState, ScansAreThrottledAndNeverOverlap)
     const QString file = evictedFile(QStringLiteral("a.txt"));
     QSignalSpy scanned(&service, &ICloudStatusService::hasScannedChanged);
     QSignalSpy versions(&service, &ICloudStatusService::versionChanged);
+    const auto settled = [&] {
+        EXPECT_TRUE(waitUntil([&] { return !service.isScanning(); }));
+        QCoreApplication::processEvents();
+        return versions.count();
+    };
 
+    // The first scan is held at its first read until a forced refresh has been refused.
+    QSemaphore proceed;
+    std::atomic_bool held = false;
+    probe.onValuesRead = [&] {
+        if (!held.exchange(true))
+            proceed.acquire();
+    };
     service.refresh(false);
+    ASSERT_TRUE(waitUntil([&] { return held.load(); }));
     EXPECT_TRUE(service.isScanning());
-    service.refresh(true); // while one runs: no second scan
-    ASSERT_TRUE(waitUntil([&] { return !service.isScanning(); }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(versions.count(), 1) << "one scan applied";
+    service.refresh(true);
+    proceed.release();
+    EXPECT_EQ(settled(), 1) << "one scan applied";
     EXPECT_EQ(scanned.count(), 1);
     EXPECT_EQ(service.evictedPaths(), QSet<QString>{file});
 
     clock->advanceBy(10s);
     service.refresh(false);
-    EXPECT_FALSE(service.isScanning()) << "10 s after the last scan";
+    EXPECT_EQ(settled(), 1) << "10 s after the last scan";
     clock->advanceBy(20s);
     service.refresh(false);
-    EXPECT_FALSE(service.isScanning()) << "30 s after the last scan is still too soon";
+    EXPECT_EQ(settled(), 1) << "30 s after the last scan is still too soon";
     clock->advanceBy(1ms);
     service.refresh(false);
-    EXPECT_TRUE(service.isScanning());
-    ASSERT_TRUE(waitUntil([&] { return !service.isScanning(); }));
-    EXPECT_EQ(versions.count(), 2);
+    EXPECT_EQ(settled(), 2);
     EXPECT_EQ(scanned.count(), 1) << "hasScanned announces only its change";
 }
 
