@@ -390,13 +390,22 @@ void BrowserState::bumpCloudSyncArrivals() { bump(m_cloudSyncArrivals, &BrowserS
 void BrowserState::setLoadError(const std::optional<QString> &error) { assign(m_loadError, error, &BrowserState::loadErrorChanged); }
 void BrowserState::setSelection(const QSet<QUrl> &selection) { assign(m_selection, selection, &BrowserState::selectionChanged); }
 void BrowserState::setRevealTarget(const std::optional<QUrl> &url) { assign(m_revealTarget, url, &BrowserState::revealTargetChanged); }
-void BrowserState::setViewMode(ViewMode mode) { assign(m_viewMode, mode, &BrowserState::viewModeChanged); }
+void BrowserState::setViewMode(ViewMode mode)
+{
+    const ViewMode old = m_viewMode;
+    assign(m_viewMode, mode, &BrowserState::viewModeChanged);
+    viewModeDidSet(old);
+}
 void BrowserState::setShowsDiskMap(bool value) { assign(m_showsDiskMap, value, &BrowserState::showsDiskMapChanged); }
 void BrowserState::setIsPinned(bool value) { assign(m_isPinned, value, &BrowserState::isPinnedChanged); }
 void BrowserState::setTabColor(const std::optional<FileContextMenuModel::TagColor> &color) { assign(m_tabColor, color, &BrowserState::tabColorChanged); }
 void BrowserState::setGroupID(const std::optional<QUuid> &id) { assign(m_groupID, id, &BrowserState::groupIDChanged); }
 void BrowserState::setPreviewWidth(double width) { assign(m_previewWidth, width, &BrowserState::previewWidthChanged); }
-void BrowserState::setSortKey(SortKey key) { assign(m_sortKey, key, &BrowserState::sortKeyChanged); }
+void BrowserState::setSortKey(SortKey key)
+{
+    assign(m_sortKey, key, &BrowserState::sortKeyChanged);
+    sortKeyDidSet();
+}
 void BrowserState::setSortAscending(bool value) { assign(m_sortAscending, value, &BrowserState::sortAscendingChanged); }
 void BrowserState::setSecondarySortKey(const std::optional<SortKey> &key) { assign(m_secondarySortKey, key, &BrowserState::secondarySortKeyChanged); }
 void BrowserState::setSecondarySortAscending(bool value) { assign(m_secondarySortAscending, value, &BrowserState::secondarySortAscendingChanged); }
@@ -423,12 +432,24 @@ void BrowserState::setSearchIsWorking(bool value) { assign(m_searchIsWorking, va
 void BrowserState::setSearchIsPartial(bool value) { assign(m_searchIsPartial, value, &BrowserState::searchIsPartialChanged); }
 void BrowserState::setSearchTotal(int total) { assign(m_searchTotal, total, &BrowserState::searchTotalChanged); }
 void BrowserState::setSearchRoute(const std::optional<SearchRoute> &route) { assign(m_searchRoute, route, &BrowserState::searchRouteChanged); }
-void BrowserState::setKindFilter(KindFilter filter) { assign(m_kindFilter, filter, &BrowserState::kindFilterChanged); }
-void BrowserState::setMailFilter(const MailAttachmentFilter &filter) { assign(m_mailFilter, filter, &BrowserState::mailFilterChanged); }
+void BrowserState::setKindFilter(KindFilter filter)
+{
+    if (assign(m_kindFilter, filter, &BrowserState::kindFilterChanged))
+        pruneSelectionToListing();
+}
+void BrowserState::setMailFilter(const MailAttachmentFilter &filter)
+{
+    if (assign(m_mailFilter, filter, &BrowserState::mailFilterChanged))
+        pruneSelectionToListing();
+}
 void BrowserState::setMailUnreadable(bool value) { assign(m_mailUnreadable, value, &BrowserState::mailUnreadableChanged); }
 void BrowserState::bumpItemsRevision() { bump(m_itemsRevision, &BrowserState::itemsRevisionChanged); }
 void BrowserState::setLatestModifiedDate(const std::optional<QDateTime> &date) { assign(m_latestModifiedDate, date, &BrowserState::latestModifiedDateChanged); }
-void BrowserState::setAvailableFilters(const QList<KindFilter> &filters) { assign(m_availableFilters, filters, &BrowserState::availableFiltersChanged); }
+void BrowserState::setAvailableFilters(const QList<KindFilter> &filters)
+{
+    assign(m_availableFilters, filters, &BrowserState::availableFiltersChanged);
+    availableFiltersDidSet();
+}
 void BrowserState::setRenamingURL(const std::optional<QUrl> &url) { assign(m_renamingURL, url, &BrowserState::renamingURLChanged); }
 void BrowserState::setRenamingFreshlyCreated(bool value) { assign(m_renamingFreshlyCreated, value, &BrowserState::renamingFreshlyCreatedChanged); }
 void BrowserState::setBackStack(const QList<QUrl> &stack) { assign(m_backStack, stack, &BrowserState::backStackChanged); }
@@ -447,8 +468,6 @@ void BrowserState::setHasLargeFiles(bool value) { assign(m_hasLargeFiles, value,
 
 // ---- Steps of other parts of the pane ---------------------------------------------------------
 
-// TODO(stand-in): the re-sort comes with the listing order.
-void BrowserState::scheduleSizesResort() { }
 // TODO(stand-in): aiming the watcher comes with keeping the listing current.
 void BrowserState::watchCurrentFolder() { }
 // TODO(stand-in): the reaction to a change comes with keeping the listing current.
@@ -467,15 +486,10 @@ void BrowserState::folderMoved(const QString &, const QString &, const QString &
 // keeping the listing current.
 QList<FileItem> BrowserState::carryTagNames(const QList<FileItem> &listing) { return listing; }
 QList<FileItem> BrowserState::carryCloudSyncStates(const QList<FileItem> &listing) { return listing; }
-QCoro::Task<std::optional<QList<FileItem>>> BrowserState::presort(const QList<FileItem> &) { co_return std::nullopt; }
+QCoro::Task<std::optional<QList<FileItem>>> BrowserState::presort(const QList<FileItem> &, const ListingOrder &) { co_return std::nullopt; }
 void BrowserState::startGitBadgeRefresh(const QUrl &) { }
 QCoro::Task<> BrowserState::refreshTagNames(const QUrl &) { co_return; }
 QCoro::Task<> BrowserState::refreshCloudSyncStates(const QUrl &) { co_return; }
-// TODO(stand-in): adopting the presorted listing comes with the displayed listing.
-void BrowserState::adoptSortedListing(const QList<FileItem> &) { }
-// TODO(stand-in): the folder's view comes with the view settings; until then a load only
-// notes that it has arrived.
-void BrowserState::applyFolderView() { m_awaitsFolderView = false; }
 // TODO(stand-in): the outline comes with outline rows, unfolding and outline memory.
 void BrowserState::refreshOutline() { }
 void BrowserState::clearOutline() { }

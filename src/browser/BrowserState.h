@@ -2,11 +2,14 @@
 
 #include "activity/ActivityFilters.h"
 #include "browser/ActivityPageHooks.h"
+#include "browser/FoldedNames.h"
+#include "browser/ListingOrder.h"
 #include "browser/LoadFailure.h"
 #include "browser/OutlineRow.h"
 #include "browser/PaneHost.h"
 #include "browser/PaneTask.h"
 #include "browser/ScrollMemory.h"
+#include "browser/TabSession.h"
 #include "model/FileGroup.h"
 #include "model/FileItem.h"
 #include "model/KindFilter.h"
@@ -440,6 +443,146 @@ public:
     /// Paths whose tags were edited in the app while the pane was open, as the notices gave them.
     QSet<QString> &editedTagPaths() { return m_editedTagPaths; }
 
+    // ---- Listing order, displayed listing and view settings ---------------------------------
+    // Defined in BrowserStateOrdering.cpp, BrowserStateListing.cpp, BrowserStateViewSettings.cpp.
+
+    using ListingOrder = wf::ListingOrder;
+
+    /// The order of the pane's present sort settings.
+    ListingOrder sortOrder() const;
+    /// The items in the pane's order. When a key is size, folders take part with the sizes the
+    /// folder size cache knows, when "Wrenfold.settings.calculateFolderSizes" is on and the
+    /// folder may be measured (a local folder not on a network mount and not in a cloud
+    /// provider's folder); a size still unknown counts as the folder's own (none: 0) until it
+    /// arrives and scheduleSizesResort() runs. Never waits for a size.
+    QList<FileItem> orderedListing(QList<FileItem> items) const;
+    /// The one comparator of every listing of a pane (ListingOrder::sortsBefore). Any thread.
+    static bool sortsBefore(const FileItem &a, const FileItem &b, const ListingOrder &order, const SizeOf &size)
+    {
+        return order.sortsBefore(a, b, size);
+    }
+    /// The size an item sorts by: its entry in `overrides` when it has one, else its own size.
+    static std::optional<qint64> sortSize(const FileItem &item, const QHash<QUrl, qint64> &overrides);
+    /// The item's own size; what the background presort sorts by. Any thread.
+    static std::optional<qint64> sortSize(const FileItem &item) { return item.size; }
+    /// The items in `order`, folders first when it keeps them on top (ListingOrder::sorted).
+    /// A list given by move (or not shared) is reordered in place; a shared one is copied
+    /// once. Any thread.
+    static QList<FileItem> sortListing(QList<FileItem> items, const ListingOrder &order, const SizeOf &size)
+    {
+        return order.sorted(std::move(items), size);
+    }
+    /// sortListing() by its other name.
+    static QList<FileItem> sorted(QList<FileItem> items, const ListingOrder &order, const SizeOf &sizes)
+    {
+        return order.sorted(std::move(items), sizes);
+    }
+    static bool sameSortOrder(const ListingOrder &a, const ListingOrder &b) { return a == b; }
+    /// The items split into kind groups (FileGroup::groups). Any thread.
+    static QList<FileGroup> kindGroups(const QList<FileItem> &items) { return FileGroup::groups(items); }
+
+    /// The displayed listing: `items` filtered by the search text (trimmed and lower-cased, a
+    /// substring of the lower-cased name, or of the sender name, sender address or subject of
+    /// a mail record; not while searching, since the results answer the text already), the
+    /// kind chip and the mail filter, then in orderedListing() order unless the search results
+    /// are ranked, which keep their relevance order. Memoised under the present
+    /// FilterCacheKey: a read with an unchanged key is one key comparison, writes nothing and
+    /// emits nothing. A recomputation stores the memo silently and then updates
+    /// visibleItemCount (emitting when it changed).
+    QList<FileItem> filteredItems();
+    /// filteredItems() split into kind groups in GroupKind order, memoised with it.
+    QList<FileGroup> groupedItems();
+    /// The items of the rows in display order: filteredItems() while no folder is unfolded in
+    /// place.
+    QList<FileItem> visibleItems();
+    /// Takes a listing the load pipeline sorted off the GUI thread in `order`, and makes it the
+    /// memo of the displayed listing when nothing would change it: the order is the pane's
+    /// present one, the listing has as many items as `items`, and there is no search text, no
+    /// search, no kind chip and no mail filter. Otherwise nothing happens.
+    /// Virtual so that a test can record the calls.
+    virtual void adoptSortedListing(const QList<FileItem> &sorted, const ListingOrder &order);
+    /// How many times the displayed listing was computed and ordered on the GUI thread.
+    int listingSorts() const { return m_listingSorts; }
+
+    /// The person picked a view mode: the pane shows it, it becomes the mode of new tabs
+    /// ("Wrenfold.settings.lastViewMode") and the pane's own and the folder's saved mode.
+    void chooseViewMode(ViewMode mode);
+    /// Makes the pane's present view its own, and saves `mode` for the current folder when
+    /// per-folder views apply here. Then the navigation callback.
+    void rememberViewMode(ViewMode mode);
+    /// The person picked a sort key. In ranked search results it first ends the relevance
+    /// order (the key already in force is then only taken as it is). Otherwise the key in
+    /// force reverses its direction, another key sorts ascending; then rememberSort().
+    void chooseSort(SortKey key);
+    /// The person picked a then-sort key, or none. The primary key is refused silently; the
+    /// then-key in force reverses its direction; another sorts ascending. Then rememberSort().
+    void chooseSecondarySort(const std::optional<SortKey> &key);
+    /// Makes the pane's present view its own, and saves its sort for the current folder when
+    /// per-folder views apply here. Then the navigation callback.
+    void rememberSort();
+    /// Whether per-folder views apply here: a local folder that is no virtual location, in a
+    /// pane that is no server pane's companion, not searching, with
+    /// "Wrenfold.settings.rememberFolderViews" on.
+    bool usesFolderViews() const;
+    /// Arriving at the current folder: puts the pane's own view back if a folder's view was in
+    /// force, then applies the folder's saved view or the location's built-in sort, keeping
+    /// the pane's own view aside meanwhile. Counts the arrival. The load calls it with the
+    /// first listing after a navigation, the window right after it made the pane. Virtual so
+    /// that a test can record the calls.
+    virtual void applyFolderView();
+    /// Applies the sort of Recents, Mail Attachments, the Tags page or Downloads when the pane
+    /// is at one of them (the direction is left alone when the key already is the one), and
+    /// says whether it was one of them.
+    bool applyBuiltInSort();
+    /// The pane's own view: the one kept aside while a folder's view is in force, else the
+    /// live one.
+    ViewSettings ambientViewSettings() const;
+    /// The preview flag of the pane's own view: the one kept while the pane is a server pane.
+    bool ambientShowPreview() const;
+    /// Restores a tab's or extra pane's saved view as far as its names are known. Nothing for
+    /// none or for a server pane.
+    void applySavedView(const std::optional<TabSession::Shown> &shown);
+    /// Flip the setting for this pane only and store it as the default of new panes.
+    void toggleKeepFoldersOnTop();
+    void toggleGroupByKind();
+    void toggleShowGroupCounts();
+    /// Collapses or expands one kind group (not stored).
+    void toggleGroupCollapsed(GroupKind kind);
+    /// Points the pane at another per-folder view store (tests; the shared one otherwise).
+    void setFolderViews(FolderViewStore &store) { m_folderViews = &store; }
+
+protected:
+    /// Starts the child listings of unfolded folders that have none yet (the outline).
+    virtual void loadMissingOutlineChildren();
+
+private:
+    /// What identifies a version of `items` for the memos: count, first and last URL, revision.
+    struct ItemsStamp {
+        int count = 0;
+        std::optional<QUrl> first;
+        std::optional<QUrl> last;
+        int revision = 0;
+        friend bool operator==(const ItemsStamp &, const ItemsStamp &) = default;
+    };
+    ItemsStamp itemsStamp() const;
+    FilterCacheKey presentFilterKey() const;
+    const FoldedNames &foldedNames();
+    ViewSettings liveViewSettings() const;
+    /// Writes each of the five live members that differs, the view mode through its setter.
+    void setLiveView(const ViewSettings &view);
+    void viewModeDidSet(ViewMode old);
+    void sortKeyDidSet();
+    void availableFiltersDidSet();
+    /// After a change of the kind chip or the mail filter: keeps only the selected items that
+    /// the displayed listing still shows.
+    void pruneSelectionToListing();
+
+    FoldedNames m_foldedNames;
+    std::optional<ItemsStamp> m_foldedNamesStamp;
+    int m_listingSorts = 0;
+
+public:
+
 Q_SIGNALS:
     void onNavigateChanged();
     void currentURLChanged();
@@ -530,16 +673,11 @@ protected:
     /// Carries the upload, conflict and error states the pane shows over to a fresh listing of
     /// a cloud folder until fresh states arrive (keeping the listing current).
     virtual QList<FileItem> carryCloudSyncStates(const QList<FileItem> &listing);
-    /// Sorts a fresh listing off the GUI thread when the sort order allows it, answering the
-    /// sorted copy or nothing (keeping the listing current). The pane may be gone once it has
-    /// waited: an override checks before it reads the pane again.
-    virtual QCoro::Task<std::optional<QList<FileItem>>> presort(const QList<FileItem> &listing);
-    /// Primes the displayed listing with the presorted copy while the order still matches
-    /// (displayed listing).
-    virtual void adoptSortedListing(const QList<FileItem> &sorted);
-    /// Applies the folder's stored view, or the pane's own, before its items arrive, and
-    /// clears awaitsFolderView (view settings).
-    virtual void applyFolderView();
+    /// Sorts a fresh listing off the GUI thread in `order` (the pane's sortOrder() when the
+    /// load decided) when that order allows it, answering the sorted copy or nothing (keeping
+    /// the listing current). The pane may be gone once it has waited: an override checks
+    /// before it reads the pane again.
+    virtual QCoro::Task<std::optional<QList<FileItem>>> presort(const QList<FileItem> &listing, const ListingOrder &order);
     /// The outline on a reload of the listed folder, and on arrival at another (outline).
     virtual void refreshOutline();
     virtual void clearOutline();
@@ -588,10 +726,11 @@ private:
     static QCoro::Task<> loadLocation(PaneTask task, QUrl url);
     static QCoro::Task<std::expected<SourcedListing, LoadFailure>> listLocation(PaneTask task, QUrl url);
     static QCoro::Task<> applyListing(PaneTask task, QList<FileItem> listing, QUrl url, bool cloudFlag);
-    /// Steps that show a listing, in one turn of the GUI thread. `equalsShown`, when known,
-    /// says whether the listing equals the items shown.
+    /// Steps that show a listing, in one turn of the GUI thread. `presorted` is the listing
+    /// sorted in `presortOrder`, when it was. `equalsShown`, when known, says whether the
+    /// listing equals the items shown.
     void showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<FileItem>> &presorted,
-                     std::optional<bool> equalsShown);
+                     const ListingOrder &presortOrder, std::optional<bool> equalsShown);
     /// Selects the entry asked for by navigation, once.
     void selectEntryAfterLoad(const QList<FileItem> &listing);
     /// Moves itemsRevision on by one without a notice: the write of items that follows

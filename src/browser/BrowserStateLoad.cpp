@@ -295,7 +295,9 @@ QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing,
         comparison = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
                                                 [shownBefore, listing] { return shownBefore == listing; });
 
-    const std::optional<QList<FileItem>> presorted = co_await pane->presort(listing);
+    // The order is read once, here: the presorted copy is adopted only while it still holds.
+    const ListingOrder order = pane->sortOrder();
+    const std::optional<QList<FileItem>> presorted = co_await pane->presort(listing, order);
     std::optional<bool> equalsShown = comparison ? co_await settled(*comparison) : std::nullopt;
     pane = task.pane();
     if (!pane || task.isCancelled())
@@ -308,7 +310,7 @@ QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing,
     if (clearsFallback)
         pane->m_unreadableFallback.reset();
     pane->m_listedIdentity = identity;
-    pane->showListing(listing, url, presorted, equalsShown);
+    pane->showListing(listing, url, presorted, order, equalsShown);
 
     // The closing refreshes: the pane shows its listing while they run.
     if (networkMountPoint) {
@@ -320,7 +322,7 @@ QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing,
 }
 
 void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<FileItem>> &presorted,
-                               std::optional<bool> equalsShown)
+                               const ListingOrder &presortOrder, std::optional<bool> equalsShown)
 {
     // One turn of the GUI thread from here to the end: the views see every write together.
     advanceItemsRevisionQuietly();
@@ -340,7 +342,7 @@ void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, 
     if (replaced.size() >= kLargeListing && !replaced.isSharedWith(m_items))
         platform::ThreadPools::run(platform::ThreadPools::utility(), [replaced = std::move(replaced)]() mutable { replaced = {}; });
     if (presorted)
-        adoptSortedListing(*presorted);
+        adoptSortedListing(*presorted, presortOrder);
     setListedURL(url);
     if (sameFolder) {
         refreshOutline();

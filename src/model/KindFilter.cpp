@@ -1,5 +1,7 @@
 #include "KindFilter.h"
 
+#include "model/FileItem.h"
+
 #include <QtCore/QCoreApplication>
 
 namespace wf {
@@ -24,6 +26,27 @@ QString title(KindFilter filter)
     }
     Q_UNREACHABLE();
     return {};
+}
+
+bool keeps(KindFilter filter, const FileItem &item)
+{
+    if (filter == KindFilter::all)
+        return true;
+    if (item.isDirectory)
+        return filter == KindFilter::folders;
+    switch (item.kind()) {
+    case FileItem::Kind::image: return filter == KindFilter::images;
+    case FileItem::Kind::pdf:
+    case FileItem::Kind::text: return filter == KindFilter::documents;
+    case FileItem::Kind::code: return filter == KindFilter::code;
+    case FileItem::Kind::video: return filter == KindFilter::videos;
+    case FileItem::Kind::audio: return filter == KindFilter::audio;
+    case FileItem::Kind::archive: return filter == KindFilter::archives;
+    case FileItem::Kind::folder:
+    case FileItem::Kind::other: return false;
+    }
+    Q_UNREACHABLE();
+    return false;
 }
 
 } // namespace wf

@@ -258,18 +258,22 @@ std::weak_ordering SortKeyValues::compare(qsizetype i, qsizetype j) const
     return std::weak_ordering::equivalent;
 }
 
-std::vector<qsizetype> sortedOrder(const QList<FileItem> &items, SortKey key, const SizeOf &sizeOf)
+std::vector<qsizetype> stableSortedIndexes(qsizetype count, const std::function<bool(qsizetype, qsizetype)> &less)
 {
-    const SortKeyValues values(key, items, sizeOf);
-    std::vector<qsizetype> order(items.size());
+    std::vector<qsizetype> order(static_cast<std::size_t>(count));
     std::iota(order.begin(), order.end(), 0);
-    stableSort(order, [&](qsizetype i, qsizetype j) { return values.compare(i, j) < 0; });
+    stableSort(order, less);
     return order;
 }
 
-void sortByKey(QList<FileItem> &items, SortKey key, const SizeOf &sizeOf)
+std::vector<qsizetype> sortedOrder(const QList<FileItem> &items, SortKey key, const SizeOf &sizeOf)
 {
-    std::vector<qsizetype> order = sortedOrder(items, key, sizeOf);
+    const SortKeyValues values(key, items, sizeOf);
+    return stableSortedIndexes(items.size(), [&](qsizetype i, qsizetype j) { return values.compare(i, j) < 0; });
+}
+
+void permute(QList<FileItem> &items, std::vector<qsizetype> order)
+{
     // Records are large: move each one once along the cycles of the permutation instead of
     // building a second list. order[i] is the index of the item that belongs at i.
     for (qsizetype start = 0; start < qsizetype(order.size()); ++start) {
@@ -286,6 +290,11 @@ void sortByKey(QList<FileItem> &items, SortKey key, const SizeOf &sizeOf)
         items[at] = std::move(held);
         order[at] = at;
     }
+}
+
+void sortByKey(QList<FileItem> &items, SortKey key, const SizeOf &sizeOf)
+{
+    permute(items, sortedOrder(items, key, sizeOf));
 }
 
 } // namespace wf

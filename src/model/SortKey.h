@@ -80,6 +80,16 @@ private:
     std::vector<qint64> m_numbers;
 };
 
+/// The indexes 0 … count-1 sorted by `less` (a strict weak order on indexes); indexes that
+/// compare the same keep their order. Lists of several thousand are sorted in parts on
+/// several threads of the user-initiated pool and merged, so `less` must be callable from any
+/// thread and, for two indexes, look only at what belongs to those two.
+std::vector<qsizetype> stableSortedIndexes(qsizetype count, const std::function<bool(qsizetype, qsizetype)> &less);
+
+/// Reorders the items so that element n is the item that was at order[n]. `order` must be a
+/// permutation of 0 … items.size()-1. Each record is moved, never copied.
+void permute(QList<FileItem> &items, std::vector<qsizetype> order);
+
 /// The order of the items ascending by one key, as indexes into `items`: element n is the
 /// index of the item that comes n-th. Items that compare the same keep their order. Any
 /// thread; long lists are keyed and sorted on several threads of the user-initiated pool.

@@ -1,8 +1,8 @@
 #include "ContentTypes.h"
 
-#include <QtCore/QHash>
+#include "platform/AnswerCache.h"
+
 #include <QtCore/QMimeDatabase>
-#include <QtCore/QMutex>
 #include <QtCore/QSet>
 
 namespace wf::platform::ContentTypes {
@@ -70,47 +70,30 @@ const QSet<QString> &archiveTypes()
     return types;
 }
 
-/// Answers of the MIME database by key. Lookups there cost microseconds and a folder listing
-/// asks once per entry, so answers are kept; names come from outside, so the cache is emptied
-/// when it grows large rather than growing without bound.
-template<typename Value>
-class AnswerCache
-{
-public:
-    template<typename Compute>
-    Value value(const QString &key, Compute compute)
-    {
-        {
-            QMutexLocker lock(&m_mutex);
-            const auto found = m_values.constFind(key);
-            if (found != m_values.cend())
-                return *found;
-        }
-        Value value = compute();
-        QMutexLocker lock(&m_mutex);
-        if (m_values.size() >= kLimit)
-            m_values.clear();
-        m_values.insert(key, value);
-        return value;
-    }
-
-private:
-    static constexpr qsizetype kLimit = 4096;
-    QMutex m_mutex;
-    QHash<QString, Value> m_values;
-};
-
 enum Conformance : quint8 {
     pdfType = 1 << 0,
     folderType = 1 << 1,
     plainTextType = 1 << 2,
     sourceCodeType = 1 << 3,
     archiveType = 1 << 4,
+    applicationType = 1 << 5,
+    textType = 1 << 6,
 };
+
+// What a person starts as a program: a desktop entry or an AppImage (shared-mime-info has two
+// AppImage types, and a name ending in ".AppImage" gets the older one).
+bool namesApplication(const QMimeType &mime)
+{
+    for (const char *type : {"application/x-desktop", "application/vnd.appimage", "application/x-iso9660-appimage"}) {
+        if (mime.inherits(QLatin1StringView(type)))
+            return true;
+    }
+    return false;
+}
 
 quint8 conformance(const QString &type)
 {
-    static AnswerCache<quint8> cache;
+    static platform::AnswerCache<quint8> cache;
     return cache.value(type, [&] {
         const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
         const QString name = mime.isValid() ? mime.name() : type;
@@ -125,6 +108,10 @@ quint8 conformance(const QString &type)
             flags |= sourceCodeType;
         if (archiveTypes().contains(name))
             flags |= archiveType;
+        if (mime.isValid() && namesApplication(mime))
+            flags |= applicationType;
+        if (name.startsWith(QLatin1StringView("text/")) || (flags & plainTextType))
+            flags |= textType;
         return flags;
     });
 }
@@ -152,7 +139,7 @@ std::optional<QString> typeForFilenameExtension(QStringView extension)
     if (extension.isEmpty())
         return std::nullopt;
     // The exact extension is the key: a few globs are case-sensitive ("*.C" is C++).
-    static AnswerCache<std::optional<QString>> cache;
+    static platform::AnswerCache<std::optional<QString>> cache;
     const QString key = extension.toString();
     return cache.value(key, [&]() -> std::optional<QString> {
         // Only glob patterns decide here; mimeTypeForFile() would fall back to
@@ -172,5 +159,21 @@ bool isFolder(const QString &type) { return conformance(type) & folderType; }
 bool isPlainText(const QString &type) { return conformance(type) & plainTextType; }
 bool isSourceCode(const QString &type) { return conformance(type) & sourceCodeType; }
 bool isArchive(const QString &type) { return conformance(type) & archiveType; }
+bool isApplication(const QString &type) { return conformance(type) & applicationType; }
+bool isText(const QString &type) { return conformance(type) & textType; }
+
+bool conformsTo(const QString &type, const QString &parent)
+{
+    if (type == parent)
+        return true;
+    static platform::AnswerCache<bool> cache;
+    // A NUL cannot occur in a MIME name, so the joined key is unambiguous.
+    return cache.value(type + QChar(u'\0') + parent, [&] {
+        const QMimeDatabase database;
+        const QMimeType mime = database.mimeTypeForName(type);
+        const QMimeType wanted = database.mimeTypeForName(parent);
+        return mime.isValid() && wanted.isValid() && mime.inherits(wanted.name());
+    });
+}
 
 } // namespace wf::platform::ContentTypes

@@ -35,12 +35,20 @@ bool isAudio(const QString &type);      ///< top-level type audio/
 bool isPDF(const QString &type);        ///< application/pdf
 bool isPlainText(const QString &type);  ///< text/plain or a type that inherits it
 bool isFolder(const QString &type);     ///< inode/directory
+/// Top-level type text/, or a type that inherits text/plain (RTF, desktop entries, scripts).
+bool isText(const QString &type);
+/// What a person starts as a program: a desktop entry or an AppImage.
+bool isApplication(const QString &type);
 /// Aliases ("application/x-gzip") count as the type they stand for. Answers are cached.
 /// Source code and archives have no common parent in shared-mime-info, so they are two
 /// fixed sets matched on the type itself. Parents are deliberately not followed: office
 /// documents inherit application/zip and are not archives.
 bool isSourceCode(const QString &type);
 bool isArchive(const QString &type);
+
+/// Whether `type` is `parent`, one of its aliases, or inherits it, as shared-mime-info says;
+/// false when either name is unknown (unless the two are the same text). Answers are cached.
+bool conformsTo(const QString &type, const QString &parent);
 
 } // namespace ContentTypes
 } // namespace wf::platform

@@ -64,14 +64,14 @@ protected:
         record(QStringLiteral("carryCloudSyncStates"));
         return listing;
     }
-    QCoro::Task<std::optional<QList<FileItem>>> presort(const QList<FileItem> &) override
+    QCoro::Task<std::optional<QList<FileItem>>> presort(const QList<FileItem> &, const ListingOrder &) override
     {
         record(QStringLiteral("presort"));
         if (tracesTurns)
             QMetaObject::invokeMethod(this, [this] { record(QStringLiteral("nextTurn")); }, Qt::QueuedConnection);
         co_return presorted;
     }
-    void adoptSortedListing(const QList<FileItem> &) override { record(QStringLiteral("adoptSortedListing")); }
+    void adoptSortedListing(const QList<FileItem> &, const ListingOrder &) override { record(QStringLiteral("adoptSortedListing")); }
     void applyFolderView() override
     {
         record(QStringLiteral("applyFolderView"));

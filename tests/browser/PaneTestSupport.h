@@ -58,6 +58,7 @@ protected:
     void cancelLargeFilesProbe() override { calls << QStringLiteral("cancelLargeFilesProbe"); }
     void updateServerCompanion(const QUrl &) override { calls << QStringLiteral("updateServerCompanion"); }
     void rememberServerSpot() override { calls << QStringLiteral("rememberServerSpot"); }
+    void loadMissingOutlineChildren() override { calls << QStringLiteral("loadMissingOutlineChildren"); }
     void folderMoved(const QString &oldPath, const QString &oldPrefix, const QString &newPath) override
     {
         calls << QStringLiteral("folderMoved");

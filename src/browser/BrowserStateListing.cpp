@@ -1,0 +1,158 @@
+// The displayed listing of a pane: filtered, ordered, grouped, memoised.
+
+#include "browser/BrowserState.h"
+
+namespace wf {
+
+namespace {
+
+// The mail record's texts that the search field looks in besides the name.
+bool mailMentions(const FileItem &item, const QString &loweredText)
+{
+    if (!item.mail)
+        return false;
+    const MailAttachmentInfo &mail = *item.mail;
+    return mail.senderName.toLower().contains(loweredText) || mail.senderAddress.toLower().contains(loweredText)
+        || mail.subject.toLower().contains(loweredText);
+}
+
+} // namespace
+
+BrowserState::ItemsStamp BrowserState::itemsStamp() const
+{
+    ItemsStamp stamp;
+    stamp.count = int(m_items.size());
+    if (!m_items.isEmpty()) {
+        stamp.first = m_items.constFirst().url;
+        stamp.last = m_items.constLast().url;
+    }
+    stamp.revision = m_itemsRevision;
+    return stamp;
+}
+
+BrowserState::FilterCacheKey BrowserState::presentFilterKey() const
+{
+    const ItemsStamp items = itemsStamp();
+    return {items.count,
+            items.first,
+            items.last,
+            items.revision,
+            m_searchQuery,
+            m_kindFilter,
+            m_mailFilter,
+            m_sortKey,
+            m_sortAscending,
+            m_secondarySortKey,
+            m_secondarySortAscending,
+            m_keepFoldersOnTop,
+            m_folderSizesRevision,
+            m_isSearching && m_searchIsRanked};
+}
+
+const FoldedNames &BrowserState::foldedNames()
+{
+    // Folding a hundred thousand names costs more than searching them; do it once per version
+    // of the items, not on every keystroke.
+    const ItemsStamp stamp = itemsStamp();
+    if (m_foldedNamesStamp != stamp) {
+        m_foldedNames = FoldedNames(m_items);
+        m_foldedNamesStamp = stamp;
+    }
+    return m_foldedNames;
+}
+
+QList<FileItem> BrowserState::filteredItems()
+{
+    const FilterCacheKey key = presentFilterKey();
+    if (m_filteredCacheKey == key)
+        return m_filteredCache;
+
+    // Search results already answer the text; it filters only a plain listing.
+    const QString text = m_searchQuery.trimmed().toLower();
+    const bool byText = !text.isEmpty() && !m_isSearching;
+    const bool byKind = m_kindFilter != KindFilter::all;
+    const bool byMail = m_mailFilter.isActive();
+
+    QList<FileItem> result;
+    if (!byText && !byKind && !byMail) {
+        result = m_items;
+    } else {
+        const QBitArray named = byText ? foldedNames().containing(text) : QBitArray();
+        if (byText)
+            result.reserve(named.count(true));
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            const FileItem &item = m_items.at(i);
+            if (byText && !named.testBit(i) && !mailMentions(item, text))
+                continue;
+            if (byKind && !keeps(m_kindFilter, item))
+                continue;
+            if (byMail && !m_mailFilter.matches(item))
+                continue;
+            result.append(item);
+        }
+    }
+    // Ranked results stay in the order the search delivered them.
+    if (!key.ranked) {
+        result = orderedListing(std::move(result));
+        ++m_listingSorts;
+    }
+
+    m_filteredCache = result;
+    m_filteredCacheKey = key;
+    setVisibleItemCount(int(result.size()));
+    return result;
+}
+
+QList<FileGroup> BrowserState::groupedItems()
+{
+    filteredItems();
+    if (m_groupedCacheKey != m_filteredCacheKey) {
+        m_groupedCache = kindGroups(m_filteredCache);
+        m_groupedCacheKey = m_filteredCacheKey;
+    }
+    return m_groupedCache;
+}
+
+// TODO(stand-in): while folders are unfolded in place, the rows of the outline come with it.
+QList<FileItem> BrowserState::visibleItems()
+{
+    return filteredItems();
+}
+
+void BrowserState::adoptSortedListing(const QList<FileItem> &sorted, const ListingOrder &order)
+{
+    // Adopt only what the next read would compute anyway: a listing sorted for an order the
+    // person has since changed, or one that a filter would cut, is left for that read.
+    if (order != sortOrder() || sorted.size() != m_items.size() || !m_searchQuery.trimmed().isEmpty() || m_isSearching
+        || m_kindFilter != KindFilter::all || m_mailFilter.isActive())
+        return;
+    m_filteredCache = sorted;
+    m_filteredCacheKey = presentFilterKey();
+    setVisibleItemCount(int(sorted.size()));
+}
+
+void BrowserState::pruneSelectionToListing()
+{
+    if (m_selection.isEmpty())
+        return;
+    QSet<QUrl> shown;
+    const QList<FileItem> listing = filteredItems();
+    shown.reserve(listing.size());
+    for (const FileItem &item : listing)
+        shown.insert(item.url);
+    QSet<QUrl> kept;
+    for (const QUrl &url : std::as_const(m_selection)) {
+        if (shown.contains(url))
+            kept.insert(url);
+    }
+    setSelection(kept);
+}
+
+void BrowserState::availableFiltersDidSet()
+{
+    // A chip that is no longer offered would hide everything.
+    if (!m_availableFilters.contains(m_kindFilter))
+        setKindFilter(KindFilter::all);
+}
+
+} // namespace wf

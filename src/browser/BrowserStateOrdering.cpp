@@ -1,0 +1,111 @@
+// The pane's listing order and its re-sort when folder sizes arrive.
+
+#include "browser/BrowserState.h"
+
+#include "diskspace/FolderSizeCache.h"
+#include "diskspace/PackageSizeCache.h"
+#include "model/cloud/CloudProvidersService.h"
+#include "model/cloud/ICloudStatusService.h"
+#include "network/MountTable.h"
+#include "platform/ContentTypes.h"
+#include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+
+#include <QtCore/QTimer>
+
+#include <chrono>
+
+namespace wf {
+
+namespace {
+
+constexpr char kCalculateFolderSizesKey[] = "Wrenfold.settings.calculateFolderSizes";
+
+// Sizes that arrive within this time of the first share one re-sort.
+constexpr std::chrono::milliseconds kSizesResortDelay{300};
+
+bool startsWithFolder(const QString &path, const QString &folder)
+{
+    return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
+}
+
+// Whether the pane may ask for a folder's recursive size: measuring walks the whole tree, which
+// over a network share or through a cloud provider's folder would fetch what is not here.
+// Decided from paths and the mount table alone, never by touching the folder.
+bool mayMeasure(const QUrl &folder)
+{
+    if (!folder.isLocalFile())
+        return false;
+    const QString path = platform::canonicalPath(folder.toLocalFile());
+    const QString normalized = MountTable::normalizedPath(path);
+    for (const QString &mountPoint : MountTable::shared().networkMountPoints(false)) {
+        if (normalized == mountPoint || startsWithFolder(normalized, mountPoint))
+            return false;
+    }
+    if (const QString mobileDocuments = ICloudStatusService::mobileDocumentsPath();
+        !mobileDocuments.isEmpty() && path.startsWith(mobileDocuments))
+        return false;
+    if (startsWithFolder(path, CloudProvidersService::cloudStorageRoot()))
+        return false;
+    return !CloudProvidersService::isInsideProviderFolder(folder);
+}
+
+} // namespace
+
+BrowserState::ListingOrder BrowserState::sortOrder() const
+{
+    return {m_sortKey, m_sortAscending, m_secondarySortKey, m_secondarySortAscending, m_keepFoldersOnTop};
+}
+
+std::optional<qint64> BrowserState::sortSize(const FileItem &item, const QHash<QUrl, qint64> &overrides)
+{
+    if (!overrides.isEmpty()) {
+        if (const auto found = overrides.constFind(item.url); found != overrides.cend())
+            return *found;
+    }
+    return item.size;
+}
+
+QList<FileItem> BrowserState::orderedListing(QList<FileItem> items) const
+{
+    const ListingOrder order = sortOrder();
+    QHash<QUrl, qint64> overrides;
+    if (order.sortKey == SortKey::size || order.secondarySortKey == SortKey::size) {
+        std::optional<bool> calculateFolderSizes; // read once, at the first folder
+        for (const FileItem &item : std::as_const(items)) {
+            if (!item.isDirectory)
+                continue;
+            if (item.utType && platform::ContentTypes::isApplication(*item.utType)) {
+                // An application never gets a folder size.
+                if (const std::optional<qint64> size = PackageSizeCache::shared().size(item.url, item.modifiedDate))
+                    overrides.insert(item.url, *size);
+                continue;
+            }
+            if (!calculateFolderSizes)
+                calculateFolderSizes = platform::DefaultsStore::shared().boolValue(QLatin1String(kCalculateFolderSizesKey)).value_or(false);
+            if (!*calculateFolderSizes || !mayMeasure(item.url))
+                continue;
+            if (const std::optional<qint64> size = FolderSizeCache::shared().cachedSize(item.url, item.modifiedDate))
+                overrides.insert(item.url, *size);
+        }
+    }
+    return sortListing(std::move(items), order, [&overrides](const FileItem &item) { return sortSize(item, overrides); });
+}
+
+void BrowserState::scheduleSizesResort()
+{
+    // Sizes that arrive while a re-sort is pending ride on it.
+    if (m_sizesResort)
+        return;
+    m_sizesResort = PaneTask::start(this, [](const PaneTask &task) {
+        QTimer::singleShot(kSizesResortDelay, Qt::PreciseTimer, task.pane(), [task] {
+            BrowserState *pane = task.pane();
+            if (!pane || task.isCancelled())
+                return;
+            pane->m_sizesResort.reset();
+            pane->bumpFolderSizesRevision();
+        });
+    });
+}
+
+} // namespace wf

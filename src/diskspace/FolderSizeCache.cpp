@@ -1,0 +1,39 @@
+#include "diskspace/FolderSizeCache.h"
+
+#include "model/cloud/CloudProvidersService.h"
+#include "model/locations/LocationNames.h"
+#include "model/locations/LocationPredicates.h"
+#include "platform/Paths.h"
+
+namespace wf {
+
+FolderSizeCache &FolderSizeCache::shared()
+{
+    static FolderSizeCache cache;
+    return cache;
+}
+
+std::optional<qint64> FolderSizeCache::cachedSize(const QUrl &folder, const std::optional<QDateTime> &modified)
+{
+    if (m_responder)
+        return m_responder(folder, modified);
+    return std::nullopt;
+}
+
+bool FolderSizeCache::canMeasure(const QUrl &folder)
+{
+    if (!folder.isLocalFile() || isRemoteOrNetworkMount(folder))
+        return false;
+    const QString path = platform::canonicalPath(folder.toLocalFile());
+    const QString pages = QLatin1StringView(kVirtualPagePrefix);
+    if (path.startsWith(pages) || path == pages.chopped(1))
+        return false;
+    const QString cloudRoot = CloudProvidersService::cloudStorageRoot();
+    return path != cloudRoot && !path.startsWith(cloudRoot + QLatin1Char('/'));
+}
+
+void FolderSizeCache::forget(const QUrl &)
+{
+}
+
+} // namespace wf

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QtCore/QDateTime>
+#include <QtCore/QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace wf {
+
+/// Recursive sizes of folders, for sorting by size. A lookup answers at once from what is
+/// known; an unknown folder is measured in the background, and its size is announced with
+/// the notification "wrenfoldPackageSizeResolved" (object: the folder's URL).
+// TODO(stand-in): no measuring: lookups answer nothing unless a test scripted an answer, and
+// no notification is ever posted.
+class FolderSizeCache
+{
+public:
+    /// What a test makes lookups answer: the URL and modification date asked for, the answer.
+    using Responder = std::function<std::optional<qint64>(const QUrl &folder, const std::optional<QDateTime> &modified)>;
+
+    static FolderSizeCache &shared();
+
+    /// The folder's recursive size when one is known for this modification date, else nothing.
+    /// Never waits. GUI thread.
+    std::optional<qint64> cachedSize(const QUrl &folder, const std::optional<QDateTime> &modified);
+
+    /// Whether a folder's recursive size may be computed: a file URL that is not on a
+    /// server, a device or a network mount, not one of the app's pages and not under the
+    /// cloud-storage root. Pure apart from the mount table's cached list; any thread.
+    static bool canMeasure(const QUrl &folder);
+
+    /// Drops what is known of the folder and of every folder that holds it.
+    void forget(const QUrl &folder);
+
+    /// Scripts the answers of cachedSize(); an empty responder answers nothing again.
+    void setResponderForTesting(Responder responder) { m_responder = std::move(responder); }
+
+private:
+    Responder m_responder;
+};
+
+} // namespace wf
