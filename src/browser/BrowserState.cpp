@@ -219,6 +219,11 @@ void BrowserState::saveServerTreeWidth(double width, bool localSide)
     platform::DefaultsStore::shared().setDouble(serverTreeKey(localSide) + QStringLiteral(".width"), width);
 }
 
+void BrowserState::saveServerTreeShown(bool shown, bool localSide)
+{
+    platform::DefaultsStore::shared().setBool(serverTreeKey(localSide), shown);
+}
+
 // ---- Navigation -------------------------------------------------------------------------------
 
 void BrowserState::navigate(const QUrl &url, bool pushHistory, bool stayInPane)
@@ -459,11 +464,6 @@ void BrowserState::setHasLargeFiles(bool value) { assign(m_hasLargeFiles, value,
 void BrowserState::watchCurrentFolder() { }
 // TODO(stand-in): the reaction to a change comes with keeping the listing current.
 void BrowserState::folderDidChange() { }
-// TODO(stand-in): companions and spots come with server companion panes.
-void BrowserState::updateServerCompanion(const QUrl &) { }
-void BrowserState::rememberServerSpot() { }
-// TODO(stand-in): following a folder move comes with folder moves across panes.
-void BrowserState::folderMoved(const QString &, const QString &, const QString &) { }
 // TODO(stand-in): the carry-overs, the presort, git badges and the closing refreshes come with
 // keeping the listing current.
 QList<FileItem> BrowserState::carryTagNames(const QList<FileItem> &listing) { return listing; }

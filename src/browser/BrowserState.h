@@ -707,6 +707,50 @@ private:
     int m_listingSorts = 0;
 
 public:
+    // ---- Server companion panes, folder moves and scroll memory -----------------------------
+    // Defined in BrowserStateServerCompanion.cpp, BrowserStateFolderMoves.cpp, ScrollMemory.cpp.
+
+    /// Whether a location is a server folder that gets a local companion: in-app remote, and
+    /// no phone or tablet location. Pure.
+    static bool isServerLocation(const QUrl &url);
+    /// Whether a location may start a companion: a file URL that is no virtual location, not
+    /// the Recents page and not the home folder's Trash. Pure.
+    static bool isUsableLocalStart(const QUrl &url);
+    /// Stores whether a side of a server split shows its tree (serverTreeShown()).
+    static void saveServerTreeShown(bool shown, bool localSide);
+    /// Opens the server folder `url` in this pane (the server pane: a caller on a companion
+    /// uses its serverOwner()). A different server resumes its remembered spot: its server
+    /// folder when it lies at or under `url` (falling back to `url` when it cannot be read),
+    /// its local folder in the companion (falling back to where the companion was). A first
+    /// visit makes the companion at the spot's local folder, else at the folder the pane
+    /// showed when that is a usable local start, else at home. The same server keeps its tree
+    /// and its companion where they are.
+    void openServer(const QUrl &url);
+    /// Makes this pane a server pane with a companion at `start` (going to `fallback` when
+    /// `start` cannot be read): both show the list view without preview, each side's tree
+    /// comes from its settings, and this pane's own view mode and preview are kept until it
+    /// leaves the server. The companion is not loaded here.
+    void makeServerCompanion(const QUrl &start, const QUrl &fallback);
+    /// Shows or hides this side's tree of a server split and stores the choice for that side.
+    /// Nothing outside a split.
+    void toggleServerTree();
+    /// Where this side's tree starts: on a server the tree root when the location lies under
+    /// it, else the server's "/"; locally the home folder, the volume the location lies on, or
+    /// "/". In the tree's key form (TreeStore::canonicalURL()).
+    QUrl serverTreeTop() const;
+    /// The tops of this side's tree: on a server serverTreeTop() alone; locally the home
+    /// folder, the mounted volumes (VolumesCache) but "/" and network mounts, then
+    /// serverTreeTop(), each once.
+    QList<QUrl> serverTreeRoots() const;
+    /// A restored tab's preview flag: kept for after the server on a server pane, ignored by a
+    /// companion, shown at once elsewhere.
+    void applySavedShowPreview(bool value);
+    /// Where `url` lies after a folder moved from `oldPath` to `newPath` (canonical paths): a
+    /// file URL at or below `oldPath` gets `newPath` in place of it ("/a/b/x" for "/a/b" moved
+    /// to "/a/c" is "/a/c/x"; "/a/bb" is not below "/a/b"). Nothing for every other URL. Pure;
+    /// the column view rewrites its columns with it.
+    static std::optional<QUrl> folderMoveRewrite(const QUrl &url, const QString &oldPath, const QString &newPath);
+    const QHash<QUrl, ScrollMemory::Offset> &scrollOffsets() const { return m_scrollOffsets; }
 
 Q_SIGNALS:
     void onNavigateChanged();
