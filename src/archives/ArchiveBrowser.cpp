@@ -1,6 +1,10 @@
 #include "archives/ArchiveBrowser.h"
 
+#include "platform/Paths.h"
+
 #include <QtCore/QCoreApplication>
+
+#include <sys/stat.h>
 
 namespace wf {
 
@@ -36,6 +40,35 @@ QUrl ArchiveBrowser::pathURL(const QUrl &url)
 bool ArchiveBrowser::isEntryURL(const QUrl &url)
 {
     return url.scheme() == QLatin1String(kArchiveEntryScheme);
+}
+
+std::optional<ArchiveBrowser::Split> ArchiveBrowser::split(const QUrl &url)
+{
+    if (!isEntryURL(url))
+        return std::nullopt;
+    const QString full = platform::canonicalPath(url.path(QUrl::FullyDecoded));
+    for (QString candidate = full; candidate.size() > 1; candidate = platform::deletingLastPathComponent(candidate)) {
+        const std::optional<QByteArray> native = platform::nativePath(candidate);
+        struct stat info {};
+        if (!native || ::stat(native->constData(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+            return std::nullopt;
+        QString inner = full.mid(candidate.size());
+        while (inner.startsWith(QLatin1Char('/')))
+            inner.remove(0, 1);
+        return Split{platform::fileUrl(candidate), inner};
+    }
+    return std::nullopt;
+}
+
+std::optional<ArchiveBrowser::RootParent> ArchiveBrowser::parent(const QUrl &archiveRoot)
+{
+    const std::optional<Split> parts = split(archiveRoot);
+    if (!parts || !parts->innerPath.isEmpty())
+        return std::nullopt;
+    const QString archive = parts->archive.toLocalFile();
+    return RootParent{platform::fileUrl(platform::deletingLastPathComponent(archive)), parts->archive};
 }
 
 ArchiveBrowser &ArchiveBrowser::shared()

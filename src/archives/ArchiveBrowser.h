@@ -9,6 +9,7 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 
 namespace wf {
 
@@ -53,6 +54,32 @@ public:
 
     /// Whether the URL names an entry inside an archive (scheme "wrenfold-archive"). Pure.
     static bool isEntryURL(const QUrl &url);
+
+    /// An entry URL taken apart: the archive file and the path inside it ("" for the root).
+    struct Split {
+        QUrl archive;      ///< canonical file URL
+        QString innerPath; ///< components joined by "/", no leading or trailing "/"
+        friend bool operator==(const Split &, const Split &) = default;
+    };
+    /// Where the archive ends in an entry URL, found on disk since the URL does not mark it:
+    /// from the full decoded path upwards, the first path at which something exists is the
+    /// archive, unless it is a folder (then nothing). "/" is never an archive; a URL of
+    /// another scheme gives nothing. Looks at the disk (a status read per path tried).
+    static std::optional<Split> split(const QUrl &url);
+
+    /// Where Up leads from the root of a browsed archive: the folder holding the archive, and
+    /// the archive file to select there.
+    struct RootParent {
+        QUrl folder;
+        QUrl item;
+        friend bool operator==(const RootParent &, const RootParent &) = default;
+    };
+    /// For the root of an archive (an entry URL that splits with an empty inner path), the
+    /// folder holding it and the archive file; for every other URL, folders inside an archive
+    /// included, nothing. Looks at the disk through split().
+    // TODO(stand-in): an archive extracted from another archive to be browsed goes up into
+    // the outer archive's folder, with its entry there selected.
+    static std::optional<RootParent> parent(const QUrl &archiveRoot);
 
     /// The shared browser, made on first use. GUI thread.
     static ArchiveBrowser &shared();

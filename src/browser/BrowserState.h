@@ -17,8 +17,10 @@
 #include "model/ViewMode.h"
 #include "model/mail/MailAttachmentFilter.h"
 #include "platform/NotificationCenter.h"
+#include "search/IndexSearch.h"
 #include "search/SearchOptions.h"
 #include "search/SearchRoute.h"
+#include "search/SearchRunUpdate.h"
 #include "window/FileContextMenuModel.h"
 
 #include <QtCore/QDateTime>
@@ -44,6 +46,7 @@ class DirectoryWatcher;
 class FolderViewStore;
 class SearchRun;
 class SearchWalkMemory;
+struct SmartFolder;
 class TreeStore;
 
 /// The model of one pane: a tab's pane, an extra pane of a split layout, or the local side
@@ -137,6 +140,9 @@ public:
         QUrl url;
         quint64 device = 0; ///< st_dev
         quint64 fileID = 0; ///< st_ino
+        /// Nanoseconds since the epoch, where the file system keeps birth times: a folder made
+        /// at a reused inode number is not the folder that was listed.
+        std::optional<qint64> birthTime;
         friend bool operator==(const ListedIdentity &, const ListedIdentity &) = default;
     };
 
@@ -213,6 +219,124 @@ public:
     /// empty. A change moves itemsRevision on and replaces `items`.
     void applyTagNames(const QHash<QUrl, QStringList> &names, const QSet<QUrl> &read);
 
+    // ---- History and backing out --------------------------------------------------------------
+    // Moves through the back and forward stacks, one level up, and away from a folder that
+    // could not be opened. Each ends in load() when it changes the location; none fails (an
+    // empty stack or an entry that is not on it changes nothing). History entries are kept as
+    // they were recorded; "parent" is parentLocation().
+
+    /// One step back: the newest back entry becomes the location and the one left goes on the
+    /// forward stack. Selects the folder left when going back into the folder that holds it
+    /// (clears selectAfterLoad otherwise), ends search mode and the Large files listing.
+    void goBack();
+    /// One step forward, the mirror of goBack(); selectAfterLoad is left as it is.
+    void goForward();
+    /// Jumps back to the newest back entry equal to `target`. The entries skipped go on the
+    /// forward stack after the location left, newest first, so that single steps forward
+    /// retrace them in the order they were first visited. Selects the location that followed
+    /// `target` when `target` holds it. The search state stays.
+    void goBack(const QUrl &target);
+    /// Jumps forward to the newest forward entry equal to `target`, the mirror of goBack(to).
+    /// Neither selectAfterLoad nor the search state changes.
+    void goForward(const QUrl &target);
+    /// Navigates one level up with history and selects where it came from: from an archive's
+    /// root to the folder that holds the archive (the archive selected), elsewhere to the
+    /// parent (inside an archive the parent stays inside it). Nothing at the top.
+    void goUp();
+    /// Moves the location without loading (the column view lists its own columns). With
+    /// `pushHistory` the location left goes on the back stack and the forward stack empties.
+    void setLocation(const QUrl &url, bool pushHistory);
+    /// Loads when nothing was loaded yet: no load task, no items, not loading.
+    void loadIfNeeded();
+    /// Leaves `folder`, which could not be opened: clears isLoading and the pane's entry in the
+    /// folder-open tracker; when the pane still shows `folder`, goes to the newest back entry
+    /// (taking it off the stack), else for an archive's root to the folder holding it, else
+    /// home. `folder` goes on neither stack and the search state stays.
+    void backOut(const QUrl &folder);
+    /// Where the listed folder went when it is no longer at `url`: found again by its identity
+    /// (listedIdentity) near its old path, on the same file system. Nothing unless `url` is a
+    /// local folder that is gone, on no unmounted volume and no network mount, listed last
+    /// under `url` (or a spelling of it), found elsewhere as a folder with the same birth time
+    /// where one was kept, and not in a Trash. The checks that need no disk come first, on the
+    /// calling thread; the status reads and the search run on the utility pool. The pane is
+    /// read before the first wait only, so the task may outlive it.
+    QCoro::Task<std::optional<QUrl>> relocatedListedFolder(const QUrl &url) const;
+    /// The nearest ancestor of `url` that still exists as a folder ("/" at the last), or
+    /// nothing when `url` is no local file, still exists as a folder, lies on an unmounted
+    /// volume or on a network mount. The status reads run on the utility pool, after the
+    /// checks that need no disk, so a hung share is never touched.
+    static QCoro::Task<std::optional<QUrl>> nearestExistingFolder(const QUrl &url);
+    /// In 2 s, when the pane still exists and still shows `url`, moves it to the nearest
+    /// existing folder (no history entry). Returns at once; nothing cancels it.
+    void scheduleNearestFolderFallback(const QUrl &url);
+    /// Leaves the Large files listing, if shown, giving back the sort it saved.
+    void leaveLargeFilesListing();
+
+private:
+    /// The arrival of a one-step move (search and the Large files listing end) and of a jump
+    /// through a history menu (the search state stays).
+    void stepTo(const QUrl &url);
+    void jumpTo(const QUrl &url);
+    /// The current location goes on the back stack and the forward stack empties.
+    void pushCurrentLocation();
+
+public:
+    // ---- Search and the Large files listing -----------------------------------------------------
+    // Defined in BrowserStateSearch.cpp. A change of searchQuery schedules the live search; a
+    // change of searchOptions re-runs the search (unless the pane is resetting them). Runs are
+    // SearchRun objects whose updates arrive on the GUI thread and hold the pane weakly.
+
+    /// Whether typing searches by itself: on Home; on the Activity page when its field searches
+    /// files; in server folders but not device folders; in local folders that are no page.
+    bool allowsLiveSearch() const;
+    /// Whether a search here covers the whole computer rather than the current folder.
+    bool searchesWholeMac() const;
+    /// The place the shown results were searched in: "This Computer" or the folder's name.
+    QString searchScopeLabel() const;
+    /// Starts a search of the trimmed query in the current folder or the whole computer; an
+    /// empty query without option criteria ends search mode; nothing on Mail Attachments.
+    void runSearch();
+    /// Leaves search mode (and a Large files listing, giving its sort back), empties the query
+    /// and lists the folder again. Nothing unless isSearching.
+    void endSearch(bool keepOptionsOpen);
+    /// The Activity page's switch between filtering its entries (`filtersPage`) and searching
+    /// files. Nothing elsewhere or when the field already does so.
+    void setSearchesPage(bool filtersPage);
+    /// Goes to the saved search's folder and runs it there with its text and options.
+    void openSmartFolder(const SmartFolder &folder);
+    /// Replaces the running search with one for `text` in `scope` (none: the whole computer);
+    /// the pane shows what it showed until the first update.
+    void startSearchRun(const QString &text, const std::optional<QUrl> &scope);
+    /// Shows one update of a run: the first enters search mode (the folder load is cancelled and
+    /// the selection emptied); later ones keep the selected items that are still found.
+    void applySearchUpdate(const SearchRunUpdate &update, const std::optional<QUrl> &scope);
+    /// Asks the run for another page, once at a time.
+    void loadMoreSearchResults();
+    /// Shows the results in relevance order again after a sort was chosen.
+    void sortByBestMatch();
+    /// Cancels a running search; what is shown stays.
+    void stopSearchRun();
+    /// Whether the Large files chip applies: on Home, or in a real local folder whose size may
+    /// be measured (no network mount, no cloud storage).
+    bool allowsLargeFiles() const;
+    /// The Large files chip: lists the largest files here (the whole computer on Home), or beeps
+    /// where the chip does not apply or found nothing.
+    void showLargeFiles();
+    /// Shows one update of a Large files run started in `from`: the first with items enters the
+    /// listing sorted by size, largest first; a first empty finished one posts a notice.
+    void applyLargeFilesUpdate(const SearchRunUpdate &update, const std::optional<QUrl> &scope, const QUrl &from);
+    /// The index request of the probe: one file of at least 100 MiB anywhere below `folder`.
+    static IndexSearch::Request largeFilesProbeRequest(const QUrl &folder);
+
+private:
+    /// Starts the search for the typed text after a short delay, replacing the one pending.
+    void scheduleLiveSearch();
+    /// The probe's wait, index query and verdict, holding the pane through `task` only.
+    static QCoro::Task<> probeFolder(PaneTask task, QUrl folder);
+    /// The newest modification date among `items`.
+    static std::optional<QDateTime> newestModifiedDate(const QList<FileItem> &items);
+
+public:
     // ---- Observed properties ----------------------------------------------------------------
 
     const std::function<void()> &onNavigate() const { return m_onNavigate; }
@@ -282,7 +406,8 @@ public:
     const ActivityFilters &activityFilters() const { return m_activityFilters; }
     void setActivityFilters(const ActivityFilters &filters);
     bool searchesPage() const { return m_searchesPage; }
-    void setSearchesPage(bool value);
+    /// The plain write; setSearchesPage() is the Activity page's switch.
+    void writeSearchesPage(bool value);
 
     const QString &searchQuery() const { return m_searchQuery; }
     void setSearchQuery(const QString &text);
@@ -483,8 +608,8 @@ public:
     /// The item's own size; what the background presort sorts by. Any thread.
     static std::optional<qint64> sortSize(const FileItem &item) { return item.size; }
     /// The items in `order`, folders first when it keeps them on top (ListingOrder::sorted).
-    /// Any thread.
-    /// A list given by move (or not shared) is reordered in place; a shared one is copied once.
+    /// A list given by move (or not shared) is reordered in place; a shared one is copied
+    /// once. Any thread.
     static QList<FileItem> sortListing(QList<FileItem> items, const ListingOrder &order, const SizeOf &size)
     {
         return order.sorted(std::move(items), size);
@@ -509,13 +634,14 @@ public:
     QList<FileItem> filteredItems();
     /// filteredItems() split into kind groups in GroupKind order, memoised with it.
     QList<FileGroup> groupedItems();
-    /// The items of the rows in display order.
+    /// The items of the rows in display order: filteredItems() while no folder is unfolded in
+    /// place.
     QList<FileItem> visibleItems();
     /// Takes a listing the load pipeline sorted off the GUI thread in `order`, and makes it the
     /// memo of the displayed listing when nothing would change it: the order is the pane's
     /// present one, the listing has as many items as `items`, and there is no search text, no
     /// search, no kind chip and no mail filter. Otherwise nothing happens.
-    /// Virtual so that a test can record the call.
+    /// Virtual so that a test can record the calls.
     virtual void adoptSortedListing(const QList<FileItem> &sorted, const ListingOrder &order);
     /// How many times the displayed listing was computed and ordered on the GUI thread.
     int listingSorts() const { return m_listingSorts; }
@@ -542,8 +668,9 @@ public:
     bool usesFolderViews() const;
     /// Arriving at the current folder: puts the pane's own view back if a folder's view was in
     /// force, then applies the folder's saved view or the location's built-in sort, keeping
-    /// the pane's own view aside meanwhile. Counts the arrival and clears awaitsFolderView.
-    /// Virtual so that a test can record the call.
+    /// the pane's own view aside meanwhile. Counts the arrival. The load calls it with the
+    /// first listing after a navigation, the window right after it made the pane. Virtual so
+    /// that a test can record the calls.
     virtual void applyFolderView();
     /// Applies the sort of Recents, Mail Attachments, the Tags page or Downloads when the pane
     /// is at one of them (the direction is left alone when the key already is the one), and
@@ -597,6 +724,50 @@ private:
     int m_listingSorts = 0;
 
 public:
+    // ---- Server companion panes, folder moves and scroll memory -----------------------------
+    // Defined in BrowserStateServerCompanion.cpp, BrowserStateFolderMoves.cpp, ScrollMemory.cpp.
+
+    /// Whether a location is a server folder that gets a local companion: in-app remote, and
+    /// no phone or tablet location. Pure.
+    static bool isServerLocation(const QUrl &url);
+    /// Whether a location may start a companion: a file URL that is no virtual location, not
+    /// the Recents page and not the home folder's Trash. Pure.
+    static bool isUsableLocalStart(const QUrl &url);
+    /// Stores whether a side of a server split shows its tree (serverTreeShown()).
+    static void saveServerTreeShown(bool shown, bool localSide);
+    /// Opens the server folder `url` in this pane (the server pane: a caller on a companion
+    /// uses its serverOwner()). A different server resumes its remembered spot: its server
+    /// folder when it lies at or under `url` (falling back to `url` when it cannot be read),
+    /// its local folder in the companion (falling back to where the companion was). A first
+    /// visit makes the companion at the spot's local folder, else at the folder the pane
+    /// showed when that is a usable local start, else at home. The same server keeps its tree
+    /// and its companion where they are.
+    void openServer(const QUrl &url);
+    /// Makes this pane a server pane with a companion at `start` (going to `fallback` when
+    /// `start` cannot be read): both show the list view without preview, each side's tree
+    /// comes from its settings, and this pane's own view mode and preview are kept until it
+    /// leaves the server. The companion is not loaded here.
+    void makeServerCompanion(const QUrl &start, const QUrl &fallback);
+    /// Shows or hides this side's tree of a server split and stores the choice for that side.
+    /// Nothing outside a split.
+    void toggleServerTree();
+    /// Where this side's tree starts: on a server the tree root when the location lies under
+    /// it, else the server's "/"; locally the home folder, the volume the location lies on, or
+    /// "/". In the tree's key form (TreeStore::canonicalURL()).
+    QUrl serverTreeTop() const;
+    /// The tops of this side's tree: on a server serverTreeTop() alone; locally the home
+    /// folder, the mounted volumes (VolumesCache) but "/" and network mounts, then
+    /// serverTreeTop(), each once.
+    QList<QUrl> serverTreeRoots() const;
+    /// A restored tab's preview flag: kept for after the server on a server pane, ignored by a
+    /// companion, shown at once elsewhere.
+    void applySavedShowPreview(bool value);
+    /// Where `url` lies after a folder moved from `oldPath` to `newPath` (canonical paths): a
+    /// file URL at or below `oldPath` gets `newPath` in place of it ("/a/b/x" for "/a/b" moved
+    /// to "/a/c" is "/a/c/x"; "/a/bb" is not below "/a/b"). Nothing for every other URL. Pure;
+    /// the column view rewrites its columns with it.
+    static std::optional<QUrl> folderMoveRewrite(const QUrl &url, const QString &oldPath, const QString &newPath);
+    const QHash<QUrl, ScrollMemory::Offset> &scrollOffsets() const { return m_scrollOffsets; }
 
 Q_SIGNALS:
     void onNavigateChanged();
@@ -675,8 +846,16 @@ protected:
     /// the task is not cancelled, so a superseded or orphaned load writes nothing.
     virtual void performLoad(const PaneTask &task, const QUrl &url);
 
-    /// The end of a load whose source failed: an empty listing for `url` with the error's own
-    /// text in loadError. A cancellation (a newer load took over) changes nothing.
+    /// The end of a load of `url` that failed. In this order: a cancellation, or a load a newer
+    /// one replaced, changes nothing; an archive whose opening was cancelled backs out, without
+    /// a message; a fallback prepared for `url` is gone to, once; a listed folder that moved on
+    /// its volume is followed. Each of these leaves no history entry. Otherwise the pane shows
+    /// an empty listing of `url` with a message (the server's with its support code, the
+    /// reconnect text for a folder on an unmounted volume, whose share is asked to be mounted
+    /// again, else the error's own text), and a folder that no longer exists is left for its
+    /// nearest existing parent 2 s later. The look-ups for the last two run off the GUI thread:
+    /// the pane's state is final only once they are back, and nothing is written when the
+    /// pane has loaded anew meanwhile.
     void handleLoadFailure(const LoadFailure &error, const QUrl &url);
 
     // Steps that belong to other parts of the pane. Each starts empty here and is filled by
@@ -688,10 +867,10 @@ protected:
     /// Carries the upload, conflict and error states the pane shows over to a fresh listing of
     /// a cloud folder until fresh states arrive (keeping the listing current).
     virtual QList<FileItem> carryCloudSyncStates(const QList<FileItem> &listing);
-    /// Sorts a fresh listing off the GUI thread in `order` (the pane's order when the load
-    /// decided) when that order allows it, answering the sorted copy or nothing (keeping the
-    /// listing current). The pane may be gone once it has waited: an override checks before it
-    /// reads the pane again.
+    /// Sorts a fresh listing off the GUI thread in `order` (the pane's sortOrder() when the
+    /// load decided) when that order allows it, answering the sorted copy or nothing (keeping
+    /// the listing current). The pane may be gone once it has waited: an override checks
+    /// before it reads the pane again.
     virtual QCoro::Task<std::optional<QList<FileItem>>> presort(const QList<FileItem> &listing, const ListingOrder &order);
     /// The outline on a reload of the listed folder, and on arrival at another (outline).
     virtual void refreshOutline();
@@ -741,8 +920,9 @@ private:
     static QCoro::Task<> loadLocation(PaneTask task, QUrl url);
     static QCoro::Task<std::expected<SourcedListing, LoadFailure>> listLocation(PaneTask task, QUrl url);
     static QCoro::Task<> applyListing(PaneTask task, QList<FileItem> listing, QUrl url, bool cloudFlag);
-    /// Steps that show a listing, in one turn of the GUI thread. `equalsShown`, when known,
-    /// says whether the listing equals the items shown.
+    /// Steps that show a listing, in one turn of the GUI thread. `presorted` is the listing
+    /// sorted in `presortOrder`, when it was. `equalsShown`, when known, says whether the
+    /// listing equals the items shown.
     void showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<FileItem>> &presorted,
                      const ListingOrder &presortOrder, std::optional<bool> equalsShown);
     /// Selects the entry asked for by navigation, once.
@@ -750,6 +930,10 @@ private:
     /// Moves itemsRevision on by one without a notice: the write of items that follows
     /// notifies the views.
     void advanceItemsRevisionQuietly();
+    /// The steps of a failed load that wait for the disk; `token` is the load's.
+    static QCoro::Task<> finishLoadFailure(QPointer<BrowserState> pane, platform::CancelToken token, LoadFailure error, QUrl url);
+    /// The failed state: an empty listing of `url` and the message for `error`.
+    void showLoadFailure(const LoadFailure &error, const QUrl &url);
 
     template<typename T, typename Signal>
     bool assign(T &field, const T &value, Signal changed);

@@ -6,6 +6,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveJobTracker.h"
 #include "browser/LoadSource.h"
+#include "browser/LocationRelations.h"
 #include "browser/SettledFuture.h"
 #include "model/FileIdentity.h"
 #include "model/FileItemReader.h"
@@ -13,11 +14,15 @@
 #include "model/locations/FolderOpenTracker.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "network/MountTable.h"
+#include "network/ServerAutoMount.h"
+#include "network/VolumeRoot.h"
 #include "operations/TrashFolders.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
+#include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
+#include "remote/RemoteUrl.h"
 #include "rules/FolderRulesService.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/RecentsCache.h"
@@ -58,10 +63,10 @@ std::optional<BrowserState::ListedIdentity> identityOf(const QUrl &url, const st
     // A folder on a network mount is never stat'ed here, on the GUI thread.
     if (networkMountPoint || !url.isLocalFile())
         return std::nullopt;
-    const std::optional<FileIdentity> identity = fileIdentity(url);
-    if (!identity)
+    const std::optional<FileStatus> status = fileStatus(url);
+    if (!status)
         return std::nullopt;
-    return BrowserState::ListedIdentity{url, identity->device, identity->inode};
+    return BrowserState::ListedIdentity{url, status->identity.device, status->identity.inode, status->birthTime};
 }
 
 std::optional<KindFilter> chipOf(const FileItem &item)
@@ -285,6 +290,7 @@ QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing,
         comparison = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
                                                 [shownBefore, listing] { return shownBefore == listing; });
 
+    // The order is read once, here: the presorted copy is adopted only while it still holds.
     const ListingOrder order = pane->sortOrder();
     const std::optional<QList<FileItem>> presorted = co_await pane->presort(listing, order);
     std::optional<bool> equalsShown = comparison ? co_await settled(*comparison) : std::nullopt;
@@ -344,12 +350,7 @@ void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, 
     claimPendingReveal(listing);
     selectEntryAfterLoad(listing);
 
-    std::optional<QDateTime> latest;
-    for (const FileItem &item : listing) {
-        if (item.modifiedDate && (!latest || *item.modifiedDate > *latest))
-            latest = item.modifiedDate;
-    }
-    setLatestModifiedDate(latest);
+    setLatestModifiedDate(newestModifiedDate(listing));
     setAvailableFilters(availableKindFilters(listing));
     setIsLoading(false);
     probeLargeFiles();
@@ -394,11 +395,46 @@ void BrowserState::advanceItemsRevisionQuietly()
 void BrowserState::handleLoadFailure(const LoadFailure &error, const QUrl &url)
 {
     // A newer load owns isLoading, items and loadError.
-    if (error.isCancellation())
+    if (error.isCancellation() || (m_loadTask && m_loadTask->isCancelled()))
         return;
-    // TODO(stand-in): backing out of a cancelled archive, the prepared fallback, following a
-    // moved folder, the nearest existing folder and the texts for server locations and
-    // unmounted volumes come with load failures, history and backing out.
+    // The person declined to open the archive: not an error to show.
+    if (const auto *archive = std::get_if<ArchiveBrowser::Failure>(&error.error);
+        archive && archive->kind == ArchiveBrowser::Failure::Case::cancelled) {
+        backOut(url);
+        return;
+    }
+    if (m_unreadableFallback && m_unreadableFallback->url == url) {
+        const QUrl fallback = m_unreadableFallback->fallback;
+        m_unreadableFallback.reset();
+        setCurrentURL(fallback);
+        load();
+        return;
+    }
+    finishLoadFailure(this, m_loadTask ? m_loadTask->token() : platform::CancelToken(), error, url);
+}
+
+QCoro::Task<> BrowserState::finishLoadFailure(QPointer<BrowserState> pane, platform::CancelToken token, LoadFailure error, QUrl url)
+{
+    // A folder renamed or moved on its volume is shown where it is now.
+    const std::optional<QUrl> moved = co_await pane->relocatedListedFolder(url);
+    if (!pane || token.isCancelled())
+        co_return;
+    if (moved) {
+        pane->setCurrentURL(*moved);
+        pane->load();
+        co_return;
+    }
+    // Only a folder that is gone is left later; one that cannot be read keeps its message.
+    const bool gone = co_await nearestExistingFolder(url) != std::nullopt;
+    if (!pane || token.isCancelled())
+        co_return;
+    if (gone)
+        pane->scheduleNearestFolderFallback(url);
+    pane->showLoadFailure(error, url);
+}
+
+void BrowserState::showLoadFailure(const LoadFailure &error, const QUrl &url)
+{
     advanceItemsRevisionQuietly();
     if (m_awaitsFolderView)
         applyFolderView();
@@ -408,7 +444,23 @@ void BrowserState::handleLoadFailure(const LoadFailure &error, const QUrl &url)
     setLatestModifiedDate(std::nullopt);
     setIsLoading(false);
     FolderOpenTracker::shared().finish(this);
-    setLoadError(error.localizedDescription());
+
+    if (isInAppRemote(url)) {
+        const auto *remote = std::get_if<RemoteSessionRegistry::Failure>(&error.error);
+        const RemoteFailure::Support support =
+            RemoteFailure::supportCode(remote ? *remote : RemoteSessionRegistry::Failure{error.localizedDescription()});
+        setLoadError(support.message + QStringLiteral(" (") + support.code + QLatin1Char(')'));
+    } else if (ArchiveBrowser::isEntryURL(url)) {
+        setLoadError(error.localizedDescription());
+    } else if (isOnUnmountedVolume(url)) {
+        const std::optional<QString> path = platform::localPath(url);
+        const std::optional<VolumeRoot> volume = path ? volumeRoot(*path) : std::nullopt;
+        //: Shown when a restored tab points at an external drive that isn't mounted; argument is the drive name
+        setLoadError(tr("“%1” isn’t connected. Reconnect the drive to see its files.").arg(volume ? volume->name : QString()));
+        ServerAutoMount::shared().remountSavedShare(url);
+    } else {
+        setLoadError(error.localizedDescription());
+    }
 }
 
 } // namespace wf

@@ -31,6 +31,15 @@ QString withTrailingSlash(QString text)
 
 } // namespace
 
+QUrl parentLocation(const QUrl &url)
+{
+    if (url.isLocalFile())
+        return platform::fileUrl(platform::deletingLastPathComponent(url.toLocalFile()));
+    QUrl parent = url;
+    parent.setPath(platform::deletingLastPathComponent(url.path(QUrl::FullyDecoded)), QUrl::DecodedMode);
+    return parent;
+}
+
 bool sharesBranch(const QUrl &url, const QUrl &current)
 {
     const std::optional<QString> target = platform::localPath(url);

@@ -8,6 +8,12 @@ namespace wf {
 /// How two locations relate, each relation defined once. GUI thread unless a function says
 /// otherwise; all but isOnUnmountedVolume() are pure.
 
+/// The location with its last path component removed: for a file URL the canonical parent
+/// folder ("/" stays "/"); for any other URL (a server folder, an entry inside an archive) the
+/// same URL with the last component of its decoded path removed, so it stays on its server or
+/// inside its archive.
+QUrl parentLocation(const QUrl &url);
+
 /// Whether `url` (a location a pane is asked to open) lies on one line of descent with the
 /// pane's current folder `current`: the same folder, an ancestor or a descendant. Both must be
 /// file URLs and `url` no virtual location. Compares canonical path components.

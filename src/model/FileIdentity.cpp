@@ -1,5 +1,6 @@
 #include "model/FileIdentity.h"
 
+#include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 
 #include <deque>
@@ -7,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace wf {
@@ -38,6 +40,24 @@ std::optional<FileIdentity> fileIdentity(const QUrl &url)
     if (!native || ::stat(native->constData(), &st) != 0)
         return std::nullopt;
     return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+std::optional<FileStatus> fileStatus(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
+    if (!native)
+        return std::nullopt;
+    constexpr unsigned kMask = STATX_TYPE | STATX_INO | STATX_BTIME;
+    const auto status = platform::FileSystemCalls::shared().statx(*native, AT_NO_AUTOMOUNT, kMask);
+    if (!status)
+        return std::nullopt;
+    FileStatus result;
+    result.identity = {makedev(status->stx_dev_major, status->stx_dev_minor), status->stx_ino};
+    result.isDirectory = S_ISDIR(status->stx_mode);
+    if (status->stx_mask & STATX_BTIME)
+        result.birthTime = qint64(status->stx_btime.tv_sec) * 1'000'000'000 + status->stx_btime.tv_nsec;
+    return result;
 }
 
 namespace {

@@ -33,6 +33,21 @@ size_t qHash(const FileIdentity &identity, size_t seed = 0);
 /// fails or the URL is not a local file. Blocks on disk.
 std::optional<FileIdentity> fileIdentity(const QUrl &url);
 
+/// What one status read of a path tells about the file it leads to (symbolic links followed).
+struct FileStatus {
+    FileIdentity identity;
+    bool isDirectory = false;
+    /// Nanoseconds since the epoch; only where the file system keeps birth times.
+    std::optional<qint64> birthTime;
+
+    friend bool operator==(const FileStatus &, const FileStatus &) = default;
+};
+
+/// One statx of a local file URL's path, through platform::FileSystemCalls (so tests can count
+/// or fail it), without triggering an automount; nothing when it fails or the URL is not a
+/// local file. Blocks on disk: call off the GUI thread for a path that may be remote.
+std::optional<FileStatus> fileStatus(const QUrl &url);
+
 /// How far resolveVolPath() looks before it gives up.
 inline constexpr int kIdentitySearchDepth = 3;
 inline constexpr int kIdentitySearchBudget = 20000;

@@ -118,7 +118,7 @@ TEST_F(PaneLoadSources, ArchiveAndServerFailuresReachTheFailureHandler)
         QString message;
     };
     const Case cases[] = {
-        {"server", QUrl(QStringLiteral("sftp://me@host/srv")), QStringLiteral("The server went away.")},
+        {"server, with its support code", QUrl(QStringLiteral("sftp://me@host/srv")), QStringLiteral("The server went away. (WF-REM-00)")},
         {"archive", QUrl(QStringLiteral("wrenfold-archive:///data/a.zip/gone")), QStringLiteral("This item is no longer in the archive.")},
     };
     RemoteSessionRegistry::shared().setListSourceForTesting([](const QUrl &) {

@@ -205,10 +205,16 @@ TEST_F(PaneLoad, TheMountAndTheCloudStateOfTheFolderDecideIdentityCarryOversAndC
         LoadingPane pane(local(c.folder));
         ASSERT_TRUE(loadAndWait(pane));
         if (c.identity) {
-            const QStringList numbers = QString::fromUtf8(run(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%d %i"), c.folder}).out)
+            const QStringList numbers = QString::fromUtf8(run(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%d %i %W"), c.folder}).out)
                                             .trimmed().split(QLatin1Char(' '));
-            ASSERT_EQ(numbers.size(), 2);
-            EXPECT_EQ(pane.listedIdentity(), (BrowserState::ListedIdentity{local(c.folder), numbers[0].toULongLong(), numbers[1].toULongLong()}));
+            ASSERT_EQ(numbers.size(), 3);
+            ASSERT_TRUE(pane.listedIdentity().has_value());
+            const BrowserState::ListedIdentity &identity = *pane.listedIdentity();
+            EXPECT_EQ(identity.url, local(c.folder));
+            EXPECT_EQ(identity.device, numbers[0].toULongLong());
+            EXPECT_EQ(identity.fileID, numbers[1].toULongLong());
+            // stat gives whole seconds, and 0 where the file system keeps no birth time.
+            EXPECT_EQ(identity.birthTime.value_or(0) / 1'000'000'000, numbers[2].toLongLong());
         } else {
             EXPECT_EQ(pane.listedIdentity(), std::nullopt);
         }

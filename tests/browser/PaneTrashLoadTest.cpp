@@ -2,6 +2,7 @@
 // listed together, one that cannot be listed left out, and the entry asked for selected
 // among same-named entries of several Trash folders.
 
+#include <QtCore/QDir>
 #include "LoadTestSupport.h"
 
 #include "operations/TrashFolders.h"
@@ -22,8 +23,12 @@ public:
     TrashFixture()
     {
         const QString uid = QString::number(::getuid());
+        // gio's local trash only: with no session bus it would otherwise try to reach a VFS
+        // daemon, which can hang a CI run.
+        qputenv("GIO_USE_VFS", "local");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         // Other tests of this process may have trashed their files too.
-        run(QStringLiteral("gio"), {QStringLiteral("trash"), QStringLiteral("--empty")});
+        QDir(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash")).removeRecursively();
         for (const char *name : {"same.txt", "home-only.txt"}) {
             const ProcessResult result = run(QStringLiteral("gio"), {QStringLiteral("trash"), tree.file(QLatin1String(name), "x")});
             EXPECT_EQ(result.exitCode, 0) << result.err.constData();

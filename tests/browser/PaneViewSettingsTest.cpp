@@ -7,6 +7,9 @@
 #include "model/mail/MailAttachmentsService.h"
 #include "sidebar/RecentsCache.h"
 
+#include "platform/ThreadPools.h"
+
+#include "support/ItemNames.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -143,6 +146,43 @@ TEST_F(PaneViewSettings, AFoldersSavedSortHoldsOnlyThere)
     const QHash<QString, QJsonObject> written = rows();
     EXPECT_EQ(written.value(folderA().toLocalFile()), json(R"({"view":"list","sort":"size","ascending":false})"));
     EXPECT_FALSE(written.contains(folderB().toLocalFile())) << "B was never chosen for";
+}
+
+TEST_F(PaneViewSettings, ALoadAppliesTheFoldersViewOnArrivalOnly)
+{
+    // The real load: it calls applyFolderView() with the first listing after a navigation.
+    tree.file(QStringLiteral("A/small"), "s");
+    tree.file(QStringLiteral("A/big"), QByteArray(100, 'b'));
+    tree.file(QStringLiteral("A/mid"), QByteArray(10, 'm'));
+    tree.dir(QStringLiteral("B"));
+    store->update(folderA(), [](Entry &e) {
+        e.sort = QStringLiteral("size");
+        e.ascending = false;
+    });
+    BrowserState loading(local(tree(QStringLiteral("B"))));
+    loading.setFolderViews(*store);
+    const auto arrived = [&](const QUrl &url) {
+        return waitUntil([&] { return !loading.isLoading() && loading.listedURL() == url; });
+    };
+
+    loading.navigate(folderA());
+    ASSERT_TRUE(arrived(folderA()));
+    EXPECT_EQ(sortOf(loading), (Sort{SortKey::size, false}));
+    EXPECT_EQ(loading.folderViewArrivals(), 1);
+    EXPECT_EQ(itemNames(loading.filteredItems()), (QStringList{QStringLiteral("big"), QStringLiteral("mid"), QStringLiteral("small")}));
+
+    // A reload of the same folder keeps a sort changed meanwhile.
+    loading.setSortKey(SortKey::name);
+    loading.reload();
+    ASSERT_TRUE(waitUntil([&] { return !loading.isLoading(); }));
+    EXPECT_EQ(loading.sortKey(), SortKey::name);
+    EXPECT_EQ(loading.folderViewArrivals(), 1);
+
+    loading.navigate(folderB());
+    ASSERT_TRUE(arrived(folderB()));
+    EXPECT_EQ(sortOf(loading), (Sort{SortKey::name, true})) << "the pane's own view again";
+    EXPECT_EQ(loading.folderViewArrivals(), 2);
+    platform::ThreadPools::userInitiated()->waitForDone();
 }
 
 TEST_F(PaneViewSettings, ChoosingSortKeys)

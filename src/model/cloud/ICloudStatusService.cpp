@@ -372,9 +372,7 @@ void ICloudStatusService::refresh(bool force)
     }
 
     QStringList providerRoots;
-    // TODO(stand-in): only the provider folders shown in the sidebar, once their visibility
-    // setting exists.
-    for (const CloudProvidersService::Domain &domain : CloudProvidersService::shared().domains()) {
+    for (const CloudProvidersService::Domain &domain : CloudProvidersService::shared().visibleDomains()) {
         if (const std::optional<QString> path = platform::localPath(domain.url))
             providerRoots.append(*path);
     }

@@ -144,13 +144,21 @@ void ICloudStatusService::adoptProgress(const std::shared_ptr<PublishedProgress>
 
     QPointer<ICloudStatusService> self(this);
     const std::weak_ptr<PublishedProgress> weak = progress;
-    m_progressObservations.insert(key, progress->observeFractionCompleted([self, weak, key] {
+    // The observation keeps the progress alive until it ends, whatever the publisher does.
+    struct Followed {
+        std::shared_ptr<PublishedProgress> progress;
+        PublishedProgress::Observation observation;
+    };
+    auto followed = std::make_shared<Followed>();
+    followed->progress = progress;
+    followed->observation = progress->observeFractionCompleted([self, weak, key] {
         postToGui([self, weak, key] {
             const std::shared_ptr<PublishedProgress> alive = weak.lock();
             if (self && alive)
                 self->updateExternalProgress(*alive, key);
         });
-    }));
+    });
+    m_progressObservations.insert(key, std::move(followed));
 }
 
 void ICloudStatusService::updateExternalProgress(const PublishedProgress &progress, const QString &key)

@@ -1,0 +1,21 @@
+#include "network/ServerAutoMount.h"
+
+#include "network/VolumeRoot.h"
+#include "platform/Paths.h"
+
+namespace wf {
+
+ServerAutoMount &ServerAutoMount::shared()
+{
+    static ServerAutoMount service;
+    return service;
+}
+
+void ServerAutoMount::remountSavedShare(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    const std::optional<VolumeRoot> volume = path ? volumeRoot(*path) : std::nullopt;
+    m_requests.append({url, volume ? volume->name : QString()});
+}
+
+} // namespace wf

@@ -1,0 +1,10 @@
+#include "remote/RemoteFailure.h"
+
+namespace wf {
+
+RemoteFailure::Support RemoteFailure::supportCode(const RemoteSessionRegistry::Failure &error)
+{
+    return {QStringLiteral("WF-REM-00"), error.description};
+}
+
+} // namespace wf
