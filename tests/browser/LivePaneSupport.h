@@ -84,8 +84,8 @@ inline void settle(int ms)
     waitUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
 }
 
-/// The load fixture with the transfer queue's flag, the size cache's record and the utility
-/// pool's readers put back.
+/// The load fixture with a mount table of the test's own, and the transfer queue's flag and
+/// the size cache's record put back.
 class LivePaneTest : public LoadTest
 {
 protected:
@@ -96,10 +96,23 @@ protected:
     }
     void TearDown() override
     {
-        FileTransferService::shared().setHasActiveDeleteForTesting(false);
+        // Listings and reads a reload left on the pools read the mount table: they end first.
+        platform::ThreadPools::userInitiated()->waitForDone();
         platform::ThreadPools::utility()->waitForDone();
+        FileTransferService::shared().setHasActiveDeleteForTesting(false);
         LoadTest::TearDown();
     }
+
+    /// Installs a mount table read from a mountinfo text written into `tree`. It lives as long
+    /// as the fixture, so that work a pane left on the pools never reads a freed table.
+    void useMountInfo(const TempTree &tree, const QByteArray &mountInfo)
+    {
+        m_table.emplace(tree.file(QStringLiteral("mountinfo"), mountInfo));
+        MountTable::setShared(&*m_table);
+    }
+
+private:
+    std::optional<MountTable> m_table;
 };
 
 } // namespace wf::test

@@ -184,8 +184,7 @@ TEST_F(PaneRefreshes, TagsOnANetworkMountStayThroughAReloadAndAnEditedItemsTagsA
         GTEST_SKIP() << "the temporary folder keeps no user extended attributes";
     setTags(a, QStringLiteral("Red"));
     setTags(b, QStringLiteral("Green"));
-    MountTable table(tree.file(QStringLiteral("mountinfo"), "40 1 0:50 / " + share.toUtf8() + " rw - cifs //nas/share rw\n"));
-    MountTable::setShared(&table);
+    useMountInfo(tree, "40 1 0:50 / " + share.toUtf8() + " rw - cifs //nas/share rw\n");
 
     // What the items hold each time the pane announces new items.
     QList<std::pair<QStringList, QStringList>> shown;

@@ -302,9 +302,8 @@ TEST_F(PaneWatching, TheTrashWatchesTheTrashOfAnotherVolumeAndReloadsWhenItChang
     const QString uid = QString::number(::getuid());
     const QString volumeTrash = tree.dir(QStringLiteral("vol/.Trash-") + uid + QStringLiteral("/files"));
     tree.dir(QStringLiteral("share/.Trash-") + uid + QStringLiteral("/files"));
-    MountTable table(tree.file(QStringLiteral("mountinfo"), "40 1 8:17 / " + tree("vol").toUtf8() + " rw - ext4 /dev/sdz1 rw\n"
-                                                            "42 1 0:50 / " + tree("share").toUtf8() + " rw - cifs //nas/share rw\n"));
-    MountTable::setShared(&table);
+    useMountInfo(tree, "40 1 8:17 / " + tree("vol").toUtf8() + " rw - ext4 /dev/sdz1 rw\n"
+                       "42 1 0:50 / " + tree("share").toUtf8() + " rw - cifs //nas/share rw\n");
     QDir().mkpath(homeTrashURL().toLocalFile());
 
     LivePane pane(homeTrashURL());
