@@ -96,15 +96,13 @@ protected:
     }
     void TearDown() override
     {
-        // Listings and reads a reload left on the pools read the mount table: they end first.
-        platform::ThreadPools::userInitiated()->waitForDone();
-        platform::ThreadPools::utility()->waitForDone();
         FileTransferService::shared().setHasActiveDeleteForTesting(false);
         LoadTest::TearDown();
     }
 
     /// Installs a mount table read from a mountinfo text written into `tree`. It lives as long
-    /// as the fixture, so that work a pane left on the pools never reads a freed table.
+    /// as the fixture, past the draining of the pools in TearDown(), so that work a pane left
+    /// there never reads a freed table.
     void useMountInfo(const TempTree &tree, const QByteArray &mountInfo)
     {
         m_table.emplace(tree.file(QStringLiteral("mountinfo"), mountInfo));

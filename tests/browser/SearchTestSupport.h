@@ -7,7 +7,6 @@
 
 #include "browser/IslandNotices.h"
 #include "network/MountTable.h"
-#include "platform/ThreadPools.h"
 #include "search/SearchIndex.h"
 #include "search/SearchRun.h"
 #include "support/TestSupport.h"
@@ -91,10 +90,7 @@ protected:
     }
     void TearDown() override
     {
-        // A load the test left running still lists its folder on the pool, and the listing
-        // reads the mount table installed here: it must end before the table goes.
-        platform::ThreadPools::userInitiated()->waitForDone();
-        platform::ThreadPools::utility()->waitForDone();
+        drainPools();
         SearchRun::setScriptForTesting({});
         SearchIndex::shared().setSnapshotForTesting(nullptr);
         IslandNotices::setShared(nullptr);
