@@ -469,10 +469,6 @@ QCoro::Task<std::optional<QList<FileItem>>> BrowserState::presort(const QList<Fi
 void BrowserState::startGitBadgeRefresh(const QUrl &) { }
 QCoro::Task<> BrowserState::refreshTagNames(const QUrl &) { co_return; }
 QCoro::Task<> BrowserState::refreshCloudSyncStates(const QUrl &) { co_return; }
-// TODO(stand-in): the outline comes with outline rows, unfolding and outline memory.
-void BrowserState::refreshOutline() { }
-void BrowserState::clearOutline() { }
-void BrowserState::restoreOutline() { }
 // TODO(stand-in): renames and reveals come with acting on the selection and new items.
 void BrowserState::followRenames(const QList<FileItem> &) { }
 void BrowserState::claimPendingReveal(const QList<FileItem> &) { }

@@ -7,6 +7,7 @@
 #include "archives/ArchiveJobTracker.h"
 #include "browser/LoadSource.h"
 #include "browser/LocationRelations.h"
+#include "browser/SettledFuture.h"
 #include "model/FileIdentity.h"
 #include "model/FileItemReader.h"
 #include "model/cloud/ICloudStatusService.h"
@@ -55,17 +56,6 @@ bool setting(const char *key)
 bool showsHiddenFiles()
 {
     return setting("Wrenfold.settings.showHiddenFiles");
-}
-
-/// The result of a future once it has finished; nothing when it was cancelled without one (a
-/// source that dropped its promise).
-template<typename T>
-QCoro::Task<std::optional<T>> settled(QFuture<T> future)
-{
-    co_await QFuture<void>(future);
-    if (future.isCanceled() || future.resultCount() == 0)
-        co_return std::nullopt;
-    co_return future.result();
 }
 
 std::optional<BrowserState::ListedIdentity> identityOf(const QUrl &url, const std::optional<QString> &networkMountPoint)
