@@ -696,6 +696,8 @@ public:
     void rememberOutline();
     /// How many times children of unfolded folders were put in order (benchmarks, tests).
     int outlineChildSorts() const { return m_outlineChildSorts; }
+    /// Puts the outline counter at a value (tests of its wrapping), without a notice.
+    void setOutlineRevisionForTesting(int value) { m_outlineRevision = value; }
 
 private:
     void appendOutlineRows(const QList<FileItem> &items, int depth, bool unfolds, QList<OutlineRow> &rows);
