@@ -219,6 +219,11 @@ void BrowserState::saveServerTreeWidth(double width, bool localSide)
     platform::DefaultsStore::shared().setDouble(serverTreeKey(localSide) + QStringLiteral(".width"), width);
 }
 
+void BrowserState::saveServerTreeShown(bool shown, bool localSide)
+{
+    platform::DefaultsStore::shared().setBool(serverTreeKey(localSide), shown);
+}
+
 // ---- Navigation -------------------------------------------------------------------------------
 
 void BrowserState::navigate(const QUrl &url, bool pushHistory, bool stayInPane)
@@ -248,7 +253,7 @@ void BrowserState::navigate(const QUrl &url, bool pushHistory, bool stayInPane)
     m_selection.clear();
     Q_EMIT selectionChanged();
     setSearchQuery(QString());
-    setSearchesPage(true);
+    writeSearchesPage(true);
     if (!ActivityLog::isActivityURL(target))
         setActivityFilters({});
     setIsSearching(false);
@@ -396,14 +401,22 @@ void BrowserState::setExpandedFolders(const QSet<QUrl> &folders) { assign(m_expa
 void BrowserState::setOutlineChildren(const QHash<QUrl, QList<FileItem>> &children) { assign(m_outlineChildren, children, &BrowserState::outlineChildrenChanged); }
 void BrowserState::bumpOutlineRevision() { bump(m_outlineRevision, &BrowserState::outlineRevisionChanged); }
 void BrowserState::setActivityFilters(const ActivityFilters &filters) { assign(m_activityFilters, filters, &BrowserState::activityFiltersChanged); }
-void BrowserState::setSearchesPage(bool value) { assign(m_searchesPage, value, &BrowserState::searchesPageChanged); }
-void BrowserState::setSearchQuery(const QString &text) { assign(m_searchQuery, text, &BrowserState::searchQueryChanged); }
+void BrowserState::writeSearchesPage(bool value) { assign(m_searchesPage, value, &BrowserState::searchesPageChanged); }
+void BrowserState::setSearchQuery(const QString &text)
+{
+    if (assign(m_searchQuery, text, &BrowserState::searchQueryChanged))
+        scheduleLiveSearch();
+}
 void BrowserState::setIsSearching(bool value) { assign(m_isSearching, value, &BrowserState::isSearchingChanged); }
 void BrowserState::setIsLargeFiles(bool value) { assign(m_isLargeFiles, value, &BrowserState::isLargeFilesChanged); }
 void BrowserState::setSearchScopeURL(const std::optional<QUrl> &url) { assign(m_searchScopeURL, url, &BrowserState::searchScopeURLChanged); }
 void BrowserState::setSearchHasMore(bool value) { assign(m_searchHasMore, value, &BrowserState::searchHasMoreChanged); }
 void BrowserState::setIsLoadingMore(bool value) { assign(m_isLoadingMore, value, &BrowserState::isLoadingMoreChanged); }
-void BrowserState::setSearchOptions(const SearchOptions &options) { assign(m_searchOptions, options, &BrowserState::searchOptionsChanged); }
+void BrowserState::setSearchOptions(const SearchOptions &options)
+{
+    if (assign(m_searchOptions, options, &BrowserState::searchOptionsChanged) && !m_resettingSearchOptions)
+        rerunSearch();
+}
 void BrowserState::setShowSearchOptions(bool value) { assign(m_showSearchOptions, value, &BrowserState::showSearchOptionsChanged); }
 void BrowserState::setSearchIsRanked(bool value) { assign(m_searchIsRanked, value, &BrowserState::searchIsRankedChanged); }
 void BrowserState::setSearchResultsAreRanked(bool value) { assign(m_searchResultsAreRanked, value, &BrowserState::searchResultsAreRankedChanged); }
@@ -451,16 +464,6 @@ void BrowserState::setHasLargeFiles(bool value) { assign(m_hasLargeFiles, value,
 void BrowserState::watchCurrentFolder() { }
 // TODO(stand-in): the reaction to a change comes with keeping the listing current.
 void BrowserState::folderDidChange() { }
-// TODO(stand-in): the search run comes with the pane's search.
-void BrowserState::resetSearchRun(bool) { }
-void BrowserState::rerunSearch() { }
-void BrowserState::startLargeFilesListing(const std::optional<QUrl> &, const QUrl &) { }
-void BrowserState::cancelLargeFilesProbe() { }
-// TODO(stand-in): companions and spots come with server companion panes.
-void BrowserState::updateServerCompanion(const QUrl &) { }
-void BrowserState::rememberServerSpot() { }
-// TODO(stand-in): following a folder move comes with folder moves across panes.
-void BrowserState::folderMoved(const QString &, const QString &, const QString &) { }
 // TODO(stand-in): the carry-overs, the presort, git badges and the closing refreshes come with
 // keeping the listing current.
 QList<FileItem> BrowserState::carryTagNames(const QList<FileItem> &listing) { return listing; }
@@ -472,7 +475,5 @@ QCoro::Task<> BrowserState::refreshCloudSyncStates(const QUrl &) { co_return; }
 // TODO(stand-in): renames and reveals come with acting on the selection and new items.
 void BrowserState::followRenames(const QList<FileItem> &) { }
 void BrowserState::claimPendingReveal(const QList<FileItem> &) { }
-// TODO(stand-in): the probe comes with the pane's search.
-void BrowserState::probeLargeFiles() { }
 
 } // namespace wf

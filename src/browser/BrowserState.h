@@ -17,8 +17,10 @@
 #include "model/ViewMode.h"
 #include "model/mail/MailAttachmentFilter.h"
 #include "platform/NotificationCenter.h"
+#include "search/IndexSearch.h"
 #include "search/SearchOptions.h"
 #include "search/SearchRoute.h"
+#include "search/SearchRunUpdate.h"
 #include "window/FileContextMenuModel.h"
 
 #include <QtCore/QDateTime>
@@ -44,6 +46,7 @@ class DirectoryWatcher;
 class FolderViewStore;
 class SearchRun;
 class SearchWalkMemory;
+struct SmartFolder;
 class TreeStore;
 
 /// The model of one pane: a tab's pane, an extra pane of a split layout, or the local side
@@ -261,6 +264,62 @@ private:
     void pushCurrentLocation();
 
 public:
+    // ---- Search and the Large files listing -----------------------------------------------------
+    // Defined in BrowserStateSearch.cpp. A change of searchQuery schedules the live search; a
+    // change of searchOptions re-runs the search (unless the pane is resetting them). Runs are
+    // SearchRun objects whose updates arrive on the GUI thread and hold the pane weakly.
+
+    /// Whether typing searches by itself: on Home; on the Activity page when its field searches
+    /// files; in server folders but not device folders; in local folders that are no page.
+    bool allowsLiveSearch() const;
+    /// Whether a search here covers the whole computer rather than the current folder.
+    bool searchesWholeMac() const;
+    /// The place the shown results were searched in: "This Computer" or the folder's name.
+    QString searchScopeLabel() const;
+    /// Starts a search of the trimmed query in the current folder or the whole computer; an
+    /// empty query without option criteria ends search mode; nothing on Mail Attachments.
+    void runSearch();
+    /// Leaves search mode (and a Large files listing, giving its sort back), empties the query
+    /// and lists the folder again. Nothing unless isSearching.
+    void endSearch(bool keepOptionsOpen);
+    /// The Activity page's switch between filtering its entries (`filtersPage`) and searching
+    /// files. Nothing elsewhere or when the field already does so.
+    void setSearchesPage(bool filtersPage);
+    /// Goes to the saved search's folder and runs it there with its text and options.
+    void openSmartFolder(const SmartFolder &folder);
+    /// Replaces the running search with one for `text` in `scope` (none: the whole computer);
+    /// the pane shows what it showed until the first update.
+    void startSearchRun(const QString &text, const std::optional<QUrl> &scope);
+    /// Shows one update of a run: the first enters search mode (the folder load is cancelled and
+    /// the selection emptied); later ones keep the selected items that are still found.
+    void applySearchUpdate(const SearchRunUpdate &update, const std::optional<QUrl> &scope);
+    /// Asks the run for another page, once at a time.
+    void loadMoreSearchResults();
+    /// Shows the results in relevance order again after a sort was chosen.
+    void sortByBestMatch();
+    /// Cancels a running search; what is shown stays.
+    void stopSearchRun();
+    /// Whether the Large files chip applies: on Home, or in a real local folder whose size may
+    /// be measured (no network mount, no cloud storage).
+    bool allowsLargeFiles() const;
+    /// The Large files chip: lists the largest files here (the whole computer on Home), or beeps
+    /// where the chip does not apply or found nothing.
+    void showLargeFiles();
+    /// Shows one update of a Large files run started in `from`: the first with items enters the
+    /// listing sorted by size, largest first; a first empty finished one posts a notice.
+    void applyLargeFilesUpdate(const SearchRunUpdate &update, const std::optional<QUrl> &scope, const QUrl &from);
+    /// The index request of the probe: one file of at least 100 MiB anywhere below `folder`.
+    static IndexSearch::Request largeFilesProbeRequest(const QUrl &folder);
+
+private:
+    /// Starts the search for the typed text after a short delay, replacing the one pending.
+    void scheduleLiveSearch();
+    /// The probe's wait, index query and verdict, holding the pane through `task` only.
+    static QCoro::Task<> probeFolder(PaneTask task, QUrl folder);
+    /// The newest modification date among `items`.
+    static std::optional<QDateTime> newestModifiedDate(const QList<FileItem> &items);
+
+public:
     // ---- Observed properties ----------------------------------------------------------------
 
     const std::function<void()> &onNavigate() const { return m_onNavigate; }
@@ -330,7 +389,8 @@ public:
     const ActivityFilters &activityFilters() const { return m_activityFilters; }
     void setActivityFilters(const ActivityFilters &filters);
     bool searchesPage() const { return m_searchesPage; }
-    void setSearchesPage(bool value);
+    /// The plain write; setSearchesPage() is the Activity page's switch.
+    void writeSearchesPage(bool value);
 
     const QString &searchQuery() const { return m_searchQuery; }
     void setSearchQuery(const QString &text);
@@ -726,6 +786,50 @@ private:
     int m_outlineChildSorts = 0;
 
 public:
+    // ---- Server companion panes, folder moves and scroll memory -----------------------------
+    // Defined in BrowserStateServerCompanion.cpp, BrowserStateFolderMoves.cpp, ScrollMemory.cpp.
+
+    /// Whether a location is a server folder that gets a local companion: in-app remote, and
+    /// no phone or tablet location. Pure.
+    static bool isServerLocation(const QUrl &url);
+    /// Whether a location may start a companion: a file URL that is no virtual location, not
+    /// the Recents page and not the home folder's Trash. Pure.
+    static bool isUsableLocalStart(const QUrl &url);
+    /// Stores whether a side of a server split shows its tree (serverTreeShown()).
+    static void saveServerTreeShown(bool shown, bool localSide);
+    /// Opens the server folder `url` in this pane (the server pane: a caller on a companion
+    /// uses its serverOwner()). A different server resumes its remembered spot: its server
+    /// folder when it lies at or under `url` (falling back to `url` when it cannot be read),
+    /// its local folder in the companion (falling back to where the companion was). A first
+    /// visit makes the companion at the spot's local folder, else at the folder the pane
+    /// showed when that is a usable local start, else at home. The same server keeps its tree
+    /// and its companion where they are.
+    void openServer(const QUrl &url);
+    /// Makes this pane a server pane with a companion at `start` (going to `fallback` when
+    /// `start` cannot be read): both show the list view without preview, each side's tree
+    /// comes from its settings, and this pane's own view mode and preview are kept until it
+    /// leaves the server. The companion is not loaded here.
+    void makeServerCompanion(const QUrl &start, const QUrl &fallback);
+    /// Shows or hides this side's tree of a server split and stores the choice for that side.
+    /// Nothing outside a split.
+    void toggleServerTree();
+    /// Where this side's tree starts: on a server the tree root when the location lies under
+    /// it, else the server's "/"; locally the home folder, the volume the location lies on, or
+    /// "/". In the tree's key form (TreeStore::canonicalURL()).
+    QUrl serverTreeTop() const;
+    /// The tops of this side's tree: on a server serverTreeTop() alone; locally the home
+    /// folder, the mounted volumes (VolumesCache) but "/" and network mounts, then
+    /// serverTreeTop(), each once.
+    QList<QUrl> serverTreeRoots() const;
+    /// A restored tab's preview flag: kept for after the server on a server pane, ignored by a
+    /// companion, shown at once elsewhere.
+    void applySavedShowPreview(bool value);
+    /// Where `url` lies after a folder moved from `oldPath` to `newPath` (canonical paths): a
+    /// file URL at or below `oldPath` gets `newPath` in place of it ("/a/b/x" for "/a/b" moved
+    /// to "/a/c" is "/a/c/x"; "/a/bb" is not below "/a/b"). Nothing for every other URL. Pure;
+    /// the column view rewrites its columns with it.
+    static std::optional<QUrl> folderMoveRewrite(const QUrl &url, const QString &oldPath, const QString &newPath);
+    const QHash<QUrl, ScrollMemory::Offset> &scrollOffsets() const { return m_scrollOffsets; }
 
 Q_SIGNALS:
     void onNavigateChanged();

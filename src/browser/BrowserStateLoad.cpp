@@ -350,12 +350,7 @@ void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, 
     claimPendingReveal(listing);
     selectEntryAfterLoad(listing);
 
-    std::optional<QDateTime> latest;
-    for (const FileItem &item : listing) {
-        if (item.modifiedDate && (!latest || *item.modifiedDate > *latest))
-            latest = item.modifiedDate;
-    }
-    setLatestModifiedDate(latest);
+    setLatestModifiedDate(newestModifiedDate(listing));
     setAvailableFilters(availableKindFilters(listing));
     setIsLoading(false);
     probeLargeFiles();

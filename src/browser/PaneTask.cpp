@@ -3,6 +3,7 @@
 #include "browser/BrowserState.h"
 
 #include <QtCore/QMetaObject>
+#include <QtCore/QTimer>
 
 #include <atomic>
 
@@ -28,6 +29,16 @@ PaneTask PaneTask::start(BrowserState *pane, Body body)
                 body(task);
         },
         Qt::QueuedConnection);
+    return task;
+}
+
+PaneTask PaneTask::startAfter(BrowserState *pane, std::chrono::milliseconds delay, Body body)
+{
+    PaneTask task(pane);
+    QTimer::singleShot(delay, Qt::PreciseTimer, pane, [task, body = std::move(body)] {
+        if (task.pane())
+            body(task);
+    });
     return task;
 }
 

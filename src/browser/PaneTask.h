@@ -4,6 +4,7 @@
 
 #include <QtCore/QPointer>
 
+#include <chrono>
 #include <functional>
 
 namespace wf {
@@ -35,6 +36,9 @@ public:
     /// once. The body is skipped when the pane is gone by then; a task cancelled before it runs
     /// still runs (its body decides what cancellation means before its first suspension).
     static PaneTask start(BrowserState *pane, Body body);
+    /// Like start(), but the body runs once `delay` has passed, on a timer of the pane (a delay
+    /// of 0 runs at the next turn). The body sees whether the task was cancelled meanwhile.
+    static PaneTask startAfter(BrowserState *pane, std::chrono::milliseconds delay, Body body);
 
     /// The pane, or nullptr once it has been freed.
     BrowserState *pane() const;

@@ -1,6 +1,7 @@
 #include "diskspace/FolderSizeCache.h"
 
 #include "model/cloud/CloudProvidersService.h"
+#include "model/cloud/ICloudStatusService.h"
 #include "model/locations/LocationNames.h"
 #include "model/locations/LocationPredicates.h"
 #include "platform/Paths.h"
@@ -22,7 +23,7 @@ std::optional<qint64> FolderSizeCache::cachedSize(const QUrl &folder, const std:
 
 bool FolderSizeCache::canMeasure(const QUrl &folder)
 {
-    if (!folder.isLocalFile() || isRemoteOrNetworkMount(folder))
+    if (!folder.isLocalFile() || isRemoteOrNetworkMount(folder) || ICloudStatusService::isCloudLocation(folder))
         return false;
     const QString path = platform::canonicalPath(folder.toLocalFile());
     const QString pages = QLatin1StringView(kVirtualPagePrefix);

@@ -26,8 +26,9 @@ public:
     std::optional<qint64> cachedSize(const QUrl &folder, const std::optional<QDateTime> &modified);
 
     /// Whether a folder's recursive size may be computed: a file URL that is not on a
-    /// server, a device or a network mount, not one of the app's pages and not under the
-    /// cloud-storage root. Pure apart from the mount table's cached list; any thread.
+    /// server, a device or a network mount, not in a cloud location (the synced drive, a
+    /// provider's folder, anything under the cloud-storage root) and not one of the app's
+    /// pages. Pure apart from the mount table's cached list; any thread.
     static bool canMeasure(const QUrl &folder);
 
     /// Drops what is known of the folder and of every folder that holds it.

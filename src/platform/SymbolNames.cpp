@@ -139,6 +139,8 @@ constexpr Entry kTable[] = {
     {"checkmark.icloud", "emblem-ok-symbolic"},
     {"exclamationmark", "emblem-important-symbolic"},
     {"checkmark", "emblem-ok-symbolic"},
+    // The Large files notice's.
+    {"chart.bar.fill", "office-chart-bar"},
 };
 
 } // namespace

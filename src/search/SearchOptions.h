@@ -14,7 +14,7 @@ namespace wf {
 /// to look and whether to look inside files and at hidden items. A default record filters
 /// nothing; resetting a pane's options assigns one. Data only; equality covers all thirteen
 /// fields, the custom bounds included even while their filter is not custom.
-// TODO(stand-in): the JSON form, the scope, the derived bounds, hasCriteria and
+// TODO(stand-in): the JSON form, the scope, the date bounds, the kind query and
 // activeFilterCount come with the search options.
 struct SearchOptions {
     enum class Kind { documents, images, videos, audio, sheets, code, archives, folders };
@@ -34,6 +34,22 @@ struct SearchOptions {
     SizeFilter size = SizeFilter::any;
     std::optional<double> sizeMinMB; ///< MB of 1,048,576 bytes
     std::optional<double> sizeMaxMB;
+
+    /// Byte bounds of a size band, each inclusive and optional.
+    struct SizeBounds {
+        std::optional<qint64> lower;
+        std::optional<qint64> upper;
+        friend bool operator==(const SizeBounds &, const SizeBounds &) = default;
+    };
+
+    /// The bounds of the size filter: small below 1 MiB, medium 1 to 100 MiB, large from
+    /// 100 MiB, custom from its MB values (truncated toward zero; a value that is not a
+    /// number gives no bound, one beyond the 64-bit range the range's end). Pure.
+    SizeBounds sizeBounds() const;
+    /// Whether the options alone narrow a search, so that one may run without text: kinds,
+    /// extensions or tags, a date filter, or a size filter with a bound. Content matching,
+    /// hidden items and the scope flags do not count. Pure.
+    bool hasCriteria() const;
 
     friend bool operator==(const SearchOptions &, const SearchOptions &) = default;
 };

@@ -141,7 +141,7 @@ TEST_F(PaneNavigation, NavigatingResetsSelectionSearchAndFiltersInOrder)
 {
     RecordingPane pane(local(QStringLiteral("/data")));
     pane.setSearchQuery(QStringLiteral("draft"));
-    pane.setSearchesPage(false);
+    pane.writeSearchesPage(false);
     pane.setIsSearching(true);
     QSignalSpy selectionSpy(&pane, &BrowserState::selectionChanged);
     QSignalSpy searchingSpy(&pane, &BrowserState::isSearchingChanged);

@@ -1,0 +1,81 @@
+// Following a folder that the app moved or renamed: history, remembered scroll positions and
+// the location of a pane move with it.
+
+#include "browser/BrowserState.h"
+
+#include "platform/Paths.h"
+
+namespace wf {
+
+namespace {
+
+/// The list with every entry that has a rewrite replaced; nothing when no entry has one.
+std::optional<QList<QUrl>> rewrittenList(const QList<QUrl> &urls, const QString &oldPath, const QString &newPath)
+{
+    QList<QUrl> rewritten;
+    rewritten.reserve(urls.size());
+    bool any = false;
+    for (const QUrl &url : urls) {
+        const std::optional<QUrl> moved = BrowserState::folderMoveRewrite(url, oldPath, newPath);
+        any = any || moved.has_value();
+        rewritten.append(moved.value_or(url));
+    }
+    if (!any)
+        return std::nullopt;
+    return rewritten;
+}
+
+} // namespace
+
+std::optional<QUrl> BrowserState::folderMoveRewrite(const QUrl &url, const QString &oldPath, const QString &newPath)
+{
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const QString path = url.toLocalFile();
+    const QString prefix = oldPath == QLatin1String("/") ? oldPath : oldPath + QLatin1Char('/');
+    if (path != oldPath && !path.startsWith(prefix))
+        return std::nullopt;
+    // File URLs carry no trailing "/", so the result marks no directory either.
+    return platform::fileUrl(newPath + path.mid(oldPath.size()));
+}
+
+void BrowserState::folderMoved(const QString &oldPath, const QString &oldPrefix, const QString &newPath)
+{
+    Q_UNUSED(oldPrefix) // folderMoveRewrite() forms it again, so that the column view needs only the paths
+
+    if (std::optional<QList<QUrl>> back = rewrittenList(m_backStack, oldPath, newPath))
+        setBackStack(*back);
+    if (std::optional<QList<QUrl>> forward = rewrittenList(m_forwardStack, oldPath, newPath))
+        setForwardStack(*forward);
+
+    bool anyOffset = false;
+    for (auto it = m_scrollOffsets.constBegin(); it != m_scrollOffsets.constEnd() && !anyOffset; ++it)
+        anyOffset = folderMoveRewrite(it.key(), oldPath, newPath).has_value();
+    if (anyOffset) {
+        QHash<QUrl, ScrollMemory::Offset> offsets;
+        for (auto it = m_scrollOffsets.constBegin(); it != m_scrollOffsets.constEnd(); ++it)
+            offsets.insert(folderMoveRewrite(it.key(), oldPath, newPath).value_or(it.key()), it.value());
+        m_scrollOffsets = offsets;
+    }
+
+    // Panes at the folder that held the moved one, or below it, tell the column view, which
+    // keeps locations of its own.
+    if (const std::optional<QString> current = platform::localPath(m_currentURL)) {
+        const QString holder = platform::deletingLastPathComponent(oldPath);
+        if (platform::isSameOrInside(*current, holder))
+            setLastFolderRename(FolderRename{platform::fileUrl(oldPath), platform::fileUrl(newPath), QUuid::createUuid()});
+    }
+
+    const std::optional<QUrl> moved = folderMoveRewrite(m_currentURL, oldPath, newPath);
+    if (!moved)
+        return;
+    const bool listedInside = m_listedURL && folderMoveRewrite(*m_listedURL, oldPath, newPath);
+    // A running load still lists the old path and would fail on a folder that exists: it is
+    // replaced by a load of the new one.
+    const bool reloads = listedInside || m_isLoading;
+    setCurrentURL(*moved);
+    if (reloads)
+        load();
+}
+
+} // namespace wf

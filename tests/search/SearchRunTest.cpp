@@ -1,0 +1,144 @@
+// A search run as a pane sees it: when updates arrive, that a cancelled run delivers nothing,
+// paging under a fresh flag, and the route a query takes.
+
+#include "search/SearchRun.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace wf;
+
+namespace {
+
+void runQueuedCalls()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+std::shared_ptr<SearchRun> recordingRun(QList<SearchRun::Update> &received, IndexSearch::Order order = IndexSearch::Order::bestMatch)
+{
+    auto run = std::make_shared<SearchRun>();
+    run->order = order;
+    run->onUpdate = [&received](const SearchRun::Update &update) { received.append(update); };
+    return run;
+}
+
+SearchRun::Update more(bool ranked = true)
+{
+    SearchRun::Update update;
+    update.total = 900;
+    update.hasMore = true;
+    update.isRanked = ranked;
+    return update;
+}
+
+} // namespace
+
+TEST(SearchRun, UpdatesArriveLaterAndNeverAfterCancel)
+{
+    QList<SearchRun::Update> received;
+    std::shared_ptr<SearchRun> run = recordingRun(received);
+    run->route = SearchRoute::spotlight;
+    run->start();
+    EXPECT_TRUE(received.isEmpty()) << "never inside start()";
+    runQueuedCalls();
+    ASSERT_EQ(received.size(), 1) << "without a script: the answer of an empty index";
+    EXPECT_TRUE(received[0].items.isEmpty());
+    EXPECT_TRUE(received[0].isFinished);
+    EXPECT_EQ(received[0].route, SearchRoute::spotlight);
+
+    run->deliverLater(more());
+    run->cancel();
+    runQueuedCalls();
+    EXPECT_EQ(received.size(), 1) << "cancelled before it arrived";
+
+    QList<SearchRun::Update> dropped;
+    std::shared_ptr<SearchRun> released = recordingRun(dropped);
+    released->deliverLater(more());
+    released.reset();
+    runQueuedCalls();
+    EXPECT_TRUE(dropped.isEmpty()) << "a run that is gone delivers nothing";
+}
+
+TEST(SearchRun, LoadMoreRestartsUnderAFreshFlag)
+{
+    int starts = 0;
+    SearchRun::setScriptForTesting([&starts](SearchRun &) { ++starts; });
+    QList<SearchRun::Update> received;
+    std::shared_ptr<SearchRun> run = recordingRun(received);
+    run->start();
+    run->loadMore();
+    EXPECT_EQ(starts, 1) << "nothing to page before an update with more";
+
+    run->deliverLater(more());
+    runQueuedCalls();
+    run->deliverLater(more()); // work of the pass that loadMore() replaces
+    const std::shared_ptr<CancelFlag> first = run->cancelFlag;
+    run->loadMore();
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(run->limit, 1000);
+    EXPECT_TRUE(first->isSet());
+    EXPECT_FALSE(run->cancelFlag->isSet());
+    runQueuedCalls();
+    EXPECT_EQ(received.size(), 1) << "the replaced pass delivers nothing";
+
+    run->cancel();
+    run->loadMore();
+    EXPECT_EQ(starts, 2) << "a cancelled run pages no more";
+    SearchRun::setScriptForTesting({});
+}
+
+TEST(SearchRun, ALargestFirstRunIsNeverRanked)
+{
+    QList<SearchRun::Update> received;
+    std::shared_ptr<SearchRun> run = recordingRun(received, IndexSearch::Order::largest);
+    run->deliverLater(more(true));
+    runQueuedCalls();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_FALSE(received[0].isRanked);
+    EXPECT_FALSE(run->latest.isRanked);
+}
+
+TEST(SearchRun, QueryAndRoute)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        bool matchContents;
+        QSet<SearchOptions::Kind> kinds;
+        QSet<QString> tags;
+        std::optional<QUrl> scope;
+        bool hasQuery;
+        SearchRoute route;
+    };
+    const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/data"));
+    const QUrl sftp(QStringLiteral("sftp://host/srv"));
+    const QUrl smbMount = QUrl::fromLocalFile(QStringLiteral("/mnt/nas/share"));
+    const Case cases[] = {
+        {"empty text, no kinds", QStringLiteral("  "), false, {}, {}, folder, false, SearchRoute::index},
+        {"kinds alone", QString(), false, {SearchOptions::Kind::images}, {}, std::nullopt, true, SearchRoute::index},
+        {"tags in a server folder", QStringLiteral("a"), false, {}, {QStringLiteral("Red")}, sftp, true, SearchRoute::serverWalk},
+        {"tags in a local folder", QStringLiteral("a"), false, {}, {QStringLiteral("Red")}, folder, true, SearchRoute::spotlight},
+        {"a device folder", QStringLiteral("a"), false, {}, {}, QUrl(QStringLiteral("wrenfold-device://p/DCIM")), true,
+         SearchRoute::serverWalk},
+        {"a word, names only", QStringLiteral("report"), false, {}, {}, folder, true, SearchRoute::index},
+        {"a word with contents", QStringLiteral("report"), true, {}, {}, folder, true, SearchRoute::indexThenSpotlight},
+        {"a wildcard with contents", QStringLiteral("rep*"), true, {}, {}, folder, true, SearchRoute::index},
+        {"a negated word with contents", QStringLiteral("report -draft"), true, {}, {}, folder, true, SearchRoute::spotlight},
+        {"a folder on a network share", QStringLiteral("report"), false, {}, {}, smbMount, true, SearchRoute::index},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchOptions options;
+        options.matchContents = c.matchContents;
+        options.kinds = c.kinds;
+        options.tags = c.tags;
+        const std::optional<SearchQuery> query = SearchRun::makeQuery(c.text, options);
+        EXPECT_EQ(query.has_value(), c.hasQuery);
+        if (query)
+            EXPECT_EQ(query->kinds, c.kinds);
+        EXPECT_EQ(SearchRun::routeFor(query, options, c.scope), c.route);
+    }
+}
