@@ -769,6 +769,8 @@ private:
     /// Takes one folder out of the outline: unfolded, children, deep mark, running listing.
     void dropFromOutline(const QUrl &url);
     void setOutlineChildrenOf(const QUrl &url, const QList<FileItem> &children);
+    /// folderKey() of the folder holding an unfolded folder, formed once while it is unfolded.
+    const QString &outlineParentKey(const QUrl &folder);
     /// One re-aim of the watcher at the next turn, however many deep steps ask for it.
     void scheduleOutlineWatch();
     static QCoro::Task<> listOutlineChildren(PaneTask task, QUrl url);
@@ -783,6 +785,7 @@ private:
         QList<FileItem> sorted;
     };
     QHash<QUrl, OrderedChildren> m_orderedOutlineChildren;
+    QHash<QUrl, QString> m_outlineParentKeys;
     int m_outlineChildSorts = 0;
 
 public:

@@ -167,6 +167,17 @@ void BrowserState::dropFromOutline(const QUrl &url)
         m_outlineLoads.erase(load);
     }
     m_orderedOutlineChildren.remove(url);
+    m_outlineParentKeys.remove(url);
+}
+
+const QString &BrowserState::outlineParentKey(const QUrl &folder)
+{
+    // Every arriving listing asks this of every unfolded folder: a deep unfold's hundreds of
+    // arrivals would otherwise spend most of their time forming the same keys again.
+    auto known = m_outlineParentKeys.find(folder);
+    if (known == m_outlineParentKeys.end())
+        known = m_outlineParentKeys.insert(folder, folderKey(parentLocation(folder)));
+    return *known;
 }
 
 void BrowserState::unfold(const FileItem &item, bool deep)
@@ -334,7 +345,7 @@ void BrowserState::completeOutlineChildren(const PaneTask &task, const QUrl &url
         std::optional<QSet<QUrl>> childURLs;
         const QSet<QUrl> unfolded = m_expandedFolders;
         for (const QUrl &folder : unfolded) {
-            if (!liesInside(folder, url) || folderKey(parentLocation(folder)) != listedKey)
+            if (outlineParentKey(folder) != listedKey || !liesInside(folder, url))
                 continue;
             if (!childURLs)
                 childURLs = urlsOf(*children);
@@ -407,6 +418,7 @@ void BrowserState::clearOutline()
     m_outlineLoads.clear();
     m_outlineDeep.clear();
     m_orderedOutlineChildren.clear();
+    m_outlineParentKeys.clear();
     setExpandedFolders({});
     setOutlineChildren({});
     bumpOutlineRevision();
