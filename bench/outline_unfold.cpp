@@ -6,6 +6,8 @@
 //
 //   bench/bench_outline_unfold [source folder]      (default /usr/share/doc)
 
+#include "BenchTiming.h"
+
 #include "browser/BrowserState.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
@@ -21,29 +23,11 @@
 
 namespace {
 
+using wf::bench::median;
+using wf::bench::msSince;
+using wf::bench::timeShell;
+
 constexpr int kRuns = 5;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double msSince(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double timeShell(const QString &command)
-{
-    QProcess shell;
-    shell.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
-    shell.waitForFinished(-1);
-    return msSince(timer);
-}
 
 void waitWhile(const std::function<bool()> &busy)
 {
