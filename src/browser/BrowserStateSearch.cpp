@@ -388,7 +388,9 @@ void BrowserState::probeLargeFiles()
 
 QCoro::Task<> BrowserState::probeFolder(PaneTask task, QUrl folder)
 {
-    const SearchIndex::Snapshot snapshot = co_await SearchIndex::shared().snapshot();
+    // Named, not a temporary: GCC 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<SearchIndex::Snapshot> pendingSnapshot = SearchIndex::shared().snapshot();
+    const SearchIndex::Snapshot snapshot = co_await pendingSnapshot;
     if (!task.isLive() || !snapshot)
         co_return;
     const IndexSearch::Request request = largeFilesProbeRequest(folder);

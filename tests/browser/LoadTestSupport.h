@@ -208,7 +208,7 @@ protected:
     void TearDown() override
     {
         // Loads still waiting on the pool must not outlive the services they were given.
-        platform::ThreadPools::userInitiated()->waitForDone();
+        drainPools();
         PaneTest::TearDown();
         SourceFakes::uninstall();
         FileItemReader::setListingFaultForTesting({});

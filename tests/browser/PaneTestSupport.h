@@ -6,6 +6,7 @@
 #include "browser/BrowserState.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
+#include "support/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QStringList>
@@ -85,6 +86,7 @@ protected:
     void SetUp() override { platform::DefaultsStore::setShared(&defaults); }
     void TearDown() override
     {
+        drainPools();
         runQueuedCalls();
         platform::DefaultsStore::setShared(nullptr);
     }

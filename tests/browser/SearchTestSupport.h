@@ -90,6 +90,7 @@ protected:
     }
     void TearDown() override
     {
+        drainPools();
         SearchRun::setScriptForTesting({});
         SearchIndex::shared().setSnapshotForTesting(nullptr);
         IslandNotices::setShared(nullptr);

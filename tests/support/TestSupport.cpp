@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "platform/ThreadPools.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -106,6 +108,12 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+void drainPools()
+{
+    platform::ThreadPools::userInitiated()->waitForDone();
+    platform::ThreadPools::utility()->waitForDone();
 }
 
 bool hasProgram(const QString &program)

@@ -81,6 +81,10 @@ private:
     std::vector<Saved> m_saved;
 };
 
+/// Waits until the shared thread pools have no work left, so that work a test started (a
+/// listing, a probe) never outlives the fakes and tables the test installed.
+void drainPools();
+
 /// Whether a program is on the PATH (tests that use a tool as an oracle skip without it).
 bool hasProgram(const QString &program);
 
