@@ -460,18 +460,6 @@ void BrowserState::setHasLargeFiles(bool value) { assign(m_hasLargeFiles, value,
 
 // ---- Steps of other parts of the pane ---------------------------------------------------------
 
-// TODO(stand-in): aiming the watcher comes with keeping the listing current.
-void BrowserState::watchCurrentFolder() { }
-// TODO(stand-in): the reaction to a change comes with keeping the listing current.
-void BrowserState::folderDidChange() { }
-// TODO(stand-in): the carry-overs, the presort, git badges and the closing refreshes come with
-// keeping the listing current.
-QList<FileItem> BrowserState::carryTagNames(const QList<FileItem> &listing) { return listing; }
-QList<FileItem> BrowserState::carryCloudSyncStates(const QList<FileItem> &listing) { return listing; }
-QCoro::Task<std::optional<QList<FileItem>>> BrowserState::presort(const QList<FileItem> &, const ListingOrder &) { co_return std::nullopt; }
-void BrowserState::startGitBadgeRefresh(const QUrl &) { }
-QCoro::Task<> BrowserState::refreshTagNames(const QUrl &) { co_return; }
-QCoro::Task<> BrowserState::refreshCloudSyncStates(const QUrl &) { co_return; }
 // TODO(stand-in): renames and reveals come with acting on the selection and new items.
 void BrowserState::followRenames(const QList<FileItem> &) { }
 void BrowserState::claimPendingReveal(const QList<FileItem> &) { }

@@ -202,6 +202,23 @@ public:
     /// own folder and shows nowhere else. GUI thread.
     static QList<FileItem> withArchiveJobPlaceholders(const QList<FileItem> &items, const QUrl &folder);
 
+    // ---- Keeping the listing current --------------------------------------------------------
+    // Defined in BrowserStateWatching.cpp and BrowserStateRefreshes.cpp; the steps a load
+    // calls are among the protected members further down.
+
+    /// How often a held-back folder change looks again whether it may be delivered.
+    static constexpr int kDeferredChangeIntervalMs = 400;
+    /// Holds back a change the watcher reported while it may not be shown (a search is shown,
+    /// a name is being edited in place, a deletion is unfinished). One waiting task per pane,
+    /// holding the pane weakly, looks again every kDeferredChangeIntervalMs: it delivers the
+    /// change through folderDidChange() once none of these holds, and drops it when the pane
+    /// has moved to another location. A second change while one waits adds nothing.
+    void deferFolderChange();
+    /// Gives each item whose URL is in `read` the tag names `names` has for it (none when it
+    /// has no entry), replacing only the items whose names differ; nothing when `items` is
+    /// empty. A change moves itemsRevision on and replaces `items`.
+    void applyTagNames(const QHash<QUrl, QStringList> &names, const QSet<QUrl> &read);
+
     // ---- History and backing out --------------------------------------------------------------
     // Moves through the back and forward stacks, one level up, and away from a folder that
     // could not be opened. Each ends in load() when it changes the location; none fails (an

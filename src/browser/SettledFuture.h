@@ -10,7 +10,7 @@
 namespace wf {
 
 /// The result of a future once it has finished; nothing when it was cancelled without one (a
-/// source that dropped its promise).
+/// source that dropped its promise). For the coroutines of a pane, which go on after it.
 template<typename T>
 QCoro::Task<std::optional<T>> settled(QFuture<T> future)
 {

@@ -33,8 +33,9 @@ bool FolderSizeCache::canMeasure(const QUrl &folder)
     return path != cloudRoot && !path.startsWith(cloudRoot + QLatin1Char('/'));
 }
 
-void FolderSizeCache::forget(const QUrl &)
+void FolderSizeCache::invalidate(const QUrl &folder)
 {
+    m_invalidated.append(folder);
 }
 
 } // namespace wf

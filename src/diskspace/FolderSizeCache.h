@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QDateTime>
+#include <QtCore/QList>
 #include <QtCore/QUrl>
 
 #include <functional>
@@ -31,14 +32,20 @@ public:
     /// pages. Pure apart from the mount table's cached list; any thread.
     static bool canMeasure(const QUrl &folder);
 
-    /// Drops what is known of the folder and of every folder that holds it.
-    void forget(const QUrl &folder);
+    /// Drops what is known of a folder whose contents changed and of every folder that holds
+    /// it (by standardized path); folders inside it keep theirs. GUI thread.
+    // TODO(stand-in): there is nothing to drop yet; the call is only recorded.
+    void invalidate(const QUrl &folder);
+    /// Every folder invalidate() was called with, oldest first.
+    const QList<QUrl> &invalidatedForTesting() const { return m_invalidated; }
+    void clearInvalidatedForTesting() { m_invalidated.clear(); }
 
     /// Scripts the answers of cachedSize(); an empty responder answers nothing again.
     void setResponderForTesting(Responder responder) { m_responder = std::move(responder); }
 
 private:
     Responder m_responder;
+    QList<QUrl> m_invalidated;
 };
 
 } // namespace wf

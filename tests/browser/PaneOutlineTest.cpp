@@ -2,7 +2,7 @@
 // folding, child listings that fail, vanish or are superseded, deep unfolding within its
 // budget, and the outline each folder keeps across visits, panes and view modes.
 
-#include "LoadTestSupport.h"
+#include "LivePaneSupport.h"
 
 #include "browser/LocationRelations.h"
 #include "browser/OutlineMemory.h"
@@ -617,4 +617,31 @@ TEST_F(PaneOutline, TheOutlineCounterWrapsFromTheLargestIntToTheSmallest)
     pane->setOutlineRevisionForTesting(INT_MAX);
     pane->unfold(itemAt(*pane, local(tree("r/a"))), false);
     EXPECT_EQ(pane->outlineRevision(), INT_MIN);
+}
+
+// ---- With the pane's own watcher ------------------------------------------------------------------
+
+class PaneOutlineWatched : public LivePaneTest
+{
+};
+
+TEST_F(PaneOutlineWatched, AChangeInsideAnUnfoldedFolderShowsAmongItsChildren)
+{
+    TempTree tree;
+    tree.file(QStringLiteral("r/sub/old.txt"), "o");
+    LivePane pane(local(tree("r")));
+    pane.setViewMode(ViewMode::list);
+    ASSERT_TRUE(loadAndWait(pane));
+    const QUrl sub = local(tree("r/sub"));
+    pane.unfold(*pane.item(QStringLiteral("sub")), false);
+    ASSERT_TRUE(waitUntil([&] { return pane.outlineChildren().contains(sub); }));
+    ASSERT_TRUE(pane.watcherSettled(2)) << "the listed folder and the unfolded one";
+
+    change(QStringLiteral("touch"), {tree("r/sub/new.txt")});
+    ASSERT_TRUE(waitUntil([&] { return namesOf(pane.outlineChildren().value(sub)).contains(QStringLiteral("new.txt")); }));
+    EXPECT_EQ(namesOf(pane.outlineChildren().value(sub)), lsNames(tree("r/sub"), false));
+
+    // Folded, it is no longer watched.
+    pane.fold(sub, false);
+    EXPECT_TRUE(pane.watcherSettled(1));
 }

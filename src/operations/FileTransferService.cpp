@@ -1,0 +1,11 @@
+#include "operations/FileTransferService.h"
+
+namespace wf {
+
+FileTransferService &FileTransferService::shared()
+{
+    static FileTransferService service;
+    return service;
+}
+
+} // namespace wf
