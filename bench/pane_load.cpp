@@ -7,6 +7,8 @@
 //
 //   bench/bench_pane_load [entries]      (the folder is made once, under the build tree)
 
+#include "BenchTiming.h"
+
 #include "browser/BrowserState.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
@@ -26,6 +28,10 @@
 #include <unistd.h>
 
 namespace {
+
+using wf::bench::median;
+using wf::bench::msSince;
+using wf::bench::timeShell;
 
 constexpr int kRuns = 7;
 
@@ -69,28 +75,6 @@ QString makeFolder(int entries)
     }
     QFile(done).open(QIODevice::WriteOnly);
     return dir;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double msSince(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double timeShell(const QString &command)
-{
-    QProcess shell;
-    shell.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
-    shell.waitForFinished(-1);
-    return msSince(timer);
 }
 
 struct PaneRun {

@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QSet>
 
 #include <sys/stat.h>
 
@@ -12,6 +13,18 @@ namespace {
 struct ArchiveText {
     Q_DECLARE_TR_FUNCTIONS(ArchiveBrowser)
 };
+
+QString lowerName(const QUrl &url)
+{
+    return platform::lastPathComponent(url.path(QUrl::FullyDecoded)).toLower();
+}
+
+// The text after the last dot of a lower-cased name; none for a dot-file's name.
+QString lowerExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? QString() : name.mid(dot + 1);
+}
 } // namespace
 
 QString ArchiveBrowser::Failure::localizedDescription() const
@@ -40,6 +53,42 @@ QUrl ArchiveBrowser::pathURL(const QUrl &url)
 bool ArchiveBrowser::isEntryURL(const QUrl &url)
 {
     return url.scheme() == QLatin1String(kArchiveEntryScheme);
+}
+
+bool ArchiveBrowser::hasBrowsableExtension(const QUrl &url)
+{
+    static const QSet<QString> extensions{
+        QStringLiteral("zip"), QStringLiteral("7z"),  QStringLiteral("rar"),  QStringLiteral("tar"),  QStringLiteral("gz"),
+        QStringLiteral("tgz"), QStringLiteral("bz2"), QStringLiteral("tbz"),  QStringLiteral("tbz2"), QStringLiteral("xz"),
+        QStringLiteral("txz"), QStringLiteral("z"),   QStringLiteral("cpio"), QStringLiteral("xar"),  QStringLiteral("pax"),
+        QStringLiteral("jar"), QStringLiteral("war"), QStringLiteral("cbz"),  QStringLiteral("cbr"),  QStringLiteral("iso"),
+        QStringLiteral("ipa")};
+    return extensions.contains(lowerExtension(lowerName(url)));
+}
+
+bool ArchiveBrowser::canBrowse(const FileItem &item)
+{
+    if (item.isDirectory || !(item.url.isLocalFile() || isEntryURL(item.url)) || !hasBrowsableExtension(item.url))
+        return false;
+    // A compressed single file is an archive only when what it compresses is a tar.
+    static const QSet<QString> singleFile{QStringLiteral("gz"), QStringLiteral("bz2"), QStringLiteral("xz"), QStringLiteral("z")};
+    const QString name = lowerName(item.url);
+    const QString extension = lowerExtension(name);
+    return !singleFile.contains(extension) || name.endsWith(QStringLiteral(".tar.") + extension);
+}
+
+QUrl ArchiveBrowser::entryURL(const QUrl &archive, const QString &innerPath)
+{
+    QString path = archive.path(QUrl::FullyDecoded);
+    if (!innerPath.isEmpty()) {
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        path += innerPath;
+    }
+    QUrl url;
+    url.setScheme(QLatin1String(kArchiveEntryScheme));
+    url.setPath(path, QUrl::DecodedMode);
+    return url;
 }
 
 std::optional<ArchiveBrowser::Split> ArchiveBrowser::split(const QUrl &url)

@@ -55,6 +55,23 @@ public:
     /// Whether the URL names an entry inside an archive (scheme "wrenfold-archive"). Pure.
     static bool isEntryURL(const QUrl &url);
 
+    /// Whether the URL's path extension, lower-cased, is one the browser opens as a folder:
+    /// zip, 7z, rar, tar, gz, tgz, bz2, tbz, tbz2, xz, txz, z, cpio, xar, pax, jar, war, cbz,
+    /// cbr, iso, ipa. A dot-file's name ("/a/.zip") has no extension. Pure; any thread.
+    static bool hasBrowsableExtension(const QUrl &url);
+
+    /// Whether an item can be browsed as a folder: not a folder, a file URL or an entry URL,
+    /// with a browsable extension; a single-file compression (gz, bz2, xz, z) only as the last
+    /// part of a ".tar." name ("backup.tar.gz", not "notes.gz"). Names are compared
+    /// lower-cased. Pure; any thread.
+    static bool canBrowse(const FileItem &item);
+
+    /// The entry URL of `innerPath` inside the archive file `archive` (a file URL); an empty
+    /// path gives the archive's root. Pure.
+    // TODO(stand-in): an archive taken out of another archive to be browsed is not traced
+    // back to its outer archive.
+    static QUrl entryURL(const QUrl &archive, const QString &innerPath);
+
     /// An entry URL taken apart: the archive file and the path inside it ("" for the root).
     struct Split {
         QUrl archive;      ///< canonical file URL

@@ -460,10 +460,6 @@ void BrowserState::setHasLargeFiles(bool value) { assign(m_hasLargeFiles, value,
 
 // ---- Steps of other parts of the pane ---------------------------------------------------------
 
-// TODO(stand-in): the outline comes with outline rows, unfolding and outline memory.
-void BrowserState::refreshOutline() { }
-void BrowserState::clearOutline() { }
-void BrowserState::restoreOutline() { }
 // TODO(stand-in): renames and reveals come with acting on the selection and new items.
 void BrowserState::followRenames(const QList<FileItem> &) { }
 void BrowserState::claimPendingReveal(const QList<FileItem> &) { }

@@ -634,8 +634,8 @@ public:
     QList<FileItem> filteredItems();
     /// filteredItems() split into kind groups in GroupKind order, memoised with it.
     QList<FileGroup> groupedItems();
-    /// The items of the rows in display order: filteredItems() while no folder is unfolded in
-    /// place.
+    /// The items of the rows in display order: those of outlineRows() while folders are
+    /// unfolded and the outline shows, else filteredItems().
     QList<FileItem> visibleItems();
     /// Takes a listing the load pipeline sorted off the GUI thread in `order`, and makes it the
     /// memo of the displayed listing when nothing would change it: the order is the pane's
@@ -722,6 +722,88 @@ private:
     FoldedNames m_foldedNames;
     std::optional<ItemsStamp> m_foldedNamesStamp;
     int m_listingSorts = 0;
+
+public:
+    // ---- Outline: folders unfolded in place in the list view --------------------------------
+    // Defined in BrowserStateOutline.cpp. The outline belongs to the listed folder: every URL
+    // of outlineLoads() and every key of outlineChildren() is in expandedFolders(), and a
+    // folder leaves expandedFolders() together with its children, its deep mark and its
+    // running listing (which is cancelled).
+
+    /// Rows deeper than this never show as unfolded; it bounds the rows' recursion.
+    static constexpr int kOutlineMaxDepth = 40;
+    /// How many folders one deep unfold may visit.
+    static constexpr int kDeepUnfoldBudget = 256;
+
+    /// Whether the list may show the outline now: the list view, no search, no grouping by
+    /// kind, the all chip, a search text of nothing but white space, and a location that
+    /// allows it (allowsOutline()).
+    bool canShowOutline() const;
+    /// The rows of the list: the displayed listing at depth 0, each unfolded folder followed
+    /// by its loaded children (in the pane's order, neither filtered nor grouped) one level
+    /// deeper. Without the outline every item is a row at depth 0 without a triangle.
+    /// Memoised under OutlineRowsKey: a read with an unchanged key rebuilds and emits nothing.
+    QList<OutlineRow> outlineRows();
+    /// Whether an item can unfold: a folder that is no symbolic link (there are no packages
+    /// here), or a file the archive browser can browse (ArchiveBrowser::canBrowse). Pure.
+    static bool isUnfoldable(const FileItem &item);
+    /// The unfolded folder whose loaded children hold an item with exactly this URL.
+    std::optional<QUrl> outlineParent(const QUrl &url) const;
+    /// Unfolds a row, with the folders remembered inside it when it was folded, and lists
+    /// each that was not unfolded. `deep` also unfolds everything inside it, level by level as
+    /// listings arrive, within a fresh budget of kDeepUnfoldBudget folders. Nothing without
+    /// the outline or for an item that cannot unfold; an unfolded row only takes the deep step.
+    void unfold(const FileItem &item, bool deep);
+    /// Folds a row. A plain fold remembers the folders unfolded inside it for the next
+    /// unfold; `deep` forgets them. Selected entries inside it give way to the row itself.
+    void fold(const QUrl &url, bool deep);
+    /// (Re)starts the child listing of an unfolded folder, cancelling the running one. Only
+    /// in the list view. The listing reads "Wrenfold.settings.showHiddenFiles" and no cloud
+    /// state; it asks the session of a server folder, the archive browser for an archive
+    /// entry or an archive file (at its root), and the folder lister otherwise.
+    void loadOutlineChildren(const QUrl &url);
+    /// Removes a folder and every unfolded folder inside it from the outline, with what was
+    /// remembered as folded away inside them. Neither bumps the revision nor saves.
+    void forgetOutline(const QUrl &url);
+    /// Unfolds what can unfold inside an unfolded folder, depth first in the pane's order,
+    /// while the budget lasts; a folder whose children have not arrived is marked to go on
+    /// when they do. The watcher is re-aimed once per turn for all deep steps.
+    void deepUnfold(const QUrl &url);
+    /// Saves the pane's outline in OutlineMemory for the listed folder.
+    void rememberOutline();
+    /// How many times children of unfolded folders were put in order (benchmarks, tests).
+    int outlineChildSorts() const { return m_outlineChildSorts; }
+    /// Puts the outline counter at a value (tests of its wrapping), without a notice.
+    void setOutlineRevisionForTesting(int value) { m_outlineRevision = value; }
+
+private:
+    void appendOutlineRows(const QList<FileItem> &items, int depth, bool unfolds, QList<OutlineRow> &rows);
+    /// The children of an unfolded folder in the pane's order, sorted again only when the
+    /// children, the order or the folder sizes changed.
+    const QList<FileItem> &orderedOutlineChildren(const QUrl &url, const QList<FileItem> &children);
+    /// Adds a folder to expandedFolders (observed); false when it was there.
+    bool insertExpandedFolder(const QUrl &url);
+    /// Takes one folder out of the outline: unfolded, children, deep mark, running listing.
+    void dropFromOutline(const QUrl &url);
+    void setOutlineChildrenOf(const QUrl &url, const QList<FileItem> &children);
+    /// folderKey() of the folder holding an unfolded folder, formed once while it is unfolded.
+    const QString &outlineParentKey(const QUrl &folder);
+    /// One re-aim of the watcher at the next turn, however many deep steps ask for it.
+    void scheduleOutlineWatch();
+    static QCoro::Task<> listOutlineChildren(PaneTask task, QUrl url);
+    /// The children as the folder's source lists them; nothing when the listing failed.
+    static QCoro::Task<std::optional<QList<FileItem>>> outlineListing(PaneTask task, QUrl url, bool showHidden);
+    void completeOutlineChildren(const PaneTask &task, const QUrl &url, const std::optional<QList<FileItem>> &children);
+
+    struct OrderedChildren {
+        QList<FileItem> source; ///< shares its data with the children it was sorted from
+        ListingOrder order;
+        int folderSizes = 0;
+        QList<FileItem> sorted;
+    };
+    QHash<QUrl, OrderedChildren> m_orderedOutlineChildren;
+    QHash<QUrl, QString> m_outlineParentKeys;
+    int m_outlineChildSorts = 0;
 
 public:
     // ---- Server companion panes, folder moves and scroll memory -----------------------------

@@ -113,12 +113,6 @@ QList<FileGroup> BrowserState::groupedItems()
     return m_groupedCache;
 }
 
-// TODO(stand-in): while folders are unfolded in place, the rows of the outline come with it.
-QList<FileItem> BrowserState::visibleItems()
-{
-    return filteredItems();
-}
-
 void BrowserState::adoptSortedListing(const QList<FileItem> &sorted, const ListingOrder &order)
 {
     // Adopt only what the next read would compute anyway: a listing sorted for an order the

@@ -47,9 +47,6 @@ void BrowserState::sortKeyDidSet()
         setSecondarySortKey(std::nullopt);
 }
 
-// TODO(stand-in): the child listings of unfolded folders come with the outline.
-void BrowserState::loadMissingOutlineChildren() { }
-
 // ---- Choices --------------------------------------------------------------------------------
 
 void BrowserState::chooseViewMode(ViewMode mode)

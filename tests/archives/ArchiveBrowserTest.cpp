@@ -1,0 +1,72 @@
+// Which files the archive browser opens as folders, and the entry URLs it names.
+
+#include "archives/ArchiveBrowser.h"
+#include "browser/LocationRelations.h"
+
+#include <gtest/gtest.h>
+
+using namespace wf;
+
+namespace {
+
+FileItem fileAt(const QUrl &url, bool isDirectory = false)
+{
+    FileItem item;
+    item.url = url;
+    item.name = url.fileName();
+    item.isDirectory = isDirectory;
+    return item;
+}
+
+QUrl file(const char *path)
+{
+    return QUrl::fromLocalFile(QLatin1String(path));
+}
+
+} // namespace
+
+TEST(ArchiveBrowserCanBrowse, ByExtensionAndTheTarRuleOfSingleFileCompressions)
+{
+    struct Case {
+        const char *name;
+        FileItem item;
+        bool browsable;
+    };
+    const Case cases[] = {
+        {"zip", fileAt(file("/d/photos.zip")), true},
+        {"upper-case extension", fileAt(file("/d/PHOTOS.ZIP")), true},
+        {"7z", fileAt(file("/d/a.7z")), true},
+        {"iso", fileAt(file("/d/disk.iso")), true},
+        {"tgz", fileAt(file("/d/a.tgz")), true},
+        {"tar.gz", fileAt(file("/d/backup.tar.gz")), true},
+        {"TAR.BZ2", fileAt(file("/d/BACKUP.TAR.BZ2")), true},
+        {"tar.xz", fileAt(file("/d/b.tar.xz")), true},
+        {"tar.Z", fileAt(file("/d/b.tar.Z")), true},
+        {"a lone gz", fileAt(file("/d/notes.gz")), false},
+        {"a lone xz", fileAt(file("/d/notes.xz")), false},
+        {"gz after a name ending in tar", fileAt(file("/d/guitar.gz")), false},
+        {"a folder with an archive's name", fileAt(file("/d/photos.zip"), true), false},
+        {"no extension", fileAt(file("/d/zip")), false},
+        {"a dot-file", fileAt(file("/d/.zip")), false},
+        {"a document", fileAt(file("/d/a.pdf")), false},
+        {"an archive inside an archive", fileAt(QUrl(QStringLiteral("wrenfold-archive:///d/a.zip/inner.tar"))), true},
+        {"an archive on a server", fileAt(QUrl(QStringLiteral("sftp://host/d/a.zip"))), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ArchiveBrowser::canBrowse(c.item), c.browsable) << c.name;
+}
+
+TEST(ArchiveBrowserEntryURL, NamesTheRootAndPathsInsideAndComesBackToTheSamePath)
+{
+    const QUrl archive = file("/data/my photos.zip");
+    const QUrl root = ArchiveBrowser::entryURL(archive, QString());
+    EXPECT_TRUE(ArchiveBrowser::isEntryURL(root));
+    EXPECT_EQ(root.path(), QStringLiteral("/data/my photos.zip"));
+    EXPECT_EQ(ArchiveBrowser::pathURL(root), archive);
+    EXPECT_EQ(folderKey(root), folderKey(archive));
+
+    const QUrl inner = ArchiveBrowser::entryURL(archive, QStringLiteral("2024/june"));
+    EXPECT_EQ(inner.path(), QStringLiteral("/data/my photos.zip/2024/june"));
+    EXPECT_TRUE(liesInside(inner, root));
+    EXPECT_EQ(ArchiveBrowser::pathURL(inner), file("/data/my photos.zip/2024/june"));
+}
