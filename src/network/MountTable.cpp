@@ -1,6 +1,7 @@
 #include "network/MountTable.h"
 
 #include "platform/Paths.h"
+#include "platform/TimeSource.h"
 
 #include <atomic>
 
@@ -136,9 +137,7 @@ bool MountTable::isNetworkFileSystem(const QString &type)
 
 std::chrono::nanoseconds MountTable::bootTime()
 {
-    timespec now {};
-    ::clock_gettime(CLOCK_BOOTTIME, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    return platform::bootTime();
 }
 
 void MountTable::readIfStale(bool refresh)

@@ -40,12 +40,7 @@ private:
 class SystemTimeSource final : public TimeSource
 {
 public:
-    nanoseconds now() const override
-    {
-        timespec ts {};
-        ::clock_gettime(CLOCK_BOOTTIME, &ts);
-        return std::chrono::seconds(ts.tv_sec) + nanoseconds(ts.tv_nsec);
-    }
+    nanoseconds now() const override { return bootTime(); }
 
     std::unique_ptr<Timer> makeTimer() override { return std::make_unique<SystemTimer>(); }
 };
@@ -138,6 +133,13 @@ void ManualTimeSource::advanceTo(nanoseconds instant)
         deliverQueuedCalls();
     }
     m_now = std::max(m_now, instant);
+}
+
+nanoseconds bootTime()
+{
+    timespec ts {};
+    ::clock_gettime(CLOCK_BOOTTIME, &ts);
+    return std::chrono::seconds(ts.tv_sec) + nanoseconds(ts.tv_nsec);
 }
 
 int ManualTimeSource::activeTimerCount() const

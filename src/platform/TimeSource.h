@@ -26,6 +26,10 @@ public:
     virtual bool isActive() const = 0;
 };
 
+/// A monotonic instant that keeps counting while the machine is suspended (CLOCK_BOOTTIME),
+/// so that a cache or a timeout spanning a suspend sees the real time passed. Any thread.
+std::chrono::nanoseconds bootTime();
+
 /// Instants and timers for code whose timing rules are tested: production uses system(),
 /// tests a ManualTimeSource that they move forward by hand.
 class TimeSource
