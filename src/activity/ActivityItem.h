@@ -2,6 +2,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 
 #include <optional>
 
@@ -23,6 +24,12 @@ struct ActivityItem {
     std::optional<qint64> size;
     std::optional<bool> cancelled;
     std::optional<bool> folder;
+
+    /// An item for an action that took `source` (none: nothing existed before, as for a new
+    /// file) to `destination`, failed with `failure` when given. The name is the destination's
+    /// last path component, else the source's.
+    static ActivityItem make(const std::optional<QUrl> &source, const std::optional<QUrl> &destination,
+                             const std::optional<QString> &failure = std::nullopt);
 
     friend bool operator==(const ActivityItem &, const ActivityItem &) = default;
 };

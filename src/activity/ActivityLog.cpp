@@ -87,7 +87,53 @@ void ActivityLog::undo(const Entry &entry)
         });
         return;
     }
+    case ActivityKind::newFolder:
+    case ActivityKind::newFile:
+        // TODO(stand-in): undoing a creation moves the item to the Trash once the activity
+        // history undoes entries.
+        return;
     }
+}
+
+namespace {
+int g_groupingDepth = 0;
+} // namespace
+
+QCoro::Task<> ActivityLog::grouping(std::function<QCoro::Task<>()> body)
+{
+    ++g_groupingDepth;
+    QCoro::Task<> running = body();
+    co_await std::move(running);
+    --g_groupingDepth;
+}
+
+bool ActivityLog::isGrouping()
+{
+    return g_groupingDepth > 0;
+}
+
+static std::optional<QString> activityPath(const std::optional<QUrl> &url)
+{
+    if (!url)
+        return std::nullopt;
+    if (const std::optional<QString> path = platform::localPath(*url))
+        return path;
+    return url->toString();
+}
+
+ActivityItem ActivityItem::make(const std::optional<QUrl> &source, const std::optional<QUrl> &destination,
+                                const std::optional<QString> &failure)
+{
+    ActivityItem item;
+    const std::optional<QUrl> &named = destination ? destination : source;
+    if (named)
+        item.name = named->fileName();
+    item.from = activityPath(source);
+    item.to = activityPath(destination);
+    // TODO(stand-in): the failure's text is kept once the stored item has room for it.
+    if (failure)
+        item.failed = true;
+    return item;
 }
 
 // ---- end of recording and undo -------------------------------------------------------------

@@ -7,6 +7,9 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
 #include <optional>
 
 namespace wf {
@@ -42,6 +45,14 @@ public:
     static QList<Entry> entries();
     /// Forgets every entry.
     static void clearEntries();
+
+    /// Runs `body` so that what it logs would become one entry per kind; a grouping begun
+    /// while another runs joins it. Returns when the body has finished. GUI thread.
+    // TODO(stand-in): entries logged inside are not joined yet; the body only runs, and
+    // isGrouping() tells whether one is running.
+    static QCoro::Task<> grouping(std::function<QCoro::Task<>()> body);
+    /// Whether a grouping's body is running.
+    static bool isGrouping();
 
     /// Reverses an entry. GUI thread. A `tags` entry writes each item's `before` list back to
     /// its file by the tag write protocol, as one FileTags::editTags() change over the

@@ -133,4 +133,23 @@ QFuture<ArchiveBrowser::Listing> ArchiveBrowser::items(const QUrl &entryUrl, boo
     return QtFuture::makeReadyFuture(Listing(QList<FileItem>()));
 }
 
+namespace {
+std::function<void(const FileItem &, BrowserState *)> &openRecorder()
+{
+    static std::function<void(const FileItem &, BrowserState *)> recorder;
+    return recorder;
+}
+} // namespace
+
+void ArchiveBrowser::open(const FileItem &entry, BrowserState *pane)
+{
+    if (openRecorder())
+        openRecorder()(entry, pane);
+}
+
+void ArchiveBrowser::setOpenForTesting(std::function<void(const FileItem &, BrowserState *)> recorder)
+{
+    openRecorder() = std::move(recorder);
+}
+
 } // namespace wf

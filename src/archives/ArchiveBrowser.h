@@ -13,6 +13,8 @@
 
 namespace wf {
 
+class BrowserState;
+
 /// The scheme of entries inside archives browsed as folders.
 inline constexpr char kArchiveEntryScheme[] = "wrenfold-archive";
 
@@ -97,6 +99,13 @@ public:
     // TODO(stand-in): an archive extracted from another archive to be browsed goes up into
     // the outer archive's folder, with its entry there selected.
     static std::optional<RootParent> parent(const QUrl &archiveRoot);
+
+    /// Opens an entry that is a file: extracts it to a temporary file, then browses it when it
+    /// is an archive itself, else opens it with its application. Failures are shown by the
+    /// browser. GUI thread.
+    // TODO(stand-in): extracting the entry; the call is only handed to a test's recorder.
+    static void open(const FileItem &entry, BrowserState *pane);
+    static void setOpenForTesting(std::function<void(const FileItem &, BrowserState *)> recorder);
 
     /// The shared browser, made on first use. GUI thread.
     static ArchiveBrowser &shared();

@@ -40,10 +40,15 @@
 #include <optional>
 #include <utility>
 
+class QMimeData;
+
 namespace wf {
 
 class DirectoryWatcher;
 class FolderViewStore;
+namespace platform {
+class UndoManager;
+}
 class SearchRun;
 class SearchWalkMemory;
 struct SmartFolder;
@@ -335,6 +340,72 @@ private:
     static QCoro::Task<> probeFolder(PaneTask task, QUrl folder);
     /// The newest modification date among `items`.
     static std::optional<QDateTime> newestModifiedDate(const QList<FileItem> &items);
+
+public:
+    // ---- Acting on the selection ------------------------------------------------------------
+    // Defined in BrowserStateSelection.cpp. Each operation collects the selected items,
+    // refuses with one beep (and nothing else) when an item lies where the action makes no
+    // sense, hands the work to the service that owns it, and where the folder changes ends by
+    // selecting what it made and reloading. Work that waits runs in a task that holds the
+    // pane weakly: the service call completes, the pane's own steps are skipped once it is
+    // gone. The undo manager is the key window's when the command runs (keyWindowUndoManager()).
+
+    /// The rows of visibleItems() whose URL is selected, in display order (children shown in
+    /// the outline included; selected URLs that are not shown are left out).
+    QList<FileItem> selectedItems();
+    /// Opens one entry by its kind: the server side, the archive side, an archive on disk is
+    /// browsed, a folder navigated to, a file opened; any other archive is extracted beside
+    /// itself (a lone ".gz" in mail storage beeps).
+    void open(const FileItem &item);
+    /// Opens every selected entry; the folders of a multiple selection open in new tabs.
+    void openSelection();
+    void quickLookSelection();
+    /// Inline rename of one entry, batch rename of several (through the host).
+    void renameSelection();
+    /// A view asks to rename the entry under a slow second click; never beeps.
+    void beginInlineRename(const QUrl &url);
+    /// Moves the selected entries into a new folder "New Folder With Items", as one undo step.
+    void newFolderWithSelection();
+    void duplicateSelection();
+    /// Moves the selection to the Trash, or deletes it (after asking) where there is none.
+    void moveSelectionToTrash();
+    void deleteSelectionImmediately();
+    /// Opens Get Info panels (at most 10), or the current folder's with nothing selected.
+    void showInfoForSelection();
+    /// Linux has no AirDrop: beeps.
+    void airDropSelection();
+    /// Ejects the removable or ejectable volume holding the current location.
+    void ejectCurrentVolume();
+    /// Moves or copies dropped URLs into `target` and answers the folders whose contents
+    /// changed.
+    QCoro::Task<QSet<QUrl>> dropItems(QList<QUrl> urls, QUrl target, bool forceCopy);
+    /// A local file on a mounted network volume (the mount table's cached list).
+    static bool isOnNetworkVolume(const QUrl &url);
+
+    // ---- New items, paste and renames -------------------------------------------------------
+    // Defined in BrowserStateNewItems.cpp.
+
+    /// New Folder: "Untitled Folder" here ("untitled folder" on a server), in inline rename.
+    void newFolder();
+    /// New File: "Untitled.txt", in inline rename.
+    void newEmptyFile();
+    /// Selects a new item alone, puts it in inline rename, scrolls to it and reloads.
+    void selectNewItemForRenaming(const QUrl &url);
+    /// Turns the clipboard's picture or text into a file in `folder` (none: the current
+    /// location). False, doing nothing, for destinations that are no ordinary local folder and
+    /// when the clipboard holds neither; true when the paste was started.
+    bool pasteAsFile(const std::optional<QUrl> &folder, const QMimeData *clipboard, platform::UndoManager *undoManager);
+    /// The undo of a paste as file: moves the pasted file to the Trash, whose own undo step
+    /// becomes the paste's redo.
+    static void trashPastedFile(const QUrl &url, platform::UndoManager *undoManager, const QString &actionName);
+    /// Shows the coming output of an archive job at once, and records the job.
+    void insertPlaceholder(const QUrl &url);
+    /// One placeholder item per URL, in order.
+    static QList<FileItem> placeholderItems(const QList<QUrl> &urls);
+    /// Whether `url` lies directly in a folder unfolded in the outline.
+    bool isInsideUnfoldedFolder(const QUrl &url) const;
+    /// The undo manager of the key window, through the host; none without one.
+    platform::UndoManager *keyWindowUndoManager() const;
 
 public:
     // ---- Observed properties ----------------------------------------------------------------

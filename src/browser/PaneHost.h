@@ -1,21 +1,52 @@
 #pragma once
 
+#include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtCore/QUuid>
 
 namespace wf {
 
+class BrowserState;
+
+namespace platform {
+class UndoManager;
+}
+
+/// What a window asks of the batch rename sheet: rename these items of that pane.
+struct BatchRenameRequest {
+    QUuid id;
+    QList<QUrl> urls;            ///< in display order
+    QPointer<BrowserState> state; ///< the pane that asked
+    friend bool operator==(const BatchRenameRequest &, const BatchRenameRequest &) = default;
+};
+
 /// The window model that a pane belongs to, as the pane sees it. The window state implements
 /// it; a pane holds its host weakly (a pane never keeps its window alive), and the host sets
-/// the pane's navigation callback and its tab attributes. Tests use a plain host.
+/// the pane's navigation callback and its tab attributes. Tests use a plain host or one that
+/// records.
 ///
 /// The pane reaches the window only through this interface, so that the pane model stays
-/// below the window and app layers.
+/// below the window and app layers. Every member has a harmless default. GUI thread only.
 class PaneHost : public QObject
 {
     Q_OBJECT
 public:
     using QObject::QObject;
     ~PaneHost() override = default;
+
+    /// Opens `url` in a new tab of this window, which becomes the active tab.
+    virtual void addTab(const QUrl &url) { Q_UNUSED(url); }
+    /// Presents the batch rename sheet for `request`.
+    virtual void requestBatchRename(const BatchRenameRequest &request) { Q_UNUSED(request); }
+    /// The window's tab panes, in tab order.
+    virtual QList<BrowserState *> tabs() const { return {}; }
+    /// Brings the window forward (raise and activate; a Wayland compositor may refuse).
+    virtual void raiseWindow() { }
+    /// The undo manager of the window that has the keyboard focus now; none when no window
+    /// has it.
+    virtual platform::UndoManager *keyWindowUndoManager() const { return nullptr; }
 };
 
 } // namespace wf

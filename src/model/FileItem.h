@@ -80,6 +80,10 @@ struct FileItem {
     /// it is also plain text.
     Kind kind() const;
 
+    /// Whether opening the item goes into it: a directory. Linux has no packages (bundles that
+    /// open as one document), so every directory qualifies, wherever it is.
+    bool isBrowsableFolder() const { return isDirectory; }
+
     /// `name` without its last extension when `hasHiddenExtension` is true; `name` otherwise.
     QString displayName() const;
 

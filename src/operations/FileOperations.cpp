@@ -1,8 +1,125 @@
 #include "operations/FileOperations.h"
 
+#include "activity/ActivityLog.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/UndoManager.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtGui/QDesktopServices>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace wf {
+
+WF_DEFINE_LOG(lcFileOperations, "fileoperations")
+
+namespace {
+
+/// Whether anything, a dangling link included, is at `path`.
+bool somethingAt(const QString &path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 || errno != ENOENT;
+}
+
+QString childPath(const QString &folder, const QString &name)
+{
+    return folder == u'/' ? u'/' + name : folder + u'/' + name;
+}
+
+/// The stem and the extension of a new item's name: the text after the last dot is the
+/// extension, unless the dot starts the name or ends it.
+std::pair<QString, QString> splitNewItemName(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == name.size() - 1)
+        return {name, QString()};
+    return {name.left(dot), name.mid(dot + 1)};
+}
+
+QString numberedName(const QString &stem, const QString &extension, int n)
+{
+    QString name = n < 2 ? stem : stem + u' ' + QString::number(n);
+    if (!extension.isEmpty())
+        name += u'.' + extension;
+    return name;
+}
+
+} // namespace
+
+// ---- Creating items -------------------------------------------------------------------------
+
+std::expected<QUrl, platform::PosixError> FileOperations::newFolder(const QUrl &parent, const QString &baseName)
+{
+    const std::optional<QString> folder = platform::localPath(parent);
+    if (!folder)
+        return std::unexpected(platform::PosixError::fromErrno(EINVAL));
+    if (baseName.isEmpty() || baseName.contains(u'/') || baseName == u"." || baseName == u"..")
+        return std::unexpected(platform::PosixError::fromErrno(EINVAL));
+    for (int n = 1;; ++n) {
+        const QString path = childPath(*folder, n < 2 ? baseName : baseName + u' ' + QString::number(n));
+        if (somethingAt(path))
+            continue;
+        const std::optional<QByteArray> native = platform::nativePath(path);
+        if (!native)
+            return std::unexpected(platform::PosixError::fromErrno(EILSEQ));
+        if (::mkdir(native->constData(), 0777) != 0) {
+            if (errno == EEXIST)
+                continue; // taken since we looked
+            return std::unexpected(platform::PosixError::fromErrno(errno));
+        }
+        const QUrl url = platform::fileUrl(path);
+        ActivityLog::log(ActivityKind::newFolder, {ActivityItem::make(std::nullopt, url)});
+        return url;
+    }
+}
+
+QUrl FileOperations::freeNewItemURL(const QString &name, const QUrl &folder)
+{
+    const QString folderPath = platform::localPath(folder).value_or(folder.path());
+    const auto [stem, extension] = splitNewItemName(name);
+    for (int n = 1;; ++n) {
+        const QString path = childPath(folderPath, numberedName(stem, extension, n));
+        if (!somethingAt(path))
+            return platform::fileUrl(path);
+    }
+}
+
+std::expected<QUrl, QString> FileOperations::newFile(const QUrl &parent, const QString &baseName)
+{
+    const QString failure = QCoreApplication::translate("FileOperations", "Couldn’t create the file.",
+                                                        "Error shown when creating a new empty file fails");
+    const std::optional<QString> folder = platform::localPath(parent);
+    if (!folder || baseName.isEmpty() || baseName.contains(u'/') || baseName == u"." || baseName == u"..")
+        return std::unexpected(failure);
+    const auto [stem, extension] = splitNewItemName(baseName);
+    for (int n = 1;; ++n) {
+        const QString path = childPath(*folder, numberedName(stem, extension, n));
+        if (somethingAt(path))
+            continue;
+        const std::optional<QByteArray> native = platform::nativePath(path);
+        if (!native)
+            return std::unexpected(failure);
+        const int fd = ::open(native->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            qCInfo(lcFileOperations) << "new file" << path << platform::PosixError::fromErrno(errno).description;
+            return std::unexpected(failure);
+        }
+        ::close(fd);
+        const QUrl url = platform::fileUrl(path);
+        ActivityLog::log(ActivityKind::newFile, {ActivityItem::make(std::nullopt, url)});
+        return url;
+    }
+}
+
+// ---- Opening ------------------------------------------------------------------------------
 
 namespace {
 std::function<void(const QUrl &)> &testOpener()
@@ -11,6 +128,11 @@ std::function<void(const QUrl &)> &testOpener()
     return opener;
 }
 } // namespace
+
+void FileOperations::open(const QUrl &url)
+{
+    openInWorkspace(url);
+}
 
 void FileOperations::openInWorkspace(const QUrl &url)
 {
@@ -25,5 +147,96 @@ void FileOperations::setWorkspaceOpenerForTesting(std::function<void(const QUrl 
 {
     testOpener() = std::move(opener);
 }
+
+// ---- Copies, moves and the Trash (stand-ins) ------------------------------------------------
+
+namespace {
+struct Scripts {
+    FileOperations::DuplicateScript duplicate;
+    FileOperations::TrashScript trash;
+    FileOperations::TransferScript transfer;
+    FileOperations::CopyScript copy;
+    FileOperations::ConfirmScript confirm;
+    FileOperations::DeleteScript remove;
+    FileOperations::EjectScript eject;
+};
+Scripts &scripts()
+{
+    static Scripts s;
+    return s;
+}
+} // namespace
+
+std::expected<QUrl, QString> FileOperations::duplicate(const QUrl &url, platform::UndoManager *undoManager)
+{
+    if (scripts().duplicate)
+        return scripts().duplicate(url, undoManager);
+    qCWarning(lcFileOperations) << "duplicating is not built yet:" << url;
+    return std::unexpected(QStringLiteral("Duplicating is not available yet."));
+}
+
+QCoro::Task<> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoManager *undoManager, QString actionName)
+{
+    if (scripts().trash)
+        scripts().trash(urls, undoManager, actionName);
+    else
+        qCWarning(lcFileOperations) << "the Trash is not built yet:" << urls.size() << "items stay";
+    co_return;
+}
+
+QCoro::Task<> FileOperations::transfer(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager,
+                                       FileTransferKind kind)
+{
+    if (scripts().transfer)
+        scripts().transfer(urls, folder, undoManager, kind);
+    else
+        qCWarning(lcFileOperations) << "moving is not built yet:" << urls.size() << "items stay";
+    co_return;
+}
+
+QCoro::Task<> FileOperations::copy(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager)
+{
+    if (scripts().copy)
+        scripts().copy(urls, folder, undoManager);
+    else
+        qCWarning(lcFileOperations) << "copying is not built yet:" << urls.size() << "items";
+    co_return;
+}
+
+QCoro::Task<bool> FileOperations::confirmDeletion(QList<QUrl> urls)
+{
+    if (scripts().confirm)
+        co_return scripts().confirm(urls);
+    // Nothing is deleted without a question a person answered.
+    co_return false;
+}
+
+QCoro::Task<> FileOperations::deleteImmediately(QList<QUrl> urls)
+{
+    if (scripts().remove)
+        scripts().remove(urls);
+    else
+        qCWarning(lcFileOperations) << "deleting is not built yet:" << urls.size() << "items stay";
+    co_return;
+}
+
+void FileOperations::setDuplicateForTesting(DuplicateScript script) { scripts().duplicate = std::move(script); }
+void FileOperations::setMoveToTrashForTesting(TrashScript script) { scripts().trash = std::move(script); }
+void FileOperations::setTransferForTesting(TransferScript script) { scripts().transfer = std::move(script); }
+void FileOperations::setCopyForTesting(CopyScript script) { scripts().copy = std::move(script); }
+void FileOperations::setConfirmDeletionForTesting(ConfirmScript script) { scripts().confirm = std::move(script); }
+void FileOperations::setDeleteImmediatelyForTesting(DeleteScript script) { scripts().remove = std::move(script); }
+
+// ---- Volumes --------------------------------------------------------------------------------
+
+QCoro::Task<std::expected<void, QString>> FileOperations::eject(QUrl volume)
+{
+    if (scripts().eject)
+        co_return scripts().eject(volume);
+    // TODO(stand-in): UDisks2 unmount and eject.
+    co_return std::unexpected(QStringLiteral("Ejecting is not available yet."));
+}
+
+void FileOperations::setEjectForTesting(EjectScript script) { scripts().eject = std::move(script); }
 
 } // namespace wf

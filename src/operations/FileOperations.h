@@ -1,24 +1,98 @@
 #pragma once
 
+#include "operations/FileTransferKind.h"
+#include "platform/PosixError.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
 #include <QtCore/QUrl>
 
+#include <QCoro/QCoroTask>
+
+#include <expected>
 #include <functional>
 
 namespace wf {
 
-/// The file operations: what acts on files for the person.
-// TODO(stand-in): the file operations themselves (create, copy, move, duplicate, rename, trash
-// and put back, delete); only opening through the workspace exists yet.
+namespace platform {
+class UndoManager;
+}
+
+/// The file operations: what acts on files for the person. GUI thread unless a member says
+/// otherwise.
+// TODO(stand-in): copying, moving, duplicating, the Trash and ejecting are recorders that
+// tests script (set…ForTesting); without a script they log and change nothing, or fail.
 class FileOperations
 {
 public:
-    /// Opens a file with its default application. Failures are not reported. GUI thread.
-    // TODO(stand-in): open with the provider's document handler.
-    static void openInWorkspace(const QUrl &url);
+    // ---- Creating items -----------------------------------------------------------------
 
-    /// Replaces how openInWorkspace() opens, so that tests can record it instead of starting an
-    /// application; an empty function goes back to the desktop's default application.
+    /// Creates the folder `baseName` in `parent` under the first free name (the name, else
+    /// the name, a blank and 2, 3, …; never split at a dot), records it in the activity
+    /// history and answers its URL; the file system's error otherwise, with nothing recorded.
+    /// A name taken between the look and the creation is not replaced: the next one is tried.
+    /// Blocks on the disk of `parent`.
+    static std::expected<QUrl, platform::PosixError> newFolder(const QUrl &parent, const QString &baseName);
+    /// Creates an empty file `baseName` in `parent` under the first free name (the counter
+    /// goes between the stem and the extension: "Untitled 2.txt"), never replacing an item,
+    /// records it and answers its URL; otherwise the error "Couldn’t create the file.".
+    static std::expected<QUrl, QString> newFile(const QUrl &parent, const QString &baseName);
+    /// The first name for a new item `name` in `folder` that nothing holds: the name, else
+    /// the stem, a blank, 2, 3, … and the extension (only the last one: "archive.tar 2.gz").
+    /// Looks at the disk (no link followed).
+    static QUrl freeNewItemURL(const QString &name, const QUrl &folder);
+
+    // ---- Opening ------------------------------------------------------------------------
+
+    /// Opens a file with its default application. Failures are not reported.
+    // TODO(stand-in): recording the open for search ranking; opening through the provider.
+    static void open(const QUrl &url);
+    /// Opens with the desktop's default application, with no recording.
+    static void openInWorkspace(const QUrl &url);
+    /// Replaces how open() and openInWorkspace() open, so that tests can record it instead of
+    /// starting an application; an empty function goes back to the desktop's default.
     static void setWorkspaceOpenerForTesting(std::function<void(const QUrl &)> opener);
+
+    // ---- Copies, moves and the Trash (stand-ins) ------------------------------------------
+
+    /// Copies `url` beside itself under a free name, records it and registers the undo step
+    /// "Duplicate"; answers the copy's URL.
+    static std::expected<QUrl, QString> duplicate(const QUrl &url, platform::UndoManager *undoManager);
+    /// Moves `urls` to the Trash, remembering where they came from, records it and registers
+    /// one undo step named `actionName`; reports what could not be trashed itself.
+    static QCoro::Task<> moveToTrash(QList<QUrl> urls, platform::UndoManager *undoManager, QString actionName);
+    /// Moves `urls` into `folder` (the transfer queue runs the items it is handed as `kind`),
+    /// settling name collisions first, registers the undo step and records it. Returns when
+    /// the move is done or queued.
+    static QCoro::Task<> transfer(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager, FileTransferKind kind);
+    /// Copies `urls` into `folder` with the undo name "Copy" and the activity entry.
+    static QCoro::Task<> copy(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager);
+    /// Asks whether `urls` shall be deleted for good; true for yes.
+    static QCoro::Task<bool> confirmDeletion(QList<QUrl> urls);
+    /// Deletes `urls` for good through the transfer queue (mail attachments left out); the
+    /// caller asked first.
+    static QCoro::Task<> deleteImmediately(QList<QUrl> urls);
+
+    using DuplicateScript = std::function<std::expected<QUrl, QString>(const QUrl &, platform::UndoManager *)>;
+    using TrashScript = std::function<void(const QList<QUrl> &, platform::UndoManager *, const QString &)>;
+    using TransferScript = std::function<void(const QList<QUrl> &, const QUrl &, platform::UndoManager *, FileTransferKind)>;
+    using CopyScript = std::function<void(const QList<QUrl> &, const QUrl &, platform::UndoManager *)>;
+    using ConfirmScript = std::function<bool(const QList<QUrl> &)>;
+    using DeleteScript = std::function<void(const QList<QUrl> &)>;
+    static void setDuplicateForTesting(DuplicateScript script);
+    static void setMoveToTrashForTesting(TrashScript script);
+    static void setTransferForTesting(TransferScript script);
+    static void setCopyForTesting(CopyScript script);
+    static void setConfirmDeletionForTesting(ConfirmScript script);
+    static void setDeleteImmediatelyForTesting(DeleteScript script);
+
+    // ---- Volumes --------------------------------------------------------------------------
+
+    /// Unmounts the file system mounted at `volume` and ejects its drive, through UDisks2 on
+    /// the system bus; the failure's text otherwise. Waits off the GUI thread.
+    static QCoro::Task<std::expected<void, QString>> eject(QUrl volume);
+    using EjectScript = std::function<std::expected<void, QString>(const QUrl &)>;
+    static void setEjectForTesting(EjectScript script);
 };
 
 } // namespace wf

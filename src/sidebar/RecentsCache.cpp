@@ -20,10 +20,6 @@ QUrl RecentsCache::pageURL()
     return url;
 }
 
-} // namespace wf
-
-namespace wf {
-
 QFuture<QList<FileItem>> RecentsCache::recentItems(int days, int limit)
 {
     if (const RecentItemsSource &source = recentItemsSource())
@@ -34,6 +30,25 @@ QFuture<QList<FileItem>> RecentsCache::recentItems(int days, int limit)
 void RecentsCache::setRecentItemsSourceForTesting(RecentItemsSource source)
 {
     recentItemsSource() = std::move(source);
+}
+
+namespace {
+std::function<void(const QList<QUrl> &)> &removeRecorder()
+{
+    static std::function<void(const QList<QUrl> &)> recorder;
+    return recorder;
+}
+} // namespace
+
+void RecentsCache::remove(const QList<QUrl> &urls)
+{
+    if (removeRecorder())
+        removeRecorder()(urls);
+}
+
+void RecentsCache::setRemoveForTesting(std::function<void(const QList<QUrl> &)> recorder)
+{
+    removeRecorder() = std::move(recorder);
 }
 
 } // namespace wf

@@ -28,6 +28,11 @@ public:
     /// goes back to it.
     using RecentItemsSource = std::function<QFuture<QList<FileItem>>(int days, int limit)>;
     static void setRecentItemsSourceForTesting(RecentItemsSource source);
+
+    /// Drops `urls` from the list, for items the app moved to the Trash or deleted. GUI thread.
+    // TODO(stand-in): there is no list yet; the call is only handed to a test's recorder.
+    static void remove(const QList<QUrl> &urls);
+    static void setRemoveForTesting(std::function<void(const QList<QUrl> &)> recorder);
 };
 
 } // namespace wf

@@ -1,0 +1,139 @@
+#include "operations/PasteAsFile.h"
+
+#include "operations/FileOperations.h"
+#include "platform/Paths.h"
+#include "platform/PosixError.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMimeData>
+#include <QtCore/QSet>
+#include <QtGui/QImage>
+#include <QtGui/QImageReader>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace wf {
+
+const QStringList &PasteAsFile::imageTypes()
+{
+    static const QStringList types{
+        QStringLiteral("image/png"),  QStringLiteral("image/tiff"), QStringLiteral("image/jpeg"),
+        QStringLiteral("image/heic"), QStringLiteral("image/gif"),  QStringLiteral("image/bmp"),
+    };
+    return types;
+}
+
+bool PasteAsFile::isLinkOrBlank(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    for (const QChar c : trimmed) {
+        if (c.isSpace())
+            return false;
+    }
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    static const QSet<QString> linkSchemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+                                           QStringLiteral("data")};
+    return linkSchemes.contains(url.scheme().toLower());
+}
+
+std::optional<PasteAsFile::Payload> PasteAsFile::payload(const QMimeData *clipboard)
+{
+    if (!clipboard)
+        return std::nullopt;
+    const QStringList formats = clipboard->formats();
+    std::optional<QString> imageType;
+    for (const QString &type : imageTypes()) {
+        if (formats.contains(type)) {
+            imageType = type;
+            break;
+        }
+    }
+    const std::optional<QString> text = clipboard->hasText() ? std::optional(clipboard->text()) : std::nullopt;
+    if ((imageType || clipboard->hasImage()) && (!text || isLinkOrBlank(*text))) {
+        if (imageType) {
+            QByteArray data = clipboard->data(*imageType);
+            if (!data.isEmpty())
+                return Payload::image(std::move(data), *imageType);
+        } else {
+            // Qt's own clipboard keeps a picture as an image object, not as bytes.
+            const QImage image = qvariant_cast<QImage>(clipboard->imageData());
+            QByteArray png;
+            QBuffer buffer(&png);
+            if (!image.isNull() && buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
+                return Payload::image(std::move(png), QStringLiteral("image/png"));
+        }
+    }
+    if (text && !text->trimmed().isEmpty())
+        return Payload::fromText(*text);
+    return std::nullopt;
+}
+
+std::expected<QByteArray, QString> PasteAsFile::pngData(const QByteArray &data)
+{
+    QBuffer input;
+    input.setData(data);
+    input.open(QIODevice::ReadOnly);
+    QImageReader reader(&input);
+    const QImage image = reader.read();
+    QByteArray png;
+    QBuffer output(&png);
+    if (image.isNull() || !output.open(QIODevice::WriteOnly) || !image.save(&output, "PNG"))
+        return std::unexpected(QCoreApplication::translate("PasteAsFile", "The picture couldn’t be converted to PNG.",
+                                                           "Error when a pasted picture cannot be saved"));
+    return png;
+}
+
+std::expected<QUrl, QString> PasteAsFile::write(const Payload &payload, const QUrl &folder)
+{
+    QByteArray data;
+    QString name;
+    if (payload.kind == Payload::Kind::text) {
+        data = payload.text.toUtf8();
+        name = QCoreApplication::translate("PasteAsFile", "Pasted Text.txt", "File name of text pasted as a file");
+    } else {
+        if (payload.type == u"image/png") {
+            data = payload.data;
+        } else {
+            std::expected<QByteArray, QString> png = pngData(payload.data);
+            if (!png)
+                return std::unexpected(png.error());
+            data = std::move(*png);
+        }
+        name = QCoreApplication::translate("PasteAsFile", "Pasted Image.png", "File name of a picture pasted as a file");
+    }
+    const QUrl target = FileOperations::freeNewItemURL(name, folder);
+    const std::optional<QByteArray> native = platform::nativePath(target.toLocalFile());
+    if (!native)
+        return std::unexpected(platform::PosixError::fromErrno(EILSEQ).description);
+    const int fd = ::open(native->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        return std::unexpected(platform::PosixError::fromErrno(errno).description);
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const platform::PosixError error = platform::PosixError::fromErrno(n < 0 ? errno : EIO);
+            ::close(fd);
+            ::unlink(native->constData()); // only what we created
+            return std::unexpected(error.description);
+        }
+        written += n;
+    }
+    if (::close(fd) != 0) {
+        const platform::PosixError error = platform::PosixError::fromErrno(errno);
+        ::unlink(native->constData());
+        return std::unexpected(error.description);
+    }
+    return target;
+}
+
+} // namespace wf

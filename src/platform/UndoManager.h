@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+
+#include <functional>
+
+namespace wf::platform {
+
+/// A window's undo and redo stacks. GUI thread only.
+///
+/// Steps are groups of registrations. Registrations made while no group is open form one group
+/// that closes at the next turn of the event loop, so everything one command registers in one
+/// turn undoes as one step; beginUndoGrouping()/endUndoGrouping() (nestable) keep a group open
+/// across turns, for a command whose work finishes later. A group that closes empty is dropped.
+///
+/// Undoing a step runs its handlers newest first; what they register meanwhile becomes the
+/// redo step, under the same action name. Redoing runs that step; what it registers becomes
+/// the undo step again, and the redo stack stays. Any other registration empties the redo
+/// stack. A handler whose target is gone is skipped.
+class UndoManager : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~UndoManager() override;
+
+    /// Whether a registration would land on the undo stack as a new step, as the redo of a
+    /// step being undone, or as the undo of a step being redone.
+    enum class Context { normal, undoing, redoing };
+
+    /// Where registrations land now. A task that registers after it waited captures this
+    /// before its first wait and passes it to registerUndo().
+    Context currentContext() const;
+
+    /// Adds `handler` to the open group (opening one for this turn when none is). `target` is
+    /// the object the step belongs to; the step is skipped when it is gone.
+    void registerUndo(QObject *target, std::function<void()> handler);
+    /// Registers as if in `context`: undoing/redoing files the handler as the redo/undo of the
+    /// step that ran then (a new step on that stack when it already closed).
+    void registerUndo(QObject *target, std::function<void()> handler, Context context);
+
+    void beginUndoGrouping();
+    /// Ends the innermost group; ending the outermost closes the step. Ignored (and logged)
+    /// when no group is open.
+    void endUndoGrouping();
+    /// How many groups are open, the one of this turn included.
+    int groupingLevel() const { return m_level; }
+
+    /// Names the step being built, else the newest step of the stack it would go on.
+    void setActionName(const QString &name);
+
+    bool canUndo() const;
+    bool canRedo() const { return !m_redo.isEmpty(); }
+    /// The names of the steps undo() and redo() would run ("" when unnamed or none).
+    QString undoActionName() const;
+    QString redoActionName() const;
+    bool isUndoing() const { return m_context == Context::undoing; }
+    bool isRedoing() const { return m_context == Context::redoing; }
+
+    /// Undoes the newest step, closing the group of this turn first. Nothing when there is none.
+    void undo();
+    void redo();
+    /// Forgets both stacks (an open group is kept).
+    void removeAllActions();
+
+    int undoCount() const { return int(m_undo.size()); }
+    int redoCount() const { return int(m_redo.size()); }
+
+Q_SIGNALS:
+    /// A step was added, undone, redone or dropped, or a name changed.
+    void changed();
+
+private:
+    struct Action {
+        QPointer<QObject> target;
+        std::function<void()> handler;
+    };
+    struct Step {
+        QString name;
+        QList<Action> actions;
+    };
+
+    void closeTurnGroup();
+    void closeStep();
+    void run(Step step, Context context);
+
+    QList<Step> m_undo;
+    QList<Step> m_redo;
+    Step m_open;
+    int m_level = 0;
+    bool m_turnGroupOpen = false;
+    bool m_closeTurnGroupWhenOuter = false;
+    Context m_context = Context::normal;
+    /// The step a running undo or redo is building.
+    Step m_running;
+};
+
+} // namespace wf::platform

@@ -1,0 +1,81 @@
+#include "remote/RemoteOperations.h"
+
+#include "browser/BrowserState.h"
+#include "platform/Log.h"
+#include "remote/RemoteUrl.h"
+
+namespace wf {
+
+WF_DEFINE_LOG(lcRemoteOperations, "remote")
+
+namespace {
+RemoteOperations::Script &script()
+{
+    static RemoteOperations::Script s;
+    return s;
+}
+
+std::optional<bool> hand(const RemoteOperations::Call &call)
+{
+    if (script())
+        return script()(call);
+    qCWarning(lcRemoteOperations) << call.operation << "on servers is not built yet";
+    return std::nullopt;
+}
+
+QList<QUrl> urlsOf(const QList<FileItem> &items)
+{
+    QList<QUrl> urls;
+    urls.reserve(items.size());
+    for (const FileItem &item : items)
+        urls.append(item.url);
+    return urls;
+}
+} // namespace
+
+bool RemoteOperations::openIfRemote(const FileItem &item, BrowserState *pane)
+{
+    if (!isInAppRemote(item.url))
+        return false;
+    if (const std::optional<bool> answer = hand({QStringLiteral("openIfRemote"), {item.url}, {}, {}, false, pane}))
+        return *answer;
+    if (item.isDirectory && pane)
+        pane->navigate(item.url);
+    return true;
+}
+
+QCoro::Task<> RemoteOperations::deleteItems(QList<FileItem> items, bool confirmed, QPointer<BrowserState> pane)
+{
+    hand({QStringLiteral("deleteItems"), urlsOf(items), {}, {}, confirmed, pane.data()});
+    co_return;
+}
+
+void RemoteOperations::newFolder(BrowserState *pane, const QString &name)
+{
+    hand({QStringLiteral("newFolder"), {}, pane ? pane->currentURL() : QUrl(), name, false, pane});
+}
+
+void RemoteOperations::newFile(BrowserState *pane, const QString &name)
+{
+    hand({QStringLiteral("newFile"), {}, pane ? pane->currentURL() : QUrl(), name, false, pane});
+}
+
+QCoro::Task<> RemoteOperations::transfer(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane, PastePlan plan)
+{
+    Q_UNUSED(plan);
+    hand({QStringLiteral("transfer"), urls, target, {}, false, pane.data()});
+    co_return;
+}
+
+QCoro::Task<> RemoteOperations::transferWithNewPlan(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane)
+{
+    QCoro::Task<> transferring = transfer(std::move(urls), std::move(target), std::move(pane), PastePlan{});
+    co_await std::move(transferring);
+}
+
+void RemoteOperations::setScriptForTesting(Script script_)
+{
+    script() = std::move(script_);
+}
+
+} // namespace wf

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "model/FileItem.h"
+
+#include <QtCore/QList>
+#include <QtCore/QMutex>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace wf {
+
+class BrowserState;
+
+/// What panes do on servers and devices: open, create, delete and transfer. GUI thread.
+// TODO(stand-in): the server and device operations are recorders that tests script; without a
+// script they log and change nothing (opening a server folder navigates the pane).
+class RemoteOperations
+{
+public:
+    /// The memory of one paste or drop: which conflicts were answered and how.
+    // TODO(stand-in): the transfer ledger's sets and answers come with server transfers.
+    struct PastePlan {
+        std::shared_ptr<QMutex> lock = std::make_shared<QMutex>();
+        bool decided = false;
+    };
+
+    /// Opens an item of a server or device pane (a folder navigates the pane; a file is
+    /// downloaded to a temporary copy and opened) and answers true; false for local items.
+    static bool openIfRemote(const FileItem &item, BrowserState *pane);
+    /// Deletes `items` for good on the server or device, asking first unless `confirmed`.
+    static QCoro::Task<> deleteItems(QList<FileItem> items, bool confirmed, QPointer<BrowserState> pane);
+    /// Creates a folder, or an empty file, in the pane's server folder under the first free
+    /// name built from `name`; reports its own failures.
+    static void newFolder(BrowserState *pane, const QString &name);
+    static void newFile(BrowserState *pane, const QString &name);
+    /// Copies `urls` where a source or the target is on a server or device.
+    static QCoro::Task<> transfer(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane, PastePlan plan);
+    /// transfer() with a fresh plan.
+    static QCoro::Task<> transferWithNewPlan(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane);
+
+    /// The recorder the stand-ins hand their calls to: the operation's name ("openIfRemote",
+    /// "deleteItems", "newFolder", "newFile", "transfer"), its arguments, and for openIfRemote the
+    /// answer it gives (the script's answer overrides the stand-in's).
+    struct Call {
+        QString operation;
+        QList<QUrl> urls;
+        QUrl target;
+        QString name;
+        bool confirmed = false;
+        BrowserState *pane = nullptr;
+    };
+    using Script = std::function<std::optional<bool>(const Call &)>;
+    static void setScriptForTesting(Script script);
+};
+
+} // namespace wf
