@@ -381,6 +381,9 @@ public:
     QCoro::Task<QSet<QUrl>> dropItems(QList<QUrl> urls, QUrl target, bool forceCopy);
     /// A local file on a mounted network volume (the mount table's cached list).
     static bool isOnNetworkVolume(const QUrl &url);
+    /// Where ejectCurrentVolume() reads sysfs ("/sys"); tests point it at a tree of their own.
+    /// An empty root goes back to "/sys".
+    static void setSysRootForTesting(const QString &root);
 
     // ---- New items, paste and renames -------------------------------------------------------
     // Defined in BrowserStateNewItems.cpp.

@@ -39,15 +39,6 @@ private:
     QUrl m_listed;
 };
 
-QList<QUrl> urlsOf(const QList<FileItem> &items)
-{
-    QList<QUrl> urls;
-    urls.reserve(items.size());
-    for (const FileItem &item : items)
-        urls.append(item.url);
-    return urls;
-}
-
 /// The listing with `assign` applied to each item that `shown` has a value for.
 template<typename T, typename Assign>
 QList<FileItem> carriedOver(QList<FileItem> listing, const QHash<QUrl, T> &shown, Assign assign)
@@ -123,7 +114,7 @@ void BrowserState::startGitBadgeRefresh(const QUrl &url)
 QCoro::Task<> BrowserState::refreshTagNames(const QUrl &url)
 {
     const RefreshGuard guard(this, url);
-    const QList<QUrl> all = urlsOf(m_items);
+    const QList<QUrl> all = FileItem::urls(m_items);
     QList<QUrl> edited;
     if (!m_editedTagPaths.isEmpty()) {
         QSet<QString> paths;
@@ -178,7 +169,7 @@ void BrowserState::applyTagNames(const QHash<QUrl, QStringList> &names, const QS
 QCoro::Task<> BrowserState::refreshCloudSyncStates(const QUrl &url)
 {
     const RefreshGuard guard(this, url);
-    QFuture<QHash<QUrl, CloudState>> reading = FileItemReader::cloudStates(urlsOf(m_items), guard.token());
+    QFuture<QHash<QUrl, CloudState>> reading = FileItemReader::cloudStates(FileItem::urls(m_items), guard.token());
     const std::optional<QHash<QUrl, CloudState>> states = co_await settled(std::move(reading));
     BrowserState *pane = guard.pane();
     if (!pane || !states)

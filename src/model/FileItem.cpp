@@ -10,6 +10,15 @@ namespace ContentTypes = platform::ContentTypes;
 using platform::textEquals;
 using platform::textHash;
 
+QList<QUrl> FileItem::urls(const QList<FileItem> &items)
+{
+    QList<QUrl> urls;
+    urls.reserve(items.size());
+    for (const FileItem &item : items)
+        urls.append(item.url);
+    return urls;
+}
+
 FileItem FileItem::placeholderFor(const QUrl &url)
 {
     FileItem item;

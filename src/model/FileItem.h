@@ -6,6 +6,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHashFunctions>
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
@@ -72,6 +73,8 @@ struct FileItem {
     /// the URL's last component has no extension; the type guessed from that extension (the
     /// folder type for a folder); the three dates set to now; every other field empty.
     static FileItem placeholderFor(const QUrl &url);
+    /// The URLs of `items`, in order.
+    static QList<QUrl> urls(const QList<FileItem> &items);
 
     const QUrl &id() const { return url; }
 
