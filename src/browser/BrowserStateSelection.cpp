@@ -125,6 +125,18 @@ bool isDeviceLocation(const QUrl &url)
     return url.scheme().compare(QLatin1String(kDeviceScheme), Qt::CaseInsensitive) == 0;
 }
 
+/// The selected items a deletion goes on with; nothing when it refused, or when the pane shows
+/// a phone or tablet, whose photos the device side deletes after its own question.
+std::optional<QList<FileItem>> itemsToDelete(BrowserState &pane, Action action)
+{
+    std::optional<QList<FileItem>> items = actionableSelection(pane, action);
+    if (items && isDeviceLocation(pane.currentURL())) {
+        deleteDevicePhotos(*items, &pane);
+        return std::nullopt;
+    }
+    return items;
+}
+
 // ---- Tasks ---------------------------------------------------------------------------------
 
 /// Runs `start` at the next turn of the GUI thread whether or not the pane still exists then:
@@ -304,7 +316,8 @@ QList<FileItem> BrowserState::selectedItems()
 
 void BrowserState::open(const FileItem &item)
 {
-    const QUrl &url = item.url;
+    // A copy: `item` may be a row of the listing that the placeholder below replaces.
+    const QUrl url = item.url;
     if (RemoteOperations::openIfRemote(item, this))
         return;
     if (ArchiveBrowser::isEntryURL(url) && !item.isDirectory) {
@@ -438,13 +451,9 @@ void BrowserState::duplicateSelection()
 
 void BrowserState::moveSelectionToTrash()
 {
-    const std::optional<QList<FileItem>> items = actionableSelection(*this, Action::moveToTrash);
+    const std::optional<QList<FileItem>> items = itemsToDelete(*this, Action::moveToTrash);
     if (!items)
         return;
-    if (isDeviceLocation(m_currentURL)) {
-        deleteDevicePhotos(*items, this);
-        return;
-    }
     const QPointer<BrowserState> pane = this;
     if (isInAppRemote(m_currentURL)) {
         // Servers have no Trash: the remote side asks, then deletes for good.
@@ -464,13 +473,9 @@ void BrowserState::moveSelectionToTrash()
 
 void BrowserState::deleteSelectionImmediately()
 {
-    const std::optional<QList<FileItem>> items = actionableSelection(*this, Action::deleteImmediately);
+    const std::optional<QList<FileItem>> items = itemsToDelete(*this, Action::deleteImmediately);
     if (!items)
         return;
-    if (isDeviceLocation(m_currentURL)) {
-        deleteDevicePhotos(*items, this);
-        return;
-    }
     const QPointer<BrowserState> pane = this;
     const bool onServer = isInAppRemote(m_currentURL);
     startTask([pane, items = *items, onServer] { deleteAfterAsking(pane, items, onServer); });

@@ -218,7 +218,8 @@ TEST_F(PaneSelectionOpen, RulesApplyInOrderToRealItems)
     const FileItem gz = readItem(loneGz);
     auto pane = paneAt(here, {gz}, {}, host.get());
     calls.clear();
-    pane->open(gz);
+    // Opened from the row itself, as the views do: the placeholder replaces the listing.
+    pane->open(pane->items().first());
     const QUrl destination = platform::fileUrl(tree(QStringLiteral("notes.txt")));
     EXPECT_TRUE(std::any_of(pane->items().begin(), pane->items().end(), [&](const FileItem &i) { return i.url == destination; }));
     EXPECT_TRUE(ArchiveJobTracker::shared().active().contains(destination));
