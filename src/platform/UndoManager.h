@@ -81,11 +81,22 @@ private:
     struct Step {
         QString name;
         QList<Action> actions;
+        quint64 id = 0;
+    };
+    /// What the last undo (or redo) made, so that a task that registers after it ended still
+    /// adds to the same step, under its name.
+    struct LastRun {
+        bool valid = false;
+        QString name;
+        quint64 stepId = 0; ///< 0 while it made no step
+        quint64 epoch = 0;  ///< m_epoch when it ran
     };
 
     void closeTurnGroup();
     void closeStep();
     void run(Step step, Context context);
+    void registerLate(Action action, Context context);
+    void clearRedo();
 
     QList<Step> m_undo;
     QList<Step> m_redo;
@@ -96,6 +107,12 @@ private:
     Context m_context = Context::normal;
     /// The step a running undo or redo is building.
     Step m_running;
+    LastRun m_lastUndo;
+    LastRun m_lastRedo;
+    quint64 m_nextStepId = 1;
+    /// Counts the times the redo stack was emptied: a redo step made late for an undo from
+    /// before that would replay an old change over newer ones.
+    quint64 m_epoch = 0;
 };
 
 } // namespace wf::platform
