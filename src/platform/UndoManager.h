@@ -19,7 +19,7 @@ namespace wf::platform {
 /// Undoing a step runs its handlers newest first; what they register meanwhile becomes the
 /// redo step, under the same action name. Redoing runs that step; what it registers becomes
 /// the undo step again, and the redo stack stays. Any other registration empties the redo
-/// stack. A handler whose target is gone is skipped.
+/// stack at once. A handler whose target is gone is skipped.
 class UndoManager : public QObject
 {
     Q_OBJECT
@@ -39,7 +39,9 @@ public:
     /// the object the step belongs to; the step is skipped when it is gone.
     void registerUndo(QObject *target, std::function<void()> handler);
     /// Registers as if in `context`: undoing/redoing files the handler as the redo/undo of the
-    /// step that ran then (a new step on that stack when it already closed).
+    /// latest undo/redo. When that run has ended, the handler joins the step it made (or
+    /// makes it, under the run's name); it is dropped when that step was undone or redone
+    /// since, or when a new change or removeAllActions() emptied the stack meanwhile.
     void registerUndo(QObject *target, std::function<void()> handler, Context context);
 
     void beginUndoGrouping();
