@@ -20,11 +20,14 @@ WF_DEFINE_LOG(lcFileOperations, "fileoperations")
 
 namespace {
 
-/// Whether anything, a dangling link included, is at `path`.
+/// Whether anything, a dangling link included, is known to be at `path`. When the look
+/// itself fails (the parent is a file, cannot be searched, …) the name counts as free: the
+/// creation that follows fails with the real error instead of trying names forever.
 bool somethingAt(const QString &path)
 {
+    const std::optional<QByteArray> native = platform::nativePath(path);
     struct stat status;
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 || errno != ENOENT;
+    return native && ::lstat(native->constData(), &status) == 0;
 }
 
 QString childPath(const QString &folder, const QString &name)
@@ -81,10 +84,19 @@ std::expected<QUrl, platform::PosixError> FileOperations::newFolder(const QUrl &
 
 QUrl FileOperations::freeNewItemURL(const QString &name, const QUrl &folder)
 {
-    const QString folderPath = platform::localPath(folder).value_or(folder.path());
     const auto [stem, extension] = splitNewItemName(name);
+    const std::optional<QString> folderPath = platform::localPath(folder);
+    if (!folderPath) {
+        // Nothing to look at here: the name as it is, in the folder's own scheme.
+        QString base = folder.path();
+        while (base.size() > 1 && base.endsWith(u'/'))
+            base.chop(1);
+        QUrl url = folder;
+        url.setPath(childPath(base.isEmpty() ? QStringLiteral("/") : base, name));
+        return url;
+    }
     for (int n = 1;; ++n) {
-        const QString path = childPath(folderPath, numberedName(stem, extension, n));
+        const QString path = childPath(*folderPath, numberedName(stem, extension, n));
         if (!somethingAt(path))
             return platform::fileUrl(path);
     }

@@ -39,7 +39,8 @@ public:
     static std::expected<QUrl, QString> newFile(const QUrl &parent, const QString &baseName);
     /// The first name for a new item `name` in `folder` that nothing holds: the name, else
     /// the stem, a blank, 2, 3, … and the extension (only the last one: "archive.tar 2.gz").
-    /// Looks at the disk (no link followed).
+    /// Looks at the disk (no link followed); for a folder that is not local, the name as it
+    /// is in that folder.
     static QUrl freeNewItemURL(const QString &name, const QUrl &folder);
 
     // ---- Opening ------------------------------------------------------------------------
