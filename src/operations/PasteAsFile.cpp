@@ -92,6 +92,10 @@ std::expected<QByteArray, QString> PasteAsFile::pngData(const QByteArray &data)
 
 std::expected<QUrl, QString> PasteAsFile::write(const Payload &payload, const QUrl &folder)
 {
+    // Only a local folder is written here: a server's path taken as a local one would put the
+    // file somewhere else entirely.
+    if (!platform::localPath(folder))
+        return std::unexpected(platform::PosixError::fromErrno(EINVAL).description);
     QByteArray data;
     QString name;
     if (payload.kind == Payload::Kind::text) {

@@ -47,7 +47,7 @@ public:
 
     /// Writes `payload` into `folder` as "Pasted Image.png" or "Pasted Text.txt" under the
     /// first free name ("Pasted Image 2.png"), never replacing an item, and answers its URL.
-    /// Blocks on the disk: call off the GUI thread.
+    /// `folder` must be local. Blocks on the disk: call off the GUI thread.
     static std::expected<QUrl, QString> write(const Payload &payload, const QUrl &folder);
 };
 
