@@ -1,13 +1,17 @@
 #include "operations/FileOperations.h"
 
 #include "activity/ActivityLog.h"
+#include "network/UDisksClient.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtGui/QDesktopServices>
+
+#include <QCoro/QCoroFuture>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -245,8 +249,11 @@ QCoro::Task<std::expected<void, QString>> FileOperations::eject(QUrl volume)
 {
     if (scripts().eject)
         co_return scripts().eject(volume);
-    // TODO(stand-in): UDisks2 unmount and eject.
-    co_return std::unexpected(QStringLiteral("Ejecting is not available yet."));
+    // The service may take minutes to write back a slow disk: its calls wait on the pool.
+    QFuture<std::expected<void, QString>> job =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [volume] { return UDisksClient::unmountAndEject(volume); });
+    std::expected<void, QString> result = co_await job;
+    co_return result;
 }
 
 void FileOperations::setEjectForTesting(EjectScript script) { scripts().eject = std::move(script); }
