@@ -458,10 +458,4 @@ void BrowserState::setLastFolderRename(const std::optional<FolderRename> &rename
 void BrowserState::setVisibleItemCount(int count) { assign(m_visibleItemCount, count, &BrowserState::visibleItemCountChanged); }
 void BrowserState::setHasLargeFiles(bool value) { assign(m_hasLargeFiles, value, &BrowserState::hasLargeFilesChanged); }
 
-// ---- Steps of other parts of the pane ---------------------------------------------------------
-
-// TODO(stand-in): renames and reveals come with acting on the selection and new items.
-void BrowserState::followRenames(const QList<FileItem> &) { }
-void BrowserState::claimPendingReveal(const QList<FileItem> &) { }
-
 } // namespace wf

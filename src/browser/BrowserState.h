@@ -389,8 +389,10 @@ public:
     // Defined in BrowserStateNewItems.cpp.
 
     /// New Folder: "Untitled Folder" here ("untitled folder" on a server), in inline rename.
+    /// A local item is made on the user-initiated pool and selected when the pane still shows
+    /// the folder it was made in; a failure beeps. Inside an archive: a beep.
     void newFolder();
-    /// New File: "Untitled.txt", in inline rename.
+    /// New File: "Untitled.txt", in inline rename, as newFolder().
     void newEmptyFile();
     /// Selects a new item alone, puts it in inline rename, scrolls to it and reloads.
     void selectNewItemForRenaming(const QUrl &url);
@@ -1032,8 +1034,14 @@ protected:
     virtual void refreshOutline();
     virtual void clearOutline();
     virtual void restoreOutline();
-    /// Follows renames the pane made and reveals an item it asked for (new items and renames).
+    /// Keeps the selection, the inline rename and the scroll target on their entries in a
+    /// fresh listing: a URL still listed stays, a child shown in the outline stays, a URL the
+    /// listing lacks follows the listed entry of its name (the later of two) or, in the
+    /// selection, drops out. Nothing without a selection and a rename.
     virtual void followRenames(const QList<FileItem> &listing);
+    /// Selects the item a newly opened window must reveal when this pane shows its folder
+    /// (local links resolved, except on network mounts) and lists its name, clears the
+    /// request and raises the window holding the pane.
     virtual void claimPendingReveal(const QList<FileItem> &listing);
     /// Looks for large files below the listed folder (search).
     virtual void probeLargeFiles();

@@ -3,14 +3,175 @@
 
 #include "browser/BrowserState.h"
 
+#include "activity/ActivityLog.h"
+#include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveJobTracker.h"
+#include "browser/ComparablePath.h"
+#include "browser/LocationRelations.h"
+#include "browser/VirtualLocations.h"
+#include "browser/WindowRegistry.h"
+#include "model/locations/LocationPredicates.h"
+#include "network/MountTable.h"
+#include "operations/FileOperations.h"
+#include "operations/PasteAsFile.h"
+#include "operations/UndoSentinel.h"
+#include "platform/Beep.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
+#include "remote/RemoteOperations.h"
+#include "remote/RemoteUrl.h"
+#include "sidebar/RecentFolders.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+
+#include <QCoro/QCoroFuture>
 
 namespace wf {
+
+WF_DEFINE_LOG(lcNewItems, "newitems")
+
+namespace {
+
+/// The name an entry is followed by: the last component of its decoded path.
+QString entryName(const QUrl &url)
+{
+    return platform::lastPathComponent(url.path(QUrl::FullyDecoded));
+}
+
+/// Creates a new item in `folder` on the user-initiated pool (the folder may lie on a network
+/// mount, which must not stall the GUI thread), then selects it in inline rename while the
+/// pane still shows that folder.
+QCoro::Task<> createLocally(QPointer<BrowserState> pane, QUrl folder, QString baseName, bool isFolder)
+{
+    QFuture<std::optional<QUrl>> creating =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [folder, baseName, isFolder]() -> std::optional<QUrl> {
+            if (isFolder) {
+                const std::expected<QUrl, platform::PosixError> made = FileOperations::newFolder(folder, baseName);
+                if (made)
+                    return *made;
+                qCInfo(lcNewItems) << "new folder in" << folder << made.error().description;
+                return std::nullopt;
+            }
+            const std::expected<QUrl, QString> made = FileOperations::newFile(folder, baseName);
+            if (made)
+                return *made;
+            qCInfo(lcNewItems) << "new file in" << folder << made.error();
+            return std::nullopt;
+        });
+    const std::optional<QUrl> made = co_await creating;
+    if (!made) {
+        platform::beep();
+        co_return;
+    }
+    // A new folder counts as a recently used one at once.
+    if (isFolder)
+        recordRecentFolderVisit(*made, QDateTime::currentDateTime());
+    if (pane && pane->currentURL() == folder)
+        pane->selectNewItemForRenaming(*made);
+}
+
+/// The rest of a paste as file once it was started: the write off the GUI thread, then the
+/// activity entry, the undo step and the selection.
+QCoro::Task<> finishPasteAsFile(QPointer<BrowserState> pane, PasteAsFile::Payload payload, QUrl destination,
+                                QPointer<platform::UndoManager> undoManager)
+{
+    QFuture<std::expected<QUrl, QString>> writing =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                   [payload = std::move(payload), destination] { return PasteAsFile::write(payload, destination); });
+    const std::expected<QUrl, QString> written = co_await writing;
+    if (!written) {
+        qCInfo(lcNewItems) << "paste as file into" << destination << written.error();
+        platform::beep();
+        co_return;
+    }
+    const QUrl url = *written;
+    ActivityLog::log(ActivityKind::newFile, {ActivityItem::make(std::nullopt, url)});
+    // A window closed while the file was written takes its undo manager with it.
+    if (undoManager) {
+        const QString actionName = BrowserState::tr("Paste", "Undo action name for pasting");
+        undoManager->registerUndo(&UndoSentinel::shared(), [url, undoManager, actionName] {
+            BrowserState::trashPastedFile(url, undoManager.data(), actionName);
+        });
+        undoManager->setActionName(actionName);
+    }
+    // A paste into another folder (a folder row's menu) leaves the pane as it is.
+    if (pane && pane->currentURL() == destination)
+        pane->selectNewItemForRenaming(url);
+}
+
+QCoro::Task<> moveOneToTrash(QUrl url, QPointer<platform::UndoManager> undoManager, QString actionName)
+{
+    QCoro::Task<> trashing = FileOperations::moveToTrash({url}, undoManager.data(), actionName);
+    co_await std::move(trashing);
+}
+
+QCoro::Task<> trashInActivityGroup(QUrl url, QPointer<platform::UndoManager> undoManager, QString actionName)
+{
+    QCoro::Task<> grouped = ActivityLog::grouping([url, undoManager, actionName] {
+        return moveOneToTrash(url, undoManager, actionName);
+    });
+    co_await std::move(grouped);
+}
+
+/// The folder a local path names once symbolic links are resolved. A path on a network mount
+/// is taken as it stands: resolving it would touch a share that may hang. A path that cannot
+/// be resolved (missing) is taken as written.
+QString resolvedFolderPath(const QString &path)
+{
+    if (MountTable::shared().networkMountPointOfPath(path))
+        return path;
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? path : platform::canonicalPath(resolved);
+}
+
+/// Whether two folders are the same once symbolic links in local paths are resolved; other
+/// locations compare by their spelling.
+bool sameFolderResolved(const QUrl &a, const QUrl &b)
+{
+    const std::optional<QString> pathA = platform::localPath(a);
+    const std::optional<QString> pathB = platform::localPath(b);
+    if (!pathA || !pathB)
+        return comparablePath(a) == comparablePath(b);
+    return *pathA == *pathB || resolvedFolderPath(*pathA) == resolvedFolderPath(*pathB);
+}
+
+} // namespace
 
 platform::UndoManager *BrowserState::keyWindowUndoManager() const
 {
     return m_host ? m_host->keyWindowUndoManager() : nullptr;
+}
+
+// ---- New items ----------------------------------------------------------------------------
+
+void BrowserState::newFolder()
+{
+    if (ArchiveBrowser::isEntryURL(m_currentURL)) {
+        platform::beep();
+        return;
+    }
+    if (isInAppRemote(m_currentURL)) {
+        // The server side creates the folder and reports its own failures.
+        RemoteOperations::newFolder(this, tr("untitled folder", "Default name for a new remote folder"));
+        return;
+    }
+    createLocally(this, m_currentURL, tr("Untitled Folder", "Default name for a new folder"), true);
+}
+
+void BrowserState::newEmptyFile()
+{
+    if (ArchiveBrowser::isEntryURL(m_currentURL)) {
+        platform::beep();
+        return;
+    }
+    if (isInAppRemote(m_currentURL)) {
+        RemoteOperations::newFile(this, tr("Untitled.txt", "Default name for a new empty remote file"));
+        return;
+    }
+    createLocally(this, m_currentURL, tr("Untitled.txt", "Default name for a new empty file"), false);
 }
 
 void BrowserState::selectNewItemForRenaming(const QUrl &url)
@@ -21,6 +182,32 @@ void BrowserState::selectNewItemForRenaming(const QUrl &url)
     setRevealTarget(url);
     reload();
 }
+
+// ---- Paste as file ------------------------------------------------------------------------
+
+bool BrowserState::pasteAsFile(const std::optional<QUrl> &folder, const QMimeData *clipboard, platform::UndoManager *undoManager)
+{
+    const QUrl destination = platform::canonicalUrl(folder.value_or(m_currentURL));
+    // Devices, servers and network volumes, archive entries (no file URLs) and the app's pages
+    // take no pasted file.
+    if (!destination.isLocalFile() || isRemoteOrNetworkMount(destination) || isVirtualLocation(destination))
+        return false;
+    std::optional<PasteAsFile::Payload> payload = PasteAsFile::payload(clipboard);
+    if (!payload)
+        return false;
+    finishPasteAsFile(this, std::move(*payload), destination, undoManager);
+    return true;
+}
+
+void BrowserState::trashPastedFile(const QUrl &url, platform::UndoManager *undoManager, const QString &actionName)
+{
+    // Started now, not at the next turn: a trash that registers its undo step before it first
+    // waits does so while the undo manager is still undoing the paste, which files that step
+    // as the paste's redo.
+    trashInActivityGroup(url, undoManager, actionName);
+}
+
+// ---- Placeholders of archive jobs ---------------------------------------------------------
 
 void BrowserState::insertPlaceholder(const QUrl &url)
 {
@@ -42,6 +229,94 @@ QList<FileItem> BrowserState::placeholderItems(const QList<QUrl> &urls)
     for (const QUrl &url : urls)
         items.append(FileItem::placeholderFor(url));
     return items;
+}
+
+// ---- Following a fresh listing ------------------------------------------------------------
+
+void BrowserState::followRenames(const QList<FileItem> &listing)
+{
+    if (m_selection.isEmpty() && !m_renamingURL)
+        return;
+    QSet<QUrl> listed;
+    QHash<QString, QUrl> byName;
+    listed.reserve(listing.size());
+    byName.reserve(listing.size());
+    for (const FileItem &item : listing) {
+        listed.insert(item.url);
+        byName.insert(entryName(item.url), item.url); // the later one wins
+    }
+    // A URL still listed is the entry that was chosen; only a URL the listing lacks follows
+    // by name (the shown folder renamed or moved, or listed under another form of its path).
+    // Matching every URL by name would move a selection in a listing that spans folders
+    // (Recents, the Trash) onto another file of the same name.
+    const auto follow = [&](const QUrl &url) -> std::optional<QUrl> {
+        if (listed.contains(url))
+            return url;
+        const auto found = byName.constFind(entryName(url));
+        if (found == byName.cend())
+            return std::nullopt;
+        return *found;
+    };
+
+    if (!m_selection.isEmpty()) {
+        QSet<QUrl> selection;
+        selection.reserve(m_selection.size());
+        for (const QUrl &url : std::as_const(m_selection)) {
+            // Children shown in the outline are not in the top-level listing.
+            if (isInsideUnfoldedFolder(url)) {
+                selection.insert(url);
+                continue;
+            }
+            if (const std::optional<QUrl> followed = follow(url))
+                selection.insert(*followed);
+        }
+        setSelection(selection);
+    }
+    if (m_renamingURL) {
+        if (const std::optional<QUrl> followed = follow(*m_renamingURL))
+            setRenamingURL(followed);
+    }
+    if (m_revealTarget) {
+        if (const std::optional<QUrl> followed = follow(*m_revealTarget))
+            setRevealTarget(followed);
+    }
+}
+
+bool BrowserState::isInsideUnfoldedFolder(const QUrl &url) const
+{
+    if (m_expandedFolders.isEmpty())
+        return false;
+    const QString parent = folderKey(parentLocation(url));
+    for (const QUrl &folder : m_expandedFolders) {
+        if (folderKey(folder) == parent)
+            return true;
+    }
+    return false;
+}
+
+void BrowserState::claimPendingReveal(const QList<FileItem> &listing)
+{
+    const std::optional<QUrl> reveal = WindowOpenerBridge::pendingReveal();
+    if (!reveal)
+        return;
+    // Meant for a pane that shows another folder: left for it.
+    if (!sameFolderResolved(parentLocation(*reveal), m_currentURL))
+        return;
+    const QString name = entryName(*reveal);
+    const auto found = std::find_if(listing.cbegin(), listing.cend(),
+                                    [&](const FileItem &item) { return entryName(item.url) == name; });
+    if (found == listing.cend())
+        return;
+    const QUrl url = found->url;
+    setSelection({url});
+    setRevealTarget(url);
+    WindowOpenerBridge::setPendingReveal(std::nullopt);
+    for (PaneHost *host : WindowRegistry::windows()) {
+        if (host->tabs().contains(this)) {
+            host->raiseWindow();
+            return;
+        }
+    }
 }
 
 } // namespace wf

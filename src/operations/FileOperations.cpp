@@ -1,13 +1,17 @@
 #include "operations/FileOperations.h"
 
 #include "activity/ActivityLog.h"
+#include "network/UDisksClient.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtGui/QDesktopServices>
+
+#include <QCoro/QCoroFuture>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,11 +24,14 @@ WF_DEFINE_LOG(lcFileOperations, "fileoperations")
 
 namespace {
 
-/// Whether anything, a dangling link included, is at `path`.
+/// Whether anything, a dangling link included, is known to be at `path`. When the look
+/// itself fails (the parent is a file, cannot be searched, …) the name counts as free: the
+/// creation that follows fails with the real error instead of trying names forever.
 bool somethingAt(const QString &path)
 {
+    const std::optional<QByteArray> native = platform::nativePath(path);
     struct stat status;
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 || errno != ENOENT;
+    return native && ::lstat(native->constData(), &status) == 0;
 }
 
 QString childPath(const QString &folder, const QString &name)
@@ -81,10 +88,19 @@ std::expected<QUrl, platform::PosixError> FileOperations::newFolder(const QUrl &
 
 QUrl FileOperations::freeNewItemURL(const QString &name, const QUrl &folder)
 {
-    const QString folderPath = platform::localPath(folder).value_or(folder.path());
     const auto [stem, extension] = splitNewItemName(name);
+    const std::optional<QString> folderPath = platform::localPath(folder);
+    if (!folderPath) {
+        // Nothing to look at here: the name as it is, in the folder's own scheme.
+        QString base = folder.path();
+        while (base.size() > 1 && base.endsWith(u'/'))
+            base.chop(1);
+        QUrl url = folder;
+        url.setPath(childPath(base.isEmpty() ? QStringLiteral("/") : base, name));
+        return url;
+    }
     for (int n = 1;; ++n) {
-        const QString path = childPath(folderPath, numberedName(stem, extension, n));
+        const QString path = childPath(*folderPath, numberedName(stem, extension, n));
         if (!somethingAt(path))
             return platform::fileUrl(path);
     }
@@ -233,8 +249,11 @@ QCoro::Task<std::expected<void, QString>> FileOperations::eject(QUrl volume)
 {
     if (scripts().eject)
         co_return scripts().eject(volume);
-    // TODO(stand-in): UDisks2 unmount and eject.
-    co_return std::unexpected(QStringLiteral("Ejecting is not available yet."));
+    // The service may take minutes to write back a slow disk: its calls wait on the pool.
+    QFuture<std::expected<void, QString>> job =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [volume] { return UDisksClient::unmountAndEject(volume); });
+    std::expected<void, QString> result = co_await job;
+    co_return result;
 }
 
 void FileOperations::setEjectForTesting(EjectScript script) { scripts().eject = std::move(script); }

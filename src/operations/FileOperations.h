@@ -20,8 +20,8 @@ class UndoManager;
 
 /// The file operations: what acts on files for the person. GUI thread unless a member says
 /// otherwise.
-// TODO(stand-in): copying, moving, duplicating, the Trash and ejecting are recorders that
-// tests script (set…ForTesting); without a script they log and change nothing, or fail.
+// TODO(stand-in): copying, moving, duplicating and the Trash are recorders that tests script
+// (set…ForTesting); without a script they log and change nothing, or fail.
 class FileOperations
 {
 public:
@@ -39,7 +39,8 @@ public:
     static std::expected<QUrl, QString> newFile(const QUrl &parent, const QString &baseName);
     /// The first name for a new item `name` in `folder` that nothing holds: the name, else
     /// the stem, a blank, 2, 3, … and the extension (only the last one: "archive.tar 2.gz").
-    /// Looks at the disk (no link followed).
+    /// Looks at the disk (no link followed); for a folder that is not local, the name as it
+    /// is in that folder.
     static QUrl freeNewItemURL(const QString &name, const QUrl &folder);
 
     // ---- Opening ------------------------------------------------------------------------
@@ -89,7 +90,8 @@ public:
     // ---- Volumes --------------------------------------------------------------------------
 
     /// Unmounts the file system mounted at `volume` and ejects its drive, through UDisks2 on
-    /// the system bus; the failure's text otherwise. Waits off the GUI thread.
+    /// the system bus; the failure's text otherwise. Waits off the GUI thread. A script set
+    /// for testing answers instead.
     static QCoro::Task<std::expected<void, QString>> eject(QUrl volume);
     using EjectScript = std::function<std::expected<void, QString>(const QUrl &)>;
     static void setEjectForTesting(EjectScript script);

@@ -11,6 +11,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -70,7 +71,11 @@ std::optional<PasteAsFile::Payload> PasteAsFile::payload(const QMimeData *clipbo
                 return Payload::image(std::move(png), QStringLiteral("image/png"));
         }
     }
-    if (text && !text->trimmed().isEmpty())
+    // Files copied elsewhere are files to paste, not text to write, though Qt offers their
+    // list as text too.
+    const QList<QUrl> urls = clipboard->urls();
+    const bool holdsFiles = std::any_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); });
+    if (text && !holdsFiles && !text->trimmed().isEmpty())
         return Payload::fromText(*text);
     return std::nullopt;
 }
@@ -92,6 +97,10 @@ std::expected<QByteArray, QString> PasteAsFile::pngData(const QByteArray &data)
 
 std::expected<QUrl, QString> PasteAsFile::write(const Payload &payload, const QUrl &folder)
 {
+    // Only a local folder is written here: a server's path taken as a local one would put the
+    // file somewhere else entirely.
+    if (!platform::localPath(folder))
+        return std::unexpected(platform::PosixError::fromErrno(EINVAL).description);
     QByteArray data;
     QString name;
     if (payload.kind == Payload::Kind::text) {

@@ -35,7 +35,8 @@ public:
     static const QStringList &imageTypes();
 
     /// The image when the clipboard holds one and its text is missing, blank or a single
-    /// http, https, file or data link; else the text when it is not blank; else nothing. An
+    /// http, https, file or data link; else the text when it is not blank and the clipboard
+    /// holds no local files (files are pasted as files, not as their list); else nothing. An
     /// image the clipboard holds only as a Qt image counts as PNG. No side effects.
     static std::optional<Payload> payload(const QMimeData *clipboard);
 
@@ -47,7 +48,7 @@ public:
 
     /// Writes `payload` into `folder` as "Pasted Image.png" or "Pasted Text.txt" under the
     /// first free name ("Pasted Image 2.png"), never replacing an item, and answers its URL.
-    /// Blocks on the disk: call off the GUI thread.
+    /// `folder` must be local. Blocks on the disk: call off the GUI thread.
     static std::expected<QUrl, QString> write(const Payload &payload, const QUrl &folder);
 };
 

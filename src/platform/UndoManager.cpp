@@ -24,23 +24,56 @@ void UndoManager::registerUndo(QObject *target, std::function<void()> handler, C
 {
     Action action{target, std::move(handler)};
     if (context != Context::normal) {
-        if (m_context == context) {
+        if (m_context == context)
             m_running.actions.append(std::move(action));
-            return;
-        }
-        // The undo or redo that asked for it has finished: the handler becomes a step of its
-        // own on the stack that undo or redo would have filled.
-        QList<Step> &stack = context == Context::undoing ? m_redo : m_undo;
-        stack.append(Step{{}, {std::move(action)}});
-        Q_EMIT changed();
+        else
+            registerLate(std::move(action), context);
         return;
     }
+    // A new change makes what was undone unreachable, at once: redo must not replay it over
+    // this change even before the step closes.
+    clearRedo();
     if (m_level == 0) {
         ++m_level;
         m_turnGroupOpen = true;
         QTimer::singleShot(0, this, &UndoManager::closeTurnGroup);
     }
     m_open.actions.append(std::move(action));
+}
+
+void UndoManager::registerLate(Action action, Context context)
+{
+    // The undo or redo that asked for it has finished: the handler joins the step that run
+    // made, or becomes it when the run made none.
+    const bool undoing = context == Context::undoing;
+    LastRun &last = undoing ? m_lastUndo : m_lastRedo;
+    QList<Step> &stack = undoing ? m_redo : m_undo;
+    if (!last.valid || (undoing && last.epoch != m_epoch)) {
+        qCInfo(lcUndo) << "dropping a late registration: its stack was cleared since";
+        return;
+    }
+    if (last.stepId != 0) {
+        for (Step &step : stack) {
+            if (step.id == last.stepId) {
+                step.actions.append(std::move(action));
+                return;
+            }
+        }
+        qCInfo(lcUndo) << "dropping a late registration: its step was undone or redone since";
+        return;
+    }
+    last.stepId = m_nextStepId++;
+    stack.append(Step{last.name, {std::move(action)}, last.stepId});
+    Q_EMIT changed();
+}
+
+void UndoManager::clearRedo()
+{
+    ++m_epoch;
+    if (m_redo.isEmpty())
+        return;
+    m_redo.clear();
+    Q_EMIT changed();
 }
 
 void UndoManager::beginUndoGrouping()
@@ -50,7 +83,8 @@ void UndoManager::beginUndoGrouping()
 
 void UndoManager::endUndoGrouping()
 {
-    if (m_level == 0) {
+    // The group of this turn is not one a caller began: only the loop ends it.
+    if (m_level == 0 || (m_turnGroupOpen && m_level == 1)) {
         qCWarning(lcUndo) << "endUndoGrouping without an open group";
         return;
     }
@@ -85,8 +119,8 @@ void UndoManager::closeStep()
     Step step = std::exchange(m_open, Step{});
     if (step.actions.isEmpty())
         return;
+    step.id = m_nextStepId++;
     m_undo.append(std::move(step));
-    m_redo.clear();
     Q_EMIT changed();
 }
 
@@ -148,7 +182,7 @@ void UndoManager::redo()
 void UndoManager::run(Step step, Context context)
 {
     m_context = context;
-    m_running = Step{step.name, {}};
+    m_running = Step{step.name, {}, 0};
     for (qsizetype i = step.actions.size() - 1; i >= 0; --i) {
         const Action &action = step.actions.at(i);
         if (action.target && action.handler)
@@ -156,8 +190,13 @@ void UndoManager::run(Step step, Context context)
     }
     m_context = Context::normal;
     Step made = std::exchange(m_running, Step{});
-    if (!made.actions.isEmpty())
+    LastRun &last = context == Context::undoing ? m_lastUndo : m_lastRedo;
+    last = LastRun{true, made.name, 0, m_epoch};
+    if (!made.actions.isEmpty()) {
+        made.id = m_nextStepId++;
+        last.stepId = made.id;
         (context == Context::undoing ? m_redo : m_undo).append(std::move(made));
+    }
     Q_EMIT changed();
 }
 
@@ -165,6 +204,9 @@ void UndoManager::removeAllActions()
 {
     m_undo.clear();
     m_redo.clear();
+    ++m_epoch;
+    m_lastUndo = {};
+    m_lastRedo = {};
     Q_EMIT changed();
 }
 

@@ -19,7 +19,7 @@ namespace wf::platform {
 /// Undoing a step runs its handlers newest first; what they register meanwhile becomes the
 /// redo step, under the same action name. Redoing runs that step; what it registers becomes
 /// the undo step again, and the redo stack stays. Any other registration empties the redo
-/// stack. A handler whose target is gone is skipped.
+/// stack at once. A handler whose target is gone is skipped.
 class UndoManager : public QObject
 {
     Q_OBJECT
@@ -39,7 +39,9 @@ public:
     /// the object the step belongs to; the step is skipped when it is gone.
     void registerUndo(QObject *target, std::function<void()> handler);
     /// Registers as if in `context`: undoing/redoing files the handler as the redo/undo of the
-    /// step that ran then (a new step on that stack when it already closed).
+    /// latest undo/redo. When that run has ended, the handler joins the step it made (or
+    /// makes it, under the run's name); it is dropped when that step was undone or redone
+    /// since, or when a new change or removeAllActions() emptied the stack meanwhile.
     void registerUndo(QObject *target, std::function<void()> handler, Context context);
 
     void beginUndoGrouping();
@@ -81,11 +83,22 @@ private:
     struct Step {
         QString name;
         QList<Action> actions;
+        quint64 id = 0;
+    };
+    /// What the last undo (or redo) made, so that a task that registers after it ended still
+    /// adds to the same step, under its name.
+    struct LastRun {
+        bool valid = false;
+        QString name;
+        quint64 stepId = 0; ///< 0 while it made no step
+        quint64 epoch = 0;  ///< m_epoch when it ran
     };
 
     void closeTurnGroup();
     void closeStep();
     void run(Step step, Context context);
+    void registerLate(Action action, Context context);
+    void clearRedo();
 
     QList<Step> m_undo;
     QList<Step> m_redo;
@@ -96,6 +109,12 @@ private:
     Context m_context = Context::normal;
     /// The step a running undo or redo is building.
     Step m_running;
+    LastRun m_lastUndo;
+    LastRun m_lastRedo;
+    quint64 m_nextStepId = 1;
+    /// Counts the times the redo stack was emptied: a redo step made late for an undo from
+    /// before that would replay an old change over newer ones.
+    quint64 m_epoch = 0;
 };
 
 } // namespace wf::platform

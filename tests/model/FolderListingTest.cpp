@@ -335,22 +335,15 @@ namespace {
 
 QJsonObject listAsNobody(const QString &dir, const QString &sandbox)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("WF_TEST_TMP"), sandbox);
-    env.insert(QStringLiteral("WF_LIST_DIR"), dir);
-    env.insert(QStringLiteral("WF_LIST_HIDDEN"), QStringLiteral("1"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral("setpriv"),
-                  {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                   QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
-                   QStringLiteral("--gtest_filter=FolderListingHelper.DISABLED_ListAndPrint")});
-    process.waitForFinished(60000);
-    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+    const ProcessResult helper = runSelfAsNobody(
+        {QStringLiteral("--gtest_also_run_disabled_tests"),
+         QStringLiteral("--gtest_filter=FolderListingHelper.DISABLED_ListAndPrint")},
+        {{"WF_TEST_TMP", sandbox}, {"WF_LIST_DIR", dir}, {"WF_LIST_HIDDEN", "1"}});
+    for (const QByteArray &line : helper.out.split('\n')) {
         if (line.startsWith("WFRESULT "))
             return QJsonDocument::fromJson(line.mid(9)).object();
     }
-    ADD_FAILURE() << "helper gave no result: " << process.readAllStandardError().constData();
+    ADD_FAILURE() << "helper gave no result: " << helper.err.constData();
     return {};
 }
 

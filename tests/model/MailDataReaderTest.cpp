@@ -493,16 +493,10 @@ TEST(MailPermissions, UnreadableRootAndDatabase)
     for (const char *file : {"/Open/V3/MailData/Envelope Index", "/Accounts-unreadable.sqlite"})
         mode(dir + file, 0600);
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("WF_MAIL_NOBODY_FIXTURE"), dir);
-    env.insert(QStringLiteral("WF_TEST_TMP"), dir + "/tmp");
-    child.setProcessEnvironment(env);
-    child.start(QStringLiteral("setpriv"),
-                {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
-                 "--gtest_filter=MailPermissionsAsNobody.Child"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray out = child.readAllStandardOutput() + child.readAllStandardError();
-    EXPECT_EQ(child.exitCode(), 0) << out.constData();
+    const ProcessResult child = runSelfAsNobody({"--gtest_filter=MailPermissionsAsNobody.Child"},
+                                                {{"WF_MAIL_NOBODY_FIXTURE", dir}, {"WF_TEST_TMP", dir + "/tmp"}});
+    ASSERT_TRUE(child.finished);
+    const QByteArray out = child.out + child.err;
+    EXPECT_EQ(child.exitCode, 0) << out.constData();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
 }

@@ -46,10 +46,11 @@ QString TempTree::symlink(const QString &relative, const QString &target) const
     return path;
 }
 
-ProcessResult run(const QString &program, const QStringList &arguments, int timeoutMs, const QByteArray &input)
+namespace {
+ProcessResult runProcess(QProcess &process, const QString &program, const QStringList &arguments, int timeoutMs,
+                         const QByteArray &input)
 {
     ProcessResult result;
-    QProcess process;
     process.start(program, arguments);
     if (!process.waitForStarted(timeoutMs))
         return result;
@@ -65,6 +66,28 @@ ProcessResult run(const QString &program, const QStringList &arguments, int time
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+} // namespace
+
+ProcessResult run(const QString &program, const QStringList &arguments, int timeoutMs, const QByteArray &input)
+{
+    QProcess process;
+    return runProcess(process, program, arguments, timeoutMs, input);
+}
+
+ProcessResult runSelfAsNobody(const QStringList &arguments, const QList<std::pair<QString, QString>> &environment,
+                              int timeoutMs)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : environment)
+        env.insert(name, value);
+    process.setProcessEnvironment(env);
+    return runProcess(process, QStringLiteral("setpriv"),
+                      QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath()}
+                          + arguments,
+                      timeoutMs, {});
 }
 
 ScopedEnvironment::~ScopedEnvironment()

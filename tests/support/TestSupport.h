@@ -3,6 +3,7 @@
 // Small fixtures shared by every test area.
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -48,6 +49,12 @@ struct ProcessResult {
 /// Runs a program to its end (at most `timeoutMs`) and returns its exit code and output.
 ProcessResult run(const QString &program, const QStringList &arguments, int timeoutMs = 30000,
                   const QByteArray &input = {});
+
+/// Runs this test executable again as uid and gid 65534 (through setpriv, so the caller must be
+/// root and have it) with `arguments` (a "--gtest_filter=…" naming the test to run there) and
+/// `environment` added to this process's. A test uses it to see what another user may do.
+ProcessResult runSelfAsNobody(const QStringList &arguments, const QList<std::pair<QString, QString>> &environment,
+                              int timeoutMs = 60000);
 
 /// Processes events until `condition` holds or `timeoutMs` passes; returns the condition.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);

@@ -1,0 +1,75 @@
+#pragma once
+
+// A window host that records what a pane asks of it, and a fixture that puts back every hook
+// the new-item, paste and reveal tests install.
+
+#include "LivePaneSupport.h"
+
+#include "activity/ActivityLog.h"
+#include "archives/ArchiveJobTracker.h"
+#include "browser/WindowRegistry.h"
+#include "operations/FileOperations.h"
+#include "platform/Beep.h"
+#include "platform/UndoManager.h"
+#include "remote/RemoteOperations.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+namespace wf::test {
+
+/// A window holding some panes as its tabs, with its own undo manager; counts its raises.
+class RecordingHost : public PaneHost
+{
+public:
+    QList<BrowserState *> panes;
+    int raises = 0;
+
+    QList<BrowserState *> tabs() const override { return panes; }
+    void raiseWindow() override { ++raises; }
+    platform::UndoManager *keyWindowUndoManager() const override { return &m_undo; }
+    platform::UndoManager &undo() const { return m_undo; }
+
+private:
+    mutable platform::UndoManager m_undo;
+};
+
+/// A pane whose loads are recorded, not run, with the steps a load takes after a listing
+/// open to the test.
+class StepsPane : public RecordingPane
+{
+public:
+    using RecordingPane::RecordingPane;
+    using BrowserState::claimPendingReveal;
+    using BrowserState::followRenames;
+};
+
+class NewItemsTest : public LivePaneTest
+{
+protected:
+    void SetUp() override
+    {
+        LivePaneTest::SetUp();
+        platform::resetBeepCount();
+        ActivityLog::clearEntries();
+    }
+    void TearDown() override
+    {
+        drainPools();
+        runQueuedCalls();
+        RemoteOperations::setScriptForTesting({});
+        FileOperations::setMoveToTrashForTesting({});
+        WindowOpenerBridge::setPendingReveal(std::nullopt);
+        for (PaneHost *host : WindowRegistry::windows())
+            WindowRegistry::remove(host);
+        const QList<QUrl> jobs = ArchiveJobTracker::shared().active();
+        for (const QUrl &job : jobs)
+            ArchiveJobTracker::shared().end(job);
+        QGuiApplication::clipboard()->clear();
+        ActivityLog::clearEntries();
+        platform::resetBeepCount();
+        LivePaneTest::TearDown();
+    }
+};
+
+} // namespace wf::test

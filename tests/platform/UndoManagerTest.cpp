@@ -1,0 +1,434 @@
+#include "platform/UndoManager.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using wf::platform::UndoManager;
+
+namespace {
+
+/// Lets the event loop finish its turn, which closes the group that registrations at level 0
+/// opened.
+void nextTurn()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+/// A value with undo: every change registers the change back, the way a document does.
+struct Document : QObject {
+    UndoManager &undo;
+    QStringList text;
+    explicit Document(UndoManager &undo) : undo(undo) {}
+
+    void append(const QString &word)
+    {
+        text.append(word);
+        undo.registerUndo(this, [this, word] { removeLast(word); });
+    }
+    void removeLast(const QString &word)
+    {
+        if (text.isEmpty() || text.last() != word)
+            return;
+        text.removeLast();
+        undo.registerUndo(this, [this, word] { append(word); });
+    }
+};
+
+TEST(UndoManager, RegistrationsOfOneTurnAreOneStepUndoneNewestFirst)
+{
+    UndoManager undo;
+    QObject target;
+    QSignalSpy changed(&undo, &UndoManager::changed);
+    QStringList ran;
+    undo.registerUndo(&target, [&] { ran << "a"; });
+    undo.registerUndo(&target, [&] { ran << "b"; });
+    undo.registerUndo(&target, [&] { ran << "c"; });
+    EXPECT_EQ(undo.undoCount(), 0) << "the group of this turn is still open";
+    EXPECT_TRUE(undo.canUndo()) << "a menu shown in the same turn can undo it";
+    EXPECT_EQ(undo.groupingLevel(), 1);
+
+    nextTurn();
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    EXPECT_EQ(undo.undoCount(), 1);
+    EXPECT_EQ(changed.count(), 1);
+
+    undo.registerUndo(&target, [&] { ran << "next turn"; });
+    nextTurn();
+    EXPECT_EQ(undo.undoCount(), 2);
+
+    undo.undo();
+    undo.undo();
+    EXPECT_EQ(ran, (QStringList{"next turn", "c", "b", "a"}));
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_FALSE(undo.canRedo()) << "the handlers registered nothing";
+}
+
+TEST(UndoManager, UndoInTheSameTurnClosesTheOpenGroupFirst)
+{
+    UndoManager undo;
+    QObject target;
+    int ran = 0;
+    undo.registerUndo(&target, [&] { ++ran; });
+    undo.undo();
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    nextTurn(); // the turn's pending close finds nothing left to close
+    EXPECT_EQ(undo.undoCount(), 0);
+}
+
+// Explicit groups keep a step open across turns, for a command whose work ends later.
+TEST(UndoManager, ExplicitGroupsSpanTurns)
+{
+    struct Case {
+        const char *name;
+        std::function<void(UndoManager &, std::function<void(QString)>)> script;
+        int steps;
+        QStringList undone; ///< what one undo of the newest step runs
+    };
+    const Case cases[] = {
+        {"a group begun and ended in later turns",
+         [](UndoManager &u, auto reg) {
+             u.beginUndoGrouping();
+             reg("1");
+             nextTurn();
+             EXPECT_EQ(u.undoCount(), 0);
+             reg("2");
+             nextTurn();
+             u.endUndoGrouping();
+         },
+         1, {"2", "1"}},
+        {"a registration at level 0 before the group in the same turn joins it",
+         [](UndoManager &u, auto reg) {
+             reg("before");
+             u.beginUndoGrouping();
+             EXPECT_EQ(u.groupingLevel(), 2);
+             reg("inside");
+             nextTurn();
+             EXPECT_EQ(u.undoCount(), 0) << "the turn ended but the group it holds did not";
+             EXPECT_EQ(u.groupingLevel(), 2) << "the turn's group waits for the inner one";
+             reg("later");
+             nextTurn();
+             EXPECT_EQ(u.undoCount(), 0);
+             u.endUndoGrouping();
+             EXPECT_EQ(u.groupingLevel(), 0);
+         },
+         1, {"later", "inside", "before"}},
+        {"nested groups close with the outermost",
+         [](UndoManager &u, auto reg) {
+             u.beginUndoGrouping();
+             u.beginUndoGrouping();
+             reg("inner");
+             u.endUndoGrouping();
+             nextTurn();
+             EXPECT_EQ(u.undoCount(), 0);
+             reg("outer");
+             u.endUndoGrouping();
+         },
+         1, {"outer", "inner"}},
+        {"a group opened and closed inside the turn's group stays in it",
+         [](UndoManager &u, auto reg) {
+             reg("turn");
+             u.beginUndoGrouping();
+             reg("group");
+             u.endUndoGrouping();
+             EXPECT_EQ(u.undoCount(), 0);
+             nextTurn();
+         },
+         1, {"group", "turn"}},
+        {"a group ended at level 0 closes its step at once, the next turn starts another",
+         [](UndoManager &u, auto reg) {
+             u.beginUndoGrouping();
+             reg("grouped");
+             u.endUndoGrouping();
+             EXPECT_EQ(u.undoCount(), 1);
+             reg("loose");
+             nextTurn();
+         },
+         2, {"loose"}},
+        {"an end with only the turn's group open is ignored",
+         [](UndoManager &u, auto reg) {
+             reg("1");
+             u.endUndoGrouping();
+             EXPECT_EQ(u.groupingLevel(), 1);
+             reg("2");
+             nextTurn();
+         },
+         1, {"2", "1"}},
+        {"empty groups leave no step",
+         [](UndoManager &u, auto reg) {
+             reg("kept");
+             nextTurn();
+             u.beginUndoGrouping();
+             u.endUndoGrouping();
+             u.beginUndoGrouping();
+             nextTurn();
+             u.endUndoGrouping();
+             u.endUndoGrouping(); // unbalanced: ignored
+         },
+         1, {"kept"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoManager undo;
+        QObject target;
+        QStringList ran;
+        c.script(undo, [&](const QString &name) { undo.registerUndo(&target, [&ran, name] { ran << name; }); });
+        nextTurn();
+        EXPECT_EQ(undo.groupingLevel(), 0);
+        EXPECT_EQ(undo.undoCount(), c.steps);
+        undo.undo();
+        EXPECT_EQ(ran, c.undone);
+    }
+}
+
+TEST(UndoManager, UndoIsRefusedWhileAGroupIsOpen)
+{
+    UndoManager undo;
+    Document doc(undo);
+    doc.append("one");
+    nextTurn();
+    undo.beginUndoGrouping();
+    doc.append("two");
+    nextTurn();
+    undo.undo();
+    EXPECT_EQ(doc.text, (QStringList{"one", "two"}));
+    undo.endUndoGrouping();
+    undo.undo();
+    EXPECT_EQ(doc.text, QStringList{"one"});
+}
+
+TEST(UndoManager, ActionNames)
+{
+    UndoManager undo;
+    Document doc(undo);
+
+    // Named while the turn's group is open.
+    doc.append("a");
+    undo.setActionName("Type A");
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Type A")) << "before the turn ends";
+    nextTurn();
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Type A"));
+
+    // Named after its group closed: the newest step takes it.
+    doc.append("b");
+    nextTurn();
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral(""));
+    undo.setActionName("Type B");
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Type B"));
+
+    // Named inside an explicit group that ends in a later turn.
+    undo.beginUndoGrouping();
+    undo.setActionName("Type C");
+    nextTurn();
+    doc.append("c");
+    undo.endUndoGrouping();
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Type C"));
+
+    // Undo gives the redo step the undone step's name, unless the undo renames it.
+    undo.undo();
+    EXPECT_EQ(undo.redoActionName(), QStringLiteral("Type C"));
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Type B"));
+    undo.registerUndo(&doc, [&] { undo.setActionName("Untype B"); doc.removeLast("b"); });
+    nextTurn();
+    // (that registration cleared the redo stack: a new change)
+    EXPECT_FALSE(undo.canRedo());
+    undo.undo();
+    EXPECT_EQ(undo.redoActionName(), QStringLiteral("Untype B"));
+
+    // Redo keeps the name of the step it runs for the undo step it makes.
+    undo.redo();
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Untype B"));
+    EXPECT_EQ(undo.redoActionName(), QStringLiteral(""));
+}
+
+TEST(UndoManager, UndoMakesRedoAndRedoMakesUndoWithoutDroppingTheRest)
+{
+    UndoManager undo;
+    Document doc(undo);
+    for (const char *word : {"one", "two", "three"}) {
+        doc.append(word);
+        undo.setActionName(QStringLiteral("Add %1").arg(word));
+        nextTurn();
+    }
+    ASSERT_EQ(undo.undoCount(), 3);
+
+    undo.undo();
+    undo.undo();
+    EXPECT_EQ(doc.text, QStringList{"one"});
+    EXPECT_EQ(undo.undoCount(), 1);
+    EXPECT_EQ(undo.redoCount(), 2);
+    EXPECT_EQ(undo.redoActionName(), QStringLiteral("Add two"));
+
+    undo.redo();
+    EXPECT_EQ(doc.text, (QStringList{"one", "two"}));
+    EXPECT_EQ(undo.redoCount(), 1) << "the step not run stays on the redo stack";
+    EXPECT_EQ(undo.redoActionName(), QStringLiteral("Add three"));
+    EXPECT_EQ(undo.undoCount(), 2);
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Add two"));
+    nextTurn();
+    EXPECT_EQ(undo.undoCount(), 2) << "what redo registered is no turn group of its own";
+
+    undo.redo();
+    EXPECT_EQ(doc.text, (QStringList{"one", "two", "three"}));
+    EXPECT_FALSE(undo.canRedo());
+
+    // Round trips keep working.
+    undo.undo();
+    undo.redo();
+    undo.undo();
+    EXPECT_EQ(doc.text, (QStringList{"one", "two"}));
+    EXPECT_EQ(undo.redoCount(), 1);
+
+    // A new change empties the redo stack at once, before its turn ends.
+    doc.append("four");
+    EXPECT_FALSE(undo.canRedo());
+    undo.redo();
+    EXPECT_EQ(doc.text, (QStringList{"one", "two", "four"}));
+    nextTurn();
+    EXPECT_EQ(undo.undoCount(), 3);
+}
+
+TEST(UndoManager, UndoAndRedoDoNotNest)
+{
+    UndoManager undo;
+    QObject target;
+    int undone = 0;
+    undo.registerUndo(&target, [&] { ++undone; });
+    nextTurn();
+    undo.registerUndo(&target, [&] {
+        ++undone;
+        undo.undo(); // from inside a handler: ignored
+        EXPECT_TRUE(undo.isUndoing());
+    });
+    nextTurn();
+    undo.undo();
+    EXPECT_EQ(undone, 1);
+    EXPECT_EQ(undo.undoCount(), 1);
+    EXPECT_FALSE(undo.isUndoing());
+}
+
+// A task started by an undo handler captures the context before it waits and registers its
+// inverse afterwards, when the undo has long returned.
+TEST(UndoManager, ALateRegistrationWithACapturedContextJoinsTheRunsStep)
+{
+    UndoManager undo;
+    QObject target;
+    QStringList ran;
+    std::function<void()> lateTask;
+    undo.registerUndo(&target, [&] {
+        ran << "undo";
+        const UndoManager::Context captured = undo.currentContext();
+        EXPECT_EQ(captured, UndoManager::Context::undoing);
+        lateTask = [&, captured] {
+            undo.registerUndo(&target, [&] {
+                ran << "redo";
+                const UndoManager::Context again = undo.currentContext();
+                lateTask = [&, again] { undo.registerUndo(&target, [&] { ran << "undo again"; }, again); };
+            }, captured);
+        };
+    });
+    undo.setActionName("Paste");
+    nextTurn();
+
+    undo.undo();
+    EXPECT_FALSE(undo.canRedo()) << "nothing registered yet";
+    nextTurn();
+    std::exchange(lateTask, nullptr)();
+    EXPECT_EQ(undo.redoCount(), 1);
+    EXPECT_EQ(undo.redoActionName(), QStringLiteral("Paste")) << "the redo of a late registration keeps the undone step's name";
+    EXPECT_FALSE(undo.canUndo()) << "a late registration is no new change";
+
+    undo.redo();
+    nextTurn();
+    std::exchange(lateTask, nullptr)();
+    EXPECT_EQ(undo.undoCount(), 1);
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Paste"));
+    undo.undo();
+    EXPECT_EQ(ran, (QStringList{"undo", "redo", "undo again"}));
+}
+
+TEST(UndoManager, LateAndImmediateRegistrationsOfOneUndoAreOneRedoStep)
+{
+    UndoManager undo;
+    QObject target;
+    QStringList ran;
+    std::function<void()> lateTask;
+    undo.registerUndo(&target, [&] {
+        undo.registerUndo(&target, [&] { ran << "redo at once"; });
+        const UndoManager::Context captured = undo.currentContext();
+        lateTask = [&, captured] { undo.registerUndo(&target, [&] { ran << "redo later"; }, captured); };
+    });
+    nextTurn();
+    undo.undo();
+    std::exchange(lateTask, nullptr)();
+    EXPECT_EQ(undo.redoCount(), 1);
+    undo.redo();
+    EXPECT_EQ(ran, (QStringList{"redo later", "redo at once"}));
+}
+
+TEST(UndoManager, ALateRedoStepArrivingAfterANewChangeIsDropped)
+{
+    UndoManager undo;
+    QObject target;
+    bool replayed = false;
+    std::function<void()> lateTask;
+    undo.registerUndo(&target, [&] {
+        const UndoManager::Context captured = undo.currentContext();
+        lateTask = [&, captured] { undo.registerUndo(&target, [&] { replayed = true; }, captured); };
+    });
+    nextTurn();
+    undo.undo();
+    undo.registerUndo(&target, [] {}); // the person changed something meanwhile
+    nextTurn();
+    std::exchange(lateTask, nullptr)();
+    EXPECT_FALSE(undo.canRedo()) << "redo would replay the old change over the new one";
+    undo.redo();
+    EXPECT_FALSE(replayed);
+}
+
+TEST(UndoManager, AStepWhoseTargetIsGoneIsSkipped)
+{
+    UndoManager undo;
+    QObject alive;
+    auto gone = std::make_unique<QObject>();
+    QStringList ran;
+    undo.registerUndo(&alive, [&] { ran << "alive 1"; });
+    undo.registerUndo(gone.get(), [&] { ran << "gone"; });
+    undo.registerUndo(&alive, [&] { ran << "alive 2"; });
+    nextTurn();
+    gone.reset();
+    undo.undo();
+    EXPECT_EQ(ran, (QStringList{"alive 2", "alive 1"}));
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST(UndoManager, RemoveAllActionsForgetsBothStacksAndLateRegistrations)
+{
+    UndoManager undo;
+    Document doc(undo);
+    std::function<void()> lateTask;
+    doc.append("a");
+    nextTurn();
+    doc.append("b");
+    nextTurn();
+    undo.registerUndo(&doc, [&] {
+        const UndoManager::Context captured = undo.currentContext();
+        lateTask = [&, captured] { undo.registerUndo(&doc, [] {}, captured); };
+    });
+    nextTurn();
+    undo.undo();
+    undo.undo();
+    ASSERT_TRUE(undo.canUndo());
+    ASSERT_TRUE(undo.canRedo());
+    undo.removeAllActions();
+    std::exchange(lateTask, nullptr)();
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_FALSE(undo.canRedo());
+}
+
+} // namespace
