@@ -1,7 +1,6 @@
 #pragma once
 
-// A window host that records what a pane asks of it, and a fixture that puts back every hook
-// the new-item, paste and reveal tests install.
+// A fixture that puts back every hook the new-item, paste and reveal tests install.
 
 #include "LivePaneSupport.h"
 
@@ -17,22 +16,6 @@
 #include <QtGui/QGuiApplication>
 
 namespace wf::test {
-
-/// A window holding some panes as its tabs, with its own undo manager; counts its raises.
-class RecordingHost : public PaneHost
-{
-public:
-    QList<BrowserState *> panes;
-    int raises = 0;
-
-    QList<BrowserState *> tabs() const override { return panes; }
-    void raiseWindow() override { ++raises; }
-    platform::UndoManager *keyWindowUndoManager() const override { return &m_undo; }
-    platform::UndoManager &undo() const { return m_undo; }
-
-private:
-    mutable platform::UndoManager m_undo;
-};
 
 /// A pane whose loads are recorded, not run, with the steps a load takes after a listing
 /// open to the test.

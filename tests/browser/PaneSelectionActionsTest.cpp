@@ -228,7 +228,7 @@ TEST_F(PaneSelectionOpen, RulesApplyInOrderToRealItems)
     ASSERT_EQ(ops(), QStringList{QStringLiteral("extract")});
     EXPECT_EQ(calls[0].urls, QList<QUrl>{gz.url});
     EXPECT_EQ(calls[0].target, destination);
-    EXPECT_EQ(calls[0].undo, host->undo.get());
+    EXPECT_EQ(calls[0].undo, &host->undo());
     EXPECT_EQ(calls[0].pane, pane.get());
     EXPECT_TRUE(calls[0].flag) << "the result is selected";
     ArchiveJobTracker::shared().end(destination);
@@ -262,7 +262,7 @@ TEST_F(PaneSelectionOpen, SeveralItemsOpenTheirFoldersInTabsOrInThePaneWithoutAW
     RecordingHost host;
     auto windowed = paneAt(here, {second, file, first}, selected, &host);
     windowed->openSelection();
-    EXPECT_EQ(host.tabs, (QList<QUrl>{first.url, second.url})) << "the last folder's tab ends in front";
+    EXPECT_EQ(host.addedTabs, (QList<QUrl>{first.url, second.url})) << "the last folder's tab ends in front";
     EXPECT_EQ(ops(), QStringList{QStringLiteral("open")});
     EXPECT_EQ(calls[0].urls, QList<QUrl>{file.url});
     EXPECT_EQ(windowed->currentURL(), here);

@@ -58,10 +58,10 @@ TEST_F(PaneSelectionNewFolderWithSelection, MovesTheSelectionIntoAFreeNameAsOneU
     EXPECT_EQ(calls[0].target, made);
     EXPECT_EQ(calls[0].kind, FileTransferKind::copy);
     EXPECT_TRUE(calls[0].insideGrouping);
-    EXPECT_EQ(calls[0].undo, host.undo.get());
-    EXPECT_EQ(host.undo->undoCount(), 1);
-    EXPECT_EQ(host.undo->undoActionName(), QStringLiteral("New Folder with Selection"));
-    EXPECT_EQ(host.undo->groupingLevel(), 0);
+    EXPECT_EQ(calls[0].undo, &host.undo());
+    EXPECT_EQ(host.undo().undoCount(), 1);
+    EXPECT_EQ(host.undo().undoActionName(), QStringLiteral("New Folder with Selection"));
+    EXPECT_EQ(host.undo().groupingLevel(), 0);
     EXPECT_EQ(pane->selection(), QSet<QUrl>{made});
     EXPECT_EQ(pane->renamingURL(), made);
     EXPECT_TRUE(pane->renamingFreshlyCreated());
@@ -80,7 +80,7 @@ TEST_F(PaneSelectionNewFolderWithSelection, AFolderThatCannotBeMadeBeepsAndOpens
     finishTasks();
     EXPECT_EQ(platform::beepCount(), 1);
     EXPECT_EQ(ops(), QStringList());
-    EXPECT_EQ(host.undo->groupingLevel(), 0);
+    EXPECT_EQ(host.undo().groupingLevel(), 0);
     EXPECT_EQ(pane->selection(), QSet<QUrl>{a});
 }
 
@@ -98,8 +98,8 @@ TEST_F(PaneSelectionNewFolderWithSelection, APaneClosedDuringTheMoveLetsTheMoveA
     finishTasks();
     EXPECT_EQ(pane, nullptr);
     EXPECT_EQ(ops(), QStringList{QStringLiteral("transfer")});
-    EXPECT_EQ(host.undo->groupingLevel(), 0);
-    EXPECT_EQ(host.undo->undoActionName(), QStringLiteral("New Folder with Selection"));
+    EXPECT_EQ(host.undo().groupingLevel(), 0);
+    EXPECT_EQ(host.undo().undoActionName(), QStringLiteral("New Folder with Selection"));
 }
 
 // ---- Duplicate --------------------------------------------------------------------------------
@@ -133,7 +133,7 @@ TEST_F(PaneSelectionDuplicate, SelectsTheCopiesAndBeepsOnlyWhenNoneWasMade)
         const int refreshes = pane->refreshToken();
         pane->duplicateSelection();
         EXPECT_EQ(ops(), (QStringList{QStringLiteral("duplicate"), QStringLiteral("duplicate")})) << c.name;
-        EXPECT_EQ(calls.value(0).undo, host.undo.get()) << c.name;
+        EXPECT_EQ(calls.value(0).undo, &host.undo()) << c.name;
         EXPECT_EQ(pane->selection(), c.selectedAfter) << c.name;
         EXPECT_EQ(platform::beepCount(), c.beeps) << c.name;
         EXPECT_EQ(pane->refreshToken(), refreshes + 1) << c.name;
@@ -196,7 +196,7 @@ TEST_F(PaneSelectionTrash, RoutesByWhereTheItemsLie)
         }
         if (const ServiceCall *trashing = find(QStringLiteral("moveToTrash"))) {
             EXPECT_EQ(trashing->name, QStringLiteral("Move to Trash")) << c.name;
-            EXPECT_EQ(trashing->undo, host.undo.get()) << c.name;
+            EXPECT_EQ(trashing->undo, &host.undo()) << c.name;
             EXPECT_TRUE(trashing->insideGrouping) << c.name;
         }
         EXPECT_EQ(pane->refreshToken(), refreshes + (c.reloads ? 1 : 0)) << c.name;
@@ -335,12 +335,12 @@ TEST_F(PaneSelectionDrop, ReturnsTheFoldersWhoseContentsChanged)
                 EXPECT_EQ(moved->target, c.onto) << c.name;
                 EXPECT_EQ(moved->kind, op == QLatin1String("transfer") ? std::optional(FileTransferKind::copy) : std::nullopt) << c.name;
                 EXPECT_TRUE(moved->insideGrouping) << c.name;
-                EXPECT_EQ(moved->undo, host.undo.get()) << c.name;
+                EXPECT_EQ(moved->undo, &host.undo()) << c.name;
             }
         }
         if (const ServiceCall *entries = find(QStringLiteral("copyArchiveEntries"))) {
             EXPECT_EQ(entries->urls, QList<QUrl>{entry}) << c.name;
-            EXPECT_EQ(entries->undo, host.undo.get()) << c.name;
+            EXPECT_EQ(entries->undo, &host.undo()) << c.name;
         }
     }
 }

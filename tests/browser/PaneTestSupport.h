@@ -6,6 +6,7 @@
 #include "browser/BrowserState.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
+#include "platform/UndoManager.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -65,6 +66,30 @@ protected:
         calls << QStringLiteral("folderMoved");
         folderMoves.append({oldPath, oldPrefix, newPath});
     }
+};
+
+/// A window that records what a pane asks of it: the tabs it opens, the batch rename sheets it
+/// presents and its raises. It holds some panes as its tabs and has its own undo manager,
+/// handed out while it is the key window.
+class RecordingHost : public PaneHost
+{
+public:
+    QList<BrowserState *> panes;
+    QList<QUrl> addedTabs;
+    QList<BatchRenameRequest> batchRenames;
+    int raises = 0;
+    /// Whether this window has the keyboard focus (else there is no undo manager to hand out).
+    bool hasKeyWindow = true;
+
+    void addTab(const QUrl &url) override { addedTabs << url; }
+    void requestBatchRename(const BatchRenameRequest &request) override { batchRenames << request; }
+    QList<BrowserState *> tabs() const override { return panes; }
+    void raiseWindow() override { ++raises; }
+    platform::UndoManager *keyWindowUndoManager() const override { return hasKeyWindow ? &m_undo : nullptr; }
+    platform::UndoManager &undo() const { return m_undo; }
+
+private:
+    mutable platform::UndoManager m_undo;
 };
 
 /// Lets every queued call of the GUI thread run (pane tasks start at the next turn).

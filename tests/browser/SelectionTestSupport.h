@@ -1,7 +1,7 @@
 #pragma once
 
-// A window host that records what a pane asks of it, every stand-in service a selection
-// action calls scripted to record its calls, and a fixture that puts them all back.
+// Every stand-in service a selection action calls, scripted to record its calls, and a fixture
+// that puts them all back.
 
 #include "PaneTestSupport.h"
 
@@ -25,20 +25,6 @@
 #include <vector>
 
 namespace wf::test {
-
-class RecordingHost : public PaneHost
-{
-public:
-    QList<QUrl> tabs;
-    QList<BatchRenameRequest> batchRenames;
-    /// Whether a window has the keyboard focus (else there is no undo manager to hand out).
-    bool hasKeyWindow = true;
-    std::unique_ptr<platform::UndoManager> undo = std::make_unique<platform::UndoManager>();
-
-    void addTab(const QUrl &url) override { tabs << url; }
-    void requestBatchRename(const BatchRenameRequest &request) override { batchRenames << request; }
-    platform::UndoManager *keyWindowUndoManager() const override { return hasKeyWindow ? undo.get() : nullptr; }
-};
 
 /// The names of the signals an object emitted since this was made.
 class EmittedSignals
