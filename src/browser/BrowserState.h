@@ -1036,8 +1036,8 @@ protected:
     virtual void restoreOutline();
     /// Keeps the selection, the inline rename and the scroll target on their entries in a
     /// fresh listing: a URL still listed stays, a child shown in the outline stays, a URL the
-    /// listing lacks follows the listed entry of its name (the later of two) or, in the
-    /// selection, drops out. Nothing without a selection and a rename.
+    /// listing lacks follows the listed entry of its name directly in the shown folder (the
+    /// later of two) or, in the selection, drops out. Nothing without a selection and a rename.
     virtual void followRenames(const QList<FileItem> &listing);
     /// Selects the item a newly opened window must reveal when this pane shows its folder
     /// (local links resolved, except on network mounts) and lists its name, clears the

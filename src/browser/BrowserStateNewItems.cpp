@@ -246,14 +246,16 @@ void BrowserState::followRenames(const QList<FileItem> &listing)
         byName.insert(entryName(item.url), item.url); // the later one wins
     }
     // A URL still listed is the entry that was chosen; only a URL the listing lacks follows
-    // by name (the shown folder renamed or moved, or listed under another form of its path).
-    // Matching every URL by name would move a selection in a listing that spans folders
-    // (Recents, the Trash) onto another file of the same name.
+    // by name (the shown folder renamed or moved, or listed under another form of its path),
+    // and only to an entry directly in the shown folder. Matching by name anywhere would move
+    // a selection in a listing that spans folders (Recents, Tags, the Trash) onto another file
+    // of the same name, which the next Trash or Delete would then act on.
+    const QString shownFolder = folderKey(m_currentURL);
     const auto follow = [&](const QUrl &url) -> std::optional<QUrl> {
         if (listed.contains(url))
             return url;
         const auto found = byName.constFind(entryName(url));
-        if (found == byName.cend())
+        if (found == byName.cend() || folderKey(parentLocation(*found)) != shownFolder)
             return std::nullopt;
         return *found;
     };

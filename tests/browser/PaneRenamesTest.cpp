@@ -42,6 +42,7 @@ TEST_F(NewItemsTest, FollowRenamesKeepsListedEntriesAndFollowsOnlyVanishedOnesBy
 {
     struct Case {
         const char *name;
+        const char *shown;
         QStringList expanded;
         QStringList selection;
         const char *renaming;
@@ -52,42 +53,42 @@ TEST_F(NewItemsTest, FollowRenamesKeepsListedEntriesAndFollowsOnlyVanishedOnesBy
         const char *revealAfter;
     };
     const Case cases[] = {
-        {"shown folder renamed: everything follows by name",
+        {"shown folder renamed: everything follows by name", "/w/new",
          {}, {"/w/old/a", "/w/old/b"}, "/w/old/a", "/w/old/b",
          {"/w/new/a", "/w/new/b", "/w/new/c"},
          {"/w/new/a", "/w/new/b"}, "/w/new/a", "/w/new/b"},
-        {"a deleted item leaves the selection",
+        {"a deleted item leaves the selection", "/w/f",
          {}, {"/w/f/a", "/w/f/gone"}, nullptr, nullptr,
          {"/w/f/a", "/w/f/b"},
          {"/w/f/a"}, nullptr, nullptr},
-        {"a child shown in the outline is kept, even when its name is listed",
+        {"a child shown in the outline is kept, even when its name is listed", "/w/f",
          {"/w/f/sub"}, {"/w/f/sub/x", "/w/f/a"}, nullptr, nullptr,
          {"/w/f/sub", "/w/f/a", "/w/f/x"},
          {"/w/f/sub/x", "/w/f/a"}, nullptr, nullptr},
-        {"two same-named items across folders: the chosen one stays",
+        {"two same-named items across folders: the chosen one stays", "/w/pinned",
          {}, {"/w/one/report.txt"}, "/w/one/report.txt", "/w/one/report.txt",
          {"/w/one/report.txt", "/w/two/report.txt"},
          {"/w/one/report.txt"}, "/w/one/report.txt", "/w/one/report.txt"},
-        {"a vanished item follows the later of two same-named entries",
-         {}, {"/w/old/report.txt"}, nullptr, nullptr,
+        {"a vanished item in a listing across folders drops out, never onto a same-named file", "/w/pinned",
+         {}, {"/w/old/report.txt", "/w/one/notes.txt"}, "/w/old/report.txt", "/w/old/report.txt",
          {"/w/one/report.txt", "/w/two/report.txt"},
-         {"/w/two/report.txt"}, nullptr, nullptr},
-        {"a rename whose name is no longer listed stays as it was",
+         {}, "/w/old/report.txt", "/w/old/report.txt"},
+        {"a rename whose name is no longer listed stays as it was", "/w/f",
          {}, {"/w/f/a"}, "/w/f/renamed-away", "/w/f/renamed-away",
          {"/w/f/a"},
          {"/w/f/a"}, "/w/f/renamed-away", "/w/f/renamed-away"},
-        {"a rename alone still follows the renamed folder",
+        {"a rename alone still follows the renamed folder", "/w/new",
          {}, {}, "/w/old/new item", "/w/old/new item",
          {"/w/new/new item"},
          {}, "/w/new/new item", "/w/new/new item"},
-        {"no selection and no rename: the scroll target is left alone",
+        {"no selection and no rename: the scroll target is left alone", "/w/new",
          {}, {}, nullptr, "/w/old/a",
          {"/w/new/a"},
          {}, nullptr, "/w/old/a"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        StepsPane pane(local(QStringLiteral("/w")));
+        StepsPane pane(local(QString::fromUtf8(c.shown)));
         pane.setExpandedFolders(urlsOf(c.expanded));
         pane.setSelection(urlsOf(c.selection));
         pane.setRenamingURL(maybe(c.renaming));

@@ -44,8 +44,10 @@ protected:
 TEST_F(CloudWatching, AtMostTwoHundredPathsAreWatched)
 {
     QStringList paths;
+    // Cloud-only files: a poll that the clock's steps set off must find each one still
+    // waiting for its download, or it ends the watch before the checks below.
     for (int i = 0; i < 201; ++i) {
-        paths.append(cloudStorage() + QStringLiteral("/Box-me/%1").arg(i));
+        paths.append(stub(QString::number(i)));
         service.watch(url(paths.last()));
         clock->advanceBy(1ms);
     }
