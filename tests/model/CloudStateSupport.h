@@ -34,6 +34,8 @@ protected:
     }
     ~CloudStateTest() override
     {
+        // A poll still reading the probe on the pool must end before the probe goes.
+        drainPools();
         ICloudStatusService::setShared(nullptr);
         CloudProvidersService::shared().setDomains({});
         CloudProvidersService::replaceProviderRoots({});
