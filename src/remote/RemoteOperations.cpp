@@ -22,15 +22,6 @@ std::optional<bool> hand(const RemoteOperations::Call &call)
     qCWarning(lcRemoteOperations) << call.operation << "on servers is not built yet";
     return std::nullopt;
 }
-
-QList<QUrl> urlsOf(const QList<FileItem> &items)
-{
-    QList<QUrl> urls;
-    urls.reserve(items.size());
-    for (const FileItem &item : items)
-        urls.append(item.url);
-    return urls;
-}
 } // namespace
 
 bool RemoteOperations::openIfRemote(const FileItem &item, BrowserState *pane)
@@ -46,7 +37,7 @@ bool RemoteOperations::openIfRemote(const FileItem &item, BrowserState *pane)
 
 QCoro::Task<> RemoteOperations::deleteItems(QList<FileItem> items, bool confirmed, QPointer<BrowserState> pane)
 {
-    hand({QStringLiteral("deleteItems"), urlsOf(items), {}, {}, confirmed, pane.data()});
+    hand({QStringLiteral("deleteItems"), FileItem::urls(items), {}, {}, confirmed, pane.data()});
     co_return;
 }
 
