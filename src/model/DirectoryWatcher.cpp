@@ -64,6 +64,11 @@ std::shared_ptr<DirectoryWatcher::Probe> DirectoryWatcher::Probe::system()
     return probe;
 }
 
+void DirectoryWatcher::waitForSystemWorkers()
+{
+    workerPool()->waitForDone();
+}
+
 DirectoryWatcher::Environment DirectoryWatcher::Environment::system()
 {
     return {platform::TimeSource::system(), Probe::system(),

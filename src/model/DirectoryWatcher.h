@@ -82,6 +82,10 @@ public:
         static Environment system();
     };
 
+    /// Waits until the system environment's worker pool has finished every job (tests: before
+    /// the fakes those jobs read, such as a mount table, go away).
+    static void waitForSystemWorkers();
+
     static constexpr std::chrono::milliseconds kDebounceDelay{200};
     static constexpr std::chrono::seconds kBurstLimit{1};
     static constexpr std::chrono::seconds kPollInterval{3};

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "model/DirectoryWatcher.h"
 #include "platform/ThreadPools.h"
 
 #include <QtCore/QCoreApplication>
@@ -137,6 +138,7 @@ void drainPools()
 {
     platform::ThreadPools::userInitiated()->waitForDone();
     platform::ThreadPools::utility()->waitForDone();
+    DirectoryWatcher::waitForSystemWorkers();
 }
 
 bool hasProgram(const QString &program)

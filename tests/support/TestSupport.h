@@ -88,8 +88,9 @@ private:
     std::vector<Saved> m_saved;
 };
 
-/// Waits until the shared thread pools have no work left, so that work a test started (a
-/// listing, a probe) never outlives the fakes and tables the test installed.
+/// Waits until the shared thread pools and the folder watchers' workers have no work left, so
+/// that work a test started (a listing, a probe, a watch being set up) never outlives the
+/// fakes and tables the test installed.
 void drainPools();
 
 /// Whether a program is on the PATH (tests that use a tool as an oracle skip without it).
