@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char **argv)
@@ -44,5 +45,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The verdict is in: the process ends here, without taking down the app's process-wide
+    // services one by one (their threads, watches and pools), which no test examines and a
+    // loaded machine once held up past the test's time limit. The app's own quitting is tested
+    // by launching the real executable.
+    sandbox.remove();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(result);
 }
