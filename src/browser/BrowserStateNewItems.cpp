@@ -24,7 +24,6 @@
 #include "remote/RemoteUrl.h"
 #include "sidebar/RecentFolders.h"
 
-#include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 
 #include <QCoro/QCoroFuture>
@@ -123,8 +122,7 @@ QString resolvedFolderPath(const QString &path)
 {
     if (MountTable::shared().networkMountPointOfPath(path))
         return path;
-    const QString resolved = QFileInfo(path).canonicalFilePath();
-    return resolved.isEmpty() ? path : platform::canonicalPath(resolved);
+    return platform::resolvingSymlinks(path);
 }
 
 /// Whether two folders are the same once symbolic links in local paths are resolved; other

@@ -10,7 +10,6 @@
 #include "diskspace/FolderSizeCache.h"
 #include "model/locations/LocationNames.h"
 #include "model/mail/MailAttachmentsService.h"
-#include "network/MountTable.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -53,16 +52,6 @@ bool isPage(const QUrl &url, const QUrl &page)
 bool isHomePage(const QUrl &url)
 {
     return isPage(url, StartPageView::pageURL());
-}
-
-bool isDeviceLocation(const QUrl &url)
-{
-    return url.scheme() == QLatin1String(kDeviceScheme);
-}
-
-bool isOnNetworkMount(const QUrl &url)
-{
-    return MountTable::shared().networkMountPoint(url, false).has_value();
 }
 
 /// "This Computer" for the whole computer (or a scope with no name), else the folder's name.
@@ -116,7 +105,7 @@ void BrowserState::scheduleLiveSearch()
     std::chrono::milliseconds delay = m_searchOptions.matchContents ? kSlowLiveSearchDelay : kLiveSearchDelay;
     if (query.isEmpty())
         delay = kClearedFieldDelay;
-    else if ((isInAppRemote(m_currentURL) && !m_searchMemory->server) || (!m_searchMemory->local && isOnNetworkMount(m_currentURL)))
+    else if ((isInAppRemote(m_currentURL) && !m_searchMemory->server) || (!m_searchMemory->local && isOnNetworkVolume(m_currentURL)))
         delay = kSlowLiveSearchDelay;
 
     m_liveSearchTask = PaneTask::startAfter(this, delay, [](const PaneTask &task) {

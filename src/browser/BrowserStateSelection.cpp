@@ -120,11 +120,6 @@ std::optional<QList<FileItem>> actionableSelection(BrowserState &pane, Action ac
     return items;
 }
 
-bool isDeviceLocation(const QUrl &url)
-{
-    return url.scheme().compare(QLatin1String(kDeviceScheme), Qt::CaseInsensitive) == 0;
-}
-
 /// The selected items a deletion goes on with; nothing when it refused, or when the pane shows
 /// a phone or tablet, whose photos the device side deletes after its own question.
 std::optional<QList<FileItem>> itemsToDelete(BrowserState &pane, Action action)
@@ -352,9 +347,7 @@ void BrowserState::open(const FileItem &item)
         return;
     }
     QUrl destination = parentLocation(url);
-    const QString folder = destination.path(QUrl::FullyDecoded);
-    destination.setPath(folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name,
-                        QUrl::DecodedMode);
+    destination.setPath(platform::appendingPathComponent(destination.path(QUrl::FullyDecoded), name), QUrl::DecodedMode);
     destination = platform::canonicalUrl(destination);
     insertPlaceholder(destination);
     const QPointer<UndoManager> undoManager = keyWindowUndoManager();

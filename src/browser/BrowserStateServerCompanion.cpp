@@ -33,7 +33,7 @@ QUrl homeURL()
 
 bool BrowserState::isServerLocation(const QUrl &url)
 {
-    return isInAppRemote(url) && url.scheme().compare(QLatin1String(kDeviceScheme), Qt::CaseInsensitive) != 0;
+    return isInAppRemote(url) && !isDeviceLocation(url);
 }
 
 bool BrowserState::isUsableLocalStart(const QUrl &url)

@@ -4,17 +4,16 @@
 #include "network/UDisksClient.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/SafeNames.h"
 #include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QFile>
 #include <QtGui/QDesktopServices>
 
 #include <QCoro/QCoroFuture>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,21 +22,6 @@ namespace wf {
 WF_DEFINE_LOG(lcFileOperations, "fileoperations")
 
 namespace {
-
-/// Whether anything, a dangling link included, is known to be at `path`. When the look
-/// itself fails (the parent is a file, cannot be searched, …) the name counts as free: the
-/// creation that follows fails with the real error instead of trying names forever.
-bool somethingAt(const QString &path)
-{
-    const std::optional<QByteArray> native = platform::nativePath(path);
-    struct stat status;
-    return native && ::lstat(native->constData(), &status) == 0;
-}
-
-QString childPath(const QString &folder, const QString &name)
-{
-    return folder == u'/' ? u'/' + name : folder + u'/' + name;
-}
 
 /// The stem and the extension of a new item's name: the text after the last dot is the
 /// extension, unless the dot starts the name or ends it.
@@ -66,11 +50,13 @@ std::expected<QUrl, platform::PosixError> FileOperations::newFolder(const QUrl &
     const std::optional<QString> folder = platform::localPath(parent);
     if (!folder)
         return std::unexpected(platform::PosixError::fromErrno(EINVAL));
-    if (baseName.isEmpty() || baseName.contains(u'/') || baseName == u"." || baseName == u"..")
+    if (!platform::isSafeChildName(baseName))
         return std::unexpected(platform::PosixError::fromErrno(EINVAL));
     for (int n = 1;; ++n) {
-        const QString path = childPath(*folder, n < 2 ? baseName : baseName + u' ' + QString::number(n));
-        if (somethingAt(path))
+        const QString path = platform::appendingPathComponent(*folder, n < 2 ? baseName : baseName + u' ' + QString::number(n));
+        // An unreadable spot counts as free: the creation then fails with the real error
+        // instead of trying names for ever.
+        if (platform::existsWithoutFollowingLinks(path))
             continue;
         const std::optional<QByteArray> native = platform::nativePath(path);
         if (!native)
@@ -96,12 +82,12 @@ QUrl FileOperations::freeNewItemURL(const QString &name, const QUrl &folder)
         while (base.size() > 1 && base.endsWith(u'/'))
             base.chop(1);
         QUrl url = folder;
-        url.setPath(childPath(base.isEmpty() ? QStringLiteral("/") : base, name));
+        url.setPath(platform::appendingPathComponent(base.isEmpty() ? QStringLiteral("/") : base, name));
         return url;
     }
     for (int n = 1;; ++n) {
-        const QString path = childPath(*folderPath, numberedName(stem, extension, n));
-        if (!somethingAt(path))
+        const QString path = platform::appendingPathComponent(*folderPath, numberedName(stem, extension, n));
+        if (!platform::existsWithoutFollowingLinks(path))
             return platform::fileUrl(path);
     }
 }
@@ -111,24 +97,20 @@ std::expected<QUrl, QString> FileOperations::newFile(const QUrl &parent, const Q
     const QString failure = QCoreApplication::translate("FileOperations", "Couldn’t create the file.",
                                                         "Error shown when creating a new empty file fails");
     const std::optional<QString> folder = platform::localPath(parent);
-    if (!folder || baseName.isEmpty() || baseName.contains(u'/') || baseName == u"." || baseName == u"..")
+    if (!folder || !platform::isSafeChildName(baseName))
         return std::unexpected(failure);
     const auto [stem, extension] = splitNewItemName(baseName);
     for (int n = 1;; ++n) {
-        const QString path = childPath(*folder, numberedName(stem, extension, n));
-        if (somethingAt(path))
+        const QString path = platform::appendingPathComponent(*folder, numberedName(stem, extension, n));
+        if (platform::existsWithoutFollowingLinks(path))
             continue;
-        const std::optional<QByteArray> native = platform::nativePath(path);
-        if (!native)
-            return std::unexpected(failure);
-        const int fd = ::open(native->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            qCInfo(lcFileOperations) << "new file" << path << platform::PosixError::fromErrno(errno).description;
+        const std::expected<void, platform::PosixError> created = platform::createFileExclusively(path);
+        if (!created) {
+            if (created.error().code == EEXIST)
+                continue; // taken since we looked
+            qCInfo(lcFileOperations) << "new file" << path << created.error().description;
             return std::unexpected(failure);
         }
-        ::close(fd);
         const QUrl url = platform::fileUrl(path);
         ActivityLog::log(ActivityKind::newFile, {ActivityItem::make(std::nullopt, url)});
         return url;

@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace wf {
 
@@ -118,30 +116,10 @@ std::expected<QUrl, QString> PasteAsFile::write(const Payload &payload, const QU
         name = QCoreApplication::translate("PasteAsFile", "Pasted Image.png", "File name of a picture pasted as a file");
     }
     const QUrl target = FileOperations::freeNewItemURL(name, folder);
-    const std::optional<QByteArray> native = platform::nativePath(target.toLocalFile());
-    if (!native)
-        return std::unexpected(platform::PosixError::fromErrno(EILSEQ).description);
-    const int fd = ::open(native->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
-        return std::unexpected(platform::PosixError::fromErrno(errno).description);
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const platform::PosixError error = platform::PosixError::fromErrno(n < 0 ? errno : EIO);
-            ::close(fd);
-            ::unlink(native->constData()); // only what we created
-            return std::unexpected(error.description);
-        }
-        written += n;
-    }
-    if (::close(fd) != 0) {
-        const platform::PosixError error = platform::PosixError::fromErrno(errno);
-        ::unlink(native->constData());
-        return std::unexpected(error.description);
-    }
+    // A name taken since the look fails the write rather than replacing the item.
+    const std::expected<void, platform::PosixError> written = platform::createFileExclusively(target.toLocalFile(), data);
+    if (!written)
+        return std::unexpected(written.error().description);
     return target;
 }
 

@@ -3,6 +3,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -93,6 +94,11 @@ QString deletingLastPathComponent(const QString &path)
     return slash == 0 ? QStringLiteral("/") : trimmed.first(slash).toString();
 }
 
+QString appendingPathComponent(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 bool isSameOrInside(const QString &path, const QString &root)
 {
     if (root.isEmpty())
@@ -134,6 +140,42 @@ QString resolvingSymlinks(const QString &path)
     const QString result = decodedName(resolved, qsizetype(std::strlen(resolved)));
     std::free(resolved);
     return result;
+}
+
+bool existsWithoutFollowingLinks(const QString &path)
+{
+    const std::optional<QByteArray> native = nativePath(path);
+    struct stat status {};
+    return native && ::lstat(native->constData(), &status) == 0;
+}
+
+std::expected<void, PosixError> createFileExclusively(const QString &path, const QByteArray &contents)
+{
+    const std::optional<QByteArray> native = nativePath(path);
+    if (!native)
+        return std::unexpected(PosixError::fromErrno(EILSEQ));
+    const int fd = ::open(native->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        return std::unexpected(PosixError::fromErrno(errno));
+    qsizetype written = 0;
+    while (written < contents.size()) {
+        const ssize_t n = ::write(fd, contents.constData() + written, size_t(contents.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const PosixError error = PosixError::fromErrno(n < 0 ? errno : EIO);
+            ::close(fd);
+            ::unlink(native->constData()); // only what was created here
+            return std::unexpected(error);
+        }
+        written += n;
+    }
+    if (::close(fd) != 0) {
+        const PosixError error = PosixError::fromErrno(errno);
+        ::unlink(native->constData());
+        return std::unexpected(error);
+    }
+    return {};
 }
 
 namespace {

@@ -4,6 +4,9 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+#include "platform/PosixError.h"
+
+#include <expected>
 #include <optional>
 
 namespace wf::platform {
@@ -35,6 +38,9 @@ QString lastPathComponent(const QString &path);
 /// The path with its last component removed: "/a/b" for "/a/b/c" and "/a/b/c/"; "/" for
 /// "/a" and "/". Pure.
 QString deletingLastPathComponent(const QString &path);
+/// `name` appended to `folder` with one "/" between them: "/a/b" for "/a" and "/b" for "/".
+/// Pure.
+QString appendingPathComponent(const QString &folder, const QString &name);
 
 /// Whether `path` is `root` or lies below it: "/a/b" is inside "/a", "/ab" is not. Both in
 /// canonical form; "/" holds every absolute path, and an empty root holds nothing. Pure.
@@ -54,6 +60,14 @@ std::optional<QString> localPath(const QUrl &url);
 /// written when it cannot be resolved (missing, no permission). Reads the disk: never on the
 /// GUI thread for a path that may be remote.
 QString resolvingSymlinks(const QString &path);
+
+/// Whether anything is at `path`, a dangling link included (lstat). False as well when the
+/// look itself fails (a parent is a file or cannot be searched). Reads the disk.
+bool existsWithoutFollowingLinks(const QString &path);
+
+/// Creates the file `path` holding `contents`, never replacing anything there (O_EXCL, no link
+/// followed). A failed write removes the file it created. Reads and writes the disk.
+std::expected<void, PosixError> createFileExclusively(const QString &path, const QByteArray &contents = {});
 
 /// "$XDG_DATA_HOME/com.fenwickery.wrenfold", created on first use. Databases and stores live here.
 QString dataDir();

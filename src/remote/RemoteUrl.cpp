@@ -14,16 +14,16 @@ std::optional<RemoteScheme> inAppScheme(const QUrl &url)
     return std::nullopt;
 }
 
-bool isDeviceUrl(const QUrl &url)
+} // namespace
+
+bool isDeviceLocation(const QUrl &url)
 {
     return url.scheme().compare(QLatin1String(kDeviceScheme), Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
-
 bool isInAppRemote(const QUrl &url)
 {
-    return isDeviceUrl(url) || inAppScheme(url).has_value();
+    return isDeviceLocation(url) || inAppScheme(url).has_value();
 }
 
 QString bracketedHost(const QUrl &url)
@@ -36,7 +36,7 @@ QString bracketedHost(const QUrl &url)
 
 std::optional<QString> remoteServerKey(const QUrl &url)
 {
-    if (isDeviceUrl(url))
+    if (isDeviceLocation(url))
         return QLatin1String(kDeviceScheme) + QStringLiteral("://") + url.host(QUrl::FullyDecoded);
     const std::optional<RemoteScheme> scheme = inAppScheme(url);
     if (!scheme)

@@ -14,6 +14,9 @@ inline constexpr char kDeviceScheme[] = "wrenfold-device";
 /// location, or one whose scheme reads as sftp, ftp or ftps. Pure; any thread.
 bool isInAppRemote(const QUrl &url);
 
+/// Whether a location is on a phone or tablet (scheme "wrenfold-device"). Pure; any thread.
+bool isDeviceLocation(const QUrl &url);
+
 /// The key under which an in-app session is kept: "wrenfold-device://" and the device
 /// identifier for device locations; for sftp, ftp and ftps the scheme, "://", the user and "@"
 /// when there is one, the host (an IPv6 address in brackets), ":" and the port (the scheme's

@@ -133,8 +133,9 @@ TEST_F(PaneFolderMoves, AMoveDuringALoadReloadsTheNewPlace)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LoadingPane pane(at(c.listedFirst ? QString::fromUtf8(c.listedFirst) : QStringLiteral("z")));
-        if (c.listedFirst)
+        if (c.listedFirst) {
             ASSERT_TRUE(loadAndWait(pane));
+        }
         pane.navigate(at("a/b/d"));
         moveAndBroadcast(QStringLiteral("a/b"), QStringLiteral("a/c"));
         EXPECT_EQ(pane.currentURL(), at("a/c/d"));

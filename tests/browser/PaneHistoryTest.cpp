@@ -187,8 +187,9 @@ TEST_F(PaneHistory, OneStepMovesLeaveSearchAndLargeFilesButJumpsKeepThem)
         EXPECT_EQ(pane.sortAscending(), !c.leaves);
         EXPECT_EQ(pane.sortBeforeLargeFiles().has_value(), !c.leaves);
         EXPECT_EQ(pane.count(QStringLiteral("resetSearchRun")), c.leaves ? 1 : 0);
-        if (c.leaves)
+        if (c.leaves) {
             EXPECT_EQ(pane.resetKeepsOptions, QList<bool>{false}) << "the options panel closes";
+        }
     }
 }
 

@@ -96,8 +96,9 @@ TEST_F(NewItemsTest, NewFolderTakesTheFirstFreeNameAndStaysInRenameAcrossItsRelo
     const QVariantMap visits = defaults.dictionaryValue(QLatin1String(kRecentFoldersKey)).value_or(QVariantMap());
     // Folders in temporary places are never recorded, and a checkout under /tmp keeps its
     // test folders there.
-    if (!isTemporaryFolderPath(made.toLocalFile()))
+    if (!isTemporaryFolderPath(made.toLocalFile())) {
         EXPECT_TRUE(visits.contains(made.toLocalFile())) << "the new folder counts as recently used";
+    }
     ASSERT_TRUE(waitUntil([] { return !ActivityLog::entries().isEmpty(); }));
     EXPECT_EQ(ActivityLog::entries().constLast().kind, ActivityKind::newFolder);
     EXPECT_EQ(platform::beepCount(), 0);

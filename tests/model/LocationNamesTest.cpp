@@ -336,8 +336,9 @@ TEST_F(LocationNames, ResolvingTypedPaths)
     for (const Case &c : cases)
         EXPECT_EQ(resolveDisplayPath(c.typed), c.path) << c.name;
 
-    if (rootHome)
+    if (rootHome) {
         EXPECT_EQ(resolveDisplayPath(QStringLiteral("~root/x")), *rootHome + QStringLiteral("/x"));
+    }
 
     // A domain without a name must not claim every path that starts with "/".
     CloudProvidersService::shared().setDomains({{QStringLiteral("-"), file(google), QString()}});

@@ -19,6 +19,17 @@ using namespace wf;
 using Payload = PasteAsFile::Payload;
 using wf::test::TempTree;
 
+namespace wf {
+// Found by gtest through the payload's own namespace, for readable failures.
+void PrintTo(const PasteAsFile::Payload &payload, std::ostream *os)
+{
+    if (payload.kind == PasteAsFile::Payload::Kind::text)
+        *os << "text \"" << payload.text.toStdString() << '"';
+    else
+        *os << "image " << payload.type.toStdString() << ", " << payload.data.size() << " bytes";
+}
+} // namespace wf
+
 namespace {
 
 /// A small picture with distinct corners, so that a decoded copy can be told apart.
@@ -51,13 +62,6 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-void PrintTo(const Payload &payload, std::ostream *os)
-{
-    if (payload.kind == Payload::Kind::text)
-        *os << "text \"" << payload.text.toStdString() << '"';
-    else
-        *os << "image " << payload.type.toStdString() << ", " << payload.data.size() << " bytes";
-}
 
 TEST(PasteAsFile, LinksAndBlanks)
 {

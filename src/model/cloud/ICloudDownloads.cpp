@@ -48,12 +48,6 @@ constexpr auto kRecursiveSettleTime = 6s;
 // Regular files evicted at most by one folder's removal.
 constexpr qsizetype kChildFileLimit = 5000;
 
-bool existsNoFollow(const QString &path)
-{
-    const std::optional<QByteArray> native = platform::nativePath(path);
-    struct stat st {};
-    return native && ::lstat(native->constData(), &st) == 0;
-}
 
 // Forces a file's content down by reading it through, publishing the fraction read at least
 // every kProgressStep. Only a regular file is read (a link, a FIFO or a device never is);
@@ -104,7 +98,7 @@ bool evictionTookEffect(const QString &path)
     const std::optional<CloudValues> values = probe.cloudValues(*native);
     if (values && values->isUbiquitous == true)
         return values->downloadingStatus == CloudDownloadingStatus::notDownloaded;
-    return existsNoFollow(path) && probe.isDataless(*native) == true;
+    return platform::existsWithoutFollowingLinks(path) && probe.isDataless(*native) == true;
 }
 
 void evict(const QString &path)
@@ -170,7 +164,7 @@ QCoro::Task<void> ICloudStatusService::runDownload(QString key, QStringList path
             });
             co_await started;
             for (int check = 1; check <= kPlaceholderPolls; ++check) {
-                QFuture<bool> arrival = run(userInitiated(), [targetPath] { return existsNoFollow(targetPath); });
+                QFuture<bool> arrival = run(userInitiated(), [targetPath] { return platform::existsWithoutFollowingLinks(targetPath); });
                 const bool arrived = co_await arrival;
                 if (!self)
                     co_return;

@@ -86,11 +86,6 @@ std::optional<QStringList> entryNames(const QString &folder, bool includeHidden,
     return names;
 }
 
-QString childPath(const QString &folder, const QString &name)
-{
-    return folder == u"/" ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 } // namespace
 
 std::optional<FileItem> ICloudStatusService::item(const QUrl &url)
@@ -123,7 +118,7 @@ QList<FileItem> ICloudStatusService::listItems(const QUrl &folder, bool includeH
     QList<FileItem> items;
     items.reserve(names->size());
     for (const QString &name : *names) {
-        if (std::optional<FileItem> entry = item(platform::fileUrl(childPath(path, name))))
+        if (std::optional<FileItem> entry = item(platform::fileUrl(platform::appendingPathComponent(path, name))))
             items.append(std::move(*entry));
     }
     return items;
@@ -159,7 +154,7 @@ QList<FileItem> ICloudStatusService::appContainerItems(const QSet<QString> &excl
         bundleID.replace(QLatin1Char('~'), QLatin1Char('.'));
         if (excludedContainerIDs().contains(bundleID))
             continue;
-        const QString documents = childPath(container, folderName) + QStringLiteral("/Documents");
+        const QString documents = platform::appendingPathComponent(container, folderName) + QStringLiteral("/Documents");
         if (!isFolder(documents))
             continue;
         const std::optional<QStringList> visible = entryNames(documents, false, 1);

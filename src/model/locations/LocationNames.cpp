@@ -45,11 +45,6 @@ bool isLocalPage(const std::optional<QString> &path, const char *key)
     return path && *path == pagePath(key);
 }
 
-bool isDeviceUrl(const QUrl &url)
-{
-    return url.scheme() == QLatin1String(kDeviceScheme);
-}
-
 QString homePath()
 {
     return platform::canonicalPath(QDir::homePath());
@@ -277,7 +272,7 @@ QString locationTitle(const QUrl &url)
         //: Name of the Free Up Space page
         return LocationNames::tr("Free Up Space");
     }
-    if (isDeviceUrl(url) && !url.host().isEmpty()) {
+    if (isDeviceLocation(url) && !url.host().isEmpty()) {
         if (const std::optional<MobileDevice> device = MobileDeviceService::shared().device(url.host(QUrl::FullyDecoded)))
             return device->name;
     }
@@ -297,7 +292,7 @@ QString locationTitle(const QUrl &url)
         //: Sidebar row: the page listing links sent from the app
         return LocationNames::tr("Links You Sent");
     }
-    if (isInAppRemote(url) && !isDeviceUrl(url)) {
+    if (isInAppRemote(url) && !isDeviceLocation(url)) {
         if (const std::optional<QString> key = remoteServerKey(url)) {
             if (const std::optional<QString> name = savedServerName(*key))
                 return *name;

@@ -53,7 +53,7 @@ bool isProtectedStandardLocation(const QUrl &url)
 
 bool isRemoteOrNetworkMount(const QUrl &url)
 {
-    if (url.scheme().compare(QLatin1String(kDeviceScheme), Qt::CaseInsensitive) == 0)
+    if (isDeviceLocation(url))
         return true;
     // smb, webdav and davs locations are reached through their mount points, checked below.
     if (const std::optional<RemoteScheme> scheme = remoteSchemeFromTyped(url.scheme()); scheme && isInAppScheme(*scheme))

@@ -43,13 +43,6 @@ const char kAccountsQuery[] =
 
 namespace {
 
-QString joined(const QString &folder, const QString &name)
-{
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
 // File-existence test: follows links, like the platform's "file exists at path".
 bool exists(const QString &path)
 {
@@ -175,8 +168,8 @@ std::optional<QString> currentMailFolder(const std::optional<QString> &root)
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate &a, const Candidate &b) { return a.number > b.number; });
     for (const Candidate &candidate : candidates) {
-        const QString folder = joined(base, candidate.name);
-        if (exists(joined(folder, QLatin1String(kEnvelopeIndexPath))))
+        const QString folder = platform::appendingPathComponent(base, candidate.name);
+        if (exists(platform::appendingPathComponent(folder, QLatin1String(kEnvelopeIndexPath))))
             return folder;
     }
     return std::nullopt;
@@ -249,12 +242,12 @@ std::optional<QString> mailboxFolder(const QString &mailFolder, const QString &a
     // The account comes from the database; it must name one folder inside the version folder.
     if (!platform::isSafeChildName(account))
         return std::nullopt;
-    QString folder = joined(mailFolder, account);
+    QString folder = platform::appendingPathComponent(mailFolder, account);
     for (const QStringView piece : QStringView(path).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         const QString name = piece.toString() + QLatin1String(".mbox");
         if (!platform::isSafeChildName(name))
             return std::nullopt;
-        folder = joined(folder, name);
+        folder = platform::appendingPathComponent(folder, name);
     }
     const std::optional<QStringList> names = listNames(folder);
     if (!names)
@@ -262,7 +255,7 @@ std::optional<QString> mailboxFolder(const QString &mailFolder, const QString &a
     for (const QString &name : *names) {
         if (name.size() != 36 || !name.contains(QLatin1Char('-')))
             continue;
-        const QString data = joined(joined(folder, name), QStringLiteral("Data"));
+        const QString data = platform::appendingPathComponent(platform::appendingPathComponent(folder, name), QStringLiteral("Data"));
         if (exists(data))
             return data;
     }
@@ -277,11 +270,11 @@ QString partFolder(const QString &mailboxFolder, qint64 message, const QString &
         // last digit first: message 123456 lives below 3/2/1.
         const QString digits = QString::number(message / 1000);
         for (qsizetype i = digits.size() - 1; i >= 0; --i)
-            folder = joined(folder, QString(digits.at(i)));
+            folder = platform::appendingPathComponent(folder, QString(digits.at(i)));
     }
-    folder = joined(folder, QStringLiteral("Attachments"));
-    folder = joined(folder, QString::number(message));
-    return joined(folder, part);
+    folder = platform::appendingPathComponent(folder, QStringLiteral("Attachments"));
+    folder = platform::appendingPathComponent(folder, QString::number(message));
+    return platform::appendingPathComponent(folder, part);
 }
 
 std::optional<QString> attachmentFile(const QString &mailboxFolder, qint64 message,
@@ -294,7 +287,7 @@ std::optional<QString> attachmentFile(const QString &mailboxFolder, qint64 messa
         return std::nullopt;
     const QString folder = partFolder(mailboxFolder, message, part);
     if (platform::isSafeChildName(name)) {
-        const QString file = joined(folder, name);
+        const QString file = platform::appendingPathComponent(folder, name);
         if (exists(file))
             return file;
     }
@@ -303,7 +296,7 @@ std::optional<QString> attachmentFile(const QString &mailboxFolder, qint64 messa
         return std::nullopt;
     for (const QString &entry : *names) {
         if (!entry.startsWith(QLatin1Char('.')))
-            return joined(folder, entry);
+            return platform::appendingPathComponent(folder, entry);
     }
     return std::nullopt;
 }
