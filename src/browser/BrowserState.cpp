@@ -18,6 +18,7 @@
 #include "search/SearchWalkMemory.h"
 #include "sidebar/RecentFolders.h"
 #include "sidebar/TreeStore.h"
+#include "views/ViewNotifications.h"
 
 #include <cmath>
 
@@ -28,7 +29,6 @@ namespace {
 // Names on the app's notification bus that every pane observes.
 constexpr char kDefaultAppChanged[] = "Wrenfold.defaultAppChanged";
 constexpr char kFileAttributesChanged[] = "Wrenfold.fileAttributesChanged";
-constexpr char kFileTagsDidChange[] = "Wrenfold.fileTagsDidChange";
 constexpr char kPackageSizeResolved[] = "wrenfoldPackageSizeResolved";
 constexpr char kFolderSizesSettingChanged[] = "Wrenfold.folderSizesSettingChanged";
 
@@ -138,7 +138,7 @@ void BrowserState::observeNotifications()
                 pane->reload();
         });
     });
-    m_tagEditObserver = bus.addObserver(QLatin1String(kFileTagsDidChange), this, [this](const platform::Notification &n) {
+    m_tagEditObserver = bus.addObserver(QString(kFileTagsDidChange), this, [this](const platform::Notification &n) {
         const std::optional<QUrl> url = urlObject(n);
         if (!url)
             return;
