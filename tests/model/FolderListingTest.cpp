@@ -333,12 +333,12 @@ TEST(FolderListingHelper, DISABLED_ListAndPrint)
 
 namespace {
 
-QJsonObject listAsNobody(const QString &dir, const QString &sandbox)
+QJsonObject listAsNobody(const NobodyRunner &nobody, const QString &dir)
 {
-    const ProcessResult helper = runSelfAsNobody(
+    const ProcessResult helper = nobody.runSelf(
         {QStringLiteral("--gtest_also_run_disabled_tests"),
          QStringLiteral("--gtest_filter=FolderListingHelper.DISABLED_ListAndPrint")},
-        {{"WF_TEST_TMP", sandbox}, {"WF_LIST_DIR", dir}, {"WF_LIST_HIDDEN", "1"}});
+        {{"WF_LIST_DIR", dir}, {"WF_LIST_HIDDEN", "1"}});
     for (const QByteArray &line : helper.out.split('\n')) {
         if (line.startsWith("WFRESULT "))
             return QJsonDocument::fromJson(line.mid(9)).object();
@@ -351,18 +351,13 @@ QJsonObject listAsNobody(const QString &dir, const QString &sandbox)
 
 TEST(FolderListing, AsAnotherUser)
 {
-    if (::geteuid() != 0 || !hasProgram(QStringLiteral("setpriv")))
-        GTEST_SKIP() << "needs root to switch to another user";
-    // Somewhere the other user can reach: the sandbox folders are private.
-    QTemporaryDir base(QStringLiteral("/tmp/wf-listing-XXXXXX"));
-    ASSERT_TRUE(base.isValid());
-    ::chmod(base.path().toUtf8().constData(), 0755);
-    const QString sandbox = base.path() + QStringLiteral("/sandbox");
-    QDir().mkpath(sandbox);
-    ::chmod(sandbox.toUtf8().constData(), 0777);
+    const NobodyRunner nobody;
+    if (!nobody.skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(nobody.skipReason());
+    const QString base = nobody.folder();
 
     const auto makeFolder = [&](const QString &name, mode_t mode) {
-        const QString dir = base.path() + u'/' + name;
+        const QString dir = base + u'/' + name;
         QDir().mkpath(dir + QStringLiteral("/sub"));
         writeRaw((dir + QStringLiteral("/a.txt")).toUtf8(), "abc");
         writeRaw((dir + QStringLiteral("/.dot")).toUtf8());
@@ -373,16 +368,16 @@ TEST(FolderListing, AsAnotherUser)
     const QString searchless = makeFolder(QStringLiteral("searchless"), 0744);
     const QString open = makeFolder(QStringLiteral("open"), 0755);
 
-    const QJsonObject refused = listAsNobody(closed, sandbox);
+    const QJsonObject refused = listAsNobody(nobody, closed);
     EXPECT_EQ(refused.value(QStringLiteral("code")).toInt(), EACCES);
     EXPECT_EQ(refused.value(QStringLiteral("text")).toString(), QStringLiteral("Permission denied"));
 
-    const QJsonObject readable = listAsNobody(open, sandbox);
+    const QJsonObject readable = listAsNobody(nobody, open);
     EXPECT_EQ(readable.value(QStringLiteral("items")).toArray().size(), 3) << "the same user reads an open folder";
 
     // The entries can be read but not the children's attributes: each child is still listed,
     // with what its directory entry tells.
-    const QJsonArray minimal = listAsNobody(searchless, sandbox).value(QStringLiteral("items")).toArray();
+    const QJsonArray minimal = listAsNobody(nobody, searchless).value(QStringLiteral("items")).toArray();
     ASSERT_EQ(minimal.size(), 3);
     QMap<QString, FileItem> items;
     for (const QJsonValue &value : minimal) {

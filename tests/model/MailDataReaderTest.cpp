@@ -467,19 +467,13 @@ TEST(MailPermissionsAsNobody, Child)
 
 TEST(MailPermissions, UnreadableRootAndDatabase)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to switch to uid 65534";
-    if (!hasProgram(QStringLiteral("setpriv")))
-        GTEST_SKIP() << "setpriv is missing";
-    // A folder that uid 65534 can reach: beside this process's sandbox, not inside it.
-    QTemporaryDir shared(QFileInfo(sandboxDir()).path() + QStringLiteral("/nobody-XXXXXX"));
-    ASSERT_TRUE(shared.isValid());
-    const QString dir = shared.path();
+    const NobodyRunner nobody;
+    if (!nobody.skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(nobody.skipReason());
+    const QString dir = nobody.folder();
     const auto mode = [](const QString &path, mode_t m) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), m), 0) << qPrintable(path); };
-    mode(dir, 0755);
     QDir().mkpath(dir + "/Locked/V10/MailData");
     QDir().mkpath(dir + "/Open/V3/MailData");
-    QDir().mkpath(dir + "/tmp");
     ASSERT_TRUE(runSql(dir + "/Locked/V10/MailData/Envelope Index", QString::fromLatin1(kEnvelopeIndexSchema)));
     ASSERT_TRUE(runSql(dir + "/Open/V3/MailData/Envelope Index", QString::fromLatin1(kEnvelopeIndexSchema)));
     ASSERT_TRUE(runSql(dir + "/Accounts.sqlite", QString::fromLatin1(kAccountsSchema) + "INSERT INTO ZACCOUNT(ZIDENTIFIER, ZACCOUNTDESCRIPTION) VALUES('A', 'Home');"));
@@ -487,14 +481,13 @@ TEST(MailPermissions, UnreadableRootAndDatabase)
     for (const char *folder : {"/Locked/V10", "/Locked/V10/MailData", "/Open", "/Open/V3", "/Open/V3/MailData"})
         mode(dir + folder, 0755);
     mode(dir + "/Locked", 0711);
-    mode(dir + "/tmp", 0777);
     for (const char *file : {"/Locked/V10/MailData/Envelope Index", "/Accounts.sqlite"})
         mode(dir + file, 0644);
     for (const char *file : {"/Open/V3/MailData/Envelope Index", "/Accounts-unreadable.sqlite"})
         mode(dir + file, 0600);
 
-    const ProcessResult child = runSelfAsNobody({"--gtest_filter=MailPermissionsAsNobody.Child"},
-                                                {{"WF_MAIL_NOBODY_FIXTURE", dir}, {"WF_TEST_TMP", dir + "/tmp"}});
+    const ProcessResult child =
+        nobody.runSelf({"--gtest_filter=MailPermissionsAsNobody.Child"}, {{"WF_MAIL_NOBODY_FIXTURE", dir}});
     ASSERT_TRUE(child.finished);
     const QByteArray out = child.out + child.err;
     EXPECT_EQ(child.exitCode, 0) << out.constData();

@@ -179,23 +179,18 @@ TEST(NewItemsAsNobody, Child)
 
 TEST(NewItemsPermissions, FoldersNobodyMayWriteOrSearch)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to switch to uid 65534";
-    if (!test::hasProgram(QStringLiteral("setpriv")))
-        GTEST_SKIP() << "setpriv is missing";
-    // A folder that uid 65534 can reach: beside this process's sandbox, not inside it.
-    QTemporaryDir shared(QFileInfo(test::sandboxDir()).path() + QStringLiteral("/nobody-XXXXXX"));
-    ASSERT_TRUE(shared.isValid());
-    const QString dir = shared.path();
-    for (const auto &[sub, mode] : {std::pair{"", 0755}, {"/read-only", 0755}, {"/private", 0700}, {"/tmp", 0777}}) {
+    const test::NobodyRunner nobody;
+    if (!nobody.skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(nobody.skipReason());
+    const QString dir = nobody.folder();
+    for (const auto &[sub, mode] : {std::pair{"/read-only", 0755}, {"/private", 0700}}) {
         const QByteArray path = QFile::encodeName(dir + QLatin1String(sub));
         ASSERT_TRUE(::mkdir(path.constData(), 0700) == 0 || errno == EEXIST) << sub;
         ASSERT_EQ(::chmod(path.constData(), mode_t(mode)), 0) << sub;
     }
 
-    const test::ProcessResult child = test::runSelfAsNobody(
-        {"--gtest_filter=NewItemsAsNobody.Child"},
-        {{"WF_NEW_ITEMS_NOBODY_FIXTURE", dir}, {"WF_TEST_TMP", dir + "/tmp"}});
+    const test::ProcessResult child =
+        nobody.runSelf({"--gtest_filter=NewItemsAsNobody.Child"}, {{"WF_NEW_ITEMS_NOBODY_FIXTURE", dir}});
     ASSERT_TRUE(child.finished) << "the child hung";
     const QByteArray out = child.out + child.err;
     EXPECT_EQ(child.exitCode, 0) << out.constData();

@@ -11,6 +11,13 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 namespace wf::test {
 
 QString sandboxDir()
@@ -76,19 +83,71 @@ ProcessResult run(const QString &program, const QStringList &arguments, int time
     return runProcess(process, program, arguments, timeoutMs, input);
 }
 
-ProcessResult runSelfAsNobody(const QStringList &arguments, const QList<std::pair<QString, QString>> &environment,
-                              int timeoutMs)
+namespace {
+constexpr uid_t kNobody = 65534;
+
+QStringList asNobody(const QStringList &command)
+{
+    return QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")}
+           + command;
+}
+} // namespace
+
+NobodyRunner::NobodyRunner()
+{
+    if (::geteuid() != 0) {
+        m_skipReason = QStringLiteral("needs root to switch to uid 65534");
+        return;
+    }
+    if (!hasProgram(QStringLiteral("setpriv"))) {
+        m_skipReason = QStringLiteral("setpriv is missing");
+        return;
+    }
+    QByteArray base = qgetenv("TMPDIR");
+    if (base.isEmpty())
+        base = "/tmp";
+    QByteArray pattern = base + "/wf-nobody-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        m_skipReason = QStringLiteral("cannot make a folder under %1: %2")
+                           .arg(QString::fromLocal8Bit(base), QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    m_folder = QFile::decodeName(pattern);
+    m_sandbox = m_folder + QStringLiteral("/sandbox");
+    const QByteArray sandbox = QFile::encodeName(m_sandbox);
+    if (::chmod(pattern.constData(), 0711) != 0 || ::mkdir(sandbox.constData(), 0700) != 0
+        || ::chown(sandbox.constData(), kNobody, kNobody) != 0) {
+        m_skipReason = QStringLiteral("cannot prepare %1 for uid 65534: %2")
+                           .arg(m_folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    // The folder's own parents decide whether that user gets in at all (a /tmp without the
+    // search bit for others, say): ask as that user rather than guess from modes.
+    const ProcessResult probe = run(QStringLiteral("setpriv"),
+                                    asNobody({QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                              QStringLiteral("test -w \"$1\" && test -x \"$1\""), QStringLiteral("sh"),
+                                              m_sandbox}));
+    if (probe.exitCode != 0)
+        m_skipReason = QStringLiteral("uid 65534 cannot use %1").arg(m_sandbox);
+}
+
+NobodyRunner::~NobodyRunner()
+{
+    if (!m_folder.isEmpty())
+        QDir(m_folder).removeRecursively();
+}
+
+ProcessResult NobodyRunner::runSelf(const QStringList &arguments, const QList<std::pair<QString, QString>> &environment,
+                                    int timeoutMs) const
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WF_TEST_TMP"), m_sandbox);
     for (const auto &[name, value] : environment)
         env.insert(name, value);
     process.setProcessEnvironment(env);
     return runProcess(process, QStringLiteral("setpriv"),
-                      QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                  QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath()}
-                          + arguments,
-                      timeoutMs, {});
+                      asNobody(QStringList{QCoreApplication::applicationFilePath()} + arguments), timeoutMs, {});
 }
 
 ScopedEnvironment::~ScopedEnvironment()

@@ -50,11 +50,34 @@ struct ProcessResult {
 ProcessResult run(const QString &program, const QStringList &arguments, int timeoutMs = 30000,
                   const QByteArray &input = {});
 
-/// Runs this test executable again as uid and gid 65534 (through setpriv, so the caller must be
-/// root and have it) with `arguments` (a "--gtest_filter=…" naming the test to run there) and
-/// `environment` added to this process's. A test uses it to see what another user may do.
-ProcessResult runSelfAsNobody(const QStringList &arguments, const QList<std::pair<QString, QString>> &environment,
-                              int timeoutMs = 60000);
+/// Runs part of a test as uid and gid 65534, to see what another user may do. The fixture folder is
+/// made with mkdtemp under $TMPDIR (or /tmp), never inside the checkout, whose parent folders that
+/// user may not pass (a clone in /root or in a 0700 home). It has mode 0711: passable, not listable.
+/// The child's own test sandbox is a 0700 folder that user owns inside it. Everything is removed when
+/// the object goes.
+class NobodyRunner
+{
+public:
+    NobodyRunner();
+    ~NobodyRunner();
+    NobodyRunner(const NobodyRunner &) = delete;
+    NobodyRunner &operator=(const NobodyRunner &) = delete;
+
+    /// Why the test cannot run here (not root, no setpriv, no temporary folder that user may
+    /// use); empty when it can.
+    QString skipReason() const { return m_skipReason; }
+    /// Where the test builds its fixture (owned by this process's user).
+    QString folder() const { return m_folder; }
+    /// Runs this test executable again as that user (through setpriv) with `arguments` (a
+    /// "--gtest_filter=…" naming the test to run there) and `environment` added to this process's.
+    ProcessResult runSelf(const QStringList &arguments, const QList<std::pair<QString, QString>> &environment,
+                          int timeoutMs = 60000) const;
+
+private:
+    QString m_folder;
+    QString m_sandbox;
+    QString m_skipReason;
+};
 
 /// Processes events until `condition` holds or `timeoutMs` passes; returns the condition.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
