@@ -802,8 +802,8 @@ void FolderViewStore::flushFailedWrites()
         return;
     std::vector<Writer::Write> writes;
     for (const QString &path : std::as_const(m_failed)) {
-        const Unsaved &unsaved = m_unsaved[path];
-        writes.push_back({path, QJsonDocument(unsaved.entry.toJson()).toJson(QJsonDocument::Compact), unsaved.unreadable});
+        if (const auto it = m_unsaved.constFind(path); it != m_unsaved.cend())
+            writes.push_back({path, QJsonDocument(it->entry.toJson()).toJson(QJsonDocument::Compact), it->unreadable});
     }
     // There is no next write to wait for: a few more tries, each as long as the busy timeout.
     m_writer->enqueue([writer = m_writer.get(), writes = std::move(writes)] {

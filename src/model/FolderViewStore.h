@@ -93,14 +93,16 @@ public:
     /// nothing.
     void update(const QUrl &folder, const std::function<void(Entry &)> &mutate);
     /// Moves the saved views of `from` and everything below it to `to`; a row already at a
-    /// new path is replaced. folderMoved() ends here.
+    /// new path is replaced. A change still in memory moves along and is written again under
+    /// its new path with the next write. folderMoved() ends here.
     void rekey(const QUrl &from, const QUrl &to);
 
     /// The file this store works on (its scratch file when it has one); empty when it has none.
     QString databasePath() const { return m_databasePath; }
     /// Counter of queued writes; the first write carries turn 1.
     qint64 turn() const { return m_turn; }
-    /// The turn of the folder's change that is not confirmed written yet, if any.
+    /// The turn of the folder's change that is not confirmed written yet, if any (a write
+    /// tried again carries a new turn).
     std::optional<qint64> unsavedTurn(const QUrl &folder) const;
     /// Queues `job` on the writer thread after every write queued so far. For tests and
     /// benchmarks that need to hold the writer or wait for it.
