@@ -4,6 +4,11 @@
 // each right after an update() of another folder so that the writer thread keeps writing
 // throughout. The same 10,000 lookups then run as one script through the sqlite3 tool on
 // the same file. Targets: p99 under 100 µs, and the store's total at most the tool's.
+//
+// The lookups of one event-loop turn share a read transaction, so the loop above pays the
+// file locks once. A second pass lets the event loop run after every lookup (as a pane that
+// looks up one folder per turn would), so each lookup begins its own transaction and reads
+// pages again after the writer's last commit; it is reported beside the first, same target.
 
 #include "model/FolderViewStore.h"
 
@@ -76,23 +81,32 @@ int main(int argc, char **argv)
     for (int i = 0; i < kLookups; ++i)
         paths.push_back(savedFolder(pick(random)));
 
-    std::vector<double> micros;
-    micros.reserve(kLookups);
+    // Times entry() on every path, each right after an update() of another folder.
+    const auto timeLookups = [&](const QString &busy, bool turnAfterEach, int &found) {
+        std::vector<double> micros;
+        micros.reserve(kLookups);
+        found = 0;
+        for (int i = 0; i < kLookups; ++i) {
+            store.update(QUrl::fromLocalFile(busy.arg(i)), [](FolderViewStore::Entry &e) { e.view = QStringLiteral("grid"); });
+            const QUrl url = QUrl::fromLocalFile(paths[size_t(i)]);
+            const auto start = std::chrono::steady_clock::now();
+            const auto entry = store.entry(url);
+            const auto end = std::chrono::steady_clock::now();
+            micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+            found += entry.has_value();
+            if (turnAfterEach)
+                QCoreApplication::processEvents();
+        }
+        drain(store);
+        return micros;
+    };
     int found = 0;
-    for (int i = 0; i < kLookups; ++i) {
-        store.update(QUrl::fromLocalFile(QStringLiteral("/bench/busy/folder-%1").arg(i)),
-                     [](FolderViewStore::Entry &e) { e.view = QStringLiteral("grid"); });
-        const QUrl url = QUrl::fromLocalFile(paths[size_t(i)]);
-        const auto start = std::chrono::steady_clock::now();
-        const auto entry = store.entry(url);
-        const auto end = std::chrono::steady_clock::now();
-        micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-        found += entry.has_value();
-    }
-    drain(store);
+    const std::vector<double> micros = timeLookups(QStringLiteral("/bench/busy/folder-%1"), false, found);
     double storeTotal = 0;
     for (double m : micros)
         storeTotal += m;
+    int foundPerTurn = 0;
+    const std::vector<double> perTurn = timeLookups(QStringLiteral("/bench/busy-turns/folder-%1"), true, foundPerTurn);
 
     QByteArray script;
     for (const QString &path : paths)
@@ -119,7 +133,10 @@ int main(int argc, char **argv)
     std::printf("sqlite3 tool, same %d lookups as one script: %d rows, total %.1f ms\n", kLookups, cliRows,
                 cliTotal / 1000.0);
     std::printf("ratio store/tool: %.3f\n", ratio);
-    std::printf("targets: p99 < 100 us %s, ratio <= 1.0 %s\n", p99 < 100.0 ? "met" : "MISSED",
-                ratio <= 1.0 ? "met" : "MISSED");
-    return found == kLookups ? 0 : 1;
+    const double perTurnP99 = percentile(perTurn, 0.99);
+    std::printf("entry(for:) one per event-loop turn: %d of %d found, p50 %.2f us, p99 %.2f us\n", foundPerTurn,
+                kLookups, percentile(perTurn, 0.50), perTurnP99);
+    std::printf("targets: p99 < 100 us %s, ratio <= 1.0 %s, p99 one per turn < 100 us %s\n", p99 < 100.0 ? "met" : "MISSED",
+                ratio <= 1.0 ? "met" : "MISSED", perTurnP99 < 100.0 ? "met" : "MISSED");
+    return found == kLookups && foundPerTurn == kLookups ? 0 : 1;
 }

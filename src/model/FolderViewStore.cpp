@@ -21,11 +21,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <future>
 #include <mutex>
 
 namespace wf {
@@ -39,11 +42,16 @@ constexpr char kSchema[] =
     "CREATE TABLE IF NOT EXISTS views(path TEXT PRIMARY KEY, data BLOB NOT NULL, stamp INTEGER NOT NULL) WITHOUT ROWID;";
 constexpr char kInsert[] = "INSERT OR REPLACE INTO views VALUES(?,?,?)";
 constexpr char kSelect[] = "SELECT data FROM views WHERE path = ?";
+// Rows that did not decode, kept before an update replaced them; the first copy of a path stays.
+constexpr char kCreateUnreadable[] =
+    "CREATE TABLE IF NOT EXISTS unreadable(path TEXT PRIMARY KEY, data BLOB NOT NULL, stamp INTEGER NOT NULL) WITHOUT ROWID";
+constexpr char kKeepUnreadable[] = "INSERT OR IGNORE INTO unreadable VALUES(?,?,?)";
 // "0" is the character right after "/", so the range holds exactly the paths below ?1.
 constexpr char kMove[] = "UPDATE OR REPLACE views SET path = ?2 || substr(path, length(?1) + 1)\n"
                          "WHERE path = ?1 OR (path > ?1 || '/' AND path < ?1 || '0')";
 constexpr int kPruneLimit = 20000;
 constexpr int kBusyTimeoutMs = 250;
+constexpr int kClosingAttempts = 4;
 constexpr qint64 kScratchMaxAgeSeconds = 3600;
 
 const QString kFileName = QStringLiteral("FolderViews.sqlite");
@@ -160,51 +168,143 @@ std::optional<FolderViewStore::Entry> FolderViewStore::Entry::fromJson(const QJs
 class FolderViewStore::Writer
 {
 public:
-    explicit Writer(const QString &path);
+    struct Write {
+        QString path;
+        QByteArray data;
+        QByteArray unreadable; ///< the bytes of the row being replaced, when they did not decode
+    };
+
+    /// `rebuilt` is called on the writer thread each time a damaged database was replaced
+    /// after the store was made.
+    Writer(const QString &path, std::function<void()> rebuilt);
     /// Runs every queued job, closes the connection on the writer thread, and joins it.
     ~Writer();
 
     void enqueue(std::function<void()> job);
+    /// How many times the database was replaced; any thread.
+    int generation() const { return m_generation.load(); }
+    void setFault(int code) { m_fault.store(code); }
 
     // On the writer thread only.
-    void write(const QString &path, const QByteArray &data);
+    /// Several writes go in one transaction: they land together or not at all.
+    WriteOutcome write(const std::vector<Write> &writes);
     void movePaths(const QString &from, const QString &to);
     void prune(int limit);
+    /// The reader met damage in the file of the given generation: replaces that file, unless
+    /// it was replaced already.
+    void readerFoundDamage(int generation);
     void close();
 
 private:
-    int open(const QString &path);
+    int open();
+    int writeOnce(const std::vector<Write> &writes);
+    int keepUnreadableRow(const Write &write, sqlite3_int64 stamp);
+    /// True when `rc` is damage and the database was replaced by an empty one.
+    bool replacedIfDamaged(int rc);
+    bool rebuild();
+    void noteFailure(int rc, const char *action);
     void run();
 
+    QString m_path;
+    std::function<void()> m_rebuilt;
     QThread *m_thread = nullptr;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
     bool m_stopping = false;
+    std::atomic_int m_generation{0};
+    std::atomic_int m_fault{SQLITE_OK};
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_insert = nullptr;
+    QSet<int> m_loggedFailures;
 };
 
 namespace {
 
-// Keeps the bytes of a database that SQLite calls damaged before it is replaced, once: a
-// copy made earlier is the one kept. False when the bytes could not be kept.
-bool keepUnreadable(const QString &path)
+constexpr int kMaxKeptCopies = 5;
+
+// Copies `from` to `to`, a name that must be new (no link followed); a failed copy removes
+// what it created.
+bool copyToNewFile(const QString &from, const QString &to)
 {
-    const QString keep = path + QStringLiteral(".unreadable");
-    struct stat st {};
-    if (::lstat(QFile::encodeName(keep).constData(), &st) == 0)
-        return true;
-    if (!QFile::copy(path, keep))
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
         return false;
+    const QByteArray target = QFile::encodeName(to);
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool ok = out >= 0;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += w;
+        }
+    }
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    if (!ok && out >= 0)
+        ::unlink(target.constData());
+    return ok;
+}
+
+// The name a damaged database is kept under: the first free one of "<file>.unreadable",
+// ".unreadable.2" … ".unreadable.5"; when all are taken, the oldest copy is removed for it.
+QString nextKeptName(const QString &path)
+{
+    const auto nameAt = [&](int i) {
+        return path + QStringLiteral(".unreadable") + (i == 1 ? QString() : QStringLiteral(".%1").arg(i));
+    };
+    QString oldest;
+    timespec oldestTime{};
+    for (int i = 1; i <= kMaxKeptCopies; ++i) {
+        const QString name = nameAt(i);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(name).constData(), &st) != 0)
+            return name;
+        const timespec time = st.st_mtim;
+        if (oldest.isEmpty() || time.tv_sec < oldestTime.tv_sec
+            || (time.tv_sec == oldestTime.tv_sec && time.tv_nsec < oldestTime.tv_nsec)) {
+            oldest = name;
+            oldestTime = time;
+        }
+    }
+    FolderViewStore::removeDatabaseFiles(oldest);
+    qCWarning(lcFolderViews, "%d damaged view settings databases are kept already; removed the oldest, %s",
+              kMaxKeptCopies, qUtf8Printable(oldest));
+    return oldest;
+}
+
+// Keeps the bytes of a database that SQLite calls damaged, with its write-ahead log if it
+// has one, before it is replaced. Every damaged file is kept. The name of the copy, or
+// nothing when the bytes could not be kept.
+QString keepUnreadable(const QString &path)
+{
+    const QString keep = nextKeptName(path);
+    if (!copyToNewFile(path, keep))
+        return {};
+    const QString log = path + QStringLiteral("-wal");
+    if (QFileInfo(log).size() > 0 && !copyToNewFile(log, keep + QStringLiteral("-wal")))
+        qCWarning(lcFolderViews, "could not keep the write-ahead log of the damaged database beside %s", qUtf8Printable(keep));
     qCWarning(lcFolderViews, "view settings database is damaged; kept its bytes as %s", qUtf8Printable(keep));
-    return true;
+    return keep;
 }
 
 } // namespace
 
-FolderViewStore::Writer::Writer(const QString &path)
+FolderViewStore::Writer::Writer(const QString &path, std::function<void()> rebuilt)
+    : m_path(path)
 {
     m_thread = QThread::create([this] { run(); });
     m_thread->setObjectName(QStringLiteral("folderviews"));
@@ -212,25 +312,19 @@ FolderViewStore::Writer::Writer(const QString &path)
 
     if (path.isEmpty()) {
         qCWarning(lcFolderViews) << "no private folder for a scratch database; view settings stay in memory";
-    } else if (const int rc = open(path); rc != SQLITE_OK) {
-        close();
+    } else if (const int rc = open(); rc != SQLITE_OK) {
         // Only damage justifies replacing the file. A busy, locked or read-only database, or a
         // full disk, still holds the person's views: leave it alone and work from memory.
-        if (!isCorruption(rc)) {
+        if (isCorruption(rc)) {
+            rebuild();
+        } else {
+            close();
             qCWarning(lcFolderViews, "cannot open %s (%s); view settings are kept in memory for this run",
                       qUtf8Printable(path), sqlite3_errstr(rc));
-        } else if (!keepUnreadable(path)) {
-            qCWarning(lcFolderViews, "damaged database %s could not be kept aside; view settings are kept in memory for this run",
-                      qUtf8Printable(path));
-        } else {
-            removeDatabaseFiles(path);
-            if (const int again = open(path); again != SQLITE_OK) {
-                close();
-                qCWarning(lcFolderViews, "cannot create %s (%s); view settings are kept in memory for this run",
-                          qUtf8Printable(path), sqlite3_errstr(again));
-            }
         }
     }
+    // Set only now: the store reads from the file this constructor leaves.
+    m_rebuilt = std::move(rebuilt);
     enqueue([this] { prune(kPruneLimit); });
 }
 
@@ -271,9 +365,9 @@ void FolderViewStore::Writer::run()
     }
 }
 
-int FolderViewStore::Writer::open(const QString &path)
+int FolderViewStore::Writer::open()
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = QFile::encodeName(m_path);
     int rc = sqlite3_open_v2(native.constData(), &m_db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
@@ -293,16 +387,123 @@ void FolderViewStore::Writer::close()
     m_db = nullptr;
 }
 
-void FolderViewStore::Writer::write(const QString &path, const QByteArray &data)
+bool FolderViewStore::Writer::rebuild()
+{
+    // The copy is made while the connection is still open, so that closing it cannot fold
+    // the log into the damaged file first.
+    const QString kept = keepUnreadable(m_path);
+    close();
+    if (kept.isEmpty()) {
+        qCWarning(lcFolderViews, "damaged database %s could not be kept aside; view settings are kept in memory for this run",
+                  qUtf8Printable(m_path));
+        return false;
+    }
+    removeDatabaseFiles(m_path);
+    if (const int rc = open(); rc != SQLITE_OK) {
+        close();
+        qCWarning(lcFolderViews, "cannot create %s (%s); view settings are kept in memory for this run",
+                  qUtf8Printable(m_path), sqlite3_errstr(rc));
+        return false;
+    }
+    ++m_generation;
+    if (m_rebuilt)
+        m_rebuilt();
+    return true;
+}
+
+bool FolderViewStore::Writer::replacedIfDamaged(int rc)
+{
+    if (!isCorruption(rc) || !m_db)
+        return false;
+    qCWarning(lcFolderViews, "%s is damaged (%s)", qUtf8Printable(m_path), sqlite3_errstr(rc));
+    return rebuild();
+}
+
+void FolderViewStore::Writer::noteFailure(int rc, const char *action)
+{
+    if (m_loggedFailures.contains(rc & 0xff))
+        return;
+    m_loggedFailures.insert(rc & 0xff);
+    qCWarning(lcFolderViews, "cannot %s view settings in %s (%s); changes stay in memory and are written with the next one",
+              action, qUtf8Printable(m_path), sqlite3_errstr(rc));
+}
+
+void FolderViewStore::Writer::readerFoundDamage(int generation)
+{
+    if (generation == m_generation.load())
+        replacedIfDamaged(SQLITE_CORRUPT);
+}
+
+FolderViewStore::WriteOutcome FolderViewStore::Writer::write(const std::vector<Write> &writes)
 {
     if (!m_insert)
-        return;
-    const QByteArray key = path.toUtf8();
-    sqlite3_bind_text(m_insert, 1, key.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_blob(m_insert, 2, data.constData(), int(data.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(m_insert, 3, sqlite3_int64(std::time(nullptr)));
-    sqlite3_step(m_insert);
-    sqlite3_reset(m_insert);
+        return WriteOutcome::NoDatabase;
+    int rc = writeOnce(writes);
+    if (replacedIfDamaged(rc))
+        rc = writeOnce(writes);
+    if (rc == SQLITE_DONE)
+        return WriteOutcome::Written;
+    if (!m_insert)
+        return WriteOutcome::NoDatabase;
+    noteFailure(rc, "write");
+    return WriteOutcome::Failed;
+}
+
+int FolderViewStore::Writer::writeOnce(const std::vector<Write> &writes)
+{
+    if (const int fault = m_fault.load(); fault != SQLITE_OK)
+        return fault;
+    const bool together = writes.size() > 1;
+    if (together) {
+        if (const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+            return rc;
+    }
+    const sqlite3_int64 stamp = sqlite3_int64(std::time(nullptr));
+    int rc = SQLITE_DONE;
+    for (const Write &write : writes) {
+        rc = keepUnreadableRow(write, stamp);
+        if (rc != SQLITE_DONE)
+            break;
+        const QByteArray key = write.path.toUtf8();
+        sqlite3_bind_text(m_insert, 1, key.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(m_insert, 2, write.data.constData(), int(write.data.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(m_insert, 3, stamp);
+        rc = sqlite3_step(m_insert);
+        sqlite3_reset(m_insert);
+        if (rc != SQLITE_DONE)
+            break;
+    }
+    if (together) {
+        if (rc == SQLITE_DONE) {
+            if (const int committed = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); committed != SQLITE_OK)
+                rc = committed;
+        }
+        if (rc != SQLITE_DONE && !sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return rc;
+}
+
+int FolderViewStore::Writer::keepUnreadableRow(const Write &write, sqlite3_int64 stamp)
+{
+    if (write.unreadable.isEmpty())
+        return SQLITE_DONE;
+    if (const int rc = sqlite3_exec(m_db, kCreateUnreadable, nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        return rc;
+    sqlite3_stmt *statement = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, kKeepUnreadable, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray key = write.path.toUtf8();
+        sqlite3_bind_text(statement, 1, key.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(statement, 2, write.unreadable.constData(), int(write.unreadable.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(statement, 3, stamp);
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE && sqlite3_changes(m_db) > 0)
+            qCWarning(lcFolderViews, "the saved view of %s could not be read; kept its bytes in the table unreadable",
+                      qUtf8Printable(write.path));
+    }
+    sqlite3_finalize(statement);
+    return rc;
 }
 
 void FolderViewStore::Writer::movePaths(const QString &from, const QString &to)
@@ -310,14 +511,18 @@ void FolderViewStore::Writer::movePaths(const QString &from, const QString &to)
     if (!m_db)
         return;
     sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(m_db, kMove, -1, &statement, nullptr) == SQLITE_OK) {
+    int rc = sqlite3_prepare_v2(m_db, kMove, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
         const QByteArray oldPath = from.toUtf8();
         const QByteArray newPath = to.toUtf8();
         sqlite3_bind_text(statement, 1, oldPath.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(statement, 2, newPath.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(statement);
+        rc = sqlite3_step(statement);
     }
     sqlite3_finalize(statement);
+    // A replaced database has no rows to move: the store writes what it holds again.
+    if (rc != SQLITE_DONE && !replacedIfDamaged(rc))
+        noteFailure(rc, "move");
 }
 
 void FolderViewStore::Writer::prune(int limit)
@@ -327,7 +532,11 @@ void FolderViewStore::Writer::prune(int limit)
     const QByteArray sql = "DELETE FROM views WHERE (SELECT count(*) FROM views) > " + QByteArray::number(limit)
         + "\nAND path IN (SELECT path FROM views ORDER BY stamp DESC, path LIMIT -1 OFFSET "
         + QByteArray::number(limit * 3 / 4) + ")";
-    sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
+    // Counting reads every page of the table, so this is where damage behind a sound header
+    // shows first, once a launch.
+    const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && !replacedIfDamaged(rc))
+        noteFailure(rc, "prune");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -344,24 +553,24 @@ FolderViewStore::FolderViewStore(const QUrl &databaseUrl, QObject *parent) : QOb
     if (!m_databasePath.isEmpty())
         QDir().mkpath(QFileInfo(m_databasePath).absolutePath());
 
-    m_writer = std::make_unique<Writer>(m_databasePath);
-
-    if (m_databasePath.isEmpty())
-        return;
-    const QByteArray native = QFile::encodeName(m_databasePath);
-    if (sqlite3_open_v2(native.constData(), &m_reader, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
-        == SQLITE_OK) {
-        if (sqlite3_prepare_v2(m_reader, kSelect, -1, &m_select, nullptr) != SQLITE_OK)
-            m_select = nullptr;
-    }
+    // The store outlives its writer thread (the destructor joins it), so posting to it from
+    // there is safe; the QPointer is what the call trusts on arrival.
+    m_writer = std::make_unique<Writer>(m_databasePath, [store = this, self = QPointer<FolderViewStore>(this)] {
+        QMetaObject::invokeMethod(
+            store,
+            [self] {
+                if (self)
+                    self->databaseRebuilt();
+            },
+            Qt::QueuedConnection);
+    });
+    openReader();
 }
 
 FolderViewStore::~FolderViewStore()
 {
-    sqlite3_finalize(m_select);
-    m_select = nullptr;
-    sqlite3_close_v2(m_reader);
-    m_reader = nullptr;
+    flushFailedWrites();
+    closeReader();
     if (!m_scratch.isEmpty()) {
         m_writer->enqueue([writer = m_writer.get(), scratch = m_scratch] {
             writer->close();
@@ -371,6 +580,49 @@ FolderViewStore::~FolderViewStore()
     // Joins the writer thread: every queued write reaches the disk before the store is gone,
     // and no confirmation can be posted to a store that no longer exists.
     m_writer.reset();
+}
+
+void FolderViewStore::openReader()
+{
+    m_readerGeneration = m_writer->generation();
+    m_readerDamageReported = false;
+    if (m_databasePath.isEmpty())
+        return;
+    const QByteArray native = QFile::encodeName(m_databasePath);
+    if (sqlite3_open_v2(native.constData(), &m_reader, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        return;
+    if (sqlite3_prepare_v2(m_reader, "BEGIN", -1, &m_begin, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(m_reader, "COMMIT", -1, &m_commit, nullptr) != SQLITE_OK)
+        return;
+    if (const int rc = sqlite3_prepare_v2(m_reader, kSelect, -1, &m_select, nullptr); rc != SQLITE_OK) {
+        m_select = nullptr;
+        if (isCorruption(rc)) {
+            m_readerDamageReported = true;
+            m_writer->enqueue([writer = m_writer.get(), generation = m_readerGeneration] {
+                writer->readerFoundDamage(generation);
+            });
+        }
+    }
+}
+
+void FolderViewStore::closeReader()
+{
+    endSnapshot();
+    for (sqlite3_stmt **statement : {&m_select, &m_begin, &m_commit}) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
+    sqlite3_close_v2(m_reader);
+    m_reader = nullptr;
+}
+
+void FolderViewStore::endSnapshot()
+{
+    if (!m_inSnapshot)
+        return;
+    m_inSnapshot = false;
+    sqlite3_step(m_commit);
+    sqlite3_reset(m_commit);
 }
 
 FolderViewStore &FolderViewStore::shared()
@@ -413,16 +665,38 @@ std::optional<FolderViewStore::Entry> FolderViewStore::entry(const QUrl &folder)
     const QString path = pathKey(folder);
     if (const auto it = m_unsaved.constFind(path); it != m_unsaved.cend())
         return it->entry;
+    return readRow(path, nullptr);
+}
+
+std::optional<FolderViewStore::Entry> FolderViewStore::readRow(const QString &path, QByteArray *unreadable)
+{
     if (!m_select)
         return std::nullopt;
+    // One read transaction for the turn: every lookup but the first skips the file locks and
+    // keeps the page cache. It ends before a confirmation lets rows stand in for memory.
+    if (!m_inSnapshot) {
+        m_inSnapshot = sqlite3_step(m_begin) == SQLITE_DONE;
+        sqlite3_reset(m_begin);
+        if (m_inSnapshot)
+            QMetaObject::invokeMethod(this, &FolderViewStore::endSnapshot, Qt::QueuedConnection);
+    }
     const QByteArray key = path.toUtf8();
     sqlite3_bind_text(m_select, 1, key.constData(), -1, SQLITE_TRANSIENT);
     std::optional<Entry> result;
-    if (sqlite3_step(m_select) == SQLITE_ROW) {
+    const int rc = sqlite3_step(m_select);
+    if (rc == SQLITE_ROW) {
         const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_select, 0));
         const int size = sqlite3_column_bytes(m_select, 0);
-        if (bytes && size > 0)
+        if (bytes && size > 0) {
             result = decodeEntry(bytes, size);
+            if (!result && unreadable)
+                *unreadable = QByteArray(bytes, size);
+        }
+    } else if (isCorruption(rc) && !m_readerDamageReported) {
+        m_readerDamageReported = true;
+        m_writer->enqueue([writer = m_writer.get(), generation = m_readerGeneration] {
+            writer->readerFoundDamage(generation);
+        });
     }
     sqlite3_reset(m_select);
     return result;
@@ -431,37 +705,114 @@ std::optional<FolderViewStore::Entry> FolderViewStore::entry(const QUrl &folder)
 void FolderViewStore::update(const QUrl &folder, const std::function<void(Entry &)> &mutate)
 {
     const QString path = pathKey(folder);
-    const Entry start = entry(folder).value_or(Entry{});
+    QByteArray unreadable;
+    std::optional<Entry> current;
+    if (const auto it = m_unsaved.constFind(path); it != m_unsaved.cend()) {
+        current = it->entry;
+        unreadable = it->unreadable; // not kept yet until that write is confirmed
+    } else {
+        current = readRow(path, &unreadable);
+    }
+    const Entry start = current.value_or(Entry{});
     Entry changed = start;
     mutate(changed);
     if (changed == start || !isEncodable(changed))
         return;
-    const QByteArray json = QJsonDocument(changed.toJson()).toJson(QJsonDocument::Compact);
 
-    const qint64 turn = ++m_turn;
-    m_unsaved.insert(path, Unsaved{std::move(changed), turn});
+    m_unsaved.insert(path, Unsaved{std::move(changed), 0, std::move(unreadable)});
+    // The writes that failed before go along with this one.
+    QList<QString> paths{path};
+    for (const QString &failed : std::as_const(m_failed)) {
+        if (failed != path)
+            paths.append(failed);
+    }
+    m_failed.clear();
+    queueWrites(paths);
+}
 
-    // The store outlives its writer thread (the destructor joins it), so posting to it from
-    // there is safe; the QPointer is what the confirmation trusts on arrival.
-    m_writer->enqueue([writer = m_writer.get(), store = this, self = QPointer<FolderViewStore>(this), path,
-                       json, turn] {
-        writer->write(path, json);
+void FolderViewStore::queueWrites(const QList<QString> &paths)
+{
+    std::vector<Writer::Write> writes;
+    QList<std::pair<QString, qint64>> turns;
+    for (const QString &path : paths) {
+        const auto it = m_unsaved.find(path);
+        if (it == m_unsaved.end())
+            continue;
+        it->turn = ++m_turn;
+        writes.push_back({path, QJsonDocument(it->entry.toJson()).toJson(QJsonDocument::Compact), it->unreadable});
+        turns.append({path, it->turn});
+    }
+    if (writes.empty())
+        return;
+    m_writer->enqueue([writer = m_writer.get(), store = this, self = QPointer<FolderViewStore>(this),
+                       writes = std::move(writes), turns = std::move(turns)] {
+        const WriteOutcome outcome = writer->write(writes);
         QMetaObject::invokeMethod(
             store,
-            [self, path, turn] {
+            [self, turns, outcome] {
                 if (self)
-                    self->confirm(path, turn);
+                    self->confirm(turns, outcome);
             },
             Qt::QueuedConnection);
     });
 }
 
-void FolderViewStore::confirm(const QString &path, qint64 turn)
+void FolderViewStore::confirm(const QList<std::pair<QString, qint64>> &turns, WriteOutcome outcome)
 {
-    // A later update of the same folder has a higher turn and stays until its own write is done.
-    const auto it = m_unsaved.constFind(path);
-    if (it != m_unsaved.cend() && it->turn == turn)
-        m_unsaved.erase(it);
+    if (outcome == WriteOutcome::Written)
+        endSnapshot(); // from here on the rows answer for these folders
+    for (const auto &[path, turn] : turns) {
+        // A later write of the same folder has a higher turn and stays until its own outcome.
+        const auto it = m_unsaved.find(path);
+        if (it == m_unsaved.end() || it->turn != turn)
+            continue;
+        switch (outcome) {
+        case WriteOutcome::Written:
+            m_unsaved.erase(it);
+            break;
+        case WriteOutcome::Failed:
+            m_failed.insert(path);
+            break;
+        case WriteOutcome::NoDatabase:
+            break; // memory is all there is for this run
+        }
+    }
+}
+
+void FolderViewStore::databaseRebuilt()
+{
+    // The reader is still on the damaged file, which is gone; everything held in memory goes
+    // into the new one.
+    closeReader();
+    openReader();
+    m_failed.clear();
+    queueWrites(m_unsaved.keys());
+}
+
+void FolderViewStore::flushFailedWrites()
+{
+    // Outcomes of the writes still on their way decide what failed.
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    m_writer->enqueue([&done] { done.set_value(); });
+    finished.wait();
+    if (QCoreApplication::instance() && thread() == QThread::currentThread())
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (m_failed.isEmpty())
+        return;
+    std::vector<Writer::Write> writes;
+    for (const QString &path : std::as_const(m_failed)) {
+        if (const auto it = m_unsaved.constFind(path); it != m_unsaved.cend())
+            writes.push_back({path, QJsonDocument(it->entry.toJson()).toJson(QJsonDocument::Compact), it->unreadable});
+    }
+    // There is no next write to wait for: a few more tries, each as long as the busy timeout.
+    m_writer->enqueue([writer = m_writer.get(), writes = std::move(writes)] {
+        WriteOutcome outcome = writer->write(writes);
+        for (int attempt = 1; attempt < kClosingAttempts && outcome == WriteOutcome::Failed; ++attempt)
+            outcome = writer->write(writes);
+        if (outcome != WriteOutcome::Written)
+            qCWarning(lcFolderViews, "%d changed folder views could not be written before closing", int(writes.size()));
+    });
 }
 
 void FolderViewStore::rekey(const QUrl &from, const QUrl &to)
@@ -475,10 +826,14 @@ void FolderViewStore::rekey(const QUrl &from, const QUrl &to)
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         if (it.key() != oldPath && !it.key().startsWith(oldPrefix))
             continue;
-        // Keeps its turn: the pending confirmation names the old path, so this copy stays
-        // until a later update of the folder is confirmed, with the same value as its row.
-        m_unsaved.insert(newPath + it.key().mid(oldPath.size()), it.value());
+        // The outcome of its write names the old path and cannot settle this copy: it is
+        // written again under the new path with the next write (the move carries a row that
+        // made it; one that did not is written only then).
+        const QString moved = newPath + it.key().mid(oldPath.size());
+        m_unsaved.insert(moved, it.value());
         m_unsaved.remove(it.key());
+        m_failed.remove(it.key());
+        m_failed.insert(moved);
     }
     m_writer->enqueue([writer = m_writer.get(), oldPath, newPath] { writer->movePaths(oldPath, newPath); });
 }
@@ -492,6 +847,11 @@ std::optional<qint64> FolderViewStore::unsavedTurn(const QUrl &folder) const
 void FolderViewStore::runOnWriter(std::function<void()> job)
 {
     m_writer->enqueue(std::move(job));
+}
+
+void FolderViewStore::setWriteFaultForTesting(int code)
+{
+    m_writer->setFault(code);
 }
 
 QString FolderViewStore::makeScratchDatabasePath()

@@ -4,6 +4,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -21,10 +22,23 @@ namespace wf {
 /// "FolderViews.sqlite" in the data folder, the settings being one JSON object.
 ///
 /// GUI thread only, except folderMoved() (any thread). entry() is one step of a statement
-/// prepared once, on the primary key. update() never touches the disk on the calling thread:
-/// the row is written on the store's own writer thread, and the change is readable at once
-/// from memory until the writer confirms it. No operation reports an error; a store that
-/// cannot write keeps answering from memory for this run.
+/// prepared once, on the primary key; the lookups of one event-loop turn share one read
+/// transaction, so they cost no file locking after the first. update() never touches the disk
+/// on the calling thread: the row is written on the store's own writer thread, and the change
+/// is readable at once from memory until the writer confirms that its row is on disk.
+///
+/// No operation reports an error. A write that fails (the file locked by another process for
+/// longer than the busy timeout, a full disk, a read-only file) leaves the change in memory,
+/// readable for the rest of the run, and is tried again with the next update() and once more
+/// when the store is destroyed; each kind of failure is logged once. A store that cannot open
+/// its file keeps answering from memory for this run.
+///
+/// Damage is never thrown away: a database SQLite calls corrupt (at open, or from any later
+/// statement of either connection) is kept as "<file>.unreadable", ".unreadable.2" … (at most
+/// five copies; the oldest makes room), then replaced by an empty one into which everything
+/// still in memory is written again. A row that does not decode (written by another build) is
+/// kept once in the table `unreadable(path, data, stamp)`, made when first needed, before an
+/// update replaces it; the first copy of a path is the one kept.
 ///
 /// Confirmations of writes come back through the event loop of the store's thread, so the
 /// store needs a running QCoreApplication to forget what it has written.
@@ -79,18 +93,23 @@ public:
     /// nothing.
     void update(const QUrl &folder, const std::function<void(Entry &)> &mutate);
     /// Moves the saved views of `from` and everything below it to `to`; a row already at a
-    /// new path is replaced. folderMoved() ends here.
+    /// new path is replaced. A change still in memory moves along and is written again under
+    /// its new path with the next write. folderMoved() ends here.
     void rekey(const QUrl &from, const QUrl &to);
 
     /// The file this store works on (its scratch file when it has one); empty when it has none.
     QString databasePath() const { return m_databasePath; }
     /// Counter of queued writes; the first write carries turn 1.
     qint64 turn() const { return m_turn; }
-    /// The turn of the folder's change that is not confirmed written yet, if any.
+    /// The turn of the folder's change that is not confirmed written yet, if any (a write
+    /// tried again carries a new turn).
     std::optional<qint64> unsavedTurn(const QUrl &folder) const;
     /// Queues `job` on the writer thread after every write queued so far. For tests and
     /// benchmarks that need to hold the writer or wait for it.
     void runOnWriter(std::function<void()> job);
+    /// Makes every later write fail with the SQLite result code `code` without reaching the
+    /// disk (SQLITE_FULL for a full disk), until called again with SQLITE_OK. For tests.
+    void setWriteFaultForTesting(int code);
 
     /// A new file name in the private scratch folder ("FolderViews-<UUID>.sqlite"), after
     /// removing our own scratch files older than an hour. Empty when no private folder exists.
@@ -100,18 +119,36 @@ public:
 
 private:
     class Writer;
+    enum class WriteOutcome { Written, Failed, NoDatabase };
     struct Unsaved {
         Entry entry;
         qint64 turn = 0;
+        /// The bytes of the row this entry replaces when they did not decode; kept before it.
+        QByteArray unreadable = {};
     };
 
     static QString pathKey(const QUrl &url);
-    void confirm(const QString &path, qint64 turn);
+    std::optional<Entry> readRow(const QString &path, QByteArray *unreadable);
+    void queueWrites(const QList<QString> &paths);
+    void confirm(const QList<std::pair<QString, qint64>> &turns, WriteOutcome outcome);
+    void flushFailedWrites();
+    void databaseRebuilt();
+    void openReader();
+    void closeReader();
+    void endSnapshot();
 
     std::unique_ptr<Writer> m_writer;
     sqlite3 *m_reader = nullptr;
     sqlite3_stmt *m_select = nullptr;
+    sqlite3_stmt *m_begin = nullptr;
+    sqlite3_stmt *m_commit = nullptr;
+    bool m_inSnapshot = false;
+    /// Which database file the reader is on: the writer's count of rebuilds when it opened.
+    int m_readerGeneration = 0;
+    bool m_readerDamageReported = false;
     QHash<QString, Unsaved> m_unsaved;
+    /// Paths in m_unsaved whose last write failed, to be written with the next one.
+    QSet<QString> m_failed;
     qint64 m_turn = 0;
     QString m_scratch;
     QString m_databasePath;

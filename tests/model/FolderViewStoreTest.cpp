@@ -16,12 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace wf {
@@ -100,6 +104,102 @@ private:
 };
 
 Entry viewEntry(const char *view) { return Entry{.view = QString::fromLatin1(view)}; }
+
+// Every row of a table as "path=data", in path order.
+QString rows(const QString &db, const char *table = "views")
+{
+    return sqlite(db, QStringLiteral("SELECT path || '=' || CAST(data AS TEXT) FROM %1 ORDER BY path;").arg(QLatin1String(table)));
+}
+
+// Another process holding a lock on the database through the sqlite3 tool, until released.
+class LockHolder
+{
+public:
+    LockHolder(const QString &db, const char *begin)
+    {
+        m_tool.start(QStringLiteral("sqlite3"), {db});
+        EXPECT_TRUE(m_tool.waitForStarted());
+        m_tool.write(QByteArray(begin) + ";\nSELECT 'locked';\n");
+        while (!m_tool.canReadLine() && m_tool.waitForReadyRead(10000)) { }
+        EXPECT_EQ(m_tool.readLine().trimmed(), QByteArray("locked"));
+    }
+    ~LockHolder() { release(); }
+    void release()
+    {
+        if (m_tool.state() == QProcess::NotRunning)
+            return;
+        m_tool.write("ROLLBACK;\n");
+        m_tool.closeWriteChannel();
+        EXPECT_TRUE(m_tool.waitForFinished(10000));
+    }
+
+private:
+    QProcess m_tool;
+};
+
+// Collects the store's log lines while it lives (the writer thread logs too).
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_capture = this;
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_capture = nullptr;
+    }
+    int count(const char *text) const
+    {
+        std::lock_guard lock(m_mutex);
+        return int(std::count_if(m_lines.cbegin(), m_lines.cend(),
+                                 [&](const QString &line) { return line.contains(QLatin1String(text)); }));
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (!s_capture || qstrcmp(context.category, "com.fenwickery.wrenfold.folderviews") != 0)
+            return;
+        std::lock_guard lock(s_capture->m_mutex);
+        s_capture->m_lines.append(message);
+    }
+
+    static inline LogCapture *s_capture = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    mutable std::mutex m_mutex;
+    QStringList m_lines;
+};
+
+// A database in write-ahead-log mode, as the store leaves it, holding rows "/f/0001" … "/f/3000"
+// over some fifty pages; the table's root is page 2.
+void seedManyRows(const QString &db)
+{
+    sqlite(db, QStringLiteral("PRAGMA journal_mode=WAL;\n") + kCreateTable + QStringLiteral(R"(
+        WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)
+        INSERT INTO views SELECT printf('/f/%04d', i), '{"view":"list","sort":"name","widths":{"size":80}}', 1 FROM n;)"));
+}
+
+// Overwrites the table's root page with noise behind a sound header; the file's bytes after.
+// Another process does it: closing a descriptor of the file here would drop the store's locks.
+QByteArray damageTableRoot(const QString &db)
+{
+    const wf::test::ProcessResult dd = wf::test::run(
+        QStringLiteral("dd"), {QStringLiteral("if=/dev/urandom"), QStringLiteral("of=") + db, QStringLiteral("bs=4096"),
+                               QStringLiteral("seek=1"), QStringLiteral("count=1"), QStringLiteral("conv=notrunc")});
+    EXPECT_EQ(dd.exitCode, 0) << dd.err.toStdString();
+    const wf::test::ProcessResult check = wf::test::run(QStringLiteral("sqlite3"), {db, QStringLiteral("PRAGMA quick_check;")});
+    EXPECT_TRUE(check.out.contains("Page 2") || check.err.contains("malformed")) << check.out.toStdString();
+    return wf::test::run(QStringLiteral("cat"), {db}).out;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 void setView(FolderViewStore &store, const QString &path, const char *view)
 {
@@ -439,12 +539,7 @@ TEST_F(FolderViewStoreTest, ALockedFileIsLeftIntactAndTheStoreAnswersFromMemory)
     // Rollback-journal mode, as the tool leaves it: an exclusive transaction there blocks
     // readers too, unlike under the write-ahead log.
     seed(QStringLiteral(R"(INSERT INTO views VALUES('/keep', '{"view":"grid"}', 7);)"));
-    QProcess holder;
-    holder.start(QStringLiteral("sqlite3"), {db()});
-    ASSERT_TRUE(holder.waitForStarted());
-    holder.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
-    while (!holder.canReadLine() && holder.waitForReadyRead(10000)) { }
-    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"));
+    LockHolder holder(db(), "BEGIN EXCLUSIVE");
 
     {
         FolderViewStore store{folder(db())};
@@ -452,9 +547,13 @@ TEST_F(FolderViewStoreTest, ALockedFileIsLeftIntactAndTheStoreAnswersFromMemory)
         EXPECT_EQ(store.entry(folder(QStringLiteral("/new"))), viewEntry("list"));
         store.rekey(folder(QStringLiteral("/keep")), folder(QStringLiteral("/moved")));
         settle(store);
+        // The write went nowhere; the change still answers for the rest of the run.
+        EXPECT_EQ(store.entry(folder(QStringLiteral("/new"))), viewEntry("list"));
+        setView(store, QStringLiteral("/other"), "grid");
+        settle(store);
+        EXPECT_EQ(store.entry(folder(QStringLiteral("/new"))), viewEntry("list"));
     }
-    holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(10000));
+    holder.release();
 
     EXPECT_EQ(sqlite(db(), QStringLiteral("PRAGMA journal_mode;")), QStringLiteral("delete"));
     EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT path || '=' || CAST(data AS TEXT) || '=' || stamp FROM views;")),
@@ -528,4 +627,250 @@ TEST(FolderViewStoreSettings, RememberFolderViewsIsTrueUnlessABoolSaysOtherwise)
         EXPECT_EQ(FolderViewStore::rememberFolderViews(), c.expected) << c.name;
     }
     wf::platform::DefaultsStore::setShared(nullptr);
+}
+
+// Several processes writing at once: one of them, run by the test below through this binary.
+TEST(FolderViewStoreWriterProcess, DISABLED_WritesItsFolders)
+{
+    const QString db = qEnvironmentVariable("WF_VIEWS_DB");
+    const QString prefix = qEnvironmentVariable("WF_VIEWS_PREFIX");
+    const int count = qEnvironmentVariableIntValue("WF_VIEWS_COUNT");
+    ASSERT_FALSE(db.isEmpty());
+    FolderViewStore store{folder(db)};
+    for (int i = 0; i < count; ++i) {
+        setView(store, prefix + QString::number(i), "list");
+        // Lets confirmations in now and then, as the app's event loop would.
+        if (i % 64 == 0)
+            QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(FolderViewStoreTest, FourProcessesWritingAtOnceLoseNothing)
+{
+    constexpr int kProcesses = 4;
+    constexpr int kFolders = 15000;
+    FolderViewStore{folder(db())};
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int p = 0; p < kProcesses; ++p) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("WF_VIEWS_DB"), db());
+        env.insert(QStringLiteral("WF_VIEWS_PREFIX"), QStringLiteral("/p%1/").arg(p));
+        env.insert(QStringLiteral("WF_VIEWS_COUNT"), QString::number(kFolders));
+        process->setProcessEnvironment(env);
+        process->start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_also_run_disabled_tests"),
+                        QStringLiteral("--gtest_filter=FolderViewStoreWriterProcess.DISABLED_WritesItsFolders")});
+        writers.push_back(std::move(process));
+    }
+    for (const auto &process : writers) {
+        ASSERT_TRUE(process->waitForFinished(120000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT count(*) FROM views;")).toInt(), kProcesses * kFolders);
+}
+
+TEST_F(FolderViewStoreTest, AFailedWriteStaysInMemoryAndGoesWithTheNextWrite)
+{
+    struct Case {
+        const char *name;
+        // Makes writes fail; returns what ends the failure.
+        std::function<std::function<void()>(FolderViewStore &, const QString &)> fail;
+    };
+    const Case cases[] = {
+        {"another process holds the write lock",
+         [](FolderViewStore &, const QString &file) -> std::function<void()> {
+             auto holder = std::make_shared<LockHolder>(file, "BEGIN IMMEDIATE");
+             return [holder] { holder->release(); };
+         }},
+        {"the disk is full",
+         [](FolderViewStore &store, const QString &) -> std::function<void()> {
+             store.setWriteFaultForTesting(SQLITE_FULL);
+             return [&store] { store.setWriteFaultForTesting(SQLITE_OK); };
+         }},
+    };
+    for (const Case &c : cases) {
+        TempTree caseTree;
+        const QString file = caseTree(QStringLiteral("FolderViews.sqlite"));
+        LogCapture log;
+        FolderViewStore store{folder(file)};
+        const QUrl a = folder(QStringLiteral("/a"));
+        setView(store, QStringLiteral("/a"), "grid");
+        settle(store);
+
+        const std::function<void()> endFailure = c.fail(store, file);
+        setView(store, QStringLiteral("/a"), "list");
+        setView(store, QStringLiteral("/c"), "columns");
+        settle(store);
+        EXPECT_EQ(store.entry(a), viewEntry("list")) << c.name;
+        EXPECT_TRUE(store.unsavedTurn(a)) << c.name;
+        EXPECT_EQ(rows(file), QStringLiteral(R"(/a={"view":"grid"})")) << c.name;
+        EXPECT_EQ(log.count("cannot write"), 1) << c.name;
+
+        endFailure();
+        setView(store, QStringLiteral("/b"), "list");
+        settle(store);
+        EXPECT_EQ(rows(file), QStringLiteral(R"(/a={"view":"list"})"
+                                             "\n" R"(/b={"view":"list"})"
+                                             "\n" R"(/c={"view":"columns"})"))
+            << c.name;
+        EXPECT_FALSE(store.unsavedTurn(a)) << c.name;
+        EXPECT_EQ(store.entry(a), viewEntry("list")) << c.name;
+    }
+}
+
+TEST_F(FolderViewStoreTest, AWriteStillFailingAtTheEndIsTriedOnceMoreOnClosing)
+{
+    {
+        FolderViewStore store{folder(db())};
+        store.setWriteFaultForTesting(SQLITE_FULL);
+        setView(store, QStringLiteral("/last"), "gallery");
+        settle(store);
+        store.setWriteFaultForTesting(SQLITE_OK);
+    }
+    EXPECT_EQ(rows(db()), QStringLiteral(R"(/last={"view":"gallery"})"));
+}
+
+TEST_F(FolderViewStoreTest, DamageFoundAfterOpeningIsKeptAndWhatIsInMemoryIsWrittenAfresh)
+{
+    enum class Found { ByTheLaunchCheck, ByAWrite, ByALookup };
+    struct Case {
+        const char *name;
+        Found found;
+    };
+    const Case cases[] = {
+        {"damaged before the launch", Found::ByTheLaunchCheck},
+        {"damaged while open, met by a write", Found::ByAWrite},
+        {"damaged while open, met by a lookup", Found::ByALookup},
+    };
+    for (const Case &c : cases) {
+        TempTree caseTree;
+        const QString file = caseTree(QStringLiteral("FolderViews.sqlite"));
+        seedManyRows(file);
+        QByteArray damaged;
+        if (c.found == Found::ByTheLaunchCheck)
+            damaged = damageTableRoot(file);
+
+        FolderViewStore store{folder(file)};
+        drain(store);
+        if (c.found != Found::ByTheLaunchCheck) {
+            // A change the full disk kept in memory, to be written into the new file.
+            store.setWriteFaultForTesting(SQLITE_FULL);
+            setView(store, QStringLiteral("/m"), "list");
+            settle(store);
+            store.setWriteFaultForTesting(SQLITE_OK);
+            damaged = damageTableRoot(file);
+            // Another process's write makes every connection read the pages again.
+            sqlite(file, QStringLiteral("CREATE TABLE other(x);"));
+            // A folder with a change in memory is not looked up first: the write meets the damage.
+            if (c.found == Found::ByAWrite)
+                setView(store, QStringLiteral("/m"), "grid");
+            else
+                EXPECT_EQ(store.entry(folder(QStringLiteral("/f/0001"))), std::nullopt) << c.name;
+        }
+        settle(store);
+        settle(store); // the writes the rebuild queued
+
+        EXPECT_TRUE(contents(file + QStringLiteral(".unreadable")) == damaged) << c.name;
+        EXPECT_EQ(sqlite(file, QStringLiteral("PRAGMA quick_check;")), QStringLiteral("ok")) << c.name;
+        const QString expected = c.found == Found::ByTheLaunchCheck ? QString()
+            : c.found == Found::ByAWrite ? QStringLiteral(R"(/m={"view":"grid"})")
+                                          : QStringLiteral(R"(/m={"view":"list"})");
+        EXPECT_EQ(rows(file), expected) << c.name;
+        EXPECT_EQ(store.entry(folder(QStringLiteral("/f/0001"))), std::nullopt) << c.name;
+
+        // Later writes land in the new file and read back from it.
+        setView(store, QStringLiteral("/after"), "columns");
+        settle(store);
+        ASSERT_TRUE(wf::test::waitUntil([&] { return !store.unsavedTurn(folder(QStringLiteral("/after"))); })) << c.name;
+        EXPECT_EQ(store.entry(folder(QStringLiteral("/after"))), viewEntry("columns")) << c.name;
+        EXPECT_EQ(sqlite(file, QStringLiteral("SELECT CAST(data AS TEXT) FROM views WHERE path = '/after';")),
+                  QStringLiteral(R"({"view":"columns"})")) << c.name;
+    }
+}
+
+TEST_F(FolderViewStoreTest, EveryDamagedFileIsKeptUnderTheNextFreeNameFiveAtMost)
+{
+    struct Case {
+        const char *name;
+        QStringList existing; // suffixes of earlier copies, the first one oldest
+        QString keptAs;
+        bool removesOldest;
+    };
+    const Case cases[] = {
+        {"no copy yet", {}, QStringLiteral(".unreadable"), false},
+        {"a copy already", {QStringLiteral(".unreadable")}, QStringLiteral(".unreadable.2"), false},
+        {"a gap among the copies", {QStringLiteral(".unreadable"), QStringLiteral(".unreadable.3")},
+         QStringLiteral(".unreadable.2"), false},
+        {"five copies",
+         {QStringLiteral(".unreadable.3"), QStringLiteral(".unreadable"), QStringLiteral(".unreadable.5"),
+          QStringLiteral(".unreadable.2"), QStringLiteral(".unreadable.4")},
+         QStringLiteral(".unreadable.3"), true},
+    };
+    for (const Case &c : cases) {
+        TempTree caseTree;
+        const QString file = caseTree(QStringLiteral("FolderViews.sqlite"));
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (int i = 0; i < c.existing.size(); ++i) {
+            const QString copy = caseTree.file(QStringLiteral("FolderViews.sqlite") + c.existing[i], c.existing[i].toUtf8());
+            const timespec hoursAgo{now - 3600 * (c.existing.size() - i), 0};
+            const timespec times[2] = {hoursAgo, hoursAgo};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0), 0);
+        }
+        QByteArray garbage(8192, 'x');
+        garbage.replace(0, 4, "junk");
+        caseTree.file(QStringLiteral("FolderViews.sqlite"), garbage);
+
+        LogCapture log;
+        {
+            FolderViewStore store{folder(file)};
+            setView(store, QStringLiteral("/a"), "list");
+            settle(store);
+        }
+        EXPECT_TRUE(contents(file + c.keptAs) == garbage) << c.name;
+        for (const QString &suffix : c.existing) {
+            if (suffix != c.keptAs) {
+                EXPECT_EQ(contents(file + suffix), suffix.toUtf8()) << c.name << " " << suffix.toStdString();
+            }
+        }
+        const QStringList copies = QDir(caseTree.path()).entryList({QStringLiteral("FolderViews.sqlite.unreadable*")}, QDir::Files);
+        EXPECT_EQ(copies.size(), std::min<qsizetype>(c.existing.size() + 1, 5)) << c.name;
+        EXPECT_EQ(log.count("removed the oldest"), c.removesOldest ? 1 : 0) << c.name;
+        EXPECT_EQ(rows(file), QStringLiteral(R"(/a={"view":"list"})")) << c.name;
+    }
+}
+
+TEST_F(FolderViewStoreTest, ARowThatDoesNotDecodeIsKeptOnceBeforeItIsReplaced)
+{
+    seed(QStringLiteral(R"(INSERT INTO views VALUES('/x', '{"ascending":"yes","zoom":2}', 1);
+                           INSERT INTO views VALUES('/y', '{"view":"list"}', 1);
+                           INSERT INTO views VALUES('/z', '{"view":7}', 1);)"));
+    LogCapture log;
+    FolderViewStore store{folder(db())};
+    EXPECT_EQ(store.entry(folder(QStringLiteral("/x"))), std::nullopt);
+    setView(store, QStringLiteral("/x"), "grid");
+    setView(store, QStringLiteral("/y"), "grid");
+    settle(store);
+    EXPECT_EQ(rows(db(), "unreadable"), QStringLiteral(R"(/x={"ascending":"yes","zoom":2})"));
+    EXPECT_EQ(log.count("could not be read"), 1);
+
+    // Replacing the row again keeps nothing more; neither does replacing a readable row.
+    setView(store, QStringLiteral("/x"), "list");
+    settle(store);
+    EXPECT_EQ(rows(db(), "unreadable"), QStringLiteral(R"(/x={"ascending":"yes","zoom":2})"));
+    EXPECT_EQ(log.count("could not be read"), 1);
+
+    // A replacement whose first write failed still keeps the old bytes when it lands.
+    store.setWriteFaultForTesting(SQLITE_FULL);
+    setView(store, QStringLiteral("/z"), "columns");
+    settle(store);
+    store.setWriteFaultForTesting(SQLITE_OK);
+    store.update(folder(QStringLiteral("/z")), [](Entry &e) { e.sort = QStringLiteral("size"); });
+    settle(store);
+
+    EXPECT_EQ(rows(db(), "unreadable"),
+              QStringLiteral(R"(/x={"ascending":"yes","zoom":2})" "\n" R"(/z={"view":7})"));
+    EXPECT_EQ(rows(db()), QStringLiteral(R"(/x={"view":"list"})"
+                                         "\n" R"(/y={"view":"grid"})"
+                                         "\n" R"(/z={"sort":"size","view":"columns"})"));
 }
