@@ -18,12 +18,18 @@ QString name(const QByteArray &piece)
     return QString::fromUtf8(piece);
 }
 
+QStringList names(const QList<QByteArray> &pieces)
+{
+    QStringList result;
+    result.reserve(pieces.size());
+    for (const QByteArray &piece : pieces)
+        result.append(name(piece));
+    return result;
+}
+
 QStringList parse(const QByteArray &value)
 {
-    QStringList names;
-    for (const QByteArray &piece : pieces(value))
-        names.append(name(piece));
-    return names;
+    return names(pieces(value));
 }
 
 QList<QByteArray> encode(const QStringList &names, const QList<QByteArray> &stored)
@@ -63,8 +69,7 @@ QList<QByteArray> readPieces(const QByteArray &path)
 
 QStringList read(const QByteArray &path)
 {
-    const auto value = ExtendedAttributes::shared().value(path, QByteArray(kName));
-    return value ? parse(*value) : QStringList();
+    return names(readPieces(path));
 }
 
 std::expected<void, int> write(const QByteArray &path, const QStringList &names)

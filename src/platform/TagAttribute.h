@@ -29,7 +29,9 @@ QList<QByteArray> pieces(const QByteArray &value);
 /// The name a stored tag is shown as: its UTF-8 text, each byte that does not decode a
 /// U+FFFD. Pure.
 QString name(const QByteArray &piece);
-/// The names of a stored value: name() of each of its pieces(). Pure.
+/// name() of each stored tag. Pure.
+QStringList names(const QList<QByteArray> &pieces);
+/// The names of a stored value: names() of its pieces(). Pure.
 QStringList parse(const QByteArray &value);
 
 /// The tags to store for `names` on an item that holds `stored` now: a name that one of the

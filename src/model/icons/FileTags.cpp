@@ -104,12 +104,6 @@ void FileTags::editTags(const QList<QUrl> &urls, const std::function<void()> &ch
 
     change();
 
-    const auto shown = [](const QByteArrayList &tags) {
-        QStringList names;
-        for (const QByteArray &tag : tags)
-            names.append(platform::TagAttribute::name(tag));
-        return joinTagLines(names);
-    };
     QList<ActivityItem> changed;
     for (qsizetype i = 0; i < urls.size(); ++i) {
         const QByteArrayList after = storedTags(urls.at(i));
@@ -119,8 +113,8 @@ void FileTags::editTags(const QList<QUrl> &urls, const std::function<void()> &ch
         ActivityItem item;
         item.name = platform::lastPathComponent(path);
         item.to = path;
-        item.before = shown(before.at(i));
-        item.after = shown(after);
+        item.before = joinTagLines(platform::TagAttribute::names(before.at(i)));
+        item.after = joinTagLines(platform::TagAttribute::names(after));
         item.beforeBytes = before.at(i);
         item.afterBytes = after;
         changed.append(std::move(item));
