@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QByteArrayList>
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
@@ -9,7 +10,8 @@
 namespace wf {
 
 /// One file of an activity entry. Every field but `name` is optional; which ones an entry
-/// fills depends on its kind (a tag change fills `name`, `to`, `before` and `after`).
+/// fills depends on its kind (a tag change fills `name`, `to`, `before`, `after`,
+/// `beforeBytes` and `afterBytes`).
 // TODO(stand-in): the stored form comes with the activity database.
 struct ActivityItem {
     QString name;                      ///< the file's name
@@ -18,6 +20,10 @@ struct ActivityItem {
     std::optional<bool> failed;
     std::optional<QString> before;     ///< a value before the change (tags: names joined by "\n")
     std::optional<QString> after;      ///< the value after the change
+    /// Tags: each tag before the change as stored, byte for byte. Another program's tag need
+    /// not be UTF-8, and `before` shows such bytes as U+FFFD; an undo writes these back.
+    std::optional<QByteArrayList> beforeBytes;
+    std::optional<QByteArrayList> afterBytes; ///< tags: each tag after the change as stored
     std::optional<quint64> fileID;     ///< inode number
     std::optional<quint64> device;     ///< device number (64 bits on Linux)
     std::optional<QDateTime> modified;

@@ -74,16 +74,22 @@ void ActivityLog::undo(const Entry &entry)
     switch (entry.kind) {
     case ActivityKind::tags: {
         QList<QUrl> urls;
-        QList<QStringList> restored;
+        QList<const ActivityItem *> items;
         for (const ActivityItem &item : entry.items) {
             if (!item.to)
                 continue;
             urls.append(platform::fileUrl(*item.to));
-            restored.append(FileTags::splitTagLines(item.before.value_or(QString())));
+            items.append(&item);
         }
         FileTags::editTags(urls, [&] {
-            for (qsizetype i = 0; i < urls.size(); ++i)
-                FileTags::writeTagNames(restored.at(i), urls.at(i));
+            for (qsizetype i = 0; i < urls.size(); ++i) {
+                // The stored bytes when the record has them: a tag that is not UTF-8 comes
+                // back as it was, even after the change removed it.
+                if (const ActivityItem &item = *items.at(i); item.beforeBytes)
+                    FileTags::writeStoredTags(*item.beforeBytes, urls.at(i));
+                else
+                    FileTags::writeTagNames(FileTags::splitTagLines(item.before.value_or(QString())), urls.at(i));
+            }
         });
         return;
     }

@@ -55,7 +55,7 @@ public:
     static bool isGrouping();
 
     /// Reverses an entry. GUI thread. A `tags` entry writes each item's `before` list back to
-    /// its file by the tag write protocol, as one FileTags::editTags() change over the
+    /// its file by the tag write protocol (its `beforeBytes` exactly, when it has them), as one FileTags::editTags() change over the
     /// entry's files, so the undo is itself recorded as a new `tags` entry.
     static void undo(const Entry &entry);
     // ---- end of recording and undo ---------------------------------------------------------

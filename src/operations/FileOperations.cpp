@@ -1,6 +1,7 @@
 #include "operations/FileOperations.h"
 
 #include "activity/ActivityLog.h"
+#include "model/cloud/CloudProvidersService.h"
 #include "network/UDisksClient.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -9,6 +10,7 @@
 #include "platform/UndoManager.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
 #include <QtGui/QDesktopServices>
 
 #include <QCoro/QCoroFuture>
@@ -132,8 +134,30 @@ void FileOperations::open(const QUrl &url)
     openInWorkspace(url);
 }
 
+namespace {
+// Starts the application of a desktop entry on one document; false when that could not even
+// start. gio reads the entry's Exec line, which no Qt class does.
+bool launchWith(const QUrl &desktopEntry, const QUrl &document)
+{
+    const std::optional<QString> entry = platform::localPath(desktopEntry);
+    if (!entry)
+        return false;
+    // The URL rather than the path: a name that is not UTF-8 keeps its bytes percent-encoded.
+    const QStringList arguments{QStringLiteral("launch"), *entry, QString::fromLatin1(document.toEncoded())};
+    if (QProcess::startDetached(QStringLiteral("gio"), arguments))
+        return true;
+    qCWarning(lcFileOperations) << "could not start gio to open" << document << "with" << *entry;
+    return false;
+}
+} // namespace
+
 void FileOperations::openInWorkspace(const QUrl &url)
 {
+    // A document in a cloud-storage provider's folder opens with the provider's application
+    // when that application declares the document's type.
+    if (const std::optional<CloudProvidersService::DocumentHandler> handler = CloudProvidersService::documentHandler(url);
+        handler && launchWith(handler->app, url))
+        return;
     if (const auto &opener = testOpener()) {
         opener(url);
         return;

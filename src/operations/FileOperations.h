@@ -46,12 +46,16 @@ public:
     // ---- Opening ------------------------------------------------------------------------
 
     /// Opens a file with its default application. Failures are not reported.
-    // TODO(stand-in): recording the open for search ranking; opening through the provider.
+    // TODO(stand-in): recording the open for search ranking.
     static void open(const QUrl &url);
-    /// Opens with the desktop's default application, with no recording.
+    /// Opens with no recording: a document inside a cloud-storage provider's folder with the
+    /// provider's application when it declares the document's type
+    /// (CloudProvidersService::documentHandler(), started through `gio launch`), anything
+    /// else, or when that cannot start, with the desktop's default application.
     static void openInWorkspace(const QUrl &url);
-    /// Replaces how open() and openInWorkspace() open, so that tests can record it instead of
-    /// starting an application; an empty function goes back to the desktop's default.
+    /// Replaces how open() and openInWorkspace() open with the desktop's default application,
+    /// so that tests can record it instead of starting one; an empty function goes back to
+    /// the desktop's default.
     static void setWorkspaceOpenerForTesting(std::function<void(const QUrl &)> opener);
 
     // ---- Copies, moves and the Trash (stand-ins) ------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "platform/AnswerCache.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QMimeDatabase>
 #include <QtCore/QSet>
 
@@ -29,10 +30,22 @@ const QSet<QString> &sourceCodeTypes()
         QStringLiteral("text/x-pascal"),      QStringLiteral("text/x-fortran"),
         QStringLiteral("text/x-erlang"),      QStringLiteral("text/x-elixir"),
         QStringLiteral("text/x-groovy"),      QStringLiteral("text/x-ocaml"),
-        QStringLiteral("text/x-tcl"),         QStringLiteral("text/x-matlab"),
+        QStringLiteral("text/tcl"),           QStringLiteral("text/x-matlab"),
         QStringLiteral("text/x-dsrc"),        QStringLiteral("text/x-asm"),
     };
     return types;
+}
+
+// Types for extensions that the type database on the machines the app runs on does not know,
+// keyed by the extension in lower case. Only names that stand for nothing else belong here:
+// ".ts" and ".mts" are also camera video, and without reading the content that stays the
+// database's call.
+const QHash<QString, QString> &extensionOverrides()
+{
+    static const QHash<QString, QString> overrides{
+        {QStringLiteral("swift"), QStringLiteral("text/x-swift")},
+    };
+    return overrides;
 }
 
 const QSet<QString> &archiveTypes()
@@ -142,6 +155,8 @@ std::optional<QString> typeForFilenameExtension(QStringView extension)
     static platform::AnswerCache<std::optional<QString>> cache;
     const QString key = extension.toString();
     return cache.value(key, [&]() -> std::optional<QString> {
+        if (const auto overridden = extensionOverrides().constFind(key.toLower()); overridden != extensionOverrides().cend())
+            return *overridden;
         // Only glob patterns decide here; mimeTypeForFile() would fall back to
         // application/octet-stream, which the app treats as "no type".
         const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(QStringLiteral("x.") + key);

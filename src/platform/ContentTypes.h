@@ -25,7 +25,8 @@ QStringView deletingPathExtension(QStringView name);
 
 /// The type registered for a filename extension ("png", "PNG", "tar"), the first one when
 /// several claim it; nothing for an empty or unknown extension. Never the generic
-/// "application/octet-stream".
+/// "application/octet-stream". A few extensions the database lacks have a fixed type of
+/// their own, whatever their case ("swift": "text/x-swift").
 std::optional<QString> typeForFilenameExtension(QStringView extension);
 
 /// Conformance, one rule per class that the app sorts and filters by.

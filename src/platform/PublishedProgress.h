@@ -45,16 +45,20 @@ public:
     /// Ends an observation when the last copy of it is destroyed.
     using Observation = std::shared_ptr<void>;
     /// Calls `changed` after every change of the completed fraction until the returned
-    /// observation is destroyed (a call already under way may still finish). `changed` runs
-    /// on the publisher's thread and should only hand the news on. The progress must be owned
-    /// by a shared_ptr.
+    /// observation is destroyed. Ending it waits for a call under way on another thread, so
+    /// once it has ended no call runs or starts and what `changed` captured may go; it may
+    /// also end from inside `changed`. `changed` runs on the publisher's thread and should
+    /// only hand the news on (never wait for a thread that ends observations). The progress
+    /// must be owned by a shared_ptr.
     [[nodiscard]] Observation observeFractionCompleted(std::function<void()> changed);
 
 private:
+    struct Observer;
+
     mutable std::mutex m_lock;
     Values m_values;
     std::uint64_t m_nextObserver = 0;
-    std::map<std::uint64_t, std::shared_ptr<std::function<void()>>> m_observers;
+    std::map<std::uint64_t, std::shared_ptr<Observer>> m_observers;
 };
 
 } // namespace wf::platform

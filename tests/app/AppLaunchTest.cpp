@@ -19,13 +19,29 @@ struct Launched {
     QByteArray err;
 };
 
-void startApp(QProcess &process)
+/// Starts the real executable offscreen with its app log on; `closeWindow` loads the test
+/// plugin that closes its window as soon as it is shown.
+void startApp(QProcess &process, bool closeWindow = false)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.fenwickery.wrenfold.app.info=true"));
+    if (closeWindow) {
+        env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(WF_TEST_PLUGIN_PATH));
+        env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("wrenfoldclosewindow"));
+    }
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(WF_APP_PATH), {});
+}
+
+/// Reads the process's error output until it holds `text` or the process ends.
+bool waitForOutput(QProcess &process, QByteArray &err, const QByteArray &text)
+{
+    return wf::test::waitUntil([&] {
+        process.waitForReadyRead(50);
+        err += process.readAllStandardError();
+        return err.contains(text) || process.state() == QProcess::NotRunning;
+    }, 20000) && err.contains(text);
 }
 
 } // namespace
@@ -36,17 +52,29 @@ TEST(AppLaunch, OpensItsWindowAndQuitsWithStatusZeroOnSigterm)
     startApp(process);
     ASSERT_TRUE(process.waitForStarted(10000));
     QByteArray err;
-    ASSERT_TRUE(wf::test::waitUntil([&] {
-        process.waitForReadyRead(50);
-        err += process.readAllStandardError();
-        return err.contains("opened window");
-    }, 20000)) << err.constData();
+    ASSERT_TRUE(waitForOutput(process, err, "opened window")) << err.constData();
     EXPECT_TRUE(err.contains("opened window Wrenfold 480x360")) << err.constData();
 
     ::kill(process.processId(), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
+}
+
+TEST(AppLaunch, TheExecutableQuitsWithStatusZeroWhenItsWindowIsClosed)
+{
+    QProcess process;
+    startApp(process, true);
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QByteArray err;
+    ASSERT_TRUE(waitForOutput(process, err, "close helper: closing window Wrenfold")) << err.constData();
+    // It may have ended while its output was read.
+    ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(10000)) << "the last window closing quits";
+    err += process.readAllStandardError();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << err.constData();
+    EXPECT_TRUE(err.contains("event loop ended with status 0")) << err.constData();
+    EXPECT_FALSE(err.contains("termination signal")) << "the window closed it, no signal";
 }
 
 TEST(AppLaunch, ClosingTheWindowEndsTheEventLoopWithStatusZero)

@@ -212,6 +212,10 @@ TEST(FileItemKind, ByContentTypeOverRealSharedMimeInfo)
         {"x.unknownext", false, FileItem::Kind::other}, {".bashrc", false, FileItem::Kind::other},
         {"README", false, FileItem::Kind::other},       {"pics.png", true, FileItem::Kind::folder},
         {"vector.svg", false, FileItem::Kind::image},   {"book.odt", false, FileItem::Kind::other},
+        {"main.swift", false, FileItem::Kind::code},    {"run.tcl", false, FileItem::Kind::code},
+        {"gui.tk", false, FileItem::Kind::code},        {"Main.SWIFT", false, FileItem::Kind::code},
+        // Also camera video: left to the database, which reads no content here.
+        {"clip.mts", false, FileItem::Kind::video},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,7 +5,10 @@
 
 #include "platform/DefaultsStore.h"
 #include "platform/MailStore.h"
+#include "platform/Paths.h"
+#include "platform/SafeNames.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 
 #include <gtest/gtest.h>
@@ -262,19 +265,48 @@ TEST_F(MailServiceTest, NamesFromTheDatabaseNeverReachFilesOutsideTheirPartFolde
     noPart.part = std::nullopt; // would make the message's own folder the part folder
     MailRow dotPart = mailRow(4, 6, "other.pdf", 270);
     dotPart.part = QStringLiteral(".");
-    ASSERT_TRUE(f.add({climbing, deep, noPart, dotPart}));
+    // Names that as a URL component would name the row folder or the page itself.
+    MailRow dotDot = mailRow(5, 7, "..", 260);
+    MailRow dot = mailRow(6, 7, ".", 250);
+    dot.part = QStringLiteral("1.2");
+    MailRow dotDotWithoutPart = mailRow(7, 10, "..", 240);
+    dotDotWithoutPart.part = QStringLiteral("..");
+    dotDotWithoutPart.address = QStringLiteral("bob@example.com"); // another sender: not a copy of the first
+    // A file that is a link to a file outside the store, and a part folder that is a link to
+    // a folder outside it.
+    const QString linkedFolder = MailAttachmentsService::partFolder(data, 8, QStringLiteral("2"));
+    QDir().mkpath(linkedFolder);
+    ASSERT_TRUE(QFile::link(home, linkedFolder + QStringLiteral("/linked.txt")));
+    MailRow linkedFile = mailRow(8, 8, "linked.txt", 230);
+    const QString outside = f.tree.file(QStringLiteral("outside/outside.txt"), QByteArray(30000, 'x'));
+    const QString linkedPart = MailAttachmentsService::partFolder(data, 9, QStringLiteral("2"));
+    QDir().mkpath(platform::deletingLastPathComponent(linkedPart));
+    ASSERT_TRUE(QFile::link(platform::deletingLastPathComponent(outside), linkedPart));
+    MailRow linkedPartRow = mailRow(9, 9, "outside.txt", 220);
+    ASSERT_TRUE(f.add({climbing, deep, noPart, dotPart, dotDot, dot, dotDotWithoutPart, linkedFile, linkedPartRow}));
 
     const std::optional<QList<FileItem>> items = read(f);
     ASSERT_TRUE(items);
-    ASSERT_EQ(items->size(), 3); // the two "other.pdf" rows are one attachment received twice
+    ASSERT_EQ(items->size(), 8); // the two "other.pdf" rows are one attachment received twice
+    const QString page = QStringLiteral("/__wrenfold__/Mail Attachments/");
+    QList<QUrl> urls;
     for (const FileItem &item : *items) {
         SCOPED_TRACE(item.name.toStdString());
         EXPECT_FALSE(item.mail->isDownloaded);
         EXPECT_FALSE(item.size);
         EXPECT_NE(item.url, QUrl::fromLocalFile(secret));
         EXPECT_NE(item.url, QUrl::fromLocalFile(home));
-        EXPECT_TRUE(item.url.toLocalFile().startsWith(QLatin1String("/__wrenfold__/Mail Attachments/")));
+        EXPECT_NE(item.url, QUrl::fromLocalFile(outside));
+        // Exactly one component below a row folder of the page.
+        const QString path = item.url.toLocalFile();
+        ASSERT_TRUE(path.startsWith(page)) << qPrintable(path);
+        const QStringList below = path.mid(page.size()).split(u'/');
+        ASSERT_EQ(below.size(), 2) << qPrintable(path);
+        EXPECT_TRUE(platform::isSafeChildName(below[1])) << qPrintable(path);
+        urls.append(item.url);
     }
+    for (const char *expected : {"5/2", "6/1.2", "7/7", "8/linked.txt", "9/outside.txt"})
+        EXPECT_TRUE(urls.contains(QUrl::fromLocalFile(page + QLatin1String(expected)))) << expected;
 }
 
 TEST_F(MailServiceTest, UnreadableIndexGivesNothing)

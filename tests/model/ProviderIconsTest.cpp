@@ -17,6 +17,18 @@ QImage filled(const QColor &color, int side = 64)
     return image;
 }
 
+/// The application lookups keep their answers for the process, and the MIME-applications
+/// index its files: each test starts from none, whatever ran before it in this process.
+class ProviderApplications : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CloudProvidersService::resetIconCachesForTesting();
+        platform::MimeApplications::shared().reload();
+    }
+};
+
 } // namespace
 
 TEST(ProviderGlyph, IconsWithoutUsableInkGiveNone)
@@ -81,7 +93,7 @@ TEST(ProviderGlyph, InkBecomesAlphaOverBlack)
     EXPECT_EQ(qAlpha(glyph->pixel(40, 3)), 0) << "opaque white";
 }
 
-TEST(ProviderApplications, DesktopEntriesAreTriedInOrder)
+TEST_F(ProviderApplications, DesktopEntriesAreTriedInOrder)
 {
     CloudProviderHome h;
     EXPECT_EQ(CloudProvidersService::appPath(QStringLiteral("Dropbox-me")), std::nullopt) << "nothing installed";
@@ -97,7 +109,7 @@ TEST(ProviderApplications, DesktopEntriesAreTriedInOrder)
     EXPECT_EQ(CloudProvidersService::appPath(QStringLiteral("GoogleDrive-me")), std::nullopt) << "no Linux application";
 }
 
-TEST(ProviderApplications, DocumentsInsideADomainOpenWithTheProvider)
+TEST_F(ProviderApplications, DocumentsInsideADomainOpenWithTheProvider)
 {
     CloudProviderHome h;
     const QString png = h.path(QStringLiteral("dropbox.png"));
@@ -132,7 +144,7 @@ TEST(ProviderApplications, DocumentsInsideADomainOpenWithTheProvider)
     EXPECT_EQ(CloudProvidersService::appIcon(h.url(QStringLiteral("CloudStorage/OneDrive-me"))), std::nullopt);
 }
 
-TEST(ProviderApplications, AnswersAreKeptForTheProcess)
+TEST_F(ProviderApplications, AnswersAreKeptForTheProcess)
 {
     CloudProviderHome h;
     h.dir(QStringLiteral("CloudStorage/Dropbox-me"));
@@ -152,7 +164,7 @@ TEST(ProviderApplications, AnswersAreKeptForTheProcess)
     EXPECT_TRUE(CloudProvidersService::appIcon(root));
 }
 
-TEST(ProviderApplications, SidebarGlyphOfARealApplicationIcon)
+TEST_F(ProviderApplications, SidebarGlyphOfARealApplicationIcon)
 {
     CloudProviderHome h;
     h.dir(QStringLiteral("CloudStorage/Dropbox-me"));

@@ -41,6 +41,24 @@ inline std::optional<QByteArray> getfattrValue(const QString &path, const QStrin
     return result.out;
 }
 
+/// The raw value of an attribute, byte for byte, read from what `getfattr -e hex` prints (no
+/// dereferencing), or nothing when the item has no such attribute.
+inline std::optional<QByteArray> getfattrHexValue(const QString &path, const QString &name)
+{
+    const ProcessResult result = run(QStringLiteral("getfattr"), {QStringLiteral("-h"), QStringLiteral("-e"), QStringLiteral("hex"),
+                                                                  QStringLiteral("--absolute-names"), QStringLiteral("-n"), name, path});
+    if (result.exitCode != 0)
+        return std::nullopt;
+    const QByteArray key = name.toUtf8();
+    for (const QByteArray &line : result.out.split('\n')) {
+        if (line == key)
+            return QByteArray(); // an empty value
+        if (line.startsWith(key + "=0x"))
+            return QByteArray::fromHex(line.mid(key.size() + 3));
+    }
+    return std::nullopt;
+}
+
 /// Sets an attribute with setfattr, the value given as raw bytes.
 inline bool setfattrValue(const QString &path, const QString &name, const QByteArray &value)
 {

@@ -34,6 +34,9 @@ TEST(ContentTypes, TypeForExtensionNeverGuessesGenericData)
     // A few globs are case-sensitive, so answers are kept per exact extension.
     EXPECT_EQ(ContentTypes::typeForFilenameExtension(u"c"), QStringLiteral("text/x-csrc"));
     EXPECT_EQ(ContentTypes::typeForFilenameExtension(u"C"), QStringLiteral("text/x-c++src"));
+    // Extensions the database lacks get their type from a small table, in any case.
+    EXPECT_EQ(ContentTypes::typeForFilenameExtension(u"swift"), QStringLiteral("text/x-swift"));
+    EXPECT_EQ(ContentTypes::typeForFilenameExtension(u"Swift"), QStringLiteral("text/x-swift"));
     // Many distinct unknown extensions (names come from outside) do not change the answers.
     for (int i = 0; i < 5000; ++i)
         ASSERT_FALSE(ContentTypes::typeForFilenameExtension(QStringLiteral("nosuch%1").arg(i)).has_value());
@@ -54,6 +57,9 @@ TEST(ContentTypes, ConformanceTable)
         {"application/pdf", false, false, false, true, false, false, false},
         {"text/x-c++src", false, false, false, false, true, false, true},
         {"application/x-shellscript", false, false, false, false, true, false, true},
+        {"text/tcl", false, false, false, false, true, false, true},
+        {"text/x-tcl", false, false, false, false, true, false, true}, // alias of text/tcl
+        {"text/x-swift", false, false, false, false, true, false, false}, // not in the database
         {"text/plain", false, false, false, false, false, false, true},
         {"text/markdown", false, false, false, false, false, false, true},
         {"application/zip", false, false, false, false, false, true, false},

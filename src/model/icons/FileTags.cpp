@@ -27,6 +27,22 @@ std::optional<QByteArray> nativePathOf(const QUrl &url)
     return path ? platform::nativePath(*path) : std::nullopt;
 }
 
+/// Beeps for a refused write; the caller goes on.
+void reportRefusal(const std::expected<void, int> &written, const QUrl &url)
+{
+    if (written)
+        return;
+    qCDebug(lcTags).noquote() << "tags not written to" << url.toString() << ":" << std::strerror(written.error());
+    platform::beep();
+}
+
+/// The rest of the tag write protocol, after a write or a refusal alike.
+void tagsWritten(const QUrl &url)
+{
+    FileIcons::invalidate(url);
+    platform::NotificationCenter::shared().post(QString(kFileTagsDidChange), QVariant::fromValue(url));
+}
+
 bool isColorName(const QString &tag, FileTags::TagColor color)
 {
     return tag.compare(FileTags::tagName(color), Qt::CaseInsensitive) == 0;
@@ -54,45 +70,53 @@ QStringList FileTags::tagNames(const QUrl &url)
     return path ? platform::TagAttribute::read(*path) : QStringList();
 }
 
+QByteArrayList FileTags::storedTags(const QUrl &url)
+{
+    const std::optional<QByteArray> path = nativePathOf(url);
+    return path ? platform::TagAttribute::readPieces(*path) : QByteArrayList();
+}
+
 void FileTags::setTagNames(const QStringList &names, const QUrl &url)
 {
     const std::optional<QByteArray> path = nativePathOf(url);
-    std::expected<void, int> written = std::unexpected(EINVAL);
-    if (path)
-        written = platform::TagAttribute::write(*path, names);
-    if (!written) {
-        qCDebug(lcTags).noquote() << "tags not written to" << url.toString() << ":" << std::strerror(written.error());
-        platform::beep();
-    }
+    reportRefusal(path ? platform::TagAttribute::write(*path, names) : std::unexpected(EINVAL), url);
 }
 
 void FileTags::writeTagNames(const QStringList &names, const QUrl &url)
 {
     setTagNames(names, url);
-    FileIcons::invalidate(url);
-    platform::NotificationCenter::shared().post(QString(kFileTagsDidChange), QVariant::fromValue(url));
+    tagsWritten(url);
+}
+
+void FileTags::writeStoredTags(const QByteArrayList &tags, const QUrl &url)
+{
+    const std::optional<QByteArray> path = nativePathOf(url);
+    reportRefusal(path ? platform::TagAttribute::writePieces(*path, tags) : std::unexpected(EINVAL), url);
+    tagsWritten(url);
 }
 
 void FileTags::editTags(const QList<QUrl> &urls, const std::function<void()> &change)
 {
-    QList<QStringList> before;
+    QList<QByteArrayList> before;
     before.reserve(urls.size());
     for (const QUrl &url : urls)
-        before.append(tagNames(url));
+        before.append(storedTags(url));
 
     change();
 
     QList<ActivityItem> changed;
     for (qsizetype i = 0; i < urls.size(); ++i) {
-        const QStringList after = tagNames(urls.at(i));
+        const QByteArrayList after = storedTags(urls.at(i));
         if (after == before.at(i))
             continue;
         const QString path = platform::localPath(urls.at(i)).value_or(QString());
         ActivityItem item;
         item.name = platform::lastPathComponent(path);
         item.to = path;
-        item.before = joinTagLines(before.at(i));
-        item.after = joinTagLines(after);
+        item.before = joinTagLines(platform::TagAttribute::names(before.at(i)));
+        item.after = joinTagLines(platform::TagAttribute::names(after));
+        item.beforeBytes = before.at(i);
+        item.afterBytes = after;
         changed.append(std::move(item));
     }
     ActivityLog::log(ActivityKind::tags, changed);

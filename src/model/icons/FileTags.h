@@ -2,6 +2,7 @@
 
 #include "window/FileContextMenuModel.h"
 
+#include <QtCore/QByteArrayList>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
@@ -15,6 +16,10 @@ namespace wf {
 /// Finder tags of files and folders: the "user.xdg.tags" attribute of the item itself (a
 /// link's own attribute, never its target's, just as the folder listing reads them), the
 /// seven colour tags among them, and tag changes recorded in the activity history.
+///
+/// A tag another program stored in an encoding other than UTF-8 is shown with U+FFFD for the
+/// bytes that do not decode; every write puts the stored tags it keeps back byte for byte, and
+/// the activity history keeps the stored bytes, so an undo restores them exactly.
 ///
 /// Nothing is cached: every call reads or writes the disk, synchronously, in the caller's
 /// context (the GUI thread in practice; keep it off remote mounts there). Writers follow the
@@ -32,18 +37,24 @@ public:
     /// URL is not a file URL. Reads at the URL's path, never through the caller's URL object.
     static QStringList tagNames(const QUrl &url);
 
-    /// Replaces the item's tags; an empty list removes them. A refused write (a link, a file
-    /// system without user attributes, no permission, a name holding ",") beeps and is
-    /// otherwise ignored: the caller goes on.
+    /// The item's tags as stored, byte for byte; empty as for tagNames().
+    static QByteArrayList storedTags(const QUrl &url);
+
+    /// Replaces the item's tags; an empty list removes them. A name that a stored tag is shown
+    /// as keeps that tag's bytes. A refused write (a link, a file system without user
+    /// attributes, no permission, a name holding ",") beeps and is otherwise ignored: the
+    /// caller goes on.
     static void setTagNames(const QStringList &names, const QUrl &url);
 
     /// The tag write protocol: setTagNames(), then FileIcons::invalidate(), then
     /// kFileTagsDidChange posted with `url`, the last two even after a refused write.
     static void writeTagNames(const QStringList &names, const QUrl &url);
+    /// The tag write protocol for tags given as stored bytes (an undo), written as given.
+    static void writeStoredTags(const QByteArrayList &tags, const QUrl &url);
 
     /// Runs `change` once and records in the activity history one `tags` entry for the
-    /// items whose tags it changed (a reordering counts; exact comparison). Nothing is
-    /// recorded for unchanged items, and no entry when none changed.
+    /// items whose tags it changed (a reordering counts; the stored bytes are compared).
+    /// Nothing is recorded for unchanged items, and no entry when none changed.
     static void editTags(const QList<QUrl> &urls, const std::function<void()> &change);
 
     /// For each item on its own: removes every tag matching the colour's name (ignoring

@@ -70,12 +70,10 @@ QString defaultAccountsDatabase()
 
 // The URL of an attachment that is not on this computer: below the page, by row id, with
 // "/" in the name shown as ":" so that the name stays one component.
-QUrl virtualURL(qint64 id, const QString &name)
+QUrl virtualURL(const Row &row)
 {
-    QString component = name;
-    component.replace(QLatin1Char('/'), QLatin1Char(':'));
-    return QUrl::fromLocalFile(QLatin1String(kPagePath) + QLatin1Char('/') + QString::number(id)
-                               + QLatin1Char('/') + component);
+    return QUrl::fromLocalFile(QLatin1String(kPagePath) + QLatin1Char('/') + QString::number(row.id)
+                               + QLatin1Char('/') + pageName(row.name, row.part, row.id));
 }
 
 // countedAgain() in place, without copying the item.
@@ -360,7 +358,7 @@ std::optional<QList<FileItem>> readAttachments(const QString &mailFolder, const 
         info.timesReceived = timesReceived;
 
         FileItem item;
-        item.url = downloaded ? platform::fileUrl(*file) : virtualURL(row.id, row.name);
+        item.url = downloaded ? platform::fileUrl(*file) : virtualURL(row);
         item.name = row.name;
         item.isDirectory = false;
         item.size = size;

@@ -51,6 +51,24 @@ bool exists(const QString &path)
     return native && ::stat(native->constData(), &st) == 0;
 }
 
+// Whether the item at `path` is a symbolic link itself.
+bool isLink(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    struct stat st;
+    return native && ::lstat(native->constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// An attachment's file as the page may offer it: no link itself, and where every link on the
+// way is resolved, still inside the mailbox folder. The folders are another program's; a link
+// there could otherwise make the page open or copy any file of the computer.
+std::optional<QString> offeredFile(const QString &file, const QString &mailboxFolder)
+{
+    if (isLink(file) || !platform::isSameOrInside(platform::resolvingSymlinks(file), platform::resolvingSymlinks(mailboxFolder)))
+        return std::nullopt;
+    return file;
+}
+
 // The names of a folder's entries in the order the file system lists them, or nothing when
 // the folder cannot be listed.
 std::optional<QStringList> listNames(const QString &folder)
@@ -286,19 +304,31 @@ std::optional<QString> attachmentFile(const QString &mailboxFolder, qint64 messa
     if (!platform::isSafeChildName(part))
         return std::nullopt;
     const QString folder = partFolder(mailboxFolder, message, part);
+    if (isLink(folder))
+        return std::nullopt;
     if (platform::isSafeChildName(name)) {
         const QString file = platform::appendingPathComponent(folder, name);
         if (exists(file))
-            return file;
+            return offeredFile(file, mailboxFolder);
     }
     const std::optional<QStringList> names = listNames(folder);
     if (!names)
         return std::nullopt;
     for (const QString &entry : *names) {
         if (!entry.startsWith(QLatin1Char('.')))
-            return platform::appendingPathComponent(folder, entry);
+            return offeredFile(platform::appendingPathComponent(folder, entry), mailboxFolder);
     }
     return std::nullopt;
+}
+
+QString pageName(const QString &name, const QString &part, qint64 id)
+{
+    QString component = name;
+    component.replace(QLatin1Char('/'), QLatin1Char(':'));
+    if (platform::isSafeChildName(component))
+        return component;
+    // ".", ".." (or a NUL): the URL would name the page or its parent.
+    return platform::isSafeChildName(part) ? part : QString::number(id);
 }
 
 std::optional<QString> sniffedContentType(const QString &path)

@@ -81,9 +81,17 @@ std::optional<QString> mailboxFolder(const QString &mailFolder, const QString &a
 /// The attachment's file inside a mailbox "Data" folder: the part folder's file named
 /// `name`, else the part folder's first entry not beginning with ".". The database's
 /// `part` and `name` are untrusted: a `part` that would leave the message's folder gives
-/// nothing, and a `name` that would leave the part folder is not looked up.
+/// nothing, and a `name` that would leave the part folder is not looked up. Nothing either
+/// when the part folder or the file is a symbolic link, or when the file, every link on its
+/// way resolved, lies outside the mailbox folder.
 std::optional<QString> attachmentFile(const QString &mailboxFolder, qint64 message,
                                       const QString &part, const QString &name);
+
+/// The last component of a not-downloaded attachment's URL below its row folder on the
+/// Mail Attachments page: the name with every "/" shown as ":"; for a name that would still
+/// not be one child of that folder ("." or ".."), the part identifier, or the row id when
+/// that is no such name either. Pure.
+QString pageName(const QString &name, const QString &part, qint64 id);
 
 /// The part folder of an attachment (no checks, no disk access); see attachmentFile().
 QString partFolder(const QString &mailboxFolder, qint64 message, const QString &part);
