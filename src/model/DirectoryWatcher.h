@@ -22,7 +22,7 @@
 namespace wf {
 
 /// Tells its owner that something changed in one of a small set of folders, so that the
-/// owner lists them again. It never says what changed.
+/// owner lists them again. It says in which folders (changedFolders()), never what changed.
 ///
 /// Two mechanisms work side by side. Every folder that can be watched gets a kernel watch
 /// (entries added, removed or renamed; the folder deleted or moved). Folders that the kernel
