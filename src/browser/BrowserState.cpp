@@ -97,8 +97,17 @@ BrowserState::BrowserState(const QUrl &url, QObject *parent)
 
     // The watcher watches nothing until the first load aims it.
     m_directoryWatcher->setOnChange([pane = QPointer<BrowserState>(this)] {
-        if (pane)
-            pane->folderDidChange();
+        if (!pane)
+            return;
+        const std::optional<QSet<QUrl>> &folders = pane->m_directoryWatcher->changedFolders();
+        if (!folders)
+            pane->m_changedFolders.reset();
+        else if (!pane->m_changeNoted)
+            pane->m_changedFolders = *folders;
+        else if (pane->m_changedFolders)
+            pane->m_changedFolders->unite(*folders);
+        pane->m_changeNoted = true;
+        pane->folderDidChange();
     });
 
     observeNotifications();
@@ -283,6 +292,7 @@ void BrowserState::reload()
 
 void BrowserState::load()
 {
+    m_outlineRelistOnly.reset();
     if (m_loadTask)
         m_loadTask->cancel();
     setIsLoading(true);

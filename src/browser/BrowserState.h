@@ -823,6 +823,9 @@ public:
     /// Whether an item can unfold: a folder that is no symbolic link (there are no packages
     /// here), or a file the archive browser can browse (ArchiveBrowser::canBrowse). Pure.
     static bool isUnfoldable(const FileItem &item);
+    /// Whether an unfolded row is an archive file (not a folder that carries an archive's
+    /// name), by the listing that shows the row.
+    bool isUnfoldedArchive(const QUrl &url) const;
     /// The unfolded folder whose loaded children hold an item with exactly this URL.
     std::optional<QUrl> outlineParent(const QUrl &url) const;
     /// Unfolds a row, with the folders remembered inside it when it was folded, and lists
@@ -1055,7 +1058,10 @@ protected:
     virtual void scheduleSizesResort();
     /// Aims the folder watcher at the current location (keeping the listing current).
     virtual void watchCurrentFolder();
-    /// The watcher saw the listed folder change (keeping the listing current).
+    /// The watcher saw the listed folder change (keeping the listing current). When its
+    /// reports named only unfolded folders, those are listed again and the shown folder stays;
+    /// otherwise the pane reloads, listing again the unfolded folders they named (all of them
+    /// when a report could not say).
     virtual void folderDidChange();
     /// Cancels and clears the search run; `keepOptions` false also resets the options (search).
     virtual void resetSearchRun(bool keepOptions);
@@ -1212,6 +1218,13 @@ private:
     int m_visibleItemCount = 0;
     std::unique_ptr<DirectoryWatcher> m_directoryWatcher;
     std::optional<PaneTask> m_deferredChangeTask;
+    /// The folders the watcher's reports named since the pane last acted on one (nothing: any
+    /// folder may have changed); `m_changeNoted` says whether a report came at all.
+    std::optional<QSet<QUrl>> m_changedFolders;
+    bool m_changeNoted = false;
+    /// Set by a reload the watcher asked for: the unfolded folders its listing lists again
+    /// (nothing: every one). Any other load clears it.
+    std::optional<QSet<QUrl>> m_outlineRelistOnly;
     std::optional<platform::NotificationCenter::ObserverId> m_defaultAppObserver;
     std::optional<platform::NotificationCenter::ObserverId> m_fileAttributesObserver;
     QList<platform::NotificationCenter::ObserverId> m_folderSizeObservers;

@@ -450,6 +450,8 @@ void BrowserState::restoreOutline()
 
 void BrowserState::refreshOutline()
 {
+    // A reload the watcher asked for lists again only the unfolded folders it named.
+    const std::optional<QSet<QUrl>> only = std::exchange(m_outlineRelistOnly, std::nullopt);
     if (m_expandedFolders.isEmpty())
         return;
     // A folder that is neither in the new listing nor among loaded children is gone.
@@ -462,8 +464,10 @@ void BrowserState::refreshOutline()
             forgetOutline(folder);
     }
     const QSet<QUrl> remaining = m_expandedFolders;
-    for (const QUrl &folder : remaining)
-        loadOutlineChildren(folder);
+    for (const QUrl &folder : remaining) {
+        if (!only || only->contains(folder))
+            loadOutlineChildren(folder);
+    }
     bumpOutlineRevision();
     watchCurrentFolder();
 }

@@ -3,6 +3,8 @@
 
 #include "browser/BrowserState.h"
 
+#include "archives/ArchiveBrowser.h"
+#include "browser/LocationRelations.h"
 #include "browser/VirtualLocations.h"
 #include "diskspace/FolderSizeCache.h"
 #include "model/DirectoryWatcher.h"
@@ -25,6 +27,17 @@ bool holdsChangesBack(const BrowserState &pane)
 
 } // namespace
 
+bool BrowserState::isUnfoldedArchive(const QUrl &url) const
+{
+    // Only a name an archive may carry is looked up, in the listing that shows its row.
+    if (!ArchiveBrowser::hasBrowsableExtension(url))
+        return false;
+    const QUrl parent = parentLocation(url);
+    const QList<FileItem> &rows = parent == m_currentURL ? m_items : m_outlineChildren.value(parent);
+    const auto row = std::ranges::find(rows, url, &FileItem::url);
+    return row != rows.end() && !row->isDirectory;
+}
+
 void BrowserState::watchCurrentFolder()
 {
     DirectoryWatcher &watcher = *m_directoryWatcher;
@@ -39,11 +52,13 @@ void BrowserState::watchCurrentFolder()
     }
     QList<QUrl> folders{m_currentURL};
     // Unfolded folders show their entries only in the list view, and only once the listing on
-    // screen is this location's.
+    // screen is this location's. An unfolded archive is no folder: the folder holding it says
+    // when it is replaced or removed.
     if (m_listedURL == m_currentURL && m_viewMode == ViewMode::list) {
         for (const QUrl &folder : std::as_const(m_expandedFolders)) {
-            if (isOrdinaryFolder(folder))
-                folders.append(folder);
+            if (!isOrdinaryFolder(folder))
+                continue;
+            folders.append(isUnfoldedArchive(folder) ? parentLocation(folder) : folder);
         }
     }
     watcher.watch(folders);
@@ -59,8 +74,20 @@ void BrowserState::folderDidChange()
         m_deferredChangeTask->cancel();
         m_deferredChangeTask.reset();
     }
+    const std::optional<QSet<QUrl>> changed = m_changeNoted ? std::exchange(m_changedFolders, std::nullopt) : std::nullopt;
+    m_changedFolders.reset();
+    m_changeNoted = false;
     FolderSizeCache::shared().invalidate(m_currentURL);
+    // Changes inside unfolded folders alone: only those are listed again.
+    const bool outlineOnly = changed && !changed->isEmpty() && m_viewMode == ViewMode::list && m_listedURL == m_currentURL
+        && std::ranges::all_of(*changed, [&](const QUrl &folder) { return folder != m_currentURL && m_expandedFolders.contains(folder); });
+    if (outlineOnly) {
+        for (const QUrl &folder : *changed)
+            loadOutlineChildren(folder);
+        return;
+    }
     load();
+    m_outlineRelistOnly = changed;
 }
 
 void BrowserState::deferFolderChange()

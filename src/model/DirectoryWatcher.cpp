@@ -8,6 +8,8 @@
 #include <QtCore/QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -41,18 +43,28 @@ public:
     std::optional<VolumeTraits> volumeTraits(const QString &path) override { return VolumeTraits::read(path); }
 };
 
-// The watchers' own pool, apart from the app's utility pool: a dead mount can hold a
-// thread for minutes, and must not starve the rest of the app's background work.
-QThreadPool *workerPool()
+// The watchers' own pools, apart from the app's utility pool. Local folders answer at once;
+// a dead mount can hold a thread for minutes, so the calls for folders that may be remote
+// have a bounded pool of their own, where each watcher queues one job at a time.
+QThreadPool *makePool(const QString &name, int threads)
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setObjectName(QStringLiteral("folderWatchers"));
-        p->setThreadPriority(QThread::LowPriority);
-        p->setMaxThreadCount(8);
-        p->setExpiryTimeout(30000);
-        return p;
-    }();
+    auto *p = new QThreadPool;
+    p->setObjectName(name);
+    p->setThreadPriority(QThread::LowPriority);
+    p->setMaxThreadCount(threads);
+    p->setExpiryTimeout(30000);
+    return p;
+}
+
+QThreadPool *localPool()
+{
+    static QThreadPool *pool = makePool(QStringLiteral("folderWatchers"), 4);
+    return pool;
+}
+
+QThreadPool *remotePool()
+{
+    static QThreadPool *pool = makePool(QStringLiteral("remoteFolderWatchers"), 8);
     return pool;
 }
 
@@ -66,21 +78,123 @@ std::shared_ptr<DirectoryWatcher::Probe> DirectoryWatcher::Probe::system()
 
 void DirectoryWatcher::waitForSystemWorkers()
 {
-    workerPool()->waitForDone();
+    remotePool()->waitForDone();
+    localPool()->waitForDone();
 }
 
 DirectoryWatcher::Environment DirectoryWatcher::Environment::system()
 {
     return {platform::TimeSource::system(), Probe::system(),
-            [](std::function<void()> job) { workerPool()->start(std::move(job)); }};
+            [](std::function<void()> job) { localPool()->start(std::move(job)); },
+            [](std::function<void()> job) { remotePool()->start(std::move(job)); }};
 }
+
+// One piece of work for a set of folders, shared between the GUI thread and its worker.
+struct DirectoryWatcher::Job {
+    /// Set on the GUI thread when the work is void (stopped, or none of its folders wanted any
+    /// more); the worker looks before every folder, so a superseded job stops at the next one.
+    std::atomic<bool> cancelled{false};
+    /// Folders of a set-up still wanted (GUI thread only).
+    int wanted = 0;
+
+    bool skips(const QUrl &folder)
+    {
+        if (cancelled.load(std::memory_order_relaxed))
+            return true;
+        std::lock_guard guard(m_lock);
+        return m_dropped.contains(folder);
+    }
+
+    /// The folder left the watch before its set-up (GUI thread).
+    void drop(const QUrl &folder)
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_dropped.insert(folder);
+        }
+        if (--wanted <= 0)
+            cancelled = true;
+    }
+
+private:
+    std::mutex m_lock;
+    QSet<QUrl> m_dropped;
+};
+
+// Where a watcher's jobs run. The local lane hands each job to the pool; the remote lane runs
+// one job at a time, so that a hung share holds at most one thread per watcher, and forgets
+// queued jobs that became void without waiting for their turn.
+class DirectoryWatcher::Lane : public std::enable_shared_from_this<Lane>
+{
+public:
+    using Runner = std::function<void(std::function<void()>)>;
+
+    Lane(Runner run, bool serial) : m_run(std::move(run)), m_serial(serial) { }
+
+    void push(std::shared_ptr<Job> job, std::function<void()> work)
+    {
+        if (!m_serial) {
+            m_run([job = std::move(job), work = std::move(work)] {
+                if (!job->cancelled)
+                    work();
+            });
+            return;
+        }
+        {
+            std::lock_guard guard(m_lock);
+            m_queue.push_back({std::move(job), std::move(work)});
+            if (m_running)
+                return;
+            m_running = true;
+        }
+        m_run([lane = shared_from_this()] { lane->drain(); });
+    }
+
+    /// Lets go of the queued jobs that became void.
+    void dropVoid()
+    {
+        std::lock_guard guard(m_lock);
+        std::erase_if(m_queue, [](const Entry &entry) { return entry.job->cancelled.load(); });
+    }
+
+private:
+    struct Entry {
+        std::shared_ptr<Job> job;
+        std::function<void()> work;
+    };
+
+    void drain()
+    {
+        for (;;) {
+            Entry next;
+            {
+                std::lock_guard guard(m_lock);
+                if (m_queue.empty()) {
+                    m_running = false;
+                    return;
+                }
+                next = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            if (!next.job->cancelled)
+                next.work();
+        }
+    }
+
+    const Runner m_run;
+    const bool m_serial;
+    std::mutex m_lock;
+    std::deque<Entry> m_queue;
+    bool m_running = false;
+};
 
 // Carries kernel events and worker results back to the GUI thread. Listeners and jobs hold
 // it, not the watcher: once the watcher detaches it on destruction, nothing more is posted,
 // and what was posted already is dropped by Qt with the watcher.
 //
 // Events are folded: however many arrive, one call is queued until the GUI thread has taken
-// them. Events of a watch other than the current one (by generation) are dropped.
+// them, with the folders they came from. Events of a watch ended by stop() (an older
+// generation) are dropped.
 class DirectoryWatcher::Relay : public std::enable_shared_from_this<Relay>
 {
 public:
@@ -96,6 +210,7 @@ public:
     {
         std::lock_guard guard(m_lock);
         m_generation = generation;
+        m_fired.clear();
         m_ended.clear();
     }
 
@@ -108,6 +223,7 @@ public:
 
     struct Taken {
         quint64 generation;
+        QSet<QUrl> fired;
         QSet<QUrl> ended;
     };
 
@@ -115,7 +231,7 @@ public:
     {
         std::lock_guard guard(m_lock);
         m_scheduled = false;
-        return {m_generation, std::exchange(m_ended, {})};
+        return {m_generation, std::exchange(m_fired, {}), std::exchange(m_ended, {})};
     }
 
     /// Queues `fn(watcher)` on the GUI thread; does nothing once detached.
@@ -133,6 +249,7 @@ private:
         std::lock_guard guard(m_lock);
         if (!m_target || generation != m_generation)
             return;
+        m_fired.insert(folder);
         if (event == FolderEventSource::Event::watchEnded)
             m_ended.insert(folder);
         if (!m_scheduled) {
@@ -145,6 +262,7 @@ private:
     DirectoryWatcher *m_target;
     quint64 m_generation = 0;
     bool m_scheduled = false;
+    QSet<QUrl> m_fired;
     QSet<QUrl> m_ended;
 };
 
@@ -157,6 +275,7 @@ struct DirectoryWatcher::BuildResult {
         std::optional<Probe::Status> status;
         std::optional<VolumeTraits> volume;
     };
+    std::shared_ptr<Job> job;
     quint64 generation = 0;
     std::vector<Folder> folders;
 };
@@ -169,6 +288,8 @@ DirectoryWatcher::DirectoryWatcher(Environment environment, QObject *parent)
     : QObject(parent)
     , m_env(std::move(environment))
     , m_relay(std::make_shared<Relay>(this))
+    , m_localLane(std::make_shared<Lane>(m_env.runBlocking, false))
+    , m_remoteLane(std::make_shared<Lane>(m_env.runRemote ? m_env.runRemote : m_env.runBlocking, true))
     , m_debounceTimer(m_env.time->makeTimer())
     , m_pollTimer(m_env.time->makeTimer())
     , m_settleTimer(m_env.time->makeTimer())
@@ -178,6 +299,7 @@ DirectoryWatcher::DirectoryWatcher(Environment environment, QObject *parent)
 DirectoryWatcher::~DirectoryWatcher()
 {
     m_relay->detach();
+    voidPendingResults();
     m_sources.clear();
 }
 
@@ -201,7 +323,7 @@ bool DirectoryWatcher::needsPolling(bool onNetworkMount, const std::optional<Vol
 
 bool DirectoryWatcher::isPolling() const
 {
-    return m_pollTimer->isActive() || m_pollReading;
+    return m_pollTimer->isActive() || m_pollReads > 0;
 }
 
 bool DirectoryWatcher::hasRechecksPending() const
@@ -211,140 +333,268 @@ bool DirectoryWatcher::hasRechecksPending() const
 
 void DirectoryWatcher::watch(const QList<QUrl> &folders)
 {
+    // A folder watched already is in canonical form: only the others are put in it (owners
+    // hand over a thousand unfolded folders on every unfold).
     QSet<QUrl> wanted;
+    wanted.reserve(folders.size());
     for (const QUrl &url : folders)
-        wanted.insert(platform::canonicalUrl(url));
-
-    if (wanted == m_watchedURLs && (!m_sources.empty() || m_building)) {
-        // A set-up for these folders is on its way and reads the disk after this call.
-        if (m_building || m_checking)
-            return;
-        if (!m_droppedWatches.isEmpty()) {
-            rebuild(wanted);
-            return;
-        }
-        startCheck();
+        wanted.insert(m_watchedURLs.contains(url) ? url : platform::canonicalUrl(url));
+    if (wanted.isEmpty()) {
+        stop();
         return;
     }
-    rebuild(wanted);
+
+    if (wanted == m_watchedURLs) {
+        // A set-up or check on its way reads the disk after this call.
+        if (!m_pending.isEmpty() || !m_checks.empty())
+            return;
+        // Folders without a kernel watch (none could be set, or the kernel ended it) are set
+        // up afresh; the others are checked for being still the same folders.
+        QList<QUrl> again, kept;
+        for (const QUrl &url : std::as_const(wanted))
+            (!m_sources.contains(url) || m_droppedWatches.contains(url) ? again : kept).append(url);
+        for (const QUrl &url : std::as_const(again))
+            release(url);
+        setUp(again);
+        startCheck(kept);
+        return;
+    }
+
+    // Another set: what both share keeps its watch, its poll entry and any pending report.
+    QList<QUrl> added;
+    for (const QUrl &url : std::as_const(m_watchedURLs)) {
+        if (!wanted.contains(url))
+            release(url);
+        else if (m_droppedWatches.contains(url)) {
+            release(url);
+            added.append(url);
+        }
+    }
+    for (const QUrl &url : std::as_const(wanted)) {
+        if (!m_watchedURLs.contains(url))
+            added.append(url);
+    }
+    m_watchedURLs = std::move(wanted);
+    m_remoteLane->dropVoid();
+    setUp(added);
+}
+
+void DirectoryWatcher::release(const QUrl &folder)
+{
+    m_sources.erase(folder);
+    m_identities.remove(folder);
+    if (m_polled.remove(folder)) {
+        ++m_polledRevision;
+        if (m_polled.isEmpty()) {
+            m_pollTimer->stop();
+            ++m_pollSerial;
+            m_pollReads = 0;
+            for (const std::shared_ptr<Job> &job : std::exchange(m_pollJobs, {}))
+                job->cancelled = true;
+        }
+    }
+    m_remote.remove(folder);
+    m_droppedWatches.remove(folder);
+    m_reportWhenBack.remove(folder);
+    if (const std::shared_ptr<Job> job = m_pending.take(folder))
+        job->drop(folder);
 }
 
 void DirectoryWatcher::voidPendingResults()
 {
     ++m_generation;
     m_relay->setGeneration(m_generation);
-    m_building = false;
-    m_checking = false;
+    for (const std::shared_ptr<Job> &job : std::as_const(m_pending))
+        job->cancelled = true;
+    m_pending.clear();
+    for (const std::vector<std::shared_ptr<Job>> *jobs : {&m_checks, &m_pollJobs}) {
+        for (const std::shared_ptr<Job> &job : *jobs)
+            job->cancelled = true;
+    }
+    m_checks.clear();
+    m_pollJobs.clear();
+    m_remoteLane->dropVoid();
 }
 
 void DirectoryWatcher::stop()
 {
     m_debounceTimer->stop();
     m_burstStart.reset();
+    m_fired.clear();
     m_sources.clear();
     m_watchedURLs.clear();
     m_identities.clear();
     m_polled.clear();
+    ++m_polledRevision;
+    m_remote.clear();
     m_droppedWatches.clear();
+    m_reportWhenBack.clear();
     m_pollTimer->stop();
     ++m_pollSerial;
-    m_pollReading = false;
+    m_pollReads = 0;
     m_settleTimer->stop();
     ++m_settleSerial;
     m_lastEventAt.reset();
     voidPendingResults();
 }
 
-void DirectoryWatcher::rebuild(QSet<QUrl> wanted)
+int DirectoryWatcher::dispatch(const QList<QUrl> &folders, std::vector<std::shared_ptr<Job>> &jobs, const WorkMaker &work)
 {
-    stop();
-    m_watchedURLs = wanted;
-    if (wanted.isEmpty())
-        return;
-    m_building = true;
+    QList<QUrl> local, remote;
+    for (const QUrl &url : folders)
+        (m_remote.contains(url) ? remote : local).append(url);
+    int queued = 0;
+    for (const auto &[part, lane] : {std::pair(&local, m_localLane.get()), std::pair(&remote, m_remoteLane.get())}) {
+        if (part->isEmpty())
+            continue;
+        auto job = std::make_shared<Job>();
+        jobs.push_back(job);
+        ++queued;
+        lane->push(job, work(job, *part));
+    }
+    return queued;
+}
 
-    // Which folders lie on network mounts is known from the mount table alone (/proc, never
-    // the folder), so it is decided here; everything that touches a folder goes to the worker.
-    auto result = std::make_shared<BuildResult>();
-    result->generation = m_generation;
+void DirectoryWatcher::setUp(const QList<QUrl> &folders)
+{
+    if (folders.isEmpty())
+        return;
+    // Which folders lie on network or FUSE mounts is known from the mount table alone (/proc,
+    // never the folder): read once for the whole set, it decides here where each folder's
+    // calls run. Everything that touches a folder goes to a worker.
     MountTable &mounts = MountTable::shared();
-    bool refresh = true;
-    for (const QUrl &url : wanted) {
+    const std::vector<MountEntry> entries = mounts.entries(true);
+    auto local = std::make_shared<BuildResult>();
+    auto remote = std::make_shared<BuildResult>();
+    for (const QUrl &url : folders) {
+        const QString path = platform::localPath(url).value_or(QString());
+        const MountEntry *holding = MountTable::entryHolding(entries, path);
+        // An unreadable table tells nothing: the folder is taken to be remote.
+        const bool onRemote = !holding || VolumeTraits::mayBeRemote(holding->fileSystemType);
         BuildResult::Folder folder;
         folder.url = url;
-        folder.onNetworkMount = mounts.networkMountPoint(url, std::exchange(refresh, false)).has_value();
-        result->folders.push_back(std::move(folder));
+        folder.onNetworkMount = mounts.networkMountPointOfPath(path).has_value();
+        (onRemote ? remote : local)->folders.push_back(std::move(folder));
+        if (onRemote)
+            m_remote.insert(url);
     }
-
-    m_env.runBlocking([result, probe = m_env.probe, relay = m_relay] {
-        for (BuildResult::Folder &folder : result->folders) {
-            const QString path = platform::localPath(folder.url).value_or(QString());
-            auto watch = probe->addWatch(path, relay->listenerFor(result->generation, folder.url));
-            folder.status = probe->stat(path);
-            if (!watch)
-                continue;
-            folder.watched = true;
-            folder.watch = std::move(*watch);
-            if (!folder.onNetworkMount)
-                folder.volume = probe->volumeTraits(path);
-        }
-        relay->post([result](DirectoryWatcher &watcher) { watcher.applyBuild(*result); });
-    });
+    for (const std::shared_ptr<BuildResult> &result : {local, remote}) {
+        if (result->folders.empty())
+            continue;
+        result->job = std::make_shared<Job>();
+        result->job->wanted = int(result->folders.size());
+        result->generation = m_generation;
+        for (const BuildResult::Folder &folder : result->folders)
+            m_pending.insert(folder.url, result->job);
+        Lane &lane = result == remote ? *m_remoteLane : *m_localLane;
+        lane.push(result->job, [result, probe = m_env.probe, relay = m_relay] {
+            // The volume traits are the file system's: read once per device, not per folder.
+            std::vector<std::pair<quint64, std::optional<VolumeTraits>>> volumes;
+            for (BuildResult::Folder &folder : result->folders) {
+                if (result->job->skips(folder.url))
+                    continue;
+                const QString path = platform::localPath(folder.url).value_or(QString());
+                auto watch = probe->addWatch(path, relay->listenerFor(result->generation, folder.url));
+                folder.status = probe->stat(path);
+                if (!watch)
+                    continue;
+                folder.watched = true;
+                folder.watch = std::move(*watch);
+                if (folder.onNetworkMount)
+                    continue;
+                if (!folder.status) {
+                    folder.volume = probe->volumeTraits(path);
+                    continue;
+                }
+                const quint64 device = folder.status->identity.device;
+                const auto known = std::ranges::find(volumes, device, &std::pair<quint64, std::optional<VolumeTraits>>::first);
+                if (known != volumes.end()) {
+                    folder.volume = known->second;
+                } else {
+                    folder.volume = probe->volumeTraits(path);
+                    volumes.emplace_back(device, folder.volume);
+                }
+            }
+            relay->post([result](DirectoryWatcher &watcher) { watcher.applyBuild(*result); });
+        });
+    }
 }
 
 void DirectoryWatcher::applyBuild(BuildResult &result)
 {
-    if (result.generation != m_generation || !m_building)
-        return; // voided: the result's watches end with it
-    m_building = false;
+    QSet<QUrl> back;
     for (BuildResult::Folder &folder : result.folders) {
+        const auto pending = m_pending.constFind(folder.url);
+        if (pending == m_pending.cend() || *pending != result.job)
+            continue; // left the watch or set up anew meanwhile: the result's watch ends with it
+        m_pending.erase(pending);
+        if (m_reportWhenBack.remove(folder.url))
+            back.insert(folder.url);
         if (!folder.watched) {
             // Cannot be watched (missing, no permission, not a folder, the watch limit): only
             // polled. Unlike a failed open, a failed kernel watch says nothing about whether
             // the folder can be read, so it starts from the date it has now; with no date, the
             // first poll would report a change that did not happen, the owner would reload and
             // watch again, and so on every 3 s.
-            m_polled.insert(folder.url, folder.status ? ModificationDate(folder.status->modified) : std::nullopt);
+            notePolled(folder.url, folder.status ? ModificationDate(folder.status->modified) : std::nullopt);
             continue;
         }
         if (folder.status)
             m_identities.insert(folder.url, folder.status->identity);
         if (needsPolling(folder.onNetworkMount, folder.volume))
-            m_polled.insert(folder.url, folder.status ? ModificationDate(folder.status->modified) : std::nullopt);
-        m_sources.push_back({folder.url, std::move(folder.watch)});
+            notePolled(folder.url, folder.status ? ModificationDate(folder.status->modified) : std::nullopt);
+        m_sources.insert_or_assign(folder.url, std::move(folder.watch));
     }
-    if (!m_polled.isEmpty())
-        startPolling();
+    // A live watch was let go and set again: what changed in between was never reported.
+    if (!back.isEmpty())
+        report(back);
 }
 
-void DirectoryWatcher::startCheck()
+void DirectoryWatcher::startCheck(const QList<QUrl> &folders)
 {
-    m_checking = true;
-    m_env.runBlocking([folders = m_watchedURLs, generation = m_generation, probe = m_env.probe, relay = m_relay] {
-        QHash<QUrl, std::optional<Identity>> found;
-        for (const QUrl &url : folders) {
-            const std::optional<QString> path = platform::localPath(url);
-            const auto status = path ? probe->stat(*path) : std::nullopt;
-            found.insert(url, status ? std::optional(status->identity) : std::nullopt);
-        }
-        relay->post([generation, found](DirectoryWatcher &watcher) { watcher.applyCheck(generation, found); });
-    });
-}
-
-void DirectoryWatcher::applyCheck(quint64 generation, const QHash<QUrl, std::optional<Identity>> &found)
-{
-    if (generation != m_generation || !m_checking)
+    if (folders.isEmpty())
         return;
-    m_checking = false;
-    const bool same = m_droppedWatches.isEmpty() && std::ranges::all_of(m_watchedURLs, [&](const QUrl &url) {
-        const std::optional<Identity> now = found.value(url);
-        const auto known = m_identities.constFind(url);
-        if (!now)
-            return known == m_identities.cend();
-        return known != m_identities.cend() && *known == *now;
+    dispatch(folders, m_checks, [probe = m_env.probe, relay = m_relay](std::shared_ptr<Job> job, QList<QUrl> folders) {
+        return [job, folders, probe, relay] {
+            QHash<QUrl, std::optional<Identity>> found;
+            for (const QUrl &url : folders) {
+                if (job->skips(url))
+                    break;
+                const std::optional<QString> path = platform::localPath(url);
+                const auto status = path ? probe->stat(*path) : std::nullopt;
+                found.insert(url, status ? std::optional(status->identity) : std::nullopt);
+            }
+            relay->post([job, found](DirectoryWatcher &watcher) { watcher.applyCheck(job, found); });
+        };
     });
-    if (!same)
-        rebuild(m_watchedURLs);
+}
+
+void DirectoryWatcher::applyCheck(const std::shared_ptr<Job> &job, const QHash<QUrl, std::optional<Identity>> &found)
+{
+    const auto it = std::ranges::find(m_checks, job);
+    if (it == m_checks.end())
+        return; // voided by stop()
+    m_checks.erase(it);
+    QList<QUrl> again;
+    for (auto entry = found.cbegin(); entry != found.cend(); ++entry) {
+        const QUrl &url = entry.key();
+        // Folders that left the watch or are being set up anew meanwhile are not this check's.
+        if (!m_watchedURLs.contains(url) || m_pending.contains(url))
+            continue;
+        const std::optional<Identity> &now = entry.value();
+        const auto known = m_identities.constFind(url);
+        const bool same = !m_droppedWatches.contains(url)
+            && (now ? known != m_identities.cend() && *known == *now : known == m_identities.cend());
+        if (!same)
+            again.append(url);
+    }
+    for (const QUrl &url : std::as_const(again)) {
+        const bool live = m_sources.contains(url) && !m_droppedWatches.contains(url);
+        release(url);
+        if (live)
+            m_reportWhenBack.insert(url);
+    }
+    setUp(again);
 }
 
 void DirectoryWatcher::takeRelayedEvents()
@@ -352,7 +602,20 @@ void DirectoryWatcher::takeRelayedEvents()
     const Relay::Taken taken = m_relay->take();
     if (taken.generation != m_generation)
         return;
-    m_droppedWatches.unite(taken.ended);
+    // Events of a watch let go meanwhile are no longer this watch's; those of a set-up on its
+    // way are (its kernel watch is live already).
+    QSet<QUrl> fired;
+    for (const QUrl &url : taken.fired) {
+        if (m_sources.contains(url) || m_pending.contains(url))
+            fired.insert(url);
+    }
+    if (fired.isEmpty())
+        return;
+    for (const QUrl &url : taken.ended) {
+        if (fired.contains(url))
+            m_droppedWatches.insert(url);
+    }
+    m_fired.unite(fired);
     m_lastEventAt = m_env.time->now();
     scheduleDebounce();
 }
@@ -365,14 +628,23 @@ void DirectoryWatcher::scheduleDebounce()
     const nanoseconds remaining = std::max(*m_burstStart + kBurstLimit - now, nanoseconds::zero());
     m_debounceTimer->start(std::min<nanoseconds>(remaining, kDebounceDelay), [this] {
         m_burstStart.reset();
-        report();
+        report(std::exchange(m_fired, {}));
     });
+}
+
+void DirectoryWatcher::notePolled(const QUrl &folder, ModificationDate date)
+{
+    if (!m_polled.contains(folder))
+        ++m_polledRevision;
+    m_polled.insert(folder, date);
+    if (!isPolling())
+        startPolling();
 }
 
 void DirectoryWatcher::startPolling()
 {
     ++m_pollSerial;
-    m_pollReading = false;
+    m_pollReads = 0;
     scheduleNextPoll();
 }
 
@@ -385,46 +657,52 @@ void DirectoryWatcher::pollCycle(quint64 serial)
 {
     if (serial != m_pollSerial)
         return;
-    m_pollReading = true;
-    m_env.runBlocking([folders = m_polled.keys(), serial, probe = m_env.probe, relay = m_relay] {
-        QHash<QUrl, ModificationDate> dates;
-        for (const QUrl &url : folders) {
-            const std::optional<QString> path = platform::localPath(url);
-            const auto status = path ? probe->stat(*path) : std::nullopt;
-            dates.insert(url, status ? ModificationDate(status->modified) : std::nullopt);
-        }
-        relay->post([serial, dates](DirectoryWatcher &watcher) { watcher.applyPoll(serial, dates); });
+    m_pollJobs.clear();
+    m_pollReads = dispatch(m_polled.keys(), m_pollJobs,
+                           [serial, revision = m_polledRevision, probe = m_env.probe, relay = m_relay](std::shared_ptr<Job> job, QList<QUrl> folders) {
+        return [job, folders, serial, revision, probe, relay] {
+            QHash<QUrl, ModificationDate> dates;
+            for (const QUrl &url : folders) {
+                if (job->skips(url))
+                    return;
+                const std::optional<QString> path = platform::localPath(url);
+                const auto status = path ? probe->stat(*path) : std::nullopt;
+                dates.insert(url, status ? ModificationDate(status->modified) : std::nullopt);
+            }
+            relay->post([serial, revision, dates](DirectoryWatcher &watcher) { watcher.applyPoll(serial, revision, dates); });
+        };
     });
+    if (m_pollReads == 0)
+        scheduleNextPoll();
 }
 
-void DirectoryWatcher::applyPoll(quint64 serial, const QHash<QUrl, ModificationDate> &dates)
+void DirectoryWatcher::applyPoll(quint64 serial, quint64 revision, const QHash<QUrl, ModificationDate> &dates)
 {
     if (serial != m_pollSerial)
         return;
-    m_pollReading = false;
-    const QList<QUrl> polledNow = m_polled.keys();
-    if (QSet<QUrl>(polledNow.begin(), polledNow.end()) != QSet<QUrl>(dates.keyBegin(), dates.keyEnd())) {
-        scheduleNextPoll();
-        return;
-    }
-    bool changed = false;
-    for (auto it = dates.cbegin(); it != dates.cend(); ++it) {
-        ModificationDate &stored = m_polled[it.key()];
-        if (stored != it.value()) {
-            stored = it.value();
-            changed = true;
+    --m_pollReads;
+    // A folder set up after the read began has a newer date than the read: compare none.
+    QSet<QUrl> changed;
+    if (revision == m_polledRevision) {
+        for (auto it = dates.cbegin(); it != dates.cend(); ++it) {
+            const auto stored = m_polled.find(it.key());
+            if (stored != m_polled.end() && *stored != it.value()) {
+                *stored = it.value();
+                changed.insert(it.key());
+            }
         }
     }
-    if (changed) {
+    if (!changed.isEmpty()) {
         const bool recent = m_lastEventAt && m_env.time->now() - *m_lastEventAt < kRecentEventWindow;
         const QPointer<DirectoryWatcher> self(this);
-        report();
+        report(changed);
         if (!self || serial != m_pollSerial)
             return; // the owner stopped, re-aimed or released the watcher
         if (!recent)
             recheckNetworkFolders();
     }
-    scheduleNextPoll();
+    if (m_pollReads == 0)
+        scheduleNextPoll();
 }
 
 void DirectoryWatcher::recheckNetworkFolders()
@@ -447,15 +725,16 @@ void DirectoryWatcher::settleStep(quint64 serial, std::size_t step)
 {
     m_settleTimer->start(kSettleDelays[step], [this, serial, step] {
         const QPointer<DirectoryWatcher> self(this);
-        report();
+        report(std::nullopt); // the share's cache may have hidden a change anywhere
         if (self && serial == m_settleSerial && step + 1 < kSettleDelays.size())
             settleStep(serial, step + 1);
     });
 }
 
-void DirectoryWatcher::report()
+void DirectoryWatcher::report(std::optional<QSet<QUrl>> folders)
 {
     if (m_onChange) {
+        m_reported = std::move(folders);
         const Callback onChange = m_onChange;
         onChange();
     }

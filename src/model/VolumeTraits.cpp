@@ -24,6 +24,12 @@ std::optional<VolumeTraits> VolumeTraits::read(const QString &path, const QStrin
     return traits;
 }
 
+bool VolumeTraits::mayBeRemote(const QString &fileSystemType)
+{
+    return MountTable::isNetworkFileSystem(fileSystemType) || fileSystemType == QLatin1String("fuse")
+        || fileSystemType == QLatin1String("fuseblk") || fileSystemType.startsWith(QLatin1String("fuse."));
+}
+
 bool VolumeTraits::isRemovableBlockDevice(quint64 device, const QString &sysRoot)
 {
     // /sys/dev/block/8:17 links to .../usb1/1-1/.../block/sdb/sdb1; a partition has no

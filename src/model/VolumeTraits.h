@@ -27,6 +27,12 @@ struct VolumeTraits {
     /// the device (or of the disk holding the partition) is 1, or the device sits below a USB
     /// controller. A number that is no block device (tmpfs, FUSE) is not removable.
     static bool isRemovableBlockDevice(quint64 device, const QString &sysRoot = QStringLiteral("/sys"));
+
+    /// Whether a file system of this type (mountinfo's spelling) may be served from elsewhere:
+    /// a network file system, or FUSE of any kind ("fuse", "fuseblk", "fuse.*"), whose daemon
+    /// may hang. A call that touches a path on it may block for as long as the far end does,
+    /// so it never runs on the GUI thread nor beside the work of local folders. Pure.
+    static bool mayBeRemote(const QString &fileSystemType);
 };
 
 } // namespace wf

@@ -182,6 +182,21 @@ std::vector<MountEntry> MountTable::entries(bool refresh)
     return m_entries;
 }
 
+const MountEntry *MountTable::entryHolding(const std::vector<MountEntry> &entries, const QString &canonicalPath)
+{
+    const QString path = normalizedPath(canonicalPath);
+    const MountEntry *best = nullptr;
+    qsizetype bestLength = -1;
+    for (const MountEntry &entry : entries) {
+        const QString point = normalizedPath(entry.mountPoint);
+        if (point.size() >= bestLength && platform::isSameOrInside(path, point)) {
+            best = &entry;
+            bestLength = point.size();
+        }
+    }
+    return best;
+}
+
 void MountTable::invalidate()
 {
     std::lock_guard guard(m_lock);

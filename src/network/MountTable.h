@@ -86,6 +86,10 @@ public:
     /// networkMountPoints().
     std::vector<MountEntry> entries(bool refresh = false);
 
+    /// Of these entries, the one holding a canonical path as written: the longest mount point
+    /// that is the path or an ancestor of it, the last mounted when several share it. Pure.
+    static const MountEntry *entryHolding(const std::vector<MountEntry> &entries, const QString &canonicalPath);
+
     /// Forgets the cached table, so that the next question reads it again (after a mount or
     /// an unmount was seen).
     void invalidate();

@@ -52,6 +52,18 @@ std::expected<int, int> FileSystemCalls::openForReading(const QByteArray &path)
     return fd;
 }
 
+std::expected<struct statvfs, int> FileSystemCalls::statvfs(const QByteArray &path)
+{
+    struct statvfs st {};
+    int result;
+    do {
+        result = ::statvfs(path.constData(), &st);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return std::unexpected(errno);
+    return st;
+}
+
 std::expected<int, int> openRegularFile(const QByteArray &path)
 {
     FileSystemCalls &calls = FileSystemCalls::shared();

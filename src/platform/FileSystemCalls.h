@@ -7,11 +7,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace wf::platform {
 
 /// The status reads and opens that per-item work makes outside the folder listing (icons, a
-/// folder's ".directory"), behind a small replaceable layer: tests install one that counts the
+/// folder's ".directory", a volume's name), behind a small replaceable layer: tests install one that counts the
 /// calls (to prove that items on a network share cost none) or makes them fail. Paths are the
 /// raw bytes handed to the kernel. Failures carry the errno value. Any thread; blocks on disk.
 class FileSystemCalls
@@ -31,6 +32,10 @@ public:
     /// controlling terminal (O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC). The caller closes
     /// the descriptor.
     virtual std::expected<int, int> openForReading(const QByteArray &path);
+
+    /// statvfs(2) of a path: asks the file system holding it, and so waits for its server or
+    /// daemon.
+    virtual std::expected<struct statvfs, int> statvfs(const QByteArray &path);
 };
 
 /// Opens a file for reading only when it is a regular file: one status read (following links)

@@ -5,12 +5,16 @@
 
 #include "LivePaneSupport.h"
 
+#include "model/FileItemReader.h"
 #include "operations/TrashFolders.h"
+#include "platform/Paths.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
 
 #include <unistd.h>
+
+#include <mutex>
 
 using namespace wf;
 using namespace wf::test;
@@ -253,13 +257,129 @@ TEST_F(PaneWatching, TheWatchFollowsTheLocationAndTheUnfoldedFoldersOfTheListVie
         EXPECT_EQ(w.pane.directoryWatcher().watchedURLs(), c.watched);
     }
 
-    // A change inside an unfolded folder reaches the pane in the list view.
+    // A change inside an unfolded folder reaches the pane in the list view: that folder is
+    // listed again.
     w.pane.setViewMode(ViewMode::list);
     w.pane.watchCurrentFolder();
     ASSERT_TRUE(w.pane.watcherSettled(3));
-    const int loads = w.pane.loads;
+    const int changes = w.pane.changes;
     change(QStringLiteral("touch"), {sub2 + QStringLiteral("/inner.txt")});
-    EXPECT_TRUE(waitUntil([&] { return w.pane.loads > loads; }));
+    EXPECT_TRUE(waitUntil([&] { return w.pane.changes > changes; }));
+    EXPECT_TRUE(waitUntil([&] { return namesOf(w.pane.outlineChildren().value(local(sub2))) == QStringList{QStringLiteral("inner.txt")}; }));
+}
+
+// A file made by another process just before the pane unfolds or folds a row: the watcher is
+// re-aimed while the change's report is pending, and the report must still come.
+TEST_F(PaneWatching, AChangeJustBeforeAnUnfoldOrAFoldIsShown)
+{
+    for (const bool unfolding : {true, false}) {
+        for (const int gapMs : {20, 100, 150}) {
+            SCOPED_TRACE(std::string(unfolding ? "unfold" : "fold") + " " + std::to_string(gapMs) + " ms after the change");
+            WatchedFolder w;
+            const QString sub = w.tree.dir(QStringLiteral("watched/sub"));
+            w.tree.file(QStringLiteral("watched/sub/inside.txt"));
+            w.pane.setViewMode(ViewMode::list);
+            ASSERT_TRUE(w.ready());
+            ASSERT_NE(w.pane.item(QStringLiteral("sub")), nullptr);
+            const FileItem subItem = *w.pane.item(QStringLiteral("sub"));
+            if (!unfolding) {
+                w.pane.unfold(subItem, false);
+                ASSERT_TRUE(waitUntil([&] { return w.pane.outlineLoads().isEmpty(); }) && w.pane.watcherSettled(2));
+            }
+            change(QStringLiteral("touch"), {w.folder + QStringLiteral("/new.txt")});
+            settle(gapMs);
+            if (unfolding)
+                w.pane.unfold(subItem, false);
+            else
+                w.pane.fold(local(sub), false);
+            EXPECT_TRUE(waitUntil([&] { return w.pane.itemNames().contains(QStringLiteral("new.txt")); }, 3000))
+                << w.pane.itemNames().join(u',').toStdString();
+        }
+    }
+}
+
+// With many folders unfolded, a change lists again only where it happened.
+TEST_F(PaneWatching, AChangeListsAgainOnlyTheFoldersWhereItHappened)
+{
+    WatchedFolder w;
+    QStringList subs;
+    for (int i = 0; i < 12; ++i)
+        subs.append(w.tree.dir(QStringLiteral("watched/sub%1").arg(i, 2, 10, QLatin1Char('0'))));
+    w.pane.setViewMode(ViewMode::list);
+    ASSERT_TRUE(w.ready());
+    for (const FileItem &item : w.pane.items())
+        w.pane.unfold(item, false);
+    ASSERT_TRUE(waitUntil([&] { return w.pane.outlineLoads().isEmpty(); }) && w.pane.watcherSettled(13));
+
+    std::mutex lock;
+    QStringList listed;
+    FileItemReader::setListingFaultForTesting([&](const QString &path) -> std::optional<platform::PosixError> {
+        std::lock_guard guard(lock);
+        listed.append(path);
+        return std::nullopt;
+    });
+    struct Case {
+        const char *name;
+        QStringList made;   // files another process creates, at once
+        QStringList relisted; // folders listed again because of it
+        bool reloads;       // whether the pane loads its folder again
+    };
+    const Case cases[] = {
+        {"inside one unfolded folder", {subs[7] + QStringLiteral("/a.txt")}, {subs[7]}, false},
+        {"inside two", {subs[2] + QStringLiteral("/b.txt"), subs[9] + QStringLiteral("/c.txt")}, {subs[2], subs[9]}, false},
+        {"in the shown folder", {w.folder + QStringLiteral("/d.txt")}, {w.folder}, true},
+        {"in the shown folder and one unfolded", {w.folder + QStringLiteral("/e.txt"), subs[4] + QStringLiteral("/f.txt")},
+         {w.folder, subs[4]}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard guard(lock);
+            listed.clear();
+        }
+        const int loads = w.pane.loads;
+        change(QStringLiteral("touch"), c.made);
+        const auto shown = [&] {
+            for (const QString &path : c.made) {
+                const QString folder = platform::deletingLastPathComponent(path);
+                const QList<FileItem> &items = folder == w.folder ? w.pane.items() : w.pane.outlineChildren().value(local(folder));
+                if (!namesOf(items).contains(platform::lastPathComponent(path)))
+                    return false;
+            }
+            return !w.pane.isLoading() && w.pane.outlineLoads().isEmpty();
+        };
+        ASSERT_TRUE(waitUntil(shown));
+        settle(int(DirectoryWatcher::kDebounceDelay.count()) + 300); // nothing more follows
+        std::lock_guard guard(lock);
+        QStringList got = listed;
+        got.sort();
+        QStringList expected = c.relisted;
+        expected.sort();
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(w.pane.loads - loads, c.reloads ? 1 : 0);
+    }
+    FileItemReader::setListingFaultForTesting({});
+}
+
+// An unfolded archive is a file: the folder holding it is watched, not the archive itself,
+// which could only be polled.
+TEST_F(PaneWatching, AnUnfoldedArchiveWatchesItsFolder)
+{
+    WatchedFolder w;
+    const QString sub = w.tree.dir(QStringLiteral("watched/sub"));
+    const QString named = w.tree.dir(QStringLiteral("watched/photos.zip")); // a folder by an archive's name
+    const QString zip = w.tree.file(QStringLiteral("watched/a.zip"), "PK");
+    const QString tarball = w.tree.file(QStringLiteral("watched/sub/b.tar.gz"), "x");
+    w.pane.setViewMode(ViewMode::list);
+    ASSERT_TRUE(w.ready());
+    w.pane.unfold(*w.pane.item(QStringLiteral("sub")), false);
+    ASSERT_TRUE(waitUntil([&] { return w.pane.outlineLoads().isEmpty(); }) && w.pane.watcherSettled(2));
+
+    w.pane.setExpandedFolders({local(sub), local(named), local(zip), local(tarball)});
+    w.pane.watchCurrentFolder();
+    EXPECT_EQ(w.pane.directoryWatcher().watchedURLs(), (QSet<QUrl>{local(w.folder), local(sub), local(named)}));
+    ASSERT_TRUE(w.pane.watcherSettled(3));
+    EXPECT_TRUE(w.pane.directoryWatcher().polled().isEmpty()) << "nothing is polled every 3 s";
 }
 
 TEST_F(PaneWatching, PagesServersAndArchivesStopTheWatcherAndAFolderStartsItAgain)

@@ -5,6 +5,7 @@
 
 #include "network/MountTable.h"
 #include "platform/FolderEventSource.h"
+#include "platform/Paths.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QElapsedTimer>
@@ -235,6 +236,7 @@ TEST(DirectoryWatcherKernel, ANetworkFolderIsPolledAndItsTimeChangeReportedAtThe
     DirectoryWatcher::Environment env = DirectoryWatcher::Environment::system();
     env.time = clock;
     env.runBlocking = [](std::function<void()> job) { job(); };
+    env.runRemote = {}; // the share's jobs too
     std::vector<std::chrono::nanoseconds> reports;
     DirectoryWatcher watcher(env);
     watcher.setOnChange([&] { reports.push_back(clock->now()); });
@@ -323,4 +325,65 @@ TEST(DirectoryWatcherKernel, AHungMountDoesNotBlockTheGuiThread)
     EXPECT_TRUE(waitUntil([&] { return !watcher.isSettingUp(); }, 5000));
     EXPECT_EQ(watcher.sourceCount(), 1);
     EXPECT_EQ(watcher.identities().value(QUrl::fromLocalFile(dir)).inode, inodeOf(dir));
+}
+
+// Eight watchers stuck on a share that answers nothing for 3 s, then one on a local folder: the
+// local one is set up and reports at once, as if the share did not exist.
+TEST(DirectoryWatcherKernel, EightHungShareWatchersDoNotDelayALocalFolder)
+{
+    wf::test::TempTree tree;
+    const QString share = tree.dir(QStringLiteral("share"));
+    const QString here = tree.dir(QStringLiteral("here"));
+    MountTable table(tree.file(QStringLiteral("mountinfo"),
+                               "28 1 254:0 / / rw - ext4 /dev/vda rw\n"
+                               "40 28 0:40 / " + share.toUtf8() + " rw - nfs4 nas:/export rw\n"));
+    MountTable::setShared(&table);
+
+    // Every call on the share hangs 3 s, or until the test lets it go.
+    std::mutex lock;
+    std::condition_variable released;
+    bool letGo = false;
+    const auto hang = [&](const QString &path) {
+        if (!platform::isSameOrInside(path, share))
+            return;
+        std::unique_lock guard(lock);
+        released.wait_for(guard, 3s, [&] { return letGo; });
+    };
+    auto probe = std::make_shared<ProbeOverride>();
+    probe->onStat = [&](const QString &path) {
+        hang(path);
+        return DirectoryWatcher::Probe::system()->stat(path);
+    };
+    probe->onAddWatch = [&](const QString &path) -> std::expected<platform::FolderWatch, platform::PosixError> {
+        hang(path);
+        return std::unexpected(platform::PosixError::fromErrno(EIO));
+    };
+    DirectoryWatcher::Environment hungEnv = DirectoryWatcher::Environment::system();
+    hungEnv.probe = probe;
+    std::vector<std::unique_ptr<Watched>> stuck;
+    for (int i = 0; i < 8; ++i) {
+        stuck.push_back(std::make_unique<Watched>(hungEnv));
+        stuck.back()->watcher.watch({QUrl::fromLocalFile(tree.dir(QStringLiteral("share/d%1").arg(i)))});
+    }
+    QTest::qWait(100); // their jobs hold whatever threads they were given
+
+    Watched local;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    local.watcher.watch({QUrl::fromLocalFile(here)});
+    EXPECT_TRUE(waitUntil([&] { return !local.watcher.isSettingUp(); }, 1000)) << "set up within a second";
+    EXPECT_LT(elapsed.elapsed(), 1000);
+    EXPECT_EQ(local.watcher.sourceCount(), 1);
+    ASSERT_EQ(run(QStringLiteral("touch"), {here + QStringLiteral("/new.txt")}).exitCode, 0);
+    EXPECT_TRUE(waitUntil([&] { return local.reports > 0; }, 1000)) << "and reports a change in it";
+    EXPECT_TRUE(stuck.front()->watcher.isSettingUp()) << "while the share still hangs";
+
+    {
+        std::lock_guard guard(lock);
+        letGo = true;
+    }
+    released.notify_all();
+    stuck.clear();
+    DirectoryWatcher::waitForSystemWorkers();
+    MountTable::setShared(nullptr);
 }

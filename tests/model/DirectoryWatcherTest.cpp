@@ -35,6 +35,9 @@ public:
 
     std::map<QString, Folder> folders;
     int addWatchCalls = 0;
+    int volumeReads = 0;
+    std::vector<QString> watchPaths;                   // every addWatch, in order
+    std::function<void(const QString &)> onAddWatch; // called before each addWatch answers
     std::vector<std::pair<nanoseconds, QString>> stats; // when each stat was made, for the poll cadence
     std::function<nanoseconds()> clock;
 
@@ -49,6 +52,9 @@ public:
     addWatch(const QString &path, platform::FolderEventSource::Listener listener) override
     {
         ++addWatchCalls;
+        watchPaths.push_back(path);
+        if (onAddWatch)
+            onAddWatch(path);
         const auto it = folders.find(path);
         if (it == folders.end() || !it->second.watchable)
             return std::unexpected(platform::PosixError::fromErrno(it == folders.end() ? ENOENT : ENOSPC));
@@ -59,6 +65,7 @@ public:
 
     std::optional<VolumeTraits> volumeTraits(const QString &path) override
     {
+        ++volumeReads;
         const auto it = folders.find(path);
         return it == folders.end() ? std::nullopt : it->second.volume;
     }
@@ -91,11 +98,14 @@ struct Rig {
     std::shared_ptr<FakeProbe> probe = std::make_shared<FakeProbe>();
     std::vector<std::function<void()>> deferred; // jobs held back when `holdJobs` is set
     bool holdJobs = false;
+    std::vector<std::function<void()>> remoteRuns; // what the remote pool was given, when held
     std::unique_ptr<DirectoryWatcher> watcher;
     std::vector<nanoseconds> reports;
+    std::vector<std::optional<QSet<QUrl>>> reported; // the folders each report named
     std::vector<std::unique_ptr<platform::Timer>> inputs;
 
-    Rig()
+    /// `holdRemote`: the remote pool runs nothing until the test runs what it was given.
+    explicit Rig(bool holdRemote = false)
     {
         probe->clock = [c = clock] { return c->now(); };
         DirectoryWatcher::Environment env{clock, probe, [this](std::function<void()> job) {
@@ -104,8 +114,21 @@ struct Rig {
                                               else
                                                   job();
                                           }};
+        if (holdRemote)
+            env.runRemote = [this](std::function<void()> job) { remoteRuns.push_back(std::move(job)); };
         watcher = std::make_unique<DirectoryWatcher>(env);
-        watcher->setOnChange([this] { reports.push_back(clock->now()); });
+        watcher->setOnChange([this] {
+            reports.push_back(clock->now());
+            reported.push_back(watcher->changedFolders());
+        });
+    }
+
+    // Runs what the remote pool was given so far, as its threads would.
+    void runRemote()
+    {
+        for (auto runs = std::exchange(remoteRuns, {}); std::function<void()> &run : runs)
+            run();
+        platform::ManualTimeSource::deliverQueuedCalls();
     }
 
     void watch(const QStringList &paths)
@@ -132,6 +155,14 @@ struct Rig {
         inputs.back()->start(when - clock->now(), std::move(input));
     }
 };
+
+QSet<QUrl> urls(const QStringList &paths)
+{
+    QSet<QUrl> out;
+    for (const QString &path : paths)
+        out.insert(QUrl::fromLocalFile(path));
+    return out;
+}
 
 std::vector<nanoseconds> ms(std::initializer_list<long> values)
 {
@@ -297,6 +328,7 @@ TEST(DirectoryWatcher, SameFoldersUnchangedKeepTheirWatchesAndPollLoop)
     Rig rig;
     rig.probe->put(QStringLiteral("/w/a"), 1);
     rig.probe->put(QStringLiteral("/w/b"), 2);
+    rig.probe->folders[QStringLiteral("/w/b")].status->identity.device = 43; // another volume
     rig.probe->folders[QStringLiteral("/w/b")].volume = VolumeTraits{true, true, QStringLiteral("exfat")};
     rig.watch({QStringLiteral("/w/a"), QStringLiteral("/w/b")});
     ASSERT_EQ(rig.probe->addWatchCalls, 2);
@@ -518,4 +550,133 @@ TEST(DirectoryWatcher, OwnerMayStopOrReleaseTheWatcherFromItsCallback)
         rig.clock->advanceTo(60s);
         EXPECT_EQ(rig.reports, ms({3000})) << (release ? "released" : "stopped") << ": no rechecks, no next poll";
     }
+}
+
+// Re-aiming (a pane unfolding or folding a folder) keeps what both sets share: the kernel
+// watches, and the report of an event that came just before.
+TEST(DirectoryWatcher, ReaimingKeepsSharedWatchesAndDeliversThePendingReport)
+{
+    const QString p = QStringLiteral("/w/p"), s = QStringLiteral("/w/p/s"), t = QStringLiteral("/w/p/t");
+    struct Case {
+        const char *name;
+        QStringList before, after;
+        int watchesAfter;
+    };
+    const Case cases[] = {
+        {"unfold: one folder more", {p}, {p, s}, 2},
+        {"fold: one folder less", {p, s}, {p}, 2},
+        {"another subfolder: one in, one out", {p, s}, {p, t}, 3},
+    };
+    for (const Case &c : cases) {
+        for (const long gapMs : {20L, 100L, 150L}) {
+            SCOPED_TRACE(std::string(c.name) + ", re-aimed " + std::to_string(gapMs) + " ms after the event");
+            Rig rig;
+            for (const QString &folder : {p, s, t})
+                rig.probe->put(folder, quint64(folder.size()));
+            rig.watch(c.before);
+            rig.at(0ms, [&] { rig.probe->fire(p); });
+            rig.at(milliseconds(gapMs), [&] { rig.watch(c.after); });
+            rig.clock->advanceTo(5s);
+            EXPECT_EQ(rig.reports, ms({200})) << describe(rig.reports);
+            EXPECT_EQ(rig.reported, (std::vector<std::optional<QSet<QUrl>>>{urls({p})}));
+            EXPECT_EQ(rig.probe->addWatchCalls, c.watchesAfter) << "only the new folders are set up";
+            EXPECT_EQ(rig.probe->activeWatches(), c.after.size());
+            EXPECT_EQ(rig.watcher->watchedURLs(), urls(c.after));
+        }
+    }
+}
+
+TEST(DirectoryWatcher, AFolderSetUpAgainIsReportedOnceWhenItsLiveWatchWasLetGo)
+{
+    const QString a = QStringLiteral("/w/a"), b = QStringLiteral("/w/b");
+    struct Case {
+        const char *name;
+        std::function<void(Rig &)> change;
+        std::vector<nanoseconds> reports;
+        std::vector<std::optional<QSet<QUrl>>> named;
+    };
+    const Case cases[] = {
+        // Renamed away and replaced: the watch still follows the old folder.
+        {"replaced while its watch lived", [&](Rig &r) { r.probe->put(a, 99); }, ms({1000}), {urls({a})}},
+        {"deleted while its watch lived", [&](Rig &r) { r.probe->folders.erase(a); }, ms({1000}), {urls({a})}},
+        // The kernel said the watch ended, and that event was reported already.
+        {"its watch ended by the kernel", [&](Rig &r) { r.probe->fire(a, Event::watchEnded); }, ms({200}), {urls({a})}},
+        {"nothing changed", [](Rig &) {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.probe->put(a, 1);
+        rig.probe->put(b, 2);
+        rig.watch({a, b});
+        c.change(rig);
+        rig.clock->advanceTo(1s);
+        rig.watch({a, b});
+        rig.clock->advanceTo(10s);
+        EXPECT_EQ(rig.reports, c.reports) << describe(rig.reports);
+        EXPECT_EQ(rig.reported, c.named);
+        EXPECT_EQ(std::ranges::count(rig.probe->watchPaths, b), 1) << "the other folder kept its watch";
+    }
+}
+
+TEST(DirectoryWatcher, VolumeTraitsAreReadOncePerDevice)
+{
+    Rig rig;
+    QStringList folders;
+    for (int i = 0; i < 50; ++i) {
+        folders.append(QStringLiteral("/w/f%1").arg(i));
+        rig.probe->put(folders.last(), quint64(100 + i));
+    }
+    rig.probe->put(QStringLiteral("/w/usb"), 7);
+    rig.probe->folders[QStringLiteral("/w/usb")].status->identity.device = 43;
+    rig.probe->folders[QStringLiteral("/w/usb")].volume = VolumeTraits{true, false, QStringLiteral("vfat")};
+    rig.watch(folders + QStringList{QStringLiteral("/w/usb")});
+    EXPECT_EQ(rig.watcher->sourceCount(), 51);
+    EXPECT_EQ(rig.probe->volumeReads, 2) << "one per device";
+    EXPECT_EQ(rig.watcher->polled().keys(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/w/usb"))});
+
+    rig.watch(folders + QStringList{QStringLiteral("/w/usb"), QStringLiteral("/w/late")});
+    EXPECT_EQ(rig.probe->volumeReads, 2) << "the kept folders are not set up again; a missing one has no volume";
+}
+
+// Folders on a network mount are served one job at a time on their own pool; what a re-aim or
+// stop made void is let go without running.
+TEST(DirectoryWatcher, RemoteFoldersQueueApartAndVoidWorkIsLetGo)
+{
+    NetworkMounts mounts(QStringLiteral("/net"));
+    const QString local = QStringLiteral("/w/local");
+    Rig rig(true);
+    rig.probe->put(local, 1);
+    for (const char *name : {"a", "b", "c", "d", "1", "2", "3", "4"})
+        rig.probe->put(QStringLiteral("/net/") + QLatin1String(name), 11);
+
+    rig.watch({QStringLiteral("/net/a"), local});
+    EXPECT_EQ(rig.watcher->sourceCount(), 1) << "the local folder did not wait";
+    EXPECT_TRUE(rig.watcher->isSettingUp());
+    EXPECT_TRUE(rig.watcher->isOnRemoteLane(QUrl::fromLocalFile(QStringLiteral("/net/a"))));
+    EXPECT_FALSE(rig.watcher->isOnRemoteLane(QUrl::fromLocalFile(local)));
+    rig.watch({QStringLiteral("/net/b"), local});
+    rig.watch({QStringLiteral("/net/c"), local});
+    EXPECT_EQ(rig.remoteRuns.size(), 1u) << "one job at a time per watcher";
+    rig.runRemote();
+    EXPECT_EQ(rig.probe->watchPaths, (std::vector<QString>{local, QStringLiteral("/net/c")}));
+    EXPECT_FALSE(rig.watcher->isSettingUp());
+    EXPECT_EQ(rig.watcher->sourceCount(), 2);
+
+    rig.probe->watchPaths.clear();
+    rig.watch({QStringLiteral("/net/d")});
+    rig.watcher->stop();
+    rig.runRemote();
+    EXPECT_TRUE(rig.probe->watchPaths.empty()) << "a stopped watcher's queued set-up never runs";
+
+    // A job superseded while it runs stops at its next folder.
+    rig.watch({QStringLiteral("/net/1"), QStringLiteral("/net/2"), QStringLiteral("/net/3"), QStringLiteral("/net/4")});
+    rig.probe->onAddWatch = [&](const QString &path) {
+        if (path.startsWith(QStringLiteral("/net/")) && rig.probe->watchPaths.size() == 2)
+            rig.watcher->watch({QUrl::fromLocalFile(local)});
+    };
+    rig.runRemote();
+    EXPECT_EQ(rig.probe->watchPaths.size(), 3u) << "two remote folders, then the local one";
+    EXPECT_EQ(rig.watcher->watchedURLs(), urls({local}));
+    EXPECT_EQ(rig.probe->activeWatches(), 1) << "the superseded job's watches ended with its result";
 }

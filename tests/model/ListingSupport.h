@@ -126,6 +126,11 @@ public:
         record(path);
         return FileSystemCalls::openForReading(path);
     }
+    std::expected<struct statvfs, int> statvfs(const QByteArray &path) override
+    {
+        record(path);
+        return FileSystemCalls::statvfs(path);
+    }
 
     /// The paths called for that are `root` or lie below it.
     QList<QByteArray> callsUnder(const QString &root) const

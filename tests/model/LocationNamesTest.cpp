@@ -1,5 +1,7 @@
 #include "model/locations/LocationNames.h"
 
+#include "ListingSupport.h"
+
 #include "devices/MobileDeviceService.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "network/MountTable.h"
@@ -366,6 +368,48 @@ TEST_F(LocationNames, LocalizedNameOfALabelledMountPoint)
     MountTable asShare(tree.file(QStringLiteral("mountinfo"), "40 1 0:40 / " + point.toUtf8() + " rw - nfs4 s:/x rw\n"));
     MountTable::setShared(&asShare);
     EXPECT_EQ(localizedName(file(point)), platform::lastPathComponent(point));
+    MountTable::setShared(nullptr);
+}
+
+// A FUSE daemon that hangs would hang any call reaching its file system, on the GUI thread
+// that draws titles: every mount point that may be remote, or lies below one, is named from the
+// mount table alone.
+TEST_F(LocationNames, MountPointsThatMayBeRemoteAreNamedWithoutAskingTheirFileSystem)
+{
+    wf::test::TempTree tree;
+    struct Row {
+        const char *name;
+        const char *type;
+        const char *source;
+        int volumeReads;
+    };
+    const Row rows[] = {
+        {"disk", "ext4", "/dev/wf-no-such-disk", 1},
+        {"bucket", "fuse.s3fs", "s3fs", 0},
+        {"vault", "fuse.gocryptfs", "/home/me/.vault", 0},
+        {"pool", "fuse.mergerfs", "a:b", 0},
+        {"plain", "fuse", "somefs", 0},
+        {"ntfs", "fuseblk", "/dev/sdz1", 0},
+        {"share", "nfs4", "nas:/export", 0},
+        {"bucket/inner", "ext4", "/dev/wf-no-such-disk2", 0},
+    };
+    QByteArray mountInfo = "28 1 254:0 / / rw - ext4 /dev/vda rw\n";
+    int id = 40;
+    for (const Row &row : rows) {
+        ++id;
+        mountInfo += QByteArray::number(id) + " 28 0:" + QByteArray::number(id) + " / " + tree.dir(QString::fromUtf8(row.name)).toUtf8()
+            + " rw - " + row.type + " " + row.source + " rw\n";
+    }
+    MountTable table(tree.file(QStringLiteral("mountinfo"), mountInfo));
+    MountTable::setShared(&table);
+    wf::test::CountingFileSystemCalls calls;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString point = tree(QString::fromUtf8(row.name));
+        calls.reset();
+        EXPECT_EQ(localizedName(file(point)), platform::lastPathComponent(point));
+        EXPECT_EQ(calls.callsUnder(point).size(), row.volumeReads);
+    }
     MountTable::setShared(nullptr);
 }
 

@@ -5,7 +5,9 @@
 #include "devices/MobileDeviceService.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "model/cloud/ICloudStatusService.h"
+#include "model/VolumeTraits.h"
 #include "network/MountTable.h"
+#include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 #include "platform/TextSplit.h"
 #include "remote/RemoteUrl.h"
@@ -14,7 +16,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QStorageInfo>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -87,18 +90,64 @@ QString expandingTilde(const QString &text)
     return *home + (slash < 0 ? QString() : text.mid(slash));
 }
 
+// udev names the links of /dev/disk/by-label with "\xNN" for every byte it deems unsafe.
+QString decodedLabel(const QString &linkName)
+{
+    QByteArray bytes = QFile::encodeName(linkName);
+    QByteArray decoded;
+    decoded.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        bool ok = false;
+        const int value = i + 3 < bytes.size() && bytes[i] == '\\' && bytes[i + 1] == 'x' ? bytes.mid(i + 2, 2).toInt(&ok, 16) : 0;
+        if (ok) {
+            decoded.append(char(value));
+            i += 3;
+        } else {
+            decoded.append(bytes[i]);
+        }
+    }
+    return QString::fromUtf8(decoded);
+}
+
+// The label udev found on a block device ("/dev/sdb1"): the name of its link in
+// /dev/disk/by-label. Reads /dev only.
+std::optional<QString> labelOfDevice(const QString &device)
+{
+    if (!device.startsWith(QLatin1String("/dev/")))
+        return std::nullopt;
+    const QString target = QFileInfo(device).canonicalFilePath();
+    if (target.isEmpty())
+        return std::nullopt;
+    const QDir labels(QStringLiteral("/dev/disk/by-label"));
+    for (const QFileInfo &link : labels.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (link.canonicalFilePath() == target)
+            return decodedLabel(link.fileName());
+    }
+    return std::nullopt;
+}
+
 // A local volume's label at its mount point. The mount table decides first: a network share
-// may hang the statvfs that QStorageInfo makes, and titles are drawn on the GUI thread.
+// or a FUSE daemon may hang any call that reaches its file system, also one for a mount
+// nested below it, and titles are drawn on the GUI thread. Such a mount point is named by its
+// last path component.
 std::optional<QString> volumeLabel(const QString &path)
 {
-    MountTable &table = MountTable::shared();
-    const std::optional<MountEntry> entry = table.mountEntry(path);
-    if (!entry || MountTable::isNetworkFileSystem(entry->fileSystemType) || table.networkMountPoint(platform::fileUrl(path)))
+    const std::vector<MountEntry> entries = MountTable::shared().entries();
+    const MountEntry *entry = nullptr;
+    for (const MountEntry &candidate : entries) {
+        const QString point = MountTable::normalizedPath(candidate.mountPoint);
+        if (VolumeTraits::mayBeRemote(candidate.fileSystemType) && platform::isSameOrInside(path, point))
+            return std::nullopt;
+        if (point == path)
+            entry = &candidate; // the last mounted wins
+    }
+    if (!entry)
         return std::nullopt;
-    const QStorageInfo info(path);
-    if (!info.isValid() || info.name().isEmpty())
+    // A local file system that does not answer (a disk gone bad) shows its folder's name.
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    if (!native || !platform::FileSystemCalls::shared().statvfs(*native))
         return std::nullopt;
-    return info.displayName();
+    return labelOfDevice(entry->source);
 }
 
 // The trail of a server or device location: its root, then each folder down to it.
