@@ -1,5 +1,6 @@
 #include "archives/ArchiveBrowser.h"
 
+#include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QCoreApplication>
@@ -98,10 +99,12 @@ std::optional<ArchiveBrowser::Split> ArchiveBrowser::split(const QUrl &url)
     const QString full = platform::canonicalPath(url.path(QUrl::FullyDecoded));
     for (QString candidate = full; candidate.size() > 1; candidate = platform::deletingLastPathComponent(candidate)) {
         const std::optional<QByteArray> native = platform::nativePath(candidate);
-        struct stat info {};
-        if (!native || ::stat(native->constData(), &info) != 0)
+        if (!native)
             continue;
-        if (S_ISDIR(info.st_mode))
+        const auto status = platform::FileSystemCalls::shared().statx(*native, AT_NO_AUTOMOUNT, STATX_TYPE);
+        if (!status)
+            continue;
+        if (S_ISDIR(status->stx_mode))
             return std::nullopt;
         QString inner = full.mid(candidate.size());
         while (inner.startsWith(QLatin1Char('/')))

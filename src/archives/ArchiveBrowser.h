@@ -83,7 +83,8 @@ public:
     /// Where the archive ends in an entry URL, found on disk since the URL does not mark it:
     /// from the full decoded path upwards, the first path at which something exists is the
     /// archive, unless it is a folder (then nothing). "/" is never an archive; a URL of
-    /// another scheme gives nothing. Looks at the disk (a status read per path tried).
+    /// another scheme gives nothing. Looks at the disk (a status read per path tried, through
+    /// platform::FileSystemCalls): off the GUI thread for a path that may be remote.
     static std::optional<Split> split(const QUrl &url);
 
     /// Where Up leads from the root of a browsed archive: the folder holding the archive, and
@@ -95,7 +96,8 @@ public:
     };
     /// For the root of an archive (an entry URL that splits with an empty inner path), the
     /// folder holding it and the archive file; for every other URL, folders inside an archive
-    /// included, nothing. Looks at the disk through split().
+    /// included, nothing. Looks at the disk through split(): off the GUI thread for a path
+    /// that may be remote.
     // TODO(stand-in): an archive extracted from another archive to be browsed goes up into
     // the outer archive's folder, with its entry there selected.
     static std::optional<RootParent> parent(const QUrl &archiveRoot);

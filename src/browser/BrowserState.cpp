@@ -178,7 +178,13 @@ void BrowserState::handleVolumeChange()
     // The Trash lists the Trash folders of the mounted volumes too, and a location on a volume
     // may have come or gone with it.
     const std::optional<QString> path = platform::localPath(m_currentURL);
-    if (path && (*path == homeTrashURL().toLocalFile() || volumeRoot(*path)))
+    if (!path || (*path != homeTrashURL().toLocalFile() && !volumeRoot(*path)))
+        return;
+    // Search results shown here are searched again; a load would put the folder's entries
+    // in their place while the pane still says it searches.
+    if (m_isSearching)
+        reload();
+    else
         load();
 }
 

@@ -246,7 +246,10 @@ public:
     void goForward(const QUrl &target);
     /// Navigates one level up with history and selects where it came from: from an archive's
     /// root to the folder that holds the archive (the archive selected), elsewhere to the
-    /// parent (inside an archive the parent stays inside it). Nothing at the top.
+    /// parent (inside an archive the parent stays inside it). Nothing at the top. Whether an
+    /// archive location is the archive's root is read on disk: for an archive on a network or
+    /// FUSE mount (the mount table decides) on the utility pool, and the pane moves once it
+    /// answers, unless the location changed meanwhile.
     void goUp();
     /// Moves the location without loading (the column view lists its own columns). With
     /// `pushHistory` the location left goes on the back stack and the forward stack empties.
@@ -255,8 +258,9 @@ public:
     void loadIfNeeded();
     /// Leaves `folder`, which could not be opened: clears isLoading and the pane's entry in the
     /// folder-open tracker; when the pane still shows `folder`, goes to the newest back entry
-    /// (taking it off the stack), else for an archive's root to the folder holding it, else
-    /// home. `folder` goes on neither stack and the search state stays.
+    /// (taking it off the stack), else for an archive's root to the folder holding it (the
+    /// archive selected; looked up as goUp() does, so on a share the move waits for the
+    /// answer), else home. `folder` goes on neither stack and the search state stays.
     void backOut(const QUrl &folder);
     /// Where the listed folder went when it is no longer at `url`: found again by its identity
     /// (listedIdentity) near its old path, on the same file system. Nothing unless `url` is a

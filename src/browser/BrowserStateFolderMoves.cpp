@@ -25,6 +25,14 @@ std::optional<QList<QUrl>> rewrittenList(const QList<QUrl> &urls, const QString 
     return rewritten;
 }
 
+/// A folder load has started whose listing is not shown yet: it lists a location the pane
+/// has not listed. A search run also keeps isLoading set, so that flag alone does not tell.
+bool awaitsFolderListing(const BrowserState &pane)
+{
+    return pane.isLoading() && !pane.isSearching() && pane.loadTask() && !pane.loadTask()->isCancelled()
+        && pane.listedURL() != pane.currentURL();
+}
+
 } // namespace
 
 std::optional<QUrl> BrowserState::folderMoveRewrite(const QUrl &url, const QString &oldPath, const QString &newPath)
@@ -66,15 +74,23 @@ void BrowserState::folderMoved(const QString &oldPath, const QString &oldPrefix,
             setLastFolderRename(FolderRename{platform::fileUrl(oldPath), platform::fileUrl(newPath), QUuid::createUuid()});
     }
 
+    if (m_searchScopeURL) {
+        if (const std::optional<QUrl> scope = folderMoveRewrite(*m_searchScopeURL, oldPath, newPath))
+            setSearchScopeURL(*scope);
+    }
+
     const std::optional<QUrl> moved = folderMoveRewrite(m_currentURL, oldPath, newPath);
     if (!moved)
         return;
     const bool listedInside = m_listedURL && folderMoveRewrite(*m_listedURL, oldPath, newPath);
     // A running load still lists the old path and would fail on a folder that exists: it is
     // replaced by a load of the new one.
-    const bool reloads = listedInside || m_isLoading;
+    const bool reloads = listedInside || awaitsFolderListing(*this);
     setCurrentURL(*moved);
-    if (reloads)
+    // Results found under the old path are searched for again in the new one.
+    if (m_isSearching)
+        reload();
+    else if (reloads)
         load();
 }
 

@@ -118,6 +118,84 @@ QCoro::Task<> moveToNearestFolder(QPointer<BrowserState> pane, QUrl url)
     pane->load();
 }
 
+/// Whether finding where the archive ends in `url` (an entry URL) may wait on a server: its
+/// path lies under a network or FUSE mount. Decided from the mount table alone, since a status
+/// read of a path on a dead share hangs.
+bool archiveLookUpMayHang(const QUrl &url)
+{
+    if (!ArchiveBrowser::isEntryURL(url))
+        return false;
+    const QString path = platform::canonicalPath(url.path(QUrl::FullyDecoded));
+    const std::optional<MountedFileSystem> system = MountTable::shared().fileSystemHolding(path);
+    return system
+        && (MountTable::isNetworkFileSystem(system->fileSystemType) || system->fileSystemType.startsWith(QLatin1String("fuse")));
+}
+
+/// ArchiveBrowser::parent() asked on the utility pool.
+QCoro::Task<std::optional<ArchiveBrowser::RootParent>> archiveParentOffThread(QUrl url)
+{
+    QFuture<std::optional<ArchiveBrowser::RootParent>> asking =
+        platform::ThreadPools::run(platform::ThreadPools::utility(), [url] { return ArchiveBrowser::parent(url); });
+    co_return co_await asking;
+}
+
+/// One level up from `from`, given what the archive browser said of it: from an archive's root
+/// to the folder holding the archive, with the archive selected; elsewhere to the parent, with
+/// `from` selected.
+void goUpWith(BrowserState &pane, const QUrl &from, const std::optional<ArchiveBrowser::RootParent> &up)
+{
+    if (up) {
+        pane.navigate(up->folder, true, false);
+        pane.setSelectAfterLoad(up->item);
+        return;
+    }
+    const QUrl parent = parentLocation(from);
+    if (parent == from)
+        return;
+    pane.navigate(parent, true, false);
+    pane.setSelectAfterLoad(from);
+}
+
+QCoro::Task<> goUpWhenAnswered(QPointer<BrowserState> pane, QUrl from)
+{
+    const std::optional<ArchiveBrowser::RootParent> up = co_await archiveParentOffThread(from);
+    // The person may have gone elsewhere while the share answered.
+    if (!pane || pane->currentURL() != from)
+        co_return;
+    goUpWith(*pane, from, up);
+}
+
+/// The end of backing out of `folder`: the pane goes to `destination` without a history entry
+/// and selects `select`.
+void leaveFailedFolder(BrowserState &pane, const QUrl &destination, const std::optional<QUrl> &select)
+{
+    pane.setSelectAfterLoad(select);
+    pane.setCurrentURL(destination);
+    pane.setSelection({});
+    pane.setAwaitsFolderView(true);
+    pane.load();
+}
+
+/// Backing out of `folder` with no history: to the folder holding the archive when `folder` is
+/// an archive's root (the archive selected), else home.
+void leaveFailedFolderWith(BrowserState &pane, const QUrl &folder, const std::optional<ArchiveBrowser::RootParent> &up)
+{
+    if (up) {
+        leaveFailedFolder(pane, up->folder, up->item);
+        return;
+    }
+    const QUrl home = platform::fileUrl(QDir::homePath());
+    leaveFailedFolder(pane, home, entersParentOf(folder, home) ? std::optional<QUrl>(folder) : std::nullopt);
+}
+
+QCoro::Task<> backOutWhenAnswered(QPointer<BrowserState> pane, QUrl folder)
+{
+    const std::optional<ArchiveBrowser::RootParent> up = co_await archiveParentOffThread(folder);
+    if (!pane || pane->currentURL() != folder)
+        co_return;
+    leaveFailedFolderWith(*pane, folder, up);
+}
+
 /// A move along one history stack to its entry at `index`: the entries after it are skipped.
 struct Jump {
     QUrl target;
@@ -208,16 +286,12 @@ void BrowserState::jumpTo(const QUrl &url)
 void BrowserState::goUp()
 {
     const QUrl from = m_currentURL;
-    if (const std::optional<ArchiveBrowser::RootParent> up = ArchiveBrowser::parent(from)) {
-        navigate(up->folder, true, false);
-        m_selectAfterLoad = up->item;
+    // Whether the location is an archive's root is found on disk: on a share, off this thread.
+    if (archiveLookUpMayHang(from)) {
+        goUpWhenAnswered(this, from);
         return;
     }
-    const QUrl parent = parentLocation(from);
-    if (parent == from)
-        return;
-    navigate(parent, true, false);
-    m_selectAfterLoad = from;
+    goUpWith(*this, from, ArchiveBrowser::parent(from));
 }
 
 void BrowserState::setLocation(const QUrl &url, bool pushHistory)
@@ -251,22 +325,18 @@ void BrowserState::backOut(const QUrl &folder)
     if (platform::canonicalUrl(folder) != m_currentURL)
         return;
 
-    QUrl destination;
     if (!m_backStack.isEmpty()) {
         QList<QUrl> back = m_backStack;
-        destination = back.takeLast();
+        const QUrl destination = back.takeLast();
         setBackStack(back);
-    } else if (const std::optional<ArchiveBrowser::RootParent> up = ArchiveBrowser::parent(folder)) {
-        destination = up->folder;
-    } else {
-        destination = platform::fileUrl(QDir::homePath());
+        leaveFailedFolder(*this, destination, entersParentOf(folder, destination) ? std::optional<QUrl>(folder) : std::nullopt);
+        return;
     }
-    m_selectAfterLoad = entersParentOf(folder, destination) ? std::optional<QUrl>(folder) : std::nullopt;
-
-    setCurrentURL(destination);
-    setSelection({});
-    m_awaitsFolderView = true;
-    load();
+    if (archiveLookUpMayHang(folder)) {
+        backOutWhenAnswered(this, folder);
+        return;
+    }
+    leaveFailedFolderWith(*this, folder, ArchiveBrowser::parent(folder));
 }
 
 QCoro::Task<std::optional<QUrl>> BrowserState::relocatedListedFolder(const QUrl &url) const

@@ -11,6 +11,7 @@
 #include "model/locations/LocationNames.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "platform/Beep.h"
+#include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "remote/RemoteUrl.h"
@@ -81,6 +82,7 @@ std::shared_ptr<SearchRun> makeRun(const QString &text, const std::optional<QUrl
     run->scope = scope;
     run->options = options;
     run->memory = std::move(memory);
+    run->showHidden = platform::DefaultsStore::shared().boolValue(QStringLiteral("Wrenfold.settings.showHiddenFiles")).value_or(false);
     run->order = order;
     run->pageSize = kSearchPageSize;
     run->limit = kSearchPageSize;

@@ -177,6 +177,31 @@ QCoro::Task<> gatherIntoNewFolder(QPointer<BrowserState> pane, QUrl parent, QLis
         pane->selectNewItemForRenaming(folder);
 }
 
+/// Copies each item beside itself on the user-initiated pool, since a copy may be large or lie
+/// on a share; then selects the copies and lists the folder again, when the pane still shows
+/// the folder the copies were made in.
+QCoro::Task<> duplicateItems(QPointer<BrowserState> pane, QList<QUrl> urls, QUrl folder, QPointer<UndoManager> window)
+{
+    UndoManager *undoManager = window.data();
+    QFuture<QSet<QUrl>> copying = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [urls, undoManager] {
+        QSet<QUrl> copies;
+        for (const QUrl &url : urls) {
+            // A copy that fails is skipped; the service says why where it has something to say.
+            if (const std::expected<QUrl, QString> copy = FileOperations::duplicate(url, undoManager))
+                copies.insert(platform::canonicalUrl(*copy));
+        }
+        return copies;
+    });
+    const QSet<QUrl> copies = co_await copying;
+    if (copies.isEmpty())
+        platform::beep();
+    if (!pane || pane->currentURL() != folder)
+        co_return;
+    if (!copies.isEmpty())
+        pane->setSelection(copies);
+    pane->reload();
+}
+
 QCoro::Task<> trashItems(QPointer<BrowserState> pane, QList<QUrl> urls, QPointer<UndoManager> undoManager)
 {
     //: Undo action name for moving items to Trash
@@ -428,18 +453,10 @@ void BrowserState::duplicateSelection()
     const std::optional<QList<FileItem>> items = actionableSelection(*this, Action::duplicate);
     if (!items)
         return;
-    UndoManager *undoManager = keyWindowUndoManager();
-    QSet<QUrl> copies;
-    for (const FileItem &item : *items) {
-        // A copy that fails is skipped; the service says why where it has something to say.
-        if (const std::expected<QUrl, QString> copy = FileOperations::duplicate(item.url, undoManager))
-            copies.insert(platform::canonicalUrl(*copy));
-    }
-    if (copies.isEmpty())
-        platform::beep();
-    else
-        setSelection(copies);
-    reload();
+    const QPointer<BrowserState> pane = this;
+    startTask([pane, urls = FileItem::urls(*items), folder = m_currentURL, undoManager = QPointer<UndoManager>(keyWindowUndoManager())] {
+        duplicateItems(pane, urls, folder, undoManager);
+    });
 }
 
 void BrowserState::moveSelectionToTrash()

@@ -61,7 +61,9 @@ public:
     // ---- Copies, moves and the Trash (stand-ins) ------------------------------------------
 
     /// Copies `url` beside itself under a free name, records it and registers the undo step
-    /// "Duplicate"; answers the copy's URL.
+    /// "Duplicate"; answers the copy's URL. Blocks on the disk (the copy may be large or
+    /// remote): call it off the GUI thread. `undoManager` lives on the GUI thread: the step is
+    /// registered there, not on the calling thread.
     static std::expected<QUrl, QString> duplicate(const QUrl &url, platform::UndoManager *undoManager);
     /// Moves `urls` to the Trash, remembering where they came from, records it and registers
     /// one undo step named `actionName`; reports what could not be trashed itself.

@@ -12,6 +12,9 @@ FolderRulesService &FolderRulesService::shared()
 
 void FolderRulesService::schedulePass(BrowserState *pane)
 {
+    ++m_requests;
+    // The new pass replaces the one waiting for the pane; passes of panes gone are dropped.
+    m_scheduled.removeIf([pane](const QPointer<QObject> &waiting) { return !waiting || waiting == pane; });
     m_scheduled.append(QPointer<QObject>(pane));
 }
 

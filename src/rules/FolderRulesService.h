@@ -10,7 +10,7 @@ class BrowserState;
 
 /// The folder rules: conditions and actions that tidy a folder, run when a pane has listed it.
 // TODO(stand-in): the rules, their passes and their timer come with the folder rules engine;
-// until then schedulePass() only records that it was asked.
+// until then schedulePass() only records which panes have a pass waiting.
 class FolderRulesService
 {
 public:
@@ -21,14 +21,22 @@ public:
     /// pass already waiting for that pane. Returns at once; never fails.
     void schedulePass(BrowserState *pane);
 
-    /// The panes schedulePass() was called with, oldest first (a pane freed since reads null).
+    /// The panes with a pass waiting, one entry per pane, the latest asked last (a pane freed
+    /// since reads null until the next request drops it).
     const QList<QPointer<QObject>> &scheduledPasses() const { return m_scheduled; }
-    void clearScheduledPasses() { m_scheduled.clear(); }
+    /// How many times a pass was asked for since the last clear.
+    int passRequests() const { return m_requests; }
+    void clearScheduledPasses()
+    {
+        m_scheduled.clear();
+        m_requests = 0;
+    }
 
 private:
     FolderRulesService() = default;
 
     QList<QPointer<QObject>> m_scheduled;
+    int m_requests = 0;
 };
 
 } // namespace wf

@@ -1,5 +1,7 @@
 #include "search/SearchRun.h"
 
+#include "platform/Paths.h"
+#include "platform/ThreadPools.h"
 #include "remote/RemoteUrl.h"
 
 #include <QtCore/QCoreApplication>
@@ -50,6 +52,24 @@ void SearchRun::start()
         script()(*this);
         return;
     }
+    if (std::optional<NameWalk> walk = nameWalk()) {
+        walk->limit = limit;
+        // The walk reads what it needs now: loadMore() may replace the flag and the limit
+        // while it runs.
+        platform::ThreadPools::utility()->start([walk = std::move(*walk), run = weak_from_this(), flag = cancelFlag,
+                                                 route = route] {
+            walk.run(*flag, [&](const NameWalk::Found &found) {
+                Update update;
+                update.items = found.items;
+                update.total = found.total;
+                update.isFinished = found.isFinished;
+                update.hasMore = found.total > found.items.size();
+                update.route = route;
+                post(run, flag, std::move(update));
+            });
+        });
+        return;
+    }
     Update nothing;
     nothing.isFinished = true;
     nothing.isRanked = true;
@@ -72,11 +92,31 @@ void SearchRun::loadMore()
     start();
 }
 
+std::optional<NameWalk> SearchRun::nameWalk() const
+{
+    const std::optional<QString> root = scope ? platform::localPath(*scope) : std::nullopt;
+    if (!root || !query)
+        return std::nullopt;
+    NameWalk walk;
+    walk.root = *root;
+    walk.showHidden = showHidden || options.includeHidden;
+    for (const SearchQuery::Term &term : query->terms)
+        (term.negated ? walk.unwanted : walk.wanted) << term.text;
+    if (walk.wanted.isEmpty())
+        return std::nullopt;
+    return walk;
+}
+
 void SearchRun::deliverLater(Update update)
+{
+    post(weak_from_this(), cancelFlag, std::move(update));
+}
+
+void SearchRun::post(std::weak_ptr<SearchRun> run, std::shared_ptr<CancelFlag> checking, Update update)
 {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [run = weak_from_this(), flag = cancelFlag, update = std::move(update)] {
+        [run = std::move(run), flag = std::move(checking), update = std::move(update)] {
             if (const std::shared_ptr<SearchRun> self = run.lock())
                 self->deliver(update, flag);
         },

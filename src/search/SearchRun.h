@@ -2,6 +2,7 @@
 
 #include "search/CancelFlag.h"
 #include "search/IndexSearch.h"
+#include "search/NameWalk.h"
 #include "search/SearchOptions.h"
 #include "search/SearchQuery.h"
 #include "search/SearchRoute.h"
@@ -25,9 +26,11 @@ namespace wf {
 /// (never inside start() or loadMore()), and none after cancel(): every delivery checks the
 /// cancel flag that was current when its work began. A run that is released is not cancelled,
 /// but nothing more reaches it.
-// TODO(stand-in): the routes (index, index then desktop search, server walks) come with the
-// search runs. Without a script a run answers one empty, finished update, as an index that
-// holds nothing would; a test scripts the updates.
+// TODO(stand-in): the routes (index, index then desktop search, server walks), ranking, the
+// options' filters and the walk memory come with the search runs. Without a script a run with a
+// local folder as its scope and a word to find walks the folder for names holding every word
+// (NameWalk); any other run answers one empty, finished update, as an index that holds nothing
+// would. A test scripts the updates.
 class SearchRun : public std::enable_shared_from_this<SearchRun>
 {
 public:
@@ -39,6 +42,7 @@ public:
     std::optional<QUrl> scope; ///< none: the whole computer
     SearchOptions options;
     std::shared_ptr<SearchWalkMemory> memory; ///< the pane's; none for the Large files listing
+    bool showHidden = false; ///< dot-entries are found too (the pane shows hidden files)
     IndexSearch::Order order = IndexSearch::Order::bestMatch;
     int pageSize = 500;
     int limit = 500;
@@ -72,6 +76,12 @@ public:
     static void setScriptForTesting(Script script);
 
 private:
+    /// The walk that stands in for the routes: for a local folder scope and a query with at
+    /// least one word to find.
+    std::optional<NameWalk> nameWalk() const;
+    /// Posts `update` to the GUI thread for `run`, to be delivered unless `checking` is set by
+    /// then. Any thread.
+    static void post(std::weak_ptr<SearchRun> run, std::shared_ptr<CancelFlag> checking, Update update);
     void deliver(Update update, const std::shared_ptr<CancelFlag> &checking);
 };
 

@@ -45,7 +45,7 @@ public:
 
     void record(const QString &step)
     {
-        const int passes = int(FolderRulesService::shared().scheduledPasses().size());
+        const int passes = FolderRulesService::shared().passRequests();
         if (tracesTurns && passes > m_passesSeen)
             calls << QStringLiteral("schedulePass");
         m_passesSeen = passes;

@@ -248,7 +248,8 @@ TEST_F(PaneHistory, BackingOutGoesBackThenBesideTheArchiveThenHome)
         {"the pane has moved on: only loading and the tracker end", X, {A}, XY, {}, {A}, Z},
         {"to the newest back entry, selecting the failed folder in its parent", XY, {A, X}, XY, X, {A}, XY},
         {"to the newest back entry elsewhere", XY, {A, Z}, XY, Z, {A}, std::nullopt},
-        {"an archive's root with no history: beside the archive", root, {}, root, local(tree(QStringLiteral("Downloads"))), {}, std::nullopt},
+        {"an archive's root with no history: beside the archive, the archive selected", root, {}, root,
+         local(tree(QStringLiteral("Downloads"))), {}, local(archive)},
         {"no history outside an archive: home", XY, {}, XY, home, {}, std::nullopt},
     };
     for (const Case &c : cases) {

@@ -299,6 +299,50 @@ TEST_F(PaneLoadFailure, TheLookUpsNeverTouchAFolderOnANetworkMount)
     }
 }
 
+TEST_F(PaneLoadFailure, LeavingAnArchiveOnANetworkMountReadsItOffTheGuiThread)
+{
+    TempTree tree;
+    const QString share = tree.dir(QStringLiteral("net/share"));
+    const QString disk = tree.dir(QStringLiteral("disk"));
+    FixtureMounts mounts(tree, "60 28 0:60 / " + share.toUtf8() + " rw - cifs //nas/share rw\n");
+    CountingFileSystemCalls calls;
+
+    enum class Way { up, backOut };
+    struct Case {
+        const char *name;
+        QString folder;
+        Way way;
+        bool network;
+    };
+    const Case cases[] = {
+        {"up from a local archive", disk, Way::up, false},
+        {"up from an archive on a share", share, Way::up, true},
+        {"backing out of a local archive, no history", disk, Way::backOut, false},
+        {"backing out of an archive on a share, no history", share, Way::backOut, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = tree.file(c.folder.mid(tree.path().size() + 1) + QStringLiteral("/photos.zip"), "PK");
+        QUrl root;
+        root.setScheme(QLatin1String(kArchiveEntryScheme));
+        root.setHost(QString());
+        root.setPath(archive);
+        BrowserState pane(root);
+        calls.reset();
+        if (c.way == Way::up)
+            pane.goUp();
+        else
+            pane.backOut(root);
+        ASSERT_TRUE(waitUntil([&] { return listed(pane, local(c.folder)); }));
+        EXPECT_EQ(pane.selection(), QSet<QUrl>{local(archive)});
+        EXPECT_FALSE(calls.callsUnder(archive).isEmpty()) << "the archive was looked for";
+        if (c.network) {
+            EXPECT_EQ(calls.guiThreadCallsUnder(share), QList<QByteArray>{});
+        }
+        EXPECT_EQ(pane.backStack().isEmpty(), c.way == Way::backOut);
+    }
+}
+
 TEST_F(PaneLoadFailure, ServerAndArchiveFailuresShowTheirOwnMessages)
 {
     RemoteSessionRegistry::shared().setListSourceForTesting([](const QUrl &) {

@@ -138,6 +138,25 @@ TEST_F(PaneLoad, AppliesAListingInItsStepsInOneTurnAndAReloadOfTheSameFolderChan
     EXPECT_EQ(pane.itemsRevision(), revision + 2);
 }
 
+TEST_F(PaneLoad, EachPaneKeepsOneWaitingRulesPassAndAClosedPaneNone)
+{
+    TempTree tree;
+    const QUrl folder = local(tree.dir(QStringLiteral("docs")));
+    const FolderRulesService &rules = FolderRulesService::shared();
+    auto first = std::make_unique<LoadingPane>(folder);
+    LoadingPane second(folder);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(loadAndWait(*first));
+    ASSERT_TRUE(loadAndWait(second));
+    ASSERT_TRUE(loadAndWait(*first));
+    EXPECT_EQ(rules.scheduledPasses(), (QList<QPointer<QObject>>{&second, first.get()})) << "one each, the latest asked last";
+
+    first.reset();
+    ASSERT_TRUE(loadAndWait(second));
+    EXPECT_EQ(rules.scheduledPasses(), QList<QPointer<QObject>>{&second}) << "the closed pane's pass is dropped";
+    EXPECT_EQ(rules.passRequests(), 6);
+}
+
 TEST_F(PaneLoad, ALargeFolderIsAnnouncedExactlyWhenItsListingChanged)
 {
     // Large enough that the comparison with the shown listing runs on the pool.

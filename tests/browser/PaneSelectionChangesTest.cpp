@@ -108,23 +108,29 @@ class PaneSelectionDuplicate : public SelectionTest
 {
 };
 
-TEST_F(PaneSelectionDuplicate, SelectsTheCopiesAndBeepsOnlyWhenNoneWasMade)
+TEST_F(PaneSelectionDuplicate, CopiesOffTheGuiThreadThenSelectsTheCopiesAndBeepsOnlyWhenNoneWasMade)
 {
     const QUrl here = local(QStringLiteral("/data/docs"));
+    const QUrl elsewhere = local(QStringLiteral("/data/music"));
     const QUrl a = local(QStringLiteral("/data/docs/a.txt"));
     const QUrl b = local(QStringLiteral("/data/docs/b.txt"));
+    const QSet<QUrl> bothCopies{local(QStringLiteral("/data/docs/a.txt copy")), local(QStringLiteral("/data/docs/b.txt copy"))};
     struct Case {
         const char *name;
         QSet<QUrl> failing;
+        bool movesOn; ///< the person goes elsewhere before the copies are made
         QSet<QUrl> selectedAfter;
         int beeps;
+        int reloads;
     };
     const Case cases[] = {
-        {"both copied", {}, {local(QStringLiteral("/data/docs/a.txt copy")), local(QStringLiteral("/data/docs/b.txt copy"))}, 0},
-        {"one failing is skipped", {a}, {local(QStringLiteral("/data/docs/b.txt copy"))}, 0},
-        {"all failing", {a, b}, {a, b}, 1},
+        {"both copied", {}, false, bothCopies, 0, 1},
+        {"one failing is skipped", {a}, false, {local(QStringLiteral("/data/docs/b.txt copy"))}, 0, 1},
+        {"all failing", {a, b}, false, {a, b}, 1, 1},
+        {"the pane went elsewhere meanwhile: copied, nothing selected there", {}, true, {}, 0, 0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         RecordingHost host;
         auto pane = paneAt(here, entriesAt({a, b}), {a, b}, &host);
         calls.clear();
@@ -132,11 +138,17 @@ TEST_F(PaneSelectionDuplicate, SelectsTheCopiesAndBeepsOnlyWhenNoneWasMade)
         duplicateFailures = c.failing;
         const int refreshes = pane->refreshToken();
         pane->duplicateSelection();
-        EXPECT_EQ(ops(), (QStringList{QStringLiteral("duplicate"), QStringLiteral("duplicate")})) << c.name;
-        EXPECT_EQ(calls.value(0).undo, &host.undo()) << c.name;
-        EXPECT_EQ(pane->selection(), c.selectedAfter) << c.name;
-        EXPECT_EQ(platform::beepCount(), c.beeps) << c.name;
-        EXPECT_EQ(pane->refreshToken(), refreshes + 1) << c.name;
+        EXPECT_TRUE(calls.isEmpty()) << "nothing is copied inside the command";
+        if (c.movesOn)
+            pane->navigate(elsewhere);
+        finishTasks();
+        EXPECT_EQ(ops(), (QStringList{QStringLiteral("duplicate"), QStringLiteral("duplicate")}));
+        EXPECT_EQ(calls.value(0).undo, &host.undo());
+        EXPECT_FALSE(calls.value(0).onGuiThread);
+        EXPECT_FALSE(calls.value(1).onGuiThread);
+        EXPECT_EQ(pane->selection(), c.selectedAfter);
+        EXPECT_EQ(platform::beepCount(), c.beeps);
+        EXPECT_EQ(pane->refreshToken(), refreshes + c.reloads);
     }
 }
 

@@ -21,7 +21,10 @@
 #include <QtCore/QMetaMethod>
 #include <QtTest/QSignalSpy>
 
+#include <QtCore/QThread>
+
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace wf::test {
@@ -64,6 +67,7 @@ struct ServiceCall {
     bool insideGrouping = false; ///< an activity grouping was running
     platform::UndoManager *undo = nullptr;
     BrowserState *pane = nullptr;
+    bool onGuiThread = true;
 };
 
 /// Lets every task a selection action started finish: work on the pools, the queued starts of
@@ -152,9 +156,13 @@ protected:
     std::function<void(const QList<QUrl> &, const QUrl &, platform::UndoManager *)> whileTransferring;
 
 private:
+    std::mutex m_callsLock; // services that run on the pools record from there
+
     void record(ServiceCall call)
     {
         call.insideGrouping = ActivityLog::isGrouping();
+        call.onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        std::lock_guard guard(m_callsLock);
         calls.append(std::move(call));
     }
 

@@ -8,9 +8,11 @@
 #include "platform/ExtendedAttributes.h"
 #include "platform/FileSystemCalls.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 #include <QtCore/QMap>
 #include <QtCore/QMultiHash>
+#include <QtCore/QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -133,31 +135,39 @@ public:
     }
 
     /// The paths called for that are `root` or lie below it.
-    QList<QByteArray> callsUnder(const QString &root) const
-    {
-        const QByteArray prefix = root.toUtf8();
-        std::lock_guard guard(m_lock);
-        QList<QByteArray> found;
-        for (const QByteArray &path : m_paths) {
-            if (path == prefix || path.startsWith(prefix + '/'))
-                found.append(path);
-        }
-        return found;
-    }
+    QList<QByteArray> callsUnder(const QString &root) const { return under(root, false); }
+    /// The same, of the calls made on the GUI thread only.
+    QList<QByteArray> guiThreadCallsUnder(const QString &root) const { return under(root, true); }
     void reset()
     {
         std::lock_guard guard(m_lock);
         m_paths.clear();
+        m_onGuiThread.clear();
     }
 
 private:
     void record(const QByteArray &path)
     {
+        const bool onGuiThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
         std::lock_guard guard(m_lock);
         m_paths.append(path);
+        m_onGuiThread.append(onGuiThread);
+    }
+    QList<QByteArray> under(const QString &root, bool guiThreadOnly) const
+    {
+        const QByteArray prefix = root.toUtf8();
+        std::lock_guard guard(m_lock);
+        QList<QByteArray> found;
+        for (qsizetype i = 0; i < m_paths.size(); ++i) {
+            const QByteArray &path = m_paths[i];
+            if ((!guiThreadOnly || m_onGuiThread[i]) && (path == prefix || path.startsWith(prefix + '/')))
+                found.append(path);
+        }
+        return found;
     }
     mutable std::mutex m_lock;
     QList<QByteArray> m_paths;
+    QList<bool> m_onGuiThread;
 };
 
 /// A cloud probe that answers from tables keyed by path; an item not in the table answers

@@ -2,6 +2,7 @@
 // paging under a fresh flag, and the route a query takes.
 
 #include "search/SearchRun.h"
+#include "support/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -141,4 +142,89 @@ TEST(SearchRun, QueryAndRoute)
             EXPECT_EQ(query->kinds, c.kinds);
         EXPECT_EQ(SearchRun::routeFor(query, options, c.scope), c.route);
     }
+}
+
+// ---- The stand-in walk of a local folder ------------------------------------------------------
+
+namespace {
+
+/// Runs a search of `text` in `root` as a pane would, without a script, and gathers its
+/// updates until the last.
+QList<SearchRun::Update> walked(const QString &root, const QString &text, int limit = 500)
+{
+    QList<SearchRun::Update> received;
+    std::shared_ptr<SearchRun> search = recordingRun(received);
+    search->text = text;
+    search->scope = QUrl::fromLocalFile(root);
+    search->limit = limit;
+    search->pageSize = limit;
+    search->query = SearchRun::makeQuery(text, search->options);
+    search->start();
+    EXPECT_TRUE(test::waitUntil([&] { return !received.isEmpty() && received.last().isFinished; }));
+    return received;
+}
+
+QStringList names(const QList<FileItem> &items)
+{
+    QStringList found;
+    for (const FileItem &item : items)
+        found << item.name;
+    found.sort();
+    return found;
+}
+
+} // namespace
+
+TEST(SearchRunWalk, NamesMatchWithoutRegardToCaseOrAccents)
+{
+    test::TempTree tree;
+    // "café" twice: composed, and "e" followed by a combining acute accent.
+    for (const QString &name : {QStringLiteral("Café.txt"), QStringLiteral("CAFE.md"), QStringLiteral("cafe\u0301 menu"),
+                                QStringLiteral("caffè.txt"), QStringLiteral("decaf.txt"), QStringLiteral("sub/Cafés")})
+        tree.file(name, "x");
+    const QStringList cafe{QStringLiteral("CAFE.md"), QStringLiteral("Café.txt"), QStringLiteral("Cafés"),
+                           QStringLiteral("cafe\u0301 menu")};
+    struct Case {
+        const char *name;
+        QString text;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"plain letters find accented names", QStringLiteral("cafe"), cafe},
+        {"an accented word finds plain names", QStringLiteral("CAFÉ"), cafe},
+        {"every word must occur", QStringLiteral("caf txt"), {QStringLiteral("Café.txt"), QStringLiteral("caffè.txt"), QStringLiteral("decaf.txt")}},
+        {"a negated word keeps names out", QStringLiteral("cafe -menu"), {QStringLiteral("CAFE.md"), QStringLiteral("Café.txt"), QStringLiteral("Cafés")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<SearchRun::Update> received = walked(tree.path(), c.text);
+        ASSERT_FALSE(received.isEmpty());
+        EXPECT_EQ(names(received.last().items), c.found);
+        EXPECT_EQ(received.last().total, c.found.size());
+        EXPECT_FALSE(received.last().isRanked) << "a walk has no relevance order";
+    }
+}
+
+TEST(SearchRunWalk, PagesCountEveryMatchAndACancelledWalkDeliversNothing)
+{
+    test::TempTree tree;
+    for (int i = 0; i < 7; ++i)
+        tree.file(QStringLiteral("d%1/report %1.txt").arg(i), "x");
+
+    const QList<SearchRun::Update> first = walked(tree.path(), QStringLiteral("report"), 3);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first.last().items.size(), 3);
+    EXPECT_EQ(first.last().total, 7);
+    EXPECT_TRUE(first.last().hasMore);
+
+    QList<SearchRun::Update> received;
+    std::shared_ptr<SearchRun> search = recordingRun(received);
+    search->text = QStringLiteral("report");
+    search->scope = QUrl::fromLocalFile(tree.path());
+    search->query = SearchRun::makeQuery(search->text, search->options);
+    search->start();
+    search->cancel();
+    test::drainPools();
+    runQueuedCalls();
+    EXPECT_TRUE(received.isEmpty());
 }
