@@ -169,7 +169,7 @@ void BrowserState::handleVolumeChange()
     // The Trash lists the Trash folders of the mounted volumes too, and a location on a volume
     // may have come or gone with it.
     const std::optional<QString> path = platform::localPath(m_currentURL);
-    if (path && (*path == homeTrashURL().toLocalFile() || volumeRoot(*path)))
+    if (path && (*path == platform::localPathOrEmpty(homeTrashURL()) || volumeRoot(*path)))
         load();
 }
 
@@ -242,7 +242,7 @@ void BrowserState::navigate(const QUrl &url, bool pushHistory, bool stayInPane)
         const QDateTime now = QDateTime::currentDateTimeUtc();
         if (target.isLocalFile() && !isVirtualLocation(target)) {
             if (TypedPathRecorder *recorder = TypedPathRecorder::shared())
-                recorder->recordTypedPath(target.toLocalFile());
+                recorder->recordTypedPath(platform::localPathOrEmpty(target));
         }
         recordRecentFolderVisit(target, now);
         SearchUsage::recordUse(target, now, platform::DefaultsStore::shared());

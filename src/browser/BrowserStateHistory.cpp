@@ -92,7 +92,7 @@ std::optional<QUrl> searchNearestFolder(const QUrl &url)
     if (isFolder(url))
         return std::nullopt;
     QUrl candidate = parentLocation(url);
-    while (candidate.toLocalFile() != QLatin1String("/") && !isFolder(candidate))
+    while (platform::localPathOrEmpty(candidate) != QLatin1String("/") && !isFolder(candidate))
         candidate = parentLocation(candidate);
     return isFolder(candidate) ? std::optional<QUrl>(candidate) : std::nullopt;
 }

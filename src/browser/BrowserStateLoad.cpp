@@ -369,14 +369,14 @@ void BrowserState::selectEntryAfterLoad(const QList<FileItem> &listing)
     // The entry itself wins over one that only shares its name: the Trash lists the Trash
     // folders of several volumes together, and a same-named item of another volume must not
     // be selected for an action that follows.
-    const QString name = target.fileName(QUrl::FullyDecoded);
+    const QString name = platform::urlFileName(target);
     const FileItem *chosen = nullptr;
     for (const FileItem &item : listing) {
         if (item.url == target) {
             chosen = &item;
             break;
         }
-        if (!chosen && item.url.fileName(QUrl::FullyDecoded) == name)
+        if (!chosen && platform::urlFileName(item.url) == name)
             chosen = &item;
     }
     if (!chosen)
