@@ -9,6 +9,7 @@
 #include "browser/LocationRelations.h"
 #include "browser/SettledFuture.h"
 #include "model/FileIdentity.h"
+#include "model/FolderHandle.h"
 #include "model/FileItemReader.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/locations/FolderOpenTracker.h"
@@ -66,7 +67,8 @@ std::optional<BrowserState::ListedIdentity> identityOf(const QUrl &url, const st
     const std::optional<FileStatus> status = fileStatus(url);
     if (!status)
         return std::nullopt;
-    return BrowserState::ListedIdentity{url, status->identity.device, status->identity.inode, status->birthTime};
+    return BrowserState::ListedIdentity{url, status->identity.device, status->identity.inode, status->birthTime,
+                                        FolderHandle::hold(url, status->identity)};
 }
 
 std::optional<KindFilter> chipOf(const FileItem &item)
