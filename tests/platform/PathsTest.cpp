@@ -127,8 +127,9 @@ TEST(Paths, PathsThatNameNoFileCannotBeActedOn)
                                 QStringLiteral("/tmp/a") + QChar(0xD800), QStringLiteral("/tmp/a") + QChar(0xDC20)}) {
         EXPECT_FALSE(nativePath(path).has_value());
         EXPECT_FALSE(isActionablePath(path));
-        if (!path.contains(QChar(0)))
+        if (!path.contains(QChar(0))) {
             EXPECT_FALSE(fileUrl(path).isValid()) << "no URL for a name that no bytes make";
+        }
     }
     EXPECT_EQ(localPath(QUrl::fromEncoded("file:///a%00b")).value_or(QString()).contains(QChar(0)), true);
     EXPECT_FALSE(nativePath(localPath(QUrl::fromEncoded("file:///a%00b")).value_or(QString())).has_value());
