@@ -17,7 +17,7 @@ struct ArchiveText {
 
 QString lowerName(const QUrl &url)
 {
-    return platform::lastPathComponent(url.path(QUrl::FullyDecoded)).toLower();
+    return platform::lastPathComponent(platform::urlPath(url)).toLower();
 }
 
 // The text after the last dot of a lower-cased name; none for a dot-file's name.
@@ -48,7 +48,9 @@ QUrl ArchiveBrowser::pathURL(const QUrl &url)
 {
     if (!isEntryURL(url))
         return url;
-    return QUrl::fromLocalFile(url.path(QUrl::FullyDecoded));
+    QUrl local = QUrl::fromLocalFile(QStringLiteral("/"));
+    platform::setUrlPath(local, platform::urlPath(url));
+    return local;
 }
 
 bool ArchiveBrowser::isEntryURL(const QUrl &url)
@@ -80,7 +82,7 @@ bool ArchiveBrowser::canBrowse(const FileItem &item)
 
 QUrl ArchiveBrowser::entryURL(const QUrl &archive, const QString &innerPath)
 {
-    QString path = archive.path(QUrl::FullyDecoded);
+    QString path = platform::urlPath(archive);
     if (!innerPath.isEmpty()) {
         if (!path.endsWith(QLatin1Char('/')))
             path += QLatin1Char('/');
@@ -88,7 +90,7 @@ QUrl ArchiveBrowser::entryURL(const QUrl &archive, const QString &innerPath)
     }
     QUrl url;
     url.setScheme(QLatin1String(kArchiveEntryScheme));
-    url.setPath(path, QUrl::DecodedMode);
+    platform::setUrlPath(url, path);
     return url;
 }
 
@@ -96,7 +98,7 @@ std::optional<ArchiveBrowser::Split> ArchiveBrowser::split(const QUrl &url)
 {
     if (!isEntryURL(url))
         return std::nullopt;
-    const QString full = platform::canonicalPath(url.path(QUrl::FullyDecoded));
+    const QString full = platform::canonicalPath(platform::urlPath(url));
     for (QString candidate = full; candidate.size() > 1; candidate = platform::deletingLastPathComponent(candidate)) {
         const std::optional<QByteArray> native = platform::nativePath(candidate);
         if (!native)
@@ -119,7 +121,7 @@ std::optional<ArchiveBrowser::RootParent> ArchiveBrowser::parent(const QUrl &arc
     const std::optional<Split> parts = split(archiveRoot);
     if (!parts || !parts->innerPath.isEmpty())
         return std::nullopt;
-    const QString archive = parts->archive.toLocalFile();
+    const QString archive = platform::localPathOrEmpty(parts->archive);
     return RootParent{platform::fileUrl(platform::deletingLastPathComponent(archive)), parts->archive};
 }
 

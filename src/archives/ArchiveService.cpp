@@ -12,7 +12,7 @@ WF_DEFINE_LOG(lcArchives, "archives")
 
 QString ArchiveService::nameWithoutArchiveExtension(const QUrl &archive)
 {
-    const QString name = archive.fileName();
+    const QString name = platform::urlFileName(archive); // the exact name: the destination is made from it
     const QString lower = name.toLower();
     for (const QLatin1StringView suffix : {QLatin1StringView(".tar.gz"), QLatin1StringView(".tar.bz2"),
                                            QLatin1StringView(".tar.xz"), QLatin1StringView(".tar.z")}) {

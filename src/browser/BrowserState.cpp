@@ -151,7 +151,7 @@ void BrowserState::observeNotifications()
         const std::optional<QUrl> url = urlObject(n);
         if (!url)
             return;
-        PaneTask::start(this, [path = url->path(QUrl::FullyDecoded)](const PaneTask &task) {
+        PaneTask::start(this, [path = platform::urlPath(*url)](const PaneTask &task) {
             task.pane()->editedTagPaths().insert(path);
         });
     });
@@ -178,7 +178,7 @@ void BrowserState::handleVolumeChange()
     // The Trash lists the Trash folders of the mounted volumes too, and a location on a volume
     // may have come or gone with it.
     const std::optional<QString> path = platform::localPath(m_currentURL);
-    if (!path || (*path != homeTrashURL().toLocalFile() && !volumeRoot(*path)))
+    if (!path || (*path != platform::localPathOrEmpty(homeTrashURL()) && !volumeRoot(*path)))
         return;
     // Search results shown here are searched again; a load would put the folder's entries
     // in their place while the pane still says it searches.
@@ -257,7 +257,7 @@ void BrowserState::navigate(const QUrl &url, bool pushHistory, bool stayInPane)
         const QDateTime now = QDateTime::currentDateTimeUtc();
         if (target.isLocalFile() && !isVirtualLocation(target)) {
             if (TypedPathRecorder *recorder = TypedPathRecorder::shared())
-                recorder->recordTypedPath(target.toLocalFile());
+                recorder->recordTypedPath(platform::localPathOrEmpty(target));
         }
         recordRecentFolderVisit(target, now);
         SearchUsage::recordUse(target, now, platform::DefaultsStore::shared());

@@ -45,6 +45,7 @@ class QMimeData;
 namespace wf {
 
 class DirectoryWatcher;
+class FolderHandle;
 class FolderViewStore;
 namespace platform {
 class UndoManager;
@@ -148,6 +149,8 @@ public:
         /// Nanoseconds since the epoch, where the file system keeps birth times: a folder made
         /// at a reused inode number is not the folder that was listed.
         std::optional<qint64> birthTime;
+        /// The folder itself, held where that is safe: it is found again wherever it went.
+        std::shared_ptr<const FolderHandle> handle;
         friend bool operator==(const ListedIdentity &, const ListedIdentity &) = default;
     };
 
@@ -262,8 +265,9 @@ public:
     /// archive selected; looked up as goUp() does, so on a share the move waits for the
     /// answer), else home. `folder` goes on neither stack and the search state stays.
     void backOut(const QUrl &folder);
-    /// Where the listed folder went when it is no longer at `url`: found again by its identity
-    /// (listedIdentity) near its old path, on the same file system. Nothing unless `url` is a
+    /// Where the listed folder went when it is no longer at `url`: read back from the folder
+    /// the pane holds (listedIdentity's handle, on local fixed volumes), wherever it went, else
+    /// found again by its identity near its old path, on the same file system. Nothing unless `url` is a
     /// local folder that is gone, on no unmounted volume and no network mount, listed last
     /// under `url` (or a spelling of it), found elsewhere as a folder with the same birth time
     /// where one was kept, and not in a Trash. The checks that need no disk come first, on the

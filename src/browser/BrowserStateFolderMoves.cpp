@@ -39,7 +39,7 @@ std::optional<QUrl> BrowserState::folderMoveRewrite(const QUrl &url, const QStri
 {
     if (!url.isLocalFile())
         return std::nullopt;
-    const QString path = url.toLocalFile();
+    const QString path = platform::localPathOrEmpty(url);
     const QString prefix = oldPath == QLatin1String("/") ? oldPath : oldPath + QLatin1Char('/');
     if (path != oldPath && !path.startsWith(prefix))
         return std::nullopt;

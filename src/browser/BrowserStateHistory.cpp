@@ -8,6 +8,7 @@
 #include "browser/ComparablePath.h"
 #include "browser/LocationRelations.h"
 #include "model/FileIdentity.h"
+#include "model/FolderHandle.h"
 #include "model/locations/FolderOpenTracker.h"
 #include "network/MountTable.h"
 #include "operations/TrashFolders.h"
@@ -58,7 +59,10 @@ std::optional<QUrl> searchMovedFolder(const BrowserState::ListedIdentity &listed
 {
     if (isFolder(url))
         return std::nullopt;
-    const std::optional<QUrl> found = resolveVolPath(listed.device, listed.fileID, listed.url);
+    // A held folder is where the kernel says it is, however far it went; only one on a
+    // removable or network volume, never held, is searched for near its old path.
+    const std::optional<QUrl> found =
+        listed.handle ? listed.handle->currentURL() : resolveVolPath(listed.device, listed.fileID, listed.url);
     if (!found)
         return std::nullopt;
     // Read again by path: the entry the search matched may have been replaced since, and a
@@ -92,7 +96,7 @@ std::optional<QUrl> searchNearestFolder(const QUrl &url)
     if (isFolder(url))
         return std::nullopt;
     QUrl candidate = parentLocation(url);
-    while (candidate.toLocalFile() != QLatin1String("/") && !isFolder(candidate))
+    while (platform::localPathOrEmpty(candidate) != QLatin1String("/") && !isFolder(candidate))
         candidate = parentLocation(candidate);
     return isFolder(candidate) ? std::optional<QUrl>(candidate) : std::nullopt;
 }

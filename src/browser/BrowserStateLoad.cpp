@@ -9,6 +9,7 @@
 #include "browser/LocationRelations.h"
 #include "browser/SettledFuture.h"
 #include "model/FileIdentity.h"
+#include "model/FolderHandle.h"
 #include "model/FileItemReader.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/locations/FolderOpenTracker.h"
@@ -66,7 +67,8 @@ std::optional<BrowserState::ListedIdentity> identityOf(const QUrl &url, const st
     const std::optional<FileStatus> status = fileStatus(url);
     if (!status)
         return std::nullopt;
-    return BrowserState::ListedIdentity{url, status->identity.device, status->identity.inode, status->birthTime};
+    return BrowserState::ListedIdentity{url, status->identity.device, status->identity.inode, status->birthTime,
+                                        FolderHandle::hold(url, status->identity)};
 }
 
 std::optional<KindFilter> chipOf(const FileItem &item)
@@ -369,14 +371,14 @@ void BrowserState::selectEntryAfterLoad(const QList<FileItem> &listing)
     // The entry itself wins over one that only shares its name: the Trash lists the Trash
     // folders of several volumes together, and a same-named item of another volume must not
     // be selected for an action that follows.
-    const QString name = target.fileName(QUrl::FullyDecoded);
+    const QString name = platform::urlFileName(target);
     const FileItem *chosen = nullptr;
     for (const FileItem &item : listing) {
         if (item.url == target) {
             chosen = &item;
             break;
         }
-        if (!chosen && item.url.fileName(QUrl::FullyDecoded) == name)
+        if (!chosen && platform::urlFileName(item.url) == name)
             chosen = &item;
     }
     if (!chosen)

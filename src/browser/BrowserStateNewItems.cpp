@@ -37,7 +37,7 @@ namespace {
 /// The name an entry is followed by: the last component of its decoded path.
 QString entryName(const QUrl &url)
 {
-    return platform::lastPathComponent(url.path(QUrl::FullyDecoded));
+    return platform::lastPathComponent(platform::urlPath(url));
 }
 
 /// Creates a new item in `folder` on the user-initiated pool (the folder may lie on a network

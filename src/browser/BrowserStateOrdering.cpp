@@ -36,7 +36,7 @@ bool mayMeasure(const QUrl &folder)
 {
     if (!folder.isLocalFile())
         return false;
-    const QString path = platform::canonicalPath(folder.toLocalFile());
+    const QString path = platform::localPathOrEmpty(folder);
     const QString normalized = MountTable::normalizedPath(path);
     for (const QString &mountPoint : MountTable::shared().networkMountPoints(false)) {
         if (normalized == mountPoint || startsWithFolder(normalized, mountPoint))

@@ -291,7 +291,7 @@ QCoro::Task<std::optional<QList<FileItem>>> BrowserState::outlineListing(PaneTas
         archiveFolder = url;
     } else if (url.isLocalFile() && ArchiveBrowser::hasBrowsableExtension(url)) {
         // A folder may carry an archive's name; only the disk can tell, and it may be a share.
-        const QString path = url.toLocalFile();
+        const QString path = platform::localPathOrEmpty(url);
         QFuture<bool> folderCheck = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [path] { return isDirectoryAt(path); });
         const std::optional<bool> isFolder = co_await settled(folderCheck);
         if (!task.isLive())

@@ -66,7 +66,7 @@ QList<FileItem> BrowserState::carryTagNames(const QList<FileItem> &listing)
         edited.insert(platform::canonicalPath(path));
     QHash<QUrl, QStringList> shown;
     for (const FileItem &item : std::as_const(m_items)) {
-        if (item.tagNames && !item.tagNames->isEmpty() && !edited.contains(item.url.path(QUrl::FullyDecoded)))
+        if (item.tagNames && !item.tagNames->isEmpty() && !edited.contains(platform::urlPath(item.url)))
             shown.insert(item.url, *item.tagNames);
     }
     return carriedOver(listing, shown, [](FileItem &item, const QStringList &names) { item.tagNames = names; });
@@ -121,7 +121,7 @@ QCoro::Task<> BrowserState::refreshTagNames(const QUrl &url)
         for (const QString &path : std::as_const(m_editedTagPaths))
             paths.insert(platform::canonicalPath(path));
         for (const QUrl &item : all) {
-            if (paths.contains(item.path(QUrl::FullyDecoded)))
+            if (paths.contains(platform::urlPath(item)))
                 edited.append(item);
         }
     }

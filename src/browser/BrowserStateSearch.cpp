@@ -398,7 +398,7 @@ QCoro::Task<> BrowserState::probeFolder(PaneTask task, QUrl folder)
 IndexSearch::Request BrowserState::largeFilesProbeRequest(const QUrl &folder)
 {
     IndexSearch::Request request;
-    request.scope = platform::canonicalPath(folder.toLocalFile());
+    request.scope = platform::localPathOrEmpty(folder);
     request.directChildrenOnly = false;
     request.includeHidden = false;
     request.minSize = largeFilesOptions().sizeBounds().lower;

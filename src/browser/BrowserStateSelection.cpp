@@ -372,7 +372,7 @@ void BrowserState::open(const FileItem &item)
         return;
     }
     QUrl destination = parentLocation(url);
-    destination.setPath(platform::appendingPathComponent(destination.path(QUrl::FullyDecoded), name), QUrl::DecodedMode);
+    platform::setUrlPath(destination, platform::appendingPathComponent(platform::urlPath(destination), name));
     destination = platform::canonicalUrl(destination);
     insertPlaceholder(destination);
     const QPointer<UndoManager> undoManager = keyWindowUndoManager();

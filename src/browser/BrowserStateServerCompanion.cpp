@@ -194,7 +194,7 @@ QList<QUrl> BrowserState::serverTreeRoots() const
     for (const VolumesCache::Volume &volume : VolumesCache::shared().volumes()) {
         if (standardizedPath(volume.url) == QLatin1String("/"))
             continue;
-        if (volume.url.isLocalFile() && onNetworkMount(MountTable::normalizedPath(volume.url.toLocalFile())))
+        if (volume.url.isLocalFile() && onNetworkMount(MountTable::normalizedPath(platform::localPathOrEmpty(volume.url))))
             continue;
         const QUrl root = TreeStore::canonicalURL(volume.url);
         if (!roots.contains(root))

@@ -42,7 +42,7 @@ void BrowserState::watchCurrentFolder()
 {
     DirectoryWatcher &watcher = *m_directoryWatcher;
     // The Trash shows the Trash folders of every volume together, so it watches them all.
-    if (platform::localPath(m_currentURL) == homeTrashURL().toLocalFile()) {
+    if (platform::localPath(m_currentURL) == platform::localPathOrEmpty(homeTrashURL())) {
         watcher.watch(allTrashFolderURLs());
         return;
     }

@@ -34,9 +34,9 @@ QString withTrailingSlash(QString text)
 QUrl parentLocation(const QUrl &url)
 {
     if (url.isLocalFile())
-        return platform::fileUrl(platform::deletingLastPathComponent(url.toLocalFile()));
+        return platform::fileUrl(platform::deletingLastPathComponent(platform::localPathOrEmpty(url)));
     QUrl parent = url;
-    parent.setPath(platform::deletingLastPathComponent(url.path(QUrl::FullyDecoded)), QUrl::DecodedMode);
+    platform::setUrlPath(parent, platform::deletingLastPathComponent(platform::urlPath(url)));
     return parent;
 }
 
@@ -56,8 +56,8 @@ bool isSameOrInside(const QUrl &url, const QUrl &folder)
 {
     if (remoteServerKey(url) != remoteServerKey(folder))
         return false;
-    const QString path = url.path(QUrl::FullyDecoded);
-    const QString folderPath = folder.path(QUrl::FullyDecoded);
+    const QString path = platform::urlPath(url);
+    const QString folderPath = platform::urlPath(folder);
     return path == folderPath || withTrailingSlash(path).startsWith(withTrailingSlash(folderPath));
 }
 

@@ -25,7 +25,7 @@ bool FolderSizeCache::canMeasure(const QUrl &folder)
 {
     if (!folder.isLocalFile() || isRemoteOrNetworkMount(folder) || ICloudStatusService::isCloudLocation(folder))
         return false;
-    const QString path = platform::canonicalPath(folder.toLocalFile());
+    const QString path = platform::localPathOrEmpty(folder);
     const QString pages = QLatin1StringView(kVirtualPagePrefix);
     if (path.startsWith(pages) || path == pages.chopped(1))
         return false;

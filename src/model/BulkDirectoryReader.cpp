@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <list>
 
 namespace wf {
 
@@ -184,6 +185,92 @@ BulkDirectoryReader::walk(const QString &root, const WalkOptions &options, const
     return walkWithPaths(root, options, [&](const std::string &, const Entry &entry) { return visit(entry); });
 }
 
+namespace {
+
+// How many folders below the root a walk keeps open at once. Each folder waiting for its
+// sub-folders to be entered would otherwise hold a descriptor, and a tree deeper than the
+// process's descriptor limit (1,024 on a usual desktop) would run out of them.
+constexpr std::size_t kMaxHeldFolders = 64;
+
+bool isOutOfDescriptors(int code)
+{
+    return code == EMFILE || code == ENFILE;
+}
+
+// A folder of the walk whose sub-folders are still to be entered. Its descriptor may be
+// closed to stay under kMaxHeldFolders and opened again, by name from its nearest open
+// ancestor, when the walk comes back to it.
+struct HeldFolder {
+    struct Open {
+        std::list<HeldFolder *> order; // oldest first
+    };
+
+    HeldFolder(Open &open, std::shared_ptr<HeldFolder> parent, std::string name, std::uint64_t device,
+               std::uint64_t inode)
+        : open(open), parent(std::move(parent)), name(std::move(name)), device(device), inode(inode)
+    {
+    }
+    ~HeldFolder() { close(); }
+    HeldFolder(const HeldFolder &) = delete;
+    HeldFolder &operator=(const HeldFolder &) = delete;
+
+    void hold(int descriptor)
+    {
+        fd = descriptor;
+        if (!parent)
+            return; // the root stays open for the whole walk
+        place = open.order.insert(open.order.end(), this);
+        while (open.order.size() > kMaxHeldFolders)
+            open.order.front()->close();
+    }
+    void close()
+    {
+        if (fd < 0)
+            return;
+        ::close(std::exchange(fd, -1));
+        if (parent)
+            open.order.erase(place);
+    }
+
+    Open &open;
+    const std::shared_ptr<HeldFolder> parent; // null for the root
+    const std::string name;
+    const std::uint64_t device;
+    const std::uint64_t inode;
+    int fd = -1;
+    std::list<HeldFolder *>::iterator place;
+};
+
+// Opens `folder` again from its nearest open ancestor, one name at a time and never through a
+// link; every folder on the way must still be the one the walk read.
+std::expected<void, BulkDirectoryReader::Error> reopen(HeldFolder &folder)
+{
+    using Error = BulkDirectoryReader::Error;
+    std::vector<HeldFolder *> chain;
+    for (HeldFolder *at = &folder; at->fd < 0; at = at->parent.get())
+        chain.push_back(at);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        HeldFolder &step = **it;
+        const int fd = ::openat(step.parent->fd, step.name.c_str(), BulkDirectoryReader::kOpenFlags);
+        if (fd < 0)
+            return std::unexpected(Error{Error::Stage::Open, errno});
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            const int code = errno;
+            ::close(fd);
+            return std::unexpected(Error{Error::Stage::Open, code});
+        }
+        if (std::uint64_t(st.st_dev) != step.device || std::uint64_t(st.st_ino) != step.inode) {
+            ::close(fd);
+            return std::unexpected(Error{Error::Stage::Open, ESTALE});
+        }
+        step.hold(fd);
+    }
+    return {};
+}
+
+} // namespace
+
 std::expected<void, BulkDirectoryReader::Error>
 BulkDirectoryReader::walkWithPaths(const QString &root, const WalkOptions &options, const PathVisitor &visit)
 {
@@ -196,20 +283,22 @@ BulkDirectoryReader::walkWithPaths(const QString &root, const WalkOptions &optio
     const std::uint64_t device = rootStat.st_dev;
 
     // Sub-folders are opened relative to their parent's descriptor, so a folder swapped for a
-    // link mid-walk is refused by O_NOFOLLOW instead of leading out of the tree. A parent stays
-    // open while any of its sub-folders waits.
+    // link mid-walk is refused by O_NOFOLLOW instead of leading out of the tree. A parent is
+    // kept while any of its sub-folders waits, open or (past kMaxHeldFolders) to be reopened.
+    HeldFolder::Open held;
     struct Pending {
-        std::shared_ptr<const Folder> parent;
+        std::shared_ptr<HeldFolder> parent;
         std::string name;
+        std::uint64_t inode = 0;
         std::string path; ///< relative to the root
     };
     std::vector<Pending> pending;
-    std::vector<std::string> subfolders;
+    std::vector<std::pair<std::string, std::uint64_t>> subfolders;
     bool stopped = false;
 
-    auto readFolder = [&](std::shared_ptr<const Folder> folder, const std::string &path) {
+    auto readFolder = [&](const std::shared_ptr<HeldFolder> &folder, const std::string &path) {
         subfolders.clear();
-        auto result = read(folder->fd(), [&](const Entry &entry) {
+        auto result = read(folder->fd, [&](const Entry &entry) {
             if (options.skipHidden && entry.isHidden())
                 return true;
             if (!visit(path, entry)) {
@@ -217,27 +306,43 @@ BulkDirectoryReader::walkWithPaths(const QString &root, const WalkOptions &optio
                 return false;
             }
             if (entry.type == Type::Directory && entry.device == device)
-                subfolders.push_back(entry.name);
+                subfolders.emplace_back(entry.name, entry.fileID);
             return true;
         });
         // Reversed, so that sub-folders are entered in listing order.
         for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) {
-            std::string childPath = path.empty() ? *it : path + '/' + *it;
-            pending.push_back(Pending{folder, std::move(*it), std::move(childPath)});
+            std::string childPath = path.empty() ? it->first : path + '/' + it->first;
+            pending.push_back(Pending{folder, std::move(it->first), it->second, std::move(childPath)});
         }
         return result;
     };
 
-    auto first = readFolder(std::make_shared<const Folder>(std::move(*rootFolder)), std::string());
+    auto rootHeld = std::make_shared<HeldFolder>(held, nullptr, std::string(), device, rootStat.st_ino);
+    rootHeld->hold(rootFolder->release());
+    auto first = readFolder(rootHeld, std::string());
     if (!first)
         return first;
     while (!stopped && !pending.empty()) {
         Pending next = std::move(pending.back());
         pending.pop_back();
-        auto folder = openAt(next.parent->fd(), next.name.c_str());
-        next.parent.reset();
-        if (folder)
-            (void)readFolder(std::make_shared<const Folder>(std::move(*folder)), next.path);
+        if (next.parent->fd < 0) {
+            // A folder that changed since it was read cannot be trusted to hold what is still
+            // to be walked: the walk fails rather than report a tree with parts missing.
+            if (auto reopened = reopen(*next.parent); !reopened)
+                return reopened;
+        }
+        auto folder = openAt(next.parent->fd, next.name.c_str());
+        if (!folder) {
+            // Any other failure (no permission, gone, swapped for a link) passes over the one
+            // sub-folder, as a person's own find would.
+            if (isOutOfDescriptors(folder.error().code))
+                return std::unexpected(folder.error());
+            continue;
+        }
+        auto child = std::make_shared<HeldFolder>(held, std::move(next.parent), std::move(next.name), device,
+                                                  next.inode);
+        child->hold(folder->release());
+        (void)readFolder(child, next.path);
     }
     return {};
 }

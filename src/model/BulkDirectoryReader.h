@@ -81,6 +81,8 @@ public:
         Folder &operator=(const Folder &) = delete;
         ~Folder();
         int fd() const { return m_fd; }
+        /// Gives up the descriptor without closing it.
+        int release() { return std::exchange(m_fd, -1); }
 
     private:
         int m_fd;
@@ -100,7 +102,8 @@ public:
     BulkDirectoryReader(const BulkDirectoryReader &) = delete;
     BulkDirectoryReader &operator=(const BulkDirectoryReader &) = delete;
 
-    /// Opens a folder for reading. A path holding U+FFFD names no file and fails with EILSEQ.
+    /// Opens a folder for reading. A path that names no file (see platform::nativePath()) fails
+    /// with EILSEQ.
     static std::expected<Folder, Error> open(const QString &path, PathLink link = PathLink::Refuse);
     /// Opens the folder `name` inside an open folder, never through a link.
     static std::expected<Folder, Error> openAt(int dirFd, const char *name);
@@ -120,8 +123,11 @@ public:
         bool skipHidden = false; ///< leave out dot-entries and never enter dot-folders
     };
     /// Visits every entry below `root`: each folder's entries before those of its sub-folders.
-    /// Never follows a link and never leaves the root's device. Fails only when the root cannot
-    /// be opened or read; a sub-folder that cannot be opened or read is passed over.
+    /// Never follows a link and never leaves the root's device. Fails when the root cannot be
+    /// opened or read, when the process runs out of descriptors, and when a folder that had to be
+    /// reopened is no longer the one that was read (ESTALE); a sub-folder that cannot be opened
+    /// or read for any other reason is passed over. Holds at most a few dozen folders open,
+    /// whatever the tree's depth.
     std::expected<void, Error> walk(const QString &root, const WalkOptions &options,
                                     const EntryVisitor &visit);
     /// Returns false to stop the walk. `folder` is the path of the entry's folder relative to

@@ -154,7 +154,7 @@ std::optional<QUrl> resolveVolPath(quint64 device, quint64 inode, const QUrl &hi
             QByteArray found;
             switch (searchBelow(search, folder, searched, found)) {
             case Outcome::found:
-                return platform::fileUrl(platform::decodedName(found.constData(), found.size()));
+                return platform::fileUrl(platform::pathFromNative(found));
             case Outcome::outOfBudget:
                 return std::nullopt;
             case Outcome::notFound:

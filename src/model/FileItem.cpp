@@ -23,7 +23,7 @@ FileItem FileItem::placeholderFor(const QUrl &url)
 {
     FileItem item;
     item.url = url;
-    item.name = platform::lastPathComponent(url.path());
+    item.name = platform::displayText(platform::lastPathComponent(platform::urlPath(url)));
     const QStringView extension = ContentTypes::pathExtension(item.name);
     item.isDirectory = extension.isEmpty();
     const QDateTime now = QDateTime::currentDateTimeUtc();

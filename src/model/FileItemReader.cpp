@@ -124,7 +124,7 @@ Folder classify(const QUrl &url, const QString &path, const QByteArray &native, 
     folder.native = native;
     folder.isNetwork = MountTable::shared().networkMountPoint(url, true).has_value();
     const QString container = ICloudStatusService::mobileDocumentsPath();
-    folder.isContainer = !container.isEmpty() && url.toLocalFile().startsWith(container);
+    folder.isContainer = !container.isEmpty() && path.startsWith(container);
     folder.isCloudStorage = startsWithCloudStorageRoot(path);
     folder.isProvider = CloudProvidersService::isInsideProviderFolder(url);
 
@@ -153,8 +153,11 @@ FileItem minimalRecord(const QUrl &url, const QString &name, bool isDirectoryEnt
 FileItem childRecord(const Folder &folder, int dirfd, const char *rawName, unsigned char entryType)
 {
     const std::size_t length = std::strlen(rawName);
-    const QString name = platform::decodedName(rawName, qsizetype(length));
-    const QUrl url = QUrl::fromLocalFile(folder.path == u"/" ? QLatin1Char('/') + name : folder.path + QLatin1Char('/') + name);
+    // The URL keeps the name's bytes, so that two names that are not UTF-8 never share one;
+    // the record's name is the text shown.
+    const QString exactName = platform::pathFromNative(rawName, qsizetype(length));
+    const QString name = platform::displayText(exactName);
+    const QUrl url = platform::fileUrl(platform::appendingPathComponent(folder.path, exactName));
 
     struct statx st {};
     if (::statx(dirfd, rawName, kStatxFlags, kStatxMask, &st) != 0)
@@ -274,7 +277,7 @@ std::optional<FileItem> FileItemReader::fromUrl(const QUrl &url)
 
     FileItem item;
     item.url = url;
-    item.name = platform::lastPathComponent(path);
+    item.name = platform::displayText(platform::lastPathComponent(path));
     fillFromStat(item, st);
     item.utType = contentType(item.name, st.stx_mode);
     item.tagNames = nonEmpty(platform::TagAttribute::read(*native));

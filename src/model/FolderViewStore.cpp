@@ -644,7 +644,9 @@ bool FolderViewStore::rememberFolderViews()
 
 QString FolderViewStore::pathKey(const QUrl &url)
 {
-    return platform::canonicalPath(url.isLocalFile() ? url.toLocalFile() : url.path());
+    if (url.isLocalFile())
+        return platform::localPath(url).value_or(platform::canonicalPath(url.path()));
+    return platform::canonicalPath(url.path());
 }
 
 void FolderViewStore::folderMoved(const QUrl &from, const QUrl &to)

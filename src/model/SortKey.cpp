@@ -178,7 +178,7 @@ QString title(SortKey key)
 QString title(SortKey key, const QUrl &location)
 {
     if (key == SortKey::dateAdded && location.isLocalFile()
-        && platform::canonicalPath(location.toLocalFile()) == QLatin1StringView(MailAttachmentsService::kPagePath)) {
+        && platform::localPathOrEmpty(location) == QLatin1StringView(MailAttachmentsService::kPagePath)) {
         //: Sort menu on Mail Attachments: when the email arrived
         return SortKeyText::tr("Date");
     }

@@ -43,6 +43,12 @@ QString decoded(QByteArrayView field)
     return platform::decodedName(raw.constData(), raw.size());
 }
 
+// A mount point keeps every byte, so that a path below it compares equal to it.
+QString decodedPath(QByteArrayView field)
+{
+    return platform::pathFromNative(unescaped(field));
+}
+
 QByteArray readWhole(const QString &path)
 {
     const std::optional<QByteArray> native = platform::nativePath(path);
@@ -118,7 +124,7 @@ std::vector<MountEntry> MountTable::parseMountInfo(const QByteArray &text)
         if (separator < 0 || separator + 1 >= fields.size() || fields[4].isEmpty())
             continue;
         const QString source = separator + 2 < fields.size() ? decoded(fields[separator + 2]) : QString();
-        entries.push_back({decoded(fields[4]), decoded(fields[separator + 1]), source});
+        entries.push_back({decodedPath(fields[4]), decoded(fields[separator + 1]), source});
     }
     return entries;
 }

@@ -15,7 +15,7 @@ namespace wf {
 
 /// One mounted file system as the kernel's mount table names it.
 struct MountEntry {
-    QString mountPoint;     ///< escapes decoded; a name that was not UTF-8 holds U+FFFD
+    QString mountPoint;     ///< escapes decoded, every byte kept (platform::pathFromNative())
     QString fileSystemType; ///< "ext4", "nfs4", "fuse.sshfs", …
     QString source;         ///< what is mounted: "/dev/sda1", "//nas/share", "server:/export", …
 

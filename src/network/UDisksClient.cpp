@@ -158,7 +158,7 @@ QString UDisksClient::systemBusAddress()
 std::expected<void, QString> UDisksClient::unmountAndEject(const QUrl &volume)
 {
     const std::optional<QString> mountPoint = platform::localPath(volume);
-    const QString shownName = mountPoint ? platform::lastPathComponent(*mountPoint) : volume.toDisplayString();
+    const QString shownName = mountPoint ? platform::displayText(platform::lastPathComponent(*mountPoint)) : volume.toDisplayString();
     const auto notADisk = [&] {
         return std::unexpected(tr("“%1” isn’t a disk that can be ejected.").arg(shownName));
     };

@@ -117,7 +117,7 @@ std::expected<QUrl, QString> PasteAsFile::write(const Payload &payload, const QU
     }
     const QUrl target = FileOperations::freeNewItemURL(name, folder);
     // A name taken since the look fails the write rather than replacing the item.
-    const std::expected<void, platform::PosixError> written = platform::createFileExclusively(target.toLocalFile(), data);
+    const std::expected<void, platform::PosixError> written = platform::createFileExclusively(platform::localPathOrEmpty(target), data);
     if (!written)
         return std::unexpected(written.error().description);
     return target;

@@ -73,7 +73,7 @@ bool isInsideTrash(const QUrl &url)
     const std::optional<QString> path = platform::localPath(url);
     if (!path || *path == u"/")
         return false;
-    if (platform::deletingLastPathComponent(*path) == homeTrashURL().toLocalFile())
+    if (platform::deletingLastPathComponent(*path) == platform::localPathOrEmpty(homeTrashURL()))
         return true;
 
     const QString uid = QString::number(::getuid());

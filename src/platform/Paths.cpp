@@ -51,19 +51,146 @@ QUrl canonicalUrl(const QUrl &url)
 {
     if (!url.isLocalFile())
         return url;
-    return fileUrl(url.toLocalFile());
+    if (const std::optional<QString> path = localPath(url))
+        return fileUrl(*path);
+    return url;
 }
+
+namespace {
+
+// A byte of a name that is not UTF-8 is kept as one of these lone surrogates.
+constexpr char16_t kFirstKeptByte = 0xDC80;
+constexpr char16_t kLastKeptByte = 0xDCFF;
+
+bool isKeptByte(QChar c)
+{
+    return c.unicode() >= kFirstKeptByte && c.unicode() <= kLastKeptByte;
+}
+
+bool holdsSurrogate(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// The length of the valid UTF-8 sequence at `at`, or 0 when there is none (overlong forms,
+// encoded surrogates and values past U+10FFFF included).
+int validSequenceLength(const unsigned char *at, const unsigned char *end)
+{
+    const unsigned char lead = at[0];
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (end - at < length || at[1] < low || at[1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i) {
+        if ((at[i] & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+// A path's bytes as a URL writes them: every byte that is not UTF-8 stays percent-encoded as
+// itself, where QUrl's own encoding of text would turn it into U+FFFD.
+QString percentEncodedPath(const QString &path)
+{
+    return QString::fromLatin1(nativePath(path).value_or(QByteArray()).toPercentEncoding("/!$&'()*+,;=:@~"));
+}
+
+} // namespace
 
 QUrl fileUrl(const QString &path)
 {
-    return QUrl::fromLocalFile(canonicalPath(path));
+    const QString canonical = canonicalPath(path);
+    if (!holdsSurrogate(canonical))
+        return QUrl::fromLocalFile(canonical);
+    if (!nativePath(canonical))
+        return QUrl(); // names no file
+    return QUrl::fromEncoded("file://" + percentEncodedPath(canonical).toLatin1(), QUrl::StrictMode);
+}
+
+QString pathFromNative(const char *bytes, qsizetype length)
+{
+    if (QByteArrayView(bytes, length).isValidUtf8())
+        return QString::fromUtf8(bytes, length);
+    QString out;
+    out.reserve(length);
+    const auto *at = reinterpret_cast<const unsigned char *>(bytes);
+    const auto *end = at + length;
+    while (at < end) {
+        const int valid = validSequenceLength(at, end);
+        if (valid == 0) {
+            out += QChar(char16_t(kFirstKeptByte + (*at - 0x80)));
+            ++at;
+        } else {
+            out += QString::fromUtf8(reinterpret_cast<const char *>(at), valid);
+            at += valid;
+        }
+    }
+    return out;
+}
+
+QString pathFromNative(const QByteArray &bytes)
+{
+    return pathFromNative(bytes.constData(), bytes.size());
 }
 
 std::optional<QByteArray> nativePath(const QString &path)
 {
-    if (path.contains(QChar::ReplacementCharacter) || path.contains(QChar(0)))
+    if (path.contains(QChar(0)))
         return std::nullopt;
-    return path.toUtf8();
+    if (!holdsSurrogate(path))
+        return path.toUtf8();
+    QByteArray out;
+    out.reserve(path.size() * 3);
+    const qsizetype size = path.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = path.at(i);
+        if (c.isHighSurrogate() && i + 1 < size && path.at(i + 1).isLowSurrogate()) {
+            out += QStringView(path).mid(i, 2).toUtf8();
+            ++i;
+        } else if (isKeptByte(c)) {
+            out += char(c.unicode() - kFirstKeptByte + 0x80);
+        } else if (c.isSurrogate()) {
+            return std::nullopt;
+        } else {
+            out += QStringView(&c, 1).toUtf8();
+        }
+    }
+    return out;
+}
+
+QString displayText(const QString &path)
+{
+    if (!holdsSurrogate(path))
+        return path;
+    QString out = path;
+    for (QChar &c : out) {
+        if (isKeptByte(c))
+            c = QChar::ReplacementCharacter;
+    }
+    return out;
 }
 
 namespace {
@@ -117,15 +244,42 @@ std::optional<QString> localPath(const QUrl &url)
 {
     if (!url.isLocalFile())
         return std::nullopt;
-    const QString path = url.toLocalFile();
+    // The path as the URL encodes it, so that a byte that is not UTF-8 comes back as itself
+    // instead of as U+FFFD. A URL naming a host keeps Qt's reading ("//host/share").
+    const QString path = url.host().isEmpty() ? urlPath(url) : url.toLocalFile();
     if (!path.startsWith(QLatin1Char('/')))
         return std::nullopt;
     return canonicalPath(path);
 }
 
+QString localPathOrEmpty(const QUrl &url)
+{
+    return localPath(url).value_or(QString());
+}
+
+QString urlPath(const QUrl &url)
+{
+    return pathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
+void setUrlPath(QUrl &url, const QString &path)
+{
+    if (!holdsSurrogate(path)) {
+        url.setPath(path, QUrl::DecodedMode);
+        return;
+    }
+    url.setPath(percentEncodedPath(path), QUrl::TolerantMode);
+}
+
+QString urlFileName(const QUrl &url)
+{
+    const QString path = urlPath(url);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 QString decodedName(const char *bytes, qsizetype length)
 {
-    return QString::fromUtf8(bytes, length);
+    return displayText(pathFromNative(bytes, length));
 }
 
 QString resolvingSymlinks(const QString &path)
@@ -137,7 +291,7 @@ QString resolvingSymlinks(const QString &path)
     char *resolved = ::realpath(native->constData(), nullptr);
     if (!resolved)
         return canonical;
-    const QString result = decodedName(resolved, qsizetype(std::strlen(resolved)));
+    const QString result = pathFromNative(resolved, qsizetype(std::strlen(resolved)));
     std::free(resolved);
     return result;
 }
@@ -196,7 +350,10 @@ QString configDir() { return appFolder(QStandardPaths::GenericConfigLocation); }
 
 bool ensurePrivateDir(const QString &path, int mode)
 {
-    const QByteArray native = path.toUtf8();
+    const std::optional<QByteArray> nativeOrNone = nativePath(path);
+    if (!nativeOrNone)
+        return false;
+    const QByteArray &native = *nativeOrNone;
     if (::mkdir(native.constData(), mode) != 0 && errno != EEXIST)
         return false;
     struct stat st {};

@@ -24,13 +24,27 @@ QString canonicalPath(const QString &path);
 /// query or fragment; every other URL keeps its form. Any thread.
 QUrl canonicalUrl(const QUrl &url);
 
-/// A file URL in canonical form for a local path.
+/// A file URL in canonical form for a local path. A byte of a name that is not UTF-8 (kept in
+/// the path as pathFromNative() keeps it) stays percent-encoded as that byte
+/// ("file:///d/x-%E9"), so that two such names never share a URL.
 QUrl fileUrl(const QString &path);
 
-/// The bytes to hand to the kernel for a path, or nothing when the path holds U+FFFD.
-/// A name that was not valid UTF-8 is shown with replacement characters; encoding that text
-/// back would name another file (or none), so an operation on it must fail instead.
+/// The path of bytes read from the disk (a name, a link's target, a mount point), losing none:
+/// valid UTF-8 is decoded, and each byte that is not is kept as the lone surrogate
+/// U+DC80 + (byte - 0x80), which no valid name can hold. nativePath() gives the bytes back;
+/// displayText() is what to show. Every path from the disk, or from a URL, is made here.
+QString pathFromNative(const char *bytes, qsizetype length);
+QString pathFromNative(const QByteArray &bytes);
+
+/// The bytes to hand to the kernel for a path: UTF-8, with every byte that pathFromNative()
+/// kept put back as it was. Nothing for a path holding NUL or a surrogate that stands for no
+/// byte: such a path names no file, and encoding it anyhow could name another one. A valid
+/// U+FFFD is an ordinary character.
 std::optional<QByteArray> nativePath(const QString &path);
+
+/// The text to show for a path or name from pathFromNative(): each kept byte as U+FFFD.
+/// Never hand the result back to the disk.
+QString displayText(const QString &path);
 
 /// The last component of a path: "c" for "/a/b/c" and "/a/b/c/"; "/" for "/"; empty for an
 /// empty path. Pure.
@@ -49,12 +63,25 @@ bool isSameOrInside(const QString &path, const QString &root);
 /// Whether a path can be acted on (see nativePath()).
 bool isActionablePath(const QString &path);
 
-/// The text for a name read from the disk as raw bytes: UTF-8, invalid sequences replaced.
+/// The text to show for a name read from the disk as raw bytes: UTF-8, each byte that is not
+/// shown as U+FFFD. Not a path: build paths with pathFromNative().
 QString decodedName(const char *bytes, qsizetype length);
 
-/// The canonical path of a local file URL; nothing for any other URL and for a file URL
-/// without an absolute path ("file:" alone must not stand for the current folder). Pure.
+/// The canonical path of a local file URL, holding exactly the bytes the URL's path
+/// percent-encodes (see pathFromNative()); nothing for any other URL and for a file URL
+/// without an absolute path ("file:" alone must not stand for the current folder). The one
+/// way from a file URL to a path: QUrl::toLocalFile() turns a byte that is not UTF-8 into
+/// U+FFFD. Pure.
 std::optional<QString> localPath(const QUrl &url);
+/// localPath(), or an empty string for a URL that has none.
+QString localPathOrEmpty(const QUrl &url);
+/// The path of any URL (a server's, an archive entry's) decoded as pathFromNative() decodes
+/// bytes, so that names that are not UTF-8 stay apart; not made canonical. Pure.
+QString urlPath(const QUrl &url);
+/// Sets the path of a URL from a path of urlPath()'s form, keeping its bytes. Pure.
+void setUrlPath(QUrl &url, const QString &path);
+/// The last component of urlPath(): the exact name where QUrl::fileName() shows U+FFFD.
+QString urlFileName(const QUrl &url);
 
 /// The path with every symbolic link in it resolved (realpath), or the canonical path as
 /// written when it cannot be resolved (missing, no permission). Reads the disk: never on the

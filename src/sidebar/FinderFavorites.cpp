@@ -31,11 +31,13 @@ QList<FinderFavorites::Entry> FinderFavorites::parse(const QByteArray &text)
         // A file URL naming another host is no local path, whatever its path looks like.
         if (!url.isValid() || url.scheme() != u"file" || !(url.host().isEmpty() || url.host() == u"localhost"))
             continue;
-        const std::optional<QString> path = platform::localPath(QUrl::fromLocalFile(url.path()));
+        QUrl onThisHost = url;
+        onThisHost.setHost(QString());
+        const std::optional<QString> path = platform::localPath(onThisHost);
         if (!path)
             continue;
         const QString label = space < 0 ? QString() : QString::fromUtf8(line.mid(space + 1));
-        entries.append({label.isEmpty() ? platform::lastPathComponent(*path) : label, platform::fileUrl(*path)});
+        entries.append({label.isEmpty() ? platform::displayText(platform::lastPathComponent(*path)) : label, platform::fileUrl(*path)});
     }
     return entries;
 }
@@ -47,7 +49,7 @@ QList<FinderFavorites::Entry> FinderFavorites::entries(const QString &bookmarksF
         return {};
     QList<Entry> entries = parse(file.read(kMaxBookmarksSize));
     entries.removeIf([](const Entry &entry) {
-        return pathKindWithoutBlocking(entry.url.toLocalFile()) == PathKindWithoutBlocking::Missing;
+        return pathKindWithoutBlocking(platform::localPathOrEmpty(entry.url)) == PathKindWithoutBlocking::Missing;
     });
     return entries;
 }

@@ -10,8 +10,8 @@ QUrl TreeStore::canonicalURL(const QUrl &url)
         return platform::canonicalUrl(url);
     QUrl key = url;
     // A server path is never taken against this process's current folder.
-    const QString path = url.path(QUrl::FullyDecoded);
-    key.setPath(platform::canonicalPath(path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path), QUrl::DecodedMode);
+    const QString path = platform::urlPath(url);
+    platform::setUrlPath(key, platform::canonicalPath(path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path));
     key.setQuery(QString());
     key.setFragment(QString());
     return key;

@@ -21,6 +21,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace wf;
@@ -123,17 +124,20 @@ TEST_F(PaneLoadFailure, AFolderMovedOnItsVolumeIsFollowedQuietly)
     const Case cases[] = {
         {"renamed in place", "work/renamed"},
         {"moved into a folder beside it", "work/archive/2024/listed"},
+        // Deeper than any search near the old path reaches: the pane holds the folder itself.
+        {"moved four levels down", "work/archive/2024/q1/jan/listed"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TempTree tree;
         tree.file(QStringLiteral("work/listed/plan.txt"));
-        tree.dir(QStringLiteral("work/archive/2024"));
+        tree.dir(QStringLiteral("work/archive/2024/q1/jan"));
         const QUrl before = local(tree(QStringLiteral("work/listed")));
         const QUrl after = local(tree(QLatin1String(c.to)));
         const std::unique_ptr<BrowserState> pane = listedPane(before);
         ASSERT_TRUE(pane->listedIdentity().has_value());
         EXPECT_TRUE(pane->listedIdentity()->birthTime.has_value()) << "ext4 keeps birth times";
+        EXPECT_TRUE(pane->listedIdentity()->handle) << "a folder on a fixed local disk is held";
 
         shell(QStringLiteral("mv"), {before.toLocalFile(), after.toLocalFile()});
         pane->reload();
@@ -144,6 +148,35 @@ TEST_F(PaneLoadFailure, AFolderMovedOnItsVolumeIsFollowedQuietly)
         ASSERT_EQ(pane->items().size(), 1);
         EXPECT_EQ(pane->items().first().name, QStringLiteral("plan.txt"));
     }
+}
+
+TEST_F(PaneLoadFailure, AFolderRenamedAmongAHundredThousandEntriesIsFollowed)
+{
+    TempTree tree;
+    const QString work = tree.dir(QStringLiteral("work"));
+    tree.file(QStringLiteral("work/listed/plan.txt"));
+    // More entries beside the folder than any search near its old path looks at.
+    const int fd = ::open(work.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 100000; ++i) {
+        const QByteArray name = "entry-" + QByteArray::number(i);
+        const int file = ::openat(fd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0);
+        ::close(file);
+    }
+    ::close(fd);
+    const QUrl before = local(tree(QStringLiteral("work/listed")));
+    const QUrl after = local(tree(QStringLiteral("work/renamed")));
+    const std::unique_ptr<BrowserState> pane = listedPane(before);
+    ASSERT_TRUE(pane->listedIdentity().has_value());
+
+    shell(QStringLiteral("mv"), {before.toLocalFile(), after.toLocalFile()});
+    pane->reload();
+    ASSERT_TRUE(waitUntil([&] { return listed(*pane, after); }, 10000));
+    EXPECT_EQ(pane->currentURL(), after);
+    EXPECT_FALSE(pane->loadError().has_value());
+    ASSERT_EQ(pane->items().size(), 1);
+    EXPECT_EQ(pane->items().first().name, QStringLiteral("plan.txt"));
 }
 
 TEST_F(PaneLoadFailure, AVanishedFolderShowsItsErrorThenItsParentUnlessThePaneMovedOn)

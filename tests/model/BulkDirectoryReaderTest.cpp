@@ -2,11 +2,18 @@
 
 #include "support/TestSupport.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -194,7 +201,8 @@ TEST(BulkDirectoryReader, FailuresToOpenOrReadAreReturned)
         // O_DIRECTORY with O_NOFOLLOW answers a link with ENOTDIR.
         {"a link is refused", tree(QStringLiteral("link")), BulkDirectoryReader::PathLink::Refuse, ENOTDIR},
         {"a link may be followed", tree(QStringLiteral("link")), BulkDirectoryReader::PathLink::Follow, 0},
-        {"a name that was not UTF-8", tree(QStringLiteral("f\uFFFDlder")), BulkDirectoryReader::PathLink::Refuse, EILSEQ},
+        {"a path that names no file", tree(QStringLiteral("f")) + QChar(0xD800), BulkDirectoryReader::PathLink::Refuse, EILSEQ},
+        {"a valid U+FFFD is an ordinary character", tree(QStringLiteral("f\uFFFDlder")), BulkDirectoryReader::PathLink::Refuse, ENOENT},
     };
     BulkDirectoryReader reader;
     for (const Case &c : cases) {
@@ -275,4 +283,155 @@ TEST(BulkDirectoryReader, TimesConvertToDatesAtMillisecondPrecision)
     EXPECT_EQ(BulkDirectoryReader::toDateTime(before), QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC));
     EXPECT_EQ(BulkDirectoryReader::fromDateTime(QDateTime::fromMSecsSinceEpoch(1500, Qt::UTC)),
               BulkDirectoryReader::Time(milliseconds(1500)));
+}
+
+namespace {
+
+// A tree `depth` folders deep: every level holds two folders and a file "f", and goes on in
+// the folder the file system lists first, so that a walk leaves a sibling waiting at every
+// level on its way down. Made with descriptors, since its paths run long. Returns the path,
+// relative to the root, of the folder that goes on from the top.
+std::string makeDeepTree(const QString &root, int depth)
+{
+    std::string top;
+    int fd = ::open(root.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    for (int level = 0; level < depth && fd >= 0; ++level) {
+        EXPECT_EQ(::mkdirat(fd, "a", 0755), 0);
+        EXPECT_EQ(::mkdirat(fd, "b", 0755), 0);
+        const int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        EXPECT_GE(file, 0);
+        ::close(file);
+        std::string first;
+        DIR *listing = ::fdopendir(::dup(fd));
+        while (const dirent *entry = ::readdir(listing)) {
+            if (std::strcmp(entry->d_name, "a") == 0 || std::strcmp(entry->d_name, "b") == 0) {
+                first = entry->d_name;
+                break;
+            }
+        }
+        ::closedir(listing);
+        if (level == 0)
+            top = first;
+        const int next = ::openat(fd, first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        EXPECT_GE(fd, 0);
+    }
+    ::close(fd);
+    return top;
+}
+
+qsizetype findCount(const QString &root)
+{
+    const auto found = wf::test::run(QStringLiteral("find"), {root, QStringLiteral("-xdev"), QStringLiteral("-mindepth"),
+                                                             QStringLiteral("1"), QStringLiteral("-print0")});
+    EXPECT_EQ(found.exitCode, 0) << found.err.toStdString();
+    return found.out.count('\0');
+}
+
+// Runs the walk helper below in a child whose descriptor limit is `limit`; returns its answer:
+// "count N" or "error CODE".
+QByteArray walkInChild(const QString &root, int limit, bool spendDescriptors)
+{
+    wf::test::ScopedEnvironment env;
+    env.set("WF_WALK_ROOT", root);
+    if (spendDescriptors)
+        env.set("WF_WALK_SPEND_DESCRIPTORS", QStringLiteral("1"));
+    const auto child = wf::test::run(
+        QStringLiteral("prlimit"),
+        {QStringLiteral("--nofile=%1:%1").arg(limit), QCoreApplication::applicationFilePath(),
+         QStringLiteral("--gtest_also_run_disabled_tests"),
+         QStringLiteral("--gtest_filter=BulkDirectoryReaderHelper.DISABLED_WalkAndPrint")},
+        120000);
+    for (const QByteArray &line : child.out.split('\n')) {
+        if (line.startsWith("WFRESULT "))
+            return line.mid(9);
+    }
+    ADD_FAILURE() << "helper gave no result: " << child.err.toStdString();
+    return {};
+}
+
+} // namespace
+
+// The walk under a lowered descriptor limit needs its own process: the test binary runs this
+// helper under prlimit and prints what the walk found.
+TEST(BulkDirectoryReaderHelper, DISABLED_WalkAndPrint)
+{
+    std::vector<int> spent;
+    if (qEnvironmentVariableIsSet("WF_WALK_SPEND_DESCRIPTORS")) {
+        // Leaves one descriptor free: enough for the root, none for a sub-folder.
+        for (int fd; (fd = ::dup(0)) >= 0;)
+            spent.push_back(fd);
+        ASSERT_FALSE(spent.empty());
+        ::close(spent.back());
+        spent.pop_back();
+    }
+    BulkDirectoryReader reader;
+    qsizetype count = 0;
+    const auto walked = reader.walk(qEnvironmentVariable("WF_WALK_ROOT"), {}, [&](const auto &) {
+        ++count;
+        return true;
+    });
+    for (const int fd : spent)
+        ::close(fd);
+    if (walked)
+        printf("WFRESULT count %lld\n", static_cast<long long>(count));
+    else
+        printf("WFRESULT error %d\n", walked.error().code);
+    fflush(stdout);
+}
+
+TEST(BulkDirectoryReader, DeepWalkNeverRunsOutOfDescriptors)
+{
+    if (wf::test::run(QStringLiteral("prlimit"), {QStringLiteral("--version")}).exitCode != 0)
+        GTEST_SKIP() << "prlimit lowers the child's descriptor limit";
+    TempTree tree;
+    makeDeepTree(tree.path(), 1100);
+    const qsizetype expected = findCount(tree.path());
+    ASSERT_EQ(expected, 3 * 1100);
+
+    // Deeper than the usual desktop limit of 1,024 descriptors, and than a much lower one.
+    for (const int limit : {1024, 128}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(walkInChild(tree.path(), limit, false), QByteArray("count " + QByteArray::number(expected)));
+    }
+
+    // A walk that cannot open a sub-folder for want of descriptors fails instead of passing it over.
+    EXPECT_EQ(walkInChild(tree.path(), 1024, true), QByteArray("error " + QByteArray::number(EMFILE)));
+}
+
+TEST(BulkDirectoryReader, WalkFailsWhenAFolderItMustReopenWasReplaced)
+{
+    TempTree tree;
+    const std::string top = tree.path().toStdString() + '/' + makeDeepTree(tree.path(), 200);
+
+    struct Case {
+        const char *name;
+        bool replace; // else only moved away
+        int code;
+    };
+    for (const Case c : {Case{"replaced by another folder", true, ESTALE}, Case{"moved away", false, ENOENT}}) {
+        SCOPED_TRACE(c.name);
+        BulkDirectoryReader reader;
+        bool changed = false;
+        // At the bottom, every folder near the top has long been closed; the walk must open them
+        // again to enter their "b", and finds another folder (or none) in their place.
+        const auto walked = reader.walkWithPaths(tree.path(), {}, [&](const std::string &folder, const auto &) {
+            if (!changed && std::count(folder.begin(), folder.end(), '/') >= 190) {
+                changed = true;
+                EXPECT_EQ(::rename(top.c_str(), (top + "-old").c_str()), 0);
+                if (c.replace)
+                    EXPECT_EQ(::mkdir(top.c_str(), 0755), 0);
+            }
+            return true;
+        });
+        ASSERT_TRUE(changed);
+        ASSERT_FALSE(walked.has_value());
+        EXPECT_EQ(walked.error().code, c.code);
+        // Back as it was, for the next case.
+        if (c.replace)
+            ASSERT_EQ(::rmdir(top.c_str()), 0);
+        ASSERT_EQ(::rename((top + "-old").c_str(), top.c_str()), 0);
+    }
 }

@@ -119,7 +119,7 @@ TEST_F(TaggedFolder, TheProbeFollowsNoLinkAndAnswersTrueWithoutAPath)
     EXPECT_TRUE(hasTagAttributes(tree(QStringLiteral("crowded.txt"))));
     EXPECT_FALSE(hasTagAttributes(tree(QStringLiteral("missing.txt"))));
     EXPECT_TRUE(hasTagAttributes(std::nullopt));
-    EXPECT_TRUE(hasTagAttributes(tree(QStringLiteral("bad\uFFFDname"))));
+    EXPECT_TRUE(hasTagAttributes(tree(QStringLiteral("bad")) + QChar(0xD800)));
 }
 
 TEST_F(TaggedFolder, OnANetworkMountNeitherTypesNorTagsAreRead)

@@ -9,10 +9,15 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -153,7 +158,9 @@ TEST(FolderListing, AgreesWithFindFieldByField)
             SCOPED_TRACE(name.toStdString());
             const FindRecord &want = oracle[name];
             const FileItem &item = items[name];
-            EXPECT_EQ(item.url, QUrl::fromLocalFile(fixture.dir + u'/' + name));
+            const bool notUtf8 = name == platform::decodedName(kBadName, qsizetype(std::strlen(kBadName)));
+            EXPECT_EQ(item.url, notUtf8 ? platform::fileUrl(platform::pathFromNative(fixture.dir.toUtf8() + '/' + kBadName))
+                                        : QUrl::fromLocalFile(fixture.dir + u'/' + name));
             EXPECT_EQ(item.isDirectory, want.type == 'd');
             EXPECT_EQ(item.isSymlink, want.type == 'l');
             EXPECT_EQ(item.isHidden, name.startsWith(u'.'));
@@ -192,7 +199,9 @@ TEST(FolderListing, FolderReadErrorsArePassedThrough)
         {"a regular file", QUrl::fromLocalFile(fixture.dir + QStringLiteral("/notes.txt")), ENOTDIR},
         {"a FIFO (never opened for reading)", QUrl::fromLocalFile(fixture.dir + QStringLiteral("/pipe")), ENOTDIR},
         {"a broken link", QUrl::fromLocalFile(fixture.dir + QStringLiteral("/broken")), ENOENT},
-        {"a name that is not UTF-8", QUrl::fromLocalFile(fixture.dir + QStringLiteral("/dir") + badDir), EILSEQ},
+        // U+FFFD is an ordinary character, not a stand-in for the name that is not UTF-8.
+        {"text shown for a name that is not UTF-8", QUrl::fromLocalFile(fixture.dir + QStringLiteral("/dir") + badDir), ENOENT},
+        {"a path holding NUL", QUrl::fromEncoded(QUrl::fromLocalFile(fixture.dir).toEncoded() + "/a%00b"), EILSEQ},
         {"not a local file", QUrl(QStringLiteral("sftp://host/tmp")), EINVAL},
         {"a file URL without a path (never the current folder)", QUrl(QStringLiteral("file:")), EINVAL},
     };
@@ -258,12 +267,8 @@ TEST(FileItemFromUrl, AgreesWithTheListingForEveryChild)
     ASSERT_TRUE(listing.has_value());
     for (const FileItem &listed : *listing) {
         SCOPED_TRACE(listed.name.toStdString());
+        // The name that is not UTF-8 too: its URL keeps its bytes.
         const std::optional<FileItem> single = FileItemReader::fromUrl(listed.url);
-        if (listed.name.contains(QChar::ReplacementCharacter)) {
-            // Its text names another file (or none): it must not be reached.
-            EXPECT_FALSE(single.has_value());
-            continue;
-        }
         ASSERT_TRUE(single.has_value());
         EXPECT_EQ(*single, listed);
     }
@@ -395,4 +400,101 @@ TEST(FolderListing, AsAnotherUser)
     sub.isDirectory = true;
     EXPECT_EQ(items[QStringLiteral("sub")], sub);
     EXPECT_TRUE(items[QStringLiteral(".dot")].isHidden);
+}
+
+namespace {
+
+// `ls -b` of a folder: one name a line, every byte that is not printable as an octal escape.
+QByteArrayList lsNames(const QString &dir)
+{
+    ScopedEnvironment env;
+    env.set("LC_ALL", QStringLiteral("C")); // every byte past ASCII escaped, whatever the locale
+    const ProcessResult ls = run(QStringLiteral("ls"), {QStringLiteral("-b"), QStringLiteral("-1"), dir});
+    EXPECT_EQ(ls.exitCode, 0) << ls.err.toStdString();
+    QByteArrayList names = ls.out.split('\n');
+    names.removeAll(QByteArray());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QByteArray readThroughUrl(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
+    if (!native)
+        return "(no path)";
+    const int fd = ::open(native->constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "(not opened)";
+    QByteArray contents(64, '\0');
+    const ssize_t n = ::read(fd, contents.data(), size_t(contents.size()));
+    ::close(fd);
+    contents.resize(n < 0 ? 0 : n);
+    return contents;
+}
+
+} // namespace
+
+// Two names that are not UTF-8 and one that holds a real U+FFFD all show as "x-\uFFFD"; each
+// keeps its own identity, and whatever is done to one through its URL reaches only that one.
+TEST(FolderListing, NamesThatAreNotUtf8AreItemsOfTheirOwn)
+{
+    TempTree tree;
+    const QString dir = platform::canonicalPath(tree.dir(QStringLiteral("names")));
+    const QByteArray native = dir.toUtf8();
+    struct Name {
+        QByteArray bytes;
+        QByteArray contents; // of a different size each
+        QByteArray listed;   // as `ls -b` writes it
+    };
+    const Name names[] = {
+        {"x-\xe9", "Latin-1 e acute", "x-\\351"},
+        {"x-\xe8", "Latin-1 e grave!", "x-\\350"},
+        {"x-\xef\xbf\xbd", "a real replacement character", "x-\\357\\277\\275"},
+    };
+    for (const Name &name : names)
+        writeRaw(native + '/' + name.bytes, name.contents);
+    struct Cleanup {
+        QByteArray dir;
+        ~Cleanup()
+        {
+            for (const char *name : {"x-\xe9", "x-\xe8", "x-\xef\xbf\xbd", "x-e"})
+                ::unlink((dir + '/' + name).constData());
+        }
+    } cleanup{native};
+
+    const FileItemReader::Listing listing = FileItemReader::listFolderNow(platform::fileUrl(dir), false, false);
+    ASSERT_TRUE(listing.has_value()) << listing.error().description.toStdString();
+    ASSERT_EQ(listing->size(), 3);
+    QSet<QUrl> urls;
+    for (const FileItem &item : *listing) {
+        EXPECT_EQ(item.name, QStringLiteral("x-\uFFFD")) << "shown with U+FFFD";
+        urls.insert(item.url);
+    }
+    EXPECT_EQ(urls.size(), 3) << "three items, three identities";
+
+    for (const Name &name : names) {
+        SCOPED_TRACE(name.listed.toStdString());
+        const QUrl url = platform::fileUrl(platform::pathFromNative(native + '/' + name.bytes));
+        EXPECT_TRUE(urls.contains(url));
+        const std::optional<FileItem> single = FileItemReader::fromUrl(url);
+        ASSERT_TRUE(single.has_value());
+        EXPECT_EQ(single->url, url);
+        EXPECT_EQ(single->size, name.contents.size());
+        EXPECT_EQ(readThroughUrl(url), name.contents);
+        // The URL survives its text form, as a stored record keeps it.
+        EXPECT_EQ(readThroughUrl(QUrl(url.toString())), name.contents);
+    }
+    EXPECT_EQ(lsNames(dir), (QByteArrayList{"x-\\350", "x-\\351", "x-\\357\\277\\275"}));
+
+    // A rename goes from the item's URL to the exact bytes, and writes the new name as UTF-8.
+    const QUrl first = platform::fileUrl(platform::pathFromNative(native + "/x-\xe9"));
+    const std::optional<QByteArray> from = platform::nativePath(platform::localPathOrEmpty(first));
+    const std::optional<QByteArray> to = platform::nativePath(platform::appendingPathComponent(dir, QStringLiteral("x-e")));
+    ASSERT_TRUE(from && to);
+    ASSERT_EQ(::rename(from->constData(), to->constData()), 0);
+    EXPECT_EQ(lsNames(dir), (QByteArrayList{"x-\\350", "x-\\357\\277\\275", "x-e"}));
+    EXPECT_EQ(readThroughUrl(platform::fileUrl(platform::pathFromNative(native + "/x-\xe8"))), names[1].contents);
+    EXPECT_EQ(readThroughUrl(platform::fileUrl(dir + QStringLiteral("/x-\uFFFD"))), names[2].contents);
+    EXPECT_FALSE(FileItemReader::fromUrl(first).has_value());
 }

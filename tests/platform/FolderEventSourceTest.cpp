@@ -81,7 +81,7 @@ TEST(FolderEventSource, RefusedWatches)
     const Case cases[] = {
         {"missing", tree(QStringLiteral("missing")), ENOENT},
         {"a file", tree.file(QStringLiteral("file")), ENOTDIR},
-        {"a name that cannot be handed back", tree(QStringLiteral("bad\uFFFD")), EILSEQ},
+        {"a path that names no file", tree(QStringLiteral("bad")) + QChar(0xD800), EILSEQ},
     };
     for (const Case &c : cases) {
         const auto watch = source.addWatch(c.path, [](FolderEventSource::Event) {});

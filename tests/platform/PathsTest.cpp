@@ -5,6 +5,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSet>
 
 #include <gtest/gtest.h>
 
@@ -51,14 +52,87 @@ TEST(Paths, CanonicalUrlTouchesOnlyFileUrls)
     EXPECT_EQ(fileUrl(QStringLiteral("/tmp/x/")).toLocalFile(), QStringLiteral("/tmp/x"));
 }
 
-TEST(Paths, NamesThatWereNotUtf8CannotBeActedOn)
+TEST(Paths, NamesThatAreNotUtf8KeepTheirBytes)
 {
-    const char raw[] = "bad\xff name";
-    const QString shown = decodedName(raw, qsizetype(sizeof raw - 1));
-    EXPECT_TRUE(shown.contains(QChar::ReplacementCharacter));
-    EXPECT_FALSE(nativePath(QStringLiteral("/tmp/") + shown).has_value());
-    EXPECT_FALSE(isActionablePath(QStringLiteral("/tmp/") + shown));
-    EXPECT_EQ(nativePath(QStringLiteral("/tmp/é")), QByteArray("/tmp/\xc3\xa9"));
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char16_t *shown; // what displayText() shows
+    };
+    const Case cases[] = {
+        {"ASCII", "plain name", u"plain name"},
+        {"valid UTF-8", "caf\xc3\xa9", u"café"},
+        {"a valid U+FFFD is an ordinary character", "x-\xef\xbf\xbd", u"x-\uFFFD"},
+        {"Latin-1 byte", "x-\xe9", u"x-\uFFFD"},
+        {"another Latin-1 byte", "x-\xe8", u"x-\uFFFD"},
+        {"lone continuation byte", "a\x80z", u"a\uFFFDz"},
+        {"truncated sequence at the end", "ab\xe2\x82", u"ab\uFFFD\uFFFD"},
+        {"overlong slash", "a\xc0\xafz", u"a\uFFFD\uFFFDz"},
+        {"encoded surrogate", "\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"four-byte character beside a bad byte", "\xf0\x9f\x99\x82\xff", u"\U0001F642\uFFFD"},
+    };
+    QSet<QString> paths;
+    QSet<QUrl> urls;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = pathFromNative(QByteArray("/d/") + c.bytes);
+        EXPECT_EQ(nativePath(path), QByteArray("/d/") + c.bytes);
+        EXPECT_EQ(displayText(lastPathComponent(path)), QString::fromUtf16(c.shown));
+        EXPECT_EQ(decodedName(c.bytes.constData(), c.bytes.size()), QString::fromUtf16(c.shown));
+        const QUrl url = fileUrl(path);
+        ASSERT_TRUE(url.isValid());
+        EXPECT_EQ(localPath(url), path);
+        EXPECT_EQ(localPath(QUrl::fromEncoded(url.toEncoded())), path);
+        EXPECT_EQ(urlFileName(url), lastPathComponent(path));
+        EXPECT_TRUE(isActionablePath(path));
+        paths.insert(path);
+        urls.insert(url);
+    }
+    // Every name has its own path and its own URL.
+    EXPECT_EQ(paths.size(), qsizetype(std::size(cases)));
+    EXPECT_EQ(urls.size(), qsizetype(std::size(cases)));
+    // The URL writes the bytes themselves, as another program's URL of the file would.
+    EXPECT_EQ(fileUrl(pathFromNative(QByteArray("/d/x-\xe9"))).toEncoded(), QByteArray("file:///d/x-%E9"));
+    EXPECT_EQ(localPath(QUrl::fromEncoded("file:///d/x-%E9")), pathFromNative(QByteArray("/d/x-\xe9")));
+    EXPECT_EQ(fileUrl(QStringLiteral("/d/x-\uFFFD")).toEncoded(), QByteArray("file:///d/x-%EF%BF%BD"));
+    // Characters a URL must escape keep their meaning.
+    for (const char *name : {"a%b", "a#b", "a?b", "a b", "a%E9"}) {
+        const QString path = pathFromNative(QByteArray("/d/") + name + "\xe9");
+        EXPECT_EQ(localPath(fileUrl(path)), path) << name;
+    }
+}
+
+TEST(Paths, UrlPathsOfAnyKindKeepTheirBytes)
+{
+    QUrl entry(QStringLiteral("wrenfold-archive:/d/a.zip"));
+    const QString inside = pathFromNative(QByteArray("/d/x-\xe9.zip/inner-\xe8"));
+    setUrlPath(entry, inside);
+    EXPECT_EQ(urlPath(entry), inside);
+    EXPECT_EQ(urlFileName(entry), pathFromNative(QByteArray("inner-\xe8")));
+    QUrl other = entry;
+    setUrlPath(other, pathFromNative(QByteArray("/d/x-\xe9.zip/inner-\xe9")));
+    EXPECT_NE(other, entry);
+    // Plain text passes as before.
+    QUrl plain(QStringLiteral("sftp://host/a"));
+    setUrlPath(plain, QStringLiteral("/a b/c%d"));
+    EXPECT_EQ(plain.path(), QStringLiteral("/a b/c%d"));
+    EXPECT_EQ(urlPath(plain), QStringLiteral("/a b/c%d"));
+}
+
+TEST(Paths, PathsThatNameNoFileCannotBeActedOn)
+{
+    // A NUL, or a surrogate that stands for no byte, cannot be handed to the kernel.
+    for (const QString &path : {QStringLiteral("/tmp/a") + QChar(0) + QStringLiteral("b"),
+                                QStringLiteral("/tmp/a") + QChar(0xD800), QStringLiteral("/tmp/a") + QChar(0xDC20)}) {
+        EXPECT_FALSE(nativePath(path).has_value());
+        EXPECT_FALSE(isActionablePath(path));
+        if (!path.contains(QChar(0))) {
+            EXPECT_FALSE(fileUrl(path).isValid()) << "no URL for a name that no bytes make";
+        }
+    }
+    EXPECT_EQ(localPath(QUrl::fromEncoded("file:///a%00b")).value_or(QString()).contains(QChar(0)), true);
+    EXPECT_FALSE(nativePath(localPath(QUrl::fromEncoded("file:///a%00b")).value_or(QString())).has_value());
 }
 
 TEST(Paths, AppFoldersFollowXdg)

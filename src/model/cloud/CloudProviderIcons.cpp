@@ -109,7 +109,7 @@ std::optional<IconImage> CloudProvidersService::appIcon(const QUrl &domainRoot)
 {
     if (!isDomainRoot(domainRoot))
         return std::nullopt;
-    const QString key = providerKey(platform::lastPathComponent(domainRoot.toLocalFile()));
+    const QString key = providerKey(platform::lastPathComponent(platform::localPathOrEmpty(domainRoot)));
     IconCaches &caches = iconCaches();
     if (std::optional<std::optional<IconImage>> known = cached(caches.appIcons, key))
         return *known;
@@ -124,10 +124,10 @@ std::optional<CloudProvidersService::DocumentHandler> CloudProvidersService::doc
     const std::optional<QUrl> root = domainRoot(url);
     if (!root)
         return std::nullopt;
-    const QString extension = platform::ContentTypes::pathExtension(platform::lastPathComponent(url.toLocalFile())).toString().toLower();
+    const QString extension = platform::ContentTypes::pathExtension(platform::lastPathComponent(platform::localPathOrEmpty(url))).toString().toLower();
     if (extension.isEmpty())
         return std::nullopt;
-    const QString providerKeyOfRoot = providerKey(platform::lastPathComponent(root->toLocalFile()));
+    const QString providerKeyOfRoot = providerKey(platform::lastPathComponent(platform::localPathOrEmpty(*root)));
     const QString key = providerKeyOfRoot + QLatin1Char('.') + extension;
     IconCaches &caches = iconCaches();
     if (std::optional<std::optional<DocumentHandler>> known = cached(caches.documentHandlers, key))
@@ -153,7 +153,7 @@ std::optional<QImage> CloudProvidersService::sidebarIcon(const QUrl &domainRoot)
 {
     if (!isDomainRoot(domainRoot))
         return std::nullopt;
-    const QString name = platform::lastPathComponent(domainRoot.toLocalFile());
+    const QString name = platform::lastPathComponent(platform::localPathOrEmpty(domainRoot));
     if (std::optional<QImage> image = fileProviderSidebarIcon(name))
         return image;
     const std::optional<QString> path = appPath(name);

@@ -129,7 +129,7 @@ void appendFavoriteDomains(QList<Domain> &domains)
         const std::optional<QString> key = CloudProvidersService::providerKey(entry);
         if (!key || hasProvider(domains, *key))
             continue;
-        const QString path = entry.url.toLocalFile();
+        const QString path = platform::localPathOrEmpty(entry.url);
         if (platform::isSameOrInside(path, root) || isProtectedStandardLocation(entry.url)
             || pathKindWithoutBlocking(path) != PathKindWithoutBlocking::Folder)
             continue;
@@ -217,7 +217,7 @@ QList<Domain> CloudProvidersService::scanDomains()
 
     const QList<QUrl> synology = synologyDriveRoots();
     for (qsizetype i = 0; i < synology.size(); ++i) {
-        const QString folder = platform::lastPathComponent(synology[i].toLocalFile());
+        const QString folder = platform::lastPathComponent(platform::localPathOrEmpty(synology[i]));
         QString name = QStringLiteral("Synology Drive");
         if (synology.size() >= 2)
             name += kAccountSeparator + folder;

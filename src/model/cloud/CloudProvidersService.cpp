@@ -96,7 +96,7 @@ std::optional<QUrl> CloudProvidersService::domainRoot(const QUrl &url)
 bool CloudProvidersService::isDomainRoot(const QUrl &url)
 {
     const std::optional<QUrl> root = domainRoot(url);
-    return root && root->toLocalFile() == platform::localPath(url);
+    return root && platform::localPath(*root) == platform::localPath(url);
 }
 
 bool CloudProvidersService::isInsideProviderFolder(const QUrl &url)
@@ -155,7 +155,7 @@ QHash<QString, bool> CloudProvidersService::readShortNames(bool)
 
 std::optional<QString> CloudProvidersService::providerKey(const FinderFavorites::Entry &favorite)
 {
-    const QString name = favorite.name.isEmpty() ? platform::lastPathComponent(favorite.url.toLocalFile()) : favorite.name;
+    const QString name = favorite.name.isEmpty() ? platform::lastPathComponent(platform::localPathOrEmpty(favorite.url)) : favorite.name;
     for (const auto &[key, providerName] : providerDisplayNames()) {
         if (providerName.compare(name, Qt::CaseInsensitive) == 0)
             return key;
@@ -213,7 +213,7 @@ void CloudProvidersService::refresh()
     const QString root = cloudStorageRoot();
     QStringList outside;
     for (const Domain &domain : visibleDomains()) {
-        const QString path = platform::canonicalPath(domain.url.toLocalFile());
+        const QString path = platform::localPathOrEmpty(domain.url);
         if (!platform::isSameOrInside(path, root))
             outside.append(path);
     }

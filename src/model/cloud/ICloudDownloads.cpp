@@ -340,8 +340,8 @@ QList<QUrl> ICloudStatusService::childFiles(const QUrl &folder)
             return true;
         QString path = root == u"/" ? QString() : root;
         if (!inside.empty())
-            path += QLatin1Char('/') + platform::decodedName(inside.data(), qsizetype(inside.size()));
-        path += QLatin1Char('/') + entry.displayName();
+            path += QLatin1Char('/') + platform::pathFromNative(inside.data(), qsizetype(inside.size()));
+        path += QLatin1Char('/') + platform::pathFromNative(entry.name.data(), qsizetype(entry.name.size()));
         files.append(platform::fileUrl(path));
         return files.size() < kChildFileLimit;
     });

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace wf {
@@ -60,7 +61,7 @@ void collectEvicted(const QString &root, QSet<QString> &found)
 {
     CloudProbe &probe = CloudProbe::shared();
     BulkDirectoryReader reader;
-    const QByteArray rootBytes = root.toUtf8();
+    const QByteArray rootBytes = platform::nativePath(root).value_or(QByteArray());
     (void)reader.walkWithPaths(root, {}, [&](const std::string &folder, const BulkDirectoryReader::Entry &entry) {
         QByteArray path = rootBytes;
         if (!folder.empty())
@@ -73,7 +74,7 @@ void collectEvicted(const QString &root, QSet<QString> &found)
             ? values->downloadingStatus == CloudDownloadingStatus::notDownloaded
             : probe.isDataless(path) == true;
         if (evicted)
-            found.insert(platform::canonicalPath(platform::decodedName(path.constData(), path.size())));
+            found.insert(platform::canonicalPath(platform::pathFromNative(path)));
         return true;
     });
 }
@@ -194,7 +195,7 @@ bool ICloudStatusService::isAppContainerDocuments(const QUrl &url)
     const QString container = mobileDocumentsPath();
     if (container.isEmpty() || !url.isLocalFile())
         return false;
-    const QString path = platform::canonicalPath(url.toLocalFile());
+    const QString path = platform::localPathOrEmpty(url);
     const QString parent = platform::deletingLastPathComponent(path);
     return platform::lastPathComponent(path) == u"Documents"
         && platform::deletingLastPathComponent(parent) == container
@@ -203,7 +204,7 @@ bool ICloudStatusService::isAppContainerDocuments(const QUrl &url)
 
 std::optional<QUrl> ICloudStatusService::placeholderTarget(const QUrl &url)
 {
-    const QString name = url.fileName(QUrl::FullyDecoded);
+    const QString name = platform::urlFileName(url);
     // Lengths count characters (code points), not UTF-16 units.
     if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(kSuffix) || name.toUcs4().size() <= 8)
         return std::nullopt;
@@ -211,7 +212,7 @@ std::optional<QUrl> ICloudStatusService::placeholderTarget(const QUrl &url)
     if (inner == u"." || inner == u".." || inner.contains(QLatin1Char('/')))
         return std::nullopt;
     QUrl target = url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
-    target.setPath(target.path(QUrl::FullyDecoded) + QLatin1Char('/') + inner, QUrl::DecodedMode);
+    platform::setUrlPath(target, platform::urlPath(target) + QLatin1Char('/') + inner);
     return target;
 }
 
@@ -221,8 +222,10 @@ std::optional<qint64> ICloudStatusService::placeholderFileSize(const QUrl &place
     const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
     if (!native)
         return std::nullopt;
-    QFile file(QString::fromUtf8(*native));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPlaceholderBytes)
+    // Opened by its bytes: QFile would encode a name that is not UTF-8 as another one.
+    const int fd = ::open(native->constData(), O_RDONLY | O_CLOEXEC);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || file.size() > kMaxPlaceholderBytes)
         return std::nullopt;
     const std::optional<QVariant> plist = platform::PropertyList::fromXml(file.read(kMaxPlaceholderBytes));
     if (!plist || plist->typeId() != QMetaType::QVariantMap)
@@ -250,7 +253,7 @@ FileItem ICloudStatusService::resolvedPlaceholderItem(const FileItem &item)
         return item;
     FileItem real;
     real.url = *target;
-    real.name = target->fileName(QUrl::FullyDecoded);
+    real.name = platform::displayText(platform::urlFileName(*target));
     real.isDirectory = item.isDirectory;
     real.isSymlink = item.isSymlink;
     real.tagNames = item.tagNames;

@@ -395,7 +395,7 @@ IconImage FileIcons::icon(const FileItem &item)
     const std::optional<QString> path = platform::localPath(item.url);
     if (!path)
         return icon(item.utType, item.isDirectory);
-    const QUrl url = QUrl::fromLocalFile(*path);
+    const QUrl url = platform::fileUrl(*path);
     if (std::optional<IconImage> cached = cachedIcon(url))
         return *cached;
     // A placeholder's icon is never made here: the real one follows its download.

@@ -111,7 +111,7 @@ void FileTags::editTags(const QList<QUrl> &urls, const std::function<void()> &ch
             continue;
         const QString path = platform::localPath(urls.at(i)).value_or(QString());
         ActivityItem item;
-        item.name = platform::lastPathComponent(path);
+        item.name = platform::displayText(platform::lastPathComponent(path));
         item.to = path;
         item.before = joinTagLines(platform::TagAttribute::names(before.at(i)));
         item.after = joinTagLines(platform::TagAttribute::names(after));

@@ -90,7 +90,7 @@ std::optional<int> FolderItemCountCache::countItems(const QUrl &folder)
         return std::nullopt;
     // No folder is a package here, so none is refused as one. A link at the folder's own path
     // is followed, as the icon it labels shows what the link points to.
-    auto opened = BulkDirectoryReader::open(platform::canonicalPath(folder.toLocalFile()),
+    auto opened = BulkDirectoryReader::open(platform::localPathOrEmpty(folder),
                                             BulkDirectoryReader::PathLink::Follow);
     if (!opened)
         return std::nullopt;

@@ -11,7 +11,7 @@ FolderStats FolderStats::compute(const QUrl &folder)
 {
     if (!folder.isLocalFile())
         return {};
-    auto opened = BulkDirectoryReader::open(platform::canonicalPath(folder.toLocalFile()),
+    auto opened = BulkDirectoryReader::open(platform::localPathOrEmpty(folder),
                                             BulkDirectoryReader::PathLink::Follow);
     if (!opened)
         return {};

@@ -86,7 +86,7 @@ void addOpenings(FolderUsage &usage, const QString &folder, const QDateTime &sin
         if (!url.isLocalFile() || !bookmark.lastUsed.isValid() || bookmark.lastUsed < since)
             continue;
         // The href is another program's text: "/a/b/../../etc" must not count as inside "/a".
-        const QString path = platform::canonicalPath(url.toLocalFile());
+        const QString path = platform::localPathOrEmpty(url);
         if (!isAtOrBelow(path, folder))
             continue;
         ++results;
@@ -158,7 +158,7 @@ FolderUsage::FolderUsage(const QUrl &folder, const QDateTime &since, const QDate
 {
     if (!folder.isLocalFile())
         return;
-    const QString path = platform::canonicalPath(folder.toLocalFile());
+    const QString path = platform::localPathOrEmpty(folder);
     addOpenings(*this, path, since);
     addEdits(*this, path, since, until, zone);
 }

@@ -74,7 +74,7 @@ std::optional<QString> homeOfUser(const QString &user)
         buffer.resize(buffer.size() * 2);
     if (!found || !found->pw_dir || !*found->pw_dir)
         return std::nullopt;
-    return platform::decodedName(found->pw_dir, qsizetype(std::strlen(found->pw_dir)));
+    return platform::pathFromNative(found->pw_dir, qsizetype(std::strlen(found->pw_dir)));
 }
 
 // "~", "~/…", "~name" and "~name/…"; anything else, or an unknown user, stays as typed.
@@ -260,7 +260,7 @@ QString localizedName(const QUrl &url)
         return platform::lastPathComponent(url.path(QUrl::FullyDecoded));
     if (const std::optional<QString> label = volumeLabel(*local))
         return *label;
-    return platform::lastPathComponent(*local);
+    return platform::displayText(platform::lastPathComponent(*local));
 }
 
 std::optional<QString> virtualPageTitle(const QUrl &url)
@@ -268,7 +268,7 @@ std::optional<QString> virtualPageTitle(const QUrl &url)
     const QString prefix = QLatin1String(kVirtualPagePrefix);
     if (!url.isLocalFile())
         return std::nullopt;
-    const QString path = url.toLocalFile();
+    const QString path = platform::localPathOrEmpty(url);
     if (!path.startsWith(prefix))
         return std::nullopt;
     const QStringList pieces = platform::splitOnce(QStringView(path).mid(prefix.size()), QLatin1Char('/'));
@@ -290,13 +290,13 @@ QString folderDisplayName(const QUrl &url)
         return platform::canonicalPath(QLatin1Char('/') + url.path(QUrl::FullyDecoded));
     const QString driveRoot = ICloudStatusService::iCloudDriveRootPath();
     if (platform::isSameOrInside(*local, driveRoot))
-        return QStringLiteral("iCloud Drive") + local->mid(driveRoot.size());
+        return QStringLiteral("iCloud Drive") + platform::displayText(local->mid(driveRoot.size()));
     if (const std::optional<QUrl> domain = CloudProvidersService::domainRoot(url)) {
-        const QString domainPath = domain->toLocalFile();
+        const QString domainPath = platform::localPathOrEmpty(*domain);
         return CloudProvidersService::displayName(platform::lastPathComponent(domainPath), false)
-            + local->mid(domainPath.size());
+            + platform::displayText(local->mid(domainPath.size()));
     }
-    return abbreviatingWithTilde(*local);
+    return platform::displayText(abbreviatingWithTilde(*local));
 }
 
 bool hasCloudDisplayPath(const QUrl &url)
@@ -388,7 +388,7 @@ QString resolveDisplayPath(const QString &text)
         if (!domain.url.isLocalFile())
             continue;
         if (const std::optional<QString> rest = restAfter(domain.displayName))
-            return platform::canonicalPath(domain.url.toLocalFile()) + *rest;
+            return platform::localPathOrEmpty(domain.url) + *rest;
     }
     for (const VirtualPageName &page : virtualPageNames()) {
         for (const QString &name : {page.title, page.key}) {

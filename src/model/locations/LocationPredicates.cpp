@@ -40,7 +40,7 @@ QStringList protectedHomeFolderPaths()
 bool isProtectedStandardLocation(const QUrl &url)
 {
     // Every protected folder is absolute; an empty or relative path is none of them.
-    const QString raw = url.isLocalFile() ? url.toLocalFile() : url.path();
+    const QString raw = url.isLocalFile() ? platform::localPathOrEmpty(url) : url.path();
     if (!raw.startsWith(QLatin1Char('/')))
         return false;
     const QString path = platform::canonicalPath(raw);

@@ -23,7 +23,7 @@ bool isRemoteOrNetworkMount(const QUrl &url);
 /// What is at a local path, as far as the GUI thread may look. A path on a listed network
 /// mount (the mount table's cached list, never a forced refresh) counts as a folder without
 /// being touched, since a dead share would block the caller; any other path is stat'ed,
-/// links followed. A path holding U+FFFD names no file and is missing.
+/// links followed. A path that names no file (see platform::nativePath()) is missing.
 enum class PathKindWithoutBlocking { Missing, Folder, Other };
 PathKindWithoutBlocking pathKindWithoutBlocking(const QString &path);
 

@@ -409,7 +409,7 @@ bool isInMailStorage(const QUrl &url)
 {
     if (!url.isLocalFile())
         return false;
-    const QString path = platform::canonicalPath(url.toLocalFile());
+    const QString path = platform::localPathOrEmpty(url);
     const QString root = platform::MailStore::shared().mailRoot();
     if (!root.isEmpty() && path.startsWith(platform::canonicalPath(root) + QLatin1Char('/')))
         return true;
