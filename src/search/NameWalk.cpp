@@ -62,11 +62,8 @@ void NameWalk::run(const CancelFlag &cancel, const Progress &progress) const
             return true;
         QString path = root;
         if (!folder.empty())
-            path = platform::appendingPathComponent(path, platform::decodedName(folder.data(), qsizetype(folder.size())));
-        path = platform::appendingPathComponent(path, name);
-        // A name that is no valid UTF-8 cannot be handed back to the kernel from its text.
-        if (!platform::isActionablePath(path))
-            return true;
+            path = platform::appendingPathComponent(path, platform::pathFromNative(folder.data(), qsizetype(folder.size())));
+        path = platform::appendingPathComponent(path, platform::pathFromNative(entry.name.data(), qsizetype(entry.name.size())));
         if (found.items.size() < limit) {
             const std::optional<FileItem> item = FileItemReader::fromUrl(platform::fileUrl(path));
             if (!item)
