@@ -10,13 +10,17 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QSaveFile>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wf::platform {
@@ -153,8 +157,14 @@ DefaultsStore &DefaultsStore::shared()
         return *store;
     static FileDefaultsStore *fileStore = [] {
         auto *store = new FileDefaultsStore(configDir() + QStringLiteral("/defaults.json"));
-        if (QCoreApplication::instance())
-            store->moveToThread(QCoreApplication::instance()->thread());
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            store->moveToThread(app->thread());
+            // The store lives as long as the process: what is still waiting to be saved goes
+            // to disk when the event loop ends, and again when the application object goes.
+            QObject::connect(app, &QCoreApplication::aboutToQuit, store, [store] { store->flush(); },
+                             Qt::DirectConnection);
+            qAddPostRoutine([] { fileStore->flush(); });
+        }
         return store;
     }();
     return *fileStore;
@@ -165,8 +175,41 @@ void DefaultsStore::setShared(DefaultsStore *store)
     g_override.store(store);
 }
 
+namespace {
+
+// Whether a value is already in normalized form, looked at in place: then normalizing it is
+// taking it as it is, without rebuilding a large list or dictionary element by element.
+bool isNormalized(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return true;
+    case QMetaType::Double:
+        return std::isfinite(*static_cast<const double *>(value.constData()));
+    case QMetaType::QDateTime: {
+        const auto &date = *static_cast<const QDateTime *>(value.constData());
+        return date.isValid() && date.timeSpec() == Qt::UTC;
+    }
+    case QMetaType::QVariantList:
+        return std::ranges::all_of(*static_cast<const QVariantList *>(value.constData()), isNormalized);
+    case QMetaType::QVariantMap: {
+        const auto &map = *static_cast<const QVariantMap *>(value.constData());
+        return std::all_of(map.cbegin(), map.cend(), isNormalized);
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 std::optional<QVariant> DefaultsStore::normalized(const QVariant &value)
 {
+    if (isNormalized(value))
+        return value;
     switch (value.typeId()) {
     case QMetaType::Bool:
         return value;
@@ -297,10 +340,16 @@ bool DefaultsStore::set(const QString &key, const QVariant &value)
     {
         QMutexLocker lock(&m_mutex);
         auto it = m_values.find(key);
-        changed = it == m_values.end() || it->typeId() != normal->typeId() || *it != *normal;
-        m_values.insert(key, *normal);
+        if (it == m_values.end()) {
+            changed = true;
+            m_values.insert(key, *normal);
+        } else {
+            changed = it->typeId() != normal->typeId() || *it != *normal;
+            *it = *normal;
+        }
+        // Saved even when unchanged here: another process may hold something else on disk.
+        persist(key, *normal);
     }
-    persist(key, *normal);
     if (changed)
         Q_EMIT valueChanged(key);
     return true;
@@ -312,51 +361,74 @@ void DefaultsStore::remove(const QString &key)
     {
         QMutexLocker lock(&m_mutex);
         changed = m_values.remove(key) > 0;
+        persist(key, std::nullopt);
     }
-    persist(key, std::nullopt);
     if (changed)
-        Q_EMIT valueChanged(key);
-}
-
-void DefaultsStore::adoptExternalValues(const QVariantMap &values)
-{
-    QStringList changedKeys;
-    {
-        QMutexLocker lock(&m_mutex);
-        for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
-            auto other = values.find(it.key());
-            if (other == values.end() || other->typeId() != it->typeId() || *other != *it)
-                changedKeys.append(it.key());
-        }
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            if (!m_values.contains(it.key()))
-                changedKeys.append(it.key());
-        }
-        m_values = values;
-    }
-    for (const QString &key : std::as_const(changedKeys))
         Q_EMIT valueChanged(key);
 }
 
 // --- FileDefaultsStore ---
 
-FileDefaultsStore::FileDefaultsStore(const QString &filePath, QObject *parent)
-    : DefaultsStore(parent), m_filePath(filePath)
+namespace {
+
+// After a failed save the next try waits longer each time, up to half a minute.
+std::chrono::milliseconds retryDelay(int failures)
 {
-    const Contents contents = readFile();
-    m_values = contents.values;
-    watch();
+    const int doublings = std::min(failures - 1, 6);
+    return std::min(FileDefaultsStore::kWriteInterval * (1 << std::max(doublings, 0)),
+                    std::chrono::milliseconds(30000));
 }
 
-FileDefaultsStore::~FileDefaultsStore() = default;
+} // namespace
+
+FileDefaultsStore::FileDefaultsStore(const QString &filePath, QObject *parent,
+                                     std::chrono::milliseconds writeInterval)
+    : DefaultsStore(parent), m_filePath(filePath), m_writeInterval(writeInterval)
+{
+    {
+        QMutexLocker file(&m_fileMutex);
+        m_knownStamp = stampOfFile();
+        const Contents contents = readFile();
+        m_values = contents.values;
+        m_diskKnown = contents.values;
+        // Copied here, at start, rather than by the first change on the GUI thread.
+        m_diskKnown.detach();
+    }
+    watch();
+    m_worker = QThread::create([this] { runWorker(); });
+    m_worker->setObjectName(QStringLiteral("defaults writer"));
+    m_worker->start();
+}
+
+FileDefaultsStore::~FileDefaultsStore()
+{
+    flush();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stopping = true;
+        m_wake.wakeAll();
+        if (!m_pending.isEmpty())
+            qCWarning(lcPlatform) << "settings changes not saved to" << m_filePath << m_pending.keys();
+    }
+    m_worker->wait();
+    delete m_worker;
+}
 
 FileDefaultsStore::Contents FileDefaultsStore::readFile() const
 {
     Contents contents;
     QFile file(m_filePath);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return contents;
+    if (!file.open(QIODevice::ReadOnly)) {
+        contents.failed = true;
+        return contents;
+    }
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        contents.failed = true;
+        return contents;
+    }
     if (bytes.isEmpty())
         return contents;
     QJsonParseError error{};
@@ -375,78 +447,229 @@ FileDefaultsStore::Contents FileDefaultsStore::readFile() const
     return contents;
 }
 
+FileDefaultsStore::FileStamp FileDefaultsStore::stampOfFile() const
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(m_filePath).constData(), &status) != 0)
+        return {};
+    return {quint64(status.st_dev), quint64(status.st_ino), quint64(status.st_size),
+            qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
 void FileDefaultsStore::persist(const QString &key, const std::optional<QVariant> &value)
 {
-    QMutexLocker writer(&m_fileMutex);
+    const quint64 sequence = ++m_sequence;
+    const bool wasIdle = m_pending.isEmpty();
+    m_pending.insert(key, PendingChange{value, sequence});
+    m_lastLocalChange.insert(key, sequence);
+    // A worker with changes in hand already waits for their write time: waking it for every
+    // further change would only cost the caller a context switch.
+    if (wasIdle)
+        m_wake.wakeAll();
+}
+
+bool FileDefaultsStore::flush()
+{
+    QMutexLocker lock(&m_mutex);
+    const quint64 wanted = m_sequence;
+    if (m_savedUpTo >= wanted || m_pending.isEmpty())
+        return true;
+    m_flushWanted = std::max(m_flushWanted, wanted);
+    m_wake.wakeAll();
+    const quint64 failedBefore = m_failedSaves;
+    while (m_savedUpTo < wanted && !(m_failedSaves > failedBefore && m_failedUpTo >= wanted))
+        m_saved.wait(&m_mutex);
+    return m_savedUpTo >= wanted;
+}
+
+void FileDefaultsStore::runWorker()
+{
+    using Clock = std::chrono::steady_clock;
+    QMutexLocker lock(&m_mutex);
+    while (!m_stopping) {
+        if (m_reloadWanted) {
+            m_reloadWanted = false;
+            lock.unlock();
+            quint64 savedUpTo = 0;
+            const Changes external = readExternalChanges(savedUpTo);
+            deliverExternalChanges(external, savedUpTo);
+            lock.relock();
+            continue;
+        }
+        if (m_pending.isEmpty()) {
+            m_wake.wait(&m_mutex);
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        if (m_flushWanted == 0 && now < m_nextWriteAt) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_nextWriteAt - now);
+            m_wake.wait(&m_mutex, QDeadlineTimer(wait.count()));
+            continue;
+        }
+
+        // Everything noted so far goes into one write; what is noted meanwhile waits for the next.
+        const QHash<QString, PendingChange> changes = m_pending;
+        const quint64 upTo = m_sequence;
+        lock.unlock();
+        QMutexLocker file(&m_fileMutex);
+        Changes external;
+        const bool saved = writeChanges(changes, external);
+        lock.relock();
+        if (saved) {
+            for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+                auto current = m_pending.find(it.key());
+                if (current != m_pending.end() && current->sequence == it->sequence)
+                    m_pending.erase(current);
+            }
+            m_savedUpTo = upTo;
+            m_failures = 0;
+            m_nextWriteAt = now + m_writeInterval;
+        } else {
+            ++m_failures;
+            ++m_failedSaves;
+            m_failedUpTo = upTo;
+            m_nextWriteAt = Clock::now() + retryDelay(m_failures);
+            qCWarning(lcPlatform) << "settings not saved to" << m_filePath << "; trying again in"
+                                  << retryDelay(m_failures).count() << "ms";
+        }
+        if (m_flushWanted <= upTo)
+            m_flushWanted = 0; // answered, either way
+        m_saved.wakeAll();
+        const quint64 savedUpTo = m_savedUpTo;
+        lock.unlock();
+        file.unlock();
+        deliverExternalChanges(external, savedUpTo);
+        lock.relock();
+    }
+}
+
+FileDefaultsStore::Changes FileDefaultsStore::takeExternalChanges(const QVariantMap &disk,
+                                                                  const QHash<QString, PendingChange> &ours)
+{
+    Changes changes;
+    for (auto it = disk.cbegin(); it != disk.cend(); ++it) {
+        if (ours.contains(it.key()))
+            continue;
+        auto known = m_diskKnown.constFind(it.key());
+        if (known == m_diskKnown.cend() || known->typeId() != it->typeId() || *known != *it)
+            changes.insert(it.key(), *it);
+    }
+    for (auto it = m_diskKnown.cbegin(); it != m_diskKnown.cend(); ++it) {
+        if (!ours.contains(it.key()) && !disk.contains(it.key()))
+            changes.insert(it.key(), std::nullopt);
+    }
+    m_diskKnown = disk;
+    return changes;
+}
+
+bool FileDefaultsStore::writeChanges(const QHash<QString, PendingChange> &changes, Changes &external)
+{
     FileLock lock(m_filePath + QStringLiteral(".lock"));
 
     // Merge onto what is on disk now: the other process may have written other keys.
     Contents disk = readFile();
+    if (disk.failed) {
+        qCWarning(lcPlatform) << "cannot read settings file" << m_filePath << "; not writing over it";
+        return false;
+    }
     if (disk.unreadable) {
         const QString keep = m_filePath + QStringLiteral(".unreadable");
         if (!QFile::exists(keep)) {
-            QFile::copy(m_filePath, keep);
+            if (!QFile::copy(m_filePath, keep)) {
+                qCWarning(lcPlatform) << "settings file did not decode and could not be kept as" << keep;
+                return false;
+            }
             qCWarning(lcPlatform) << "settings file did not decode; kept its bytes as" << keep;
         }
     }
-    if (value)
-        disk.values.insert(key, *value);
-    else
-        disk.values.remove(key);
-    disk.opaque.remove(key);
+    external = takeExternalChanges(disk.values, changes);
+    QVariantMap merged = disk.values;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (it->value)
+            merged.insert(it.key(), *it->value);
+        else
+            merged.remove(it.key());
+        disk.opaque.remove(it.key());
+    }
 
     QJsonObject values = disk.opaque;
-    for (auto it = disk.values.cbegin(); it != disk.values.cend(); ++it)
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it)
         values.insert(it.key(), encode(it.value()));
     const QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("values"), values}};
 
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcPlatform) << "cannot write settings file" << m_filePath << file.errorString();
-        return;
+        return false;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    if (!file.commit())
+    if (!file.commit()) {
         qCWarning(lcPlatform) << "cannot write settings file" << m_filePath << file.errorString();
+        return false;
+    }
+    m_diskKnown = merged;
+    m_knownStamp = stampOfFile(); // still under the lock file: no other writer came between
+    return true;
+}
 
-    // Keys the other process changed meanwhile become ours too.
-    QStringList changed;
+FileDefaultsStore::Changes FileDefaultsStore::readExternalChanges(quint64 &savedUpTo)
+{
+    QMutexLocker file(&m_fileMutex);
     {
-        QMutexLocker mine(&m_mutex);
-        for (auto it = disk.values.cbegin(); it != disk.values.cend(); ++it) {
-            if (it.key() == key)
+        QMutexLocker lock(&m_mutex);
+        savedUpTo = m_savedUpTo;
+    }
+    // Our own writes wake the watcher too; a file we wrote last needs no reading.
+    const FileStamp stamp = stampOfFile();
+    if (stamp == m_knownStamp && stamp.modifiedNs >= 0)
+        return {};
+    const Contents contents = readFile();
+    if (contents.unreadable || contents.failed)
+        return {}; // keep what we have; the next write keeps the bytes aside
+    m_knownStamp = stamp;
+    return takeExternalChanges(contents.values, {});
+}
+
+void FileDefaultsStore::deliverExternalChanges(const Changes &changes, quint64 savedUpTo)
+{
+    if (changes.isEmpty())
+        return;
+    QMetaObject::invokeMethod(this, [this, changes, savedUpTo] { adoptExternalChanges(changes, savedUpTo); },
+                              Qt::QueuedConnection);
+}
+
+void FileDefaultsStore::adoptExternalChanges(const Changes &changes, quint64 savedUpTo)
+{
+    QStringList changedKeys;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+            // A change made here after what the file held when it was read wins: it is on its
+            // way to the file.
+            if (m_lastLocalChange.value(it.key()) > savedUpTo)
                 continue;
             auto current = m_values.find(it.key());
-            if (current == m_values.end() || current->typeId() != it->typeId() || *current != *it) {
-                m_values.insert(it.key(), it.value());
-                changed.append(it.key());
-            }
-        }
-        for (auto it = m_values.begin(); it != m_values.end();) {
-            if (it.key() != key && !disk.values.contains(it.key())) {
-                changed.append(it.key());
-                it = m_values.erase(it);
-            } else {
-                ++it;
+            if (!it->has_value()) {
+                if (current != m_values.end()) {
+                    m_values.erase(current);
+                    changedKeys.append(it.key());
+                }
+            } else if (current == m_values.end() || current->typeId() != (*it)->typeId() || *current != **it) {
+                m_values.insert(it.key(), **it);
+                changedKeys.append(it.key());
             }
         }
     }
-    writer.unlock();
-    for (const QString &k : std::as_const(changed))
-        Q_EMIT valueChanged(k);
+    for (const QString &key : std::as_const(changedKeys))
+        Q_EMIT valueChanged(key);
 }
 
 void FileDefaultsStore::reload()
 {
-    Contents contents;
-    {
-        QMutexLocker writer(&m_fileMutex);
-        contents = readFile();
-    }
-    if (contents.unreadable)
-        return; // keep what we have; the next write keeps the bytes aside
-    adoptExternalValues(contents.values);
+    quint64 savedUpTo = 0;
+    const Changes changes = readExternalChanges(savedUpTo);
+    adoptExternalChanges(changes, savedUpTo);
 }
 
 void FileDefaultsStore::watch()
@@ -455,7 +678,12 @@ void FileDefaultsStore::watch()
     m_reloadTimer = new QTimer(this);
     m_reloadTimer->setSingleShot(true);
     m_reloadTimer->setInterval(50);
-    connect(m_reloadTimer, &QTimer::timeout, this, &FileDefaultsStore::reload);
+    // The reading is the worker's, off the store's thread.
+    connect(m_reloadTimer, &QTimer::timeout, this, [this] {
+        QMutexLocker lock(&m_mutex);
+        m_reloadWanted = true;
+        m_wake.wakeAll();
+    });
     const QFileInfo info(m_filePath);
     // The file is replaced by a rename on every write, so the folder is what stays watched.
     m_watcher->addPath(info.absolutePath());

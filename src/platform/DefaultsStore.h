@@ -6,10 +6,13 @@
 #include <QtCore/QMutex>
 #include <QtCore/QObject>
 #include <QtCore/QVariant>
+#include <QtCore/QWaitCondition>
 
+#include <chrono>
 #include <optional>
 
 class QFileSystemWatcher;
+class QThread;
 class QTimer;
 
 namespace wf::platform {
@@ -21,9 +24,10 @@ namespace wf::platform {
 /// as another type than the one stored gives nothing, exactly as if the key were absent:
 /// an int 1 is not the bool true, a double 2.0 is not the int 2.
 ///
-/// Any thread. valueChanged() is emitted once per key whose value changed: by set() and
-/// remove() on the calling thread, and on the store's thread when another process changed
-/// the file.
+/// Any thread. Reading and writing a value touch memory only (O(log n) in the number of keys,
+/// plus the size of the value); saving is the store's own business. valueChanged() is emitted
+/// once per key whose value changed: by set() and remove() on the calling thread, and on the
+/// store's thread when another process changed the file.
 class DefaultsStore : public QObject
 {
     Q_OBJECT
@@ -65,6 +69,11 @@ public:
     void setDate(const QString &key, const QDateTime &value) { set(key, value); }
     void remove(const QString &key);
 
+    /// Blocks until every change made so far is saved, trying a pending save at once. False
+    /// when the save failed (it is retried later). Called at quit; the memory store has
+    /// nothing to save.
+    virtual bool flush() { return true; }
+
     /// The value in normalized form, or nothing when it has no storable type. Pure.
     static std::optional<QVariant> normalized(const QVariant &value);
     static std::optional<Type> typeOfNormalized(const QVariant &value);
@@ -74,10 +83,10 @@ Q_SIGNALS:
 
 protected:
     explicit DefaultsStore(QObject *parent = nullptr);
-    /// Saves one change; called with the store's lock released, in call order per thread.
+    /// Notes one change for saving, also when the value did not change; called with m_mutex
+    /// held, in the order the changes were made, so it must neither block nor call back into
+    /// the store.
     virtual void persist(const QString &key, const std::optional<QVariant> &value) { }
-    /// Replaces every value with what another process wrote and announces the differences.
-    void adoptExternalValues(const QVariantMap &values);
 
     mutable QMutex m_mutex;
     QVariantMap m_values;
@@ -93,37 +102,91 @@ public:
 
 /// The store kept in one JSON file, shared by the app and its background agent.
 ///
-/// Every change is written at once and atomically, merged under a lock file with what the
-/// other process wrote meanwhile. Changes made by another process are noticed by watching
-/// the folder and announced per key. A file that no longer decodes is kept once as
-/// "<file>.unreadable" before anything new is written.
+/// Values live in memory; a worker thread of the store saves the changes, at most one write
+/// per kWriteInterval, merged under a lock file with what the other process wrote meanwhile
+/// and replaced atomically. A save that fails is logged and retried; flush() says whether
+/// everything is on disk. Changes made by another process are noticed by watching the folder
+/// and announced per key on the store's thread; a key changed here and not yet saved keeps
+/// this process's value. A file that no longer decodes is kept once as "<file>.unreadable"
+/// before anything new is written; a file that exists but cannot be read is never written over.
 class FileDefaultsStore final : public DefaultsStore
 {
     Q_OBJECT
 public:
-    explicit FileDefaultsStore(const QString &filePath, QObject *parent = nullptr);
+    static constexpr std::chrono::milliseconds kWriteInterval{500};
+
+    /// Reads the file once, on the calling thread. `writeInterval` is the least time between
+    /// two writes (tests lengthen it to hold changes back until flush()).
+    explicit FileDefaultsStore(const QString &filePath, QObject *parent = nullptr,
+                               std::chrono::milliseconds writeInterval = kWriteInterval);
+    /// Flushes, then stops the worker.
     ~FileDefaultsStore() override;
 
     QString filePath() const { return m_filePath; }
-    /// Reads the file again now and announces what changed (normally done by the watcher).
+    /// Reads the file again now, on the calling thread, and announces what another process
+    /// changed (normally done by the worker when the watcher sees the folder change).
     void reload();
+    bool flush() override;
 
 protected:
     void persist(const QString &key, const std::optional<QVariant> &value) override;
 
 private:
+    using Changes = QHash<QString, std::optional<QVariant>>;
     struct Contents {
         QVariantMap values;
         QJsonObject opaque; // entries this build cannot decode, kept as they were
         bool unreadable = false;
+        bool failed = false; // there, but could not be read
     };
-    Contents readFile() const;
-    void watch();
+    struct PendingChange {
+        std::optional<QVariant> value;
+        quint64 sequence = 0;
+    };
+    struct FileStamp {
+        quint64 device = 0, inode = 0, size = 0;
+        qint64 modifiedNs = -1;
+        friend bool operator==(const FileStamp &, const FileStamp &) = default;
+    };
 
-    QString m_filePath;
-    QMutex m_fileMutex; // one writer of this process at a time
+    Contents readFile() const;
+    FileStamp stampOfFile() const;
+    void watch();
+    void runWorker();
+    bool writeChanges(const QHash<QString, PendingChange> &changes, Changes &external);
+    Changes readExternalChanges(quint64 &savedUpTo);
+    Changes takeExternalChanges(const QVariantMap &disk, const QHash<QString, PendingChange> &ours);
+    void deliverExternalChanges(const Changes &changes, quint64 savedUpTo);
+    void adoptExternalChanges(const Changes &changes, quint64 savedUpTo);
+
+    const QString m_filePath;
+    const std::chrono::milliseconds m_writeInterval;
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_reloadTimer = nullptr;
+
+    // Guarded by m_mutex. Every local change gets the next sequence number; a save that
+    // succeeds has everything up to m_savedUpTo on disk.
+    QHash<QString, PendingChange> m_pending;
+    QHash<QString, quint64> m_lastLocalChange;
+    quint64 m_sequence = 0;
+    quint64 m_savedUpTo = 0;
+    quint64 m_failedUpTo = 0;    // the newest change covered by the last save that failed
+    quint64 m_failedSaves = 0;
+    quint64 m_flushWanted = 0;   // a flush waits for this change: save now
+    bool m_reloadWanted = false;
+    bool m_stopping = false;
+    int m_failures = 0;          // saves failed in a row
+    std::chrono::steady_clock::time_point m_nextWriteAt{};
+    QWaitCondition m_wake;       // the worker has something to do
+    QWaitCondition m_saved;      // a save ended
+
+    // Guarded by m_fileMutex, which is taken before m_mutex when both are held: what the file
+    // held when this process last read or wrote it, so that another process's changes show.
+    QMutex m_fileMutex;
+    QVariantMap m_diskKnown;
+    FileStamp m_knownStamp;
+
+    QThread *m_worker = nullptr;
 };
 
 } // namespace wf::platform

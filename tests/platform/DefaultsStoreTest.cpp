@@ -1,5 +1,6 @@
 #include "platform/DefaultsStore.h"
 
+#include "support/FileReplacementCounter.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QFile>
@@ -8,6 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace wf::platform;
 using Type = DefaultsStore::Type;
@@ -127,15 +133,18 @@ TEST(DefaultsStore, TwoWritersOfOneFileKeepEachOthersKeys)
     FileDefaultsStore app(path);
     FileDefaultsStore agent(path); // stands for the background agent's process
     app.setBool(QStringLiteral("Wrenfold.fromApp"), true);
+    ASSERT_TRUE(app.flush());
     agent.setInt(QStringLiteral("Wrenfold.fromAgent"), 7);
+    ASSERT_TRUE(agent.flush());
     app.setString(QStringLiteral("Wrenfold.again"), QStringLiteral("x"));
+    ASSERT_TRUE(app.flush());
 
     FileDefaultsStore reread(path);
     EXPECT_EQ(reread.boolValue(QStringLiteral("Wrenfold.fromApp")), true);
     EXPECT_EQ(reread.intValue(QStringLiteral("Wrenfold.fromAgent")), 7);
     EXPECT_EQ(reread.stringValue(QStringLiteral("Wrenfold.again")), QStringLiteral("x"));
-    // The app learned the agent's key while merging its own write.
-    EXPECT_EQ(app.intValue(QStringLiteral("Wrenfold.fromAgent")), 7);
+    // The app learns the agent's key, from merging its own write or from watching the file.
+    EXPECT_TRUE(wf::test::waitUntil([&] { return app.intValue(QStringLiteral("Wrenfold.fromAgent")) == 7; }));
 }
 
 TEST(DefaultsStore, ChangesByAnotherProcessAreNoticedAndAnnounced)
@@ -145,6 +154,7 @@ TEST(DefaultsStore, ChangesByAnotherProcessAreNoticedAndAnnounced)
     FileDefaultsStore mine(path);
     mine.setBool(QStringLiteral("Wrenfold.kept"), true);
     mine.setInt(QStringLiteral("Wrenfold.dropped"), 1);
+    ASSERT_TRUE(mine.flush());
     QSignalSpy spy(&mine, &DefaultsStore::valueChanged);
 
     // Another process rewrites the file: a new key, one removed, one unchanged.
@@ -176,6 +186,7 @@ TEST(DefaultsStore, AnUnreadableFileIsKeptBeforeAnythingNewIsWritten)
     FileDefaultsStore store(path);
     EXPECT_TRUE(store.keys().isEmpty());
     store.setBool(QStringLiteral("Wrenfold.x"), true);
+    ASSERT_TRUE(store.flush());
 
     QFile kept(path + QStringLiteral(".unreadable"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -192,6 +203,7 @@ TEST(DefaultsStore, EntriesOfUnknownFormSurviveOtherWrites)
     EXPECT_FALSE(store.contains(QStringLiteral("Wrenfold.future")));
     EXPECT_FALSE(store.contains(QStringLiteral("Wrenfold.n")));
     store.setBool(QStringLiteral("Wrenfold.other"), false);
+    ASSERT_TRUE(store.flush());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -208,4 +220,102 @@ TEST(DefaultsStore, SharedStoreCanBeReplacedByATestStore)
     DefaultsStore::setShared(nullptr);
     EXPECT_NE(&DefaultsStore::shared(), &memory);
     EXPECT_FALSE(DefaultsStore::shared().contains(QStringLiteral("Wrenfold.t")));
+}
+
+TEST(DefaultsStore, ABurstOfChangesIsWrittenInAFewCoalescedWrites)
+{
+    wf::test::TempTree tree;
+    const QString path = tree(QStringLiteral("defaults.json"));
+    FileDefaultsStore store(path);
+    wf::test::FileReplacementCounter writes(tree.path(), QStringLiteral("defaults.json"));
+    QVariantMap visits;
+    for (int i = 0; i < 300; ++i) {
+        visits.insert(QStringLiteral("/data/folder-%1").arg(i % 60), QDateTime::fromSecsSinceEpoch(1700000000 + i, Qt::UTC));
+        store.set(QStringLiteral("Wrenfold.recentFolders.v1"), visits);
+        store.setInt(QStringLiteral("Wrenfold.count"), i);
+    }
+    ASSERT_TRUE(store.flush());
+    EXPECT_GE(writes.count(), 1);
+    EXPECT_LE(writes.count(), 3) << "one write at once, the rest coalesced";
+
+    const FileDefaultsStore reread(path);
+    EXPECT_EQ(reread.intValue(QStringLiteral("Wrenfold.count")), 299);
+    EXPECT_EQ(reread.dictionaryValue(QStringLiteral("Wrenfold.recentFolders.v1")), visits);
+}
+
+TEST(DefaultsStore, ChangingAValueNeverWaitsForTheFile)
+{
+    wf::test::TempTree tree;
+    const QString path = tree(QStringLiteral("defaults.json"));
+    FileDefaultsStore store(path);
+    // The other process holds the lock file, as during its own long write.
+    const int lockFd = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+
+    std::future<void> setting = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 50; ++i)
+            store.setInt(QStringLiteral("Wrenfold.n"), i);
+    });
+    const bool returned = setting.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "set() waited for the lock file";
+    EXPECT_EQ(store.intValue(QStringLiteral("Wrenfold.n")), 49);
+    EXPECT_FALSE(QFile::exists(path));
+
+    ::close(lockFd);
+    setting.wait();
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(FileDefaultsStore(path).intValue(QStringLiteral("Wrenfold.n")), 49);
+}
+
+TEST(DefaultsStore, AFailedWriteIsRetriedAndNotReportedAsDone)
+{
+    wf::test::TempTree tree;
+    // The configuration folder is gone: every write fails until it is back.
+    const QString path = tree(QStringLiteral("config/defaults.json"));
+    FileDefaultsStore store(path);
+    store.setString(QStringLiteral("Wrenfold.kept"), QStringLiteral("yes"));
+    EXPECT_FALSE(store.flush());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(store.stringValue(QStringLiteral("Wrenfold.kept")), QStringLiteral("yes")) << "still held in memory";
+
+    tree.dir(QStringLiteral("config"));
+    // Retried on its own, without another change or flush.
+    ASSERT_TRUE(wf::test::waitUntil([&] { return QFile::exists(path); }, 10000));
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(FileDefaultsStore(path).stringValue(QStringLiteral("Wrenfold.kept")), QStringLiteral("yes"));
+}
+
+TEST(DefaultsStore, AChangeNotYetWrittenWinsOverAnotherProcesssWrite)
+{
+    wf::test::TempTree tree;
+    const QString path = tree(QStringLiteral("defaults.json"));
+    // Writes held back until flush(), so the order of events is the test's.
+    FileDefaultsStore mine(path, nullptr, std::chrono::minutes(10));
+    mine.setString(QStringLiteral("Wrenfold.first"), QStringLiteral("a"));
+    ASSERT_TRUE(mine.flush());
+    mine.setString(QStringLiteral("Wrenfold.both"), QStringLiteral("mine"));
+
+    {
+        FileDefaultsStore other(path);
+        other.setString(QStringLiteral("Wrenfold.both"), QStringLiteral("theirs"));
+        other.setString(QStringLiteral("Wrenfold.theirs"), QStringLiteral("t"));
+        other.remove(QStringLiteral("Wrenfold.first"));
+    }
+    QSignalSpy spy(&mine, &DefaultsStore::valueChanged);
+    mine.reload();
+    EXPECT_EQ(mine.stringValue(QStringLiteral("Wrenfold.theirs")), QStringLiteral("t"));
+    EXPECT_FALSE(mine.contains(QStringLiteral("Wrenfold.first")));
+    EXPECT_EQ(mine.stringValue(QStringLiteral("Wrenfold.both")), QStringLiteral("mine"));
+    QStringList keys;
+    for (const auto &args : spy)
+        keys << args.at(0).toString();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("Wrenfold.first"), QStringLiteral("Wrenfold.theirs")}));
+
+    ASSERT_TRUE(mine.flush());
+    const FileDefaultsStore reread(path);
+    EXPECT_EQ(reread.stringValue(QStringLiteral("Wrenfold.both")), QStringLiteral("mine"));
+    EXPECT_EQ(reread.stringValue(QStringLiteral("Wrenfold.theirs")), QStringLiteral("t"));
+    EXPECT_FALSE(reread.contains(QStringLiteral("Wrenfold.first")));
 }

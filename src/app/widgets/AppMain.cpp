@@ -1,5 +1,6 @@
 #include "AppMain.h"
 
+#include "platform/DefaultsStore.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "ui/widgets/DialogAlertPresenter.h"
@@ -73,6 +74,10 @@ void AppMain::quitOnTerminationSignals()
         char byte = 0;
         [[maybe_unused]] auto n = ::read(g_signalPipe[1], &byte, 1);
         qCInfo(lcApp) << "termination signal: quitting";
+        // Settings still waiting for their coalesced write go to disk before anything else
+        // can stop the process.
+        if (!platform::DefaultsStore::shared().flush())
+            qCWarning(lcApp) << "settings could not be saved before quitting";
         QApplication::quit();
     });
     struct sigaction action {};

@@ -15,7 +15,7 @@ public:
     static void configure(QApplication &app);
     /// Opens one browser window at the default size and returns it.
     static QWidget *openFirstWindow();
-    /// Makes SIGTERM and SIGINT end the event loop with status 0.
+    /// Makes SIGTERM and SIGINT save the settings and end the event loop with status 0.
     static void quitOnTerminationSignals();
     /// configure(), quitOnTerminationSignals(), openFirstWindow(), then the event loop.
     static int run(QApplication &app);
