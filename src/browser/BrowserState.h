@@ -1055,7 +1055,9 @@ protected:
     virtual void scheduleSizesResort();
     /// Aims the folder watcher at the current location (keeping the listing current).
     virtual void watchCurrentFolder();
-    /// The watcher saw the listed folder change (keeping the listing current).
+    /// The watcher saw the listed folder change (keeping the listing current). While a load of
+    /// the same location runs, the change only marks the pane: that load is shown, and one
+    /// reload follows it.
     virtual void folderDidChange();
     /// Cancels and clears the search run; `keepOptions` false also resets the options (search).
     virtual void resetSearchRun(bool keepOptions);
@@ -1212,6 +1214,10 @@ private:
     int m_visibleItemCount = 0;
     std::unique_ptr<DirectoryWatcher> m_directoryWatcher;
     std::optional<PaneTask> m_deferredChangeTask;
+    /// The location of the last load(), and whether a change of it was reported while that
+    /// load ran.
+    QUrl m_loadURL;
+    bool m_changedWhileLoading = false;
     std::optional<platform::NotificationCenter::ObserverId> m_defaultAppObserver;
     std::optional<platform::NotificationCenter::ObserverId> m_fileAttributesObserver;
     QList<platform::NotificationCenter::ObserverId> m_folderSizeObservers;

@@ -60,6 +60,12 @@ void BrowserState::folderDidChange()
         m_deferredChangeTask.reset();
     }
     FolderSizeCache::shared().invalidate(m_currentURL);
+    // Listing a big folder takes longer than the watcher's reports are apart: cancelling the
+    // running load for each of a steady trickle of changes would never show anything.
+    if (m_isLoading && m_loadTask && !m_loadTask->isCancelled() && m_loadURL == m_currentURL) {
+        m_changedWhileLoading = true;
+        return;
+    }
     load();
 }
 
