@@ -34,6 +34,9 @@ WF_DEFINE_LOG(lcNewItems, "newitems")
 
 namespace {
 
+/// Up to this many URLs to follow are looked for by comparison, more by hashing.
+constexpr qsizetype kFollowedByComparison = 16;
+
 /// The name an entry is followed by: the last component of its decoded path.
 QString entryName(const QUrl &url)
 {
@@ -249,9 +252,13 @@ void BrowserState::followRenames(const QList<FileItem> &listing)
     if (m_revealTarget)
         wanted.insert(*m_revealTarget, false);
     qsizetype unlisted = wanted.size();
+    // Hashing a URL costs more than comparing a few: a small set is compared item by item.
+    const QList<QUrl> few = wanted.size() <= kFollowedByComparison ? wanted.keys() : QList<QUrl>();
     for (const FileItem &item : listing) {
         if (unlisted == 0)
             break;
+        if (!few.isEmpty() && !few.contains(item.url))
+            continue;
         const auto found = wanted.find(item.url);
         if (found != wanted.end() && !*found) {
             *found = true;

@@ -165,20 +165,23 @@ TEST_F(PaneBigListings, ReplacedMemosAndOutlineChildrenAreHandedToThePool)
         // again (reload) or when the outline is cleared (leaving).
         pane.filteredItems();
         pane.outlineRows();
-        if (!replacement.leaves)
+        if (!replacement.leaves) {
             ASSERT_TRUE(waitUntil([&] { return pane.outlineLoads().isEmpty(); }));
+        }
         ASSERT_FALSE(pane.filteredItems().isSharedWith(memo));
         EXPECT_FALSE(memo.isDetached()) << "the displayed-listing memo was dropped on the GUI thread";
         EXPECT_FALSE(rows.isDetached()) << "the outline rows were dropped on the GUI thread";
-        if (replacement.leaves)
+        if (replacement.leaves) {
             EXPECT_FALSE(children.isDetached()) << "the outline children were dropped on the GUI thread";
+        }
 
         // Nothing but the pool held them.
         held.release();
         EXPECT_TRUE(memo.isDetached());
         EXPECT_TRUE(rows.isDetached());
-        if (replacement.leaves)
+        if (replacement.leaves) {
             EXPECT_TRUE(children.isDetached());
+        }
     }
 }
 
