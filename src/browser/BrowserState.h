@@ -1086,11 +1086,18 @@ private:
     static QCoro::Task<> loadLocation(PaneTask task, QUrl url);
     static QCoro::Task<std::expected<SourcedListing, LoadFailure>> listLocation(PaneTask task, QUrl url);
     static QCoro::Task<> applyListing(PaneTask task, QList<FileItem> listing, QUrl url, bool cloudFlag);
+    /// What the header and the kind chips show of a listing: one pass each over the listing,
+    /// made on the pool for a large one.
+    struct ListingSummary {
+        std::optional<QDateTime> newest;
+        QList<KindFilter> chips;
+    };
     /// Steps that show a listing, in one turn of the GUI thread. `presorted` is the listing
     /// sorted in `presortOrder`, when it was. `equalsShown`, when known, says whether the
-    /// listing equals the items shown.
+    /// listing equals the items shown; `summary`, when made already, is the listing's.
     void showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<FileItem>> &presorted,
-                     const ListingOrder &presortOrder, std::optional<bool> equalsShown);
+                     const ListingOrder &presortOrder, std::optional<bool> equalsShown,
+                     const std::optional<ListingSummary> &summary);
     /// Selects the entry asked for by navigation, once.
     void selectEntryAfterLoad(const QList<FileItem> &listing);
     /// Moves itemsRevision on by one without a notice: the write of items that follows

@@ -320,10 +320,21 @@ QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing,
         comparison = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
                                                 [shownBefore, listing] { return shownBefore == listing; });
 
+    // The newest date and the kind chips are a pass each over the listing: on the pool too.
+    std::optional<QFuture<ListingSummary>> summarizing;
+    if (listing.size() >= kLargeListing)
+        summarizing = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [listing] {
+            return ListingSummary{newestModifiedDate(listing), availableKindFilters(listing)};
+        });
+
     // The order is read once, here: the presorted copy is adopted only while it still holds.
     const ListingOrder order = pane->sortOrder();
     std::optional<QList<FileItem>> presorted = co_await pane->presort(listing, order);
     std::optional<bool> equalsShown = comparison ? co_await settled(*comparison) : std::nullopt;
+    // Not in a conditional expression: GCC 12 destroys a non-trivial co_await result there twice.
+    std::optional<ListingSummary> summary;
+    if (summarizing)
+        summary = co_await settled(*summarizing);
     // No list of this load may end on the GUI thread: the task's own copies go to the pool
     // once they are no longer needed, whatever happens to the load.
     const auto releaseLists = [&] {
@@ -346,7 +357,7 @@ QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing,
     if (clearsFallback)
         pane->m_unreadableFallback.reset();
     pane->m_listedIdentity = identity;
-    pane->showListing(listing, url, presorted, order, equalsShown);
+    pane->showListing(listing, url, presorted, order, equalsShown, summary);
     releaseLists();
     if (std::exchange(pane->m_changedWhileLoading, false)) {
         // The folder changed while it was listed: the fresh listing is shown, and the next
@@ -365,7 +376,8 @@ QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing,
 }
 
 void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<FileItem>> &presorted,
-                               const ListingOrder &presortOrder, std::optional<bool> equalsShown)
+                               const ListingOrder &presortOrder, std::optional<bool> equalsShown,
+                               const std::optional<ListingSummary> &summary)
 {
     // One turn of the GUI thread from here to the end: the views see every write together.
     advanceItemsRevisionQuietly();
@@ -398,8 +410,8 @@ void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, 
     claimPendingReveal(listing);
     selectEntryAfterLoad(listing);
 
-    setLatestModifiedDate(newestModifiedDate(listing));
-    setAvailableFilters(availableKindFilters(listing));
+    setLatestModifiedDate(summary ? summary->newest : newestModifiedDate(listing));
+    setAvailableFilters(summary ? summary->chips : availableKindFilters(listing));
     setIsLoading(false);
     probeLargeFiles();
     FolderOpenTracker::shared().finish(this);
