@@ -2,12 +2,17 @@
 
 // Timing helpers shared by the benchmarks that compare the app with a shell command.
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
+
+#include <time.h>
+#include <unistd.h>
 
 namespace wf::bench {
 
@@ -22,6 +27,12 @@ inline double msSince(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+/// `text` as one word of a shell command.
+inline QString shellQuoted(QString text)
+{
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("'\\''")) + QLatin1Char('\'');
+}
+
 /// Runs `command` under sh with its output thrown away; the wall time in ms.
 inline double timeShell(const QString &command)
 {
@@ -32,6 +43,43 @@ inline double timeShell(const QString &command)
     shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
     shell.waitForFinished(-1);
     return msSince(timer);
+}
+
+/// The CPU time of the calling thread, in ms.
+inline double threadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+/// What the GUI thread did while events ran: its longest single turn (a stall: nothing else
+/// could be drawn or answered meanwhile), how many turns took longer than 50 ms, and the
+/// longest turn in CPU time, which a busy machine does not stretch.
+struct GuiStalls {
+    double longestMs = 0;
+    double longestCpuMs = 0;
+    int over50 = 0;
+    void note(double ms, double cpuMs)
+    {
+        longestMs = std::max(longestMs, ms);
+        longestCpuMs = std::max(longestCpuMs, cpuMs);
+        over50 += ms > 50 ? 1 : 0;
+    }
+};
+
+/// Runs the events of the GUI thread until `done` holds, timing every pass, with a short
+/// sleep between passes so that the pool keeps its cores.
+inline void runEventsUntil(const std::function<bool()> &done, GuiStalls &stalls)
+{
+    QElapsedTimer pass;
+    while (!done()) {
+        const double cpu = threadCpuMs();
+        pass.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        stalls.note(msSince(pass), threadCpuMs() - cpu);
+        ::usleep(1000);
+    }
 }
 
 } // namespace wf::bench

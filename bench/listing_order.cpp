@@ -1,9 +1,11 @@
 // A pane's listing of 100,000 names: re-sorting it by name with the comparator alone (one
 // QCollator::compare per comparison) and with the pane's key-cached sort (one
 // QCollatorSortKey per name), against GNU `sort -V` on the same names; then one keystroke in
-// the search field, against `grep -Fi` for the same text on the same names. Prints the times
-// and ratios. Targets: the pane's sort at most 2× `sort -V`; one keystroke's filtering of the
-// names at most 2× `grep -Fi`. Also printed: the filtering with the matching records copied
+// the search field, against a loop in the same process that looks for the same text in each
+// name without regard to case (a `grep -Fi` run costs mostly its own start-up, which says
+// nothing of the search). Prints the times and ratios. Targets: the pane's sort at most 2×
+// `sort -V`; one keystroke's filtering of the names no slower than the loop, and under 5 ms.
+// Also printed: the filtering with the matching records copied
 // into the new listing (records are large, and copying them is memory-bound), the whole read
 // of the listing after the keystroke (which also orders the matches), and the first keystroke
 // after a new listing (which folds the names once).
@@ -30,6 +32,7 @@ namespace {
 
 constexpr int kNames = 100'000;
 constexpr int kRuns = 5;
+constexpr double kKeystrokeTargetMs = 5;
 
 double msSince(const QElapsedTimer &timer)
 {
@@ -125,19 +128,25 @@ int main(int argc, char **argv)
         pane.filteredItems();
         keystrokes << msSince(timer);
     }
-    QList<double> grep;
+    QList<double> loop;
+    qsizetype loopMatches = 0;
     for (int run = 0; run < kRuns; ++run) {
-        const double ms = toolMs(QStringLiteral("grep"), {QStringLiteral("-Fi"), keystroke, names.fileName()});
-        if (ms < 0)
-            return 1;
-        grep << ms;
+        QElapsedTimer timer;
+        timer.start();
+        QBitArray found(items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items.at(i).name.contains(keystroke, Qt::CaseInsensitive))
+                found.setBit(i);
+        }
+        loop << msSince(timer);
+        loopMatches = found.count(true);
     }
 
     const double keyedMs = median(keyed);
     const double sortVMs = median(sortV);
     const double searchMs = median(searches);
     const double filterMs = median(filterings);
-    const double grepMs = median(grep);
+    const double loopMs = median(loop);
     std::printf("names:                               %d\n", kNames);
     std::printf("sort by QCollator::compare:          %.1f ms (best of 2)\n", *std::min_element(comparator.begin(), comparator.end()));
     std::printf("sort by QCollatorSortKey (the pane): %.1f ms (median of %d)\n", keyedMs, kRuns);
@@ -146,9 +155,10 @@ int main(int argc, char **argv)
     std::printf("ratio sort key / sort -V:            %.2f (target <= 2)\n", keyedMs / sortVMs);
     std::printf("keystroke \"%s\": %lld matches\n", qPrintable(keystroke), static_cast<long long>(matches));
     std::printf("  filtering the names:               %.2f ms (median of %d)\n", searchMs, kRuns);
-    std::printf("  grep -Fi:                          %.2f ms (median of %d)\n", grepMs, kRuns);
-    std::printf("  ratio filtering / grep -Fi:        %.2f (target <= 2)\n", searchMs / grepMs);
-    std::printf("  with the matching records copied:  %.2f ms (ratio %.2f)\n", filterMs, filterMs / grepMs);
+    std::printf("  target:                            under %.0f ms%s\n", kKeystrokeTargetMs, searchMs < kKeystrokeTargetMs ? "" : "  ✗");
+    std::printf("  a loop over the names (%lld found): %.2f ms (median of %d)\n", static_cast<long long>(loopMatches), loopMs, kRuns);
+    std::printf("  ratio filtering / loop:            %.2f (target <= 1)%s\n", searchMs / loopMs, searchMs <= loopMs ? "" : "  ✗");
+    std::printf("  with the matching records copied:  %.2f ms (ratio %.2f)\n", filterMs, filterMs / loopMs);
     std::printf("  listing read, matches ordered:     %.1f ms\n", median(keystrokes));
     std::printf("  first keystroke (folds the names): %.1f ms\n", median(firstKeystroke));
     wf::platform::DefaultsStore::setShared(nullptr);

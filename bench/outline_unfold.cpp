@@ -1,6 +1,7 @@
 // Copies /usr/share/doc to a temporary folder, deep-unfolds the copy in a pane's list view until
-// its listings have settled, and times `find -maxdepth 3 | sort` on the same copy in the same
-// run. Prints the medians and their ratio (target: the pane at most 3× `find | sort`), and the
+// its listings have settled, and times `ls -lA` of the same folders the unfold listed (each
+// entry stat'ed, as the pane's lister does) in the same run. Prints the medians and their ratio
+// (target: the pane at most 3× `ls -lA`), and the
 // time of one rebuild of the rows after an outline change with the deep unfold's folders
 // unfolded (target: under 20 ms), with the children's order kept and after a change of order.
 //
@@ -70,7 +71,6 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const QString find = QStringLiteral("find '") + copy + QStringLiteral("' -maxdepth 3 | sort");
     const auto deepUnfold = [&] {
         pane.fold(docURL, true);
         QElapsedTimer timer;
@@ -80,12 +80,16 @@ int main(int argc, char **argv)
         return msSince(timer);
     };
     deepUnfold();
-    timeShell(find);
+    // The peer lists the folders the pane listed: the unfolded ones, given to ls in one run.
+    QString lsAll = QStringLiteral("ls -lA --");
+    for (const QUrl &folder : pane.expandedFolders())
+        lsAll += QLatin1Char(' ') + wf::bench::shellQuoted(folder.toLocalFile());
+    timeShell(lsAll);
 
-    std::vector<double> unfolds, finds;
+    std::vector<double> unfolds, peers;
     for (int i = 0; i < kRuns; ++i) {
         unfolds.push_back(deepUnfold());
-        finds.push_back(timeShell(find));
+        peers.push_back(timeShell(lsAll));
     }
 
     std::vector<double> warm, reordered;
@@ -103,12 +107,12 @@ int main(int argc, char **argv)
         reordered.push_back(msSince(timer));
     }
 
-    const double ours = median(unfolds), findSort = median(finds), rebuild = median(warm), resort = median(reordered);
+    const double ours = median(unfolds), peer = median(peers), rebuild = median(warm), resort = median(reordered);
     std::printf("folders unfolded:                   %lld\n", qlonglong(pane.expandedFolders().size()));
     std::printf("rows:                               %lld\n", qlonglong(rows));
     std::printf("deep unfold   (median of %d):   %8.1f ms\n", kRuns, ours);
-    std::printf("find -maxdepth 3 | sort (median): %8.1f ms\n", findSort);
-    std::printf("deep unfold / find | sort:        %8.2f (target at most 3)%s\n", ours / findSort, ours / findSort <= 3 ? "" : "  ✗");
+    std::printf("ls -lA of those folders (median): %8.1f ms\n", peer);
+    std::printf("deep unfold / ls -lA:             %8.2f (target at most 3)%s\n", ours / peer, ours / peer <= 3 ? "" : "  ✗");
     std::printf("rows after an outline change:     %8.2f ms (target under 20)%s\n", rebuild, rebuild < 20 ? "" : "  ✗");
     std::printf("rows after a change of order:     %8.2f ms\n", resort);
 

@@ -1,74 +1,71 @@
-// Loads a 100,000-entry folder into a pane until it has stopped loading, and times
-// `ls -l --sort=none` and `ls -f | wc -l` on the same folder in the same run. Prints the
-// medians, the ratios (target: the pane at most 2× `ls -l --sort=none`) and the time the GUI
-// thread spends applying the listing in its one turn, from the folder's view to the end of the
-// rules pass (target: under 50 ms). Every load after the first is a reload of the unchanged
-// folder, the case that compares the fresh listing with the shown one.
+// Loads big folders into a pane and times what the GUI thread does meanwhile, with `ls` on the
+// same folders in the same run as the peer:
 //
-//   bench/bench_pane_load [entries]      (the folder is made once, under the build tree)
+//   - a folder of 100,000 entries of many kinds: the memory its first load takes at its peak
+//     against the peak of `ls -l --sort=none` (target: at most 3×); the pane's load until it
+//     stops loading against `ls -l --sort=none` and `ls -f | wc -l` (target: at most 2×
+//     `ls -l --sort=none`);
+//   - for each case below, the GUI thread's longest turn from the load's start until the
+//     replaced listing has been freed (target: under 50 ms): reloading the folder of many
+//     kinds, a folder of 100,000 entries of one kind, the folder of many kinds with one entry
+//     selected, leaving a folder of 300,000 entries for a small one, and reloading the folder
+//     of 300,000 entries.
+//
+// Every load after the first of a case is a reload of the unchanged folder, the case that
+// compares the fresh listing with the shown one.
+//
+//   bench/bench_pane_load [entries]      (the folders are made once, under the build tree;
+//                                         the big folder holds 3× entries)
 
 #include "BenchTiming.h"
 
 #include "browser/BrowserState.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
+#include "platform/ThreadPools.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
-#include <QtCore/QProcess>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+using wf::bench::GuiStalls;
 using wf::bench::median;
 using wf::bench::msSince;
 using wf::bench::timeShell;
 
 constexpr int kRuns = 7;
+constexpr int kBigRuns = 3;
+constexpr double kStallTargetMs = 50;
 
-/// A pane that notes when the listing starts being applied (the folder's view, asked for on
-/// every load here) and when the last step of that turn (the git badges, switched on for
-/// this) is reached.
-class TimedPane : public wf::BrowserState
+/// Makes `entries` entries in a folder of the build tree once. `mixed`: a mix of kinds, so
+/// that the kind chips have work to do, every 40th entry a folder; otherwise plain text files.
+QString makeFolder(const QString &name, int entries, bool mixed)
 {
-public:
-    using BrowserState::BrowserState;
-    QElapsedTimer clock;
-    qint64 appliedFrom = 0;
-    qint64 appliedTo = 0;
-
-protected:
-    void applyFolderView() override
-    {
-        appliedFrom = clock.nsecsElapsed();
-        BrowserState::applyFolderView();
-    }
-    void startGitBadgeRefresh(const QUrl &) override { appliedTo = clock.nsecsElapsed(); }
-};
-
-QString makeFolder(int entries)
-{
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/pane-load-%1").arg(entries);
+    const QString dir = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
     const QString done = dir + QStringLiteral("/.made");
     if (QFile::exists(done))
         return dir;
     std::printf("making %d entries in %s …\n", entries, qPrintable(dir));
+    std::fflush(stdout);
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
-    // A mix of kinds, so that the kind chips have work to do; every 40th entry is a folder.
     static const char *const suffixes[] = {".jpg", ".txt", ".mov", ".h", ".flac", "", ".7z", ".pdf", ".md"};
     for (int i = 0; i < entries; ++i) {
-        const QByteArray path = (dir + QStringLiteral("/item %1").arg(i) + QLatin1String(suffixes[i % 9])).toUtf8();
-        if (i % 40 == 0)
+        const QString suffix = QLatin1String(mixed ? suffixes[i % 9] : ".txt");
+        const QByteArray path = (dir + QStringLiteral("/item %1").arg(i) + suffix).toUtf8();
+        if (mixed && i % 40 == 0)
             ::mkdir(path.constData(), 0755);
         else if (const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644); fd >= 0)
             ::close(fd);
@@ -78,19 +75,75 @@ QString makeFolder(int entries)
 }
 
 struct PaneRun {
-    double total = 0;   ///< from load() until the pane stopped loading
-    double applied = 0; ///< the GUI thread's share: applying the listing
+    double total = 0;      ///< from the load's start until the pane stopped loading
+    double longest = 0;    ///< the GUI thread's longest turn, the frees of the replaced listing included
+    double longestCpu = 0; ///< the same turn's CPU time
     qsizetype items = 0;
 };
 
-PaneRun timePane(TimedPane &pane)
+/// Runs `start` (a load or a navigation) and the events until the pane has stopped loading and
+/// the pool has freed what the load replaced; then a few more turns for anything left.
+PaneRun timePane(wf::BrowserState &pane, const std::function<void()> &start)
 {
-    pane.clock.start();
-    pane.setAwaitsFolderView(true);
-    pane.load();
-    while (pane.isLoading())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return {msSince(pane.clock), double(pane.appliedTo - pane.appliedFrom) / 1e6, pane.items().size()};
+    GuiStalls stalls;
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer turn;
+    const double cpu = wf::bench::threadCpuMs();
+    turn.start();
+    start();
+    stalls.note(msSince(turn), wf::bench::threadCpuMs() - cpu);
+    wf::bench::runEventsUntil([&] { return !pane.isLoading(); }, stalls);
+    const double total = msSince(clock);
+    wf::platform::ThreadPools::utility()->waitForDone();
+    QElapsedTimer after;
+    after.start();
+    wf::bench::runEventsUntil([&] { return after.elapsed() >= 100; }, stalls);
+    return {total, stalls.longestMs, stalls.longestCpuMs, pane.items().size()};
+}
+
+/// The resident memory of the process now, in MB.
+double residentMB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> pages = statm.readAll().split(' ');
+    return pages.size() > 1 ? double(pages.at(1).toLongLong()) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+/// The peak resident memory of this process, in MB.
+double peakMB()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+/// The peak resident memory of `ls -l --sort=none` on `dir`, in MB, as time(1) reports it (a
+/// child of this process would count the memory it had before it became ls); 0 when unknown.
+double lsPeakMB(const QString &dir)
+{
+    QProcess timed;
+    timed.setStandardOutputFile(QProcess::nullDevice());
+    timed.start(QStringLiteral("/usr/bin/time"), {QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("ls"), QStringLiteral("-l"),
+                                                 QStringLiteral("--sort=none"), dir});
+    timed.waitForFinished(-1);
+    const QList<QByteArray> lines = timed.readAllStandardError().trimmed().split('\n');
+    return lines.last().toDouble() / 1024.0;
+}
+
+/// The longest turns of the runs of a case: the median and the worst, in wall and in CPU time.
+void printStall(const char *what, const std::vector<PaneRun> &runs)
+{
+    std::vector<double> wall, cpu;
+    for (const PaneRun &run : runs) {
+        wall.push_back(run.longest);
+        cpu.push_back(run.longestCpu);
+    }
+    const double worst = *std::max_element(wall.begin(), wall.end());
+    std::printf("%-42s %7.1f ms median, %6.1f worst (target under %.0f)%s; CPU %5.1f median, %5.1f worst\n", what, median(wall),
+                worst, kStallTargetMs, worst < kStallTargetMs ? "" : "  ✗", median(cpu), *std::max_element(cpu.begin(), cpu.end()));
 }
 
 } // namespace
@@ -99,42 +152,84 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int entries = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
-    const QString dir = makeFolder(entries);
+    const QString mixed = makeFolder(QStringLiteral("pane-load-%1").arg(entries), entries, true);
+    const QString single = makeFolder(QStringLiteral("pane-load-single-%1").arg(entries), entries, false);
+    const QString big = makeFolder(QStringLiteral("pane-load-single-%1").arg(entries * 3), entries * 3, false);
+    const QString small = makeFolder(QStringLiteral("pane-load-small"), 20, true);
 
-    // The run's own settings: hidden entries left out as ls leaves them out, and the git badge
-    // step switched on so that its start marks the end of the applied turn.
+    // The run's own settings: hidden entries left out as ls leaves them out.
     wf::platform::MemoryDefaultsStore defaults;
-    defaults.setBool(QStringLiteral("Wrenfold.settings.devtools.gitBadges"), true);
     wf::platform::DefaultsStore::setShared(&defaults);
 
-    TimedPane pane(wf::platform::fileUrl(dir));
-    const QString quoted = QLatin1Char('\'') + dir + QLatin1Char('\'');
-    const QString lsLong = QStringLiteral("ls -l --sort=none ") + quoted;
-    const QString lsCount = QStringLiteral("ls -f ") + quoted + QStringLiteral(" | wc -l");
+    const auto quoted = [](const QString &dir) { return QLatin1Char('\'') + dir + QLatin1Char('\''); };
+    const QString lsLong = QStringLiteral("ls -l --sort=none ") + quoted(mixed);
+    const QString lsCount = QStringLiteral("ls -f ") + quoted(mixed) + QStringLiteral(" | wc -l");
 
-    // Warm the caches for every side.
-    timePane(pane);
+    // The folder of many kinds, against ls; every run a reload. The first load is the one
+    // whose memory counts.
+    wf::BrowserState pane(wf::platform::fileUrl(mixed));
+    const auto reload = [&] { pane.load(); };
+    const double before = residentMB();
+    timePane(pane, reload);
+    const double paneMemory = peakMB() - before;
+    const double lsMemory = lsPeakMB(mixed);
     timeShell(lsLong);
     timeShell(lsCount);
-
-    std::vector<double> totals, applied, longs, counts;
+    std::vector<double> totals, longs, counts;
+    std::vector<PaneRun> reloads;
     qsizetype items = 0;
     for (int i = 0; i < kRuns; ++i) {
-        const PaneRun run = timePane(pane);
+        const PaneRun run = timePane(pane, reload);
         totals.push_back(run.total);
-        applied.push_back(run.applied);
+        reloads.push_back(run);
         items = run.items;
         longs.push_back(timeShell(lsLong));
         counts.push_back(timeShell(lsCount));
     }
-    const double ours = median(totals), lsL = median(longs), lsF = median(counts), turn = median(applied);
-    std::printf("entries in the pane:              %lld\n", qlonglong(items));
+
+    // The same folder with one entry selected: the selection follows every reload.
+    std::vector<PaneRun> selected;
+    pane.setSelection({pane.items().at(pane.items().size() / 2).url});
+    for (int i = 0; i < kRuns; ++i)
+        selected.push_back(timePane(pane, reload));
+    pane.setSelection({});
+
+    // A folder of one kind.
+    std::vector<PaneRun> oneKind;
+    pane.navigate(wf::platform::fileUrl(single));
+    timePane(pane, [] {});
+    for (int i = 0; i < kRuns; ++i)
+        oneKind.push_back(timePane(pane, reload));
+
+    // The big folder: reloaded, and left for a small one.
+    std::vector<PaneRun> bigReloads, leaves;
+    qsizetype bigItems = 0;
+    for (int i = 0; i < kBigRuns; ++i) {
+        pane.navigate(wf::platform::fileUrl(big));
+        timePane(pane, [] {});
+        const PaneRun run = timePane(pane, reload);
+        bigReloads.push_back(run);
+        bigItems = run.items;
+        leaves.push_back(timePane(pane, [&] { pane.navigate(wf::platform::fileUrl(small)); }));
+    }
+
+    const double ours = median(totals), lsL = median(longs), lsF = median(counts);
+    std::printf("entries in the pane:              %lld (big folder: %lld)\n", qlonglong(items), qlonglong(bigItems));
     std::printf("pane load     (median of %d): %8.1f ms\n", kRuns, ours);
     std::printf("ls -l --sort=none (median):   %8.1f ms\n", lsL);
     std::printf("ls -f | wc -l     (median):   %8.1f ms\n", lsF);
     std::printf("pane / ls -l --sort=none:     %8.2f (target at most 2)%s\n", ours / lsL, ours / lsL <= 2 ? "" : "  ✗");
     std::printf("pane / ls -f | wc -l:         %8.2f\n", ours / lsF);
-    std::printf("applying the listing (GUI):   %8.1f ms (target under 50)%s\n", turn, turn < 50 ? "" : "  ✗");
+    std::printf("memory of the first load, at its peak: %6.1f MB\n", paneMemory);
+    std::printf("ls -l --sort=none, peak:               %6.1f MB\n", lsMemory);
+    std::printf("pane / ls -l --sort=none:             %6.2f (target at most 3)%s\n", paneMemory / lsMemory,
+                lsMemory > 0 && paneMemory <= 3 * lsMemory ? "" : "  ✗");
+    std::printf("GUI thread's longest turn, frees included:\n");
+    printStall("  reload, many kinds", reloads);
+    printStall("  reload, many kinds, one entry selected", selected);
+    printStall("  reload, one kind", oneKind);
+    printStall("  reload, 3× entries", bigReloads);
+    printStall("  leaving 3× entries for a small folder", leaves);
 
     wf::platform::DefaultsStore::setShared(nullptr);
     return 0;

@@ -1,12 +1,21 @@
-// Creates 10,000 files in a 50,000-entry folder that a pane shows and watches, in batches
-// whose pauses are shorter than the watcher's quiet time, so that the burst lasts several
-// seconds. Counts the pane's reloads (expect about one per second of the burst, each a full
-// listing of the folder) and the CPU time the process spends meanwhile; then runs `ls -f` and
-// `ls -l --sort=none` on the folder once per reload and measures their CPU time. Prints the
-// ratios (target: the pane's CPU at most 2× that of `ls -l --sort=none` run as many times as
-// the pane reloaded).
+// Two ways a watched folder keeps changing while a pane shows it:
 //
-//   bench/bench_pane_watch_burst [entries] [created]   (the folder is made once, under the build tree)
+// The burst: 10,000 files created in a 50,000-entry folder, in batches whose pauses are
+// shorter than the watcher's quiet time, so that the burst lasts several seconds. Counts the
+// pane's reloads and the CPU time the process spends until the last change is shown; the peer
+// is `ls -l --sort=none` run once per second of the burst (a listing as often as the watcher
+// reports, none wasted). Target: the pane's CPU at most 2× the peer's.
+//
+// The trickle: 2 files every 100 ms for 15 s into a folder of 50,000 and one of 300,000
+// entries, whose listing takes longer than the watcher's reports are apart. Prints the time
+// from the first change to the first listing shown with a change in it (target: one listing
+// of the folder, timed before, plus 1 s), the pane's CPU against `ls -l --sort=none` run once
+// per listing shown, and the GUI thread's longest turn (target: none over 50 ms).
+//
+//   bench/bench_pane_watch_burst [entries] [created] [big entries]
+//                                (the folders are made once, under the build tree)
+
+#include "BenchTiming.h"
 
 #include "browser/BrowserState.h"
 #include "model/DirectoryWatcher.h"
@@ -21,6 +30,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
 
+#include <cmath>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -31,6 +41,8 @@ namespace {
 
 constexpr int kBatches = 50;
 constexpr int kBatchPauseMs = 100;
+constexpr int kTrickleSteps = 150;
+constexpr int kTricklePauseMs = 100;
 
 /// A pane that counts its loads and the wall time they take until the listing is shown.
 class CountingPane : public wf::BrowserState
@@ -73,10 +85,10 @@ QString makeFolder(int entries)
     return dir;
 }
 
-void removeBurst(const QString &dir)
+void removeMade(const QString &dir, const QString &prefix)
 {
     QProcess::execute(QStringLiteral("find"), {dir, QStringLiteral("-maxdepth"), QStringLiteral("1"), QStringLiteral("-name"),
-                                               QStringLiteral("burst-*"), QStringLiteral("-delete")});
+                                               prefix + QLatin1Char('*'), QStringLiteral("-delete")});
 }
 
 /// The CPU time of `runs` runs of a shell command, its output thrown away.
@@ -114,6 +126,74 @@ void runEventsFor(int ms)
     runEventsUntil([&] { return timer.elapsed() >= ms; });
 }
 
+/// The trickle into a folder of `entries` entries, in a pane of its own; prints its figures.
+void trickle(int entries)
+{
+    const QString dir = makeFolder(entries);
+    removeMade(dir, QStringLiteral("trickle-"));
+    CountingPane pane(wf::platform::fileUrl(dir));
+    pane.load();
+    runEventsUntil([&] { return !pane.isLoading() && !pane.directoryWatcher().isSettingUp() && pane.directoryWatcher().sourceCount() == 1; });
+    // One listing of the folder as the pane makes it, for the target.
+    QElapsedTimer listing;
+    listing.start();
+    pane.load();
+    runEventsUntil([&] { return !pane.isLoading(); });
+    const double listingMs = double(listing.elapsed());
+
+    const int loadsBefore = pane.loads;
+    int shown = 0;
+    std::optional<double> firstRefresh;
+    QElapsedTimer wall;
+    QObject::connect(&pane, &wf::BrowserState::isLoadingChanged, &pane, [&] {
+        if (pane.isLoading())
+            return;
+        ++shown;
+        if (!firstRefresh && pane.items().size() > entries)
+            firstRefresh = double(wall.elapsed());
+    });
+    const QString script = QStringLiteral("cd \"$1\" && i=0; while [ $i -lt %1 ]; do "
+                                          "touch trickle-$i-a trickle-$i-b; sleep %2; i=$((i + 1)); done")
+                               .arg(kTrickleSteps)
+                               .arg(double(kTricklePauseMs) / 1000.0);
+    QProcess changes;
+    wf::bench::GuiStalls stalls;
+    const double cpuBefore = cpuMs(RUSAGE_SELF);
+    wall.start();
+    changes.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), dir});
+    wf::bench::runEventsUntil([&] { return changes.state() == QProcess::NotRunning; }, stalls);
+    const double trickleMs = double(wall.elapsed());
+    // Until every change is shown.
+    wf::bench::runEventsUntil(
+        [&] {
+            const bool allShown = !pane.isLoading() && pane.items().size() == entries + 2 * kTrickleSteps;
+            return (allShown && wall.elapsed() > trickleMs + 1500) || wall.elapsed() > trickleMs + 60000;
+        },
+        stalls);
+    const double paneCpu = cpuMs(RUSAGE_SELF) - cpuBefore;
+
+    const QString lsLong = QStringLiteral("ls -l --sort=none ") + wf::bench::shellQuoted(dir);
+    childCpuMs(lsLong, 1); // warm
+    const double lsCpu = childCpuMs(lsLong, std::max(shown, 1));
+    removeMade(dir, QStringLiteral("trickle-"));
+
+    const double target = listingMs + 1000;
+    std::printf("trickle into %d entries: 2 files every %d ms for %.1f s\n", entries, kTricklePauseMs, trickleMs / 1000.0);
+    std::printf("  one listing of the folder:            %8.1f ms\n", listingMs);
+    if (firstRefresh)
+        std::printf("  first change shown after:             %8.1f ms (target under %.0f)%s\n", *firstRefresh, target,
+                    *firstRefresh < target ? "" : "  ✗");
+    else
+        std::printf("  first change shown after:                never  ✗\n");
+    std::printf("  loads started / listings shown:       %8d / %d\n", pane.loads - loadsBefore, shown);
+    std::printf("  pane CPU:                             %8.1f ms\n", paneCpu);
+    std::printf("  ls -l --sort=none × %d, CPU:           %8.1f ms\n", shown, lsCpu);
+    std::printf("  pane / (ls -l × listings shown):      %8.2f\n", paneCpu / lsCpu);
+    std::printf("  GUI thread's longest turn:            %8.1f ms, %d over 50 ms (target none)%s; CPU %.1f ms\n", stalls.longestMs,
+                stalls.over50, stalls.over50 == 0 ? "" : "  ✗", stalls.longestCpuMs);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,7 +202,7 @@ int main(int argc, char **argv)
     const int entries = argc > 1 ? QByteArray(argv[1]).toInt() : 50000;
     const int created = argc > 2 ? QByteArray(argv[2]).toInt() : 10000;
     const QString dir = makeFolder(entries);
-    removeBurst(dir);
+    removeMade(dir, QStringLiteral("burst-"));
 
     wf::platform::MemoryDefaultsStore defaults;
     wf::platform::DefaultsStore::setShared(&defaults);
@@ -155,20 +235,26 @@ int main(int argc, char **argv)
     const qsizetype shown = pane.items().size();
 
     const QString quoted = QLatin1Char('\'') + dir + QLatin1Char('\'');
+    const int seconds = std::max(1, int(std::ceil(burstMs / 1000.0)));
     childCpuMs(QStringLiteral("ls -l --sort=none ") + quoted, 1); // warm
-    const double lsLong = childCpuMs(QStringLiteral("ls -l --sort=none ") + quoted, std::max(reloads, 1));
-    const double lsF = childCpuMs(QStringLiteral("ls -f ") + quoted, std::max(reloads, 1));
-    removeBurst(dir);
+    const double lsLong = childCpuMs(QStringLiteral("ls -l --sort=none ") + quoted, seconds);
+    const double lsF = childCpuMs(QStringLiteral("ls -f ") + quoted, seconds);
+    removeMade(dir, QStringLiteral("burst-"));
 
-    std::printf("entries shown after the burst:          %lld (of %d + %d)\n", qlonglong(shown), entries, created);
-    std::printf("burst:                                  %8.1f s\n", burstMs / 1000.0);
-    std::printf("reloads:                                %8d (%.2f per second of the burst)\n", reloads, reloads / (burstMs / 1000.0));
-    std::printf("pane CPU during the burst:              %8.1f ms (%.1f ms per reload)\n", paneCpu, paneCpu / std::max(reloads, 1));
-    std::printf("ls -l --sort=none × %d, CPU:            %8.1f ms\n", reloads, lsLong);
-    std::printf("ls -f × %d, CPU:                        %8.1f ms\n", reloads, lsF);
+    std::printf("burst\n");
+    std::printf("  entries shown after the burst:        %lld (of %d + %d)\n", qlonglong(shown), entries, created);
+    std::printf("  burst:                                %8.1f s\n", burstMs / 1000.0);
+    std::printf("  reloads:                              %8d (%.2f per second of the burst)\n", reloads, reloads / (burstMs / 1000.0));
+    std::printf("  pane CPU until the burst is shown:    %8.1f ms (%.1f ms per reload)\n", paneCpu, paneCpu / std::max(reloads, 1));
+    std::printf("  ls -l --sort=none × %d s, CPU:         %8.1f ms\n", seconds, lsLong);
+    std::printf("  ls -f × %d s, CPU:                     %8.1f ms\n", seconds, lsF);
     const double ratio = paneCpu / lsLong;
-    std::printf("pane / (ls -l --sort=none × reloads):   %8.2f (target at most 2)%s\n", ratio, ratio <= 2 ? "" : "  ✗");
-    std::printf("pane / (ls -f × reloads):               %8.2f\n", paneCpu / lsF);
+    std::printf("  pane / (ls -l --sort=none × seconds): %8.2f (target at most 2)%s\n", ratio, ratio <= 2 ? "" : "  ✗");
+    std::printf("  pane / (ls -f × seconds):             %8.2f\n", paneCpu / lsF);
+    std::fflush(stdout);
+
+    trickle(entries);
+    trickle(argc > 3 ? QByteArray(argv[3]).toInt() : 300000);
 
     wf::platform::DefaultsStore::setShared(nullptr);
     return 0;

@@ -305,6 +305,8 @@ void BrowserState::load()
     setLoadError(std::nullopt);
     cancelLargeFilesProbe();
     const QUrl url = m_currentURL;
+    m_loadURL = url;
+    m_changedWhileLoading = false; // this load lists whatever changed before it
     if (!serverOwner())
         updateServerCompanion(url);
     watchCurrentFolder();

@@ -1066,10 +1066,11 @@ protected:
     virtual void scheduleSizesResort();
     /// Aims the folder watcher at the current location (keeping the listing current).
     virtual void watchCurrentFolder();
-    /// The watcher saw the listed folder change (keeping the listing current). When its
-    /// reports named only unfolded folders, those are listed again and the shown folder stays;
-    /// otherwise the pane reloads, listing again the unfolded folders they named (all of them
-    /// when a report could not say).
+    /// The watcher saw the listed folder change (keeping the listing current). While a load of
+    /// the same location runs, the change only marks the pane: that load is shown, and one
+    /// reload follows it. When the reports named only unfolded folders, those are listed again
+    /// and the shown folder stays; otherwise the pane reloads, listing again the unfolded
+    /// folders they named (all of them when a report could not say).
     virtual void folderDidChange();
     /// Cancels and clears the search run; `keepOptions` false also resets the options (search).
     virtual void resetSearchRun(bool keepOptions);
@@ -1098,11 +1099,18 @@ private:
     static QCoro::Task<> loadLocation(PaneTask task, QUrl url);
     static QCoro::Task<std::expected<SourcedListing, LoadFailure>> listLocation(PaneTask task, QUrl url);
     static QCoro::Task<> applyListing(PaneTask task, QList<FileItem> listing, QUrl url, bool cloudFlag);
+    /// What the header and the kind chips show of a listing: one pass each over the listing,
+    /// made on the pool for a large one.
+    struct ListingSummary {
+        std::optional<QDateTime> newest;
+        QList<KindFilter> chips;
+    };
     /// Steps that show a listing, in one turn of the GUI thread. `presorted` is the listing
     /// sorted in `presortOrder`, when it was. `equalsShown`, when known, says whether the
-    /// listing equals the items shown.
+    /// listing equals the items shown; `summary`, when made already, is the listing's.
     void showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<FileItem>> &presorted,
-                     const ListingOrder &presortOrder, std::optional<bool> equalsShown);
+                     const ListingOrder &presortOrder, std::optional<bool> equalsShown,
+                     const std::optional<ListingSummary> &summary);
     /// Selects the entry asked for by navigation, once.
     void selectEntryAfterLoad(const QList<FileItem> &listing);
     /// Moves itemsRevision on by one without a notice: the write of items that follows
@@ -1233,6 +1241,10 @@ private:
     /// Set by a reload the watcher asked for: the unfolded folders its listing lists again
     /// (nothing: every one). Any other load clears it.
     std::optional<QSet<QUrl>> m_outlineRelistOnly;
+    /// The location of the last load(), and whether a change of it was reported while that
+    /// load ran.
+    QUrl m_loadURL;
+    bool m_changedWhileLoading = false;
     std::optional<platform::NotificationCenter::ObserverId> m_defaultAppObserver;
     std::optional<platform::NotificationCenter::ObserverId> m_fileAttributesObserver;
     QList<platform::NotificationCenter::ObserverId> m_folderSizeObservers;

@@ -2,6 +2,8 @@
 
 #include "browser/BrowserState.h"
 
+#include "browser/ReleaseOnPool.h"
+
 namespace wf {
 
 namespace {
@@ -97,7 +99,7 @@ QList<FileItem> BrowserState::filteredItems()
         ++m_listingSorts;
     }
 
-    m_filteredCache = result;
+    replaceReleasingOld(m_filteredCache, result);
     m_filteredCacheKey = key;
     setVisibleItemCount(int(result.size()));
     return result;
@@ -107,7 +109,7 @@ QList<FileGroup> BrowserState::groupedItems()
 {
     filteredItems();
     if (m_groupedCacheKey != m_filteredCacheKey) {
-        m_groupedCache = kindGroups(m_filteredCache);
+        replaceReleasingOld(m_groupedCache, kindGroups(m_filteredCache));
         m_groupedCacheKey = m_filteredCacheKey;
     }
     return m_groupedCache;
@@ -120,7 +122,7 @@ void BrowserState::adoptSortedListing(const QList<FileItem> &sorted, const Listi
     if (order != sortOrder() || sorted.size() != m_items.size() || !m_searchQuery.trimmed().isEmpty() || m_isSearching
         || m_kindFilter != KindFilter::all || m_mailFilter.isActive())
         return;
-    m_filteredCache = sorted;
+    replaceReleasingOld(m_filteredCache, sorted);
     m_filteredCacheKey = presentFilterKey();
     setVisibleItemCount(int(sorted.size()));
 }

@@ -7,6 +7,7 @@
 #include "archives/ArchiveJobTracker.h"
 #include "browser/LoadSource.h"
 #include "browser/LocationRelations.h"
+#include "browser/ReleaseOnPool.h"
 #include "browser/SettledFuture.h"
 #include "model/FileIdentity.h"
 #include "model/FolderHandle.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace wf {
 
@@ -44,9 +46,9 @@ constexpr int kRecentsLimit = 200;
 constexpr int kTagsPageLimit = 5000;
 constexpr int kTagPageLimit = 1000;
 
-// From this many entries on, comparing a fresh listing with the shown one and freeing the
-// replaced one take milliseconds: both leave the GUI thread.
-constexpr qsizetype kLargeListing = 2000;
+// From this many entries on, comparing a fresh listing with the shown one takes milliseconds:
+// it leaves the GUI thread.
+constexpr qsizetype kLargeListing = kPoolReleasedRecords;
 
 bool setting(const char *key)
 {
@@ -97,16 +99,41 @@ QList<KindFilter> BrowserState::availableKindFilters(const QList<FileItem> &item
                                 KindFilter::videos,  KindFilter::audio,  KindFilter::archives};
     std::array<bool, kChips.size()> found{};
     qsizetype missing = qsizetype(kChips.size());
-    for (const FileItem &item : items) {
-        const std::optional<KindFilter> chip = chipOf(item);
+    const auto note = [&](std::optional<KindFilter> chip) {
         if (!chip)
-            continue;
+            return;
         const auto index = std::size_t(std::find(kChips.begin(), kChips.end(), *chip) - kChips.begin());
         if (!found[index]) {
             found[index] = true;
-            if (--missing == 0)
-                break;
+            --missing;
         }
+    };
+    // A folder holds few content types and often a single one: each type is classified once,
+    // and an item whose type is the previous item's (the usual run) costs one comparison.
+    QHash<QString, bool> classified; // type -> seen
+    const QString *previous = nullptr;
+    bool sawFolder = false;
+    bool sawUntyped = false;
+    for (const FileItem &item : items) {
+        if (missing == 0)
+            break;
+        if (item.isDirectory) {
+            if (!std::exchange(sawFolder, true))
+                note(KindFilter::folders);
+            continue;
+        }
+        if (!item.utType) {
+            if (!std::exchange(sawUntyped, true))
+                note(chipOf(item));
+            continue;
+        }
+        const QString &type = *item.utType;
+        if (previous && *previous == type)
+            continue;
+        previous = &type;
+        bool &seen = classified[type];
+        if (!std::exchange(seen, true))
+            note(chipOf(item));
     }
     QList<KindFilter> chips{KindFilter::all};
     for (std::size_t i = 0; i < kChips.size(); ++i) {
@@ -251,10 +278,13 @@ QCoro::Task<std::expected<BrowserState::SourcedListing, LoadFailure>> BrowserSta
     case Kind::folder: {
         if (ICloudStatusService::isCloudLocation(url))
             ICloudStatusService::shared().refresh(false);
-        const std::optional<FileItemReader::Listing> listing =
+        std::optional<FileItemReader::Listing> listing =
             co_await settled(FileItemReader::listFolder(url, showsHiddenFiles(), true, task.token()));
-        if (!task.isLive() || !listing)
+        if (!task.isLive() || !listing) {
+            if (listing && *listing)
+                releaseOnPool(std::move(**listing));
             co_return cancelled;
+        }
         if (!*listing)
             co_return std::unexpected(LoadFailure{listing->error()});
         const bool cloudFlag = std::any_of((*listing)->cbegin(), (*listing)->cend(),
@@ -268,11 +298,11 @@ QCoro::Task<std::expected<BrowserState::SourcedListing, LoadFailure>> BrowserSta
 QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing, QUrl url, bool cloudFlag)
 {
     // A superseded load ends here; the newer one owns the pane.
-    if (task.isCancelled())
-        co_return;
     BrowserState *pane = task.pane();
-    if (!pane)
+    if (!pane || task.isCancelled()) {
+        releaseOnPool(std::move(listing));
         co_return;
+    }
 
     // Everything the listing needs from the disk, decided before anything is shown. These
     // plain fields are stored only once the load is known to be the newest (below).
@@ -280,34 +310,63 @@ QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing,
     const std::optional<QString> networkMountPoint = MountTable::shared().networkMountPoint(url, true);
     const std::optional<ListedIdentity> identity = identityOf(url, networkMountPoint);
     if (networkMountPoint)
-        listing = pane->carryTagNames(listing);
+        replaceReleasingOld(listing, pane->carryTagNames(listing));
     if (cloudFlag)
-        listing = pane->carryCloudSyncStates(listing);
+        replaceReleasingOld(listing, pane->carryCloudSyncStates(listing));
 
     // Whether a large listing equals the one shown is one pass over both lists: it runs on the
     // pool while the presort runs, and holds only while the pane keeps showing that list.
-    const QList<FileItem> shownBefore = pane->m_items;
+    QList<FileItem> shownBefore = pane->m_items;
     std::optional<QFuture<bool>> comparison;
     if (listing.size() >= kLargeListing && shownBefore.size() == listing.size())
         comparison = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
                                                 [shownBefore, listing] { return shownBefore == listing; });
 
+    // The newest date and the kind chips are a pass each over the listing: on the pool too.
+    std::optional<QFuture<ListingSummary>> summarizing;
+    if (listing.size() >= kLargeListing)
+        summarizing = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [listing] {
+            return ListingSummary{newestModifiedDate(listing), availableKindFilters(listing)};
+        });
+
     // The order is read once, here: the presorted copy is adopted only while it still holds.
     const ListingOrder order = pane->sortOrder();
-    const std::optional<QList<FileItem>> presorted = co_await pane->presort(listing, order);
+    std::optional<QList<FileItem>> presorted = co_await pane->presort(listing, order);
     std::optional<bool> equalsShown = comparison ? co_await settled(*comparison) : std::nullopt;
+    // Not in a conditional expression: GCC 12 destroys a non-trivial co_await result there twice.
+    std::optional<ListingSummary> summary;
+    if (summarizing)
+        summary = co_await settled(*summarizing);
+    // No list of this load may end on the GUI thread: the task's own copies go to the pool
+    // once they are no longer needed, whatever happens to the load.
+    const auto releaseLists = [&] {
+        releaseOnPool(std::move(shownBefore));
+        releaseOnPool(std::move(listing));
+        if (presorted)
+            releaseOnPool(std::move(*presorted));
+    };
     pane = task.pane();
-    if (!pane || task.isCancelled())
+    if (!pane || task.isCancelled()) {
+        releaseLists();
         co_return;
+    }
     if (!comparison && listing.size() >= kLargeListing)
         equalsShown = false; // lists of different lengths
     if (!pane->m_items.isSharedWith(shownBefore))
         equalsShown.reset();
+    releaseOnPool(std::move(shownBefore));
 
     if (clearsFallback)
         pane->m_unreadableFallback.reset();
     pane->m_listedIdentity = identity;
-    pane->showListing(listing, url, presorted, order, equalsShown);
+    pane->showListing(listing, url, presorted, order, equalsShown, summary);
+    releaseLists();
+    if (std::exchange(pane->m_changedWhileLoading, false)) {
+        // The folder changed while it was listed: the fresh listing is shown, and the next
+        // one replaces it (its own closing refreshes stand for this load's).
+        pane->folderDidChange();
+        co_return;
+    }
 
     // The closing refreshes: the pane shows its listing while they run.
     if (networkMountPoint) {
@@ -319,7 +378,8 @@ QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing,
 }
 
 void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<FileItem>> &presorted,
-                               const ListingOrder &presortOrder, std::optional<bool> equalsShown)
+                               const ListingOrder &presortOrder, std::optional<bool> equalsShown,
+                               const std::optional<ListingSummary> &summary)
 {
     // One turn of the GUI thread from here to the end: the views see every write together.
     advanceItemsRevisionQuietly();
@@ -336,8 +396,8 @@ void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, 
     } else {
         setItems(shown);
     }
-    if (replaced.size() >= kLargeListing && !replaced.isSharedWith(m_items))
-        platform::ThreadPools::run(platform::ThreadPools::utility(), [replaced = std::move(replaced)]() mutable { replaced = {}; });
+    if (!replaced.isSharedWith(m_items))
+        releaseOnPool(std::move(replaced));
     if (presorted)
         adoptSortedListing(*presorted, presortOrder);
     setListedURL(url);
@@ -352,8 +412,8 @@ void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, 
     claimPendingReveal(listing);
     selectEntryAfterLoad(listing);
 
-    setLatestModifiedDate(newestModifiedDate(listing));
-    setAvailableFilters(availableKindFilters(listing));
+    setLatestModifiedDate(summary ? summary->newest : newestModifiedDate(listing));
+    setAvailableFilters(summary ? summary->chips : availableKindFilters(listing));
     setIsLoading(false);
     probeLargeFiles();
     FolderOpenTracker::shared().finish(this);

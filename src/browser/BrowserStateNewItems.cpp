@@ -34,6 +34,9 @@ WF_DEFINE_LOG(lcNewItems, "newitems")
 
 namespace {
 
+/// Up to this many URLs to follow are looked for by comparison, more by hashing.
+constexpr qsizetype kFollowedByComparison = 16;
+
 /// The name an entry is followed by: the last component of its decoded path.
 QString entryName(const QUrl &url)
 {
@@ -235,34 +238,65 @@ void BrowserState::followRenames(const QList<FileItem> &listing)
 {
     if (m_selection.isEmpty() && !m_renamingURL)
         return;
-    QSet<QUrl> listed;
-    QHash<QString, QUrl> byName;
-    listed.reserve(listing.size());
-    byName.reserve(listing.size());
-    for (const FileItem &item : listing) {
-        listed.insert(item.url);
-        byName.insert(entryName(item.url), item.url); // the later one wins
+    // The URLs to follow are few and the listing may hold a hundred thousand entries: each is
+    // looked up in one pass, and the names of the listing are read only when one of them is
+    // no longer listed.
+    QHash<QUrl, bool> wanted; // URL -> listed
+    for (const QUrl &url : std::as_const(m_selection)) {
+        // Children shown in the outline are not in the top-level listing.
+        if (!isInsideUnfoldedFolder(url))
+            wanted.insert(url, false);
     }
+    if (m_renamingURL)
+        wanted.insert(*m_renamingURL, false);
+    if (m_revealTarget)
+        wanted.insert(*m_revealTarget, false);
+    qsizetype unlisted = wanted.size();
+    // Hashing a URL costs more than comparing a few: a small set is compared item by item.
+    const QList<QUrl> few = wanted.size() <= kFollowedByComparison ? wanted.keys() : QList<QUrl>();
+    for (const FileItem &item : listing) {
+        if (unlisted == 0)
+            break;
+        if (!few.isEmpty() && !few.contains(item.url))
+            continue;
+        const auto found = wanted.find(item.url);
+        if (found != wanted.end() && !*found) {
+            *found = true;
+            --unlisted;
+        }
+    }
+
     // A URL still listed is the entry that was chosen; only a URL the listing lacks follows
     // by name (the shown folder renamed or moved, or listed under another form of its path),
     // and only to an entry directly in the shown folder. Matching by name anywhere would move
     // a selection in a listing that spans folders (Recents, Tags, the Trash) onto another file
     // of the same name, which the next Trash or Delete would then act on.
-    const QString shownFolder = folderKey(m_currentURL);
+    QHash<QString, std::optional<QUrl>> byName;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        if (!it.value())
+            byName.insert(entryName(it.key()), std::nullopt);
+    }
+    if (!byName.isEmpty()) {
+        for (const FileItem &item : listing) {
+            const auto named = byName.find(entryName(item.url));
+            if (named != byName.end())
+                *named = item.url; // the later one wins
+        }
+    }
+    const QString shownFolder = byName.isEmpty() ? QString() : folderKey(m_currentURL);
     const auto follow = [&](const QUrl &url) -> std::optional<QUrl> {
-        if (listed.contains(url))
+        if (wanted.value(url))
             return url;
-        const auto found = byName.constFind(entryName(url));
-        if (found == byName.cend() || folderKey(parentLocation(*found)) != shownFolder)
+        const std::optional<QUrl> found = byName.value(entryName(url));
+        if (!found || folderKey(parentLocation(*found)) != shownFolder)
             return std::nullopt;
-        return *found;
+        return found;
     };
 
     if (!m_selection.isEmpty()) {
         QSet<QUrl> selection;
         selection.reserve(m_selection.size());
         for (const QUrl &url : std::as_const(m_selection)) {
-            // Children shown in the outline are not in the top-level listing.
             if (isInsideUnfoldedFolder(url)) {
                 selection.insert(url);
                 continue;

@@ -6,6 +6,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "browser/LocationRelations.h"
 #include "browser/OutlineMemory.h"
+#include "browser/ReleaseOnPool.h"
 #include "browser/SettledFuture.h"
 #include "browser/VirtualLocations.h"
 #include "model/FileItemReader.h"
@@ -28,6 +29,20 @@ QSet<QUrl> urlsOf(const QList<FileItem> &items)
     for (const FileItem &item : items)
         urls.insert(item.url);
     return urls;
+}
+
+/// Those of `wanted` that `items` lists: one pass over a listing that may hold a hundred
+/// thousand entries, for the few unfolded folders, without a set of all its URLs.
+QSet<QUrl> listedAmong(const QSet<QUrl> &wanted, const QList<FileItem> &items)
+{
+    QSet<QUrl> found;
+    for (const FileItem &item : items) {
+        if (found.size() == wanted.size())
+            break;
+        if (wanted.contains(item.url))
+            found.insert(item.url);
+    }
+    return found;
 }
 
 // Whether a local path names a directory, following a link as the lister would. Blocks on
@@ -66,7 +81,7 @@ QList<OutlineRow> BrowserState::outlineRows()
     QList<OutlineRow> rows;
     rows.reserve(listing.size());
     appendOutlineRows(listing, 0, unfolds, rows);
-    m_outlineRowsCache = rows;
+    replaceReleasingOld(m_outlineRowsCache, rows);
     m_outlineRowsKey = key;
     return rows;
 }
@@ -103,7 +118,7 @@ const QList<FileItem> &BrowserState::orderedOutlineChildren(const QUrl &url, con
         entry.source = children;
         entry.order = order;
         entry.folderSizes = m_folderSizesRevision;
-        entry.sorted = orderedListing(children);
+        replaceReleasingOld(entry.sorted, orderedListing(children));
         ++m_outlineChildSorts;
     }
     return entry.sorted;
@@ -151,7 +166,9 @@ void BrowserState::setOutlineChildrenOf(const QUrl &url, const QList<FileItem> &
     const auto old = m_outlineChildren.constFind(url);
     if (old != m_outlineChildren.cend() && *old == children)
         return;
+    QList<FileItem> replaced = m_outlineChildren.value(url);
     m_outlineChildren.insert(url, children);
+    releaseOnPool(std::move(replaced));
     Q_EMIT outlineChildrenChanged();
 }
 
@@ -159,14 +176,20 @@ void BrowserState::dropFromOutline(const QUrl &url)
 {
     if (m_expandedFolders.remove(url))
         Q_EMIT expandedFoldersChanged();
-    if (m_outlineChildren.remove(url))
+    if (m_outlineChildren.contains(url)) {
+        releaseOnPool(m_outlineChildren.take(url));
         Q_EMIT outlineChildrenChanged();
+    }
     m_outlineDeep.remove(url);
     if (const auto load = m_outlineLoads.constFind(url); load != m_outlineLoads.cend()) {
         load->cancel();
         m_outlineLoads.erase(load);
     }
-    m_orderedOutlineChildren.remove(url);
+    if (m_orderedOutlineChildren.contains(url)) {
+        OrderedChildren ordered = m_orderedOutlineChildren.take(url);
+        releaseOnPool(std::move(ordered.source));
+        releaseOnPool(std::move(ordered.sorted));
+    }
     m_outlineParentKeys.remove(url);
 }
 
@@ -273,9 +296,12 @@ QCoro::Task<> BrowserState::listOutlineChildren(PaneTask task, QUrl url)
         co_return;
     const bool showHidden =
         platform::DefaultsStore::shared().boolValue(QStringLiteral("Wrenfold.settings.showHiddenFiles")).value_or(false);
-    const std::optional<QList<FileItem>> children = co_await outlineListing(task, url, showHidden);
+    std::optional<QList<FileItem>> children = co_await outlineListing(task, url, showHidden);
     if (BrowserState *pane = task.pane())
         pane->completeOutlineChildren(task, url, children);
+    // Kept by the outline, or an unchanged listing that it did not need.
+    if (children)
+        releaseOnPool(std::move(*children));
 }
 
 QCoro::Task<std::optional<QList<FileItem>>> BrowserState::outlineListing(PaneTask task, QUrl url, bool showHidden)
@@ -417,10 +443,16 @@ void BrowserState::clearOutline()
         load.cancel();
     m_outlineLoads.clear();
     m_outlineDeep.clear();
+    for (OrderedChildren &ordered : m_orderedOutlineChildren) {
+        releaseOnPool(std::move(ordered.source));
+        releaseOnPool(std::move(ordered.sorted));
+    }
     m_orderedOutlineChildren.clear();
     m_outlineParentKeys.clear();
     setExpandedFolders({});
+    QHash<QUrl, QList<FileItem>> replaced = m_outlineChildren;
     setOutlineChildren({});
+    releaseOnPool(std::move(replaced));
     bumpOutlineRevision();
 }
 
@@ -435,7 +467,7 @@ void BrowserState::restoreOutline()
         return;
     // A direct child is checked against the new listing; deeper folders when their parent's
     // listing arrives.
-    const QSet<QUrl> listed = urlsOf(m_items);
+    const QSet<QUrl> listed = listedAmong(outline.unfolded, m_items);
     QSet<QUrl> kept;
     for (const QUrl &folder : outline.unfolded) {
         if (folderKey(parentLocation(folder)) != listedKey || listed.contains(folder))
@@ -455,9 +487,9 @@ void BrowserState::refreshOutline()
     if (m_expandedFolders.isEmpty())
         return;
     // A folder that is neither in the new listing nor among loaded children is gone.
-    QSet<QUrl> shown = urlsOf(m_items);
+    QSet<QUrl> shown = listedAmong(m_expandedFolders, m_items);
     for (const QList<FileItem> &children : std::as_const(m_outlineChildren))
-        shown.unite(urlsOf(children));
+        shown.unite(listedAmong(m_expandedFolders, children));
     const QSet<QUrl> unfolded = m_expandedFolders;
     for (const QUrl &folder : unfolded) {
         if (m_expandedFolders.contains(folder) && !shown.contains(folder))

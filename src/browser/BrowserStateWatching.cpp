@@ -74,10 +74,17 @@ void BrowserState::folderDidChange()
         m_deferredChangeTask->cancel();
         m_deferredChangeTask.reset();
     }
+    FolderSizeCache::shared().invalidate(m_currentURL);
+    // Listing a big folder takes longer than the watcher's reports are apart: cancelling the
+    // running load for each of a steady trickle of changes would never show anything. The
+    // folders named meanwhile stay noted for the reload that follows that load.
+    if (m_isLoading && m_loadTask && !m_loadTask->isCancelled() && m_loadURL == m_currentURL) {
+        m_changedWhileLoading = true;
+        return;
+    }
     const std::optional<QSet<QUrl>> changed = m_changeNoted ? std::exchange(m_changedFolders, std::nullopt) : std::nullopt;
     m_changedFolders.reset();
     m_changeNoted = false;
-    FolderSizeCache::shared().invalidate(m_currentURL);
     // Changes inside unfolded folders alone: only those are listed again.
     const bool outlineOnly = changed && !changed->isEmpty() && m_viewMode == ViewMode::list && m_listedURL == m_currentURL
         && std::ranges::all_of(*changed, [&](const QUrl &folder) { return folder != m_currentURL && m_expandedFolders.contains(folder); });

@@ -119,7 +119,7 @@ size_t qHash(const FileItem &item, size_t seed)
     seed = hashOptional(item.posixMode, seed);
     seed = combine(seed, textHash(item.owner));
     seed = combine(seed, textHash(item.group));
-    return hashOptional(item.mail, seed);
+    return hashOptional(item.mail.value(), seed);
 }
 
 QJsonObject FileItem::toJson() const
@@ -144,7 +144,7 @@ QJsonObject FileItem::toJson() const
         .put("posixMode", posixMode)
         .put("owner", owner)
         .put("group", group)
-        .put("mail", mail)
+        .put("mail", mail.value())
         .object();
 }
 
@@ -171,7 +171,9 @@ Decoded<FileItem> FileItem::fromJson(const QJsonValue &json, const JsonContext &
     in.optional("posixMode", item.posixMode);
     in.optional("owner", item.owner);
     in.optional("group", item.group);
-    in.optional("mail", item.mail);
+    std::optional<MailAttachmentInfo> mail;
+    in.optional("mail", mail);
+    item.mail = std::move(mail);
     return in.finish(std::move(item));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/JsonCodec.h"
-#include "model/MailAttachmentInfo.h"
+#include "model/MailRecord.h"
 #include "model/RawValue.h"
 
 #include <QtCore/QDateTime>
@@ -67,7 +67,7 @@ struct FileItem {
     std::optional<qint64> posixMode;    ///< filled by server listings only
     std::optional<QString> owner;       ///< filled by server listings only
     std::optional<QString> group;       ///< filled by server listings only
-    std::optional<MailAttachmentInfo> mail; ///< only for items of the Mail Attachments page
+    MailRecord mail; ///< only for items of the Mail Attachments page; shared between copies
 
     /// The record for an item that is not on disk or not listed yet: a folder exactly when
     /// the URL's last component has no extension; the type guessed from that extension (the

@@ -27,6 +27,9 @@ using platform::PosixError;
 
 namespace {
 
+// How many records a listing makes between two looks at its cancel token.
+constexpr qsizetype kCancelCheckInterval = 256;
+
 // Written only while no listing runs (see setListingFaultForTesting), read by the listers.
 FileItemReader::ListingFault &listingFault()
 {
@@ -325,8 +328,15 @@ FileItemReader::Listing FileItemReader::listFolderNow(const QUrl &url, bool incl
 
     QList<FileItem> items;
     items.reserve(qsizetype(entries->size()));
-    for (const Entry &entry : *entries)
+    for (const Entry &entry : *entries) {
+        // Each record costs a stat: a listing of a big folder that nobody waits for any more
+        // stops within a few hundred of them.
+        if (items.size() % kCancelCheckInterval == 0 && !items.isEmpty() && token.isCancelled()) {
+            ::close(dirfd);
+            return std::unexpected(PosixError::cancelled());
+        }
         items.append(childRecord(folder, dirfd, entry.name.c_str(), entry.type));
+    }
     ::close(dirfd);
 
     if (folder.isContainer) {

@@ -47,7 +47,8 @@ public:
     /// reads cloud states itself afterwards (cloudStates()), so a cloud folder's listing leaves
     /// them out. Fails with the folder read's error (ENOENT, ENOTDIR, EACCES, … with the
     /// system's text), with EILSEQ for a path that cannot be acted on, and with ECANCELED when
-    /// `token` is cancelled before the read or before the records are built. The caller checks
+    /// `token` is cancelled before the read or while the records are built (it is looked at
+    /// every few hundred records, each of which costs a stat). The caller checks
     /// its own token again when the result arrives. A child that cannot be read is still listed,
     /// with its name, its directory flag from the entry and hidden when it begins with ".".
     static QFuture<Listing> listFolder(const QUrl &folder, bool includeHidden, bool cloudKeys,

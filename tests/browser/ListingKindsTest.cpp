@@ -55,6 +55,12 @@ TEST(ListingKinds, ChipsFollowTheKindsOfTheListingInChipOrder)
         {"files with no kind", {untyped, other}, {"all"}},
         {"every kind, in reverse chip order", {zip, audio, video, code, pdf, image, folder},
          {"all", "folders", "images", "documents", "code", "videos", "audio", "archives"}},
+        // Each content type is classified once: runs and repeats of a type must not hide a
+        // kind that comes later, nor a folder or an untyped file in between.
+        {"a run of one type broken by other kinds", {text, text, untyped, text, image, text, other, image, code},
+         {"all", "images", "documents", "code"}},
+        {"a folder carrying a file's type", {text, entry(QStringLiteral("d.txt"), QStringLiteral("text/plain"), true), text},
+         {"all", "folders", "documents"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -324,3 +324,25 @@ TEST(FileItem, EqualityAndHashing)
         EXPECT_EQ(base.id() == other.id(), base.url == other.url);
     }
 }
+
+TEST(FileItem, CopiesShareTheMailRecordButAChangeThroughOneIsItsOwn)
+{
+    const FileItem original = fullItem();
+    FileItem copy = original;
+    FileItem cleared = original;
+    copy.mail->timesReceived = 9;
+    copy.mail->subject = QStringLiteral("Changed");
+    cleared.mail.reset();
+
+    EXPECT_EQ(original, fullItem());
+    EXPECT_EQ(original.mail->subject, fullItem().mail->subject);
+    EXPECT_EQ(copy.mail->timesReceived, 9);
+    EXPECT_NE(copy, original);
+    EXPECT_FALSE(cleared.mail);
+    EXPECT_TRUE(original.mail);
+    // Equal records held apart compare equal, as values.
+    FileItem rebuilt = fullItem();
+    rebuilt.mail = *original.mail;
+    EXPECT_EQ(rebuilt, original);
+    EXPECT_EQ(qHash(rebuilt, 3), qHash(original, 3));
+}

@@ -1,0 +1,50 @@
+#include "browser/ReleaseOnPool.h"
+
+#include "browser/OutlineRow.h"
+#include "model/FileGroup.h"
+#include "platform/ThreadPools.h"
+
+namespace wf {
+
+namespace {
+
+template<typename T>
+void release(T &&value, qsizetype records)
+{
+    T held = std::move(value);
+    value = T();
+    if (records < kPoolReleasedRecords)
+        return;
+    // The pool's task frees inside its run, not whenever the task object happens to die.
+    platform::ThreadPools::run(platform::ThreadPools::utility(), [held = std::move(held)]() mutable { held = T(); });
+}
+
+} // namespace
+
+void releaseOnPool(QList<FileItem> &&items)
+{
+    release(std::move(items), items.size());
+}
+
+void releaseOnPool(QList<FileGroup> &&groups)
+{
+    qsizetype records = 0;
+    for (const FileGroup &group : std::as_const(groups))
+        records += group.items.size();
+    release(std::move(groups), records);
+}
+
+void releaseOnPool(QList<OutlineRow> &&rows)
+{
+    release(std::move(rows), rows.size());
+}
+
+void releaseOnPool(QHash<QUrl, QList<FileItem>> &&listings)
+{
+    qsizetype records = 0;
+    for (const QList<FileItem> &listing : std::as_const(listings))
+        records += listing.size();
+    release(std::move(listings), records);
+}
+
+} // namespace wf

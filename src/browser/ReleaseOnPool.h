@@ -1,0 +1,38 @@
+#pragma once
+
+// Dropping the last reference to a hundred thousand records frees each of their strings and
+// URLs: tens of milliseconds. Listings the pane replaces are therefore handed to the pool,
+// which frees them there when it holds the last reference and only drops a reference when
+// somebody still shares them.
+
+#include "model/FileItem.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+
+#include <utility>
+
+namespace wf {
+
+struct FileGroup;
+struct OutlineRow;
+
+/// From this many records on, a replaced list is freed on the pool.
+inline constexpr qsizetype kPoolReleasedRecords = 2000;
+
+/// Takes the value and drops it on the utility pool when it holds at least
+/// kPoolReleasedRecords records, here otherwise. The argument is left empty. GUI thread.
+void releaseOnPool(QList<FileItem> &&items);
+void releaseOnPool(QList<FileGroup> &&groups);
+void releaseOnPool(QList<OutlineRow> &&rows);
+void releaseOnPool(QHash<QUrl, QList<FileItem>> &&listings);
+
+/// Stores `value` in `field` and releases what `field` held through releaseOnPool().
+template<typename T>
+void replaceReleasingOld(T &field, T value)
+{
+    T old = std::exchange(field, std::move(value));
+    releaseOnPool(std::move(old));
+}
+
+} // namespace wf
