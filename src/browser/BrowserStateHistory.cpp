@@ -10,6 +10,7 @@
 #include "model/FileIdentity.h"
 #include "model/FolderHandle.h"
 #include "model/locations/FolderOpenTracker.h"
+#include "model/VolumeTraits.h"
 #include "network/MountTable.h"
 #include "operations/TrashFolders.h"
 #include "platform/Paths.h"
@@ -129,10 +130,9 @@ bool archiveLookUpMayHang(const QUrl &url)
 {
     if (!ArchiveBrowser::isEntryURL(url))
         return false;
-    const QString path = platform::canonicalPath(url.path(QUrl::FullyDecoded));
+    const QString path = platform::canonicalPath(platform::urlPath(url));
     const std::optional<MountedFileSystem> system = MountTable::shared().fileSystemHolding(path);
-    return system
-        && (MountTable::isNetworkFileSystem(system->fileSystemType) || system->fileSystemType.startsWith(QLatin1String("fuse")));
+    return system && VolumeTraits::mayBeRemote(system->fileSystemType);
 }
 
 /// ArchiveBrowser::parent() asked on the utility pool.

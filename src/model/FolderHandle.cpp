@@ -28,8 +28,7 @@ bool mayHoldOn(const QString &path, const FileIdentity &identity)
     // A device that differs means a link on the way to another volume: nothing known of it.
     if (!fileSystem || fileSystem->device != identity.device)
         return false;
-    if (MountTable::isNetworkFileSystem(fileSystem->fileSystemType)
-        || fileSystem->fileSystemType.startsWith(QLatin1String("fuse")))
+    if (VolumeTraits::mayBeRemote(fileSystem->fileSystemType))
         return false;
     return !VolumeTraits::isRemovableBlockDevice(identity.device);
 }
