@@ -2,6 +2,7 @@
 
 #include "activity/ActivityFilters.h"
 #include "browser/ActivityPageHooks.h"
+#include "browser/DisplayedListing.h"
 #include "browser/FoldedNames.h"
 #include "browser/ListingOrder.h"
 #include "browser/LoadFailure.h"
@@ -588,8 +589,8 @@ public:
 
     const std::optional<FilterCacheKey> &filteredCacheKey() const { return m_filteredCacheKey; }
     void setFilteredCacheKey(const std::optional<FilterCacheKey> &key) { m_filteredCacheKey = key; }
-    const QList<FileItem> &filteredCache() const { return m_filteredCache; }
-    void setFilteredCache(const QList<FileItem> &items) { m_filteredCache = items; }
+    const DisplayedListing &filteredCache() const { return m_filteredCache; }
+    void setFilteredCache(const DisplayedListing &items) { m_filteredCache = items; }
     const std::optional<FilterCacheKey> &groupedCacheKey() const { return m_groupedCacheKey; }
     void setGroupedCacheKey(const std::optional<FilterCacheKey> &key) { m_groupedCacheKey = key; }
     const QList<FileGroup> &groupedCache() const { return m_groupedCache; }
@@ -682,6 +683,10 @@ public:
     /// provider's folder); a size still unknown counts as the folder's own (none: 0) until it
     /// arrives and scheduleSizesResort() runs. Never waits for a size.
     QList<FileItem> orderedListing(QList<FileItem> items) const;
+    /// orderedListing() as positions in `items`, moving no record.
+    QList<qint32> orderedPositions(const QList<FileItem> &items) const;
+    /// The sizes that folders among `items` sort by instead of their own, when a key is size.
+    QHash<QUrl, qint64> folderSortSizes(const QList<FileItem> &items) const;
     /// The one comparator of every listing of a pane (ListingOrder::sortsBefore). Any thread.
     static bool sortsBefore(const FileItem &a, const FileItem &b, const ListingOrder &order, const SizeOf &size)
     {
@@ -715,18 +720,18 @@ public:
     /// FilterCacheKey: a read with an unchanged key is one key comparison, writes nothing and
     /// emits nothing. A recomputation stores the memo silently and then updates
     /// visibleItemCount (emitting when it changed).
-    QList<FileItem> filteredItems();
+    DisplayedListing filteredItems();
     /// filteredItems() split into kind groups in GroupKind order, memoised with it.
     QList<FileGroup> groupedItems();
     /// The items of the rows in display order: those of outlineRows() while folders are
     /// unfolded and the outline shows, else filteredItems().
-    QList<FileItem> visibleItems();
-    /// Takes a listing the load pipeline sorted off the GUI thread in `order`, and makes it the
-    /// memo of the displayed listing when nothing would change it: the order is the pane's
-    /// present one, the listing has as many items as `items`, and there is no search text, no
-    /// search, no kind chip and no mail filter. Otherwise nothing happens.
-    /// Virtual so that a test can record the calls.
-    virtual void adoptSortedListing(const QList<FileItem> &sorted, const ListingOrder &order);
+    DisplayedListing visibleItems();
+    /// Takes an order of `items` the load pipeline computed off the GUI thread in `order`, and
+    /// makes it the memo of the displayed listing when nothing would change it: `sorted` points
+    /// into the pane's present `items`, the order is the pane's present one, every item is
+    /// shown, and there is no search text, no search, no kind chip and no mail filter.
+    /// Otherwise nothing happens. Virtual so that a test can record the calls.
+    virtual void adoptSortedListing(const DisplayedListing &sorted, const ListingOrder &order);
     /// How many times the displayed listing was computed and ordered on the GUI thread.
     int listingSorts() const { return m_listingSorts; }
 
@@ -864,7 +869,7 @@ public:
     void setOutlineRevisionForTesting(int value) { m_outlineRevision = value; }
 
 private:
-    void appendOutlineRows(const QList<FileItem> &items, int depth, bool unfolds, QList<OutlineRow> &rows);
+    void appendOutlineRows(const DisplayedListing &items, int depth, bool unfolds, QList<OutlineRow> &rows);
     /// The children of an unfolded folder in the pane's order, sorted again only when the
     /// children, the order or the folder sizes changed.
     const QList<FileItem> &orderedOutlineChildren(const QUrl &url, const QList<FileItem> &children);
@@ -1037,10 +1042,10 @@ protected:
     /// a cloud folder until fresh states arrive (keeping the listing current).
     virtual QList<FileItem> carryCloudSyncStates(const QList<FileItem> &listing);
     /// Sorts a fresh listing off the GUI thread in `order` (the pane's sortOrder() when the
-    /// load decided) when that order allows it, answering the sorted copy or nothing (keeping
-    /// the listing current). The pane may be gone once it has waited: an override checks
-    /// before it reads the pane again.
-    virtual QCoro::Task<std::optional<QList<FileItem>>> presort(const QList<FileItem> &listing, const ListingOrder &order);
+    /// load decided) when that order allows it, answering the positions of its items in that
+    /// order or nothing (keeping the listing current). The pane may be gone once it has
+    /// waited: an override checks before it reads the pane again.
+    virtual QCoro::Task<std::optional<QList<qint32>>> presort(const QList<FileItem> &listing, const ListingOrder &order);
     /// The outline on a reload of the listed folder, and on arrival at another (outline).
     virtual void refreshOutline();
     virtual void clearOutline();
@@ -1105,10 +1110,10 @@ private:
         std::optional<QDateTime> newest;
         QList<KindFilter> chips;
     };
-    /// Steps that show a listing, in one turn of the GUI thread. `presorted` is the listing
-    /// sorted in `presortOrder`, when it was. `equalsShown`, when known, says whether the
+    /// Steps that show a listing, in one turn of the GUI thread. `presorted` is the order of
+    /// the listing in `presortOrder`, when it was sorted. `equalsShown`, when known, says whether the
     /// listing equals the items shown; `summary`, when made already, is the listing's.
-    void showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<FileItem>> &presorted,
+    void showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<qint32>> &presorted,
                      const ListingOrder &presortOrder, std::optional<bool> equalsShown,
                      const std::optional<ListingSummary> &summary);
     /// Selects the entry asked for by navigation, once.
@@ -1202,7 +1207,7 @@ private:
     MailAttachmentFilter m_mailFilter;
     bool m_mailUnreadable = false;
     std::optional<FilterCacheKey> m_filteredCacheKey;
-    QList<FileItem> m_filteredCache;
+    DisplayedListing m_filteredCache;
     std::optional<FilterCacheKey> m_groupedCacheKey;
     QList<FileGroup> m_groupedCache;
     int m_itemsRevision = 0;

@@ -63,7 +63,7 @@ const FoldedNames &BrowserState::foldedNames()
     return m_foldedNames;
 }
 
-QList<FileItem> BrowserState::filteredItems()
+DisplayedListing BrowserState::filteredItems()
 {
     const FilterCacheKey key = presentFilterKey();
     if (m_filteredCacheKey == key)
@@ -75,13 +75,15 @@ QList<FileItem> BrowserState::filteredItems()
     const bool byKind = m_kindFilter != KindFilter::all;
     const bool byMail = m_mailFilter.isActive();
 
-    QList<FileItem> result;
+    DisplayedListing result;
     if (!byText && !byKind && !byMail) {
-        result = m_items;
+        // Ranked results stay in the order the search delivered them.
+        result = key.ranked ? DisplayedListing(m_items) : DisplayedListing(m_items, orderedPositions(m_items));
     } else {
         const QBitArray named = byText ? foldedNames().containing(text) : QBitArray();
+        QList<qint32> kept;
         if (byText)
-            result.reserve(named.count(true));
+            kept.reserve(named.count(true));
         for (qsizetype i = 0; i < m_items.size(); ++i) {
             const FileItem &item = m_items.at(i);
             if (byText && !named.testBit(i) && !mailMentions(item, text))
@@ -90,14 +92,26 @@ QList<FileItem> BrowserState::filteredItems()
                 continue;
             if (byMail && !m_mailFilter.matches(item))
                 continue;
-            result.append(item);
+            kept.append(qint32(i));
         }
+        if (!key.ranked) {
+            // Ordered as a list of its own, so that a few hits of a big folder cost their own
+            // keys only; the few records are copied for that and dropped.
+            QList<FileItem> hits;
+            hits.reserve(kept.size());
+            for (const qint32 position : std::as_const(kept))
+                hits.append(m_items.at(position));
+            const QList<qint32> order = orderedPositions(hits);
+            QList<qint32> positions;
+            positions.reserve(order.size());
+            for (const qint32 hit : order)
+                positions.append(kept.at(hit));
+            kept = std::move(positions);
+        }
+        result = DisplayedListing(m_items, std::move(kept));
     }
-    // Ranked results stay in the order the search delivered them.
-    if (!key.ranked) {
-        result = orderedListing(std::move(result));
+    if (!key.ranked)
         ++m_listingSorts;
-    }
 
     replaceReleasingOld(m_filteredCache, result);
     m_filteredCacheKey = key;
@@ -109,18 +123,18 @@ QList<FileGroup> BrowserState::groupedItems()
 {
     filteredItems();
     if (m_groupedCacheKey != m_filteredCacheKey) {
-        replaceReleasingOld(m_groupedCache, kindGroups(m_filteredCache));
+        replaceReleasingOld(m_groupedCache, kindGroups(m_filteredCache.toList()));
         m_groupedCacheKey = m_filteredCacheKey;
     }
     return m_groupedCache;
 }
 
-void BrowserState::adoptSortedListing(const QList<FileItem> &sorted, const ListingOrder &order)
+void BrowserState::adoptSortedListing(const DisplayedListing &sorted, const ListingOrder &order)
 {
-    // Adopt only what the next read would compute anyway: a listing sorted for an order the
-    // person has since changed, or one that a filter would cut, is left for that read.
-    if (order != sortOrder() || sorted.size() != m_items.size() || !m_searchQuery.trimmed().isEmpty() || m_isSearching
-        || m_kindFilter != KindFilter::all || m_mailFilter.isActive())
+    // Adopt only what the next read would compute anyway: an order computed for another
+    // listing or another order, or one that a filter would cut, is left for that read.
+    if (!sorted.items().isSharedWith(m_items) || order != sortOrder() || sorted.size() != m_items.size()
+        || !m_searchQuery.trimmed().isEmpty() || m_isSearching || m_kindFilter != KindFilter::all || m_mailFilter.isActive())
         return;
     replaceReleasingOld(m_filteredCache, sorted);
     m_filteredCacheKey = presentFilterKey();
@@ -132,7 +146,7 @@ void BrowserState::pruneSelectionToListing()
     if (m_selection.isEmpty())
         return;
     QSet<QUrl> shown;
-    const QList<FileItem> listing = filteredItems();
+    const DisplayedListing listing = filteredItems();
     shown.reserve(listing.size());
     for (const FileItem &item : listing)
         shown.insert(item.url);

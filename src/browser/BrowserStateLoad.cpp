@@ -331,7 +331,7 @@ QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing,
 
     // The order is read once, here: the presorted copy is adopted only while it still holds.
     const ListingOrder order = pane->sortOrder();
-    std::optional<QList<FileItem>> presorted = co_await pane->presort(listing, order);
+    std::optional<QList<qint32>> presorted = co_await pane->presort(listing, order);
     std::optional<bool> equalsShown = comparison ? co_await settled(*comparison) : std::nullopt;
     // Not in a conditional expression: GCC 12 destroys a non-trivial co_await result there twice.
     std::optional<ListingSummary> summary;
@@ -342,8 +342,6 @@ QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing,
     const auto releaseLists = [&] {
         releaseOnPool(std::move(shownBefore));
         releaseOnPool(std::move(listing));
-        if (presorted)
-            releaseOnPool(std::move(*presorted));
     };
     pane = task.pane();
     if (!pane || task.isCancelled()) {
@@ -377,7 +375,7 @@ QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing,
         co_await pane->refreshCloudSyncStates(url);
 }
 
-void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<FileItem>> &presorted,
+void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<qint32>> &presorted,
                                const ListingOrder &presortOrder, std::optional<bool> equalsShown,
                                const std::optional<ListingSummary> &summary)
 {
@@ -398,8 +396,9 @@ void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, 
     }
     if (!replaced.isSharedWith(m_items))
         releaseOnPool(std::move(replaced));
-    if (presorted)
-        adoptSortedListing(*presorted, presortOrder);
+    // The order was computed for `listing`; m_items now holds it, or a list equal to it.
+    if (presorted && shown.isSharedWith(listing))
+        adoptSortedListing(DisplayedListing(m_items, *presorted), presortOrder);
     setListedURL(url);
     if (sameFolder) {
         refreshOutline();

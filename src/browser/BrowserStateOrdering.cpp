@@ -66,30 +66,42 @@ std::optional<qint64> BrowserState::sortSize(const FileItem &item, const QHash<Q
     return item.size;
 }
 
-QList<FileItem> BrowserState::orderedListing(QList<FileItem> items) const
+QHash<QUrl, qint64> BrowserState::folderSortSizes(const QList<FileItem> &items) const
 {
     const ListingOrder order = sortOrder();
     QHash<QUrl, qint64> overrides;
-    if (order.sortKey == SortKey::size || order.secondarySortKey == SortKey::size) {
-        std::optional<bool> calculateFolderSizes; // read once, at the first folder
-        for (const FileItem &item : std::as_const(items)) {
-            if (!item.isDirectory)
-                continue;
-            if (item.utType && platform::ContentTypes::isApplication(*item.utType)) {
-                // An application never gets a folder size.
-                if (const std::optional<qint64> size = PackageSizeCache::shared().size(item.url, item.modifiedDate))
-                    overrides.insert(item.url, *size);
-                continue;
-            }
-            if (!calculateFolderSizes)
-                calculateFolderSizes = platform::DefaultsStore::shared().boolValue(QLatin1String(kCalculateFolderSizesKey)).value_or(false);
-            if (!*calculateFolderSizes || !mayMeasure(item.url))
-                continue;
-            if (const std::optional<qint64> size = FolderSizeCache::shared().cachedSize(item.url, item.modifiedDate))
+    if (order.sortKey != SortKey::size && order.secondarySortKey != SortKey::size)
+        return overrides;
+    std::optional<bool> calculateFolderSizes; // read once, at the first folder
+    for (const FileItem &item : items) {
+        if (!item.isDirectory)
+            continue;
+        if (item.utType && platform::ContentTypes::isApplication(*item.utType)) {
+            // An application never gets a folder size.
+            if (const std::optional<qint64> size = PackageSizeCache::shared().size(item.url, item.modifiedDate))
                 overrides.insert(item.url, *size);
+            continue;
         }
+        if (!calculateFolderSizes)
+            calculateFolderSizes = platform::DefaultsStore::shared().boolValue(QLatin1String(kCalculateFolderSizesKey)).value_or(false);
+        if (!*calculateFolderSizes || !mayMeasure(item.url))
+            continue;
+        if (const std::optional<qint64> size = FolderSizeCache::shared().cachedSize(item.url, item.modifiedDate))
+            overrides.insert(item.url, *size);
     }
-    return sortListing(std::move(items), order, [&overrides](const FileItem &item) { return sortSize(item, overrides); });
+    return overrides;
+}
+
+QList<FileItem> BrowserState::orderedListing(QList<FileItem> items) const
+{
+    const QHash<QUrl, qint64> overrides = folderSortSizes(items);
+    return sortListing(std::move(items), sortOrder(), [&overrides](const FileItem &item) { return sortSize(item, overrides); });
+}
+
+QList<qint32> BrowserState::orderedPositions(const QList<FileItem> &items) const
+{
+    const QHash<QUrl, qint64> overrides = folderSortSizes(items);
+    return sortOrder().sortedPositions(items, [&overrides](const FileItem &item) { return sortSize(item, overrides); });
 }
 
 void BrowserState::scheduleSizesResort()

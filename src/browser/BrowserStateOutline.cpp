@@ -73,7 +73,7 @@ bool BrowserState::isUnfoldable(const FileItem &item)
 
 QList<OutlineRow> BrowserState::outlineRows()
 {
-    const QList<FileItem> listing = filteredItems();
+    const DisplayedListing listing = filteredItems();
     const bool unfolds = canShowOutline();
     const OutlineRowsKey key{m_filteredCacheKey, m_outlineRevision, unfolds};
     if (m_outlineRowsKey == key)
@@ -86,7 +86,7 @@ QList<OutlineRow> BrowserState::outlineRows()
     return rows;
 }
 
-void BrowserState::appendOutlineRows(const QList<FileItem> &items, int depth, bool unfolds, QList<OutlineRow> &rows)
+void BrowserState::appendOutlineRows(const DisplayedListing &items, int depth, bool unfolds, QList<OutlineRow> &rows)
 {
     for (const FileItem &item : items) {
         if (!unfolds || !isUnfoldable(item)) {
@@ -101,7 +101,7 @@ void BrowserState::appendOutlineRows(const QList<FileItem> &items, int depth, bo
         if (children == m_outlineChildren.cend())
             continue;
         // A copy (shared, not deep): the rows below may add to the cache the reference lives in.
-        const QList<FileItem> ordered = orderedOutlineChildren(item.url, *children);
+        const DisplayedListing ordered(orderedOutlineChildren(item.url, *children));
         appendOutlineRows(ordered, depth + 1, true, rows);
     }
 }
@@ -124,7 +124,7 @@ const QList<FileItem> &BrowserState::orderedOutlineChildren(const QUrl &url, con
     return entry.sorted;
 }
 
-QList<FileItem> BrowserState::visibleItems()
+DisplayedListing BrowserState::visibleItems()
 {
     if (m_expandedFolders.isEmpty() || !canShowOutline())
         return filteredItems();
@@ -133,7 +133,7 @@ QList<FileItem> BrowserState::visibleItems()
     items.reserve(rows.size());
     for (const OutlineRow &row : rows)
         items.append(row.item);
-    return items;
+    return DisplayedListing(std::move(items));
 }
 
 std::optional<QUrl> BrowserState::outlineParent(const QUrl &url) const

@@ -84,7 +84,7 @@ QList<FileItem> BrowserState::carryCloudSyncStates(const QList<FileItem> &listin
 
 // ---- The presort --------------------------------------------------------------------------------
 
-QCoro::Task<std::optional<QList<FileItem>>> BrowserState::presort(const QList<FileItem> &listing, const ListingOrder &order)
+QCoro::Task<std::optional<QList<qint32>>> BrowserState::presort(const QList<FileItem> &listing, const ListingOrder &order)
 {
     // Sizes of folders come from the size caches on the GUI thread, and search results keep
     // their own order: those listings are sorted when they are first read.
@@ -93,10 +93,10 @@ QCoro::Task<std::optional<QList<FileItem>>> BrowserState::presort(const QList<Fi
     // The pool's task owns its copy of the listing and never sees the pane. The future is made
     // before the co_await: GCC 12 destroys a capturing lambda made inside a co_await
     // expression twice.
-    QFuture<QList<FileItem>> sorting = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [listing, order] {
-        return sortListing(listing, order, [](const FileItem &item) { return sortSize(item); });
+    QFuture<QList<qint32>> sorting = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [listing, order] {
+        return order.sortedPositions(listing, [](const FileItem &item) { return sortSize(item); });
     });
-    std::optional<QList<FileItem>> sorted = co_await settled(std::move(sorting));
+    std::optional<QList<qint32>> sorted = co_await settled(std::move(sorting));
     co_return sorted;
 }
 

@@ -36,6 +36,26 @@ QList<FileItem> ListingOrder::sorted(QList<FileItem> items, const SizeOf &size) 
 {
     if (items.size() < 2)
         return items;
+    permute(items, sortedIndexes(items, size));
+    return items;
+}
+
+QList<qint32> ListingOrder::sortedPositions(const QList<FileItem> &items, const SizeOf &size) const
+{
+    QList<qint32> positions;
+    positions.reserve(items.size());
+    if (items.size() < 2) {
+        for (qsizetype i = 0; i < items.size(); ++i)
+            positions.append(qint32(i));
+        return positions;
+    }
+    for (const qsizetype i : sortedIndexes(items, size))
+        positions.append(qint32(i));
+    return positions;
+}
+
+std::vector<qsizetype> ListingOrder::sortedIndexes(const QList<FileItem> &items, const SizeOf &size) const
+{
 
     // Each key's values once per item; the name key doubles as the tie-break when it is one of
     // the two keys already.
@@ -73,9 +93,7 @@ QList<FileItem> ListingOrder::sorted(QList<FileItem> items, const SizeOf &size) 
             return c < 0;
         return pathBefore(items.at(i), items.at(j));
     };
-    std::vector<qsizetype> order = stableSortedIndexes(items.size(), less);
-    permute(items, std::move(order));
-    return items;
+    return stableSortedIndexes(items.size(), less);
 }
 
 } // namespace wf

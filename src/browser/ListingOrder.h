@@ -7,6 +7,7 @@
 #include <QtCore/QList>
 
 #include <optional>
+#include <vector>
 
 namespace wf {
 
@@ -38,10 +39,16 @@ struct ListingOrder {
     /// and sizes once instead of per comparison: O(n log n) key comparisons, keyed and sorted
     /// on several threads for long lists, so `size` must be callable from any thread.
     QList<FileItem> sorted(QList<FileItem> items, const SizeOf &size) const;
+    /// The positions in `items` of the items in this order: what sorted() would put at each
+    /// place, without moving a record.
+    QList<qint32> sortedPositions(const QList<FileItem> &items, const SizeOf &size) const;
 
     /// Whether an item goes with the folders when they are kept on top: a directory that is
     /// no package. There are no packages here, so that is every directory.
     static bool sortsWithFolders(const FileItem &item) { return item.isDirectory; }
+
+private:
+    std::vector<qsizetype> sortedIndexes(const QList<FileItem> &items, const SizeOf &size) const;
 };
 
 } // namespace wf

@@ -1,5 +1,7 @@
 #include "browser/ReleaseOnPool.h"
 
+#include "browser/DisplayedListing.h"
+
 #include "browser/OutlineRow.h"
 #include "model/FileGroup.h"
 #include "platform/ThreadPools.h"
@@ -24,6 +26,13 @@ void release(T &&value, qsizetype records)
 void releaseOnPool(QList<FileItem> &&items)
 {
     release(std::move(items), items.size());
+}
+
+void releaseOnPool(DisplayedListing &&listing)
+{
+    // The positions are four bytes a row; the records they point into are what costs.
+    QList<FileItem> items = std::exchange(listing, DisplayedListing()).items();
+    releaseOnPool(std::move(items));
 }
 
 void releaseOnPool(QList<FileGroup> &&groups)

@@ -14,6 +14,7 @@
 
 namespace wf {
 
+class DisplayedListing;
 struct FileGroup;
 struct OutlineRow;
 
@@ -23,6 +24,7 @@ inline constexpr qsizetype kPoolReleasedRecords = 2000;
 /// Takes the value and drops it on the utility pool when it holds at least
 /// kPoolReleasedRecords records, here otherwise. The argument is left empty. GUI thread.
 void releaseOnPool(QList<FileItem> &&items);
+void releaseOnPool(DisplayedListing &&listing);
 void releaseOnPool(QList<FileGroup> &&groups);
 void releaseOnPool(QList<OutlineRow> &&rows);
 void releaseOnPool(QHash<QUrl, QList<FileItem>> &&listings);

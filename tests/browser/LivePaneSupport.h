@@ -58,12 +58,12 @@ protected:
         ++changes;
         BrowserState::folderDidChange();
     }
-    QCoro::Task<std::optional<QList<FileItem>>> presort(const QList<FileItem> &listing, const ListingOrder &order) override
+    QCoro::Task<std::optional<QList<qint32>>> presort(const QList<FileItem> &listing, const ListingOrder &order) override
     {
         // The pane may be gone once the sort is back (a test that ends while a load waits).
         const QPointer<LivePane> self(this);
-        QCoro::Task<std::optional<QList<FileItem>>> sorting = BrowserState::presort(listing, order);
-        std::optional<QList<FileItem>> sorted = co_await std::move(sorting);
+        QCoro::Task<std::optional<QList<qint32>>> sorting = BrowserState::presort(listing, order);
+        std::optional<QList<qint32>> sorted = co_await std::move(sorting);
         if (!self)
             co_return sorted;
         presortsRan.append(sorted.has_value());

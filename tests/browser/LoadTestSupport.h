@@ -37,8 +37,8 @@ public:
     using BrowserState::handleLoadFailure;
 
     QStringList calls;
-    /// What presort() answers (nothing: no presorted copy).
-    std::optional<QList<FileItem>> presorted;
+    /// What presort() answers (nothing: no presorted order).
+    std::optional<QList<qint32>> presorted;
     /// Also records "schedulePass" when the rules service was asked for a pass since the last
     /// step, and "nextTurn" at the first turn of the event loop after presort().
     bool tracesTurns = false;
@@ -64,14 +64,14 @@ protected:
         record(QStringLiteral("carryCloudSyncStates"));
         return listing;
     }
-    QCoro::Task<std::optional<QList<FileItem>>> presort(const QList<FileItem> &, const ListingOrder &) override
+    QCoro::Task<std::optional<QList<qint32>>> presort(const QList<FileItem> &, const ListingOrder &) override
     {
         record(QStringLiteral("presort"));
         if (tracesTurns)
             QMetaObject::invokeMethod(this, [this] { record(QStringLiteral("nextTurn")); }, Qt::QueuedConnection);
         co_return presorted;
     }
-    void adoptSortedListing(const QList<FileItem> &, const ListingOrder &) override { record(QStringLiteral("adoptSortedListing")); }
+    void adoptSortedListing(const DisplayedListing &, const ListingOrder &) override { record(QStringLiteral("adoptSortedListing")); }
     void applyFolderView() override
     {
         record(QStringLiteral("applyFolderView"));

@@ -151,7 +151,7 @@ TEST_F(PaneBigListings, ReplacedMemosAndOutlineChildrenAreHandedToThePool)
 
         // The test shares each list with the pane; once the pane lets go of one, the test's copy
         // is detached unless the pool still holds a reference, waiting behind the held threads.
-        const QList<FileItem> memo = pane.filteredItems();
+        const DisplayedListing memo = pane.filteredItems();
         const QList<OutlineRow> rows = pane.outlineRows();
         const QList<FileItem> children = pane.outlineChildren().value(subURL);
         ASSERT_EQ(rows.size(), 2 * kBigFolder + 1);
@@ -169,7 +169,7 @@ TEST_F(PaneBigListings, ReplacedMemosAndOutlineChildrenAreHandedToThePool)
             ASSERT_TRUE(waitUntil([&] { return pane.outlineLoads().isEmpty(); }));
         }
         ASSERT_FALSE(pane.filteredItems().isSharedWith(memo));
-        EXPECT_FALSE(memo.isDetached()) << "the displayed-listing memo was dropped on the GUI thread";
+        EXPECT_FALSE(memo.items().isDetached()) << "the displayed-listing memo was dropped on the GUI thread";
         EXPECT_FALSE(rows.isDetached()) << "the outline rows were dropped on the GUI thread";
         if (replacement.leaves) {
             EXPECT_FALSE(children.isDetached()) << "the outline children were dropped on the GUI thread";
@@ -177,7 +177,7 @@ TEST_F(PaneBigListings, ReplacedMemosAndOutlineChildrenAreHandedToThePool)
 
         // Nothing but the pool held them.
         held.release();
-        EXPECT_TRUE(memo.isDetached());
+        EXPECT_TRUE(memo.items().isDetached());
         EXPECT_TRUE(rows.isDetached());
         if (replacement.leaves) {
             EXPECT_TRUE(children.isDetached());

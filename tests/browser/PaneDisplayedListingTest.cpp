@@ -162,7 +162,7 @@ TEST_F(PaneDisplayedListing, ASecondReadIsAKeyComparisonAndTheMemoEmitsNothing)
     auto pane = paneWith(folderItems());
     SignalCounter signals(pane.get());
 
-    const QList<FileItem> first = pane->filteredItems();
+    const DisplayedListing first = pane->filteredItems();
     EXPECT_EQ(pane->listingSorts(), 1);
     EXPECT_EQ(signals.emitted, QStringList{QStringLiteral("visibleItemCountChanged")}) << "only the count, once";
 
@@ -263,9 +263,10 @@ TEST_F(PaneDisplayedListing, APresortedListingIsAdoptedOnlyWhenNothingWouldChang
         c.before(*pane);
         BrowserState::ListingOrder order = pane->sortOrder();
         order.sortAscending = !c.descendingOrder;
-        QList<FileItem> presorted = BrowserState::sortListing(pane->items(), order, [](const FileItem &i) { return i.size; });
+        QList<qint32> positions = order.sortedPositions(pane->items(), [](const FileItem &i) { return i.size; });
         if (c.dropOne)
-            presorted.removeLast();
+            positions.removeLast();
+        const DisplayedListing presorted(pane->items(), positions);
         pane->adoptSortedListing(presorted, order);
         pane->filteredItems();
         EXPECT_EQ(pane->listingSorts(), c.adopted ? 0 : 1) << c.name;
@@ -274,6 +275,15 @@ TEST_F(PaneDisplayedListing, APresortedListingIsAdoptedOnlyWhenNothingWouldChang
             EXPECT_EQ(pane->visibleItemCount(), presorted.size()) << c.name;
         }
     }
+
+    // Positions into a list equal to the items but not theirs: the pane's own list may be
+    // replaced by then, so they are left for the first read.
+    auto pane = paneWith(folderItems());
+    const QList<FileItem> copy(pane->items().cbegin(), pane->items().cend());
+    const BrowserState::ListingOrder order = pane->sortOrder();
+    pane->adoptSortedListing(DisplayedListing(copy, order.sortedPositions(copy, [](const FileItem &i) { return i.size; })), order);
+    pane->filteredItems();
+    EXPECT_EQ(pane->listingSorts(), 1) << "another list's order";
 }
 
 TEST_F(PaneDisplayedListing, ChangingAFilterPrunesTheSelection)

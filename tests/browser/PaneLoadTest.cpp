@@ -104,7 +104,7 @@ TEST_F(PaneLoad, AppliesAListingInItsStepsInOneTurnAndAReloadOfTheSameFolderChan
     const QString folder = folderOfEveryKind(tree);
     defaults.setBool(QLatin1String(kGitBadges), true);
     LoadingPane pane(local(tree.path()));
-    pane.presorted = QList<FileItem>();
+    pane.presorted = QList<qint32>();
     pane.tracesTurns = true;
     recordSignals(pane);
 

@@ -261,7 +261,7 @@ TEST_F(PaneRefreshes, TheListingIsPresortedOffTheGuiThreadAndAdoptedOnlyWhileThe
         EXPECT_EQ(pane.presortsRan, QList<bool>{c.presorted});
 
         const int sorts = pane.listingSorts();
-        const QList<FileItem> displayed = pane.filteredItems();
+        const DisplayedListing displayed = pane.filteredItems();
         EXPECT_EQ(pane.listingSorts(), sorts + (c.adopted ? 0 : 1)) << "the first read sorts only what was not adopted";
         EXPECT_EQ(displayed, pane.orderedListing(pane.items())) << "the displayed listing is in the present order";
         EXPECT_EQ(displayed.size(), 31);

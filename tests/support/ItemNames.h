@@ -2,6 +2,7 @@
 
 // Listings as their names, for comparisons that print readably when they fail.
 
+#include "browser/DisplayedListing.h"
 #include "model/FileItem.h"
 
 #include <QtCore/QList>
@@ -10,6 +11,14 @@
 namespace wf::test {
 
 inline QStringList itemNames(const QList<FileItem> &items)
+{
+    QStringList names;
+    for (const FileItem &item : items)
+        names << item.name;
+    return names;
+}
+
+inline QStringList itemNames(const DisplayedListing &items)
 {
     QStringList names;
     for (const FileItem &item : items)
