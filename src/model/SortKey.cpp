@@ -222,17 +222,27 @@ SortKeyValues::SortKeyValues(SortKey key, const QList<FileItem> &items, const Si
 {
     switch (classOf(key)) {
     case ValueClass::text: {
-        // Collation keys are the expensive part; each thread keys its share with its own collator.
-        m_texts.resize(items.size());
-        const auto keyRange = [&](const Range &r) {
-            for (qsizetype i = r.begin; i < r.end; ++i)
-                m_texts[i].emplace(platform::localizedSortKey(textValue(key, items[i])));
+        // Collation keys are the expensive part; each thread keys its share with its own
+        // collator, into a list of its own.
+        const int parts = std::max(1, parallelParts(items.size()));
+        m_partSize = std::max<qsizetype>(1, (items.size() + parts - 1) / parts);
+        m_texts.resize(std::size_t((items.size() + m_partSize - 1) / m_partSize));
+        const auto keyPart = [&](platform::CollationKeys &keys) {
+            const qsizetype begin = qsizetype(&keys - m_texts.data()) * m_partSize;
+            const qsizetype end = std::min(items.size(), begin + m_partSize);
+            qsizetype characters = 0;
+            for (qsizetype i = begin; i < end; ++i)
+                characters += items[i].name.size();
+            keys.reserve(end - begin, characters);
+            for (qsizetype i = begin; i < end; ++i)
+                keys.append(textValue(key, items[i]));
         };
-        const int parts = parallelParts(items.size());
-        if (parts < 2)
-            keyRange({0, items.size()});
-        else
-            QtConcurrent::blockingMap(platform::ThreadPools::userInitiated(), splitInto(items.size(), parts), keyRange);
+        if (m_texts.size() < 2) {
+            for (platform::CollationKeys &keys : m_texts)
+                keyPart(keys);
+        } else {
+            QtConcurrent::blockingMap(platform::ThreadPools::userInitiated(), m_texts, keyPart);
+        }
         break;
     }
     case ValueClass::number:
@@ -249,7 +259,8 @@ SortKeyValues::SortKeyValues(SortKey key, const QList<FileItem> &items, const Si
 std::weak_ordering SortKeyValues::compare(qsizetype i, qsizetype j) const
 {
     switch (classOf(m_key)) {
-    case ValueClass::text: return toOrdering(m_texts[i]->compare(*m_texts[j]));
+    case ValueClass::text:
+        return m_texts[std::size_t(i / m_partSize)].compare(i % m_partSize, m_texts[std::size_t(j / m_partSize)], j % m_partSize);
     case ValueClass::number: return m_numbers[i] <=> m_numbers[j];
     case ValueClass::typeName: return compareTypeNames(m_items[i], m_items[j]);
     case ValueClass::tags: return TagsService::compareTags(m_items[i].tagNames, m_items[j].tagNames);

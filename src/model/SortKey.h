@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/RawValue.h"
+#include "platform/Collation.h"
 
-#include <QtCore/QCollatorSortKey>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -76,7 +76,9 @@ public:
 private:
     SortKey m_key;
     const QList<FileItem> &m_items;
-    std::vector<std::optional<QCollatorSortKey>> m_texts; // QCollatorSortKey has no empty state
+    // Keyed in parts, one per thread; part n holds the keys of items n·m_partSize onwards.
+    std::vector<platform::CollationKeys> m_texts;
+    qsizetype m_partSize = 1;
     std::vector<qint64> m_numbers;
 };
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QtCore/QCollatorSortKey>
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
 #include <compare>
+#include <string>
+#include <vector>
 
 namespace wf::platform {
 
@@ -13,18 +14,44 @@ namespace wf::platform {
 /// before "File 10", "apple" before "Banana"). Texts that differ only in case compare the
 /// same; callers that need a strict order add their own tie-break.
 ///
-/// The C/POSIX locale has no collation of its own (Qt would fall back to comparing code
-/// points, without numeric runs), so the language-neutral root rules stand in for it.
+/// The C/POSIX locale has no collation of its own, so the language-neutral rules stand in
+/// for it.
 ///
 /// Any thread: each thread keeps its own collator, made again when the default locale
 /// changes. O(length) per call; to sort many texts, compute each key once with
-/// localizedSortKey() instead.
+/// CollationKeys instead.
 std::weak_ordering localizedStandardCompare(QStringView a, QStringView b);
 
-/// The collation key of a text: comparing two keys (QCollatorSortKey::compare) gives exactly
-/// the order of localizedStandardCompare() on the texts, as long as the locale did not
-/// change in between.
-QCollatorSortKey localizedSortKey(const QString &text);
+/// The collation keys of a list of texts, packed in one buffer: comparing two keys gives
+/// exactly the order of localizedStandardCompare() on their texts, as long as the locale did
+/// not change in between. A key costs its bytes (about one per character) and four more,
+/// where an object per key would cost a few allocations each: sorting a hundred thousand
+/// names holds all their keys at once.
+///
+/// Filled on one thread; read from any once filled.
+class CollationKeys
+{
+public:
+    /// Room for `count` keys of texts of `characters` in all. Room never used costs no
+    /// memory: a large buffer's untouched pages are never made resident.
+    void reserve(qsizetype count, qsizetype characters)
+    {
+        m_ends.reserve(std::size_t(count));
+        m_bytes.reserve(std::size_t(characters) * 3 + std::size_t(count) * 8);
+    }
+    /// Adds the key of `text` as the next one.
+    void append(QStringView text);
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+
+    /// Key `i` of this list against key `j` of `other` (which may be this list).
+    std::weak_ordering compare(qsizetype i, const CollationKeys &other, qsizetype j) const;
+
+private:
+    std::string_view key(qsizetype i) const;
+
+    std::string m_bytes;
+    std::vector<quint32> m_ends;
+};
 
 /// An int three-way result (<0, 0, >0) as an ordering.
 constexpr std::weak_ordering toOrdering(int result)

@@ -64,17 +64,26 @@ TEST(Collation, SortKeysGiveTheOrderOfCompare)
                             QStringLiteral("_x"),     QStringLiteral("10"),       QStringLiteral("9"),
                             QStringLiteral(""),       QStringLiteral("stra\u00dfe"), QStringLiteral("Strasse"),
                             QStringLiteral("a\u0308"), QStringLiteral("\u00e4"),  QStringLiteral("007"), QStringLiteral("7")};
-    // Keys made on other threads compare the same way (one collator per thread).
-    QList<QFuture<QCollatorSortKey>> futures;
-    for (const QString &text : texts)
-        futures << QtConcurrent::run([text] { return localizedSortKey(text); });
-    QList<QCollatorSortKey> keys;
-    for (auto &future : futures)
-        keys << future.result();
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        for (qsizetype j = 0; j < texts.size(); ++j) {
-            EXPECT_EQ(sign(toOrdering(keys[i].compare(keys[j]))), sign(localizedStandardCompare(texts[i], texts[j])))
-                << texts[i].toStdString() << " vs " << texts[j].toStdString();
+    // Keys made on other threads compare the same way (one collator per thread), and a key
+    // longer than the first guess of its room is kept whole.
+    const QString longText = QStringLiteral("\u0e01\u0e34") .repeated(200) + QStringLiteral("9");
+    QStringList all = texts;
+    all << longText << longText.chopped(1) + QStringLiteral("10");
+    QList<QFuture<CollationKeys>> futures;
+    for (qsizetype part = 0; part < 2; ++part) {
+        futures << QtConcurrent::run([&all, part] {
+            CollationKeys keys;
+            for (qsizetype i = part; i < all.size(); i += 2)
+                keys.append(all[i]);
+            return keys;
+        });
+    }
+    const CollationKeys parts[2] = {futures[0].result(), futures[1].result()};
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        for (qsizetype j = 0; j < all.size(); ++j) {
+            EXPECT_EQ(sign(parts[i % 2].compare(i / 2, parts[j % 2], j / 2)), sign(localizedStandardCompare(all[i], all[j])))
+                << all[i].toStdString() << " vs " << all[j].toStdString();
         }
     }
+    EXPECT_TRUE(localizedStandardCompare(longText, longText.chopped(1) + QStringLiteral("10")) < 0);
 }
