@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/RawValue.h"
 #include "remote/RemoteScheme.h"
 
 #include <QtCore/QString>
@@ -8,7 +9,17 @@
 
 namespace wf {
 
-/// A saved server.
+/// How an SFTP server is signed in to. Stored by raw value.
+enum class RemoteAuthMethod { password, key, agent };
+
+template<>
+inline constexpr auto rawValueTable<RemoteAuthMethod> = std::to_array<RawValueEntry<RemoteAuthMethod>>({
+    {RemoteAuthMethod::password, "password"},
+    {RemoteAuthMethod::key, "key"},
+    {RemoteAuthMethod::agent, "agent"},
+});
+
+/// A saved or typed server.
 // TODO(stand-in): the server store's further fields (identity, last-connected date, options)
 // and the record's stored JSON form come with the saved-server store.
 struct RemoteConnection {
@@ -18,6 +29,9 @@ struct RemoteConnection {
     std::optional<int> port;     ///< empty: the scheme's default
     std::optional<QString> user;
     QString path;                ///< the share or start folder on the server
+    bool mountOnLaunch = false;  ///< mount this share when the app starts
+    RemoteAuthMethod authMethod = RemoteAuthMethod::password; ///< matters to SFTP only
+    std::optional<QString> privateKeyPath = std::nullopt; ///< the key file for `key` sign-in; may begin with "~"
 
     /// The key of this server's in-app session: the scheme, "://", the user and "@" when one
     /// is saved, the host as saved, ":" and the port (or the scheme's default).

@@ -1,0 +1,41 @@
+#include "app/CommandButton.h"
+
+#include "settings/ShortcutSettings.h"
+
+namespace wf {
+
+CommandButton::CommandButton(CommandID command, Perform perform, IsEnabled isEnabled, QObject *parent,
+                             std::optional<QString> dynamicTitle)
+    : QAction(parent)
+    , m_command(command)
+    , m_perform(std::move(perform))
+    , m_isEnabled(std::move(isEnabled))
+{
+    setText(dynamicTitle.value_or(title(command)));
+    setShortcutContext(Qt::WindowShortcut);
+    connect(this, &QAction::triggered, this, [this] {
+        if (m_perform)
+            m_perform(m_command);
+    });
+    connect(&ShortcutSettings::shared(), &ShortcutSettings::versionChanged, this, &CommandButton::applyShortcut);
+    refresh();
+}
+
+void CommandButton::refresh()
+{
+    setEnabled(!m_isEnabled || m_isEnabled(m_command));
+    applyShortcut();
+}
+
+void CommandButton::applyShortcut()
+{
+    const ShortcutSettings &settings = ShortcutSettings::shared();
+    const std::optional<KeyboardShortcutBinding> binding = settings.binding(m_command);
+    if (binding && (binding->modifiers & KeyboardShortcutBinding::control))
+        setShortcuts(binding->keyboardShortcuts());
+    else
+        setShortcuts(QList<QKeySequence>{});
+    setObjectName(rawValue(m_command) + QLatin1Char('#') + QString::number(settings.version()));
+}
+
+} // namespace wf

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "remote/RemoteConnection.h"
+#include "remote/RemoteSessionRegistry.h"
+
+#include <QtCore/QString>
+#include <QtCore/QUuid>
+
+#include <optional>
+
+namespace wf {
+
+/// What the server sheet is opened for.
+enum class ServerSheetMode { connect, add, edit, reconnect };
+
+/// A request that opens the connect-to-server sheet of a window: the window shows the sheet
+/// while its request is set. Plain value.
+// TODO(stand-in): the failure is the sessions' present failure record; the typed failures
+// with their support codes take its place when the remote sessions are built.
+struct ServerConnectRequest {
+    QUuid id;
+    RemoteConnection connection;
+    QString password;
+    std::optional<RemoteSessionRegistry::Failure> failure;
+    ServerSheetMode mode = ServerSheetMode::connect;
+    bool focusName = false;
+
+    /// A request for a server not known yet: a fresh id and a blank connection of `scheme`
+    /// (no host, port, name or user, path "/", password sign-in without a key, not mounted at
+    /// launch), no password and no failure, in connect mode, the name field not focused.
+    static ServerConnectRequest forNewServer(RemoteScheme scheme);
+
+    friend bool operator==(const ServerConnectRequest &, const ServerConnectRequest &) = default;
+};
+
+} // namespace wf
