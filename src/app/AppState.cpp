@@ -16,6 +16,7 @@
 #include "sidebar/StartPageView.h"
 #include "sidebar/TreeStore.h"
 #include "views/FocusedPaneBrowser.h"
+#include "views/ViewNotifications.h"
 #include "window/FileContextMenuModel.h"
 #include "window/PaneSlot.h"
 #include "window/PinnedTabsStore.h"
@@ -421,8 +422,7 @@ void AppState::focusPane(int index, bool notify)
     setFocusedPaneIndex(index);
     setFocusedPaneBrowser(m_panes.size() >= 2 ? m_panes.at(index)->browser() : nullptr);
     if (notify) {
-        platform::NotificationCenter::shared().post(QStringLiteral("Wrenfold.paneFocused"),
-                                                    QVariant::fromValue<QObject *>(activeBrowser()));
+        platform::NotificationCenter::shared().post(QString(kPaneFocused), QVariant::fromValue<QObject *>(activeBrowser()));
     }
 }
 
