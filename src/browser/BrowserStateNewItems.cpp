@@ -330,7 +330,7 @@ bool BrowserState::isInsideUnfoldedFolder(const QUrl &url) const
 
 void BrowserState::claimPendingReveal(const QList<FileItem> &listing)
 {
-    const std::optional<QUrl> reveal = WindowOpenerBridge::pendingReveal();
+    const std::optional<QUrl> reveal = WindowOpenerBridge::shared().pendingReveal();
     if (!reveal)
         return;
     // Meant for a pane that shows another folder: left for it.
@@ -344,9 +344,11 @@ void BrowserState::claimPendingReveal(const QList<FileItem> &listing)
     const QUrl url = found->url;
     setSelection({url});
     setRevealTarget(url);
-    WindowOpenerBridge::setPendingReveal(std::nullopt);
-    for (PaneHost *host : WindowRegistry::windows()) {
-        if (host->tabs().contains(this)) {
+    WindowOpenerBridge::shared().setPendingReveal(std::nullopt);
+    const QList<WindowEntry *> windows = WindowRegistry::shared().windows();
+    for (const WindowEntry *entry : windows) {
+        PaneHost *host = entry->appState();
+        if (host && host->tabs().contains(this)) {
             host->raiseWindow();
             return;
         }

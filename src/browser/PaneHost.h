@@ -6,6 +6,8 @@
 #include <QtCore/QUrl>
 #include <QtCore/QUuid>
 
+#include <optional>
+
 namespace wf {
 
 class BrowserState;
@@ -47,6 +49,20 @@ public:
     /// The undo manager of the window that has the keyboard focus now; none when no window
     /// has it.
     virtual platform::UndoManager *keyWindowUndoManager() const { return nullptr; }
+
+    /// The id of the window's active tab; none by default.
+    virtual QUuid activeTabID() const { return {}; }
+    /// The workspace the window shows, if any.
+    virtual std::optional<QString> activeWorkspaceID() const { return std::nullopt; }
+    /// Makes the tab with that id the active tab; an id no tab has changes nothing.
+    virtual void selectTab(const QUuid &id) { Q_UNUSED(id); }
+    /// Hides, everywhere, the servers the window's workspace hides.
+    virtual void applyWorkspaceServerVisibility() { }
+
+Q_SIGNALS:
+    /// tabs() changed (a tab opened, closed or moved).
+    void tabsChanged();
+    void activeTabIDChanged();
 };
 
 } // namespace wf

@@ -1,8 +1,11 @@
 #include "remote/RemoteOperations.h"
 
 #include "browser/BrowserState.h"
+#include "operations/TransferLedger.h"
 #include "platform/Log.h"
 #include "remote/RemoteUrl.h"
+
+#include <algorithm>
 
 namespace wf {
 
@@ -62,6 +65,19 @@ QCoro::Task<> RemoteOperations::transferWithNewPlan(QList<QUrl> urls, QUrl targe
 {
     QCoro::Task<> transferring = transfer(std::move(urls), std::move(target), std::move(pane), PastePlan{});
     co_await std::move(transferring);
+}
+
+bool RemoteOperations::involvesInAppServer(const QUrl &destination, const QList<QUrl> &sources)
+{
+    return isInAppRemote(destination) || std::any_of(sources.cbegin(), sources.cend(), isInAppRemote);
+}
+
+QCoro::Task<QList<QUrl>> RemoteOperations::moveItems(QList<QUrl> urls, QUrl destination, QPointer<BrowserState> destinationPane,
+                                                     QPointer<BrowserState> source)
+{
+    const std::optional<bool> moved =
+        hand({QStringLiteral("moveItems"), urls, destination, {}, false, destinationPane.data(), source.data()});
+    co_return moved.value_or(false) ? urls : QList<QUrl>{};
 }
 
 void RemoteOperations::setScriptForTesting(Script script_)

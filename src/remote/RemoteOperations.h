@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FileItem.h"
+#include "operations/TransferLedger.h"
 
 #include <QtCore/QList>
 #include <QtCore/QMutex>
@@ -25,11 +26,16 @@ class RemoteOperations
 {
 public:
     /// The memory of one paste or drop: which conflicts were answered and how.
-    // TODO(stand-in): the transfer ledger's sets and answers come with server transfers.
+    // TODO(stand-in): the skip and rename answers come with server transfers.
     struct PastePlan {
         std::shared_ptr<QMutex> lock = std::make_shared<QMutex>();
         bool decided = false;
+        std::shared_ptr<TransferLedger> ledger = std::make_shared<TransferLedger>();
     };
+
+    /// Whether the destination or any source is served in the app (a device, an sftp, ftp or
+    /// ftps location): such a copy goes through these operations, not the file system. Pure.
+    static bool involvesInAppServer(const QUrl &destination, const QList<QUrl> &sources);
 
     /// Opens an item of a server or device pane (a folder navigates the pane; a file is
     /// downloaded to a temporary copy and opened) and answers true; false for local items.
@@ -44,10 +50,15 @@ public:
     static QCoro::Task<> transfer(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane, PastePlan plan);
     /// transfer() with a fresh plan.
     static QCoro::Task<> transferWithNewPlan(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane);
+    /// Copies `urls` into `destination` through transfer() with a fresh plan, then removes the
+    /// originals; refreshes `source` when given. Answers the items moved.
+    static QCoro::Task<QList<QUrl>> moveItems(QList<QUrl> urls, QUrl destination, QPointer<BrowserState> destinationPane,
+                                              QPointer<BrowserState> source);
 
     /// The recorder the stand-ins hand their calls to: the operation's name ("openIfRemote",
-    /// "deleteItems", "newFolder", "newFile", "transfer"), its arguments, and for openIfRemote the
-    /// answer it gives (the script's answer overrides the stand-in's).
+    /// "deleteItems", "newFolder", "newFile", "transfer", "moveItems"), its arguments, and for
+    /// openIfRemote the answer it gives (the script's answer overrides the stand-in's); for
+    /// moveItems an answer of true moves every item.
     struct Call {
         QString operation;
         QList<QUrl> urls;
@@ -55,6 +66,7 @@ public:
         QString name;
         bool confirmed = false;
         BrowserState *pane = nullptr;
+        BrowserState *source = nullptr;
     };
     using Script = std::function<std::optional<bool>(const Call &)>;
     static void setScriptForTesting(Script script);

@@ -8,4 +8,9 @@ namespace wf {
 /// file URL as the object. Panes, the compact info bar and the gallery's info panel observe it.
 inline constexpr QLatin1StringView kFileTagsDidChange{"Wrenfold.fileTagsDidChange"};
 
+/// Posted on the notification bus when a window's pane focus moved by a click or a command,
+/// with the window's active pane (a BrowserState, as a QObject *) as the object. List and grid
+/// views observe it.
+inline constexpr QLatin1StringView kPaneFocused{"Wrenfold.paneFocused"};
+
 } // namespace wf

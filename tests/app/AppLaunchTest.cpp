@@ -3,6 +3,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QApplication>
@@ -53,7 +54,8 @@ TEST(AppLaunch, OpensItsWindowAndQuitsWithStatusZeroOnSigterm)
     ASSERT_TRUE(process.waitForStarted(10000));
     QByteArray err;
     ASSERT_TRUE(waitForOutput(process, err, "opened window")) << err.constData();
-    EXPECT_TRUE(err.contains("opened window Wrenfold 480x360")) << err.constData();
+    // The first window shows the start folder, the home folder by default.
+    EXPECT_TRUE(err.contains("opened window " + QDir::home().dirName().toUtf8() + " 480x360")) << err.constData();
 
     ::kill(process.processId(), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(10000));
@@ -67,7 +69,7 @@ TEST(AppLaunch, TheExecutableQuitsWithStatusZeroWhenItsWindowIsClosed)
     startApp(process, true);
     ASSERT_TRUE(process.waitForStarted(10000));
     QByteArray err;
-    ASSERT_TRUE(waitForOutput(process, err, "close helper: closing window Wrenfold")) << err.constData();
+    ASSERT_TRUE(waitForOutput(process, err, "close helper: closing window")) << err.constData();
     // It may have ended while its output was read.
     ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(10000)) << "the last window closing quits";
     err += process.readAllStandardError();
@@ -85,7 +87,7 @@ TEST(AppLaunch, ClosingTheWindowEndsTheEventLoopWithStatusZero)
 
     QWidget *window = wf::AppMain::openFirstWindow();
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Wrenfold"));
+    EXPECT_EQ(window->windowTitle(), QDir::home().dirName());
     EXPECT_EQ(window->size(), QSize(480, 360));
     EXPECT_TRUE(window->isVisible());
 
@@ -111,4 +113,42 @@ TEST(AppLaunch, AlertsShowAsWindowModalDialogs)
     box->reject(); // Escape
     ASSERT_TRUE(wf::test::waitUntil([&] { return reply != -1; }));
     EXPECT_EQ(reply, 1);
+}
+
+// The agent is chosen from the arguments alone, before anything needs a display.
+TEST(AppLaunch, OnlyTheExactAgentArgumentRunsWithoutADisplay)
+{
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        bool agent;
+    };
+    const Case cases[] = {
+        {"the third argument", {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("--tidy-in-background")}, true},
+        {"another letter case", {QStringLiteral("--Tidy-in-background")}, false},
+        {"with a value", {QStringLiteral("--tidy-in-background=1")}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(WF_APP_PATH), c.arguments);
+        ASSERT_TRUE(process.waitForStarted(10000));
+        if (c.agent) {
+            EXPECT_FALSE(process.waitForFinished(1500)) << "the agent keeps running";
+            ::kill(process.processId(), SIGTERM);
+            ASSERT_TRUE(process.waitForFinished(10000));
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+        } else {
+            // Taken for the app, which cannot start without a display.
+            ASSERT_TRUE(process.waitForFinished(20000));
+            EXPECT_TRUE(process.exitStatus() == QProcess::CrashExit || process.exitCode() != 0);
+            EXPECT_TRUE(process.readAllStandardError().contains("platform plugin"));
+        }
+    }
 }

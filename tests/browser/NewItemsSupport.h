@@ -42,9 +42,10 @@ protected:
         runQueuedCalls();
         RemoteOperations::setScriptForTesting({});
         FileOperations::setMoveToTrashForTesting({});
-        WindowOpenerBridge::setPendingReveal(std::nullopt);
-        for (PaneHost *host : WindowRegistry::windows())
-            WindowRegistry::remove(host);
+        WindowOpenerBridge::shared().setPendingReveal(std::nullopt);
+        const QList<WindowEntry *> windows = WindowRegistry::shared().windows();
+        for (const WindowEntry *entry : windows)
+            WindowRegistry::shared().unregister(entry->id());
         const QList<QUrl> jobs = ArchiveJobTracker::shared().active();
         for (const QUrl &job : jobs)
             ArchiveJobTracker::shared().end(job);

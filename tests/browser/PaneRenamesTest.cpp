@@ -161,16 +161,16 @@ TEST_F(NewItemsTest, PendingRevealIsClaimedThroughASymlinkedFolderAndRaisesItsWi
     LivePane pane(local(tree(QStringLiteral("link"))));
     window.panes = {&pane};
     pane.setHost(&window);
-    WindowRegistry::bringToFront(&window);
-    WindowRegistry::bringToFront(&elsewhere); // the first window does not hold the pane
-    WindowOpenerBridge::setPendingReveal(local(tree(QStringLiteral("real/photo.jpg"))));
+    WindowRegistry::shared().registerWindow(nullptr, &elsewhere); // the first window does not hold the pane
+    WindowRegistry::shared().registerWindow(nullptr, &window);
+    WindowOpenerBridge::shared().setPendingReveal(local(tree(QStringLiteral("real/photo.jpg"))));
 
     ASSERT_TRUE(loadAndWait(pane));
 
     const QUrl listed = local(tree(QStringLiteral("link/photo.jpg")));
     EXPECT_EQ(pane.selection(), QSet<QUrl>{listed});
     EXPECT_EQ(pane.revealTarget(), listed);
-    EXPECT_FALSE(WindowOpenerBridge::pendingReveal());
+    EXPECT_FALSE(WindowOpenerBridge::shared().pendingReveal());
     EXPECT_EQ(window.raises, 1);
     EXPECT_EQ(elsewhere.raises, 0);
 }
@@ -205,12 +205,12 @@ TEST_F(NewItemsTest, PendingRevealWaitsForThePaneOfItsFolder)
         RecordingHost window;
         StepsPane pane(local(c.shown));
         window.panes = {&pane};
-        WindowRegistry::bringToFront(&window);
-        WindowOpenerBridge::setPendingReveal(local(c.reveal));
+        WindowRegistry::shared().registerWindow(nullptr, &window);
+        WindowOpenerBridge::shared().setPendingReveal(local(c.reveal));
 
         pane.claimPendingReveal(listingOf(c.listing));
 
-        EXPECT_EQ(WindowOpenerBridge::pendingReveal(), local(c.reveal));
+        EXPECT_EQ(WindowOpenerBridge::shared().pendingReveal(), local(c.reveal));
         EXPECT_TRUE(pane.selection().isEmpty());
         EXPECT_FALSE(pane.revealTarget());
         EXPECT_EQ(window.raises, 0);
@@ -218,9 +218,9 @@ TEST_F(NewItemsTest, PendingRevealWaitsForThePaneOfItsFolder)
 
     // The same paths off the network mount are resolved and claimed.
     StepsPane pane(local(tree(QStringLiteral("share/link"))));
-    WindowOpenerBridge::setPendingReveal(local(tree(QStringLiteral("share/real/photo.jpg"))));
+    WindowOpenerBridge::shared().setPendingReveal(local(tree(QStringLiteral("share/real/photo.jpg"))));
     useMountInfo(tree, "28 1 254:0 / / rw - ext4 /dev/vda rw\n");
     pane.claimPendingReveal(listingOf({tree(QStringLiteral("share/link/photo.jpg"))}));
-    EXPECT_FALSE(WindowOpenerBridge::pendingReveal());
+    EXPECT_FALSE(WindowOpenerBridge::shared().pendingReveal());
     EXPECT_EQ(pane.selection(), QSet<QUrl>{local(tree(QStringLiteral("share/link/photo.jpg")))});
 }

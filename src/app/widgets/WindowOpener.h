@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtCore/QUrl>
+
+#include <optional>
+
+class QWidget;
+
+namespace wf {
+
+class WrenfoldWindow;
+
+/// Opens the app's three kinds of window: browser windows ("browser", with or without a
+/// folder), the one window switcher ("switcher") and the one settings window. What the opener
+/// bridge's actions call. GUI thread only.
+class WindowOpener
+{
+public:
+    /// Opens and shows a new browser window on `folder`, or on the start folder.
+    static WrenfoldWindow *openBrowser(const std::optional<QUrl> &folder = std::nullopt);
+    /// Shows the window switcher ("Switch Window"), made the first time.
+    static QWidget *openSwitcher();
+    /// Shows the settings window at its first section, made the first time.
+    static QWidget *openSettings();
+    /// Opens a window by its scene identifier: "browser", "switcher" or "settings".
+    static QWidget *open(const QString &scene, const std::optional<QUrl> &folder = std::nullopt);
+};
+
+} // namespace wf

@@ -1,0 +1,89 @@
+#include "app/widgets/WrenfoldWindow.h"
+
+#include "app/ActiveTabLocation.h"
+#include "app/AppState.h"
+#include "app/widgets/WindowAccessor.h"
+#include "app/widgets/WindowOpener.h"
+#include "browser/BrowserState.h"
+#include "browser/WindowRegistry.h"
+#include "operations/FileClipboard.h"
+#include "ui/widgets/ThemedRoot.h"
+#include "window/widgets/ContentView.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QVBoxLayout>
+
+namespace wf {
+
+WrenfoldWindow::WrenfoldWindow(const std::optional<QUrl> &url, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_appState(new AppState(url.value_or(AppState::defaultStartURL()), this))
+    , m_activeTab(new ActiveTabLocation(m_appState, this))
+    , m_content(new ContentView(m_appState, this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    // TODO(stand-in): the shared clipboard reaches the views through the window once they exist
+    FileClipboard::shared();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ThemedRoot(m_content, true, this));
+    new WindowAccessor::TrackingView(this, m_appState);
+    setMinimumSize(480, 360);
+    resize(480, 360);
+    connect(m_activeTab, &ActiveTabLocation::changed, this, &WrenfoldWindow::updateTitle);
+    updateTitle();
+}
+
+WrenfoldWindow::~WrenfoldWindow() = default;
+
+QString WrenfoldWindow::titleFor(const QUrl &url)
+{
+    const QString path = url.path();
+    if (path == u"/")
+        return path;
+    const QString name = path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+    return name.isEmpty() ? QStringLiteral("Wrenfold") : name;
+}
+
+void WrenfoldWindow::updateTitle()
+{
+    setWindowTitle(titleFor(m_activeTab->url()));
+}
+
+void WrenfoldWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    QTimer::singleShot(0, this, &WrenfoldWindow::captureWindowActions);
+}
+
+void WrenfoldWindow::captureWindowActions()
+{
+    WindowOpenerBridge &bridge = WindowOpenerBridge::shared();
+    bridge.setOpenWindow([](std::optional<QUrl> folder) { WindowOpener::openBrowser(folder); });
+    bridge.setOpenSettings([] { WindowOpener::openSettings(); });
+    if (const std::optional<QUrl> folder = bridge.takePendingOpenFolder()) {
+        if (BrowserState *tab = m_appState->activeTab())
+            tab->navigate(*folder, true, false);
+    }
+}
+
+AppState *WrenfoldWindow::appStateOf(const QWidget *widget)
+{
+    // A dialog's parent chain leads to the window it belongs to.
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (const auto *window = qobject_cast<const WrenfoldWindow *>(w))
+            return window->appState();
+    }
+    return nullptr;
+}
+
+AppState *activeAppState()
+{
+    return WrenfoldWindow::appStateOf(QApplication::activeWindow());
+}
+
+} // namespace wf

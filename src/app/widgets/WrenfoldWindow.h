@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QtCore/QUrl>
+#include <QtWidgets/QWidget>
+
+#include <optional>
+
+namespace wf {
+
+class ActiveTabLocation;
+class AppState;
+class ContentView;
+
+/// One browser window: it builds and owns the window's state from its folder (the start folder
+/// when it has none), shows its content, is tracked by the window registry and takes its title
+/// from the active tab. At least 480 × 360, with no maximum. Deleted when closed. GUI thread.
+class WrenfoldWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit WrenfoldWindow(const std::optional<QUrl> &url = std::nullopt, QWidget *parent = nullptr);
+    ~WrenfoldWindow() override;
+
+    AppState *appState() const { return m_appState; }
+    ContentView *contentView() const { return m_content; }
+
+    /// The last path component of `url`: "/" for the root folder, "Wrenfold" when it is empty.
+    static QString titleFor(const QUrl &url);
+
+    /// Hands this window's open-window and open-settings actions to the opener bridge, then
+    /// shows a folder left pending for the next window in the active tab. Runs once, at the
+    /// turn after the window is first shown.
+    void captureWindowActions();
+    /// A URL sent to the app that reached this window.
+    // TODO(stand-in): single-instance routing of outside requests (launch sequence and outside
+    // open requests)
+    void handleOpenURL(const QUrl &url) { Q_UNUSED(url); }
+
+    /// The window state of the browser window `widget` belongs to (a dialog of a browser
+    /// window counts as that window); none for any other widget.
+    static AppState *appStateOf(const QWidget *widget);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void updateTitle();
+
+    AppState *m_appState;
+    ActiveTabLocation *m_activeTab;
+    ContentView *m_content;
+    bool m_shownOnce = false;
+};
+
+/// The window state of the active window when it is a browser window (or one of its dialogs);
+/// none otherwise. What menu commands act on.
+AppState *activeAppState();
+
+} // namespace wf

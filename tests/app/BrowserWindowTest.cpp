@@ -1,0 +1,184 @@
+#include "app/AppState.h"
+#include "app/widgets/WindowOpener.h"
+#include "app/widgets/WrenfoldWindow.h"
+#include "browser/BrowserState.h"
+#include "browser/WindowRegistry.h"
+#include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+#include "platform/UserFolders.h"
+#include "window/widgets/ContentView.h"
+
+#include "support/TestSupport.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+
+#include <gtest/gtest.h>
+
+namespace wf::test {
+namespace {
+
+class BrowserWindowTest : public ::testing::Test
+{
+protected:
+    platform::MemoryDefaultsStore defaults;
+    QList<QPointer<QWidget>> windows;
+
+    void SetUp() override
+    {
+        platform::DefaultsStore::setShared(&defaults);
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    void TearDown() override
+    {
+        for (const QPointer<QWidget> &window : std::as_const(windows))
+            delete window.data();
+        WindowOpenerBridge::shared().resetForTesting();
+        const QList<WindowEntry *> entries = WindowRegistry::shared().windows();
+        for (const WindowEntry *entry : entries)
+            WindowRegistry::shared().unregister(entry->id());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::setQuitOnLastWindowClosed(true);
+        platform::DefaultsStore::setShared(nullptr);
+    }
+    WrenfoldWindow *open(const std::optional<QUrl> &folder = std::nullopt)
+    {
+        WrenfoldWindow *window = WindowOpener::openBrowser(folder);
+        windows << window;
+        return window;
+    }
+};
+
+TEST_F(BrowserWindowTest, ShowsItsFolderOrTheStartFolderAtLeast480By360)
+{
+    TempTree tree;
+    const QString folder = tree.dir(QStringLiteral("x"));
+    struct Case {
+        const char *name;
+        std::optional<QUrl> opened;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"without a value: the start folder", std::nullopt, platform::homeFolderPath()},
+        {"with a folder", platform::fileUrl(folder), folder},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WrenfoldWindow *window = open(c.opened);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->contentView()->locationText(), c.shown);
+        EXPECT_EQ(window->appState()->activeTab()->currentURL(), platform::fileUrl(c.shown));
+        EXPECT_EQ(window->size(), QSize(480, 360));
+        window->resize(300, 200);
+        EXPECT_EQ(window->size(), QSize(480, 360)) << "no smaller than its minimum";
+        window->resize(1600, 1000);
+        EXPECT_EQ(window->size(), QSize(1600, 1000)) << "no maximum";
+    }
+    ASSERT_TRUE(waitUntil([&] { return WindowRegistry::shared().windows().size() == 2; }));
+    EXPECT_EQ(WindowRegistry::shared().windows().first()->appState(), static_cast<WrenfoldWindow *>(windows[0].data())->appState());
+}
+
+TEST_F(BrowserWindowTest, TheTitleFollowsTheActiveTab)
+{
+    struct Case {
+        const char *url;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"file:///", "/"},
+        {"file:///tmp/x", "x"},
+        {"file:///tmp/x/", "x"},
+        {"sftp://me@host", "Wrenfold"},
+        {"sftp://me@host/srv/site", "site"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WrenfoldWindow::titleFor(QUrl(QLatin1String(c.url))), QLatin1String(c.title)) << c.url;
+
+    WrenfoldWindow *window = open(platform::fileUrl(QStringLiteral("/")));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("/"));
+    AppState *state = window->appState();
+    BrowserState *first = state->activeTab();
+    first->setCurrentURL(platform::fileUrl(QStringLiteral("/tmp/x")));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("x")) << "navigation";
+    EXPECT_EQ(window->contentView()->locationText(), QStringLiteral("/tmp/x"));
+
+    auto *second = new BrowserState(platform::fileUrl(QStringLiteral("/tmp/other")), state);
+    state->setTabs({first, second});
+    state->setActiveTabID(second->id());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("other")) << "a tab switch";
+    first->setCurrentURL(platform::fileUrl(QStringLiteral("/tmp/y")));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("other")) << "an inactive tab's navigation";
+    second->setCurrentURL(platform::fileUrl(QStringLiteral("/tmp/z")));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("z"));
+}
+
+TEST_F(BrowserWindowTest, APendingFolderIsShownByTheFirstWindowOnly)
+{
+    TempTree tree;
+    const QUrl pending = platform::fileUrl(tree.dir(QStringLiteral("pending")));
+    WindowOpenerBridge &bridge = WindowOpenerBridge::shared();
+    bridge.setPendingOpenFolder(pending);
+    EXPECT_FALSE(bridge.openWindow());
+
+    WrenfoldWindow *first = open();
+    WrenfoldWindow *second = open();
+    ASSERT_TRUE(waitUntil([&] { return !bridge.pendingOpenFolder() && bridge.openWindow(); }));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(first->appState()->activeTab()->currentURL(), pending);
+    EXPECT_EQ(second->appState()->activeTab()->currentURL(), platform::fileUrl(platform::homeFolderPath()));
+    ASSERT_TRUE(bridge.openSettings());
+
+    // The captured actions open windows.
+    const int before = int(QApplication::topLevelWidgets().size());
+    bridge.openWindow()(std::nullopt);
+    EXPECT_EQ(int(QApplication::topLevelWidgets().size()), before + 1);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        windows << widget;
+}
+
+TEST_F(BrowserWindowTest, OneSwitcherAndOneSettingsWindow)
+{
+    QWidget *switcher = WindowOpener::open(QStringLiteral("switcher"));
+    windows << switcher;
+    EXPECT_EQ(WindowOpener::open(QStringLiteral("switcher")), switcher);
+    EXPECT_EQ(switcher->windowTitle(), QStringLiteral("Switch Window"));
+    EXPECT_EQ(switcher->minimumSize(), switcher->maximumSize()) << "sized by its content";
+    QWidget *settings = WindowOpener::open(QStringLiteral("settings"));
+    windows << settings;
+    EXPECT_EQ(WindowOpener::openSettings(), settings);
+    EXPECT_NE(settings, switcher);
+    EXPECT_TRUE(WindowRegistry::shared().windows().isEmpty()) << "neither is a browser window";
+}
+
+TEST_F(BrowserWindowTest, TheActiveAppStateIsThatOfTheActiveBrowserWindow)
+{
+    WrenfoldWindow *a = open();
+    WrenfoldWindow *b = open();
+    struct Case {
+        const char *name;
+        QWidget *activated;
+        AppState *expected;
+    };
+    auto *dialog = new QDialog(b);
+    QWidget plain;
+    plain.show();
+    dialog->show();
+    const Case cases[] = {
+        {"a browser window", a, a->appState()},
+        {"a dialog of a browser window", dialog, b->appState()},
+        {"another window", &plain, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.activated->activateWindow();
+        c.activated->windowHandle()->requestActivate();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == c.activated; }));
+        EXPECT_EQ(activeAppState(), c.expected);
+    }
+}
+
+} // namespace
+} // namespace wf::test
