@@ -1,0 +1,231 @@
+#include "views/ListCellValues.h"
+
+#include "diskspace/FolderSizeCache.h"
+#include "inspect/FileSystemAttributes.h"
+#include "model/FileItem.h"
+#include "model/locations/LocationNames.h"
+#include "network/MountTable.h"
+#include "platform/AnswerCache.h"
+#include "platform/ByteCountFormatter.h"
+#include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+#include "sidebar/TagsService.h"
+#include "views/FileTableView.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMimeDatabase>
+
+
+namespace wf {
+
+namespace {
+
+class ListCellValues
+{
+    Q_DECLARE_TR_FUNCTIONS(ListCellValues)
+};
+
+QString documentKind()
+{
+    //: Kind column fallback value for a file with unknown type
+    return ListCellValues::tr("Document");
+}
+
+QString folderKind()
+{
+    //: Kind column value for a folder
+    return ListCellValues::tr("Folder");
+}
+
+QString missing()
+{
+    return kMissingCellValue.toString();
+}
+
+// One piece of a date format: a run of one field letter, or literal text (quoted or not).
+struct FormatPiece {
+    QString text;
+    bool isField = false;
+};
+
+QList<FormatPiece> formatPieces(const QString &format)
+{
+    QList<FormatPiece> pieces;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c.isLetter() && c.unicode() < 128) {
+            qsizetype end = i;
+            while (end < format.size() && format[end] == c)
+                ++end;
+            pieces.append({format.mid(i, end - i), true});
+            i = end;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < format.size() && !(format[end].isLetter() && format[end].unicode() < 128)) {
+            if (format[end] == QLatin1Char('\'')) {
+                // A quoted literal runs to the next quote ("''" is a quote itself).
+                const qsizetype close = format.indexOf(QLatin1Char('\''), end + 1);
+                end = close < 0 ? format.size() : close + 1;
+            } else {
+                ++end;
+            }
+        }
+        if (!pieces.isEmpty() && !pieces.last().isField)
+            pieces.last().text += format.mid(i, end - i);
+        else
+            pieces.append({format.mid(i, end - i), false});
+        i = end;
+    }
+    return pieces;
+}
+
+// Commas and blanks only: what separates a weekday from the rest of a date.
+bool isSeparator(const FormatPiece &piece)
+{
+    if (piece.isField)
+        return false;
+    for (const QChar c : piece.text) {
+        if (!c.isSpace() && c != QLatin1Char(',') && c != QChar(0x3001) && c != QChar(0xFF0C))
+            return false;
+    }
+    return true;
+}
+
+struct DateFormatter {
+    QLocale locale;
+    QString format;
+};
+
+const DateFormatter &dateFormatter()
+{
+    static const DateFormatter formatter{QLocale(), listDateFormat(QLocale())};
+    return formatter;
+}
+
+QString dateText(const std::optional<QDateTime> &date)
+{
+    if (!date || !date->isValid())
+        return missing();
+    const DateFormatter &formatter = dateFormatter();
+    return formatter.locale.toString(date->toLocalTime(), formatter.format);
+}
+
+QString sizeText(const FileItem &item)
+{
+    // Linux has no application bundles, so no directory is measured as a package here.
+    if (item.isDirectory) {
+        if (!FolderSizeCache::calculatesFolderSizes() || !FolderSizeCache::canMeasure(item.url))
+            return missing();
+        const std::optional<qint64> size = FolderSizeCache::shared().cachedSize(item.url, item.modifiedDate);
+        return size ? platform::formattedByteCount(*size) : kPendingFolderSize.toString();
+    }
+    return item.size ? platform::formattedByteCount(*item.size) : missing();
+}
+
+QString kindCellText(const FileItem &item)
+{
+    if (item.isDirectory)
+        return folderKind();
+    if (!item.utType)
+        return documentKind();
+    return kindText(*item.utType);
+}
+
+QString locationText(const QUrl &url)
+{
+    if (const std::optional<QString> local = url.isLocalFile() ? platform::localPath(url) : std::nullopt)
+        return platform::displayText(abbreviatingWithTilde(platform::deletingLastPathComponent(*local)));
+    // A server's home is not ours: its paths keep their own spelling.
+    return platform::displayText(platform::deletingLastPathComponent(platform::urlPath(url)));
+}
+
+QString permissionsText(const FileItem &item, PermissionModes &modes)
+{
+    if (item.posixMode)
+        return permissionsString(quint32(*item.posixMode), item.isDirectory);
+    const std::optional<quint32> mode = modes.mode(item.url);
+    return mode ? permissionsString(*mode, item.isDirectory) : missing();
+}
+
+QString textOrMissing(const std::optional<QString> &text)
+{
+    return text ? *text : missing();
+}
+
+} // namespace
+
+std::optional<quint32> PermissionModes::mode(const QUrl &url)
+{
+    if (const auto known = m_modes.constFind(url); known != m_modes.cend())
+        return *known;
+    std::optional<quint32> mode;
+    if (url.isLocalFile() && !MountTable::shared().networkMountPoint(url)) {
+        if (const std::expected<FileSystemAttributes, int> attributes = fileSystemAttributes(url))
+            mode = attributes->permissionBits;
+    }
+    m_modes.insert(url, mode);
+    return mode;
+}
+
+QString cellText(const FileItem &item, QStringView column, PermissionModes &modes)
+{
+    using Column = FileTableView::Column;
+    const MailRecord &mail = item.mail;
+    switch (FileTableView::column(column).value_or(Column::name)) {
+    case Column::name: return platform::displayText(item.name);
+    case Column::tags: return TagsService::displayTagNames(item.tagNames).join(QStringLiteral(", "));
+    case Column::modified: return dateText(item.modifiedDate);
+    case Column::dateAdded: return dateText(item.dateAdded);
+    case Column::lastOpened: return dateText(item.lastOpenedDate);
+    case Column::size: return sizeText(item);
+    case Column::kind: return kindCellText(item);
+    case Column::location: return locationText(item.url);
+    case Column::permissions: return permissionsText(item, modes);
+    case Column::owner: return textOrMissing(item.owner);
+    case Column::group: return textOrMissing(item.group);
+    case Column::from: return mail ? mail->senderName : missing();
+    case Column::subject: return mail ? mail->subject : missing();
+    case Column::received: return mail ? dateText(mail->received) : missing();
+    case Column::account: return mail ? mail->accountName : missing();
+    case Column::mailbox: return mail ? mail->mailbox : missing();
+    }
+    Q_UNREACHABLE();
+    return QString();
+}
+
+QString kindText(const QString &type)
+{
+    // MIME names are few, so every type keeps its one text for the life of the process.
+    static platform::AnswerCache<QString> kinds;
+    return kinds.value(type, [&] {
+        const QMimeType mimeType = QMimeDatabase().mimeTypeForName(type);
+        const QString comment = mimeType.isValid() ? mimeType.comment() : QString();
+        return comment.isEmpty() ? documentKind() : comment;
+    });
+}
+
+QString listDateFormat(const QLocale &locale)
+{
+    QList<FormatPiece> pieces = formatPieces(locale.dateFormat(QLocale::LongFormat));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const FormatPiece &piece = pieces[i];
+        if (!piece.isField || piece.text[0] != QLatin1Char('d') || piece.text.size() < 3)
+            continue;
+        // The weekday goes with the separator that follows it, or, at the end, the one before.
+        qsizetype first = i;
+        qsizetype last = i;
+        if (i + 1 < pieces.size() && isSeparator(pieces[i + 1]))
+            last = i + 1;
+        else if (i + 1 == pieces.size() && i > 0 && isSeparator(pieces[i - 1]))
+            first = i - 1;
+        pieces.remove(first, last - first + 1);
+        break;
+    }
+    QString date;
+    for (const FormatPiece &piece : std::as_const(pieces))
+        date += piece.isField && piece.text == u"MMMM" ? QStringLiteral("MMM") : piece.text;
+    return date.trimmed() + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
+}
+
+} // namespace wf
