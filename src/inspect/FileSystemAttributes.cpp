@@ -10,7 +10,14 @@ namespace wf {
 std::expected<FileSystemAttributes, int> fileSystemAttributes(const QUrl &url)
 {
     const std::optional<QString> path = url.isLocalFile() ? platform::localPath(url) : std::nullopt;
-    const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
+    if (!path)
+        return std::unexpected(EINVAL);
+    return fileSystemAttributesAtPath(*path);
+}
+
+std::expected<FileSystemAttributes, int> fileSystemAttributesAtPath(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
     if (!native)
         return std::unexpected(EINVAL);
     const std::expected<struct statx, int> st =

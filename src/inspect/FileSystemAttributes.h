@@ -23,6 +23,8 @@ struct FileSystemAttributes {
 /// known rather than made-up bits. Any thread; blocks on disk, so a path that may be remote
 /// must not be asked on the GUI thread.
 std::expected<FileSystemAttributes, int> fileSystemAttributes(const QUrl &url);
+/// The same for a local path in canonical form (platform::localPath()).
+std::expected<FileSystemAttributes, int> fileSystemAttributesAtPath(const QString &path);
 
 /// The ten-character text of a mode: "d" for a directory or "-", then for owner, group and
 /// others "r" or "-", "w" or "-", "x" or "-" from the low nine bits. Pure.

@@ -92,23 +92,73 @@ bool isSeparator(const FormatPiece &piece)
     return true;
 }
 
-struct DateFormatter {
-    QLocale locale;
-    QString format;
+// The two halves of the list's date format for a locale.
+struct DateFormat {
+    QString date;
+    QString time;
 };
 
-const DateFormatter &dateFormatter()
+DateFormat dateFormatOf(const QLocale &locale)
 {
-    static const DateFormatter formatter{QLocale(), listDateFormat(QLocale())};
-    return formatter;
+    QList<FormatPiece> pieces = formatPieces(locale.dateFormat(QLocale::LongFormat));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const FormatPiece &piece = pieces[i];
+        if (!piece.isField || piece.text[0] != QLatin1Char('d') || piece.text.size() < 3)
+            continue;
+        // The weekday goes with the separator that follows it, or, at the end, the one before.
+        qsizetype first = i;
+        qsizetype last = i;
+        if (i + 1 < pieces.size() && isSeparator(pieces[i + 1]))
+            last = i + 1;
+        else if (i + 1 == pieces.size() && i > 0 && isSeparator(pieces[i - 1]))
+            first = i - 1;
+        pieces.remove(first, last - first + 1);
+        break;
+    }
+    QString date;
+    for (const FormatPiece &piece : std::as_const(pieces))
+        date += piece.isField && piece.text == u"MMMM" ? QStringLiteral("MMM") : piece.text;
+    return {date.trimmed(), locale.timeFormat(QLocale::ShortFormat)};
 }
+
+// Formats list dates with the format made once per process. A listing holds many dates of
+// few days, so each day's and each time of day's text is formatted once and kept (a bounded
+// number of days). GUI thread.
+class DateTexts
+{
+public:
+    QString text(const QDateTime &date)
+    {
+        const QDateTime local = date.toLocalTime();
+        const QDate day = local.date();
+        const QTime time = local.time();
+        auto dayText = m_days.constFind(day.toJulianDay());
+        if (dayText == m_days.cend()) {
+            if (m_days.size() >= kMaxDays)
+                m_days.clear();
+            dayText = m_days.insert(day.toJulianDay(), m_locale.toString(day, m_format.date));
+        }
+        const int second = time.msecsSinceStartOfDay() / 1000;
+        auto timeText = m_times.constFind(second);
+        if (timeText == m_times.cend())
+            timeText = m_times.insert(second, m_locale.toString(QTime::fromMSecsSinceStartOfDay(second * 1000), m_format.time));
+        return *dayText + QLatin1Char(' ') + *timeText;
+    }
+
+private:
+    static constexpr qsizetype kMaxDays = 4096;
+    const QLocale m_locale;
+    const DateFormat m_format = dateFormatOf(m_locale);
+    QHash<qint64, QString> m_days;
+    QHash<int, QString> m_times; // at most one per second of a day
+};
 
 QString dateText(const std::optional<QDateTime> &date)
 {
     if (!date || !date->isValid())
         return missing();
-    const DateFormatter &formatter = dateFormatter();
-    return formatter.locale.toString(date->toLocalTime(), formatter.format);
+    static DateTexts texts;
+    return texts.text(*date);
 }
 
 QString sizeText(const FileItem &item)
@@ -160,8 +210,9 @@ std::optional<quint32> PermissionModes::mode(const QUrl &url)
     if (const auto known = m_modes.constFind(url); known != m_modes.cend())
         return *known;
     std::optional<quint32> mode;
-    if (url.isLocalFile() && !MountTable::shared().networkMountPoint(url)) {
-        if (const std::expected<FileSystemAttributes, int> attributes = fileSystemAttributes(url))
+    const std::optional<QString> path = url.isLocalFile() ? platform::localPath(url) : std::nullopt;
+    if (path && !MountTable::shared().networkMountPointOfPath(*path)) {
+        if (const std::expected<FileSystemAttributes, int> attributes = fileSystemAttributesAtPath(*path))
             mode = attributes->permissionBits;
     }
     m_modes.insert(url, mode);
@@ -207,25 +258,8 @@ QString kindText(const QString &type)
 
 QString listDateFormat(const QLocale &locale)
 {
-    QList<FormatPiece> pieces = formatPieces(locale.dateFormat(QLocale::LongFormat));
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        const FormatPiece &piece = pieces[i];
-        if (!piece.isField || piece.text[0] != QLatin1Char('d') || piece.text.size() < 3)
-            continue;
-        // The weekday goes with the separator that follows it, or, at the end, the one before.
-        qsizetype first = i;
-        qsizetype last = i;
-        if (i + 1 < pieces.size() && isSeparator(pieces[i + 1]))
-            last = i + 1;
-        else if (i + 1 == pieces.size() && i > 0 && isSeparator(pieces[i - 1]))
-            first = i - 1;
-        pieces.remove(first, last - first + 1);
-        break;
-    }
-    QString date;
-    for (const FormatPiece &piece : std::as_const(pieces))
-        date += piece.isField && piece.text == u"MMMM" ? QStringLiteral("MMM") : piece.text;
-    return date.trimmed() + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
+    const DateFormat format = dateFormatOf(locale);
+    return format.date + QLatin1Char(' ') + format.time;
 }
 
 } // namespace wf
