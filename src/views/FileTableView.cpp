@@ -71,8 +71,8 @@ const LayoutColumns &layoutColumns(Layout layout)
     return standard;
 }
 
-// TODO(stand-in): the stored per-layout choices of optional columns; every layout shows its
-// defaults until they exist.
+// TODO(stand-in): the stored per-layout choices of optional columns and the developer setting
+// that adds Permissions; until they exist every layout shows its default optional columns.
 QSet<Column> storedOptionalColumns(Layout layout, const platform::DefaultsStore &)
 {
     return layoutColumns(layout).defaults;
