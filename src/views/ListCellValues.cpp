@@ -13,6 +13,7 @@
 #include "views/FileTableView.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QMimeDatabase>
 
 
@@ -123,42 +124,77 @@ DateFormat dateFormatOf(const QLocale &locale)
 
 // Formats list dates with the format made once per process. A listing holds many dates of
 // few days, so each day's and each time of day's text is formatted once and kept (a bounded
-// number of days). GUI thread.
+// number of days). Asking the time zone costs a status read of its file per call, so the
+// offset from UTC is asked once per quarter hour of UTC time (and exactly, per date, in a
+// quarter hour where it changes), and asked again after a minute, when the zone may have been
+// changed. GUI thread.
 class DateTexts
 {
 public:
     QString text(const QDateTime &date)
     {
-        const QDateTime local = date.toLocalTime();
-        const QDate day = local.date();
-        const QTime time = local.time();
+        const auto [day, second] = localDayAndSecond(date);
         auto dayText = m_days.constFind(day.toJulianDay());
         if (dayText == m_days.cend()) {
             if (m_days.size() >= kMaxDays)
                 m_days.clear();
             dayText = m_days.insert(day.toJulianDay(), m_locale.toString(day, m_format.date));
         }
-        const int second = time.msecsSinceStartOfDay() / 1000;
         auto timeText = m_times.constFind(second);
         if (timeText == m_times.cend())
             timeText = m_times.insert(second, m_locale.toString(QTime::fromMSecsSinceStartOfDay(second * 1000), m_format.time));
         return *dayText + QLatin1Char(' ') + *timeText;
     }
 
+    void clearOffsets() { m_offsets.clear(); }
+
 private:
     static constexpr qsizetype kMaxDays = 4096;
+    static constexpr qsizetype kMaxQuarters = 16384;
+    static constexpr qint64 kQuarter = 15 * 60;
+    static constexpr qint64 kOffsetLifetimeMs = 60 * 1000;
+
+    static int offsetAt(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toLocalTime().offsetFromUtc(); }
+
+    std::pair<QDate, int> localDayAndSecond(const QDateTime &date)
+    {
+        if (!m_offsetsAge.isValid() || m_offsetsAge.hasExpired(kOffsetLifetimeMs) || m_offsets.size() >= kMaxQuarters) {
+            m_offsets.clear();
+            m_offsetsAge.start();
+        }
+        const qint64 msecs = date.toMSecsSinceEpoch();
+        const qint64 secs = msecs / 1000 - (msecs % 1000 < 0 ? 1 : 0);
+        const qint64 quarter = secs / kQuarter - (secs % kQuarter < 0 ? 1 : 0);
+        auto found = m_offsets.constFind(quarter);
+        if (found == m_offsets.cend()) {
+            const int first = offsetAt(quarter * kQuarter);
+            const int last = offsetAt(quarter * kQuarter + kQuarter - 1);
+            found = m_offsets.insert(quarter, first == last ? std::optional<int>(first) : std::nullopt);
+        }
+        const int offset = found->has_value() ? **found : offsetAt(secs);
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(secs + offset, Qt::UTC);
+        return {local.date(), local.time().msecsSinceStartOfDay() / 1000};
+    }
+
     const QLocale m_locale;
     const DateFormat m_format = dateFormatOf(m_locale);
     QHash<qint64, QString> m_days;
     QHash<int, QString> m_times; // at most one per second of a day
+    QHash<qint64, std::optional<int>> m_offsets;
+    QElapsedTimer m_offsetsAge;
 };
+
+DateTexts &dateTexts()
+{
+    static DateTexts texts;
+    return texts;
+}
 
 QString dateText(const std::optional<QDateTime> &date)
 {
     if (!date || !date->isValid())
         return missing();
-    static DateTexts texts;
-    return texts.text(*date);
+    return dateTexts().text(*date);
 }
 
 QString sizeText(const FileItem &item)
@@ -254,6 +290,11 @@ QString kindText(const QString &type)
         const QString comment = mimeType.isValid() ? mimeType.comment() : QString();
         return comment.isEmpty() ? documentKind() : comment;
     });
+}
+
+void forgetListTimeZoneOffsetsForTesting()
+{
+    dateTexts().clearOffsets();
 }
 
 QString listDateFormat(const QLocale &locale)

@@ -46,6 +46,9 @@ QString cellText(const FileItem &item, QStringView column, PermissionModes &mode
 /// Any thread.
 QString kindText(const QString &type);
 
+/// Makes the next list date ask the time zone again (a test that changed it). GUI thread.
+void forgetListTimeZoneOffsetsForTesting();
+
 /// The date format of list cells for a locale: its long date without the weekday and with an
 /// abbreviated month, then its short time ("d MMM yyyy HH:mm:ss" for C, "MMM d, yyyy h:mm AP"
 /// for American English). Pure.

@@ -364,6 +364,51 @@ TEST_F(ListCellValues, TextByColumnTable)
     }
 }
 
+// Local times around changes of the offset from UTC (of half an hour, and one at an odd
+// second), as `date` writes them in the same zone.
+TEST_F(ListCellValues, DatesAreLocalTimeAcrossOffsetChanges)
+{
+    if (QLocale().name() != u"C")
+        GTEST_SKIP() << "the oracle's format is the C locale's";
+    struct Zone {
+        const char *name;
+        qint64 change; // a change of its offset, in seconds since the epoch
+    };
+    const Zone zones[] = {
+        {"Europe/Berlin", 1711846800},      // 2024-03-31 01:00 UTC, +1 to +2
+        {"Europe/Berlin", 1729990800},      // 2024-10-27 01:00 UTC, +2 to +1
+        {"Australia/Lord_Howe", 1712417400}, // 2024-04-06 15:00 UTC, +11 to +10:30
+        {"Asia/Kathmandu", 504901800},      // 1986-01-01 00:00 local, +5:30 to +5:45
+        {"Africa/Monrovia", 63593070},      // 1972-01-07 00:44:30 UTC, -0:44:30 to 0, off the quarter hour
+    };
+    for (const Zone &zone : zones) {
+        SCOPED_TRACE(zone.name);
+        test::ScopedEnvironment environment;
+        environment.set("TZ", QString::fromUtf8(zone.name));
+        forgetListTimeZoneOffsetsForTesting();
+        QByteArray instants;
+        QList<qint64> seconds;
+        for (qint64 t = zone.change - 3600; t <= zone.change + 3600; t += 419) // odd steps cross every quarter hour
+            seconds << t;
+        seconds << zone.change - 1 << zone.change << zone.change + 1;
+        for (const qint64 t : std::as_const(seconds))
+            instants += '@' + QByteArray::number(t) + '\n';
+        test::TempTree tree;
+        const test::ProcessResult date = test::run(QStringLiteral("env"),
+            {QStringLiteral("LC_ALL=C"), QStringLiteral("TZ=") + QString::fromUtf8(zone.name), QStringLiteral("date"),
+             QStringLiteral("-f"), tree.file(QStringLiteral("instants"), instants), QStringLiteral("+%-d %b %Y %H:%M:%S")});
+        ASSERT_EQ(date.exitCode, 0) << date.err.toStdString();
+        const QList<QByteArray> expected = date.out.trimmed().split('\n');
+        ASSERT_EQ(expected.size(), seconds.size());
+        for (qsizetype i = 0; i < seconds.size(); ++i) {
+            FileItem file = localFile(QStringLiteral("/tmp/file"));
+            file.modifiedDate = QDateTime::fromSecsSinceEpoch(seconds[i], Qt::UTC);
+            EXPECT_EQ(text(file, "modified"), QString::fromUtf8(expected[i])) << seconds[i];
+        }
+    }
+    forgetListTimeZoneOffsetsForTesting();
+}
+
 TEST(ListDateFormat, LongDateWithoutWeekdayAndAbbreviatedMonthThenShortTime)
 {
     struct Case {
