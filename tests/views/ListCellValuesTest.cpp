@@ -6,6 +6,7 @@
 #include "network/MountTable.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
+#include "support/BareItems.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -17,19 +18,11 @@
 #include <cerrno>
 
 using namespace wf;
+using wf::test::fileAt;
 
 namespace {
 
 const QString kDash = QStringLiteral("\u2014");
-
-FileItem fileAt(const QUrl &url, bool isDirectory = false)
-{
-    FileItem item;
-    item.url = url;
-    item.name = url.fileName();
-    item.isDirectory = isDirectory;
-    return item;
-}
 
 FileItem localFile(const QString &path, bool isDirectory = false)
 {
