@@ -16,7 +16,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QMimeDatabase>
 
-
 namespace wf {
 
 namespace {
@@ -283,7 +282,8 @@ QString cellText(const FileItem &item, QStringView column, PermissionModes &mode
 
 QString kindText(const QString &type)
 {
-    // MIME names are few, so every type keeps its one text for the life of the process.
+    // The database names about a thousand types, well within the cache, so each keeps its one
+    // text for the life of the process.
     static platform::AnswerCache<QString> kinds;
     return kinds.value(type, [&] {
         const QMimeType mimeType = QMimeDatabase().mimeTypeForName(type);
