@@ -221,3 +221,17 @@ TEST(FileTableViewLayout, OnlyServerAndMailListsAreFixed)
         EXPECT_EQ(FileTableView::orderedColumns(layout, platform::DefaultsStore::shared()), FileTableView::baseColumns(layout));
     }
 }
+
+TEST(FileTableViewSpacing, ASectionHoldsItsColumnWidthOfContentBetweenTwoHalfGaps)
+{
+    for (const Column column : FileTableView::allColumns()) {
+        const int width = FileTableView::traits(column).initialWidth;
+        const QRect section(300, 10, FileTableView::Spacing::sectionWidth(width), 22);
+        const QRect content = FileTableView::Spacing::contentRect(section);
+        EXPECT_EQ(content.width(), width);
+        EXPECT_EQ(content.left() - section.left(), section.right() - content.right());
+        EXPECT_EQ(content.top(), section.top());
+        EXPECT_EQ(content.height(), section.height());
+        EXPECT_EQ(FileTableView::Spacing::columnWidth(section.width()), width);
+    }
+}
