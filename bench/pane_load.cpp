@@ -17,6 +17,7 @@
 //   bench/bench_pane_load [entries]      (the folders are made once, under the build tree;
 //                                         the big folder holds 3× entries)
 
+#include "BenchFolders.h"
 #include "BenchTiming.h"
 
 #include "browser/BrowserState.h"
@@ -41,6 +42,7 @@
 namespace {
 
 using wf::bench::GuiStalls;
+using wf::bench::makeFolder;
 using wf::bench::median;
 using wf::bench::msSince;
 using wf::bench::timeShell;
@@ -48,31 +50,6 @@ using wf::bench::timeShell;
 constexpr int kRuns = 7;
 constexpr int kBigRuns = 3;
 constexpr double kStallTargetMs = 50;
-
-/// Makes `entries` entries in a folder of the build tree once. `mixed`: a mix of kinds, so
-/// that the kind chips have work to do, every 40th entry a folder; otherwise plain text files.
-QString makeFolder(const QString &name, int entries, bool mixed)
-{
-    const QString dir = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
-    const QString done = dir + QStringLiteral("/.made");
-    if (QFile::exists(done))
-        return dir;
-    std::printf("making %d entries in %s …\n", entries, qPrintable(dir));
-    std::fflush(stdout);
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-    static const char *const suffixes[] = {".jpg", ".txt", ".mov", ".h", ".flac", "", ".7z", ".pdf", ".md"};
-    for (int i = 0; i < entries; ++i) {
-        const QString suffix = QLatin1String(mixed ? suffixes[i % 9] : ".txt");
-        const QByteArray path = (dir + QStringLiteral("/item %1").arg(i) + suffix).toUtf8();
-        if (mixed && i % 40 == 0)
-            ::mkdir(path.constData(), 0755);
-        else if (const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644); fd >= 0)
-            ::close(fd);
-    }
-    QFile(done).open(QIODevice::WriteOnly);
-    return dir;
-}
 
 struct PaneRun {
     double total = 0;      ///< from the load's start until the pane stopped loading

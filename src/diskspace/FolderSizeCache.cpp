@@ -4,6 +4,7 @@
 #include "model/cloud/ICloudStatusService.h"
 #include "model/locations/LocationNames.h"
 #include "model/locations/LocationPredicates.h"
+#include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 
 namespace wf {
@@ -12,6 +13,11 @@ FolderSizeCache &FolderSizeCache::shared()
 {
     static FolderSizeCache cache;
     return cache;
+}
+
+bool FolderSizeCache::calculatesFolderSizes()
+{
+    return platform::DefaultsStore::shared().boolValue(QStringLiteral("Wrenfold.settings.calculateFolderSizes")).value_or(false);
 }
 
 std::optional<qint64> FolderSizeCache::cachedSize(const QUrl &folder, const std::optional<QDateTime> &modified)

@@ -26,6 +26,10 @@ public:
     /// Never waits. GUI thread.
     std::optional<qint64> cachedSize(const QUrl &folder, const std::optional<QDateTime> &modified);
 
+    /// The setting "Wrenfold.settings.calculateFolderSizes": whether folders show and sort by
+    /// their recursive size. False when absent. Any thread.
+    static bool calculatesFolderSizes();
+
     /// Whether a folder's recursive size may be computed: a file URL that is not on a
     /// server, a device or a network mount, not in a cloud location (the synced drive, a
     /// provider's folder, anything under the cloud-storage root) and not one of the app's

@@ -31,7 +31,7 @@ FileItem FileItem::placeholderFor(const QUrl &url)
     item.createdDate = now;
     item.dateAdded = now;
     item.utType = item.isDirectory ? std::optional<QString>(ContentTypes::folder)
-                                   : ContentTypes::typeForFilenameExtension(extension);
+                                   : ContentTypes::typeForFileName(item.name);
     return item;
 }
 

@@ -403,14 +403,13 @@ std::optional<QString> FileItemReader::guessedContentType(const QUrl &url, bool 
 {
     if (isDirectory)
         return QString(ContentTypes::folder);
-    const QString name = url.fileName();
-    return ContentTypes::typeForFilenameExtension(ContentTypes::pathExtension(name));
+    return ContentTypes::typeForFileName(url.fileName());
 }
 
 std::optional<QString> FileItemReader::contentType(const QString &name, mode_t mode)
 {
     if (S_ISREG(mode))
-        return ContentTypes::typeForFilenameExtension(ContentTypes::pathExtension(name));
+        return ContentTypes::typeForFileName(name);
     return inodeType(mode);
 }
 

@@ -83,6 +83,26 @@ const QSet<QString> &archiveTypes()
     return types;
 }
 
+// The extensions of two parts that the database has globs for ("tar.gz"), in lower case.
+const QSet<QString> &compoundExtensions()
+{
+    static const QSet<QString> extensions = [] {
+        QSet<QString> found;
+        for (const QMimeType &type : QMimeDatabase().allMimeTypes()) {
+            for (const QString &glob : type.globPatterns()) {
+                if (!glob.startsWith(QLatin1StringView("*.")))
+                    continue;
+                const QStringView extension = QStringView(glob).mid(2);
+                if (extension.count(QLatin1Char('.')) == 1 && !extension.contains(QLatin1Char('*'))
+                    && !extension.contains(QLatin1Char('?')) && !extension.contains(QLatin1Char('[')))
+                    found.insert(extension.toString().toLower());
+            }
+        }
+        return found;
+    }();
+    return extensions;
+}
+
 enum Conformance : quint8 {
     pdfType = 1 << 0,
     folderType = 1 << 1,
@@ -164,6 +184,19 @@ std::optional<QString> typeForFilenameExtension(QStringView extension)
             return std::nullopt;
         return types.first().name();
     });
+}
+
+std::optional<QString> typeForFileName(QStringView name)
+{
+    const QStringView extension = pathExtension(name);
+    if (extension.isEmpty())
+        return std::nullopt;
+    if (const QStringView inner = pathExtension(deletingPathExtension(name)); !inner.isEmpty()) {
+        const QStringView compound = name.last(inner.size() + 1 + extension.size());
+        if (compoundExtensions().contains(compound.toString().toLower()))
+            return typeForFilenameExtension(compound);
+    }
+    return typeForFilenameExtension(extension);
 }
 
 bool isImage(const QString &type) { return type.startsWith(QLatin1StringView("image/")); }

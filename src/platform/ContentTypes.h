@@ -29,6 +29,12 @@ QStringView deletingPathExtension(QStringView name);
 /// their own, whatever their case ("swift": "text/x-swift").
 std::optional<QString> typeForFilenameExtension(QStringView extension);
 
+/// The type registered for a file name by its extensions: a compound extension that the
+/// database registers as a whole ("tar.gz", "tar.xz") is looked up before the last extension
+/// alone, so "src.tar.gz" is a compressed tar and "notes.gz" a gzip file. Nothing when neither
+/// is known.
+std::optional<QString> typeForFileName(QStringView name);
+
 /// Conformance, one rule per class that the app sorts and filters by.
 bool isImage(const QString &type);      ///< top-level type image/
 bool isMovie(const QString &type);      ///< top-level type video/

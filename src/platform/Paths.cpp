@@ -12,8 +12,34 @@
 
 namespace wf::platform {
 
+namespace {
+
+// Whether an absolute path has no empty, "." or ".." component and no trailing "/": most
+// paths asked about are, and one scan spares rebuilding them.
+bool isCanonical(QStringView path)
+{
+    if (path.isEmpty() || path.front() != QLatin1Char('/'))
+        return false;
+    if (path.size() == 1)
+        return true;
+    for (qsizetype start = 1; start <= path.size();) {
+        qsizetype end = path.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = path.size();
+        const QStringView part = path.sliced(start, end - start);
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 QString canonicalPath(const QString &path)
 {
+    if (isCanonical(path))
+        return path;
     QString absolute = path;
     if (absolute.isEmpty() || !absolute.startsWith(QLatin1Char('/')))
         absolute = QDir::currentPath() + QLatin1Char('/') + absolute;

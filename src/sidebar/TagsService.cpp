@@ -65,12 +65,15 @@ TagsService::Tag::Tag(const QString &name)
     }
 }
 
-QStringList TagsService::cleanedTagNames(const QStringList &names)
+QStringList TagsService::displayTagNames(const std::optional<QStringList> &names)
 {
-    // TODO(stand-in): the tag service's cleaning and tag order
     QStringList cleaned;
-    for (const QString &raw : names) {
-        const QString name = raw.trimmed();
+    if (!names)
+        return cleaned;
+    for (const QString &raw : *names) {
+        // A stored name may carry its colour number after a line break ("Red\n6").
+        const qsizetype lineBreak = raw.indexOf(QLatin1Char('\n'));
+        const QString name = (lineBreak < 0 ? QStringView(raw) : QStringView(raw).first(lineBreak)).trimmed().toString();
         if (name.isEmpty())
             continue;
         const bool repeated = std::any_of(cleaned.cbegin(), cleaned.cend(), [&](const QString &earlier) {
@@ -82,10 +85,11 @@ QStringList TagsService::cleanedTagNames(const QStringList &names)
     return cleaned;
 }
 
+// TODO(stand-in): the tag service's tag order
 std::weak_ordering TagsService::compareTags(const std::optional<QStringList> &a, const std::optional<QStringList> &b)
 {
-    const QStringList left = a ? cleanedTagNames(*a) : QStringList();
-    const QStringList right = b ? cleanedTagNames(*b) : QStringList();
+    const QStringList left = displayTagNames(a);
+    const QStringList right = displayTagNames(b);
     if (left.isEmpty() != right.isEmpty())
         return left.isEmpty() ? std::weak_ordering::greater : std::weak_ordering::less;
     const qsizetype common = std::min(left.size(), right.size());

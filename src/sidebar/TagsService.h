@@ -31,6 +31,11 @@ public:
         std::optional<Color> color;
     };
 
+    /// The names a person reads: each name up to its first line break (where a colour number
+    /// may follow), without surrounding blanks; empty names dropped, and a name repeated in
+    /// any letter case kept only where it first appears. Empty for none.
+    static QStringList displayTagNames(const std::optional<QStringList> &names);
+
     /// Orders two items by their tags. Each list is cleaned first; an absent or empty list
     /// means no tags, and an item with tags comes before one without. Lists compare tag by
     /// tag: colour tags rank Red … Gray (any case), every other tag after the colours, and
@@ -55,9 +60,6 @@ public:
     /// with no tag name. An empty function goes back to the stand-in.
     using ItemsSource = std::function<QFuture<QList<FileItem>>(const std::optional<QString> &name, int limit)>;
     static void setItemsSourceForTesting(ItemsSource source);
-
-private:
-    static QStringList cleanedTagNames(const QStringList &names);
 };
 
 } // namespace wf

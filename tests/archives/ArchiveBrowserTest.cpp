@@ -2,21 +2,14 @@
 
 #include "archives/ArchiveBrowser.h"
 #include "browser/LocationRelations.h"
+#include "support/BareItems.h"
 
 #include <gtest/gtest.h>
 
 using namespace wf;
+using wf::test::fileAt;
 
 namespace {
-
-FileItem fileAt(const QUrl &url, bool isDirectory = false)
-{
-    FileItem item;
-    item.url = url;
-    item.name = url.fileName();
-    item.isDirectory = isDirectory;
-    return item;
-}
 
 QUrl file(const char *path)
 {

@@ -24,6 +24,28 @@ TEST(ContentTypes, PathExtensionRule)
     }
 }
 
+TEST(ContentTypes, TypeForFileNameTakesCompoundExtensionsTheDatabaseKnows)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> type;
+    };
+    const Case cases[] = {
+        {"src.tar.gz", QStringLiteral("application/x-compressed-tar")},
+        {"SRC.TAR.GZ", QStringLiteral("application/x-compressed-tar")},
+        {"notes.gz", QStringLiteral("application/gzip")},
+        {"guitar.gz", QStringLiteral("application/gzip")},
+        {"notes.txt.gz", QStringLiteral("application/gzip")},
+        {"report.2024.pdf", QStringLiteral("application/pdf")},
+        {"photo.PNG", QStringLiteral("image/png")},
+        {".tar.gz", QStringLiteral("application/gzip")}, // a hidden file named "tar", compressed
+        {"README", std::nullopt},
+        {"data.unknownext", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ContentTypes::typeForFileName(QString::fromUtf8(c.name)), c.type) << c.name;
+}
+
 TEST(ContentTypes, TypeForExtensionNeverGuessesGenericData)
 {
     EXPECT_EQ(ContentTypes::typeForFilenameExtension(u"png"), QStringLiteral("image/png"));

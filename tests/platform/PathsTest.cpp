@@ -31,6 +31,13 @@ TEST(Paths, CanonicalPathTable)
         {"/a/.../b", "/a/.../b"},
         {"/a/..b/c", "/a/..b/c"},
         {"/a b/ç/", "/a b/ç"},
+        {"/a/b", "/a/b"},
+        {"/.hidden/x", "/.hidden/x"},
+        {"/a/.", "/a"},
+        {"/a/..", "/"},
+        {"/.", "/"},
+        {"/..", "/"},
+        {"/a/b//", "/a/b"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(canonicalPath(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;

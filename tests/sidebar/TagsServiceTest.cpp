@@ -45,11 +45,35 @@ TEST(TagsService, CompareTagsTable)
         {"repeats dropped", tags({"Red", "red", "Blue"}), tags({"Red", "Blue"}), same},
         {"names trimmed", tags({" Work "}), tags({"Work"}), same},
         {"given order kept", tags({"Blue", "Red"}), tags({"Red", "Blue"}), greater},
+        {"colour number ignored", tags({"Red\n6", "Blue"}), tags({"red", "Blue\n4"}), same},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(orderName(TagsService::compareTags(c.a, c.b)), orderName(c.expected));
         EXPECT_EQ(orderName(TagsService::compareTags(c.b, c.a)), orderName(0 <=> c.expected));
+    }
+}
+
+TEST(TagsService, DisplayTagNamesTable)
+{
+    struct Case {
+        const char *name;
+        std::optional<QStringList> given;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"none", std::nullopt, {}},
+        {"empty", tags({}), {}},
+        {"colour number after a line break", tags({"Red\n6", "Work\n0"}), {"Red", "Work"}},
+        {"repeats in any case keep the first spelling", tags({"red", "Red", "RED"}), {"red"}},
+        {"repeat of a name that had a colour number", tags({"Red\n6", "red"}), {"Red"}},
+        {"blanks trimmed, empty names dropped", tags({" x ", "", "   ", "\n6"}), {"x"}},
+        {"given order kept", tags({"Zebra", "Apple"}), {"Zebra", "Apple"}},
+        {"inner blanks kept", tags({" Project  9 "}), {"Project  9"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TagsService::displayTagNames(c.given), c.expected);
     }
 }
 

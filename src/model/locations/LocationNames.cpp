@@ -53,6 +53,8 @@ QString homePath()
     return platform::canonicalPath(QDir::homePath());
 }
 
+} // namespace
+
 QString abbreviatingWithTilde(const QString &path)
 {
     const QString home = homePath();
@@ -60,6 +62,8 @@ QString abbreviatingWithTilde(const QString &path)
         return path;
     return QLatin1Char('~') + path.mid(home.size());
 }
+
+namespace {
 
 std::optional<QString> homeOfUser(const QString &user)
 {

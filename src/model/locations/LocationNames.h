@@ -57,6 +57,11 @@ std::optional<QString> virtualPageTitle(const QUrl &url);
 /// path with the home folder written "~".
 QString folderDisplayName(const QUrl &url);
 
+/// The path with the home folder written "~" when it is the home folder or lies inside it,
+/// compared on whole path components ("/home/anna" stays as it is when home is "/home/ann");
+/// any other path as it is. Pure apart from reading the home folder.
+QString abbreviatingWithTilde(const QString &path);
+
 /// Whether the location lies in the drive of synced documents (shown or not) or in a
 /// cloud-storage domain folder, where the address bar shows the display path.
 bool hasCloudDisplayPath(const QUrl &url);
