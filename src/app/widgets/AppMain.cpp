@@ -3,7 +3,9 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "ui/ThemeService.h"
 #include "ui/widgets/DialogAlertPresenter.h"
+#include "ui/widgets/ThemeRedisplay.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtGui/QIcon>
@@ -46,6 +48,9 @@ void AppMain::configure(QApplication &app)
     if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == u"hicolor")
         QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 
+    // The light and dark sides are the app's own palettes, which Fusion draws faithfully.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    installThemeRedisplay();
     installDialogAlertPresenter();
     Q_UNUSED(app);
 }
@@ -58,6 +63,8 @@ QWidget *AppMain::openFirstWindow()
     window->setWindowTitle(QStringLiteral("Wrenfold"));
     window->resize(480, 360);
     window->show();
+    // TODO(stand-in): the launch sequence applies the appearance once launching has finished.
+    ThemeService::shared().applyAppearance();
     qCInfo(lcApp).noquote() << "opened window" << window->windowTitle()
                             << QStringLiteral("%1x%2").arg(window->width()).arg(window->height());
     return window;
