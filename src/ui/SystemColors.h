@@ -32,6 +32,8 @@ inline constexpr SystemColor gray{0xff8e8e93, 0xff98989d};
 inline constexpr SystemColor window{0xffececec, 0xff323232};
 /// Primary text (the label colour).
 inline constexpr SystemColor text{0xd9000000, 0xd9ffffff};
+/// Secondary text (the secondary label colour).
+inline constexpr SystemColor textSecondary{0x80000000, 0x8cffffff};
 /// Tertiary text: hints and disabled labels.
 inline constexpr SystemColor textTertiary{0x42000000, 0x40ffffff};
 /// The control accent.
@@ -50,6 +52,8 @@ inline constexpr SystemColor alternateRow{0xfff4f5f5, 0x0dffffff};
 inline constexpr SystemColor controlBackground{0xffffffff, 0xff1e1e1e};
 /// Divider lines.
 inline constexpr SystemColor separator{0x1a000000, 0x1affffff};
+/// Text and symbols on the selection of a focused list.
+inline constexpr SystemColor alternateSelectedText{0xffffffff, 0xffffffff};
 /// The background behind text and list content.
 inline constexpr SystemColor textBackground{0xffffffff, 0xff1e1e1e};
 

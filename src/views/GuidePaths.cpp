@@ -8,7 +8,7 @@ namespace wf {
 
 namespace {
 
-using Guide = FileTableNameCell::Guide;
+using Guide = NameCellGuide;
 
 struct Builder {
     double m = 0;    ///< the row's middle, rounded
@@ -64,7 +64,7 @@ QPolygonF GuidePaths::elbowPolygon(QPointF corner, double radius, double lineWid
     return points;
 }
 
-GuidePaths GuidePaths::build(const FileTableNameCell::Outline &outline, double h, double top, double bottom,
+GuidePaths GuidePaths::build(const NameCellOutline &outline, double h, double top, double bottom,
                              double devicePixelRatio)
 {
     Builder b;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/FileTableNameCell.h"
+#include "views/NameCellOutline.h"
 
 #include <QtGui/QPainterPath>
 
@@ -15,7 +15,7 @@ struct GuidePaths {
     /// Lines of an outline in a cell of height h whose row runs from `top` to `bottom` (the
     /// lines pass through the row's full height) at a device pixel ratio. Lit lines are 1.5
     /// wide from a ratio of 2, else 1; normal lines are always 1.
-    static GuidePaths build(const FileTableNameCell::Outline &outline, double h, double top, double bottom,
+    static GuidePaths build(const NameCellOutline &outline, double h, double top, double bottom,
                             double devicePixelRatio);
 
     /// The corner of an elbow: 25 points of the outer quarter circle, then 25 of the inner one

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/FileTableNameCell.h"
+#include "views/NameCellOutline.h"
 
 #include <QtCore/QRectF>
 #include <QtCore/QString>
@@ -17,7 +17,7 @@ struct NameCellLayout {
     struct Input {
         QSizeF cellSize;
         double iconSize = 18;
-        std::optional<FileTableNameCell::Outline> outline;
+        std::optional<NameCellOutline> outline;
         QString name;            ///< the name as drawn (its width places the spinner)
         std::optional<QFont> font; ///< the name's font; none measures a 16-pixel line
         bool gitDot = false;

@@ -71,9 +71,9 @@ QList<int> litChain(const QList<int> &depths, int selected)
 
 } // namespace
 
-QList<QList<FileTableNameCell::Guide>> buildOutlineGuides(const QList<int> &depths, std::optional<int> selectedRow)
+QList<QList<NameCellGuide>> buildOutlineGuides(const QList<int> &depths, std::optional<int> selectedRow)
 {
-    QList<QList<FileTableNameCell::Guide>> guides(depths.size());
+    QList<QList<NameCellGuide>> guides(depths.size());
     const int maxDepth = depths.isEmpty() ? 0 : *std::max_element(depths.cbegin(), depths.cend());
     if (maxDepth <= 0)
         return guides;
@@ -82,14 +82,14 @@ QList<QList<FileTableNameCell::Guide>> buildOutlineGuides(const QList<int> &dept
     QList<bool> lastAtDepth(maxDepth + 1, true);
     for (qsizetype row = 0; row < depths.size(); ++row) {
         const int depth = std::max(depths[row], 0);
-        QList<FileTableNameCell::Guide> &rowGuides = guides[row];
+        QList<NameCellGuide> &rowGuides = guides[row];
         rowGuides.resize(depth);
         for (int level = 0; level < depth; ++level) {
-            FileTableNameCell::Guide::Shape shape;
+            NameCellGuide::Shape shape;
             if (level == depth - 1)
-                shape = isLast[row] ? FileTableNameCell::Guide::Shape::last : FileTableNameCell::Guide::Shape::branch;
+                shape = isLast[row] ? NameCellGuide::Shape::last : NameCellGuide::Shape::branch;
             else
-                shape = lastAtDepth[level + 1] ? FileTableNameCell::Guide::Shape::none : FileTableNameCell::Guide::Shape::through;
+                shape = lastAtDepth[level + 1] ? NameCellGuide::Shape::none : NameCellGuide::Shape::through;
             rowGuides[level].shape = shape;
         }
         lastAtDepth[depth] = isLast[row];

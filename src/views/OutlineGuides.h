@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/FileTableNameCell.h"
+#include "views/NameCellOutline.h"
 
 #include <QtCore/QList>
 
@@ -25,6 +25,6 @@ OutlineIndex buildOutlineIndex(const QList<int> &depths);
 /// One guide list per row (a row of depth d gets d guides), with the path from the top level
 /// down to `selectedRow` lit when that row lies inside and is not at the top level. Pure;
 /// linear in the rows.
-QList<QList<FileTableNameCell::Guide>> buildOutlineGuides(const QList<int> &depths, std::optional<int> selectedRow);
+QList<QList<NameCellGuide>> buildOutlineGuides(const QList<int> &depths, std::optional<int> selectedRow);
 
 } // namespace wf

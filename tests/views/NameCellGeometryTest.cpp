@@ -1,5 +1,6 @@
 #include "ui/AppTheme.h"
 #include "ui/ThemeColors.h"
+#include "views/FileTableNameCell.h"
 #include "views/GuideColors.h"
 #include "views/GuidePaths.h"
 #include "views/NameCellLayout.h"

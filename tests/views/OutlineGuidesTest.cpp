@@ -1,3 +1,4 @@
+#include "views/FileTableNameCell.h"
 #include "views/OutlineGuides.h"
 
 #include "support/TestSupport.h"
