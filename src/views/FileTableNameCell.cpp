@@ -16,7 +16,6 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
-#include <QtGui/QPixmapCache>
 
 #include <cmath>
 #include <numbers>
@@ -57,22 +56,55 @@ QColor gitColor(GitStatusService::Status status)
     return SystemColors::gray.in(scheme());
 }
 
-/// Guide paths depend on the outline, the height and the ratio only, and many rows share them.
-const GuidePaths &cachedGuidePaths(const FileTableNameCell::Outline &outline, double height, double ratio)
+QByteArray outlineKey(const FileTableNameCell::Outline &outline, double height, double ratio)
 {
-    static QHash<QByteArray, GuidePaths> cache;
     QByteArray key;
-    key.reserve(16 + outline.guides.size());
+    key.reserve(24 + outline.guides.size());
     key.append(QByteArray::number(outline.depth)).append('/');
     key.append(outline.isExpanded ? (*outline.isExpanded ? 'e' : 'f') : 'n');
     for (const FileTableNameCell::Guide &guide : outline.guides)
         key.append(char('0' + int(guide.shape) * 8 + guide.litAbove * 4 + guide.litBelow * 2 + guide.litStub));
     key.append('/').append(QByteArray::number(height)).append('/').append(QByteArray::number(ratio));
+    return key;
+}
+
+/// Guide paths depend on the outline, the height and the ratio only, and many rows share them.
+const GuidePaths &cachedGuidePaths(const QByteArray &key, const FileTableNameCell::Outline &outline, double height,
+                                   double ratio)
+{
+    static QHash<QByteArray, GuidePaths> cache;
     if (const auto found = cache.constFind(key); found != cache.cend())
         return *found;
     if (cache.size() > 1024)
         cache.clear();
     return *cache.insert(key, GuidePaths::build(outline, height, 0, height, ratio));
+}
+
+/// The guides filled in two colours once, then copied for every row that has the same ones:
+/// filling paths with curved elbows is far dearer than copying pixels.
+const QImage &guideImage(const FileTableNameCell::Outline &outline, double height, double ratio, const QColor &normal,
+                         const QColor &lit)
+{
+    static QHash<QByteArray, QImage> cache;
+    const QByteArray pathKey = outlineKey(outline, height, ratio);
+    QByteArray key = pathKey;
+    key.append('/').append(QByteArray::number(normal.rgba64())).append('/').append(QByteArray::number(lit.rgba64()));
+    if (const auto found = cache.constFind(key); found != cache.cend())
+        return *found;
+    if (cache.size() > 1024)
+        cache.clear();
+    const GuidePaths &paths = cachedGuidePaths(pathKey, outline, height, ratio);
+    const QRectF bounds = paths.normal.boundingRect().united(paths.lit.boundingRect());
+    const double width = std::max(bounds.right(), 1.0) + 1;
+    QImage image(int(std::ceil(width * ratio)), std::max(1, int(std::ceil(height * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.fillPath(paths.normal, normal);
+    painter.fillPath(paths.lit, lit);
+    painter.end();
+    return *cache.insert(key, image);
 }
 
 QPixmap iconPixmap(const IconImage &icon, double size, double ratio)
@@ -83,23 +115,30 @@ QPixmap iconPixmap(const IconImage &icon, double size, double ratio)
         pixmap.setDevicePixelRatio(ratio);
         return pixmap;
     }
-    const QString key = QStringLiteral("wf-icon:%1:%2").arg(icon.file).arg(pixels);
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = QPixmap::fromImage(platform::IconThemeLookup::render(icon.file, pixels));
-        QPixmapCache::insert(key, pixmap);
-    }
+    // Theme icon files are few; their renditions are kept per size and ratio.
+    static QHash<QString, QPixmap> cache;
+    const QString key = icon.file + u'#' + QString::number(pixels) + u'#' + QString::number(ratio);
+    if (const auto found = cache.constFind(key); found != cache.cend())
+        return *found;
+    if (cache.size() > 512)
+        cache.clear();
+    QPixmap pixmap = QPixmap::fromImage(platform::IconThemeLookup::render(icon.file, pixels));
     pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
+    return *cache.insert(key, pixmap);
 }
 
 QPixmap chevron(bool expanded, const QColor &color, double ratio)
 {
     const QString symbol = expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
     const int pixels = int(std::lround(kChevronPixels * ratio));
-    const QString key = QStringLiteral("wf-chevron:%1:%2:%3").arg(symbol).arg(pixels).arg(color.rgba(), 0, 16);
+    static QHash<QString, QPixmap> cache;
+    const QString key = symbol + u'#' + QString::number(pixels) + u'#' + QString::number(color.rgba64());
+    if (const auto found = cache.constFind(key); found != cache.cend())
+        return *found;
+    if (cache.size() > 64)
+        cache.clear();
     QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
+    {
         QImage image = platform::IconThemeLookup::shared().image(platform::SymbolNames::themeIconName(symbol), pixels);
         if (image.isNull()) {
             image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
@@ -111,10 +150,9 @@ QPixmap chevron(bool expanded, const QColor &color, double ratio)
         tint.fillRect(image.rect(), color);
         tint.end();
         pixmap = QPixmap::fromImage(image);
-        QPixmapCache::insert(key, pixmap);
     }
     pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
+    return *cache.insert(key, pixmap);
 }
 
 void drawSpinner(QPainter &painter, const QRectF &rect, double phase, const QColor &color)
@@ -283,12 +321,10 @@ void FileTableNameCell::paint(QPainter &painter, const QRectF &rect, const Paint
     painter.translate(rect.topLeft());
     painter.setOpacity(painter.opacity() * m_alpha);
 
-    const GuidePaths *paths = nullptr;
-    if (m_outline && !m_outline->guides.isEmpty()) {
-        paths = &cachedGuidePaths(*m_outline, rect.height(), state.devicePixelRatio);
-        painter.fillPath(paths->normal, m_guideColors.normal);
-        painter.fillPath(paths->lit, m_guideColors.lit);
-    }
+    const bool hasGuides = m_outline && !m_outline->guides.isEmpty();
+    if (hasGuides)
+        painter.drawImage(QPointF(0, 0), guideImage(*m_outline, rect.height(), state.devicePixelRatio,
+                                                    m_guideColors.normal, m_guideColors.lit));
 
     if (frames.disclosure) {
         const QColor tint = emphasized ? SystemColors::alternateSelectedText.in(scheme())
@@ -339,10 +375,9 @@ void FileTableNameCell::paint(QPainter &painter, const QRectF &rect, const Paint
     if (frames.tagDots)
         m_tagDots.paint(painter, *frames.tagDots);
 
-    if (paths && emphasized) {
-        painter.fillPath(paths->normal, m_guideColors.selected);
-        painter.fillPath(paths->lit, m_guideColors.selectedLit);
-    }
+    if (hasGuides && emphasized)
+        painter.drawImage(QPointF(0, 0), guideImage(*m_outline, rect.height(), state.devicePixelRatio,
+                                                    m_guideColors.selected, m_guideColors.selectedLit));
     painter.restore();
 }
 

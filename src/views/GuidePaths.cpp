@@ -1,12 +1,15 @@
 #include "GuidePaths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
 namespace wf {
 
 namespace {
+
+std::atomic<int> g_builds{0};
 
 using Guide = NameCellGuide;
 
@@ -44,6 +47,11 @@ struct Builder {
 
 } // namespace
 
+int GuidePaths::buildCount()
+{
+    return g_builds.load(std::memory_order_relaxed);
+}
+
 QPolygonF GuidePaths::elbowPolygon(QPointF corner, double radius, double lineWidth)
 {
     QPolygonF points;
@@ -67,6 +75,7 @@ QPolygonF GuidePaths::elbowPolygon(QPointF corner, double radius, double lineWid
 GuidePaths GuidePaths::build(const NameCellOutline &outline, double h, double top, double bottom,
                              double devicePixelRatio)
 {
+    g_builds.fetch_add(1, std::memory_order_relaxed);
     Builder b;
     b.m = std::round(h * 0.5);
     b.top = top;

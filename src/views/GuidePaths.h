@@ -18,6 +18,9 @@ struct GuidePaths {
     static GuidePaths build(const NameCellOutline &outline, double h, double top, double bottom,
                             double devicePixelRatio);
 
+    /// How many times build() ran in this process (the cell caches its results).
+    static int buildCount();
+
     /// The corner of an elbow: 25 points of the outer quarter circle, then 25 of the inner one
     /// back, wound the same way for every elbow. Exposed for tests.
     static QPolygonF elbowPolygon(QPointF corner, double radius, double lineWidth);

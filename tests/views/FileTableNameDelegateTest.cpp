@@ -1,5 +1,10 @@
 #include "views/widgets/FileTableNameDelegate.h"
 
+#include "model/locations/FolderOpenTracker.h"
+#include "support/TestSupport.h"
+#include "terminal/GitStatusService.h"
+#include "views/FileTableTextCell.h"
+
 #include "operations/widgets/RenameTextField.h"
 #include "platform/DefaultsStore.h"
 #include "platform/DesktopColorScheme.h"
@@ -9,6 +14,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QStringListModel>
 #include <QtGui/QPainter>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QListView>
 
@@ -218,6 +224,73 @@ TEST_F(ThemedViews, ATreeOfNameCellsForReview)
         EXPECT_TRUE(letter->outline()->guides[1].litStub);
         EXPECT_EQ(letter->guideColors().lit, colors ? colors->accent : SystemColors::accent.in(ColorScheme::light));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ThemedViews, OneTimerRunsOnlyWhileASpinnerIsShown)
+{
+    NameList list({QStringLiteral("/tmp/spin/Opening"), QStringLiteral("/tmp/spin/other.txt")});
+    list.view.show();
+    const QUrl opening = QUrl::fromLocalFile(QStringLiteral("/tmp/spin/Opening"));
+    FolderOpenTracker::shared().setVisible({opening});
+    list.view.grab();
+    EXPECT_TRUE(list.delegate->isAnimating());
+    FolderOpenTracker::shared().setVisible({});
+    list.view.viewport()->update();
+    list.view.grab();
+    EXPECT_TRUE(test::waitUntil([&] { return !list.delegate->isAnimating(); }, 2000)) << "no spinner left to drive";
+}
+
+TEST_F(ThemedViews, TheTextCellIsSecondaryTextAndOnAccentWhenSelectedUnderATheme)
+{
+    FileTableTextCell cell;
+    cell.configure(QStringLiteral("12 KB"), false, 12);
+    EXPECT_EQ(cell.font.pixelSize(), 12);
+    EXPECT_DOUBLE_EQ(cell.alpha, 1.0);
+    cell.configure(QStringLiteral("12 KB"), true, 13);
+    EXPECT_EQ(cell.font.pixelSize(), 13);
+    EXPECT_DOUBLE_EQ(cell.alpha, 0.45);
+    cell.configure(QStringLiteral("████████"), false, 13);
+
+    const auto inkOf = [&](bool selected, bool focused) {
+        QImage image(80, 20, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        cell.paint(painter, QRectF(0, 0, 80, 20), selected, focused);
+        painter.end();
+        // The most opaque pixel is the text colour itself.
+        QColor best(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > best.alpha())
+                    best = image.pixelColor(x, y);
+        return best.rgb();
+    };
+    EXPECT_EQ(inkOf(false, false), SystemColors::textSecondary.in(ColorScheme::light).rgb());
+    EXPECT_EQ(inkOf(true, true), SystemColors::textSecondary.in(ColorScheme::light).rgb()) << "no theme: still secondary";
+    ThemeService::shared().apply(AppTheme::named(QStringLiteral("nightshade")));
+    EXPECT_EQ(inkOf(false, false), QColor(0x6e7daa).rgb());
+    EXPECT_EQ(inkOf(true, false), QColor(0x6e7daa).rgb()) << "selected in a table without focus";
+    EXPECT_EQ(inkOf(true, true), QColor(0x21222c).rgb());
+}
+
+TEST(GitStatusService, StatusesAndTheirVersion)
+{
+    GitStatusService &git = GitStatusService::shared();
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/tmp/repo/file.c"));
+    QSignalSpy changed(&git, &GitStatusService::versionChanged);
+    const int before = git.version();
+    EXPECT_EQ(git.status(url), std::nullopt);
+    git.setStatusForTesting(url, GitStatusService::Status::untracked);
+    EXPECT_EQ(git.status(url), GitStatusService::Status::untracked);
+    EXPECT_EQ(git.status(QUrl(QStringLiteral("sftp://host/tmp/repo/file.c"))), std::nullopt) << "file URLs only";
+    git.setStatusForTesting(url, std::nullopt);
+    EXPECT_EQ(git.status(url), std::nullopt);
+    EXPECT_EQ(git.version(), before + 2);
+    EXPECT_EQ(changed.count(), 2);
 }
 
 } // namespace
