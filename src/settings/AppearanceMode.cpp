@@ -37,8 +37,12 @@ ColorScheme AppearanceMode::scheme() const
 
 void AppearanceMode::apply() const
 {
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         QGuiApplication::setPalette(palette(scheme()));
+        // Windows take the palette from a posted event; deliver it now, so that the side
+        // changes before anything paints.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
+    }
     if (const std::function<void()> &hook = redisplayHook())
         hook();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/DefaultsStore.h"
 #include "platform/DesktopColorScheme.h"
+#include "support/TestSupport.h"
 #include "ui/ThemeService.h"
 
 #include <QtGui/QGuiApplication>

@@ -91,6 +91,13 @@ TEST(FileTableNameCell, ANewKeyCancelsTheRunningThumbnailAndDropsItsLateImage)
         EXPECT_TRUE(cell.thumbnail().isNull()) << name;
     }
 
+    // A cached icon of the item is shown at once, before any thumbnail.
+    const FileItem cachedItem = fileItem(QStringLiteral("/tmp/cached.txt"));
+    FileIcons::storeIcon(solid(Qt::magenta), cachedItem.url);
+    cell.configure({.item = cachedItem, .iconSize = 16});
+    EXPECT_EQ(cell.icon().image.pixelColor(0, 0), QColor(Qt::magenta));
+    FileIcons::clearAll();
+
     // The record gone, a delivery does nothing.
     auto *gone = new FileTableNameCell;
     gone->configure({.item = first, .iconSize = 16});

@@ -192,6 +192,19 @@ TEST_F(ThemedViews, AThroughGuideLitAboveSplitsAtTheMiddleAndLitLinesWidenOnDens
         // The split is at the rounded middle: row 9 lit, row 10 normal.
         EXPECT_FALSE(columnsOf(image, int(9.5 * ratio), lit).isEmpty());
         EXPECT_FALSE(columnsOf(image, 10 * ratio, normal, 12).isEmpty());
+
+        // Selected in a focused table the selected layers go over it: white, opaque when lit.
+        const auto paintedAs = [&](bool selected, bool focused) {
+            QImage shot(60 * ratio, 20 * ratio, QImage::Format_ARGB32_Premultiplied);
+            shot.setDevicePixelRatio(ratio);
+            shot.fill(QColor(0x007aff));
+            QPainter painter(&shot);
+            cell.paint(painter, QRectF(0, 0, 60, 20),
+                       {.selected = selected, .focused = focused, .devicePixelRatio = double(ratio)});
+            return shot;
+        };
+        EXPECT_EQ(columnsOf(paintedAs(true, true), above, Qt::white).size(), litColumns.size());
+        EXPECT_TRUE(columnsOf(paintedAs(true, false), above, Qt::white).isEmpty()) << "a table without focus";
     }
 }
 
