@@ -109,20 +109,20 @@ const QImage &guideImage(const FileTableNameCell::Outline &outline, double heigh
 
 QPixmap iconPixmap(const IconImage &icon, double size, double ratio)
 {
-    const int pixels = std::max(1, int(std::lround(size * ratio)));
-    if (!icon.isFile()) {
-        QPixmap pixmap = QPixmap::fromImage(icon.image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        pixmap.setDevicePixelRatio(ratio);
-        return pixmap;
-    }
-    // Theme icon files are few; their renditions are kept per size and ratio.
+    // Icons are few (theme files, the tinted folder) while rows are many: renditions are kept
+    // per icon, size and ratio.
     static QHash<QString, QPixmap> cache;
-    const QString key = icon.file + u'#' + QString::number(pixels) + u'#' + QString::number(ratio);
+    const int pixels = std::max(1, int(std::lround(size * ratio)));
+    const QString source = icon.isFile() ? icon.file : QStringLiteral("image:%1").arg(icon.image.cacheKey());
+    const QString key = source + u'#' + QString::number(pixels) + u'#' + QString::number(ratio);
     if (const auto found = cache.constFind(key); found != cache.cend())
         return *found;
     if (cache.size() > 512)
         cache.clear();
-    QPixmap pixmap = QPixmap::fromImage(platform::IconThemeLookup::render(icon.file, pixels));
+    const QImage image = icon.isFile()
+                             ? platform::IconThemeLookup::render(icon.file, pixels)
+                             : icon.image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(ratio);
     return *cache.insert(key, pixmap);
 }
