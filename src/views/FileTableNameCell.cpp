@@ -196,11 +196,20 @@ QString FileTableNameCell::thumbnailKey(const FileItem &item, double iconSize, i
 
 void FileTableNameCell::configure(const Configuration &c)
 {
+    if (m_iconSize != c.iconSize)
+        m_memo.icon = QPixmap();
     m_iconSize = c.iconSize;
+    if (m_outline != c.outline) {
+        m_memo.guides = QImage();
+        m_memo.chevron = QPixmap();
+    }
     m_outline = c.outline;
     if (m_outline) {
         const std::optional<ThemeColors> theme = ThemeService::shared().colors();
-        m_guideColors = GuideColors::compute(theme, ThemeService::alternateRowColor(), scheme());
+        const GuideColors colors = GuideColors::compute(theme, ThemeService::alternateRowColor(), scheme());
+        if (colors != m_guideColors)
+            m_memo.guides = QImage();
+        m_guideColors = colors;
     }
     if (m_font.pixelSize() != int(std::lround(c.fontSize)))
         m_font = systemFont(c.fontSize);
@@ -215,7 +224,10 @@ void FileTableNameCell::configure(const Configuration &c)
         m_thumbTask.cancel();
         m_thumbnail = QImage();
         const std::optional<IconImage> cached = FileIcons::cachedIcon(platform::canonicalUrl(c.item.url));
-        m_icon = cached ? *cached : FileIcons::icon(c.item.utType, c.item.isDirectory);
+        const IconImage icon = cached ? *cached : FileIcons::icon(c.item.utType, c.item.isDirectory);
+        if (!(icon == m_icon))
+            m_memo.icon = QPixmap();
+        m_icon = icon;
         requestThumbnail(key);
     }
 
@@ -227,7 +239,10 @@ void FileTableNameCell::configure(const Configuration &c)
         m_gitDot.reset();
     }
 
-    m_name = cellNameString(c.item, c.highlight, m_font, Qt::AlignLeft);
+    CellNameString name = cellNameString(c.item, c.highlight, m_font, Qt::AlignLeft);
+    if (!(name == m_name))
+        m_memo.elidedWidth = -1;
+    m_name = std::move(name);
     m_openingSpinner = FolderOpenTracker::shared().visible().contains(c.item.url);
     m_busyBar = ArchiveJobTracker::shared().active().contains(c.item.url);
     m_alpha = c.dimmed ? kDimmedAlpha : m_busyBar ? kBusyAlpha : 1.0;
@@ -322,9 +337,15 @@ void FileTableNameCell::paint(QPainter &painter, const QRectF &rect, const Paint
     painter.setOpacity(painter.opacity() * m_alpha);
 
     const bool hasGuides = m_outline && !m_outline->guides.isEmpty();
-    if (hasGuides)
-        painter.drawImage(QPointF(0, 0), guideImage(*m_outline, rect.height(), state.devicePixelRatio,
-                                                    m_guideColors.normal, m_guideColors.lit));
+    if (hasGuides) {
+        if (m_memo.guides.isNull() || m_memo.guidesHeight != rect.height() || m_memo.guidesRatio != state.devicePixelRatio) {
+            m_memo.guides = guideImage(*m_outline, rect.height(), state.devicePixelRatio, m_guideColors.normal,
+                                       m_guideColors.lit);
+            m_memo.guidesHeight = rect.height();
+            m_memo.guidesRatio = state.devicePixelRatio;
+        }
+        painter.drawImage(QPointF(0, 0), m_memo.guides);
+    }
 
     if (frames.disclosure) {
         const QColor tint = emphasized ? SystemColors::alternateSelectedText.in(scheme())
@@ -332,7 +353,12 @@ void FileTableNameCell::paint(QPainter &painter, const QRectF &rect, const Paint
         const QRectF square = *frames.disclosure;
         const QRectF glyph(square.center().x() - kChevronPixels / 2.0, square.center().y() - kChevronPixels / 2.0,
                            kChevronPixels, kChevronPixels);
-        painter.drawPixmap(glyph, chevron(*m_outline->isExpanded, tint, state.devicePixelRatio), QRectF());
+        if (m_memo.chevron.isNull() || m_memo.chevronColor != tint.rgba() || m_memo.chevronRatio != state.devicePixelRatio) {
+            m_memo.chevron = chevron(*m_outline->isExpanded, tint, state.devicePixelRatio);
+            m_memo.chevronColor = tint.rgba();
+            m_memo.chevronRatio = state.devicePixelRatio;
+        }
+        painter.drawPixmap(glyph, m_memo.chevron, QRectF());
     }
 
     if (!m_thumbnail.isNull()) {
@@ -343,7 +369,11 @@ void FileTableNameCell::paint(QPainter &painter, const QRectF &rect, const Paint
         const QRectF target(frames.icon.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
         painter.drawImage(target, image);
     } else if (!m_icon.isNull()) {
-        painter.drawPixmap(frames.icon, iconPixmap(m_icon, m_iconSize, state.devicePixelRatio), QRectF());
+        if (m_memo.icon.isNull() || m_memo.iconRatio != state.devicePixelRatio) {
+            m_memo.icon = iconPixmap(m_icon, m_iconSize, state.devicePixelRatio);
+            m_memo.iconRatio = state.devicePixelRatio;
+        }
+        painter.drawPixmap(frames.icon, m_memo.icon, QRectF());
     }
 
     if (m_gitDot && frames.gitDot) {
@@ -360,9 +390,11 @@ void FileTableNameCell::paint(QPainter &painter, const QRectF &rect, const Paint
                                        : theme ? theme->text : SystemColors::text.in(scheme());
         painter.setFont(m_font);
         painter.setPen(text);
-        const QFontMetricsF metrics(m_font);
-        const QString shown = metrics.elidedText(m_name.text, Qt::ElideRight, frames.name.width());
-        painter.drawText(frames.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        if (m_memo.elidedWidth != frames.name.width()) {
+            m_memo.elided = QFontMetricsF(m_font).elidedText(m_name.text, Qt::ElideRight, frames.name.width());
+            m_memo.elidedWidth = frames.name.width();
+        }
+        painter.drawText(frames.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_memo.elided);
     }
 
     const QColor accent = theme ? theme->accent : SystemColors::accent.in(scheme());

@@ -13,6 +13,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
+#include <QtGui/QPixmap>
 
 #include <functional>
 #include <optional>
@@ -132,6 +133,21 @@ private:
     QString m_renameDraft;
     std::function<void(const QString &)> m_onCommitRename;
     std::function<void()> m_onCancelRename;
+
+    // What the last paint drew, kept while configure() changes nothing that shows in them.
+    struct PaintMemo {
+        QPixmap icon;
+        double iconRatio = 0;
+        QImage guides;
+        double guidesHeight = -1;
+        double guidesRatio = 0;
+        QPixmap chevron;
+        QRgb chevronColor = 0;
+        double chevronRatio = 0;
+        QString elided;
+        double elidedWidth = -1;
+    };
+    mutable PaintMemo m_memo;
 };
 
 } // namespace wf
