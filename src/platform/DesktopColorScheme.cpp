@@ -53,8 +53,12 @@ PortalColorScheme::PortalColorScheme(QDBusConnection bus, int timeoutMs, QObject
     : m_bus(std::move(bus)), m_timeoutMs(timeoutMs)
 {
     setParent(parent);
+    // Any sender of the portal's signal counts: matching the portal's name would make the
+    // subscription wait for its owner to be looked up, and lose what it sends meanwhile.
     if (m_bus.isConnected()) {
-        m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+        // The slot's argument type must be known by name before QtDBus can match it.
+        qRegisterMetaType<QDBusVariant>();
+        m_bus.connect(QString(), kPath, kInterface, QStringLiteral("SettingChanged"), this,
                       SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     }
 }
