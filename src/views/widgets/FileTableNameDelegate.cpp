@@ -1,6 +1,10 @@
 #include "FileTableNameDelegate.h"
 
+#include "archives/ArchiveJobTracker.h"
+#include "model/locations/FolderOpenTracker.h"
 #include "operations/widgets/RenameTextField.h"
+#include "terminal/GitStatusService.h"
+#include "ui/ThemeService.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -14,6 +18,16 @@ FileTableNameDelegate::FileTableNameDelegate(QAbstractItemView *view, Configurat
 {
     m_timer.setInterval(kAnimationIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &FileTableNameDelegate::tick);
+    // Rows are configured while they paint: whatever they read repaints them when it changes.
+    const auto repaint = [this] {
+        if (m_view)
+            m_view->viewport()->update();
+    };
+    connect(&GitStatusService::shared(), &GitStatusService::versionChanged, this, repaint);
+    connect(&FolderOpenTracker::shared(), &FolderOpenTracker::visibleChanged, this, repaint);
+    connect(&ArchiveJobTracker::shared(), &ArchiveJobTracker::activeChanged, this, repaint);
+    connect(&ThemeService::shared(), &ThemeService::colorsChanged, this, repaint);
+    connect(&ThemeService::shared(), &ThemeService::colorSchemeChanged, this, repaint);
 }
 
 FileTableNameCell *FileTableNameDelegate::recordFor(const QUrl &url) const
