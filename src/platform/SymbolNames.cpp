@@ -141,6 +141,9 @@ constexpr Entry kTable[] = {
     {"checkmark", "emblem-ok-symbolic"},
     // The Large files notice's.
     {"chart.bar.fill", "office-chart-bar"},
+    // The list's disclosure triangles.
+    {"chevron.right", "arrow-right"},
+    {"chevron.down", "arrow-down"},
 };
 
 } // namespace

@@ -1,19 +1,28 @@
 #pragma once
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QObject>
 #include <QtCore/QUrl>
 
 #include <QCoro/QCoroTask>
+
+#include <optional>
 
 namespace wf {
 
 /// The git status of the entries of listed folders, for the badges of the file views. GUI
 /// thread only.
 // TODO(stand-in): no git status is computed: refresh() only records what it was asked, and
-// there is no byDirectory map nor version to observe.
-class GitStatusService
+// status(for:) answers only what a test set.
+class GitStatusService : public QObject
 {
+    Q_OBJECT
+    Q_PROPERTY(int version READ version NOTIFY versionChanged)
 public:
+    /// The badge of one file.
+    enum class Status { ignored, untracked, modified, conflicted };
+
     static GitStatusService &shared();
 
     /// With "Wrenfold.settings.devtools.gitBadges" on and a file URL, computes the status of
@@ -21,12 +30,25 @@ public:
     /// returns at once. Never fails.
     QCoro::Task<> refresh(QUrl folder);
 
+    /// The badge of a file URL, or none.
+    std::optional<Status> status(const QUrl &url) const;
+
+    /// Grows by one after every change of the stored statuses.
+    int version() const { return m_version; }
+
     /// Every folder refresh() was called with, oldest first, whether it acted or not.
     const QList<QUrl> &refreshCalls() const { return m_refreshCalls; }
     void clearRefreshCallsForTesting() { m_refreshCalls.clear(); }
+    /// Sets (or with none removes) the status of a URL, as a refresh would.
+    void setStatusForTesting(const QUrl &url, std::optional<Status> status);
+
+Q_SIGNALS:
+    void versionChanged();
 
 private:
     QList<QUrl> m_refreshCalls;
+    QHash<QUrl, Status> m_statuses;
+    int m_version = 0;
 };
 
 } // namespace wf

@@ -32,10 +32,30 @@ inline constexpr SystemColor gray{0xff8e8e93, 0xff98989d};
 inline constexpr SystemColor window{0xffececec, 0xff323232};
 /// Primary text (the label colour).
 inline constexpr SystemColor text{0xd9000000, 0xd9ffffff};
+/// Secondary text (the secondary label colour).
+inline constexpr SystemColor textSecondary{0x80000000, 0x8cffffff};
 /// Tertiary text: hints and disabled labels.
 inline constexpr SystemColor textTertiary{0x42000000, 0x40ffffff};
 /// The control accent.
 inline constexpr SystemColor accent{0xff007aff, 0xff0a84ff};
+
+/// The bar material (window chrome), drawn as a flat fill.
+inline constexpr SystemColor barMaterial{0xfff0f0f0, 0xff2b2b2b};
+/// The regular material (floating panels), drawn as a flat fill.
+inline constexpr SystemColor regularMaterial{0xfff6f6f6, 0xff2c2c2e};
+/// The faintest control fill, and the one a step stronger (hover).
+inline constexpr SystemColor quinaryFill{0x0d000000, 0x0dffffff};
+inline constexpr SystemColor quaternaryFill{0x1a000000, 0x1affffff};
+/// The stripe of every second list row (the last alternating row colour).
+inline constexpr SystemColor alternateRow{0xfff4f5f5, 0x0dffffff};
+/// The background of controls such as lists, where there is no alternating stripe.
+inline constexpr SystemColor controlBackground{0xffffffff, 0xff1e1e1e};
+/// Divider lines.
+inline constexpr SystemColor separator{0x1a000000, 0x1affffff};
+/// Text and symbols on the selection of a focused list.
+inline constexpr SystemColor alternateSelectedText{0xffffffff, 0xffffffff};
+/// The background behind text and list content.
+inline constexpr SystemColor textBackground{0xffffffff, 0xff1e1e1e};
 
 /// The system colour of a colour tag.
 SystemColor tag(FileContextMenuModel::TagColor color);

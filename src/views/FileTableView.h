@@ -2,6 +2,7 @@
 
 #include "model/RawValue.h"
 #include "model/SortKey.h"
+#include "views/OutlineGuides.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QList>
@@ -28,6 +29,9 @@ struct FileTableView {
     Q_DECLARE_TR_FUNCTIONS(FileTableView)
 
 public:
+    /// Where each outline row sits among its siblings (views/OutlineGuides.h).
+    using OutlineIndex = wf::OutlineIndex;
+
     /// The attributes a list can show as columns, in declaration order. Stored and used as
     /// column identifiers by raw value.
     enum class Column {

@@ -185,7 +185,7 @@ TEST_F(FileIconsRules, TypeIcons)
         EXPECT_EQ(icon, c.expected) << c.name;
     }
     EXPECT_EQ(ThemeService::shared().tintedFolderIcon(), themed("folder"));
-    EXPECT_EQ(ThemeService::shared().retintedFolderIcon(themed("folder")), std::nullopt) << "the system look retints nothing";
+    EXPECT_EQ(ThemeService::tintedFolderLikeIcon(themed("folder")), std::nullopt) << "the system look retints nothing";
 }
 
 // Inside a network share only names count, unless a directory may be resolved.

@@ -9,7 +9,9 @@
 #include "platform/Paths.h"
 #include "platform/TerminationSignals.h"
 #include "settings/IconSizeMigration.h"
+#include "ui/ThemeService.h"
 #include "ui/widgets/DialogAlertPresenter.h"
+#include "ui/widgets/ThemeRedisplay.h"
 
 #include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
@@ -33,6 +35,9 @@ void AppMain::configure(QApplication &app)
     if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == u"hicolor")
         QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 
+    // The light and dark sides are the app's own palettes, which Fusion draws faithfully.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    installThemeRedisplay();
     installDialogAlertPresenter();
     Q_UNUSED(app);
 }
@@ -48,7 +53,10 @@ void AppMain::prepareApplication()
 
 QWidget *AppMain::openFirstWindow()
 {
-    return WindowOpener::openBrowser();
+    QWidget *window = WindowOpener::openBrowser();
+    // TODO(stand-in): the launch sequence applies the appearance once launching has finished.
+    ThemeService::shared().applyAppearance();
+    return window;
 }
 
 void AppMain::quitOnTerminationSignals()

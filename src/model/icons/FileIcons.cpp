@@ -222,7 +222,7 @@ IconImage resolvedIcon(const QUrl &url, const QString &path, const std::optional
         const IconImage own = folderIcon(path);
         if (isVolume(path))
             return own;
-        return ThemeService::shared().retintedFolderIcon(own).value_or(own);
+        return ThemeService::tintedFolderLikeIcon(own).value_or(own);
     }
     // A file has no icon of its own here: it is drawn with its type's icon.
     return FileIcons::icon(values ? values->contentType : typeFromName(path), false);

@@ -1,0 +1,42 @@
+#include "FileTableTextCell.h"
+
+#include "ui/ThemeService.h"
+#include "views/NameCellLayout.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+
+#include <cmath>
+
+namespace wf {
+
+void FileTableTextCell::configure(const QString &newText, bool dimmed, double fontSize)
+{
+    const int pixels = std::max(1, int(std::lround(fontSize)));
+    if (font.pixelSize() != pixels) {
+        font = QGuiApplication::font();
+        font.setPixelSize(pixels);
+    }
+    text = newText;
+    alpha = dimmed ? 0.45 : 1.0;
+}
+
+void FileTableTextCell::paint(QPainter &painter, const QRectF &rect, bool selected, bool focused) const
+{
+    const std::optional<ThemeColors> theme = ThemeService::shared().colors();
+    const QColor color = theme && selected && focused ? theme->onAccent
+                         : theme                      ? theme->textSecondary
+                                                      : SystemColors::textSecondary.in(ThemeService::shared().colorScheme());
+    const double line = NameCellLayout::lineHeight(font);
+    const QRectF label(rect.left() + 4, rect.top() + (rect.height() - line) / 2, std::max(rect.width() - 8, 0.0), line);
+    painter.save();
+    painter.setOpacity(painter.opacity() * alpha);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QFontMetricsF(font).elidedText(text, Qt::ElideRight, label.width()));
+    painter.restore();
+}
+
+} // namespace wf

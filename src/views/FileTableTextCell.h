@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+#include <QtGui/QFont>
+
+class QPainter;
+
+namespace wf {
+
+/// A cell of any list column but the name: one line of secondary text. GUI thread only.
+struct FileTableTextCell {
+    QString text;
+    QFont font;
+    double alpha = 1;
+
+    /// The text at a font size, faded when dimmed.
+    void configure(const QString &text, bool dimmed, double fontSize);
+
+    /// One line, cut at the end, 4 pixels in from either side: the secondary text colour, or
+    /// the colour on accent while selected in a focused table under a theme.
+    void paint(QPainter &painter, const QRectF &rect, bool selected, bool focused) const;
+};
+
+} // namespace wf

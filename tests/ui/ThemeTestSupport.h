@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/DefaultsStore.h"
+#include "platform/DesktopColorScheme.h"
+#include "support/TestSupport.h"
+#include "ui/ThemeService.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPalette>
+
+#include <gtest/gtest.h>
+
+namespace wf::test {
+
+/// A desktop whose preference the test sets.
+class FixedColorScheme final : public platform::DesktopColorScheme
+{
+public:
+    bool prefersDark() override { return dark; }
+    void set(bool value)
+    {
+        dark = value;
+        Q_EMIT changed();
+    }
+    bool dark = false;
+};
+
+/// Each test runs on an in-memory defaults store and a scripted desktop, and leaves the
+/// service under the system look with the palette it found.
+class ThemeServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::DefaultsStore::setShared(&defaults);
+        platform::DesktopColorScheme::setShared(&desktop);
+        m_palette = QGuiApplication::palette();
+    }
+    void TearDown() override
+    {
+        ThemeService::shared().apply(std::nullopt);
+        platform::DesktopColorScheme::setShared(nullptr);
+        platform::DefaultsStore::setShared(nullptr);
+        QGuiApplication::setPalette(m_palette);
+    }
+    static AppTheme theme(const char *id) { return *AppTheme::named(QLatin1String(id)); }
+
+    platform::MemoryDefaultsStore defaults;
+    FixedColorScheme desktop;
+
+private:
+    QPalette m_palette;
+};
+
+} // namespace wf::test
