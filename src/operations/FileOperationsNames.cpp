@@ -1,6 +1,7 @@
 #include "operations/FileOperations.h"
 
 #include "network/MountTable.h"
+#include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 
 #include <fcntl.h>
@@ -19,10 +20,16 @@ bool isLocalFolder(const QString &path)
     const std::optional<QByteArray> native = platform::nativePath(path);
     if (!native)
         return false;
-    struct statx status {};
-    if (::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status) != 0)
-        return false;
-    return S_ISDIR(status.stx_mode);
+    const auto status = platform::FileSystemCalls::shared().statx(*native, AT_SYMLINK_NOFOLLOW, STATX_TYPE);
+    return status && S_ISDIR(status->stx_mode);
+}
+
+// Whether anything, a dangling link included, is at a local path. A look that fails counts as
+// free: the copier settles a name that turns out taken when it places the copy.
+bool isOccupied(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    return native && platform::FileSystemCalls::shared().statx(*native, AT_SYMLINK_NOFOLLOW, STATX_TYPE).has_value();
 }
 
 } // namespace
@@ -53,7 +60,7 @@ QUrl FileOperations::uniqueDestination(const QString &name, const QUrl &folder, 
         const QString path = folderPath ? platform::localPathOrEmpty(url) : platform::urlPath(url);
         if (alsoTaken && alsoTaken(path))
             return true;
-        return looksAtDisk && platform::existsWithoutFollowingLinks(path);
+        return looksAtDisk && isOccupied(path);
     };
 
     if (QUrl url = candidateURL(name); !isTaken(url))

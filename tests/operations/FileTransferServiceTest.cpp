@@ -6,10 +6,12 @@
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
 #include "operations/TransferNotifier.h"
+#include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QFile>
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,24 @@ QUrl local(const QString &path)
 {
     return platform::fileUrl(path);
 }
+
+// Counts the status reads made through the file-system layer below a folder.
+class CountingCalls : public platform::FileSystemCalls
+{
+public:
+    explicit CountingCalls(QString root) : m_root(QFile::encodeName(root)) { setShared(this); }
+    ~CountingCalls() override { setShared(nullptr); }
+    std::expected<struct statx, int> statx(const QByteArray &path, int flags, unsigned mask) override
+    {
+        if (path.startsWith(m_root))
+            ++count;
+        return FileSystemCalls::statx(path, flags, mask);
+    }
+    int count = 0;
+
+private:
+    QByteArray m_root;
+};
 
 // Where scripted runners wait between steps; the test opens it.
 class Gate
@@ -518,10 +538,15 @@ TEST_F(TransferQueue, FreeNamesAvoidTheDiskAndTheNamesAlreadyPromised)
                                                             "41 28 0:41 / "
                                                                 + destination.toUtf8() + " rw - nfs4 nas:/export rw\n"));
     MountTable::setShared(&table);
+    CountingCalls calls(destination);
     const QUuid remote = service.start(FileTransferKind::copy, {local(tree(QStringLiteral("src/a.txt"))), local(tree(QStringLiteral("src2/a.txt")))},
                                        local(destination));
     EXPECT_EQ(service.operation(remote)->items[0].destination, local(destination + QStringLiteral("/a.txt")));
     EXPECT_EQ(service.operation(remote)->items[1].destination, local(destination + QStringLiteral("/a copy.txt")));
+    // A folder on the share is not looked at either: it splits like a file.
+    EXPECT_EQ(FileOperations::splitExtension(QStringLiteral("Archive.old"), local(destination + QStringLiteral("/Archive.old"))),
+              (std::pair<QString, QString>{QStringLiteral("Archive"), QStringLiteral("old")}));
+    EXPECT_EQ(calls.count, 0) << "nothing on the share was read on the GUI thread";
     service.cancel(second);
     service.cancel(remote);
     settle();
