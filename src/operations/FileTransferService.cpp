@@ -200,6 +200,8 @@ void FileTransferService::measureItems(const QUuid &id, const QList<QUrl> &urls)
 
 void FileTransferService::append(FileTransferOperation operation)
 {
+    if (indexOf(operation.id) >= 0)
+        return;
     operation.actor = ActivityContext::current().actor;
     m_operations.append(std::move(operation));
     setIslandLinger(true);

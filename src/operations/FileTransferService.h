@@ -40,6 +40,10 @@ class Timer;
 class FileTransferService : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(int preparingCount READ preparingCount WRITE setPreparingCount NOTIFY preparingCountChanged)
+    Q_PROPERTY(bool isIslandExpanded READ isIslandExpanded WRITE setIslandExpanded NOTIFY isIslandExpandedChanged)
+    Q_PROPERTY(int islandHosts READ islandHosts WRITE setIslandHosts NOTIFY islandHostsChanged)
+    Q_PROPERTY(bool islandLinger READ islandLinger WRITE setIslandLinger NOTIFY islandLingerChanged)
 
 public:
     /// Dates (startedAt, finishedAt, sample times) are the wall-clock date read now plus the
@@ -98,7 +102,8 @@ public:
     QUuid start(FileTransferKind kind, const QList<QUrl> &sources, const QUrl &destination,
                 std::optional<qint64> retrying = std::nullopt);
     /// Lists an operation built by the caller, stamped with the current activity actor, and
-    /// prunes finished operations beyond the newest 20. Starts nothing.
+    /// prunes finished operations beyond the newest 20. Starts nothing. An id already listed
+    /// is not listed twice.
     void append(FileTransferOperation operation);
     /// Lists work that has already landed as a completed, external operation already in the
     /// activity history; its sizes are measured on the user-initiated pool. Nothing for no

@@ -586,13 +586,17 @@ TEST_F(TransferQueue, ChangeSignalsOnlyForChanges)
     EXPECT_EQ(service.foldersToRemoveOnceEmptied().size(), 2) << "duplicates kept";
 }
 
-TEST_F(TransferQueue, AppendStampsTheActorInForce)
+TEST_F(TransferQueue, AppendStampsTheActorInForceAndListsAnIdOnce)
 {
     {
         ActivityContext::Scope rule({ActivityActor::rule(QStringLiteral("r"), QStringLiteral("Tidy")), std::nullopt, std::nullopt});
         service.append(finished(Status::completed));
     }
-    service.append(finished(Status::completed));
+    const FileTransferOperation byUser = finished(Status::completed);
+    service.append(byUser);
+    service.append(byUser);
+    EXPECT_EQ(service.operations().size(), 2) << "an id is listed once";
+    EXPECT_EQ(service.checkInvariants(), QStringList());
     EXPECT_EQ(service.operations().at(0).actor, ActivityActor::rule(QStringLiteral("r"), QStringLiteral("Tidy")));
     EXPECT_EQ(service.operations().at(1).actor, ActivityActor::user());
 }
