@@ -462,8 +462,17 @@ TEST_F(TransferQueue, MeasuredSizesLandOnlyOnItemsStillListed)
     EXPECT_TRUE(logged.isEmpty()) << "its caller writes the activity entry";
     EXPECT_EQ(service.recordCompleted(FileTransferKind::move, {}, 0), std::nullopt);
 
+    // A queued item gets its size; only a completed one counts it as written.
+    const QUuid running = service.start(FileTransferKind::copy, {local(a)}, local(tree.dir(QStringLiteral("dst"))));
+    drainPools();
+    settle();
+    EXPECT_EQ(service.operation(running)->items[0].totalBytes, FileTransferService::totalBytes(local(a)));
+    EXPECT_EQ(service.operation(running)->items[0].bytesTransferred, 0);
+    service.cancel(running);
+    settle();
+
     // Gone before the sizes arrive: nothing lands, nothing breaks.
-    const QUuid copy = service.start(FileTransferKind::copy, {local(a), local(b)}, local(tree.dir(QStringLiteral("dst"))));
+    const QUuid copy = service.start(FileTransferKind::copy, {local(a), local(b)}, local(tree(QStringLiteral("dst"))));
     service.cancel(copy);
     service.dismiss(copy);
     drainPools();
@@ -563,6 +572,7 @@ TEST_F(TransferQueue, ChangeSignalsOnlyForChanges)
     QSignalSpy conflict(&service, &FileTransferService::pendingConflictChanged);
     QSignalSpy operations(&service, &FileTransferService::operationsChanged);
     QSignalSpy folders(&service, &FileTransferService::foldersToRemoveOnceEmptiedChanged);
+    QSignalSpy retries(&service, &FileTransferService::externalRetriesChanged);
 
     const QUuid id = QUuid::createUuid();
     for (int round = 0; round < 2; ++round) {
@@ -580,6 +590,15 @@ TEST_F(TransferQueue, ChangeSignalsOnlyForChanges)
         service.append(finished(Status::completed));
     EXPECT_EQ(operations.count(), 30) << "one signal per append, pruning included";
     EXPECT_EQ(linger.count(), 3) << "append set it once, then it stayed";
+    const QUuid kept = service.operations().constLast().id;
+    const QUuid oldest = service.operations().constFirst().id;
+    service.setExternalRetry([](const QList<QUrl> &) { }, oldest);
+    service.setExternalRetry([](const QList<QUrl> &) { }, kept);
+    service.setExternalRetry([](const QList<QUrl> &) { }, QUuid::createUuid()); // not listed: nothing
+    EXPECT_EQ(retries.count(), 2);
+    service.append(finished(Status::completed));
+    EXPECT_EQ(retries.count(), 3) << "the pruned operation's retry went";
+    EXPECT_EQ(service.externalRetries(), QList<QUuid>{kept});
     service.removeFolderWhenEmptied(local(QStringLiteral("/t")));
     service.removeFolderWhenEmptied(local(QStringLiteral("/t")));
     EXPECT_EQ(folders.count(), 2);
