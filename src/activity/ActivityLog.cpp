@@ -98,6 +98,9 @@ void ActivityLog::undo(const Entry &entry)
         // TODO(stand-in): undoing a creation moves the item to the Trash once the activity
         // history undoes entries.
         return;
+    default:
+        // TODO(stand-in): the other kinds are undone once the activity history undoes entries.
+        return;
     }
 }
 

@@ -289,11 +289,17 @@ BulkDirectoryReader::walkWithPaths(const QString &root, const WalkOptions &optio
     struct Pending {
         std::shared_ptr<HeldFolder> parent;
         std::string name;
+        std::uint64_t device = 0;
         std::uint64_t inode = 0;
         std::string path; ///< relative to the root
     };
     std::vector<Pending> pending;
-    std::vector<std::pair<std::string, std::uint64_t>> subfolders;
+    struct Subfolder {
+        std::string name;
+        std::uint64_t device;
+        std::uint64_t inode;
+    };
+    std::vector<Subfolder> subfolders;
     bool stopped = false;
 
     auto readFolder = [&](const std::shared_ptr<HeldFolder> &folder, const std::string &path) {
@@ -305,14 +311,14 @@ BulkDirectoryReader::walkWithPaths(const QString &root, const WalkOptions &optio
                 stopped = true;
                 return false;
             }
-            if (entry.type == Type::Directory && entry.device == device)
-                subfolders.emplace_back(entry.name, entry.fileID);
+            if (entry.type == Type::Directory && (options.crossDevices || entry.device == device))
+                subfolders.push_back(Subfolder{entry.name, entry.device, entry.fileID});
             return true;
         });
         // Reversed, so that sub-folders are entered in listing order.
         for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) {
-            std::string childPath = path.empty() ? it->first : path + '/' + it->first;
-            pending.push_back(Pending{folder, std::move(it->first), it->second, std::move(childPath)});
+            std::string childPath = path.empty() ? it->name : path + '/' + it->name;
+            pending.push_back(Pending{folder, std::move(it->name), it->device, it->inode, std::move(childPath)});
         }
         return result;
     };
@@ -339,7 +345,7 @@ BulkDirectoryReader::walkWithPaths(const QString &root, const WalkOptions &optio
                 return std::unexpected(folder.error());
             continue;
         }
-        auto child = std::make_shared<HeldFolder>(held, std::move(next.parent), std::move(next.name), device,
+        auto child = std::make_shared<HeldFolder>(held, std::move(next.parent), std::move(next.name), next.device,
                                                   next.inode);
         child->hold(folder->release());
         (void)readFolder(child, next.path);

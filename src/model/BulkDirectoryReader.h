@@ -121,9 +121,12 @@ public:
 
     struct WalkOptions {
         bool skipHidden = false; ///< leave out dot-entries and never enter dot-folders
+        /// Also enter folders on other devices: file systems mounted below the root, as a
+        /// copy of the tree (`cp -a`) would.
+        bool crossDevices = false;
     };
     /// Visits every entry below `root`: each folder's entries before those of its sub-folders.
-    /// Never follows a link and never leaves the root's device. Fails when the root cannot be
+    /// Never follows a link and, unless `crossDevices` is set, never leaves the root's device. Fails when the root cannot be
     /// opened or read, when the process runs out of descriptors, and when a folder that had to be
     /// reopened is no longer the one that was read (ESTALE); a sub-folder that cannot be opened
     /// or read for any other reason is passed over. Holds at most a few dozen folders open,

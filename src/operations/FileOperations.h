@@ -11,6 +11,7 @@
 
 #include <expected>
 #include <functional>
+#include <utility>
 
 namespace wf {
 
@@ -101,6 +102,22 @@ public:
     static QCoro::Task<std::expected<void, QString>> eject(QUrl volume);
     using EjectScript = std::function<std::expected<void, QString>(const QUrl &)>;
     static void setEjectForTesting(EjectScript script);
+
+    // ---- Free names -------------------------------------------------------------------------
+
+    /// `name` as stem and extension: a real folder at `itemURL` (no link followed) keeps its
+    /// whole name; otherwise the last extension splits off, and a leading or trailing dot gives
+    /// none (".bashrc", "notes."). A status that cannot be read, or an item on a network mount
+    /// (not looked at), counts as not a folder. Never fails.
+    static std::pair<QString, QString> splitExtension(const QString &name, const QUrl &itemURL = {});
+    /// The first free place for `name` in `folder`: the name, else stem + " copy", then
+    /// " copy 2", " copy 3"…, each followed by "." and the extension when there is one
+    /// (split as splitExtension() splits it, `itemURL` being the item the name comes from).
+    /// A name counts as taken when `alsoTaken` holds its path, or when something is there on a
+    /// local disk (one statx, no link followed); a folder on a network mount or not local is
+    /// not looked at. Runs on the GUI thread.
+    static QUrl uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL = {},
+                                  const std::function<bool(const QString &path)> &alsoTaken = {});
 };
 
 } // namespace wf

@@ -2,6 +2,8 @@
 
 #include "model/RawValue.h"
 
+#include <QtCore/QString>
+
 namespace wf {
 
 /// The kind of a queued transfer, as the transfer queue shows and runs it.
@@ -21,5 +23,9 @@ inline constexpr auto rawValueTable<FileTransferKind> = std::to_array<RawValueEn
     {FileTransferKind::emptyTrash, "emptyTrash"},
     {FileTransferKind::upload, "upload"},
 });
+
+/// The progress verb of a kind, localized: "Moving", "Copying", "Deleting", "Emptying the
+/// Trash", "Uploading".
+QString verb(FileTransferKind kind);
 
 } // namespace wf

@@ -1,11 +1,730 @@
 #include "operations/FileTransferService.h"
 
+#include "activity/ActivityContext.h"
+#include "model/BulkDirectoryReader.h"
+#include "operations/FileOperations.h"
+#include "operations/TransferNotifier.h"
+#include "platform/Paths.h"
+#include "platform/ThreadPools.h"
+#include "platform/TimeSource.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace wf {
+
+namespace {
+
+FileTransferService *g_installed = nullptr;
+
+// How many finished operations stay listed for the island and the activity rows.
+constexpr int kKeptFinished = 20;
+
+QUrl parentURL(const QUrl &url)
+{
+    if (const std::optional<QString> path = platform::localPath(url))
+        return platform::fileUrl(platform::deletingLastPathComponent(*path));
+    return url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
+}
+
+QString lastComponent(const QUrl &url)
+{
+    if (const std::optional<QString> path = platform::localPath(url))
+        return platform::lastPathComponent(*path);
+    return platform::urlFileName(url);
+}
+
+} // namespace
+
+// Parks a waitIfPaused() caller; resume() and cancel() wake it.
+struct FileTransferService::Park {
+    FileTransferService *service;
+    QUuid id;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) { service->m_pauseContinuations.insert(id, waiter); }
+    void await_resume() const noexcept { }
+};
+
+FileTransferService::FileTransferService(std::shared_ptr<platform::TimeSource> time, QObject *parent)
+    : QObject(parent), m_time(std::move(time)), m_startDate(QDateTime::currentDateTimeUtc()),
+      m_startInstant(m_time->now())
+{
+}
+
+FileTransferService::~FileTransferService()
+{
+    if (g_installed == this)
+        g_installed = nullptr;
+}
 
 FileTransferService &FileTransferService::shared()
 {
-    static FileTransferService service;
-    return service;
+    if (g_installed)
+        return *g_installed;
+    // Lives as long as the process: operations outlast every window.
+    static FileTransferService *own = new FileTransferService(platform::TimeSource::system());
+    return *own;
+}
+
+void FileTransferService::setShared(FileTransferService *service)
+{
+    g_installed = service;
+}
+
+QDateTime FileTransferService::now() const
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(m_time->now() - m_startInstant);
+    return m_startDate.addMSecs(elapsed.count());
+}
+
+qsizetype FileTransferService::indexOf(const QUuid &id) const
+{
+    for (qsizetype i = 0; i < m_operations.size(); ++i) {
+        if (m_operations.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+const FileTransferOperation *FileTransferService::operation(const QUuid &id) const
+{
+    const qsizetype index = indexOf(id);
+    return index < 0 ? nullptr : &m_operations.at(index);
+}
+
+// ---- Observed state ----------------------------------------------------------------------------
+
+void FileTransferService::setPreparingCount(int count)
+{
+    if (std::exchange(m_preparingCount, count) != count)
+        Q_EMIT preparingCountChanged();
+}
+
+void FileTransferService::setSeenFailures(QSet<QUuid> ids)
+{
+    if (m_seenFailures == ids)
+        return;
+    m_seenFailures = std::move(ids);
+    Q_EMIT seenFailuresChanged();
+}
+
+void FileTransferService::setIslandExpanded(bool expanded)
+{
+    if (std::exchange(m_isIslandExpanded, expanded) != expanded)
+        Q_EMIT isIslandExpandedChanged();
+}
+
+void FileTransferService::setIslandHosts(int count)
+{
+    if (std::exchange(m_islandHosts, count) != count)
+        Q_EMIT islandHostsChanged();
+}
+
+void FileTransferService::setIslandLinger(bool linger)
+{
+    if (std::exchange(m_islandLinger, linger) != linger)
+        Q_EMIT islandLingerChanged();
+}
+
+void FileTransferService::setPendingConflict(std::optional<TransferConflict> conflict)
+{
+    if (m_pendingConflict == conflict)
+        return;
+    m_pendingConflict = std::move(conflict);
+    Q_EMIT pendingConflictChanged();
+}
+
+bool FileTransferService::hasActiveDelete() const
+{
+    return std::any_of(m_operations.cbegin(), m_operations.cend(), [](const FileTransferOperation &operation) {
+        return operation.kind == FileTransferKind::delete_ && !isFinished(operation.status);
+    });
+}
+
+// ---- Queue -------------------------------------------------------------------------------------
+
+QUuid FileTransferService::start(FileTransferKind kind, const QList<QUrl> &sources, const QUrl &destination,
+                                 std::optional<qint64> retrying)
+{
+    FileTransferOperation operation;
+    operation.id = QUuid::createUuid();
+    operation.kind = kind;
+    operation.sourceLabelURL = sources.isEmpty() ? destination : parentURL(sources.constFirst());
+    operation.destinationFolder = destination;
+    for (const QUrl &source : sources)
+        operation.items.append(makeItem(source, destination, operation.items));
+    operation.retrying = retrying;
+    const QUuid id = operation.id;
+
+    append(std::move(operation));
+    TransferNotifier::requestAuthorizationIfNeeded();
+    measureItems(id, sources);
+    runNext();
+    return id;
+}
+
+void FileTransferService::measureItems(const QUuid &id, const QList<QUrl> &urls)
+{
+    if (urls.isEmpty())
+        return;
+    platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                               [urls] {
+                                   QList<qint64> sizes;
+                                   sizes.reserve(urls.size());
+                                   for (const QUrl &url : urls)
+                                       sizes.append(totalBytes(url));
+                                   return sizes;
+                               })
+        .then(this, [this, id](const QList<qint64> &sizes) {
+            const qsizetype index = indexOf(id);
+            if (index < 0)
+                return;
+            FileTransferOperation &operation = m_operations[index];
+            bool changed = false;
+            for (qsizetype i = 0; i < sizes.size() && i < operation.items.size(); ++i) {
+                FileTransferItem &item = operation.items[i];
+                const qint64 size = sizes.at(i);
+                changed |= std::exchange(item.totalBytes, size) != size;
+                if (item.status == FileTransferItemStatus::completed)
+                    changed |= std::exchange(item.bytesTransferred, size) != size;
+            }
+            if (changed)
+                Q_EMIT operationsChanged();
+        });
+}
+
+void FileTransferService::append(FileTransferOperation operation)
+{
+    if (indexOf(operation.id) >= 0)
+        return;
+    operation.actor = ActivityContext::current().actor;
+    m_operations.append(std::move(operation));
+    setIslandLinger(true);
+    if (m_autoDismissTimer)
+        m_autoDismissTimer->stop();
+    m_autoDismissTimer.reset();
+    prune();
+    Q_EMIT operationsChanged();
+}
+
+void FileTransferService::prune()
+{
+    int finished = 0;
+    for (qsizetype i = m_operations.size() - 1; i >= 0; --i) {
+        if (isFinished(m_operations.at(i).status) && ++finished > kKeptFinished)
+            m_operations.removeAt(i);
+    }
+    bool retriesChanged = false;
+    for (auto it = m_externalRetries.begin(); it != m_externalRetries.end();) {
+        if (indexOf(it.key()) < 0) {
+            it = m_externalRetries.erase(it);
+            retriesChanged = true;
+        } else {
+            ++it;
+        }
+    }
+    if (retriesChanged)
+        Q_EMIT externalRetriesChanged();
+    QSet<QUuid> seen = m_seenFailures;
+    seen.removeIf([this](const QUuid &id) { return indexOf(id) < 0; });
+    setSeenFailures(std::move(seen));
+}
+
+std::optional<QUuid> FileTransferService::recordCompleted(FileTransferKind kind,
+                                                          const QList<std::pair<QUrl, QUrl>> &pairs,
+                                                          qint64 bytesFreed)
+{
+    if (pairs.isEmpty())
+        return std::nullopt;
+    FileTransferOperation operation;
+    operation.id = QUuid::createUuid();
+    operation.kind = kind;
+    operation.sourceLabelURL = parentURL(pairs.constFirst().first);
+    operation.destinationFolder = parentURL(pairs.constFirst().second);
+    QList<QUrl> destinations;
+    for (const auto &[source, destination] : pairs) {
+        FileTransferItem item;
+        item.id = QUuid::createUuid();
+        item.source = source;
+        item.destination = destination;
+        item.status = FileTransferItemStatus::completed;
+        operation.items.append(item);
+        destinations.append(destination);
+    }
+    operation.status = FileTransferStatus::completed;
+    operation.startedAt = now();
+    operation.finishedAt = operation.startedAt;
+    operation.bytesFreed = bytesFreed;
+    operation.isExternal = true;
+    operation.inActivity = true; // the caller writes its own entry
+    const QUuid id = operation.id;
+
+    append(std::move(operation));
+    // A moved folder may be large or remote: its size is walked off the GUI thread.
+    measureItems(id, destinations);
+    scheduleAutoDismiss();
+    return id;
+}
+
+void FileTransferService::runNext()
+{
+    if (m_runnerTask)
+        return;
+    const auto next = std::find_if(m_operations.begin(), m_operations.end(), [](const FileTransferOperation &operation) {
+        return operation.status == FileTransferStatus::queued && !operation.isExternal;
+    });
+    if (next == m_operations.end()) {
+        stopSampler();
+        scheduleAutoDismiss();
+        return;
+    }
+    next->status = FileTransferStatus::running;
+    next->startedAt = now();
+    const QUuid id = next->id;
+    Q_EMIT operationsChanged();
+    startSampler();
+
+    // Set before the runner starts: a runner that ends without suspending clears it again and
+    // starts the next operation from inside this call.
+    m_runnerTask = RunnerTask{id, platform::CancelToken()};
+    [](QPointer<FileTransferService> service, QUuid operationID, platform::CancelToken token) -> QCoro::Task<> {
+        co_await service->run(operationID);
+        if (!service)
+            co_return;
+        if (service->m_runnerTask && service->m_runnerTask->token == token)
+            service->m_runnerTask.reset();
+        service->runNext();
+    }(QPointer<FileTransferService>(this), id, m_runnerTask->token);
+}
+
+void FileTransferService::pause(const QUuid &id)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0 || m_operations.at(index).status != FileTransferStatus::running)
+        return;
+    m_operations[index].status = FileTransferStatus::paused;
+    Q_EMIT operationsChanged();
+    stopSampler();
+}
+
+void FileTransferService::resume(const QUuid &id)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0 || m_operations.at(index).status != FileTransferStatus::paused)
+        return;
+    m_operations[index].status = FileTransferStatus::running;
+    Q_EMIT operationsChanged();
+    wake(id);
+    startSampler();
+}
+
+void FileTransferService::wake(const QUuid &id)
+{
+    const std::coroutine_handle<> waiter = m_pauseContinuations.take(id);
+    if (!waiter)
+        return;
+    // On the next turn, as a resumed task would: the caller finishes its own change first, so
+    // the runner sees the operation's new status when it wakes.
+    QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+}
+
+void FileTransferService::cancel(const QUuid &id)
+{
+    if (std::function<void()> cancelExternal = m_externalCancels.take(id))
+        cancelExternal();
+    wake(id);
+
+    const qsizetype index = indexOf(id);
+    // A finished operation keeps the outcome it had: cancelling it now would misreport it.
+    if (index >= 0 && !isFinished(m_operations.at(index).status)) {
+        FileTransferOperation &operation = m_operations[index];
+        const bool wasQueued = operation.status == FileTransferStatus::queued;
+        const bool wasRunners = !operation.isExternal
+            && (operation.status == FileTransferStatus::running || operation.status == FileTransferStatus::paused);
+        operation.status = FileTransferStatus::cancelled;
+        operation.finishedAt = now();
+        Q_EMIT operationsChanged();
+        if (wasQueued)
+            logActivity(index); // no runner will ever finish it
+        if (wasRunners && m_runnerTask && m_runnerTask->operationID == id)
+            m_runnerTask->token.cancel();
+    }
+    scheduleAutoDismiss();
+}
+
+std::optional<QUuid> FileTransferService::retry(const QUuid &id)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0 || !isFinished(m_operations.at(index).status))
+        return std::nullopt;
+    const FileTransferOperation operation = m_operations.at(index);
+    if (operation.isExternal && !m_externalRetries.contains(id))
+        return std::nullopt;
+    QList<QUrl> sources;
+    for (const FileTransferItem &item : operation.items) {
+        if (item.status != FileTransferItemStatus::completed)
+            sources.append(item.source);
+    }
+    if (sources.isEmpty())
+        return std::nullopt;
+
+    m_operations.removeAt(index);
+    Q_EMIT operationsChanged();
+    if (std::function<void(const QList<QUrl> &)> retryExternal = m_externalRetries.take(id)) {
+        Q_EMIT externalRetriesChanged();
+        retryExternal(sources); // the feature lists its own new operation
+        return std::nullopt;
+    }
+    return start(operation.kind, sources, operation.destinationFolder);
+}
+
+void FileTransferService::advance(const QUuid &id)
+{
+    qsizetype index = indexOf(id);
+    if (index < 0)
+        return;
+    FileTransferOperation &operation = m_operations[index];
+    if (operation.status != FileTransferStatus::cancelled) {
+        const auto &items = operation.items;
+        auto any = [&](FileTransferItemStatus status) {
+            return std::any_of(items.cbegin(), items.cend(), [status](const FileTransferItem &item) { return item.status == status; });
+        };
+        const bool allCancelled = std::all_of(items.cbegin(), items.cend(), [](const FileTransferItem &item) {
+            return item.status == FileTransferItemStatus::cancelled;
+        });
+        operation.status = allCancelled ? FileTransferStatus::cancelled
+            : any(FileTransferItemStatus::failed) ? FileTransferStatus::failed
+                                                  : FileTransferStatus::completed;
+    }
+    operation.finishedAt = now();
+    Q_EMIT operationsChanged();
+
+    logActivity(index);
+    index = indexOf(id);
+    if (index >= 0)
+        TransferNotifier::notify(m_operations.at(index));
+    removeEmptiedFolders();
+    stopSampler();
+    scheduleAutoDismiss();
+}
+
+void FileTransferService::removeFolderWhenEmptied(const QUrl &folder)
+{
+    m_foldersToRemoveOnceEmptied.append(folder);
+    Q_EMIT foldersToRemoveOnceEmptiedChanged();
+}
+
+void FileTransferService::dismiss(const QUuid &id)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0 || !isFinished(m_operations.at(index).status))
+        return;
+    m_operations.removeAt(index);
+    Q_EMIT operationsChanged();
+}
+
+FileTransferItem FileTransferService::makeItem(const QUrl &source, const QUrl &destinationFolder) const
+{
+    return makeItem(source, destinationFolder, {});
+}
+
+FileTransferItem FileTransferService::makeItem(const QUrl &source, const QUrl &destinationFolder,
+                                               const QList<FileTransferItem> &alsoPlanned) const
+{
+    FileTransferItem item;
+    item.id = QUuid::createUuid();
+    item.source = source;
+    item.destination = uniqueDestination(lastComponent(source), destinationFolder, source, alsoPlanned);
+    return item;
+}
+
+QUrl FileTransferService::uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL) const
+{
+    return uniqueDestination(name, folder, itemURL, {});
+}
+
+QUrl FileTransferService::uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL,
+                                            const QList<FileTransferItem> &alsoPlanned) const
+{
+    // Names promised to items that have not landed yet are taken as surely as names on the
+    // disk: two "a.txt" in one start, or in two queued starts, must not land on one another.
+    auto promised = [](const QUrl &destination) {
+        const std::optional<QString> path = platform::localPath(destination);
+        return path ? *path : platform::urlPath(destination);
+    };
+    QSet<QString> taken;
+    for (const FileTransferOperation &operation : m_operations) {
+        for (const FileTransferItem &item : operation.items) {
+            if (isUnfinished(item.status))
+                taken.insert(promised(item.destination));
+        }
+    }
+    for (const FileTransferItem &item : alsoPlanned)
+        taken.insert(promised(item.destination));
+    return FileOperations::uniqueDestination(name, folder, itemURL,
+                                             [&taken](const QString &path) { return taken.contains(path); });
+}
+
+QCoro::Task<> FileTransferService::waitIfPaused(QUuid operationID)
+{
+    QPointer<FileTransferService> self(this);
+    while (self) {
+        const FileTransferOperation *operation = self->operation(operationID);
+        if (!operation || operation->status != FileTransferStatus::paused)
+            co_return;
+        if (self->m_pauseContinuations.contains(operationID))
+            co_return; // one waiter per operation; another is parked already
+        co_await Park{self.data(), operationID};
+    }
+}
+
+qint64 FileTransferService::totalBytes(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    if (!path)
+        return 0;
+    const std::optional<QByteArray> native = platform::nativePath(*path);
+    if (!native)
+        return 0;
+    struct statx status {};
+    if (::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_BLOCKS, &status)
+        != 0)
+        return 0;
+    if (!S_ISDIR(status.stx_mode)) {
+        const qint64 allocated = qint64(status.stx_blocks) * 512;
+        return allocated > 0 ? allocated : qint64(status.stx_size);
+    }
+    // A copy takes file systems mounted below the folder along, as `cp -a` does, so they count.
+    qint64 sum = 0;
+    BulkDirectoryReader reader;
+    (void)reader.walk(*path, BulkDirectoryReader::WalkOptions{.crossDevices = true},
+                      [&sum](const BulkDirectoryReader::Entry &entry) {
+                          if (entry.type != BulkDirectoryReader::Type::Directory)
+                              sum += qint64(entry.dataSize);
+                          return true;
+                      });
+    return sum;
+}
+
+QStringList FileTransferService::checkInvariants() const
+{
+    QStringList broken;
+    QSet<QUuid> ids;
+    QList<QUuid> runnersOperations;
+    for (const FileTransferOperation &operation : m_operations) {
+        if (ids.contains(operation.id))
+            broken.append(QStringLiteral("id %1 listed twice").arg(operation.id.toString()));
+        ids.insert(operation.id);
+        if (operation.isExternal && operation.status == FileTransferStatus::queued)
+            broken.append(QStringLiteral("external operation %1 queued").arg(operation.id.toString()));
+        if (!operation.isExternal
+            && (operation.status == FileTransferStatus::running || operation.status == FileTransferStatus::paused))
+            runnersOperations.append(operation.id);
+    }
+    if (runnersOperations.size() > 1)
+        broken.append(QStringLiteral("%1 queued operations running or paused").arg(runnersOperations.size()));
+    for (const QUuid &id : runnersOperations) {
+        if (!m_runnerTask || m_runnerTask->operationID != id)
+            broken.append(QStringLiteral("operation %1 runs without its runner").arg(id.toString()));
+    }
+    for (auto it = m_pauseContinuations.cbegin(); it != m_pauseContinuations.cend(); ++it) {
+        const FileTransferOperation *operation = this->operation(it.key());
+        if (!operation || operation->status != FileTransferStatus::paused)
+            broken.append(QStringLiteral("a runner is parked for %1, which is not paused").arg(it.key().toString()));
+    }
+    return broken;
+}
+
+// ---- External transfers ------------------------------------------------------------------------
+
+void FileTransferService::setExternalCancel(std::function<void()> cancel, const QUuid &id)
+{
+    if (indexOf(id) >= 0)
+        m_externalCancels.insert(id, std::move(cancel));
+}
+
+void FileTransferService::removeExternalCancel(const QUuid &id)
+{
+    m_externalCancels.remove(id);
+}
+
+void FileTransferService::setExternalRetry(std::function<void(const QList<QUrl> &)> retry, const QUuid &id)
+{
+    if (indexOf(id) < 0)
+        return;
+    m_externalRetries.insert(id, std::move(retry));
+    Q_EMIT externalRetriesChanged();
+}
+
+void FileTransferService::addPendingBytes(qint64 bytes, const QUuid &id)
+{
+    if (indexOf(id) >= 0)
+        m_pendingBytesByOp[id] += bytes;
+}
+
+void FileTransferService::updateItem(const QUuid &id, int index, FileTransferItemStatus status,
+                                     std::optional<qint64> bytes, std::optional<QString> error)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0 || index < 0 || index >= m_operations.at(at).items.size())
+        return;
+    FileTransferItem updated = m_operations.at(at).items.at(index);
+    updated.status = status;
+    if (status == FileTransferItemStatus::completed)
+        updated.bytesTransferred = updated.totalBytes;
+    else if (bytes)
+        updated.bytesTransferred = *bytes;
+    if (error)
+        updated.error = std::move(error);
+    if (updated == m_operations.at(at).items.at(index))
+        return;
+    m_operations[at].items[index] = std::move(updated);
+    Q_EMIT operationsChanged();
+}
+
+void FileTransferService::setItemTotalBytes(const QUuid &id, int index, qint64 bytes)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0 || index < 0 || index >= m_operations.at(at).items.size()
+        || m_operations.at(at).items.at(index).totalBytes == bytes)
+        return;
+    m_operations[at].items[index].totalBytes = bytes;
+    Q_EMIT operationsChanged();
+}
+
+void FileTransferService::markItems(const QUuid &id, int through, const QSet<int> &failed)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0 || through < 0 || m_operations.at(at).items.isEmpty())
+        return;
+    bool changed = false;
+    QList<FileTransferItem> &items = m_operations[at].items;
+    const qsizetype last = std::min<qsizetype>(through, items.size() - 1);
+    for (qsizetype i = 0; i <= last; ++i) {
+        const auto status = failed.contains(int(i)) ? FileTransferItemStatus::failed : FileTransferItemStatus::completed;
+        if (items.at(i).status == status)
+            continue;
+        items[i].status = status;
+        items[i].bytesTransferred = items.at(i).totalBytes;
+        changed = true;
+    }
+    if (changed)
+        Q_EMIT operationsChanged();
+}
+
+FileTransferStatus FileTransferService::finishItems(const QUuid &id, int through, const QSet<int> &failed,
+                                                    qint64 bytesFreed)
+{
+    if (indexOf(id) < 0)
+        return FileTransferStatus::cancelled;
+    markItems(id, through, failed);
+    FileTransferOperation &operation = m_operations[indexOf(id)];
+    if (std::exchange(operation.bytesFreed, bytesFreed) != bytesFreed)
+        Q_EMIT operationsChanged();
+    return operation.status;
+}
+
+void FileTransferService::replaceItems(const QUuid &id, QList<FileTransferItem> items)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0 || items.isEmpty())
+        return;
+    m_pendingBytesByOp.insert(id, 0);
+    if (m_operations.at(at).items == items)
+        return;
+    m_operations[at].items = std::move(items);
+    Q_EMIT operationsChanged();
+}
+
+void FileTransferService::setReceipt(std::optional<ActivityReceipt> receipt, const QUuid &id)
+{
+    if (const qsizetype at = indexOf(id); receipt && at >= 0) {
+        m_operations[at].receipt = std::move(receipt);
+        Q_EMIT operationsChanged();
+    }
+    advance(id);
+}
+
+bool FileTransferService::isCancelled(const QUuid &id) const
+{
+    const FileTransferOperation *operation = this->operation(id);
+    return !operation || operation->status == FileTransferStatus::cancelled;
+}
+
+QList<int> FileTransferService::failedItemIndices(const QUuid &id) const
+{
+    QList<int> indices;
+    if (const FileTransferOperation *operation = this->operation(id)) {
+        for (qsizetype i = 0; i < operation->items.size(); ++i) {
+            if (operation->items.at(i).status == FileTransferItemStatus::failed)
+                indices.append(int(i));
+        }
+    }
+    return indices;
+}
+
+QList<QUrl> FileTransferService::completedSources(const QUuid &id) const
+{
+    QList<QUrl> sources;
+    if (const FileTransferOperation *operation = this->operation(id)) {
+        for (const FileTransferItem &item : operation->items) {
+            if (item.status == FileTransferItemStatus::completed)
+                sources.append(item.source);
+        }
+    }
+    return sources;
+}
+
+// ---- Work of later parts -----------------------------------------------------------------------
+
+QCoro::Task<> FileTransferService::run(QUuid operationID)
+{
+    QPointer<FileTransferService> self(this);
+    if (m_runner) {
+        const Runner runner = m_runner;
+        co_await runner(*this, operationID);
+        if (!self)
+            co_return;
+    } else if (const qsizetype index = indexOf(operationID); index >= 0) {
+        const QString notYet = QCoreApplication::translate("FileTransferService", "Copying is not available yet",
+                                                           "Error of a transfer item that could not be copied");
+        bool changed = false;
+        for (FileTransferItem &item : m_operations[index].items) {
+            if (!isUnfinished(item.status))
+                continue;
+            item.status = FileTransferItemStatus::failed;
+            item.error = notYet;
+            changed = true;
+        }
+        if (changed)
+            Q_EMIT operationsChanged();
+    }
+    advance(operationID);
+}
+
+void FileTransferService::setRunnerForTesting(Runner runner)
+{
+    m_runner = std::move(runner);
+}
+
+void FileTransferService::logActivity(qsizetype index)
+{
+    if (index < 0 || index >= m_operations.size() || m_operations.at(index).inActivity)
+        return;
+    m_operations[index].inActivity = true;
+    Q_EMIT operationsChanged();
+    if (m_activityRecorder)
+        m_activityRecorder(m_operations.at(index));
+}
+
+void FileTransferService::setActivityRecorderForTesting(std::function<void(const FileTransferOperation &)> recorder)
+{
+    m_activityRecorder = std::move(recorder);
 }
 
 } // namespace wf

@@ -1,23 +1,260 @@
 #pragma once
 
+#include "activity/ActivityReceipt.h"
+#include "operations/FileTransferRecords.h"
+#include "platform/CancelToken.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QUrl>
+#include <QtCore/QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
 namespace wf {
 
-/// The queue of file transfers: copies, moves, deletions, emptying the Trash and uploads, with
-/// pause, resume, cancel and conflict questions. GUI thread only.
-// TODO(stand-in): the queue itself; only whether a deletion is unfinished is here, and tests
-// set it.
-class FileTransferService
-{
-public:
-    static FileTransferService &shared();
+namespace platform {
+class TimeSource;
+class Timer;
+} // namespace platform
 
-    /// Whether the queue holds a deletion that is queued, running or paused. Panes hold back
-    /// the changes their folder watchers report while it does.
-    bool hasActiveDelete() const { return m_hasActiveDelete; }
-    void setHasActiveDeleteForTesting(bool value) { m_hasActiveDelete = value; }
+/// The app-wide transfer queue: every recent copy, move, deletion, Trash emptying and upload,
+/// with pause, resume, cancel and retry, and the state of the transfer island.
+///
+/// Queued operations (start()) run one at a time in the order they were listed, whatever their
+/// kind. External transfers, whose work another feature does, are listed already running and
+/// report here through the calls of their section.
+///
+/// GUI thread only: every call, change and timer is there, and nothing locks. Calls with an
+/// id that is not listed change nothing. Each observed field has one change signal, emitted
+/// only when its value changed.
+class FileTransferService : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int preparingCount READ preparingCount WRITE setPreparingCount NOTIFY preparingCountChanged)
+    Q_PROPERTY(bool isIslandExpanded READ isIslandExpanded WRITE setIslandExpanded NOTIFY isIslandExpandedChanged)
+    Q_PROPERTY(int islandHosts READ islandHosts WRITE setIslandHosts NOTIFY islandHostsChanged)
+    Q_PROPERTY(bool islandLinger READ islandLinger WRITE setIslandLinger NOTIFY islandLingerChanged)
+
+public:
+    /// Dates (startedAt, finishedAt, sample times) are the wall-clock date read now plus the
+    /// time `time` counts from here on, so one clock drives timers and dates.
+    explicit FileTransferService(std::shared_ptr<platform::TimeSource> time, QObject *parent = nullptr);
+    ~FileTransferService() override;
+
+    /// The process's service, made on first use, or the one a test installed.
+    static FileTransferService &shared();
+    /// Replaces the process's service (not owned); nullptr goes back to the process's own.
+    static void setShared(FileTransferService *service);
+
+    /// The date now, by the service's clock.
+    QDateTime now() const;
+
+    // ---- Observed state ---------------------------------------------------------------------
+
+    /// Every listed operation, oldest first.
+    const QList<FileTransferOperation> &operations() const { return m_operations; }
+    /// The listed operation with this id, or null. The pointer lasts until the next change.
+    const FileTransferOperation *operation(const QUuid &id) const;
+
+    /// Drops or uploads being prepared.
+    int preparingCount() const { return m_preparingCount; }
+    void setPreparingCount(int count);
+    /// Failed operations the person has seen.
+    const QSet<QUuid> &seenFailures() const { return m_seenFailures; }
+    void setSeenFailures(QSet<QUuid> ids);
+    /// The island shows its expanded list.
+    bool isIslandExpanded() const { return m_isIslandExpanded; }
+    void setIslandExpanded(bool expanded);
+    /// How many island views are on screen; collision questions go to the island only while
+    /// this is above 0.
+    int islandHosts() const { return m_islandHosts; }
+    void setIslandHosts(int count);
+    /// Keep the island shown although nothing runs.
+    bool islandLinger() const { return m_islandLinger; }
+    void setIslandLinger(bool linger);
+    /// The question the island's conflict card shows.
+    const std::optional<TransferConflict> &pendingConflict() const { return m_pendingConflict; }
+    void setPendingConflict(std::optional<TransferConflict> conflict);
+    /// Operations that have a retry closure.
+    QList<QUuid> externalRetries() const { return m_externalRetries.keys(); }
+    /// Folders to delete once they are empty, in the order they were added.
+    const QList<QUrl> &foldersToRemoveOnceEmptied() const { return m_foldersToRemoveOnceEmptied; }
+
+    /// Whether a deletion is queued, running or paused. Panes hold back what their folder
+    /// watchers report while one is.
+    bool hasActiveDelete() const;
+
+    // ---- Queue ------------------------------------------------------------------------------
+
+    /// Lists an operation of `kind` with one item per source, into `destination`, under free
+    /// names, and starts it when nothing else runs; answers its id. The sources are measured
+    /// on the user-initiated pool and their sizes land on the items when that is done.
+    QUuid start(FileTransferKind kind, const QList<QUrl> &sources, const QUrl &destination,
+                std::optional<qint64> retrying = std::nullopt);
+    /// Lists an operation built by the caller, stamped with the current activity actor, and
+    /// prunes finished operations beyond the newest 20. Starts nothing. An id already listed
+    /// is not listed twice.
+    void append(FileTransferOperation operation);
+    /// Lists work that has already landed as a completed, external operation already in the
+    /// activity history; its sizes are measured on the user-initiated pool. Nothing for no
+    /// pairs.
+    std::optional<QUuid> recordCompleted(FileTransferKind kind, const QList<std::pair<QUrl, QUrl>> &pairs,
+                                         qint64 bytesFreed);
+    /// Starts the first queued operation unless one is running or paused.
+    void runNext();
+    /// A running operation pauses; anything else is left alone.
+    void pause(const QUuid &id);
+    /// A paused operation runs again, and its parked runner wakes.
+    void resume(const QUuid &id);
+    /// Stops an operation: an external one through its cancel closure, a parked runner wakes,
+    /// a queued one is written to the activity history at once, the running one's runner is
+    /// interrupted.
+    void cancel(const QUuid &id);
+    /// Lists the items of a finished operation that did not complete again, in a new
+    /// operation (or through an external operation's retry closure), removing the old one.
+    /// Answers the new id when this service started it.
+    std::optional<QUuid> retry(const QUuid &id);
+    /// Ends an operation: its final status from its items (a cancelled one stays cancelled),
+    /// its end date, the activity history, the notification, the emptied folders.
+    void advance(const QUuid &id);
+    /// Remembers a folder to delete once it is empty; duplicates are kept.
+    void removeFolderWhenEmptied(const QUrl &folder);
+    /// Forgets a finished operation.
+    void dismiss(const QUuid &id);
+
+    /// A queued item for `source` under a free name in `destinationFolder`.
+    FileTransferItem makeItem(const QUrl &source, const QUrl &destinationFolder) const;
+    /// The free place for `name` in `folder` (FileOperations::uniqueDestination()), where a
+    /// name that an unfinished item of a listed operation will take counts as taken too.
+    QUrl uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL = {}) const;
+
+    /// Parks the caller while the operation is paused, until it is resumed or cancelled.
+    /// One waiter per operation: a second one does not park.
+    QCoro::Task<> waitIfPaused(QUuid operationID);
+
+    /// The runner of the queued operation that is running or paused.
+    struct RunnerTask {
+        QUuid operationID;
+        platform::CancelToken token; ///< cancelled when the runner's operation is
+    };
+    const std::optional<RunnerTask> &runnerTask() const { return m_runnerTask; }
+
+    /// The bytes a URL stands for in a transfer: a file's allocated size when above 0, else
+    /// its length (a link its own); the sum of the lengths of everything below a folder that
+    /// is not a folder, mounts below it included. 0 for a missing path and for what is not a
+    /// local file. Never fails. Any thread; blocks on the disk.
+    static qint64 totalBytes(const QUrl &url);
+
+    /// The broken rules, empty when all hold: at most one queued operation running or paused,
+    /// ids unique, a runner exactly while such an operation is, external operations never
+    /// queued.
+    QStringList checkInvariants() const;
+
+    // ---- External transfers -------------------------------------------------------------------
+
+    void setExternalCancel(std::function<void()> cancel, const QUuid &id);
+    void removeExternalCancel(const QUuid &id);
+    void setExternalRetry(std::function<void(const QList<QUrl> &)> retry, const QUuid &id);
+    /// Adds newly written bytes for the sampler to fold into the item in progress.
+    void addPendingBytes(qint64 bytes, const QUuid &id);
+    /// Sets one item's status; completed sets its bytes written to its total, else `bytes`
+    /// when given; `error` when given. Does not finish the operation.
+    void updateItem(const QUuid &id, int index, FileTransferItemStatus status,
+                    std::optional<qint64> bytes = std::nullopt, std::optional<QString> error = std::nullopt);
+    void setItemTotalBytes(const QUuid &id, int index, qint64 bytes);
+    /// Items 0 through `through` become failed (those in `failed`) or completed.
+    void markItems(const QUuid &id, int through, const QSet<int> &failed);
+    /// markItems(), then the bytes freed; answers the status, cancelled for an unknown id.
+    FileTransferStatus finishItems(const QUuid &id, int through, const QSet<int> &failed, qint64 bytesFreed);
+    /// Replaces the items, unless `items` is empty.
+    void replaceItems(const QUuid &id, QList<FileTransferItem> items);
+    /// Stores the receipt when there is one, and finishes the operation in every case.
+    void setReceipt(std::optional<ActivityReceipt> receipt, const QUuid &id);
+    /// Whether the operation was cancelled or is no longer listed: a late worker stops.
+    bool isCancelled(const QUuid &id) const;
+    QList<int> failedItemIndices(const QUuid &id) const;
+    QList<QUrl> completedSources(const QUuid &id) const;
+    /// Bytes written since the sampler's last tick.
+    qint64 pendingBytes(const QUuid &id) const { return m_pendingBytesByOp.value(id); }
+
+    // ---- Work of later parts ----------------------------------------------------------------
+
+    /// Does the work of a queued operation, then advance()s it.
+    // TODO(stand-in): the copier; without a runner installed for testing, every item fails
+    // with "Copying is not available yet".
+    QCoro::Task<> run(QUuid operationID);
+    using Runner = std::function<QCoro::Task<>(FileTransferService &service, QUuid operationID)>;
+    void setRunnerForTesting(Runner runner);
+
+    // TODO(stand-in): the 0.25 s throughput sampler and the island's auto-dismiss timer.
+    void startSampler() { }
+    void stopSampler() { }
+    void scheduleAutoDismiss() { }
+    /// Writes the operation at `index` to the activity history, once.
+    // TODO(stand-in): the activity entry; only inActivity is set, and a test's recorder told.
+    void logActivity(qsizetype index);
+    void setActivityRecorderForTesting(std::function<void(const FileTransferOperation &)> recorder);
+    // TODO(stand-in): deleting the folders due once they are emptied.
+    void removeEmptiedFolders() { }
+
+Q_SIGNALS:
+    void operationsChanged();
+    void preparingCountChanged();
+    void seenFailuresChanged();
+    void isIslandExpandedChanged();
+    void islandHostsChanged();
+    void islandLingerChanged();
+    void pendingConflictChanged();
+    void externalRetriesChanged();
+    void foldersToRemoveOnceEmptiedChanged();
 
 private:
-    bool m_hasActiveDelete = false;
+    struct Park;
+
+    qsizetype indexOf(const QUuid &id) const;
+    FileTransferItem makeItem(const QUrl &source, const QUrl &destinationFolder,
+                              const QList<FileTransferItem> &alsoPlanned) const;
+    QUrl uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL,
+                           const QList<FileTransferItem> &alsoPlanned) const;
+    /// Measures each item's source off the GUI thread and lands the sizes on the items the
+    /// operation still has (a completed one's bytes written too).
+    void measureItems(const QUuid &id, const QList<QUrl> &urls);
+    void prune();
+    void wake(const QUuid &id);
+    void setOperations(QList<FileTransferOperation> operations);
+
+    std::shared_ptr<platform::TimeSource> m_time;
+    QDateTime m_startDate;
+    std::chrono::nanoseconds m_startInstant;
+
+    QList<FileTransferOperation> m_operations;
+    int m_preparingCount = 0;
+    QSet<QUuid> m_seenFailures;
+    bool m_isIslandExpanded = false;
+    int m_islandHosts = 0;
+    bool m_islandLinger = false;
+    std::optional<TransferConflict> m_pendingConflict;
+    std::optional<RunnerTask> m_runnerTask;
+    QHash<QUuid, std::coroutine_handle<>> m_pauseContinuations;
+    QHash<QUuid, qint64> m_pendingBytesByOp;
+    std::unique_ptr<platform::Timer> m_autoDismissTimer;
+    QHash<QUuid, std::function<void()>> m_externalCancels;
+    QHash<QUuid, std::function<void(const QList<QUrl> &)>> m_externalRetries;
+    QList<QUrl> m_foldersToRemoveOnceEmptied;
+    QHash<QUuid, qint64> m_pendingVerifiedByOp;
+
+    Runner m_runner;
+    std::function<void(const FileTransferOperation &)> m_activityRecorder;
 };
 
 } // namespace wf

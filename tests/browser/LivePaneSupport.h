@@ -80,6 +80,30 @@ inline void change(const QString &program, const QStringList &arguments)
     ASSERT_EQ(result.exitCode, 0) << program.toStdString() << ": " << result.err.constData();
 }
 
+/// Lists a deletion in the shared transfer queue as running, as a permanent deletion does
+/// while it works.
+inline void listRunningDelete()
+{
+    FileTransferOperation deletion;
+    deletion.id = QUuid::createUuid();
+    deletion.kind = FileTransferKind::delete_;
+    deletion.status = FileTransferStatus::running;
+    deletion.isExternal = true;
+    FileTransferService::shared().append(deletion);
+}
+
+/// Cancels every unfinished deletion in the shared transfer queue.
+inline void endDeletes()
+{
+    QList<QUuid> running;
+    for (const FileTransferOperation &operation : FileTransferService::shared().operations()) {
+        if (operation.kind == FileTransferKind::delete_ && !isFinished(operation.status))
+            running.append(operation.id);
+    }
+    for (const QUuid &id : running)
+        FileTransferService::shared().cancel(id);
+}
+
 /// Lets the event loop run for a while.
 inline void settle(int ms)
 {
@@ -100,7 +124,7 @@ protected:
     }
     void TearDown() override
     {
-        FileTransferService::shared().setHasActiveDeleteForTesting(false);
+        endDeletes();
         LoadTest::TearDown();
     }
 

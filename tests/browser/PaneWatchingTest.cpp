@@ -126,8 +126,8 @@ const HoldCase kHoldCases[] = {
      [](BrowserState &pane) { pane.setIsSearching(false); }},
     {"name edited in place", [](BrowserState &pane, const QString &folder) { pane.setRenamingURL(local(folder + QStringLiteral("/old.txt"))); },
      [](BrowserState &pane) { pane.setRenamingURL(std::nullopt); }},
-    {"deletion unfinished", [](BrowserState &, const QString &) { FileTransferService::shared().setHasActiveDeleteForTesting(true); },
-     [](BrowserState &) { FileTransferService::shared().setHasActiveDeleteForTesting(false); }},
+    {"deletion unfinished", [](BrowserState &, const QString &) { listRunningDelete(); },
+     [](BrowserState &) { endDeletes(); }},
 };
 
 /// Makes a change in the folder and waits until the watcher has reported it to the pane.
@@ -221,7 +221,7 @@ TEST_F(PaneWatching, FreeingThePaneWhileAChangeWaitsLeavesNothingBehind)
         const QPointer<BrowserState> gone(pane);
         delete pane;
         // The other conditions went with the pane.
-        FileTransferService::shared().setHasActiveDeleteForTesting(false);
+        endDeletes();
         settle(2 * BrowserState::kDeferredChangeIntervalMs);
         EXPECT_TRUE(gone.isNull());
         for (const QPointer<QTimer> &timer : waiting)

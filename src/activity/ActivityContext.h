@@ -1,0 +1,47 @@
+#pragma once
+
+#include "activity/ActivityActor.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace wf {
+
+/// What the activity history reads from the work in progress when it builds an entry: who
+/// acts, why, and which entry the work undoes.
+///
+/// current() is per thread. A Scope installs a context for the synchronous extent of a call;
+/// scopes nest. Work that crosses threads or suspends carries it by hand: a coroutine takes
+/// current() before its first co_await and opens a Scope around what it calls after one, and
+/// work handed to a pool thread opens a Scope there with the context its starter took.
+struct ActivityContext {
+    ActivityActor actor;
+    std::optional<QString> reason;
+    std::optional<qint64> undoes; ///< id of the entry being undone
+
+    /// The context of the innermost Scope open on the calling thread; the default (the person,
+    /// no reason, nothing undone) where none is open. Any thread.
+    static const ActivityContext &current();
+
+    class Scope;
+
+    friend bool operator==(const ActivityContext &, const ActivityContext &) = default;
+};
+
+/// Makes a context current on this thread until the scope ends. Not copyable; scopes end in
+/// the reverse order of their making, on the thread that made them.
+class ActivityContext::Scope
+{
+public:
+    explicit Scope(ActivityContext context);
+    ~Scope();
+    Scope(const Scope &) = delete;
+    Scope &operator=(const Scope &) = delete;
+
+private:
+    ActivityContext m_context;
+    const ActivityContext *m_outer;
+};
+
+} // namespace wf

@@ -1,0 +1,78 @@
+#include "operations/FileOperations.h"
+
+#include "network/MountTable.h"
+#include "platform/FileSystemCalls.h"
+#include "platform/Paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace wf {
+
+namespace {
+
+// Whether a local path is a real folder (a link to one is not), without waiting on a network
+// mount: there nothing is read and the answer is no.
+bool isLocalFolder(const QString &path)
+{
+    if (MountTable::shared().networkMountPointOfPath(path))
+        return false;
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    if (!native)
+        return false;
+    const auto status = platform::FileSystemCalls::shared().statx(*native, AT_SYMLINK_NOFOLLOW, STATX_TYPE);
+    return status && S_ISDIR(status->stx_mode);
+}
+
+// Whether anything, a dangling link included, is at a local path. A look that fails counts as
+// free: the copier settles a name that turns out taken when it places the copy.
+bool isOccupied(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    return native && platform::FileSystemCalls::shared().statx(*native, AT_SYMLINK_NOFOLLOW, STATX_TYPE).has_value();
+}
+
+} // namespace
+
+std::pair<QString, QString> FileOperations::splitExtension(const QString &name, const QUrl &itemURL)
+{
+    if (const std::optional<QString> path = platform::localPath(itemURL); path && isLocalFolder(*path))
+        return {name, QString()};
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1)
+        return {name, QString()};
+    return {name.left(dot), name.mid(dot + 1)};
+}
+
+QUrl FileOperations::uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL,
+                                       const std::function<bool(const QString &path)> &alsoTaken)
+{
+    const std::optional<QString> folderPath = platform::localPath(folder);
+    const bool looksAtDisk = folderPath && !MountTable::shared().networkMountPointOfPath(*folderPath);
+    auto candidateURL = [&](const QString &candidate) {
+        if (folderPath)
+            return platform::fileUrl(platform::appendingPathComponent(*folderPath, candidate));
+        QUrl url = folder;
+        platform::setUrlPath(url, platform::appendingPathComponent(platform::urlPath(folder), candidate));
+        return url;
+    };
+    auto isTaken = [&](const QUrl &url) {
+        const QString path = folderPath ? platform::localPathOrEmpty(url) : platform::urlPath(url);
+        if (alsoTaken && alsoTaken(path))
+            return true;
+        return looksAtDisk && isOccupied(path);
+    };
+
+    if (QUrl url = candidateURL(name); !isTaken(url))
+        return url;
+    const auto [stem, extension] = splitExtension(name, itemURL);
+    const QString suffix = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
+    for (int n = 1;; ++n) {
+        const QString copyName = n == 1 ? stem + QStringLiteral(" copy") + suffix
+                                        : stem + QStringLiteral(" copy %1").arg(n) + suffix;
+        if (QUrl url = candidateURL(copyName); !isTaken(url))
+            return url;
+    }
+}
+
+} // namespace wf
