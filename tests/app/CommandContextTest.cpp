@@ -1,4 +1,5 @@
 #include "app/AppState.h"
+#include "app/CommandButton.h"
 #include "app/GlobalHotkeyService.h"
 #include "app/KeyboardOwningView.h"
 #include "app/widgets/CommandContext.h"
@@ -12,6 +13,7 @@
 #include "platform/DefaultsStore.h"
 #include "remote/ServerConnectRequest.h"
 #include "remote/widgets/ServerSheet.h"
+#include "settings/ShortcutSettings.h"
 #include "share/ShareLinkService.h"
 #include "terminal/TerminalSyncService.h"
 #include "window/PaneSlot.h"
@@ -509,6 +511,50 @@ TEST_F(CommandContextTest, OnlyTheGlobalNewWindowOpensAWindowAndOnlyThroughTheBr
     hotkeys.perform(CommandID::globalNewWindow);
     EXPECT_EQ(opened, (QList<std::optional<QUrl>>{std::nullopt}));
     EXPECT_EQ(platform::beepCount(), 0);
+}
+
+// ---- The window's command buttons -----------------------------------------------------------------
+
+TEST_F(CommandContextTest, ABrowserWindowCarriesOneButtonPerCommandActingOnItsState)
+{
+    ShortcutSettings::shared().resetForTesting();
+    WrenfoldWindow *window = openBrowser();
+    AppState *state = window->appState();
+    const auto button = [&](CommandID command) -> CommandButton * {
+        for (QAction *action : window->actions()) {
+            auto *candidate = qobject_cast<CommandButton *>(action);
+            if (candidate && candidate->command() == command)
+                return candidate;
+        }
+        return nullptr;
+    };
+    int count = 0;
+    for (CommandID command : allCases<CommandID>()) {
+        SCOPED_TRACE(rawValue(command).toStdString());
+        CommandButton *b = button(command);
+        EXPECT_EQ(b != nullptr, !isGlobal(command)) << "the global commands are the hotkeys'";
+        count += b != nullptr;
+    }
+    EXPECT_EQ(count, 77);
+    ASSERT_NE(button(CommandID::newWindow), nullptr);
+    EXPECT_EQ(button(CommandID::newWindow)->objectName(),
+              QStringLiteral("file.newWindow#%1").arg(ShortcutSettings::shared().version()));
+    EXPECT_EQ(button(CommandID::newWindow)->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+
+    // Triggering acts on this window's state; availability follows its layout.
+    button(CommandID::paneCount2)->trigger();
+    EXPECT_EQ(state->paneLayout(), PaneLayout::row2);
+    EXPECT_TRUE(button(CommandID::switchPane)->isEnabled());
+    button(CommandID::paneCount1)->trigger();
+    EXPECT_FALSE(button(CommandID::switchPane)->isEnabled()) << "no other pane to switch to";
+    EXPECT_TRUE(button(CommandID::shareLink)->isEnabled());
+    ShareLinkService::shared().setRegionBlockedForTesting(true);
+    EXPECT_FALSE(button(CommandID::shareLink)->isEnabled());
+
+    const QPointer<WrenfoldWindow> guard(window);
+    ASSERT_TRUE(waitUntil([&] { return WindowRegistry::shared().windows().size() == 1; }));
+    button(CommandID::closeTab)->trigger();
+    EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));
 }
 
 } // namespace
