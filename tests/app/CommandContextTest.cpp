@@ -24,6 +24,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QProcess>
 #include <QtGui/QClipboard>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
@@ -555,6 +556,54 @@ TEST_F(CommandContextTest, ABrowserWindowCarriesOneButtonPerCommandActingOnItsSt
     ASSERT_TRUE(waitUntil([&] { return WindowRegistry::shared().windows().size() == 1; }));
     button(CommandID::closeTab)->trigger();
     EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));
+}
+
+TEST_F(CommandContextTest, RealKeysReachTheWindowsCommandsUnderX)
+{
+    if (qEnvironmentVariableIsSet("WF_WINDOW_KEYS_CHILD"))
+        GTEST_SKIP() << "this is the child run";
+    if (!hasProgram(QStringLiteral("xvfb-run")) || !hasProgram(QStringLiteral("xdotool")))
+        GTEST_SKIP() << "needs xvfb-run and xdotool";
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("WF_WINDOW_KEYS_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("xvfb-run"),
+                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 800x600x24"),
+                 QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=CommandContextTest.RealKeysChild")});
+    ASSERT_TRUE(child.waitForFinished(60000)) << "the child under Xvfb did not finish";
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+}
+
+TEST_F(CommandContextTest, RealKeysChild)
+{
+    if (!qEnvironmentVariableIsSet("WF_WINDOW_KEYS_CHILD"))
+        GTEST_SKIP() << "runs under Xvfb, started by RealKeysReachTheWindowsCommandsUnderX";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const auto type = [](const char *chord) {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(chord)});
+    };
+
+    WrenfoldWindow *window = openBrowser();
+    const QPointer<WrenfoldWindow> guard(window);
+    AppState *state = window->appState();
+    ASSERT_TRUE(activate(window));
+
+    type("ctrl+shift+2");
+    EXPECT_TRUE(waitUntil([&] { return state->paneLayout() == PaneLayout::row2; }, 3000));
+    type("ctrl+shift+2");
+    EXPECT_TRUE(waitUntil([&] { return state->paneLayout() == PaneLayout::stack2; }, 3000)) << "the next two-pane layout";
+    type("ctrl+shift+1");
+    EXPECT_TRUE(waitUntil([&] { return state->paneLayout() == PaneLayout::single; }, 3000));
+    type("ctrl+w");
+    EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }, 3000)) << "the last tab's window closes";
+    EXPECT_EQ(platform::beepCount(), 0);
 }
 
 } // namespace
