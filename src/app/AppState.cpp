@@ -28,6 +28,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 
+#include <algorithm>
+
 namespace wf {
 
 bool AppState::sessionClaimed = false;
@@ -181,6 +183,29 @@ BrowserState *AppState::activeTab() const
             return tab;
     }
     return m_tabs.value(0);
+}
+
+QList<BrowserState *> AppState::closableTabsOtherThan(const QUuid &id) const
+{
+    QList<BrowserState *> closable;
+    for (BrowserState *tab : m_tabs) {
+        if (!tab->isPinned() && tab->id() != id)
+            closable << tab;
+    }
+    return closable;
+}
+
+QList<BrowserState *> AppState::closableTabsRightOf(const QUuid &id) const
+{
+    const auto at = std::ranges::find_if(m_tabs, [&](const BrowserState *tab) { return tab->id() == id; });
+    QList<BrowserState *> closable;
+    if (at == m_tabs.end())
+        return closable;
+    for (auto it = std::next(at); it != m_tabs.end(); ++it) {
+        if (!(*it)->isPinned())
+            closable << *it;
+    }
+    return closable;
 }
 
 void AppState::setTabGroupEditor(const std::optional<TabGroupEditorTarget> &target)
@@ -402,6 +427,11 @@ void AppState::choosePaneCount(int count)
     const PaneLayout layout = paneLayouts::paneCount(m_paneLayout) == count ? paneLayouts::nextWithSamePaneCount(m_paneLayout)
                                                                             : paneLayouts::forPaneCount(count);
     setPaneLayout(layout);
+}
+
+void AppState::cyclePaneLayout()
+{
+    setPaneLayout(paneLayouts::nextWithSamePaneCount(m_paneLayout));
 }
 
 void AppState::syncFirstPaneWithActiveTab()

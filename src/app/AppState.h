@@ -3,6 +3,7 @@
 #include "browser/PaneHost.h"
 #include "platform/UndoManager.h"
 #include "model/ViewMode.h"
+#include "remote/ServerConnectRequest.h"
 #include "sidebar/SidebarLayoutDraft.h"
 #include "window/LayoutMode.h"
 #include "window/PaneLayout.h"
@@ -62,10 +63,6 @@ public:
         QUuid id;
         friend bool operator==(const WorkspaceSheetRequest &, const WorkspaceSheetRequest &) = default;
     };
-    struct ServerConnectRequest {
-        QUuid id;
-        friend bool operator==(const ServerConnectRequest &, const ServerConnectRequest &) = default;
-    };
     struct WorkspaceToast {
         enum class Kind { saved, updated, opened };
         QUuid id;
@@ -93,6 +90,10 @@ public:
     void setActiveTabID(const QUuid &id);
     /// The tab whose id is activeTabID, else the first; none without tabs.
     BrowserState *activeTab() const;
+    /// The tabs, in order, that are neither pinned nor the tab `id`.
+    QList<BrowserState *> closableTabsOtherThan(const QUuid &id) const;
+    /// The unpinned tabs after the tab `id`, in order; empty when no tab has that id.
+    QList<BrowserState *> closableTabsRightOf(const QUuid &id) const;
     TabGroupStore *groupStore() const { return m_groupStore; }
     const std::optional<TabGroupEditorTarget> &tabGroupEditor() const { return m_tabGroupEditor; }
     void setTabGroupEditor(const std::optional<TabGroupEditorTarget> &target);
@@ -192,6 +193,8 @@ public:
     void setPaneLayout(PaneLayout layout, const QList<QUrl> &folders = {}, const ConfigurePane &configure = {});
     /// The next layout of that count when the window has it already, else its default layout.
     void choosePaneCount(int count);
+    /// The next layout with as many panes as this one; every pane keeps its folder.
+    void cyclePaneLayout();
     /// Puts the active tab in pane 0.
     void syncFirstPaneWithActiveTab();
     /// Focuses pane `index`; with `notify`, posts "Wrenfold.paneFocused" with activeBrowser().
@@ -251,6 +254,13 @@ public:
 
     // TODO(stand-in): opening a tab (tabs of a window)
     void addTab(const QUrl &url) override { Q_UNUSED(url); }
+    // TODO(stand-in): switching and closing tabs (tabs of a window); they change nothing yet
+    void selectNextTab() { }
+    void selectPreviousTab() { }
+    void closeTab(const QUuid &id) { Q_UNUSED(id); }
+    void closeTabs(const QList<BrowserState *> &tabs, const QUuid &keeping) { Q_UNUSED(tabs); Q_UNUSED(keeping); }
+    void closeOtherTabs(const QUuid &keeping) { Q_UNUSED(keeping); }
+    void closeAllTabs() { }
     void requestBatchRename(const BatchRenameRequest &request) override { setPendingBatchRename(request); }
     // TODO(stand-in): recording the tab session (tabs of a window)
     void selectTab(const QUuid &id) override;

@@ -230,6 +230,37 @@ TEST_F(AppStateTest, ActiveBrowserAndAllBrowsers)
     EXPECT_EQ(state.focusedPane(), state.panes().at(1));
 }
 
+TEST_F(AppStateTest, ClosableTabsLeavePinnedTabsAndTheGivenTabOut)
+{
+    TempTree tree;
+    AppState state(local(tree.dir(QStringLiteral("a"))));
+    BrowserState *a = state.activeTab();
+    const auto tab = [&](bool pinned) {
+        auto *made = new BrowserState(a->currentURL(), &state);
+        made->setIsPinned(pinned);
+        return made;
+    };
+    BrowserState *p = tab(true), *q = tab(true), *b = tab(false);
+    state.setTabs({p, a, q, b});
+    using Tabs = QList<BrowserState *>;
+    const QUuid unknown = QUuid::createUuid();
+    struct Case {
+        const char *name;
+        Tabs got;
+        Tabs expected;
+    } cases[] = {
+        {"others than a", state.closableTabsOtherThan(a->id()), Tabs{b}},
+        {"others than a pinned tab", state.closableTabsOtherThan(p->id()), Tabs{a, b}},
+        {"others than an unknown tab", state.closableTabsOtherThan(unknown), Tabs{a, b}},
+        {"right of a pinned first tab", state.closableTabsRightOf(p->id()), Tabs{a, b}},
+        {"right of a", state.closableTabsRightOf(a->id()), Tabs{b}},
+        {"right of the last tab", state.closableTabsRightOf(b->id()), Tabs{}},
+        {"right of an unknown tab", state.closableTabsRightOf(unknown), Tabs{}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.name;
+}
+
 // ---- Panes -------------------------------------------------------------------------------------
 
 TEST_F(AppStateTest, PaneLayoutCountsAndCycles)

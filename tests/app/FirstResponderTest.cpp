@@ -1,11 +1,11 @@
 #include "app/KeyboardOwningView.h"
 #include "app/widgets/FirstResponder.h"
 
+#include "app/FocusedWindow.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QtGui/QClipboard>
-#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
@@ -13,36 +13,14 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTextEdit>
-#include <QtWidgets/QVBoxLayout>
 
 #include <functional>
 #include <memory>
 
 using namespace wf;
+using wf::test::FocusedWindow;
 
 namespace {
-
-/// An active window with one widget in it, focused.
-class FocusedWindow
-{
-public:
-    explicit FocusedWindow(QWidget *content)
-    {
-        auto *layout = new QVBoxLayout(&m_window);
-        layout->addWidget(content);
-        m_window.show();
-        m_window.activateWindow();
-        m_active = QTest::qWaitForWindowActive(&m_window);
-        content->setFocus();
-        m_focused = test::waitUntil([&] { return FirstResponder::focusWidget() != nullptr; });
-    }
-    bool ready() const { return m_active && m_focused; }
-
-private:
-    QWidget m_window;
-    bool m_active = false;
-    bool m_focused = false;
-};
 
 QString clipboardText()
 {

@@ -2,11 +2,14 @@
 
 #include "app/ActiveTabLocation.h"
 #include "app/AppState.h"
+#include "app/CommandButton.h"
+#include "app/widgets/CommandContext.h"
 #include "app/widgets/WindowAccessor.h"
 #include "app/widgets/WindowOpener.h"
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
 #include "operations/FileClipboard.h"
+#include "share/ShareLinkService.h"
 #include "ui/widgets/ThemedRoot.h"
 #include "window/widgets/ContentView.h"
 
@@ -33,6 +36,7 @@ WrenfoldWindow::WrenfoldWindow(const std::optional<QUrl> &url, QWidget *parent)
     resize(480, 360);
     connect(m_activeTab, &ActiveTabLocation::changed, this, &WrenfoldWindow::updateTitle);
     updateTitle();
+    addCommandButtons();
 }
 
 WrenfoldWindow::~WrenfoldWindow() = default;
@@ -49,6 +53,29 @@ QString WrenfoldWindow::titleFor(const QUrl &url)
 void WrenfoldWindow::updateTitle()
 {
     setWindowTitle(titleFor(m_activeTab->url()));
+}
+
+void WrenfoldWindow::addCommandButtons()
+{
+    const QPointer<AppState> state = m_appState;
+    const auto perform = [state](CommandID command) { CommandContext(state).perform(command); };
+    const auto isEnabled = [state](CommandID command) { return CommandContext(state).isEnabled(command); };
+    QList<CommandButton *> buttons;
+    for (CommandID command : allCases<CommandID>()) {
+        // Those belong to the system-wide hotkeys, which answer in every application.
+        if (isGlobal(command))
+            continue;
+        auto *button = new CommandButton(command, perform, isEnabled, this);
+        addAction(button);
+        buttons << button;
+    }
+    // What availability reads besides the state's presence.
+    const auto refresh = [buttons] {
+        for (CommandButton *button : buttons)
+            button->refresh();
+    };
+    connect(m_appState, &AppState::paneLayoutChanged, this, refresh);
+    connect(&ShareLinkService::shared(), &ShareLinkService::regionBlockedChanged, this, refresh);
 }
 
 void WrenfoldWindow::showEvent(QShowEvent *event)

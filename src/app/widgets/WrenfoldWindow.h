@@ -13,7 +13,10 @@ class ContentView;
 
 /// One browser window: it builds and owns the window's state from its folder (the start folder
 /// when it has none), shows its content, is tracked by the window registry and takes its title
-/// from the active tab. At least 480 × 360, with no maximum. Deleted when closed. GUI thread.
+/// from the active tab. At least 480 × 360, with no maximum. Deleted when closed. It carries
+/// one CommandButton per command but the three global ones, which act on its state: that is
+/// what makes the shortcuts in force work while no menu is open (a menu shows these actions:
+/// a second action with the same shortcut here would make both ambiguous). GUI thread.
 class WrenfoldWindow : public QWidget
 {
     Q_OBJECT
@@ -45,6 +48,8 @@ protected:
 
 private:
     void updateTitle();
+    /// One action per command, so that the shortcuts in force work in this window.
+    void addCommandButtons();
 
     AppState *m_appState;
     ActiveTabLocation *m_activeTab;
