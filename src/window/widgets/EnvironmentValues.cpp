@@ -111,10 +111,12 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
         switch (event->type()) {
-        case QEvent::ChildRemoved:
-            if (object->isWidgetType())
-                noteOldParent(static_cast<QChildEvent *>(event)->child(), static_cast<QWidget *>(object));
+        case QEvent::ChildRemoved: {
+            const QObject *child = static_cast<QChildEvent *>(event)->child();
+            if (object->isWidgetType() && child->isWidgetType())
+                noteOldParent(child, static_cast<QWidget *>(object));
             break;
+        }
         case QEvent::ParentChange:
             if (object->isWidgetType())
                 parentChanged(static_cast<QWidget *>(object));
