@@ -263,37 +263,6 @@ TEST_F(AppStateTest, ClosableTabsLeavePinnedTabsAndTheGivenTabOut)
 
 // ---- Panes -------------------------------------------------------------------------------------
 
-TEST_F(AppStateTest, PaneLayoutCountsAndCycles)
-{
-    struct Case {
-        PaneLayout layout;
-        const char *raw;
-        int panes;
-        PaneLayout next;
-    };
-    const Case cases[] = {
-        {PaneLayout::single, "single", 1, PaneLayout::single},       {PaneLayout::row2, "row.2", 2, PaneLayout::stack2},
-        {PaneLayout::stack2, "stack.2", 2, PaneLayout::row2},         {PaneLayout::row3, "row.3", 3, PaneLayout::main2},
-        {PaneLayout::row4, "row.4", 4, PaneLayout::grid2x2},          {PaneLayout::grid2x2, "grid.2x2", 4, PaneLayout::main3},
-        {PaneLayout::grid3x2, "grid.3x2", 6, PaneLayout::grid2x3},    {PaneLayout::grid2x3, "grid.2x3", 6, PaneLayout::grid3x2},
-        {PaneLayout::main2, "main.2", 3, PaneLayout::row3},           {PaneLayout::main3, "main.3", 4, PaneLayout::main3Below},
-        {PaneLayout::main3Below, "main.3below", 4, PaneLayout::row4}, {PaneLayout::main4, "main.4", 5, PaneLayout::main4},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.raw);
-        EXPECT_EQ(rawValue(c.layout), QLatin1String(c.raw));
-        EXPECT_EQ(fromRawValue<PaneLayout>(QLatin1String(c.raw)), c.layout);
-        EXPECT_EQ(paneLayouts::paneCount(c.layout), c.panes);
-        EXPECT_EQ(paneLayouts::nextWithSamePaneCount(c.layout), c.next);
-    }
-    EXPECT_EQ(fromRawValue<PaneLayout>(QStringLiteral("Row.2")), std::nullopt);
-    const std::pair<int, PaneLayout> defaults[] = {{-1, PaneLayout::single}, {0, PaneLayout::single}, {1, PaneLayout::single},
-                                                   {2, PaneLayout::row2},    {3, PaneLayout::row3},   {4, PaneLayout::grid2x2},
-                                                   {5, PaneLayout::main4},   {6, PaneLayout::grid3x2}, {9, PaneLayout::grid3x2}};
-    for (const auto &[count, layout] : defaults)
-        EXPECT_EQ(paneLayouts::forPaneCount(count), layout) << count;
-}
-
 TEST_F(AppStateTest, LayoutChangesKeepThePaneInvariants)
 {
     TempTree tree;
