@@ -3,6 +3,7 @@
 #include "browser/VirtualLocations.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QTimeZone>
 #include <QtTest/QTest>
 
 using namespace wf;
@@ -274,4 +275,43 @@ TEST(ColumnsFoldersFirst, FoldersComeFirstAndFiltersPickFilesByKind)
         EXPECT_EQ(names, c.names) << int(c.filter) << c.ascending;
     }
     platform::DefaultsStore::setShared(nullptr);
+}
+
+TEST(ColumnsNodeListing, TheNewestDateComesFromTheShownItemsAndTheChipsFromTheWholeListing)
+{
+    const QDateTime older = QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc());
+    const QDateTime newer = older.addDays(3);
+    FileItem folder = typed(QStringLiteral("/srv/f"), std::nullopt, true);
+    folder.modifiedDate = older;
+    FileItem photo = typed(QStringLiteral("/srv/p.png"), QStringLiteral("image/png"));
+    photo.modifiedDate = newer;
+    FileItem undated = typed(QStringLiteral("/srv/n.txt"), QStringLiteral("text/plain"));
+    undated.modifiedDate.reset();
+
+    struct Case {
+        QList<FileItem> shown;
+        std::optional<QDateTime> latest;
+    } const cases[] = {{{folder, undated}, older}, {{folder, photo}, newer}, {{undated}, std::nullopt}};
+    for (const Case &c : cases) {
+        ColumnNode node(local(QStringLiteral("/srv")));
+        node.store({folder, photo, undated}, c.shown, QStringLiteral("stale"));
+        EXPECT_EQ(node.latest, c.latest);
+        EXPECT_EQ(node.kinds, (QList<KindFilter>{KindFilter::all, KindFilter::folders, KindFilter::images, KindFilter::documents}));
+        EXPECT_EQ(node.loadError, QStringLiteral("stale"));
+        node.store({}, {});
+        EXPECT_FALSE(node.loadError);
+    }
+}
+
+TEST_F(ColumnChain, ANewSortReordersEveryColumnAndKeepsTheDeepestSelection)
+{
+    select(QStringLiteral("a"), 0);
+    view->selectionChanged({at("a/note.txt"), at("a/x")}, 1, false);
+    pane->setKeepFoldersOnTop(true);
+    pane->setSortAscending(false);
+
+    EXPECT_EQ(shownNames(view->columns()[0]), (QStringList{"z", "a", "other.txt", "file.txt"}));
+    EXPECT_EQ(shownNames(view->columns()[1]), (QStringList{"x", "b", "note.txt"}));
+    EXPECT_EQ(view->columns()[0].selectedURLs, QSet<QUrl>{at("a")});
+    EXPECT_EQ(pane->selection(), (QSet<QUrl>{at("a/note.txt"), at("a/x")}));
 }
