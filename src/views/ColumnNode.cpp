@@ -1,13 +1,15 @@
 #include "views/ColumnNode.h"
 
 #include "browser/BrowserState.h"
+#include "browser/ReleaseOnPool.h"
 
 namespace wf {
 
 void ColumnNode::store(QList<FileItem> listing, QList<FileItem> shownItems, std::optional<QString> error)
 {
-    items = std::move(listing);
-    shown = std::move(shownItems);
+    // A replaced listing of a big folder is freed on the pool, as the pane frees its own.
+    replaceReleasingOld(items, std::move(listing));
+    replaceReleasingOld(shown, std::move(shownItems));
     latest.reset();
     for (const FileItem &item : std::as_const(shown)) {
         if (item.modifiedDate && (!latest || *item.modifiedDate > *latest))

@@ -18,6 +18,7 @@
 #include <QtCore/QHash>
 
 #include <algorithm>
+#include <numeric>
 
 namespace wf {
 
@@ -190,21 +191,26 @@ QCoro::Task<ColumnsView::Listing> ColumnsView::loadItems(QUrl url)
 
 QList<FileItem> ColumnsView::foldersFirst(const QList<FileItem> &items, KindFilter filter) const
 {
-    QList<FileItem> picked;
-    if (filter == KindFilter::all) {
-        picked = items;
+    // One sort of the whole listing as positions: the pane's order restricted to either group
+    // is that group's order, and each record is copied once, straight to its place.
+    QList<qint32> order;
+    if (m_state) {
+        order = m_state->orderedPositions(items);
     } else {
-        picked.reserve(items.size());
-        for (const FileItem &item : items) {
-            if (item.isDirectory || keeps(filter, item))
-                picked.append(item);
-        }
+        order.resize(items.size());
+        std::iota(order.begin(), order.end(), 0);
     }
-    // One sort of both groups: the pane's order restricted to either group is that group's
-    // order, so a stable split afterwards gives each group sorted.
-    QList<FileItem> ordered = m_state ? m_state->orderedListing(std::move(picked)) : std::move(picked);
-    std::stable_partition(ordered.begin(), ordered.end(), [](const FileItem &item) { return item.isDirectory; });
-    return ordered;
+    QList<FileItem> shown;
+    shown.reserve(items.size());
+    for (const qint32 i : std::as_const(order)) {
+        if (items[i].isDirectory)
+            shown.append(items[i]);
+    }
+    for (const qint32 i : std::as_const(order)) {
+        if (!items[i].isDirectory && keeps(filter, items[i]))
+            shown.append(items[i]);
+    }
+    return shown;
 }
 
 QList<FileItem> ColumnsView::shownItems(const QList<FileItem> &items, const ColumnNode &node) const
