@@ -1,5 +1,6 @@
 #include "ColumnsTestSupport.h"
 
+#include "app/AppState.h"
 #include "browser/VirtualLocations.h"
 
 #include <QtCore/QElapsedTimer>
@@ -314,4 +315,30 @@ TEST_F(ColumnChain, ANewSortReordersEveryColumnAndKeepsTheDeepestSelection)
     EXPECT_EQ(shownNames(view->columns()[1]), (QStringList{"x", "b", "note.txt"}));
     EXPECT_EQ(view->columns()[0].selectedURLs, QSet<QUrl>{at("a")});
     EXPECT_EQ(pane->selection(), (QSet<QUrl>{at("a/note.txt"), at("a/x")}));
+}
+
+TEST_F(ColumnChain, ANewRootAsksForKeyboardFocusOnlyInTheWindowsActivePane)
+{
+    const QUrl folder = at("z");
+    AppState window(folder);
+    BrowserState *active = window.activeBrowser();
+    ASSERT_NE(active, nullptr);
+    ASSERT_EQ(active->currentURL(), folder);
+    active->setListedURL(folder); // as its load would
+    BrowserState other(folder);
+    other.setHost(&window);
+    other.setListedURL(folder);
+
+    struct Case {
+        const char *name;
+        BrowserState *pane;
+        int column;
+    } const cases[] = {{"active pane", active, 0}, {"another pane of the window", &other, -1}};
+    for (const Case &c : cases) {
+        ColumnsView columns(c.pane);
+        columns.appear();
+        ASSERT_EQ(columns.columns().size(), 1) << c.name;
+        EXPECT_EQ(columns.keyboard().column, c.column) << c.name;
+        EXPECT_FALSE(columns.keyboard().force) << c.name;
+    }
 }
