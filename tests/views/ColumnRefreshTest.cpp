@@ -201,3 +201,20 @@ TEST_F(ColumnRefresh, AFailedReloadKeepsAGoodListingUnlessTheFolderMoved)
     EXPECT_EQ(view->columns()[1].loadError, platform::PosixError::fromErrno(EIO).description);
     FileItemReader::setListingFaultForTesting({});
 }
+
+TEST_F(ColumnRefresh, TwoRenamesInOneTurnAreBothFollowed)
+{
+    select(QStringLiteral("a"), 0);
+    select(QStringLiteral("a/b"), 1);
+    ASSERT_EQ(run(QStringLiteral("mv"), {tree("a"), tree("first")}).exitCode, 0);
+    ASSERT_EQ(run(QStringLiteral("mv"), {tree("first"), tree("second")}).exitCode, 0);
+    pane->setLastFolderRename(BrowserState::FolderRename{at("a"), at("first"), QUuid::createUuid()});
+    pane->setLastFolderRename(BrowserState::FolderRename{at("first"), at("second"), QUuid::createUuid()});
+
+    ASSERT_TRUE(waitUntil([&] { return urls() == QList<QUrl>{at(""), at("second"), at("second/b")} && !view->columns()[2].items.isEmpty(); }));
+    EXPECT_EQ(selected(0), QSet<QUrl>{at("second")});
+    EXPECT_EQ(selected(1), QSet<QUrl>{at("second/b")});
+    // The first rename's reloads name a place that no column shows any more: dropped.
+    EXPECT_FALSE(view->columns()[1].loadError);
+    EXPECT_EQ(shownNames(view->columns()[1]), (QStringList{"b", "x", "note.txt"}));
+}

@@ -67,20 +67,16 @@ ColumnsView::ColumnsView(BrowserState *state, QWidget *parent) : QWidget(parent)
         },
         Qt::QueuedConnection);
     connect(state, &BrowserState::cloudSyncArrivalsChanged, this, &ColumnsView::cloudItemsArrived, Qt::QueuedConnection);
-    connect(
-        state, &BrowserState::isLoadingChanged, this,
-        [this] {
-            if (m_state)
-                loadingChanged(m_state->isLoading());
-        },
-        Qt::QueuedConnection);
-    connect(
-        state, &BrowserState::lastFolderRenameChanged, this,
-        [this] {
-            if (m_state && m_state->lastFolderRename())
-                applyFolderRename(*m_state->lastFolderRename());
-        },
-        Qt::QueuedConnection);
+    // The flag and the rename are taken as they were set: two renames in one turn are both
+    // applied, in order.
+    connect(state, &BrowserState::isLoadingChanged, this, [this] {
+        const bool loading = m_state->isLoading();
+        QMetaObject::invokeMethod(this, [this, loading] { loadingChanged(loading); }, Qt::QueuedConnection);
+    });
+    connect(state, &BrowserState::lastFolderRenameChanged, this, [this] {
+        if (const std::optional<BrowserState::FolderRename> rename = m_state->lastFolderRename())
+            QMetaObject::invokeMethod(this, [this, rename = *rename] { applyFolderRename(rename); }, Qt::QueuedConnection);
+    });
 
     for (auto signal : {&BrowserState::sortKeyChanged, &BrowserState::sortAscendingChanged,
                         &BrowserState::secondarySortKeyChanged, &BrowserState::secondarySortAscendingChanged,
