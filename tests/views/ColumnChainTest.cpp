@@ -342,3 +342,21 @@ TEST_F(ColumnChain, ANewRootAsksForKeyboardFocusOnlyInTheWindowsActivePane)
         EXPECT_FALSE(columns.keyboard().force) << c.name;
     }
 }
+
+TEST_F(ColumnChain, AColumnAskedToSelectItsFirstItemDoesSoWhenItsListingArrives)
+{
+    select(QStringLiteral("a"), 0);
+    view->gated = true;
+    view->selectionChanged({at("a/x")}, 1, false);
+    ASSERT_EQ(view->columns().size(), 3);
+    view->setSelectsFirstIn(view->columns()[2].id);
+    ASSERT_TRUE(waitUntil([&] { return view->held.size() == 1; }));
+    view->release(at("a/x"));
+    ASSERT_TRUE(waitUntil([&] { return !view->columns()[2].selectedURLs.isEmpty(); }));
+
+    EXPECT_EQ(view->columns()[2].selectedURLs, QSet<QUrl>{at("a/x/x.txt")});
+    EXPECT_EQ(pane->selection(), QSet<QUrl>{at("a/x/x.txt")});
+    ASSERT_TRUE(view->previewItem());
+    EXPECT_EQ(view->previewItem()->url, at("a/x/x.txt"));
+    EXPECT_FALSE(view->selectsFirstIn());
+}
