@@ -144,6 +144,17 @@ inline QStringList lsNames(const QString &folder, bool all)
     return names;
 }
 
+/// A cloud probe whose synced containers live in a fixture folder.
+class ContainerProbe : public platform::CloudProbe
+{
+public:
+    explicit ContainerProbe(QString path) : m_path(std::move(path)) { }
+    QString mobileDocumentsPath() const override { return m_path; }
+
+private:
+    QString m_path;
+};
+
 /// Fakes for every source that is a stand-in: each counts its calls with what it was given and
 /// answers one item named after itself (or what a test put in `answer…`).
 struct SourceFakes {

@@ -21,17 +21,6 @@ QUrl page(const QString &name)
     return local(QStringLiteral("/__wrenfold__/") + name);
 }
 
-/// A cloud probe whose synced containers live in a fixture folder.
-class ContainerProbe : public platform::CloudProbe
-{
-public:
-    explicit ContainerProbe(QString path) : m_path(std::move(path)) { }
-    QString mobileDocumentsPath() const override { return m_path; }
-
-private:
-    QString m_path;
-};
-
 } // namespace
 
 class PaneLoadSources : public LoadTest
