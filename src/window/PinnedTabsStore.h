@@ -1,21 +1,28 @@
 #pragma once
 
+#include "window/FileContextMenuModel.h"
+
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 
 #include <optional>
 
 namespace wf {
 
+/// The text a saved tab location is kept as: the canonical URL, fully encoded, as the app's
+/// JSON codec writes every URL. Pinned tabs and the tab session key their entries by it.
+QString savedLocationString(const QUrl &url);
+
 /// The pinned tabs every window opens with, in order. GUI thread only.
-// TODO(stand-in): saving the entries, pin, unpin and setColor; the entries live in memory
+// TODO(stand-in): saving the entries under "Wrenfold.pinnedTabs"; they live in memory
 class PinnedTabsStore : public QObject
 {
     Q_OBJECT
 public:
     struct Entry {
-        QString urlString;               ///< the tab's URL as text
+        QString urlString;               ///< savedLocationString() of the tab's URL
         std::optional<QString> colorRaw; ///< the raw name of the tab's colour
         friend bool operator==(const Entry &, const Entry &) = default;
     };
@@ -24,6 +31,14 @@ public:
 
     const QList<Entry> &entries() const { return m_entries; }
     void setEntries(const QList<Entry> &entries);
+
+    /// Records the URL with its colour: the entry of that URL takes the colour, else a new
+    /// entry is appended.
+    void pin(const QUrl &url, const std::optional<FileContextMenuModel::TagColor> &color);
+    /// Removes the entries of that URL.
+    void unpin(const QUrl &url);
+    /// The colour of the entry of that URL; nothing when none has it.
+    void setColor(const std::optional<FileContextMenuModel::TagColor> &color, const QUrl &url);
 
 Q_SIGNALS:
     void entriesChanged();
