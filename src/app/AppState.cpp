@@ -63,9 +63,9 @@ std::optional<QUrl> parsedURL(const QString &text)
 
 } // namespace
 
-AppState::AppState(const std::optional<QUrl> &url, QObject *parent)
+AppState::AppState(const std::optional<QUrl> &url, QObject *parent, TabGroupStore *groupStore)
     : PaneHost(parent)
-    , m_groupStore(&TabGroupStore::shared())
+    , m_groupStore(groupStore ? groupStore : &TabGroupStore::shared())
     , m_collapsedSidebarSections(storedCollapsedSidebarSections())
     , m_sidebarWidth(storedSidebarWidth(platform::DefaultsStore::shared()))
     , m_previewWidth(storedPreviewWidth(platform::DefaultsStore::shared()))
@@ -153,11 +153,6 @@ PaneSlot *AppState::makeSlot(BrowserState *browser, bool focused)
     auto *slot = new PaneSlot(browser, this);
     slot->setFocused(focused);
     return slot;
-}
-
-void AppState::attachTab(BrowserState *tab)
-{
-    tab->setHost(this);
 }
 
 // ---- Field setters -----------------------------------------------------------------------------
@@ -638,16 +633,6 @@ bool AppState::isRestorableLocation(const QUrl &url)
 }
 
 // ---- The pane's view of its window -------------------------------------------------------------
-
-void AppState::selectTab(const QUuid &id)
-{
-    for (const BrowserState *tab : std::as_const(m_tabs)) {
-        if (tab->id() == id) {
-            setActiveTabID(id);
-            return;
-        }
-    }
-}
 
 void AppState::raiseWindow()
 {

@@ -7,6 +7,8 @@
 #include "sidebar/SidebarLayoutDraft.h"
 #include "window/LayoutMode.h"
 #include "window/PaneLayout.h"
+#include "window/FileContextMenuModel.h"
+#include "window/TabGroups.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPointer>
@@ -30,6 +32,7 @@ class PaneSlot;
 namespace platform {
 class DefaultsStore;
 }
+struct TabGroup;
 class TabGroupStore;
 class TreeStore;
 
@@ -49,12 +52,17 @@ public:
         int right = 0;
         friend bool operator==(const ComparisonPair &, const ComparisonPair &) = default;
     };
-    // TODO(stand-in): the request records' contents and operations (window requests and sheets,
-    // tab groups in a window); each is a request with an identity so far
+    /// What the tab-group editor edits: a new group made from tab `id`, or group `id`.
     struct TabGroupEditorTarget {
+        enum class Kind { newGroup, edit };
+        Kind kind = Kind::newGroup;
         QUuid id;
+        static TabGroupEditorTarget forNewGroup(const QUuid &tabID) { return {Kind::newGroup, tabID}; }
+        static TabGroupEditorTarget forGroup(const QUuid &groupID) { return {Kind::edit, groupID}; }
         friend bool operator==(const TabGroupEditorTarget &, const TabGroupEditorTarget &) = default;
     };
+    // TODO(stand-in): the request records' contents and operations (window requests and sheets);
+    // each is a request with an identity so far
     struct OrganizeRequest {
         QUuid id;
         friend bool operator==(const OrganizeRequest &, const OrganizeRequest &) = default;
@@ -73,8 +81,10 @@ public:
     using ConfigurePane = std::function<void(BrowserState *)>;
 
     /// Builds the window's state: pinned tabs, then one tab at `url` (the start folder when
-    /// none), one pane showing the active tab, then a workspace left pending for it.
-    explicit AppState(const std::optional<QUrl> &url = std::nullopt, QObject *parent = nullptr);
+    /// none), one pane showing the active tab, then a workspace left pending for it. The tab
+    /// groups come from `groupStore` (not owned), TabGroupStore::shared() when none is given.
+    explicit AppState(const std::optional<QUrl> &url = std::nullopt, QObject *parent = nullptr,
+                      TabGroupStore *groupStore = nullptr);
     ~AppState() override;
 
     /// Whether some window holds the tab session. Process-wide.
@@ -97,6 +107,69 @@ public:
     TabGroupStore *groupStore() const { return m_groupStore; }
     const std::optional<TabGroupEditorTarget> &tabGroupEditor() const { return m_tabGroupEditor; }
     void setTabGroupEditor(const std::optional<TabGroupEditorTarget> &target);
+
+    // ---- Tab operations -------------------------------------------------------------------
+    // Each keeps pinned tabs first and ungrouped, every group's tabs together and at least one
+    // tab; one whose tab or group is unknown, or whose conditions fail, changes nothing and
+    // records no session.
+
+    /// Activates the tab at `index`; an index outside the tabs changes nothing.
+    void selectTabAt(int index);
+    /// The neighbouring tab, wrapping; nothing with fewer than two tabs.
+    void selectNextTab();
+    void selectPreviousTab();
+    /// Closes one unpinned tab, never the only one; the active tab's left neighbour (or the
+    /// new first tab) takes over when the active tab closes.
+    void closeTab(const QUuid &id);
+    /// Closes the unpinned tabs of `tabs`; when the active tab was among them, `keeping` becomes
+    /// active.
+    void closeTabs(const QList<BrowserState *> &tabs, const QUuid &keeping);
+    void closeOtherTabs(const QUuid &keeping);
+    /// Keeps the pinned tabs and replaces every other by one new tab at the start folder.
+    void closeAllTabs();
+    /// Makes the tab the last pinned tab and records its location and colour.
+    void pinTab(const QUuid &id);
+    /// Removes the record of the location it was pinned at, wherever it shows now.
+    void unpinTab(const QUuid &id);
+    void orderPinnedTabsFirst();
+    /// Also kept for the location of a pinned tab.
+    void setTabColor(const std::optional<FileContextMenuModel::TagColor> &color, const QUuid &id);
+    /// The positions the tab may move within: its group, or its run of ungrouped tabs after
+    /// the pinned ones. None for an unknown or pinned tab.
+    std::optional<TabGroups::ClosedRange> moveRange(const QUuid &tabID) const;
+    /// Moves the tab to `index`, clamped to its move range.
+    void moveTab(const QUuid &id, int index);
+
+    // ---- Tab groups -----------------------------------------------------------------------
+
+    /// "Wrenfold.settings.tabGroups"; on when absent.
+    static bool tabGroupsEnabled();
+    /// Whether a tab at `url` may belong to a group: a device or in-app server location, or a
+    /// file URL outside the app's own pages.
+    static bool isGroupableLocation(const QUrl &url);
+    /// Gives the tab the group its folder belongs to, moving it next to the group's other tabs.
+    void assignTabGroup(BrowserState *tab);
+    /// Clears group ids that are stale or on pinned tabs, then puts each group's tabs together.
+    void normalizeTabGroups();
+    /// Unfolds the collapsed group of the active tab.
+    void expandActiveTabGroup();
+    std::optional<TabGroup> tabGroup(const std::optional<QUuid> &id) const;
+    /// The group's tabs, in tab order.
+    QList<BrowserState *> tabsInGroup(const QUuid &groupID) const;
+    /// A new group holding the tab's folder; its id, or none when the tab cannot be grouped.
+    std::optional<QUuid> createTabGroup(const QString &name, FileContextMenuModel::TagColor color, const QUuid &fromTab);
+    /// Gives the tab's folder to the group: every tab of the window there joins it.
+    void addTabToGroup(const QUuid &tabID, const QUuid &groupID);
+    /// Takes the tab's folder out of its group: every tab of the window there leaves it.
+    void removeTabFromGroup(const QUuid &tabID);
+    void updateTabGroup(const QUuid &groupID, const QString &name, FileContextMenuModel::TagColor color);
+    /// Collapsing the active tab's group activates another visible tab first, and is refused
+    /// when there is none.
+    void setTabGroupCollapsed(const QUuid &groupID, bool collapsed);
+    /// Deletes the group; its tabs stay open.
+    void ungroupTabGroup(const QUuid &groupID);
+    /// Closes this window's tabs of the group; the group stays stored.
+    void closeTabGroup(const QUuid &groupID);
 
     // ---- Sidebar, preview and layout geometry ---------------------------------------------
 
@@ -234,13 +307,9 @@ public:
     static double storedGalleryInfoWidth(const platform::DefaultsStore &defaults);
     static QSet<QString> storedCollapsedSidebarSections();
 
-    /// Makes `tab` one of this window's panes.
-    // TODO(stand-in): its navigation hook and assignTabGroup (tabs and tab groups in a window)
+    /// Makes `tab` one of this window's panes: its host, its navigation hook (regroup, then
+    /// record the session) and its group.
     void attachTab(BrowserState *tab);
-    // TODO(stand-in): tab groups in a window
-    void assignTabGroup(BrowserState *tab) { Q_UNUSED(tab); }
-    void normalizeTabGroups() { }
-    void expandActiveTabGroup() { }
     // TODO(stand-in): writing the tab session (window accessor, layout geometry and session restore)
     void syncSession() { ++m_sessionSyncs; }
     int sessionSyncCountForTesting() const { return m_sessionSyncs; }
@@ -252,17 +321,10 @@ public:
 
     // ---- The pane's view of its window ----------------------------------------------------
 
-    // TODO(stand-in): opening a tab (tabs of a window)
-    void addTab(const QUrl &url) override { Q_UNUSED(url); }
-    // TODO(stand-in): switching and closing tabs (tabs of a window); they change nothing yet
-    void selectNextTab() { }
-    void selectPreviousTab() { }
-    void closeTab(const QUuid &id) { Q_UNUSED(id); }
-    void closeTabs(const QList<BrowserState *> &tabs, const QUuid &keeping) { Q_UNUSED(tabs); Q_UNUSED(keeping); }
-    void closeOtherTabs(const QUuid &keeping) { Q_UNUSED(keeping); }
-    void closeAllTabs() { }
+    /// A new active tab at the end, or just after its group's tabs; an empty URL opens the
+    /// start folder.
+    void addTab(const QUrl &url) override;
     void requestBatchRename(const BatchRenameRequest &request) override { setPendingBatchRename(request); }
-    // TODO(stand-in): recording the tab session (tabs of a window)
     void selectTab(const QUuid &id) override;
     /// Brings this window forward as the registry's activate() does, with its active tab.
     void raiseWindow() override;
@@ -303,6 +365,14 @@ Q_SIGNALS:
 private:
     BrowserState *makePane(const QUrl &url, QObject *owner);
     PaneSlot *makeSlot(BrowserState *browser, bool focused);
+    BrowserState *tabWithID(const QUuid &id) const;
+    int indexOfTab(const QUuid &id) const;
+    /// A new tab at the start folder, attached.
+    BrowserState *makeStartTab();
+    /// Frees tabs no longer listed, once their hooks are gone.
+    void dropTabs(const QList<BrowserState *> &tabs);
+    void updateGroup(const QUuid &groupID, const std::function<void(TabGroup &)> &change);
+    void regroupAllTabs();
 
     QList<BrowserState *> m_tabs;
     QUuid m_activeTabID;

@@ -182,10 +182,16 @@ TEST_F(CommandContextTest, WindowCommandsWithAndWithoutAWindowState)
         {"global new window", CommandID::globalNewWindow, {}, {"bridge opens"}, 0, {"bridge opens"}, 0},
         {"global reveal download", CommandID::globalRevealDownload, {}, none, 0, none, 0},
         {"global drawer", CommandID::globalDrawer, {}, none, 0, none, 0},
-        {"new tab", CommandID::newTab, {}, none, 0, none, 0},
+        {"new tab", CommandID::newTab, {}, {"tabs 2"}, 0, none, 0},
         {"next tab", CommandID::nextTab, {}, none, 0, none, 0},
         {"previous tab", CommandID::previousTab, {}, none, 0, none, 0},
         {"close tab, no registered window: the last tab stays", CommandID::closeTab, {}, none, 0, none, 0},
+        {"close tab, the active tab pinned", CommandID::closeTab,
+         [](AppState &state, platform::DefaultsStore &) {
+             addSecondTab(state);
+             state.activeTab()->setIsPinned(true);
+         },
+         none, 0, none, 0},
         {"close other tabs, one tab", CommandID::closeOtherTabs, {}, none, 1, none, 1},
         {"close other tabs, the other pinned", CommandID::closeOtherTabs,
          [](AppState &state, platform::DefaultsStore &) {
@@ -194,10 +200,16 @@ TEST_F(CommandContextTest, WindowCommandsWithAndWithoutAWindowState)
          },
          none, 1, none, 1},
         {"close other tabs, another unpinned", CommandID::closeOtherTabs,
-         [](AppState &state, platform::DefaultsStore &) { addSecondTab(state); }, none, 0, none, 1},
+         [](AppState &state, platform::DefaultsStore &) { addSecondTab(state); }, {"tabs 1"}, 0, none, 1},
         {"close tabs to the right, the last tab active", CommandID::closeTabsToRight, {}, none, 1, none, 1},
+        {"close tabs to the right, the last of two active", CommandID::closeTabsToRight,
+         [](AppState &state, platform::DefaultsStore &) {
+             addSecondTab(state);
+             state.selectTab(state.tabs().last()->id());
+         },
+         none, 1, none, 1},
         {"close tabs to the right, an unpinned tab after it", CommandID::closeTabsToRight,
-         [](AppState &state, platform::DefaultsStore &) { addSecondTab(state); }, none, 0, none, 1},
+         [](AppState &state, platform::DefaultsStore &) { addSecondTab(state); }, {"tabs 1"}, 0, none, 1},
         {"close all tabs, one unpinned", CommandID::closeAllTabs, {}, none, 0, none, 1},
         {"close all tabs, every tab pinned", CommandID::closeAllTabs,
          [](AppState &state, platform::DefaultsStore &) {
