@@ -50,17 +50,6 @@ void assign(AppState *self, T &field, const T &value, Signal changed)
     Q_EMIT(self->*changed)();
 }
 
-/// A URL parsed from saved text the strict way: none for an empty or malformed string.
-std::optional<QUrl> parsedURL(const QString &text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
-}
-
 } // namespace
 
 AppState::AppState(const std::optional<QUrl> &url, QObject *parent, TabGroupStore *groupStore)
@@ -77,7 +66,7 @@ AppState::AppState(const std::optional<QUrl> &url, QObject *parent, TabGroupStor
     QList<BrowserState *> pinned;
     const QList<PinnedTabsStore::Entry> entries = PinnedTabsStore::shared().entries();
     for (const PinnedTabsStore::Entry &entry : entries) {
-        const std::optional<QUrl> pinnedURL = parsedURL(entry.urlString);
+        const std::optional<QUrl> pinnedURL = savedLocation(entry.urlString);
         if (!pinnedURL)
             continue;
         BrowserState *tab = makePane(*pinnedURL, this);
@@ -579,7 +568,7 @@ void AppState::applyPaneFolders(PaneLayout layout, const QStringList &folders, b
     QList<std::optional<QUrl>> usable;
     bool anyUsable = false;
     for (const QString &folder : folders) {
-        std::optional<QUrl> url = parsedURL(folder);
+        std::optional<QUrl> url = savedLocation(folder);
         if (url && !isRestorableLocation(*url))
             url.reset();
         anyUsable = anyUsable || url.has_value();

@@ -20,17 +20,6 @@ namespace {
 const QString kTabGroupsKey = QStringLiteral("Wrenfold.settings.tabGroups");
 const QString kPagesPrefix = QStringLiteral("/__wrenfold__/");
 
-/// A saved location text read back: none for an empty or malformed string.
-std::optional<QUrl> savedLocation(const std::optional<QString> &text)
-{
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    const QUrl url(*text, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
-}
-
 TabGroups::GroupIDs groupIDs(const QList<BrowserState *> &tabs)
 {
     TabGroups::GroupIDs ids;
@@ -238,7 +227,7 @@ void AppState::unpinTab(const QUuid &id)
     if (!tab || !tab->isPinned())
         return;
     // The entry is the one of the folder it was pinned at, wherever the tab went since.
-    if (const std::optional<QUrl> pinnedAt = savedLocation(tab->pinnedKey()))
+    if (const std::optional<QUrl> pinnedAt = savedLocation(tab->pinnedKey().value_or(QString())))
         PinnedTabsStore::shared().unpin(*pinnedAt);
     tab->setIsPinned(false);
     tab->setPinnedKey(std::nullopt);
@@ -264,7 +253,7 @@ void AppState::setTabColor(const std::optional<FileContextMenuModel::TagColor> &
     tab->setTabColor(color);
     if (!tab->isPinned())
         return;
-    if (const std::optional<QUrl> pinnedAt = savedLocation(tab->pinnedKey()))
+    if (const std::optional<QUrl> pinnedAt = savedLocation(tab->pinnedKey().value_or(QString())))
         PinnedTabsStore::shared().setColor(color, *pinnedAt);
 }
 

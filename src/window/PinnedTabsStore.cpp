@@ -22,6 +22,16 @@ QString savedLocationString(const QUrl &url)
     return QString::fromLatin1(platform::canonicalUrl(url).toEncoded(QUrl::FullyEncoded));
 }
 
+std::optional<QUrl> savedLocation(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
 PinnedTabsStore &PinnedTabsStore::shared()
 {
     static PinnedTabsStore *store = new PinnedTabsStore; // lives as long as the process

@@ -14,6 +14,8 @@ namespace wf {
 /// The text a saved tab location is kept as: the canonical URL, fully encoded, as the app's
 /// JSON codec writes every URL. Pinned tabs and the tab session key their entries by it.
 QString savedLocationString(const QUrl &url);
+/// A saved location text read back the strict way: none for an empty or malformed string.
+std::optional<QUrl> savedLocation(const QString &text);
 
 /// The pinned tabs every window opens with, in order. GUI thread only.
 // TODO(stand-in): saving the entries under "Wrenfold.pinnedTabs"; they live in memory
