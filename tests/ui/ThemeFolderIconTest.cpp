@@ -134,18 +134,24 @@ TEST_F(ThemeFolderIconTest, ThreadsSeeOnlyThemesThatWereInForce)
     const IconImage plain = folderIcon();
 
     std::atomic<bool> stop{false};
+    std::atomic<int> started{0};
     std::vector<std::thread> workers;
     std::vector<QList<IconImage>> seen(4);
     for (size_t n = 0; n < seen.size(); ++n) {
         workers.emplace_back([&, n] {
-            while (!stop.load()) {
+            ++started;
+            // At least one round each, however late the thread gets to run.
+            do {
                 seen[n].append(ThemeService::tintedFolderIcon());
                 if (std::optional<IconImage> like = ThemeService::tintedFolderLikeIcon(plain))
                     seen[n].append(*like);
                 (void)ThemeService::shared().colors();
-            }
+            } while (!stop.load());
         });
     }
+    // On a busy machine the switches below could all be over before a thread runs.
+    while (started.load() < int(seen.size()))
+        std::this_thread::yield();
     for (int round = 0; round < 60; ++round) {
         ThemeService::shared().apply(*AppTheme::named(QLatin1String(ids[round % 3])));
         if (round % 4 == 0)
