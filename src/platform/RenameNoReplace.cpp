@@ -3,6 +3,8 @@
 #include "platform/Paths.h"
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,7 +33,22 @@ bool isCaseChangeOfSameItem(const QString &from, const QString &to, const QByteA
     struct stat x {}, y {};
     if (::lstat(fromBytes.constData(), &x) != 0 || ::lstat(toBytes.constData(), &y) != 0)
         return false;
-    return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    if (x.st_dev == y.st_dev && x.st_ino == y.st_ino)
+        return true;
+    // FUSE may number one item differently under two spellings: then the folder must hold no
+    // other entry that the new spelling could name.
+    const std::optional<QByteArray> folder = nativePath(deletingLastPathComponent(from));
+    DIR *listing = folder ? ::opendir(folder->constData()) : nullptr;
+    if (!listing)
+        return false;
+    bool onlyOurs = true;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QString name = pathFromNative(entry->d_name, qsizetype(std::strlen(entry->d_name)));
+        if (name != a && name.compare(b, Qt::CaseInsensitive) == 0)
+            onlyOurs = false;
+    }
+    ::closedir(listing);
+    return onlyOurs;
 }
 
 std::expected<void, PosixError> renameFolderOverClaim(const char *from, const char *to)
@@ -88,7 +105,7 @@ std::expected<void, PosixError> renameNoReplace(const QString &from, const QStri
     if (::renameat2(AT_FDCWD, fromBytes->constData(), AT_FDCWD, toBytes->constData(), RENAME_NOREPLACE) == 0)
         return {};
     const int code = errno;
-    if (code == EEXIST && isCaseChangeOfSameItem(from, to, *fromBytes, *toBytes)) {
+    if ((code == EEXIST || code == EINVAL) && isCaseChangeOfSameItem(from, to, *fromBytes, *toBytes)) {
         if (::rename(fromBytes->constData(), toBytes->constData()) != 0)
             return failure(errno);
         return {};
