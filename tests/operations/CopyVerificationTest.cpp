@@ -3,7 +3,9 @@
 #include "network/MountTable.h"
 #include "operations/CopyVerification.h"
 #include "platform/DefaultsStore.h"
+#include "operations/ChunkedCopier.h"
 #include "support/FakeSysfs.h"
+#include "support/SshfsMount.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +93,30 @@ TEST(CopyVerification, judgesNetworkAndRemovableVolumesByTheNearestExistingAnces
     MountTable::setShared(&unreadable);
     EXPECT_FALSE(CopyVerification::isExternalOrNetwork(at[QStringLiteral("nfs")], sys.root));
     MountTable::setShared(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CopyVerification, anSshfsMountCountsAsNetworkAndTakesACopy)
+{
+    SshfsMount mount;
+    if (!mount.skipReason.isEmpty())
+        GTEST_SKIP() << mount.skipReason.toStdString();
+    MountTable::shared().invalidate();
+    EXPECT_TRUE(CopyVerification::isExternalOrNetwork(mount.mountDir));
+    EXPECT_TRUE(CopyVerification::isExternalOrNetwork(mount.mountDir + QStringLiteral("/not/made/yet")));
+    EXPECT_FALSE(CopyVerification::isExternalOrNetwork(sandboxDir()));
+
+    // No unnamed files over sshfs: the copy goes by a hidden name, verified.
+    TempTree tree;
+    const QString source = tree.file(QStringLiteral("notes.txt"), QByteArray(3 * 1048576 + 7, 'n'));
+    const auto copied = ChunkedCopier::copy(source, mount.mountDir + QStringLiteral("/notes.txt"), true, {});
+    ASSERT_TRUE(copied) << copied.error().description().toStdString();
+    EXPECT_EQ(run(QStringLiteral("cmp"), {source, mount.exportDir + QStringLiteral("/notes.txt")}).exitCode, 0);
+    EXPECT_EQ(QDir(mount.exportDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("notes.txt")});
 }
 
 } // namespace
