@@ -511,6 +511,16 @@ TEST(ChunkedCopier, aMissingSourceCreatesNothing)
     }
 }
 
+TEST(ChunkedCopier, aTopLevelPathShowingAnUndecodableByteIsRefused)
+{
+    TempTree tree;
+    const QString shown = tree.file(QStringLiteral("bad\uFFFDname"), "x");
+    const auto result = ChunkedCopier::copy(shown, tree(QStringLiteral("out/copy")), false, {});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, CopyError::Kind::sourceUnreadable);
+    EXPECT_FALSE(QFileInfo::exists(tree(QStringLiteral("out"))));
+}
+
 TEST(ChunkedCopier, removePartialCopyRemovesATreeWithoutFollowingLinks)
 {
     TempTree tree;
