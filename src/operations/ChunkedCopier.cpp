@@ -426,6 +426,7 @@ std::expected<void, CopyError> copyData(const DataCopy &job, const Hooks &hooks)
                  .arg(job.expectedSize)}));
     }
     if (job.verify) {
+        buffer = QByteArray(); // about one chunk per call: the read-back has its own
         // Drop the cached pages so that the read-back comes from the device.
         (void)::posix_fadvise(job.destination, 0, 0, POSIX_FADV_DONTNEED);
         if (auto checked = readBack(job, finish(digest), hooks); !checked)
