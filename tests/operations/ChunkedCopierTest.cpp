@@ -70,9 +70,11 @@ std::optional<QString> nextName(const QString &taken)
 struct Recorder {
     std::vector<qint64> copied;
     std::vector<qint64> verified;
+    int pauses = 0;
     ChunkedCopier::Hooks hooks()
     {
         ChunkedCopier::Hooks h;
+        h.pausePoint = [this] { ++pauses; };
         h.copyProgress = [this](qint64 n) { copied.push_back(n); };
         h.verifyProgress = [this](qint64 n) { verified.push_back(n); };
         h.freeName = nextName;
@@ -177,6 +179,9 @@ TEST_P(FileTable, copiesBytesAndReportsEveryChunk)
         EXPECT_EQ(recorder.copied[i], kMiB) << "chunk " << i;
     EXPECT_EQ(sum(recorder.verified), verify ? fileCase.size : 0);
     EXPECT_EQ(recorder.verified.size(), verify ? recorder.copied.size() : 0u);
+    // Before the first chunk and after each one, of the copy and of the read-back.
+    const int chunks = int(recorder.copied.size());
+    EXPECT_EQ(recorder.pauses, (chunks + 1) * (verify ? 2 : 1));
     EXPECT_EQ(entries(tree(QStringLiteral("out/deeper"))), QStringList{QStringLiteral("data.bin")});
 }
 
@@ -390,6 +395,25 @@ TEST(ChunkedCopier, neverReplacesAnItemAtTheDestination)
             EXPECT_EQ(run(QStringLiteral("cmp"), {source, copied}).exitCode, 0);
             EXPECT_EQ(entries(tree(QStringLiteral("out"))), (QStringList{QStringLiteral("name copy.ext"), QStringLiteral("name.ext")}));
         }
+    }
+}
+
+TEST(ChunkedCopier, neverMergesIntoAnExistingFolder)
+{
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "folder onto a folder" : "file onto a folder");
+        TempTree tree;
+        const QString item = folder ? tree.dir(QStringLiteral("src/name.ext")) : tree.file(QStringLiteral("src/name.ext"), "mine");
+        if (folder)
+            tree.file(QStringLiteral("src/name.ext/same.txt"), "mine");
+        const QString theirs = tree.file(QStringLiteral("out/name.ext/same.txt"), "theirs");
+        const auto result = folder ? ChunkedCopier::copyFolder(item, tree(QStringLiteral("out/name.ext")), true, Recorder().hooks())
+                                   : ChunkedCopier::copy(item, tree(QStringLiteral("out/name.ext")), true, Recorder().hooks());
+        ASSERT_TRUE(result) << result.error().description().toStdString();
+        EXPECT_EQ(result->landedAt, tree(QStringLiteral("out/name copy.ext")));
+        EXPECT_EQ(readAll(theirs), "theirs");
+        EXPECT_EQ(entries(tree(QStringLiteral("out/name.ext"))), QStringList{QStringLiteral("same.txt")});
+        EXPECT_EQ(entries(tree(QStringLiteral("out"))), (QStringList{QStringLiteral("name copy.ext"), QStringLiteral("name.ext")}));
     }
 }
 
