@@ -64,6 +64,10 @@ struct CopyError {
 /// verified. When the name is taken by then, Hooks::freeName picks the next one. A failed or
 /// cancelled call removes what it created (and nothing else), so the caller removes nothing.
 ///
+/// A verified copy drops its cached pages after the flush and after every chunk read back, so
+/// that the read-back comes from the device; a network file system may still answer it from
+/// the client's cache.
+///
 /// Blocking calls for a worker thread, never the GUI thread. Nothing is shared between calls.
 class ChunkedCopier
 {
