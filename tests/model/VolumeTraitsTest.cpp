@@ -1,6 +1,7 @@
 #include "model/VolumeTraits.h"
 
 #include "network/MountTable.h"
+#include "support/FakeSysfs.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,24 +10,7 @@
 
 using namespace wf;
 
-namespace {
-
-// A sysfs tree as the kernel lays it out: /sys/dev/block/M:m links into /sys/devices, and a
-// partition's "removable" flag lives on its disk.
-struct FakeSysfs {
-    wf::test::TempTree tree;
-    QString root = tree.dir(QStringLiteral("sys"));
-
-    void disk(const QString &devicePath, const char *removable, const QString &partitionNumber, const QString &partitionPath)
-    {
-        tree.file(QStringLiteral("sys/devices/") + devicePath + QStringLiteral("/removable"), removable);
-        tree.dir(QStringLiteral("sys/devices/") + devicePath + u'/' + partitionPath);
-        tree.symlink(QStringLiteral("sys/dev/block/") + partitionNumber,
-                     QStringLiteral("../../devices/") + devicePath + u'/' + partitionPath);
-    }
-};
-
-} // namespace
+using wf::test::FakeSysfs;
 
 TEST(VolumeTraits, RemovableBlockDevices)
 {
