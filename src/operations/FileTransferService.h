@@ -118,13 +118,14 @@ public:
     // ---- Progress sampling --------------------------------------------------------------------
 
     /// The counters where the workers of a listed operation add the bytes they write and
-    /// verify, from any thread; the sampler moves them into the items four times a second.
-    /// For an id not listed, a counter nobody reads.
+    /// verify. Asked for on the GUI thread, added to from any thread; the sampler moves them
+    /// into the items four times a second. For an id not listed, a counter nobody reads.
     std::shared_ptr<TransferTally> tally(const QUuid &id);
     /// Starts the 0.25 s sampler unless it runs.
     void startSampler();
     /// Stops the sampler, unless an operation is running.
     void stopSampler();
+    /// From startSampler() until stopSampler() finds nothing running.
     bool isSamplerRunning() const { return m_samplerTimer != nullptr; }
     /// One sampler tick: the tallies of running operations go into their first item in
     /// progress, and each running operation gets one smoothed throughput sample. Emits
