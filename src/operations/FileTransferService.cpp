@@ -412,21 +412,28 @@ void FileTransferService::measureItems(const QUuid &id, const QList<QUrl> &urls)
                                    return sizes;
                                })
         .then(this, [this, id](const QList<qint64> &sizes) {
-            const qsizetype index = indexOf(id);
-            if (index < 0)
-                return;
-            FileTransferOperation &operation = m_operations[index];
-            bool changed = false;
-            for (qsizetype i = 0; i < sizes.size() && i < operation.items.size(); ++i) {
-                FileTransferItem &item = operation.items[i];
-                const qint64 size = sizes.at(i);
-                changed |= std::exchange(item.totalBytes, size) != size;
-                if (item.status == FileTransferItemStatus::completed)
-                    changed |= std::exchange(item.bytesTransferred, size) != size;
-            }
-            if (changed)
-                Q_EMIT operationsChanged();
+            // A measurement that ended before then() was attached would land right inside the
+            // caller's start(); the sizes come on a later turn, the same way every time.
+            QMetaObject::invokeMethod(this, [this, id, sizes] { applySizes(id, sizes); }, Qt::QueuedConnection);
         });
+}
+
+void FileTransferService::applySizes(const QUuid &id, const QList<qint64> &sizes)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return;
+    FileTransferOperation &operation = m_operations[index];
+    bool changed = false;
+    for (qsizetype i = 0; i < sizes.size() && i < operation.items.size(); ++i) {
+        FileTransferItem &item = operation.items[i];
+        const qint64 size = sizes.at(i);
+        changed |= std::exchange(item.totalBytes, size) != size;
+        if (item.status == FileTransferItemStatus::completed)
+            changed |= std::exchange(item.bytesTransferred, size) != size;
+    }
+    if (changed)
+        Q_EMIT operationsChanged();
 }
 
 void FileTransferService::append(FileTransferOperation operation)

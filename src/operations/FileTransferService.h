@@ -270,6 +270,7 @@ private:
     /// Measures each item's source off the GUI thread and lands the sizes on the items the
     /// operation still has (a completed one's bytes written too).
     void measureItems(const QUuid &id, const QList<QUrl> &urls);
+    void applySizes(const QUuid &id, const QList<qint64> &sizes);
     void prune();
     void wake(const QUuid &id);
     void setOperations(QList<FileTransferOperation> operations);
