@@ -24,6 +24,13 @@ FileTransferService *g_installed = nullptr;
 // How many finished operations stay listed for the island and the activity rows.
 constexpr int kKeptFinished = 20;
 
+// Four ticks a second keep the island and the Dock tile live without redrawing per chunk.
+constexpr std::chrono::milliseconds kSamplerInterval{250};
+// 15 s of history at four ticks a second.
+constexpr qsizetype kKeptSamples = 60;
+// How long a finished island stays before it goes.
+constexpr std::chrono::seconds kAutoDismissDelay{4};
+
 QUrl parentURL(const QUrl &url)
 {
     if (const std::optional<QString> path = platform::localPath(url))
@@ -50,10 +57,31 @@ struct FileTransferService::Park {
     void await_resume() const noexcept { }
 };
 
+// Holds back islandStateChanged() until a call's writes are all made, so that a call that
+// moves several fields (a collapse that marks failures seen and lingers) never shows the
+// island blinking in between.
+struct FileTransferService::IslandStateBatch {
+    FileTransferService &service;
+
+    explicit IslandStateBatch(FileTransferService &owner) : service(owner) { ++service.m_islandBatchDepth; }
+    ~IslandStateBatch()
+    {
+        if (--service.m_islandBatchDepth == 0)
+            service.updateIslandState();
+    }
+    IslandStateBatch(const IslandStateBatch &) = delete;
+    IslandStateBatch &operator=(const IslandStateBatch &) = delete;
+};
+
 FileTransferService::FileTransferService(std::shared_ptr<platform::TimeSource> time, QObject *parent)
     : QObject(parent), m_time(std::move(time)), m_startDate(QDateTime::currentDateTimeUtc()),
       m_startInstant(m_time->now())
 {
+    // Every field the island's state reads announces its own changes; the state follows them.
+    for (auto changed : {&FileTransferService::operationsChanged, &FileTransferService::preparingCountChanged,
+                         &FileTransferService::seenFailuresChanged, &FileTransferService::isIslandExpandedChanged,
+                         &FileTransferService::islandLingerChanged, &FileTransferService::pendingConflictChanged})
+        connect(this, changed, this, &FileTransferService::updateIslandState);
 }
 
 FileTransferService::~FileTransferService()
@@ -78,7 +106,12 @@ void FileTransferService::setShared(FileTransferService *service)
 
 QDateTime FileTransferService::now() const
 {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(m_time->now() - m_startInstant);
+    return dateAt(m_time->now());
+}
+
+QDateTime FileTransferService::dateAt(std::chrono::nanoseconds instant) const
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(instant - m_startInstant);
     return m_startDate.addMSecs(elapsed.count());
 }
 
@@ -115,8 +148,17 @@ void FileTransferService::setSeenFailures(QSet<QUuid> ids)
 
 void FileTransferService::setIslandExpanded(bool expanded)
 {
-    if (std::exchange(m_isIslandExpanded, expanded) != expanded)
-        Q_EMIT isIslandExpandedChanged();
+    if (m_isIslandExpanded == expanded)
+        return;
+    const IslandStateBatch batch(*this);
+    markFailuresSeen();
+    m_isIslandExpanded = expanded;
+    Q_EMIT isIslandExpandedChanged();
+    // A collapsed island stays a while before it goes.
+    if (!expanded && !m_operations.isEmpty() && !anyUnfinished()) {
+        setIslandLinger(true);
+        scheduleAutoDismiss();
+    }
 }
 
 void FileTransferService::setIslandHosts(int count)
@@ -137,6 +179,195 @@ void FileTransferService::setPendingConflict(std::optional<TransferConflict> con
         return;
     m_pendingConflict = std::move(conflict);
     Q_EMIT pendingConflictChanged();
+}
+
+// ---- Island ------------------------------------------------------------------------------------
+
+bool FileTransferService::islandState() const
+{
+    if (m_operations.isEmpty() && m_preparingCount == 0 && !m_pendingConflict)
+        return false;
+    if (m_preparingCount > 0 || m_pendingConflict || m_islandLinger)
+        return true;
+    if (m_isIslandExpanded && !m_operations.isEmpty())
+        return true;
+    if (anyUnfinished())
+        return true;
+    return unseenFailure() != nullptr;
+}
+
+void FileTransferService::updateIslandState()
+{
+    if (m_islandBatchDepth > 0)
+        return;
+    const bool shown = islandState();
+    if (std::exchange(m_islandState, shown) != shown)
+        Q_EMIT islandStateChanged();
+}
+
+const FileTransferOperation *FileTransferService::unseenFailure() const
+{
+    for (qsizetype i = m_operations.size() - 1; i >= 0; --i) {
+        const FileTransferOperation &operation = m_operations.at(i);
+        if (operation.status == FileTransferStatus::failed && !m_seenFailures.contains(operation.id))
+            return &operation;
+    }
+    return nullptr;
+}
+
+void FileTransferService::markFailuresSeen()
+{
+    QSet<QUuid> seen = m_seenFailures;
+    for (const FileTransferOperation &operation : m_operations) {
+        if (operation.status == FileTransferStatus::failed)
+            seen.insert(operation.id);
+    }
+    setSeenFailures(std::move(seen));
+}
+
+bool FileTransferService::anyUnfinished() const
+{
+    return std::any_of(m_operations.cbegin(), m_operations.cend(),
+                       [](const FileTransferOperation &operation) { return !isFinished(operation.status); });
+}
+
+void FileTransferService::beginPreparing()
+{
+    const IslandStateBatch batch(*this);
+    setPreparingCount(m_preparingCount + 1);
+    setIslandLinger(true);
+    cancelAutoDismiss();
+}
+
+void FileTransferService::endPreparing()
+{
+    const IslandStateBatch batch(*this);
+    setPreparingCount(std::max(0, m_preparingCount - 1));
+    if (m_preparingCount == 0)
+        scheduleAutoDismiss();
+}
+
+void FileTransferService::scheduleAutoDismiss()
+{
+    if (anyUnfinished())
+        return;
+    if (!m_autoDismissTimer)
+        m_autoDismissTimer = m_time->makeTimer();
+    // The timer is the service's own, so it cannot outlive it.
+    m_autoDismissTimer->start(kAutoDismissDelay, [this] { setIslandLinger(false); });
+}
+
+void FileTransferService::cancelAutoDismiss()
+{
+    if (m_autoDismissTimer)
+        m_autoDismissTimer->stop();
+}
+
+void FileTransferService::dismissIsland()
+{
+    const IslandStateBatch batch(*this);
+    markFailuresSeen();
+    if (anyUnfinished())
+        return;
+    cancelAutoDismiss();
+    setIslandLinger(false);
+}
+
+// ---- Progress sampling ---------------------------------------------------------------------------
+
+std::shared_ptr<TransferTally> FileTransferService::tally(const QUuid &id)
+{
+    if (indexOf(id) < 0)
+        return std::make_shared<TransferTally>();
+    std::shared_ptr<TransferTally> &entry = m_tallies[id];
+    if (!entry)
+        entry = std::make_shared<TransferTally>();
+    return entry;
+}
+
+qint64 FileTransferService::pendingBytes(const QUuid &id) const
+{
+    const std::shared_ptr<TransferTally> entry = m_tallies.value(id);
+    return entry ? entry->written.load(std::memory_order_relaxed) : 0;
+}
+
+void FileTransferService::startSampler()
+{
+    if (m_samplerTimer)
+        return;
+    m_lastSamplerTickAt = m_time->now();
+    m_samplerTimer = m_time->makeTimer();
+    // One shot that each tick restarts: a slow tick delays the next one instead of letting
+    // missed ticks pile up. The timer is the service's own, so it cannot outlive it.
+    // TODO(stand-in): the system's timers take no tolerance, so 0.05 s of coalescing slack
+    // is not offered to the event loop.
+    m_samplerTimer->start(kSamplerInterval, [this] { samplerFired(); });
+}
+
+void FileTransferService::samplerFired()
+{
+    samplerTick();
+    // Whoever reacted to the tick may have stopped the sampler.
+    if (m_samplerTimer && !m_samplerTimer->isActive())
+        m_samplerTimer->start(kSamplerInterval, [this] { samplerFired(); });
+}
+
+void FileTransferService::stopSampler()
+{
+    const bool running = std::any_of(m_operations.cbegin(), m_operations.cend(), [](const FileTransferOperation &operation) {
+        return operation.status == FileTransferStatus::running;
+    });
+    if (!running)
+        m_samplerTimer.reset();
+}
+
+void FileTransferService::samplerTick()
+{
+    const std::chrono::nanoseconds instant = m_time->now();
+    // In floating point: the first tick may measure from the distant past.
+    const double dt = (double(instant.count()) - double(m_lastSamplerTickAt.count())) / 1e9;
+    m_lastSamplerTickAt = instant;
+    if (!(dt > 0))
+        return;
+    const QDateTime at = dateAt(instant);
+
+    bool changed = false;
+    for (FileTransferOperation &operation : m_operations) {
+        const std::shared_ptr<TransferTally> counts = m_tallies.value(operation.id);
+        if (operation.status != FileTransferStatus::running) {
+            // Bytes reported while not running never reach the items; after a resume counting
+            // goes on from where the items stood.
+            if (counts)
+                counts->written.store(0, std::memory_order_relaxed);
+            continue;
+        }
+        const qint64 written = counts ? counts->written.exchange(0, std::memory_order_relaxed) : 0;
+        const qint64 verified = counts ? counts->verified.exchange(0, std::memory_order_relaxed) : 0;
+        const auto item = std::find_if(operation.items.begin(), operation.items.end(), [](const FileTransferItem &item) {
+            return item.status == FileTransferItemStatus::copying || item.status == FileTransferItemStatus::verifying;
+        });
+        if (item != operation.items.end()) {
+            const FileTransferItemStatus was = item->status;
+            if (written > 0)
+                item->bytesTransferred += written;
+            if (verified > 0) {
+                item->bytesVerified = std::min(item->bytesVerified + verified, std::max<qint64>(item->totalBytes, 0));
+                if (written <= 0)
+                    item->status = FileTransferItemStatus::verifying;
+            }
+            if (written > 0 && was == FileTransferItemStatus::verifying)
+                item->status = FileTransferItemStatus::copying;
+        }
+
+        const double rate = double(written) / dt;
+        const double previous = operation.samples.isEmpty() ? rate : double(operation.samples.constLast().bytesPerSecond);
+        operation.samples.append(ThroughputSample{at, qint64(0.8 * previous + 0.2 * rate)});
+        if (operation.samples.size() > kKeptSamples)
+            operation.samples.remove(0, operation.samples.size() - kKeptSamples);
+        changed = true;
+    }
+    if (changed)
+        Q_EMIT operationsChanged();
 }
 
 bool FileTransferService::hasActiveDelete() const
@@ -181,35 +412,45 @@ void FileTransferService::measureItems(const QUuid &id, const QList<QUrl> &urls)
                                    return sizes;
                                })
         .then(this, [this, id](const QList<qint64> &sizes) {
-            const qsizetype index = indexOf(id);
-            if (index < 0)
-                return;
-            FileTransferOperation &operation = m_operations[index];
-            bool changed = false;
-            for (qsizetype i = 0; i < sizes.size() && i < operation.items.size(); ++i) {
-                FileTransferItem &item = operation.items[i];
-                const qint64 size = sizes.at(i);
-                changed |= std::exchange(item.totalBytes, size) != size;
-                if (item.status == FileTransferItemStatus::completed)
-                    changed |= std::exchange(item.bytesTransferred, size) != size;
-            }
-            if (changed)
-                Q_EMIT operationsChanged();
+            // A measurement that ended before then() was attached would land right inside the
+            // caller's start(); the sizes come on a later turn, the same way every time.
+            QMetaObject::invokeMethod(this, [this, id, sizes] { applySizes(id, sizes); }, Qt::QueuedConnection);
         });
+}
+
+void FileTransferService::applySizes(const QUuid &id, const QList<qint64> &sizes)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return;
+    FileTransferOperation &operation = m_operations[index];
+    bool changed = false;
+    for (qsizetype i = 0; i < sizes.size() && i < operation.items.size(); ++i) {
+        FileTransferItem &item = operation.items[i];
+        const qint64 size = sizes.at(i);
+        changed |= std::exchange(item.totalBytes, size) != size;
+        if (item.status == FileTransferItemStatus::completed)
+            changed |= std::exchange(item.bytesTransferred, size) != size;
+    }
+    if (changed)
+        Q_EMIT operationsChanged();
 }
 
 void FileTransferService::append(FileTransferOperation operation)
 {
     if (indexOf(operation.id) >= 0)
         return;
+    const IslandStateBatch batch(*this);
     operation.actor = ActivityContext::current().actor;
+    const bool running = operation.status == FileTransferStatus::running;
     m_operations.append(std::move(operation));
     setIslandLinger(true);
-    if (m_autoDismissTimer)
-        m_autoDismissTimer->stop();
-    m_autoDismissTimer.reset();
+    cancelAutoDismiss();
     prune();
     Q_EMIT operationsChanged();
+    // An external transfer is listed already running: its progress is sampled from now on.
+    if (running)
+        startSampler();
 }
 
 void FileTransferService::prune()
@@ -233,6 +474,9 @@ void FileTransferService::prune()
     QSet<QUuid> seen = m_seenFailures;
     seen.removeIf([this](const QUuid &id) { return indexOf(id) < 0; });
     setSeenFailures(std::move(seen));
+    // A worker still holding a dropped tally writes into nothing.
+    for (auto it = m_tallies.begin(); it != m_tallies.end();)
+        it = indexOf(it.key()) < 0 ? m_tallies.erase(it) : std::next(it);
 }
 
 std::optional<QUuid> FileTransferService::recordCompleted(FileTransferKind kind,
@@ -374,6 +618,7 @@ std::optional<QUuid> FileTransferService::retry(const QUuid &id)
         return std::nullopt;
 
     m_operations.removeAt(index);
+    m_tallies.remove(id);
     Q_EMIT operationsChanged();
     if (std::function<void(const QList<QUrl> &)> retryExternal = m_externalRetries.take(id)) {
         Q_EMIT externalRetriesChanged();
@@ -425,6 +670,7 @@ void FileTransferService::dismiss(const QUuid &id)
     if (index < 0 || !isFinished(m_operations.at(index).status))
         return;
     m_operations.removeAt(index);
+    m_tallies.remove(id);
     Q_EMIT operationsChanged();
 }
 
@@ -564,7 +810,7 @@ void FileTransferService::setExternalRetry(std::function<void(const QList<QUrl> 
 void FileTransferService::addPendingBytes(qint64 bytes, const QUuid &id)
 {
     if (indexOf(id) >= 0)
-        m_pendingBytesByOp[id] += bytes;
+        tally(id)->addWritten(bytes);
 }
 
 void FileTransferService::updateItem(const QUuid &id, int index, FileTransferItemStatus status,
@@ -634,7 +880,8 @@ void FileTransferService::replaceItems(const QUuid &id, QList<FileTransferItem> 
     const qsizetype at = indexOf(id);
     if (at < 0 || items.isEmpty())
         return;
-    m_pendingBytesByOp.insert(id, 0);
+    if (const std::shared_ptr<TransferTally> counts = m_tallies.value(id))
+        counts->written.store(0, std::memory_order_relaxed);
     if (m_operations.at(at).items == items)
         return;
     m_operations[at].items = std::move(items);

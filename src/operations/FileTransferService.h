@@ -2,6 +2,7 @@
 
 #include "activity/ActivityReceipt.h"
 #include "operations/FileTransferRecords.h"
+#include "operations/TransferTally.h"
 #include "platform/CancelToken.h"
 
 #include <QtCore/QHash>
@@ -44,6 +45,7 @@ class FileTransferService : public QObject
     Q_PROPERTY(bool isIslandExpanded READ isIslandExpanded WRITE setIslandExpanded NOTIFY isIslandExpandedChanged)
     Q_PROPERTY(int islandHosts READ islandHosts WRITE setIslandHosts NOTIFY islandHostsChanged)
     Q_PROPERTY(bool islandLinger READ islandLinger WRITE setIslandLinger NOTIFY islandLingerChanged)
+    Q_PROPERTY(bool islandState READ islandState NOTIFY islandStateChanged)
 
 public:
     /// Dates (startedAt, finishedAt, sample times) are the wall-clock date read now plus the
@@ -72,7 +74,8 @@ public:
     /// Failed operations the person has seen.
     const QSet<QUuid> &seenFailures() const { return m_seenFailures; }
     void setSeenFailures(QSet<QUuid> ids);
-    /// The island shows its expanded list.
+    /// The island shows its expanded list. A different value first marks failures seen;
+    /// collapsing when every listed operation is finished keeps the island 4 s longer.
     bool isIslandExpanded() const { return m_isIslandExpanded; }
     void setIslandExpanded(bool expanded);
     /// How many island views are on screen; collision questions go to the island only while
@@ -89,6 +92,45 @@ public:
     QList<QUuid> externalRetries() const { return m_externalRetries.keys(); }
     /// Folders to delete once they are empty, in the order they were added.
     const QList<QUrl> &foldersToRemoveOnceEmptied() const { return m_foldersToRemoveOnceEmptied; }
+
+    // ---- Island ------------------------------------------------------------------------------
+
+    /// Whether the transfer island is shown: while anything is prepared, asked, lingering,
+    /// listed expanded or unfinished, and while a failure is unseen. islandStateChanged()
+    /// comes only when this changes.
+    bool islandState() const;
+    /// The newest failed operation the person has not seen, or null. The pointer lasts until
+    /// the next change.
+    const FileTransferOperation *unseenFailure() const;
+    /// Every failed operation counts as seen.
+    void markFailuresSeen();
+    /// A drop or upload is being prepared: the island shows and stays.
+    void beginPreparing();
+    /// A preparation ended (never below 0); at 0 the island may go 4 s later.
+    void endPreparing();
+    /// (Re)starts the 4 s after which a lingering island goes, unless something is
+    /// unfinished. Removes no operation.
+    void scheduleAutoDismiss();
+    /// The island's dismiss action: failures count as seen and, when nothing is unfinished,
+    /// the island stops lingering at once.
+    void dismissIsland();
+
+    // ---- Progress sampling --------------------------------------------------------------------
+
+    /// The counters where the workers of a listed operation add the bytes they write and
+    /// verify. Asked for on the GUI thread, added to from any thread; the sampler moves them
+    /// into the items four times a second. For an id not listed, a counter nobody reads.
+    std::shared_ptr<TransferTally> tally(const QUuid &id);
+    /// Starts the 0.25 s sampler unless it runs.
+    void startSampler();
+    /// Stops the sampler, unless an operation is running.
+    void stopSampler();
+    /// From startSampler() until stopSampler() finds nothing running.
+    bool isSamplerRunning() const { return m_samplerTimer != nullptr; }
+    /// One sampler tick: the tallies of running operations go into their first item in
+    /// progress, and each running operation gets one smoothed throughput sample. Emits
+    /// operationsChanged() at most once.
+    void samplerTick();
 
     /// Whether a deletion is queued, running or paused. Panes hold back what their folder
     /// watchers report while one is.
@@ -165,7 +207,8 @@ public:
     void setExternalCancel(std::function<void()> cancel, const QUuid &id);
     void removeExternalCancel(const QUuid &id);
     void setExternalRetry(std::function<void(const QList<QUrl> &)> retry, const QUuid &id);
-    /// Adds newly written bytes for the sampler to fold into the item in progress.
+    /// Adds newly written bytes for the sampler to fold into the item in progress (the same
+    /// counter as tally()'s).
     void addPendingBytes(qint64 bytes, const QUuid &id);
     /// Sets one item's status; completed sets its bytes written to its total, else `bytes`
     /// when given; `error` when given. Does not finish the operation.
@@ -176,7 +219,7 @@ public:
     void markItems(const QUuid &id, int through, const QSet<int> &failed);
     /// markItems(), then the bytes freed; answers the status, cancelled for an unknown id.
     FileTransferStatus finishItems(const QUuid &id, int through, const QSet<int> &failed, qint64 bytesFreed);
-    /// Replaces the items, unless `items` is empty.
+    /// Replaces the items, unless `items` is empty; written bytes not yet sampled are dropped.
     void replaceItems(const QUuid &id, QList<FileTransferItem> items);
     /// Stores the receipt when there is one, and finishes the operation in every case.
     void setReceipt(std::optional<ActivityReceipt> receipt, const QUuid &id);
@@ -185,7 +228,7 @@ public:
     QList<int> failedItemIndices(const QUuid &id) const;
     QList<QUrl> completedSources(const QUuid &id) const;
     /// Bytes written since the sampler's last tick.
-    qint64 pendingBytes(const QUuid &id) const { return m_pendingBytesByOp.value(id); }
+    qint64 pendingBytes(const QUuid &id) const;
 
     // ---- Work of later parts ----------------------------------------------------------------
 
@@ -196,10 +239,6 @@ public:
     using Runner = std::function<QCoro::Task<>(FileTransferService &service, QUuid operationID)>;
     void setRunnerForTesting(Runner runner);
 
-    // TODO(stand-in): the 0.25 s throughput sampler and the island's auto-dismiss timer.
-    void startSampler() { }
-    void stopSampler() { }
-    void scheduleAutoDismiss() { }
     /// Writes the operation at `index` to the activity history, once.
     // TODO(stand-in): the activity entry; only inActivity is set, and a test's recorder told.
     void logActivity(qsizetype index);
@@ -217,9 +256,11 @@ Q_SIGNALS:
     void pendingConflictChanged();
     void externalRetriesChanged();
     void foldersToRemoveOnceEmptiedChanged();
+    void islandStateChanged();
 
 private:
     struct Park;
+    struct IslandStateBatch;
 
     qsizetype indexOf(const QUuid &id) const;
     FileTransferItem makeItem(const QUrl &source, const QUrl &destinationFolder,
@@ -229,9 +270,15 @@ private:
     /// Measures each item's source off the GUI thread and lands the sizes on the items the
     /// operation still has (a completed one's bytes written too).
     void measureItems(const QUuid &id, const QList<QUrl> &urls);
+    void applySizes(const QUuid &id, const QList<qint64> &sizes);
     void prune();
     void wake(const QUuid &id);
     void setOperations(QList<FileTransferOperation> operations);
+    QDateTime dateAt(std::chrono::nanoseconds instant) const;
+    bool anyUnfinished() const;
+    void cancelAutoDismiss();
+    void samplerFired();
+    void updateIslandState();
 
     std::shared_ptr<platform::TimeSource> m_time;
     QDateTime m_startDate;
@@ -246,12 +293,15 @@ private:
     std::optional<TransferConflict> m_pendingConflict;
     std::optional<RunnerTask> m_runnerTask;
     QHash<QUuid, std::coroutine_handle<>> m_pauseContinuations;
-    QHash<QUuid, qint64> m_pendingBytesByOp;
+    QHash<QUuid, std::shared_ptr<TransferTally>> m_tallies;
+    std::unique_ptr<platform::Timer> m_samplerTimer;
+    std::chrono::nanoseconds m_lastSamplerTickAt = std::chrono::nanoseconds::min();
     std::unique_ptr<platform::Timer> m_autoDismissTimer;
     QHash<QUuid, std::function<void()>> m_externalCancels;
     QHash<QUuid, std::function<void(const QList<QUrl> &)>> m_externalRetries;
     QList<QUrl> m_foldersToRemoveOnceEmptied;
-    QHash<QUuid, qint64> m_pendingVerifiedByOp;
+    bool m_islandState = false;
+    int m_islandBatchDepth = 0;
 
     Runner m_runner;
     std::function<void(const FileTransferOperation &)> m_activityRecorder;

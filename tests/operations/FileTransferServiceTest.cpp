@@ -201,6 +201,41 @@ TEST_F(TransferQueue, QueuedOperationsRunOneAtATimeInTheirOrder)
     EXPECT_FALSE(service.runnerTask().has_value());
 }
 
+TEST_F(TransferQueue, TheSamplerAndTheIslandFollowTheQueue)
+{
+    using std::chrono::milliseconds;
+    EXPECT_FALSE(service.isSamplerRunning());
+    EXPECT_FALSE(service.islandState());
+    const QUuid first = startCopy(1);
+    const QUuid second = startCopy(1);
+    EXPECT_TRUE(service.isSamplerRunning()) << "started with the first operation";
+    EXPECT_TRUE(service.islandState());
+    service.updateItem(first, 0, ItemStatus::copying);
+    service.addPendingBytes(1000, first);
+    service.addPendingBytes(1000, second);
+    time->advanceBy(milliseconds(250));
+    EXPECT_EQ(service.operation(first)->items.at(0).bytesTransferred, 1000);
+    EXPECT_EQ(service.operation(first)->samples.size(), 1);
+    EXPECT_TRUE(service.operation(second)->samples.isEmpty()) << "a queued operation gets no sample";
+
+    finish(first, {ItemStatus::completed});
+    ASSERT_EQ(status(second), Status::running);
+    EXPECT_TRUE(service.isSamplerRunning()) << "the next operation runs";
+    service.updateItem(second, 0, ItemStatus::copying);
+    time->advanceBy(milliseconds(250));
+    EXPECT_EQ(service.operation(second)->items.at(0).bytesTransferred, 0) << "bytes reported while queued were dropped";
+    time->advanceBy(std::chrono::seconds(10));
+    EXPECT_TRUE(service.islandState());
+
+    finish(second, {ItemStatus::completed});
+    EXPECT_FALSE(service.isSamplerRunning()) << "nothing runs any more";
+    time->advanceBy(milliseconds(3999));
+    EXPECT_TRUE(service.islandState()) << "lingering after the last operation";
+    time->advanceBy(milliseconds(1));
+    EXPECT_FALSE(service.islandState()) << "4 s after the last operation ended";
+    EXPECT_EQ(service.operations().size(), 2);
+}
+
 TEST_F(TransferQueue, EdgeCasesOfPauseResumeCancelAndFinishing)
 {
     struct Case {
