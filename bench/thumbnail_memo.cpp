@@ -76,10 +76,11 @@ int main(int argc, char **argv)
         // One pruning pass over 10,000 entries: fill to just under the high mark, then one
         // store takes it over.
         ThumbnailMemo::removeAll();
-        const qint64 each = (ThumbnailMemo::kHighWater - 1) / kEntries;
-        const QImage sized(int(each / 4 / 16), 16, QImage::Format_Mono);
+        const QImage sized(int(ThumbnailMemo::kHighWater / kEntries / 4), 1, QImage::Format_Mono);
         for (int at = 0; at < kEntries; ++at)
             ThumbnailMemo::store(sized, QString::number(at));
+        if (ThumbnailMemo::totalCost() > ThumbnailMemo::kHighWater)
+            std::fprintf(stderr, "pruned before the measured store\n");
         timer.restart();
         ThumbnailMemo::store(sized, QStringLiteral("over"));
         pruneTimes.push_back(bench::msSince(timer));

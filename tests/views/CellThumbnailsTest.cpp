@@ -314,3 +314,23 @@ TEST(ThumbnailCacheStandIn, ReadsImagesNoLargerThanAskedFor)
     ASSERT_TRUE(waitUntil([&] { return text.has_value(); }));
     EXPECT_FALSE(text->has_value());
 }
+
+TEST(ThumbnailMemoKeys, TimesAreWrittenExactlyOnBothSidesOfNineteenSeventy)
+{
+    struct Case {
+        qint64 ms;
+        const char *written;
+    };
+    const Case cases[] = {
+        {1'700'000'000'123, "1700000000.123"}, {0, "0.000"}, {5, "0.005"}, {-500, "-0.500"}, {500, "0.500"},
+        {-1'500, "-1.500"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.written);
+        FileItem record = item(QStringLiteral("file:///d/a.png"), QStringLiteral("image/png"), 7, c.ms);
+        EXPECT_EQ(ThumbnailMemo::key(record, 32), QStringLiteral("/d/a.png#32#%1#7").arg(QLatin1StringView(c.written)));
+    }
+    FileItem undated = item(QStringLiteral("file:///d/a.png"), QStringLiteral("image/png"), std::nullopt);
+    undated.modifiedDate.reset();
+    EXPECT_EQ(ThumbnailMemo::key(undated, 64), QStringLiteral("/d/a.png#64#0.000#-1"));
+}
