@@ -14,8 +14,9 @@ namespace {
 
 constexpr int kPollIntervalMs = 5000;
 constexpr double kSomeAvg10Limit = 10;
-// The kernel fires the trigger when tasks stalled on memory for this long in a window.
-constexpr char kTrigger[] = "some 150000 1000000";
+// The kernel fires the trigger when tasks stalled on memory for this long in a window; an
+// unprivileged process may only ask for windows of whole multiples of 2 s.
+constexpr char kTrigger[] = "some 150000 2000000";
 
 QString readProcFile(const char *path)
 {

@@ -8,6 +8,11 @@
 #include "ui/HighlightedText.h"
 #include "ui/SystemColors.h"
 #include "views/CellDecorations.h"
+#include "views/widgets/FileTableNameDelegate.h"
+
+#include <QtCore/QStringListModel>
+#include <QtTest/QTest>
+#include <QtWidgets/QListView>
 
 #include <QtGui/QPainter>
 
@@ -349,4 +354,32 @@ TEST_F(Badges, AClickBeforeAnyConfigurationDoesNothing)
     EXPECT_TRUE(badge.isHidden());
     EXPECT_FALSE(badge.showsSpinner());
     EXPECT_TRUE(ActivityLog::entries().isEmpty());
+}
+
+TEST_F(Badges, AClickReachesTheBadgeThroughTheFrameItsRowReports)
+{
+    const QString file = evictedFile(QStringLiteral("click.txt"));
+    QStringListModel model({file});
+    QListView view;
+    view.setModel(&model);
+    auto *delegate = new FileTableNameDelegate(&view, [](const QModelIndex &index) {
+        return FileTableNameCell::Configuration{.item = record(index.data().toString(), true), .iconSize = 16,
+                                                .fontSize = 12};
+    });
+    view.setItemDelegate(delegate);
+    view.resize(420, 120);
+    view.show();
+    const QModelIndex index = model.index(0, 0);
+    const QRect row = view.visualRect(index);
+    FileTableNameCell *cell = delegate->cell(index);
+    ASSERT_TRUE(cell->showsCloudBadge());
+    const std::optional<QRectF> badge = cell->layout(row.size()).cloudBadge;
+    ASSERT_TRUE(badge.has_value());
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, row.topLeft() + QPoint(30, row.height() / 2));
+    EXPECT_TRUE(ActivityLog::entries().isEmpty()) << "a click on the name is the row's";
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, (badge->center() + row.topLeft()).toPoint());
+    ASSERT_EQ(ActivityLog::entries().size(), 1);
+    EXPECT_EQ(ActivityLog::entries().first().kind, ActivityKind::cloudDownload);
+    drainPools();
 }

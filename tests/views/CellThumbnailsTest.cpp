@@ -1,11 +1,14 @@
 #include "model/CloudStateSupport.h"
 
+#include "archives/ArchiveJobTracker.h"
+#include "browser/BrowserState.h"
 #include "model/FileItem.h"
 #include "platform/DefaultsStore.h"
 #include "platform/MemoryPressureMonitor.h"
 #include "support/TestSupport.h"
 #include "views/CellDecorations.h"
 #include "views/CellThumbnails.h"
+#include "views/FocusedPaneBrowser.h"
 #include "views/ThumbnailCache.h"
 #include "views/ThumbnailMemo.h"
 
@@ -333,4 +336,32 @@ TEST(ThumbnailMemoKeys, TimesAreWrittenExactlyOnBothSidesOfNineteenSeventy)
     FileItem undated = item(QStringLiteral("file:///d/a.png"), QStringLiteral("image/png"), std::nullopt);
     undated.modifiedDate.reset();
     EXPECT_EQ(ThumbnailMemo::key(undated, 64), QStringLiteral("/d/a.png#64#0.000#-1"));
+}
+
+TEST_F(CellThumbnails, AnArchiveStillBeingWrittenKeepsItsIcon)
+{
+    const FileItem output = item(QStringLiteral("file:///d/photos.png"), QStringLiteral("image/png"));
+    ArchiveJobTracker::shared().begin(output.url);
+    int delivered = 0;
+    EXPECT_FALSE(loadCellThumbnail(output, 32, [&](const QImage &) { ++delivered; }).started);
+    ArchiveJobTracker::shared().end(output.url);
+    EXPECT_TRUE(cache->requests.isEmpty());
+    EXPECT_TRUE(loadCellThumbnail(output, 32, [&](const QImage &) { ++delivered; }).started) << "once written";
+}
+
+TEST(FocusedPaneFolder, OnlyTheFocusedPanesFolderIsUrgentWhileOneIsOnRecord)
+{
+    TempTree tree;
+    const QString shown = tree.dir(QStringLiteral("shown"));
+    const QString other = tree.dir(QStringLiteral("other"));
+    setFocusedPaneBrowser(nullptr);
+    EXPECT_TRUE(isInFocusedPaneFolder(QUrl::fromLocalFile(other + QStringLiteral("/a.png")))) << "none on record";
+    {
+        BrowserState pane(QUrl::fromLocalFile(shown));
+        setFocusedPaneBrowser(&pane);
+        EXPECT_TRUE(isInFocusedPaneFolder(QUrl::fromLocalFile(shown + QStringLiteral("/a.png"))));
+        EXPECT_FALSE(isInFocusedPaneFolder(QUrl::fromLocalFile(other + QStringLiteral("/a.png"))));
+    }
+    EXPECT_TRUE(isInFocusedPaneFolder(QUrl::fromLocalFile(other + QStringLiteral("/a.png")))) << "the pane went away";
+    setFocusedPaneBrowser(nullptr);
 }
