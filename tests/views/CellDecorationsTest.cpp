@@ -12,7 +12,9 @@
 
 #include <QtCore/QStringListModel>
 #include <QtTest/QTest>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QTableView>
 
 #include <QtGui/QPainter>
 
@@ -382,4 +384,50 @@ TEST_F(Badges, AClickReachesTheBadgeThroughTheFrameItsRowReports)
     ASSERT_EQ(ActivityLog::entries().size(), 1);
     EXPECT_EQ(ActivityLog::entries().first().kind, ActivityKind::cloudDownload);
     drainPools();
+}
+
+TEST_F(NameTexts, ANarrowRowCutsItsNameBeforeItsTagDots)
+{
+    const QString path = QStringLiteral("/tmp/A rather long file name that will not fit in a narrow Name column.txt");
+    QStringListModel model({path});
+    QTableView view;
+    view.setModel(&model);
+    view.horizontalHeader()->setStretchLastSection(true);
+    view.horizontalHeader()->hide();
+    view.verticalHeader()->hide();
+    view.setShowGrid(false);
+    auto *delegate = new FileTableNameDelegate(&view, [](const QModelIndex &index) {
+        FileItem item = named(index.data().toString());
+        item.utType = QStringLiteral("text/plain");
+        item.tagNames = QStringList{QStringLiteral("Blue"), QStringLiteral("Red")};
+        return FileTableNameCell::Configuration{.item = item, .iconSize = 16, .fontSize = 13};
+    });
+    view.setItemDelegate(delegate);
+    view.resize(240, 80);
+    view.show();
+    const QModelIndex index = model.index(0, 0);
+    const QRect row = view.visualRect(index);
+    const NameCellLayout frames = delegate->cell(index)->layout(row.size());
+    ASSERT_TRUE(frames.tagDots.has_value());
+    ASSERT_GT(styledTextWidth(delegate->cell(index)->name()), frames.name.width()) << "the name does not fit";
+
+    const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const double ratio = shot.devicePixelRatio();
+    const auto ink = [&](double x) {
+        // Any pixel of the column that differs from the row's background.
+        const QColor background = shot.pixelColor(int(2 * ratio), int((row.top() + 1) * ratio));
+        for (int y = int(row.top() * ratio); y < int(row.bottom() * ratio); ++y)
+            if (shot.pixelColor(int(x * ratio), y) != background)
+                return true;
+        return false;
+    };
+    const double nameEnd = row.left() + frames.name.right();
+    EXPECT_TRUE(ink(row.left() + frames.tagDots->left() + 2)) << "the red dot";
+    EXPECT_TRUE(ink(row.left() + frames.tagDots->right() - 2)) << "the blue dot";
+    for (double x = nameEnd + 1; x < row.left() + frames.tagDots->left() - 1; x += 1)
+        EXPECT_FALSE(ink(x)) << "text in the gap at " << x;
+    bool inkNearEnd = false;
+    for (double x = nameEnd - 12; x < nameEnd; x += 1)
+        inkNearEnd = inkNearEnd || ink(x);
+    EXPECT_TRUE(inkNearEnd) << "the ellipsis ends the cut name";
 }
