@@ -108,11 +108,8 @@ CellNameString cellNameString(const FileItem &item, const QString &highlight, co
 
     const QString path = platform::localPathOrEmpty(item.url);
     if (!path.isEmpty() && PinnedItemsService::shared().pinnedPaths().contains(platform::canonicalPath(path))) {
-        const QImage star = paletteSymbol(QStringLiteral("star.fill"), SystemColors::yellow.in(scheme()), kSymbolSize);
-        if (!star.isNull()) {
-            text.appendGlyph(star);
-            text.append(QStringLiteral(" "));
-        }
+        text.appendGlyph(paletteSymbol(QStringLiteral("star.fill"), SystemColors::yellow.in(scheme()), kSymbolSize));
+        text.append(QStringLiteral(" "));
     }
 
     // The matches are searched in the name itself, so that they mark the characters they

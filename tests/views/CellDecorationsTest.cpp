@@ -111,6 +111,31 @@ TEST_F(NameTexts, PartsComeInOrder)
     }
 }
 
+TEST_F(NameTexts, SymbolsComeFromTheSymbolTable)
+{
+    EXPECT_TRUE(paletteSymbol(QStringLiteral("no.such.symbol"), Qt::black, 9).isNull()) << "an unknown name draws nothing";
+    for (const char *name : {"star.fill", "lock.fill", "icloud.and.arrow.down"}) {
+        SCOPED_TRACE(name);
+        const QImage glyph = paletteSymbol(QLatin1StringView(name), Qt::red, 9);
+        ASSERT_FALSE(glyph.isNull());
+        EXPECT_EQ(glyph.deviceIndependentSize(), QSizeF(9, 9));
+        // Every pixel that shows is the colour asked for, at some coverage.
+        int shown = 0;
+        int other = 0;
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x) {
+                const QColor pixel = glyph.pixelColor(x, y);
+                if (pixel.alpha() < 64)
+                    continue;
+                ++shown;
+                if (pixel.red() < 240 || pixel.green() > 16 || pixel.blue() > 16)
+                    ++other;
+            }
+        const bool tinted = shown > 0 && other == 0;
+        EXPECT_TRUE(tinted) << "drawn in the one colour asked for";
+    }
+}
+
 TEST_F(NameTexts, HighlightsMarkTheMatchedCharactersOfTheName)
 {
     struct Case {
