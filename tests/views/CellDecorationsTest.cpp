@@ -456,3 +456,25 @@ TEST_F(NameTexts, ANarrowRowCutsItsNameBeforeItsTagDots)
         inkNearEnd = inkNearEnd || ink(x);
     EXPECT_TRUE(inkNearEnd) << "the ellipsis ends the cut name";
 }
+
+TEST_F(Badges, ADownloadOfUnknownProgressSpinsUntilItsProgressIsKnown)
+{
+    const QString file = evictedFile(QStringLiteral("movie.mov"));
+    const QString key = ICloudStatusService::pathKey(url(file));
+    auto progress = std::make_shared<platform::PublishedProgress>(platform::PublishedProgress::Values{0.6, 0, {}, {}});
+    service.watch(url(file));
+    probe.publish(file, progress);
+    ASSERT_TRUE(waitUntil([&] { return service.externalDownloads().contains(key); }));
+    ASSERT_TRUE(waitUntil([&] { return service.downloadProgress(url(file)) == -1.0; }));
+    CloudBadgeControl badge;
+    ASSERT_EQ(badge.configure(record(file, true), 17), CloudBadgeState::downloading(std::nullopt, false));
+    EXPECT_TRUE(badge.showsSpinner());
+    EXPECT_TRUE(badge.image().isNull());
+
+    progress->setValues({0.5, 100, {}, {}});
+    ASSERT_TRUE(waitUntil([&] { return service.downloadProgress(url(file)) == 0.5; }));
+    EXPECT_TRUE(badge.showsSpinner()) << "the look changes only at the next configuration";
+    badge.configure(record(file, true), 17);
+    EXPECT_TRUE(badge.showsButton());
+    EXPECT_FALSE(badge.image().isNull());
+}
