@@ -139,7 +139,7 @@ double styledTextWidth(const StyledText &text)
     return width;
 }
 
-double paintStyledText(QPainter &painter, const QRectF &rect, const StyledText &styled)
+StyledLine layoutStyledLine(const StyledText &styled, double width)
 {
     QList<Run> all = runs(styled);
     QList<double> widths;
@@ -149,11 +149,16 @@ double paintStyledText(QPainter &painter, const QRectF &rect, const StyledText &
         natural += widths.back();
     }
 
-    const QString ellipsis(QChar(0x2026));
-    bool elided = false;
-    if (natural > rect.width()) {
-        elided = true;
-        const double budget = rect.width() - QFontMetricsF(styled.font).horizontalAdvance(ellipsis);
+    StyledLine line;
+    line.width = width;
+    line.font = styled.font;
+    line.alignment = styled.option.alignment() & Qt::AlignHorizontal_Mask;
+    const QFontMetricsF base(styled.font);
+    line.ascent = base.ascent();
+    line.descent = base.descent();
+    if (natural > width) {
+        line.elided = true;
+        const double budget = width - base.horizontalAdvance(QString(QChar(0x2026)));
         double used = 0;
         qsizetype kept = 0;
         for (; kept < all.size(); ++kept) {
@@ -164,8 +169,10 @@ double paintStyledText(QPainter &painter, const QRectF &rect, const StyledText &
             if (!all[kept].glyph) {
                 all[kept].length = fittingLength(all[kept], budget - used);
                 widths[kept] = all[kept].width();
-                if (all[kept].length > 0)
+                if (all[kept].length > 0) {
+                    used += widths[kept];
                     ++kept;
+                }
             }
             break;
         }
@@ -173,46 +180,75 @@ double paintStyledText(QPainter &painter, const QRectF &rect, const StyledText &
         widths.resize(kept);
         natural = used;
     }
+    line.natural = natural;
+    for (qsizetype at = 0; at < all.size(); ++at) {
+        const Run &run = all[at];
+        StyledLine::Piece piece;
+        piece.width = widths[at];
+        piece.background = run.background;
+        if (run.glyph) {
+            piece.glyph = run.glyph->image;
+            piece.drop = run.glyph->drop;
+        } else {
+            piece.text = run.text.mid(run.start, run.length);
+            piece.font = run.font;
+            piece.foreground = run.foreground == styled.foreground ? QColor() : run.foreground;
+            const QFontMetricsF metrics(run.font);
+            piece.ascent = metrics.ascent();
+            piece.descent = metrics.descent();
+        }
+        line.pieces.append(piece);
+    }
+    if (line.elided) {
+        const bool lastIsText = !all.isEmpty() && !all.back().glyph;
+        line.ellipsisFont = lastIsText ? all.back().font : styled.font;
+        line.ellipsisColor = lastIsText ? line.pieces.back().foreground : QColor();
+    }
+    return line;
+}
 
-    const QFontMetricsF base(styled.font);
-    const double baseline = rect.center().y() + (base.ascent() - base.descent()) / 2;
+double paintStyledLine(QPainter &painter, const QRectF &rect, const StyledLine &line, const QColor &foreground)
+{
+    const double baseline = rect.center().y() + (line.ascent - line.descent) / 2;
     double x = rect.left();
-    if (!elided) {
-        const Qt::Alignment horizontal = styled.option.alignment() & Qt::AlignHorizontal_Mask;
-        if (horizontal & Qt::AlignHCenter)
-            x += (rect.width() - natural) / 2;
-        else if (horizontal & Qt::AlignRight)
-            x += rect.width() - natural;
+    if (!line.elided) {
+        if (line.alignment & Qt::AlignHCenter)
+            x += (rect.width() - line.natural) / 2;
+        else if (line.alignment & Qt::AlignRight)
+            x += rect.width() - line.natural;
     }
 
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    const QPen pen = painter.pen();
-    for (qsizetype at = 0; at < all.size(); ++at) {
-        const Run &run = all[at];
-        const double width = widths[at];
-        const QFontMetricsF metrics(run.font);
-        if (run.background.style() != Qt::NoBrush)
-            painter.fillRect(QRectF(x, baseline - metrics.ascent(), width, metrics.ascent() + metrics.descent()),
-                             run.background);
-        if (run.glyph) {
-            const QSizeF size = run.glyph->image.deviceIndependentSize();
-            painter.drawImage(QRectF(QPointF(x, baseline + run.glyph->drop - size.height()), size), run.glyph->image);
-        } else {
-            painter.setFont(run.font);
-            painter.setPen(run.foreground.isValid() ? QPen(run.foreground) : pen);
-            painter.drawText(QPointF(x, baseline), run.text.mid(run.start, run.length));
+    const QPen pen = foreground.isValid() ? QPen(foreground) : painter.pen();
+    for (const StyledLine::Piece &piece : line.pieces) {
+        if (piece.background.style() != Qt::NoBrush) {
+            const double ascent = piece.glyph.isNull() ? piece.ascent : line.ascent;
+            const double descent = piece.glyph.isNull() ? piece.descent : line.descent;
+            painter.fillRect(QRectF(x, baseline - ascent, piece.width, ascent + descent), piece.background);
         }
-        x += width;
+        if (!piece.glyph.isNull()) {
+            const QSizeF size = piece.glyph.deviceIndependentSize();
+            painter.drawImage(QRectF(QPointF(x, baseline + piece.drop - size.height()), size), piece.glyph);
+        } else {
+            painter.setFont(piece.font);
+            painter.setPen(piece.foreground.isValid() ? QPen(piece.foreground) : pen);
+            painter.drawText(QPointF(x, baseline), piece.text);
+        }
+        x += piece.width;
     }
-    if (elided) {
-        painter.setFont(all.isEmpty() || all.back().glyph ? styled.font : all.back().font);
-        const QColor last = all.isEmpty() ? styled.foreground : all.back().foreground;
-        painter.setPen(last.isValid() ? QPen(last) : pen);
-        painter.drawText(QPointF(x, baseline), ellipsis);
+    if (line.elided) {
+        painter.setFont(line.ellipsisFont);
+        painter.setPen(line.ellipsisColor.isValid() ? QPen(line.ellipsisColor) : pen);
+        painter.drawText(QPointF(x, baseline), QString(QChar(0x2026)));
     }
     painter.restore();
     return x - rect.left();
+}
+
+double paintStyledText(QPainter &painter, const QRectF &rect, const StyledText &styled)
+{
+    return paintStyledLine(painter, rect, layoutStyledLine(styled, rect.width()), styled.foreground);
 }
 
 } // namespace wf

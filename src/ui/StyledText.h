@@ -42,12 +42,47 @@ struct StyledText {
     /// The ranges whose background is set, as (start, length), in order.
     QList<std::pair<int, int>> backgroundRanges() const;
 
-    friend bool operator==(const StyledText &, const StyledText &) = default;
+    friend bool operator==(const StyledText &a, const StyledText &b)
+    {
+        return a.text == b.text && a.font == b.font && a.foreground == b.foreground && a.formats == b.formats
+            && a.glyphs == b.glyphs && a.option.alignment() == b.option.alignment();
+    }
 };
 
 /// A cached text option for an alignment: one line, no wrapping. Made once per alignment for
 /// the life of the process. GUI thread.
 const QTextOption &truncatingTextOption(Qt::Alignment alignment);
+
+/// The text laid out on one line of a width, cut at its tail when it does not fit: what a cell
+/// keeps between paints while neither its text nor its width changes.
+struct StyledLine {
+    struct Piece {
+        QString text;      ///< empty for a glyph
+        QImage glyph;
+        double drop = 0;
+        QFont font;
+        QColor foreground; ///< invalid: the text's own foreground
+        QBrush background;
+        double width = 0;
+        double ascent = 0;
+        double descent = 0;
+    };
+    QList<Piece> pieces;
+    double width = -1;   ///< the width laid out for
+    double natural = 0;  ///< the width the pieces take
+    bool elided = false;
+    QFont font;
+    QFont ellipsisFont;
+    QColor ellipsisColor;
+    double ascent = 0;
+    double descent = 0;
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+StyledLine layoutStyledLine(const StyledText &text, double width);
+/// Draws a laid-out line in `rect`, vertically centred; `foreground` is the colour of text
+/// without its own (invalid: the painter's pen). Returns the width drawn.
+double paintStyledLine(QPainter &painter, const QRectF &rect, const StyledLine &line, const QColor &foreground);
 
 /// Draws the text on one line in `rect`, vertically centred, cut at the tail with an ellipsis
 /// (glyphs included) when it does not fit. Returns the width drawn.

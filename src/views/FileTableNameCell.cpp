@@ -227,7 +227,10 @@ void FileTableNameCell::configure(const Configuration &c)
         m_gitDot.reset();
     }
 
-    m_name = cellNameString(c.item, c.highlight, m_font, Qt::AlignLeft);
+    CellNameString name = cellNameString(c.item, c.highlight, m_font, Qt::AlignLeft);
+    if (!(name == m_name))
+        m_memo.name = StyledLine();
+    m_name = std::move(name);
     m_openingSpinner = FolderOpenTracker::shared().visible().contains(c.item.url);
     m_busyBar = ArchiveJobTracker::shared().active().contains(c.item.url);
     m_alpha = c.dimmed ? kDimmedAlpha : m_busyBar ? kBusyAlpha : 1.0;
@@ -373,14 +376,10 @@ void FileTableNameCell::paint(QPainter &painter, const QRectF &rect, const Paint
     if (!isRenaming()) {
         const QColor text = emphasized ? (theme ? theme->onAccent : SystemColors::alternateSelectedText.in(scheme()))
                                        : theme ? theme->text : SystemColors::text.in(scheme());
+        if (m_memo.name.width != frames.name.width())
+            m_memo.name = layoutStyledLine(m_name, frames.name.width());
         // The name's own colours give way to the selection's text colour where it is emphasized.
-        if (emphasized) {
-            StyledText name = m_name;
-            name.foreground = text;
-            paintStyledText(painter, frames.name, name);
-        } else {
-            paintStyledText(painter, frames.name, m_name);
-        }
+        paintStyledLine(painter, frames.name, m_memo.name, emphasized ? text : m_name.foreground);
     }
 
     const QColor accent = theme ? theme->accent : SystemColors::accent.in(scheme());

@@ -147,6 +147,7 @@ private:
         QPixmap chevron;
         QRgb chevronColor = 0;
         double chevronRatio = 0;
+        StyledLine name;
     };
     mutable PaintMemo m_memo;
 };
