@@ -478,3 +478,24 @@ TEST_F(Badges, ADownloadOfUnknownProgressSpinsUntilItsProgressIsKnown)
     EXPECT_TRUE(badge.showsButton());
     EXPECT_FALSE(badge.image().isNull());
 }
+
+TEST_F(Badges, ASpinningBadgeTurnsOnTheCellsSharedTimer)
+{
+    const QString file = evictedFile(QStringLiteral("leaving.txt"));
+    service.removeDownload(url(file), false);
+    QStringListModel model({file});
+    QListView view;
+    view.setModel(&model);
+    auto *delegate = new FileTableNameDelegate(&view, [](const QModelIndex &index) {
+        return FileTableNameCell::Configuration{.item = record(index.data().toString(), false), .iconSize = 16,
+                                                .fontSize = 12};
+    });
+    view.setItemDelegate(delegate);
+    view.resize(420, 120);
+    view.show();
+    ASSERT_TRUE(delegate->cell(model.index(0, 0))->cloudBadge().showsSpinner());
+    EXPECT_FALSE(delegate->isAnimating());
+    view.viewport()->grab();
+    EXPECT_TRUE(delegate->isAnimating()) << "painting a spinning badge starts the timer";
+    drainPools();
+}
