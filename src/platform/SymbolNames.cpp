@@ -139,6 +139,8 @@ constexpr Entry kTable[] = {
     {"checkmark.icloud", "emblem-ok-symbolic"},
     {"exclamationmark", "emblem-important-symbolic"},
     {"checkmark", "emblem-ok-symbolic"},
+    // The name text's mark of a mail attachment not on this computer.
+    {"icloud.and.arrow.down", "cloud-download"},
     // The Large files notice's.
     {"chart.bar.fill", "office-chart-bar"},
     // The list's disclosure triangles.

@@ -21,4 +21,12 @@ QList<FileItem> PinnedItemsService::fileItems() const
     return m_fileItemsSource ? m_fileItemsSource() : QList<FileItem>();
 }
 
+void PinnedItemsService::setPinnedPathsForTesting(QSet<QString> paths)
+{
+    if (paths == m_pinnedPaths)
+        return;
+    m_pinnedPaths = std::move(paths);
+    Q_EMIT pinnedPathsChanged();
+}
+
 } // namespace wf

@@ -3,6 +3,8 @@
 #include "model/FileItem.h"
 
 #include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 
 #include <functional>
@@ -11,8 +13,9 @@ namespace wf {
 
 /// The sidebar's pinned items (favourites) and their page, All Favorites.
 // TODO(stand-in): the pinned items themselves and their store
-class PinnedItemsService
+class PinnedItemsService : public QObject
 {
+    Q_OBJECT
 public:
     /// The page's location, the file URL "/__wrenfold__/Pinned" (canonical, so no trailing "/"). The path
     /// is a name only: nothing is ever read or written there. Any thread.
@@ -31,8 +34,18 @@ public:
     using FileItemsSource = std::function<QList<FileItem>()>;
     void setFileItemsSourceForTesting(FileItemsSource source) { m_fileItemsSource = std::move(source); }
 
+    /// The canonical paths of the pinned items. Observed through pinnedPathsChanged(). GUI thread.
+    // TODO(stand-in): the pinned items and their store; until then only tests set paths.
+    const QSet<QString> &pinnedPaths() const { return m_pinnedPaths; }
+    void setPinnedPathsForTesting(QSet<QString> paths);
+
+Q_SIGNALS:
+    void pinnedPathsChanged();
+
 private:
     PinnedItemsService() = default;
+
+    QSet<QString> m_pinnedPaths;
 
     FileItemsSource m_fileItemsSource;
 };

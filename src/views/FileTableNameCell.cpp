@@ -155,18 +155,6 @@ QPixmap chevron(bool expanded, const QColor &color, double ratio)
     return *cache.insert(key, pixmap);
 }
 
-void drawSpinner(QPainter &painter, const QRectF &rect, double phase, const QColor &color)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color, 1.5);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    const int start = int(-phase * 360 * 16);
-    painter.drawArc(rect.adjusted(1, 1, -1, -1), start, 270 * 16);
-    painter.restore();
-}
-
 void drawBusyBar(QPainter &painter, const QRectF &rect, double phase, const QColor &track, const QColor &chunk)
 {
     painter.save();
@@ -241,7 +229,7 @@ void FileTableNameCell::configure(const Configuration &c)
 
     CellNameString name = cellNameString(c.item, c.highlight, m_font, Qt::AlignLeft);
     if (!(name == m_name))
-        m_memo.elidedWidth = -1;
+        m_memo.name = StyledLine();
     m_name = std::move(name);
     m_openingSpinner = FolderOpenTracker::shared().visible().contains(c.item.url);
     m_busyBar = ArchiveJobTracker::shared().active().contains(c.item.url);
@@ -273,7 +261,7 @@ void FileTableNameCell::requestThumbnail(const QString &key)
             return;
         self->m_thumbnail = image;
         Q_EMIT self->changed();
-    });
+    }, this);
 }
 
 FileTableNameCell::InitialSelection FileTableNameCell::renameSelection() const
@@ -318,7 +306,7 @@ NameCellLayout FileTableNameCell::layout(const QSizeF &size) const
     input.name = m_name.text;
     input.font = m_font;
     input.gitDot = m_gitDot.has_value();
-    input.cloudBadge = !m_cloud.isHidden;
+    input.cloudBadge = !m_cloud.isHidden();
     input.tagCount = int(m_tagDots.colors.size());
     input.busyBar = m_busyBar;
     input.openingSpinner = m_openingSpinner;
@@ -388,24 +376,24 @@ void FileTableNameCell::paint(QPainter &painter, const QRectF &rect, const Paint
     if (!isRenaming()) {
         const QColor text = emphasized ? (theme ? theme->onAccent : SystemColors::alternateSelectedText.in(scheme()))
                                        : theme ? theme->text : SystemColors::text.in(scheme());
-        painter.setFont(m_font);
-        painter.setPen(text);
-        if (m_memo.elidedWidth != frames.name.width()) {
-            m_memo.elided = QFontMetricsF(m_font).elidedText(m_name.text, Qt::ElideRight, frames.name.width());
-            m_memo.elidedWidth = frames.name.width();
-        }
-        painter.drawText(frames.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_memo.elided);
+        if (m_memo.name.width != frames.name.width())
+            m_memo.name = layoutStyledLine(m_name, frames.name.width());
+        // The name's own colours give way to the selection's text colour where it is emphasized.
+        paintStyledLine(painter, frames.name, m_memo.name, emphasized ? text : m_name.foreground);
     }
 
     const QColor accent = theme ? theme->accent : SystemColors::accent.in(scheme());
     if (frames.openingSpinner)
-        drawSpinner(painter, *frames.openingSpinner, state.animationPhase,
+        paintSpinner(painter, *frames.openingSpinner, state.animationPhase,
                     theme ? theme->textSecondary : SystemColors::textSecondary.in(scheme()));
     if (frames.busyBar)
         drawBusyBar(painter, *frames.busyBar, state.animationPhase,
                     theme ? theme->control : SystemColors::quaternaryFill.in(scheme()), accent);
     if (frames.tagDots)
         m_tagDots.paint(painter, *frames.tagDots);
+    if (frames.cloudBadge)
+        m_cloud.paint(painter, *frames.cloudBadge, state.animationPhase,
+                      theme ? theme->textSecondary : SystemColors::textSecondary.in(scheme()));
 
     if (hasGuides && emphasized)
         painter.drawImage(QPointF(0, 0), guideImage(*m_outline, rect.height(), state.devicePixelRatio,

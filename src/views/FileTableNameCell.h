@@ -83,7 +83,10 @@ public:
     bool showsBusyBar() const { return m_busyBar; }
     double alpha() const { return m_alpha; }
     const QList<QColor> &tagColors() const { return m_tagDots.colors; }
-    bool showsCloudBadge() const { return !m_cloud.isHidden; }
+    bool showsCloudBadge() const { return !m_cloud.isHidden(); }
+    const CloudBadgeControl &cloudBadge() const { return m_cloud; }
+    /// A click on the badge's frame (layout().cloudBadge) reaches the badge here.
+    void tapCloudBadge() { m_cloud.tapped(); }
     const GuideColors &guideColors() const { return m_guideColors; }
     /// "Collapse" or "Expand" for a row with a triangle, else empty; and its value, "1" or "0".
     QString disclosureAccessibleText() const;
@@ -144,8 +147,7 @@ private:
         QPixmap chevron;
         QRgb chevronColor = 0;
         double chevronRatio = 0;
-        QString elided;
-        double elidedWidth = -1;
+        StyledLine name;
     };
     mutable PaintMemo m_memo;
 };

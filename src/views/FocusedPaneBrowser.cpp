@@ -1,6 +1,7 @@
 #include "views/FocusedPaneBrowser.h"
 
 #include "browser/BrowserState.h"
+#include "platform/Paths.h"
 
 #include <QtCore/QPointer>
 
@@ -22,6 +23,15 @@ BrowserState *focusedPaneBrowser()
 void setFocusedPaneBrowser(BrowserState *pane)
 {
     slot() = pane;
+}
+
+bool isInFocusedPaneFolder(const QUrl &item)
+{
+    const BrowserState *pane = focusedPaneBrowser();
+    if (!pane)
+        return true;
+    const QUrl folder = item.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
+    return platform::canonicalUrl(folder) == platform::canonicalUrl(pane->currentURL());
 }
 
 } // namespace wf

@@ -1,5 +1,7 @@
 #pragma once
 
+class QUrl;
+
 namespace wf {
 
 class BrowserState;
@@ -9,5 +11,9 @@ class BrowserState;
 /// it. GUI thread only.
 BrowserState *focusedPaneBrowser();
 void setFocusedPaneBrowser(BrowserState *pane);
+
+/// Whether an item lies in the folder the focused pane shows, or no focused pane is on record
+/// (none yet, cleared, or gone): its thumbnail is wanted first. GUI thread only.
+bool isInFocusedPaneFolder(const QUrl &item);
 
 } // namespace wf

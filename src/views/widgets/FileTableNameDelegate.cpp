@@ -1,5 +1,9 @@
 #include "FileTableNameDelegate.h"
 
+#include <QtGui/QHelpEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QToolTip>
+
 #include "archives/ArchiveJobTracker.h"
 #include "model/locations/FolderOpenTracker.h"
 #include "operations/widgets/RenameTextField.h"
@@ -89,11 +93,44 @@ void FileTableNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     state.animationPhase = m_phase;
     record->paint(*painter, option.rect, state);
 
-    if (record->showsOpeningSpinner() || record->showsBusyBar()) {
+    if (record->showsOpeningSpinner() || record->showsBusyBar() || record->cloudBadge().showsSpinner()) {
         m_animated.insert(QPersistentModelIndex(index));
         if (!m_timer.isActive())
             m_timer.start();
     }
+}
+
+bool FileTableNameDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            FileTableNameCell *record = cell(index);
+            const std::optional<QRectF> badge = record->layout(option.rect.size()).cloudBadge;
+            if (badge && record->showsCloudBadge()
+                && badge->translated(option.rect.topLeft()).contains(mouse->position())) {
+                record->tapCloudBadge();
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool FileTableNameDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip) {
+        FileTableNameCell *record = cell(index);
+        const std::optional<QRectF> badge = record->layout(option.rect.size()).cloudBadge;
+        if (badge && record->cloudBadge().showsButton()
+            && badge->translated(option.rect.topLeft()).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), record->cloudBadge().toolTip(), view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 void FileTableNameDelegate::tick()

@@ -1,0 +1,254 @@
+#include "StyledText.h"
+
+#include <QtCore/QHash>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+
+#include <algorithm>
+
+namespace wf {
+
+namespace {
+
+constexpr QChar kObjectReplacement(0xFFFC);
+
+/// One stretch of the text drawn the same way: a glyph, or characters in one format.
+struct Run {
+    int start = 0;
+    int length = 0;
+    const StyledText::Glyph *glyph = nullptr;
+    QFont font;
+    QColor foreground;
+    QBrush background;
+
+    double width() const
+    {
+        if (glyph)
+            return glyph->image.deviceIndependentSize().width();
+        return QFontMetricsF(font).horizontalAdvance(QStringView(text).mid(start, length).toString());
+    }
+    QString text;
+};
+
+QList<Run> runs(const StyledText &styled)
+{
+    const int size = int(styled.text.size());
+    QList<int> cuts{0, size};
+    for (const QTextLayout::FormatRange &range : styled.formats) {
+        cuts.append(std::clamp(range.start, 0, size));
+        cuts.append(std::clamp(range.start + range.length, 0, size));
+    }
+    for (const StyledText::Glyph &glyph : styled.glyphs) {
+        cuts.append(std::clamp(glyph.position, 0, size));
+        cuts.append(std::clamp(glyph.position + 1, 0, size));
+    }
+    std::ranges::sort(cuts);
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+    QList<Run> result;
+    for (qsizetype at = 0; at + 1 < cuts.size(); ++at) {
+        Run run;
+        run.start = cuts[at];
+        run.length = cuts[at + 1] - cuts[at];
+        run.text = styled.text;
+        for (const StyledText::Glyph &glyph : styled.glyphs)
+            if (glyph.position == run.start)
+                run.glyph = &glyph;
+        run.font = styled.font;
+        run.foreground = styled.foreground;
+        for (const QTextLayout::FormatRange &range : styled.formats) {
+            if (run.start < range.start || run.start >= range.start + range.length)
+                continue;
+            if (range.format.hasProperty(QTextFormat::FontPixelSize) || range.format.hasProperty(QTextFormat::FontWeight)
+                || range.format.hasProperty(QTextFormat::FontPointSize))
+                run.font = range.format.font();
+            if (range.format.hasProperty(QTextFormat::ForegroundBrush))
+                run.foreground = range.format.foreground().color();
+            if (range.format.hasProperty(QTextFormat::BackgroundBrush))
+                run.background = range.format.background();
+        }
+        result.append(run);
+    }
+    return result;
+}
+
+/// How many leading characters of the run fit into `width`.
+int fittingLength(const Run &run, double width)
+{
+    const QFontMetricsF metrics(run.font);
+    int low = 0;
+    int high = run.length;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(run.text.mid(run.start, middle)) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    // Never split a surrogate pair.
+    if (low > 0 && low < run.length && run.text.at(run.start + low - 1).isHighSurrogate())
+        --low;
+    return low;
+}
+
+} // namespace
+
+void StyledText::append(const QString &part, const QTextCharFormat &format)
+{
+    if (part.isEmpty())
+        return;
+    const int start = int(text.size());
+    text += part;
+    if (!format.properties().isEmpty())
+        formats.append({start, int(part.size()), format});
+}
+
+void StyledText::appendGlyph(const QImage &image, double drop)
+{
+    if (image.isNull())
+        return;
+    glyphs.append({int(text.size()), image, drop});
+    text += kObjectReplacement;
+}
+
+QList<std::pair<int, int>> StyledText::backgroundRanges() const
+{
+    QList<std::pair<int, int>> ranges;
+    for (const QTextLayout::FormatRange &range : formats)
+        if (range.format.hasProperty(QTextFormat::BackgroundBrush))
+            ranges.append({range.start, range.length});
+    return ranges;
+}
+
+const QTextOption &truncatingTextOption(Qt::Alignment alignment)
+{
+    static QHash<int, QTextOption> cache;
+    const int key = int(alignment & Qt::AlignHorizontal_Mask);
+    if (const auto found = cache.constFind(key); found != cache.cend())
+        return *found;
+    QTextOption option(Qt::Alignment(key) | Qt::AlignVCenter);
+    option.setWrapMode(QTextOption::NoWrap);
+    return *cache.insert(key, option);
+}
+
+double styledTextWidth(const StyledText &text)
+{
+    double width = 0;
+    for (const Run &run : runs(text))
+        width += run.width();
+    return width;
+}
+
+StyledLine layoutStyledLine(const StyledText &styled, double width)
+{
+    QList<Run> all = runs(styled);
+    QList<double> widths;
+    double natural = 0;
+    for (const Run &run : all) {
+        widths.append(run.width());
+        natural += widths.back();
+    }
+
+    StyledLine line;
+    line.width = width;
+    line.font = styled.font;
+    line.alignment = styled.option.alignment() & Qt::AlignHorizontal_Mask;
+    const QFontMetricsF base(styled.font);
+    line.ascent = base.ascent();
+    line.descent = base.descent();
+    if (natural > width) {
+        line.elided = true;
+        const double budget = width - base.horizontalAdvance(QString(QChar(0x2026)));
+        double used = 0;
+        qsizetype kept = 0;
+        for (; kept < all.size(); ++kept) {
+            if (used + widths[kept] <= budget) {
+                used += widths[kept];
+                continue;
+            }
+            if (!all[kept].glyph) {
+                all[kept].length = fittingLength(all[kept], budget - used);
+                widths[kept] = all[kept].width();
+                if (all[kept].length > 0) {
+                    used += widths[kept];
+                    ++kept;
+                }
+            }
+            break;
+        }
+        all.resize(kept);
+        widths.resize(kept);
+        natural = used;
+    }
+    line.natural = natural;
+    for (qsizetype at = 0; at < all.size(); ++at) {
+        const Run &run = all[at];
+        StyledLine::Piece piece;
+        piece.width = widths[at];
+        piece.background = run.background;
+        if (run.glyph) {
+            piece.glyph = run.glyph->image;
+            piece.drop = run.glyph->drop;
+        } else {
+            piece.text = run.text.mid(run.start, run.length);
+            piece.font = run.font;
+            piece.foreground = run.foreground == styled.foreground ? QColor() : run.foreground;
+            const QFontMetricsF metrics(run.font);
+            piece.ascent = metrics.ascent();
+            piece.descent = metrics.descent();
+        }
+        line.pieces.append(piece);
+    }
+    if (line.elided) {
+        const bool lastIsText = !all.isEmpty() && !all.back().glyph;
+        line.ellipsisFont = lastIsText ? all.back().font : styled.font;
+        line.ellipsisColor = lastIsText ? line.pieces.back().foreground : QColor();
+    }
+    return line;
+}
+
+double paintStyledLine(QPainter &painter, const QRectF &rect, const StyledLine &line, const QColor &foreground)
+{
+    const double baseline = rect.center().y() + (line.ascent - line.descent) / 2;
+    double x = rect.left();
+    if (!line.elided) {
+        if (line.alignment & Qt::AlignHCenter)
+            x += (rect.width() - line.natural) / 2;
+        else if (line.alignment & Qt::AlignRight)
+            x += rect.width() - line.natural;
+    }
+
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    const QPen pen = foreground.isValid() ? QPen(foreground) : painter.pen();
+    for (const StyledLine::Piece &piece : line.pieces) {
+        if (piece.background.style() != Qt::NoBrush) {
+            const double ascent = piece.glyph.isNull() ? piece.ascent : line.ascent;
+            const double descent = piece.glyph.isNull() ? piece.descent : line.descent;
+            painter.fillRect(QRectF(x, baseline - ascent, piece.width, ascent + descent), piece.background);
+        }
+        if (!piece.glyph.isNull()) {
+            const QSizeF size = piece.glyph.deviceIndependentSize();
+            painter.drawImage(QRectF(QPointF(x, baseline + piece.drop - size.height()), size), piece.glyph);
+        } else {
+            painter.setFont(piece.font);
+            painter.setPen(piece.foreground.isValid() ? QPen(piece.foreground) : pen);
+            painter.drawText(QPointF(x, baseline), piece.text);
+        }
+        x += piece.width;
+    }
+    if (line.elided) {
+        painter.setFont(line.ellipsisFont);
+        painter.setPen(line.ellipsisColor.isValid() ? QPen(line.ellipsisColor) : pen);
+        painter.drawText(QPointF(x, baseline), QString(QChar(0x2026)));
+    }
+    painter.restore();
+    return x - rect.left();
+}
+
+double paintStyledText(QPainter &painter, const QRectF &rect, const StyledText &styled)
+{
+    return paintStyledLine(painter, rect, layoutStyledLine(styled, rect.width()), styled.foreground);
+}
+
+} // namespace wf
