@@ -1,0 +1,471 @@
+#include "views/widgets/MarqueeTableView.h"
+
+#include "app/AppState.h"
+#include "app/CommandID.h"
+#include "browser/BrowserState.h"
+#include "browser/ScrollMemory.h"
+#include "browser/widgets/BrowserView.h"
+#include "model/RawValue.h"
+#include "operations/FileDropOperation.h"
+#include "platform/TimeSource.h"
+#include "settings/KeyboardShortcutBinding.h"
+#include "settings/ShortcutSettings.h"
+#include "ui/SystemColors.h"
+#include "ui/ThemeService.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QStyleHints>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace wf {
+
+namespace {
+
+constexpr double kPlainClickDistance = 4.0;
+
+/// Scroll bars laid over the viewport, shown while scrolling.
+class OverlayScrollerStyle final : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ScrollBar_Transient)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle *overlayScrollerStyle()
+{
+    static QPointer<OverlayScrollerStyle> style;
+    if (!style) {
+        style = new OverlayScrollerStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style.data();
+}
+
+double nowSeconds()
+{
+    return std::chrono::duration<double>(platform::bootTime()).count();
+}
+
+QColor accentColor()
+{
+    if (const auto colors = ThemeService::shared().colors())
+        return colors->accent;
+    return SystemColors::accent.in(ThemeService::shared().colorScheme());
+}
+
+constexpr Qt::KeyboardModifiers kCommandModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+bool isPlain(const QKeyEvent &event)
+{
+    return !(event.modifiers() & kCommandModifiers);
+}
+
+} // namespace
+
+MarqueeTableView::MarqueeTableView(QWidget *parent)
+    : QTableView(parent)
+    , m_timeSource(platform::TimeSource::system())
+{
+    setVerticalScrollMode(ScrollPerPixel);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(ExtendedSelection);
+    setScrollerStyle(ScrollerStyle::overlay);
+}
+
+MarqueeTableView::~MarqueeTableView() = default;
+
+void MarqueeTableView::setScrollerStyle(ScrollerStyle style)
+{
+    m_scrollerStyle = style;
+    if (style == ScrollerStyle::overlay)
+        setStyle(overlayScrollerStyle());
+    else
+        setStyle(nullptr);
+}
+
+void MarqueeTableView::setTimeSource(std::shared_ptr<platform::TimeSource> timeSource)
+{
+    cancelSpringLoading();
+    m_springTimer.reset();
+    m_timeSource = std::move(timeSource);
+}
+
+std::optional<QRect> MarqueeTableView::marqueeRect() const
+{
+    if (!m_marqueeBand)
+        return std::nullopt;
+    return m_marqueeBand->translated(-contentOffset());
+}
+
+QPoint MarqueeTableView::contentOffset() const
+{
+    return {horizontalOffset(), verticalOffset()};
+}
+
+void MarqueeTableView::touchPointer()
+{
+    m_lastPointerInteraction = nowSeconds();
+}
+
+// MARK: Mouse
+
+void MarqueeTableView::mousePressEvent(QMouseEvent *event)
+{
+    touchPointer();
+    const QPoint point = event->position().toPoint();
+    const int row = rowAt(point.y());
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    m_pendingClick.reset();
+
+    if (row < 0 && event->button() != Qt::LeftButton)
+        return; // a secondary press on empty space keeps the selection for its menu
+    if (row < 0) {
+        m_marqueeOrigin = point + contentOffset();
+        m_marqueeBand.reset();
+        m_marqueeApplied.reset();
+        m_marqueeExtends = (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) != 0;
+        m_marqueeInitialSelection = m_marqueeExtends ? selectedRowRuns() : RowRuns{};
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (row >= 0) {
+        if (onGroupRowClick && onGroupRowClick(row))
+            return;
+        if (onDisclosureClick && onDisclosureClick(row, modifiers & Qt::AltModifier, point))
+            return;
+    }
+    const bool wasSelected = row >= 0 && selectionModel() && selectionModel()->isRowSelected(row, rootIndex());
+    // Qt has no click count: a press soon after a double click, at its place, is the third
+    // click of a multi-click.
+    bool multiClick = false;
+    if (m_lastDoubleClick) {
+        const auto &[stamp, place] = *m_lastDoubleClick;
+        const QPointF moved = event->scenePosition() - place;
+        multiClick = event->timestamp() >= stamp
+            && event->timestamp() - stamp <= quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+            && std::hypot(moved.x(), moved.y()) <= QGuiApplication::styleHints()->mouseDoubleClickDistance();
+        m_lastDoubleClick.reset();
+    }
+    const bool plain = !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (row >= 0 && plain && !multiClick && event->button() == Qt::LeftButton)
+        m_pendingClick = PendingClick{row, wasSelected, event->scenePosition(), point};
+    QTableView::mousePressEvent(event);
+}
+
+void MarqueeTableView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_marqueeOrigin) {
+        if (event->buttons() != Qt::NoButton)
+            touchPointer();
+        QTableView::mouseMoveEvent(event);
+        return;
+    }
+    touchPointer();
+    dragMarquee(event->position().toPoint());
+}
+
+void MarqueeTableView::mouseReleaseEvent(QMouseEvent *event)
+{
+    touchPointer();
+    if (m_marqueeOrigin) {
+        endMarquee();
+        return;
+    }
+    const std::optional<PendingClick> pending = std::exchange(m_pendingClick, std::nullopt);
+    QTableView::mouseReleaseEvent(event);
+    if (!pending || event->button() != Qt::LeftButton || !onPlainClick)
+        return;
+    const QPointF moved = event->scenePosition() - pending->scenePoint;
+    if (std::hypot(moved.x(), moved.y()) < kPlainClickDistance)
+        onPlainClick(pending->row, pending->wasSelected, pending->viewportPoint);
+}
+
+void MarqueeTableView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    touchPointer();
+    m_pendingClick.reset();
+    m_lastDoubleClick = std::pair{event->timestamp(), event->scenePosition()};
+    if (rowAt(event->position().toPoint().y()) < 0)
+        return; // empty space belongs to the rubber band
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+void MarqueeTableView::dragMarquee(QPoint viewportPoint)
+{
+    const QPoint current = viewportPoint + contentOffset();
+    const QRect band = QRect(*m_marqueeOrigin, current).normalized();
+    const QRect damage = m_marqueeBand ? m_marqueeBand->united(band) : band;
+    const bool firstMove = !m_marqueeBand;
+    m_marqueeBand = band;
+    if (firstMove)
+        setState(DragSelectingState); // lets the autoscroll timer feed moves back to us
+    viewport()->update(damage.translated(-contentOffset()).adjusted(-2, -2, 2, 2));
+
+    // Only the rows at the band's edges are looked up, so a band costs what it touches.
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    const int top = band.top() - verticalOffset();
+    const int bottom = band.top() + band.height() - verticalOffset();
+    int first = rowAt(top);
+    int last = rowAt(bottom);
+    const int contentHeight = verticalHeader()->length();
+    if (rows == 0 || band.top() >= contentHeight || band.top() + band.height() < 0) {
+        first = last = -1;
+    } else {
+        if (first < 0)
+            first = 0;
+        if (last < 0)
+            last = rows - 1;
+    }
+    applyMarqueeRows(first, last);
+
+    const QRect area = viewport()->rect();
+    const int margin = autoScrollMargin();
+    if (hasAutoScroll() && !area.adjusted(margin, margin, -margin, -margin).contains(viewportPoint))
+        startAutoScroll();
+}
+
+void MarqueeTableView::applyMarqueeRows(int first, int last)
+{
+    RowRuns runs;
+    runs.reserve(m_marqueeInitialSelection.size() + 1);
+    bool placed = first < 0;
+    for (const auto &run : m_marqueeInitialSelection) {
+        if (!placed && run.first > last + 1) {
+            runs.emplace_back(first, last);
+            placed = true;
+        }
+        if (!placed && run.second >= first - 1) {
+            first = std::min(first, run.first);
+            last = std::max(last, run.second);
+            continue;
+        }
+        runs.push_back(run);
+    }
+    if (!placed)
+        runs.emplace_back(first, last);
+    if (m_marqueeApplied && *m_marqueeApplied == runs)
+        return;
+    const bool unchangedFromStart = !m_marqueeApplied && m_marqueeExtends && runs == m_marqueeInitialSelection;
+    m_marqueeApplied = runs;
+    if (unchangedFromStart || !selectionModel())
+        return;
+    QItemSelection selection;
+    const int lastColumn = std::max(0, model()->columnCount(rootIndex()) - 1);
+    for (const auto &[from, to] : runs)
+        selection.select(model()->index(from, 0, rootIndex()), model()->index(to, lastColumn, rootIndex()));
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void MarqueeTableView::endMarquee()
+{
+    const bool moved = m_marqueeBand.has_value();
+    if (moved)
+        viewport()->update(m_marqueeBand->translated(-contentOffset()).adjusted(-2, -2, 2, 2));
+    m_marqueeOrigin.reset();
+    m_marqueeBand.reset();
+    m_marqueeApplied.reset();
+    stopAutoScroll();
+    setState(NoState);
+    if (!moved && !m_marqueeExtends)
+        clearSelection();
+    m_marqueeInitialSelection.clear();
+    m_marqueeExtends = false;
+}
+
+MarqueeTableView::RowRuns MarqueeTableView::selectedRowRuns() const
+{
+    RowRuns runs;
+    if (!selectionModel())
+        return runs;
+    for (const QItemSelectionRange &range : selectionModel()->selection())
+        runs.emplace_back(range.top(), range.bottom());
+    std::sort(runs.begin(), runs.end());
+    RowRuns merged;
+    for (const auto &run : runs) {
+        if (!merged.empty() && run.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, run.second);
+        else
+            merged.push_back(run);
+    }
+    return merged;
+}
+
+void MarqueeTableView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    const std::optional<QRect> band = marqueeRect();
+    if (!band)
+        return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = accentColor();
+    QColor border = fill;
+    fill.setAlphaF(0.18f);
+    border.setAlphaF(0.55f);
+    painter.setBrush(fill);
+    painter.setPen(QPen(border, 0.5));
+    painter.drawRoundedRect(QRectF(*band), 1, 1);
+}
+
+// MARK: Spring loading
+
+void MarqueeTableView::dragMoveEvent(QDragMoveEvent *event)
+{
+    QTableView::dragMoveEvent(event);
+    const int row = rowAt(event->position().toPoint().y());
+    const std::optional<QUrl> folder = row >= 0 && folderURL ? folderURL(row) : std::nullopt;
+    if (!folder) {
+        cancelSpringLoading();
+        return;
+    }
+    if (m_springRow == row)
+        return;
+    cancelSpringLoading();
+    m_springRow = row;
+    if (!FileDropOperation::springLoadingEnabled())
+        return;
+    if (!m_springTimer)
+        m_springTimer = m_timeSource->makeTimer();
+    const auto delay = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double>(FileDropOperation::springLoadingDelay()));
+    QPointer<MarqueeTableView> self(this);
+    m_springTimer->start(delay, [self, row, url = *folder] {
+        if (!self || self->m_springRow != row)
+            return;
+        self->m_springRow.reset();
+        if (self->onSpringLoad)
+            self->onSpringLoad(url);
+    });
+}
+
+void MarqueeTableView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    cancelSpringLoading();
+    QTableView::dragLeaveEvent(event);
+}
+
+void MarqueeTableView::dropEvent(QDropEvent *event)
+{
+    cancelSpringLoading();
+    QTableView::dropEvent(event);
+}
+
+void MarqueeTableView::cancelSpringLoading()
+{
+    if (m_springTimer)
+        m_springTimer->stop();
+    m_springRow.reset();
+}
+
+// MARK: Reveal
+
+void MarqueeTableView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    if (!index.isValid() || index.row() < 0 || index.row() >= rows || index.parent() != rootIndex()) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    const int row = index.row();
+    const QRectF rect(horizontalOffset(), rowViewportPosition(row) + verticalOffset(), viewport()->width(), rowHeight(row));
+    const ScrollMemory::ScrollGeometry geometry{
+        .origin = QPointF(horizontalOffset(), verticalOffset()),
+        .boundsSize = QSizeF(viewport()->size()),
+        .documentSize = QSizeF(horizontalHeader()->length(), verticalHeader()->length()),
+        .insets = {},
+    };
+    if (const std::optional<QPointF> origin = ScrollMemory::reveal(rect, geometry))
+        verticalScrollBar()->setValue(int(std::lround(origin->y())));
+}
+
+// MARK: Keys
+
+void MarqueeTableView::keyPressEvent(QKeyEvent *event)
+{
+    m_keyIsRepeat = event->isAutoRepeat();
+    const bool handled = handleKey(event);
+    m_keyIsRepeat = false;
+    if (handled)
+        event->accept();
+}
+
+bool MarqueeTableView::handleKey(QKeyEvent *event)
+{
+    const bool plain = isPlain(*event);
+    const auto passOn = [&] {
+        tableKeyPressEvent(event);
+        return false;
+    };
+    const auto run = [&](const std::function<void()> &callback) {
+        if (!callback)
+            return passOn();
+        callback();
+        return true;
+    };
+    if (plain && event->key() == Qt::Key_Left)
+        return run(onGoUp);
+    if (plain && event->key() == Qt::Key_Backspace)
+        return run(onGoBack);
+    if (plain && event->key() == Qt::Key_Right)
+        return onOpenFolder && onOpenFolder() ? true : passOn();
+    if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_Down)
+        return run(onOpen);
+
+    const std::optional<KeyboardShortcutBinding> binding = KeyboardShortcutBinding::fromEvent(*event);
+    if (binding) {
+        const ShortcutSettings &shortcuts = ShortcutSettings::shared();
+        for (const CommandID command : allCases<CommandID>()) {
+            if (shortcuts.binding(command) != binding)
+                continue;
+            const std::function<void()> *callback = command == CommandID::openSelection ? &onOpen
+                : command == CommandID::quickLook                                    ? &onQuickLook
+                : command == CommandID::rename                                       ? &onRename
+                                                                                     : nullptr;
+            if (callback && *callback) {
+                (*callback)();
+                return true;
+            }
+            break;
+        }
+        if (m_paneState && BrowserView::handleShortcutKey(*binding, *m_paneState))
+            return true;
+    }
+    if (onFunctionKey && onFunctionKey(event))
+        return true;
+    if (plain && event->key() == Qt::Key_Escape && onCancelCut && onCancelCut())
+        return true;
+    return passOn();
+}
+
+void MarqueeTableView::tableKeyPressEvent(QKeyEvent *event)
+{
+    QTableView::keyPressEvent(event);
+}
+
+// MARK: Focus
+
+void MarqueeTableView::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    if (!m_paneState)
+        return;
+    if (auto *app = qobject_cast<AppState *>(m_paneState->host()))
+        app->focusPaneShowing(m_paneState.data());
+}
+
+} // namespace wf
