@@ -10,8 +10,7 @@
 #include "platform/TimeSource.h"
 #include "settings/KeyboardShortcutBinding.h"
 #include "settings/ShortcutSettings.h"
-#include "ui/SystemColors.h"
-#include "ui/ThemeService.h"
+#include "views/widgets/ThemedColor.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QGuiApplication>
@@ -60,13 +59,6 @@ double nowSeconds()
     return std::chrono::duration<double>(platform::bootTime()).count();
 }
 
-QColor accentColor()
-{
-    if (const auto colors = ThemeService::shared().colors())
-        return colors->accent;
-    return SystemColors::accent.in(ThemeService::shared().colorScheme());
-}
-
 constexpr Qt::KeyboardModifiers kCommandModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 bool isPlain(const QKeyEvent &event)
@@ -88,6 +80,16 @@ MarqueeTableView::MarqueeTableView(QWidget *parent)
 }
 
 MarqueeTableView::~MarqueeTableView() = default;
+
+BrowserState *MarqueeTableView::paneState() const
+{
+    return static_cast<BrowserState *>(m_paneState.data());
+}
+
+void MarqueeTableView::setPaneState(BrowserState *state)
+{
+    m_paneState = state;
+}
 
 void MarqueeTableView::setScrollerStyle(ScrollerStyle style)
 {
@@ -313,7 +315,7 @@ void MarqueeTableView::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = accentColor();
+    QColor fill = themedColor(&ThemeColors::accent, SystemColors::accent);
     QColor border = fill;
     fill.setAlphaF(0.18f);
     border.setAlphaF(0.55f);
@@ -442,7 +444,7 @@ bool MarqueeTableView::handleKey(QKeyEvent *event)
             }
             break;
         }
-        if (m_paneState && BrowserView::handleShortcutKey(*binding, *m_paneState))
+        if (BrowserState *state = paneState(); state && BrowserView::handleShortcutKey(*binding, *state))
             return true;
     }
     if (onFunctionKey && onFunctionKey(event))
@@ -462,10 +464,11 @@ void MarqueeTableView::tableKeyPressEvent(QKeyEvent *event)
 void MarqueeTableView::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
-    if (!m_paneState)
+    BrowserState *state = paneState();
+    if (!state)
         return;
-    if (auto *app = qobject_cast<AppState *>(m_paneState->host()))
-        app->focusPaneShowing(m_paneState.data());
+    if (auto *app = qobject_cast<AppState *>(state->host()))
+        app->focusPaneShowing(state);
 }
 
 } // namespace wf

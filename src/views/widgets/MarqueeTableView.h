@@ -40,8 +40,8 @@ public:
     explicit MarqueeTableView(QWidget *parent = nullptr);
     ~MarqueeTableView() override;
 
-    BrowserState *paneState() const override { return m_paneState.data(); }
-    void setPaneState(BrowserState *state) { m_paneState = state; }
+    BrowserState *paneState() const override;
+    void setPaneState(BrowserState *state);
     bool takesPaneKeyboard() const override { return m_takesPaneKeyboard; }
     void setTakesPaneKeyboard(bool takes) { m_takesPaneKeyboard = takes; }
     double lastPointerInteraction() const override { return m_lastPointerInteraction; }
@@ -110,7 +110,7 @@ private:
     void cancelSpringLoading();
     QPoint contentOffset() const;
 
-    QPointer<BrowserState> m_paneState;
+    QPointer<QObject> m_paneState; // a BrowserState
     bool m_takesPaneKeyboard = true;
     double m_lastPointerInteraction = 0;
     bool m_keyIsRepeat = false;
