@@ -313,15 +313,28 @@ void MarqueeTableView::paintEvent(QPaintEvent *event)
     const std::optional<QRect> band = marqueeRect();
     if (!band)
         return;
-    QPainter painter(viewport());
-    painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = themedColor(&ThemeColors::accent, SystemColors::accent);
     QColor border = fill;
     fill.setAlphaF(0.18f);
     border.setAlphaF(0.55f);
-    painter.setBrush(fill);
-    painter.setPen(QPen(border, 0.5));
-    painter.drawRoundedRect(QRectF(*band), 1, 1);
+    // A band reaching far past the viewport is cut just outside it: its hidden edges stay
+    // hidden, and the painter never rasterizes rows that cannot be seen.
+    const QRect visible = band->intersected(viewport()->rect().adjusted(-2, -2, 2, 2));
+    if (visible.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.fillRect(visible, fill);
+    // The 0.5 px border as four thin rectangles that stop 1 px short of each corner, which
+    // rounds the corners by 1 px. Stroking a rounded rectangle this large with antialiasing
+    // would cost more than the rest of a drag step.
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(visible);
+    constexpr double kBorder = 0.5;
+    constexpr double kRadius = 1;
+    painter.fillRect(QRectF(box.left() + kRadius, box.top(), box.width() - 2 * kRadius, kBorder), border);
+    painter.fillRect(QRectF(box.left() + kRadius, box.bottom() - kBorder, box.width() - 2 * kRadius, kBorder), border);
+    painter.fillRect(QRectF(box.left(), box.top() + kRadius, kBorder, box.height() - 2 * kRadius), border);
+    painter.fillRect(QRectF(box.right() - kBorder, box.top() + kRadius, kBorder, box.height() - 2 * kRadius), border);
 }
 
 // MARK: Spring loading
