@@ -17,6 +17,7 @@
 #include <QtGui/QStyleHints>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
@@ -532,6 +533,31 @@ TEST(MarqueeTableKeys, RebindingRenameMovesIt)
     EXPECT_EQ(renames, 1) << "the old chord no longer renames";
     EXPECT_EQ(f.table.tableKeys, QList<int>{Qt::Key_Return});
     ShortcutSettings::shared().resetForTesting();
+}
+
+TEST(MarqueeTableKeys, TheTableGoesBeforeWindowShortcuts)
+{
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *table = new MarqueeTableView(&window);
+    layout->addWidget(table);
+    QAction windowOpen(&window);
+    windowOpen.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    window.addAction(&windowOpen);
+    int windowOpens = 0;
+    QObject::connect(&windowOpen, &QAction::triggered, [&] { ++windowOpens; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    table->setFocus();
+
+    QTest::keyClick(table, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(windowOpens, 1) << "without onOpen the window's shortcut runs";
+    int tableOpens = 0;
+    table->onOpen = [&] { ++tableOpens; };
+    QTest::keyClick(table, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(tableOpens, 1);
+    EXPECT_EQ(windowOpens, 1);
 }
 
 TEST(MarqueeTableKeys, RepeatIsSeenOnlyWhileHandled)

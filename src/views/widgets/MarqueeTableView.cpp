@@ -419,6 +419,59 @@ void MarqueeTableView::keyPressEvent(QKeyEvent *event)
         event->accept();
 }
 
+bool MarqueeTableView::event(QEvent *event)
+{
+    // Keys the owner takes here must reach keyPressEvent before a window shortcut bound to
+    // the same chord fires.
+    if (event->type() == QEvent::ShortcutOverride && ownsKey(*static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
+bool MarqueeTableView::ownsKey(const QKeyEvent &event) const
+{
+    const bool plain = isPlain(event);
+    if (plain && event.key() == Qt::Key_Left)
+        return bool(onGoUp);
+    if (plain && event.key() == Qt::Key_Backspace)
+        return bool(onGoBack);
+    if (plain && event.key() == Qt::Key_Right)
+        return bool(onOpenFolder);
+    if ((event.modifiers() & Qt::ControlModifier) && event.key() == Qt::Key_Down)
+        return bool(onOpen);
+    const std::optional<CommandID> command = rowCommand(event);
+    return command && rowCommandCallback(*command) && *rowCommandCallback(*command);
+}
+
+std::optional<CommandID> MarqueeTableView::rowCommand(const QKeyEvent &event)
+{
+    const std::optional<KeyboardShortcutBinding> binding = KeyboardShortcutBinding::fromEvent(event);
+    if (!binding)
+        return std::nullopt;
+    const ShortcutSettings &shortcuts = ShortcutSettings::shared();
+    for (const CommandID command : allCases<CommandID>()) {
+        if (shortcuts.binding(command) == binding)
+            return command; // only the first match counts
+    }
+    return std::nullopt;
+}
+
+const std::function<void()> *MarqueeTableView::rowCommandCallback(CommandID command) const
+{
+    switch (command) {
+    case CommandID::openSelection:
+        return &onOpen;
+    case CommandID::quickLook:
+        return &onQuickLook;
+    case CommandID::rename:
+        return &onRename;
+    default:
+        return nullptr;
+    }
+}
+
 bool MarqueeTableView::handleKey(QKeyEvent *event)
 {
     const bool plain = isPlain(*event);
@@ -441,23 +494,16 @@ bool MarqueeTableView::handleKey(QKeyEvent *event)
     if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_Down)
         return run(onOpen);
 
-    const std::optional<KeyboardShortcutBinding> binding = KeyboardShortcutBinding::fromEvent(*event);
-    if (binding) {
-        const ShortcutSettings &shortcuts = ShortcutSettings::shared();
-        for (const CommandID command : allCases<CommandID>()) {
-            if (shortcuts.binding(command) != binding)
-                continue;
-            const std::function<void()> *callback = command == CommandID::openSelection ? &onOpen
-                : command == CommandID::quickLook                                    ? &onQuickLook
-                : command == CommandID::rename                                       ? &onRename
-                                                                                     : nullptr;
-            if (callback && *callback) {
-                (*callback)();
-                return true;
-            }
-            break;
+    if (const std::optional<CommandID> command = rowCommand(*event)) {
+        const std::function<void()> *callback = rowCommandCallback(*command);
+        if (callback && *callback) {
+            (*callback)();
+            return true;
         }
-        if (BrowserState *state = paneState(); state && BrowserView::handleShortcutKey(*binding, *state))
+    }
+    if (BrowserState *state = paneState()) {
+        const std::optional<KeyboardShortcutBinding> binding = KeyboardShortcutBinding::fromEvent(*event);
+        if (binding && BrowserView::handleShortcutKey(*binding, *state))
             return true;
     }
     if (onFunctionKey && onFunctionKey(event))

@@ -17,6 +17,7 @@
 namespace wf {
 
 class BrowserState;
+enum class CommandID;
 
 namespace platform {
 class TimeSource;
@@ -84,6 +85,7 @@ public:
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -102,6 +104,11 @@ private:
     using RowRuns = std::vector<std::pair<int, int>>; // sorted, disjoint, inclusive
 
     bool handleKey(QKeyEvent *event);
+    bool ownsKey(const QKeyEvent &event) const;
+    /// The first command bound to the key's chord, if any.
+    static std::optional<CommandID> rowCommand(const QKeyEvent &event);
+    /// The callback of a command the table acts on itself (open, Quick Look, rename).
+    const std::function<void()> *rowCommandCallback(CommandID command) const;
     void touchPointer();
     void dragMarquee(QPoint viewportPoint);
     void endMarquee();
