@@ -13,6 +13,7 @@
 #include "window/PaneSlot.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QProcess>
 #include <QtGui/QStandardItemModel>
 #include <QtGui/QStyleHints>
 #include <QtTest/QSignalSpy>
@@ -435,6 +436,15 @@ TEST(MarqueeTableReveal, ScrollsTheLeastAmount)
     EXPECT_EQ(bar->value(), 50 * kRowHeight);
 }
 
+TEST(MarqueeTableReveal, OverlayScrollBarsUnlessLegacy)
+{
+    MarqueeTableView table;
+    EXPECT_TRUE(table.style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, &table));
+    table.setScrollerStyle(MarqueeTableView::ScrollerStyle::legacy);
+    EXPECT_EQ(table.style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, &table),
+              QApplication::style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, &table));
+}
+
 // MARK: Keys
 
 namespace {
@@ -704,4 +714,81 @@ TEST(MarqueeTableFocus, FreeResponders)
     }
     layout->removeWidget(&editable);
     editable.setParent(nullptr);
+}
+
+// MARK: Real keys: X events through an X server, as a person types them
+
+namespace {
+
+const char kRealKeysChild[] = "WF_MARQUEE_REAL_KEYS_CHILD";
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+} // namespace
+
+TEST(MarqueeTableRealKeys, UnderX)
+{
+    if (qEnvironmentVariableIsSet(kRealKeysChild))
+        GTEST_SKIP() << "this is the child run";
+    if (!hasProgram(QStringLiteral("xvfb-run")) || !hasProgram(QStringLiteral("xdotool")))
+        GTEST_SKIP() << "needs xvfb-run and xdotool";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QString::fromLatin1(kRealKeysChild), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 800x600x24"),
+                                             QCoreApplication::applicationFilePath(),
+                                             QStringLiteral("--gtest_filter=MarqueeTableRealKeys.Child")});
+    ASSERT_TRUE(child.waitForFinished(60000)) << "the child under Xvfb did not finish";
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+}
+
+TEST(MarqueeTableRealKeys, Child)
+{
+    if (!qEnvironmentVariableIsSet(kRealKeysChild))
+        GTEST_SKIP() << "runs under Xvfb, started by MarqueeTableRealKeys.UnderX";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    Fixture f(300);
+    f.table.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return f.table.isActiveWindow(); }));
+    f.table.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return f.table.hasFocus(); }));
+
+    QList<bool> rights;
+    f.table.onOpenFolder = [&] {
+        rights.append(f.table.keyIsRepeat());
+        return true;
+    };
+    xdotool({QStringLiteral("keydown"), QStringLiteral("Right")});
+    QTest::qWait(1500);
+    xdotool({QStringLiteral("keyup"), QStringLiteral("Right")});
+    EXPECT_TRUE(waitUntil([&] { return rights.size() >= 3; }, 3000)) << "held Right repeats";
+    ASSERT_FALSE(rights.isEmpty());
+    EXPECT_FALSE(rights.first()) << "the first press is no repeat";
+    EXPECT_TRUE(rights.last()) << "the later ones are";
+    EXPECT_FALSE(f.table.keyIsRepeat());
+
+    int opens = 0;
+    f.table.onOpen = [&] { ++opens; };
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Down")});
+    EXPECT_TRUE(waitUntil([&] { return opens == 1; }, 3000)) << "Ctrl+Down opens";
+
+    bool pendingCut = true;
+    int cancels = 0;
+    f.table.onCancelCut = [&] {
+        ++cancels;
+        return std::exchange(pendingCut, false);
+    };
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(waitUntil([&] { return cancels == 1; }, 3000)) << "Escape with a pending cut calls the hook";
+    EXPECT_FALSE(f.table.tableKeys.contains(Qt::Key_Escape)) << "and the table never saw it";
+    EXPECT_FALSE(f.table.tableKeys.contains(Qt::Key_Right));
+    EXPECT_FALSE(f.table.tableKeys.contains(Qt::Key_Down));
 }
