@@ -3,6 +3,7 @@
 #include "views/widgets/LiveResizeHeaderView.h"
 #include "views/widgets/OutlinePathCapsule.h"
 #include "window/ResizeInFlight.h"
+#include "platform/NotificationCenter.h"
 
 #include "support/TestSupport.h"
 
@@ -197,7 +198,14 @@ TEST(LiveResizeHeaderView, RepaintsOnlyTheNewStripWhileResizing)
     QTest::qWait(30);
     EXPECT_TRUE(recorder.painted.isEmpty()) << "narrowing draws nothing";
 
+    // The end of a divider drag repaints all of it.
+    recorder.painted = {};
+    platform::NotificationCenter::shared().post(QString(kResizeInFlightDidEnd));
     setResizeInFlight(false);
+    QTest::qWait(30);
+    EXPECT_EQ(recorder.painted.boundingRect(), header->viewport()->rect());
+
+    recorder.painted = {};
     header->resize(380, 24);
     QTest::qWait(30);
     EXPECT_EQ(recorder.painted.boundingRect().left(), 0) << "outside a live resize all of it";

@@ -12,6 +12,7 @@
 #include "views/widgets/PaneKeyboard.h"
 #include "window/PaneSlot.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QMimeData>
 #include <QtCore/QProcess>
 #include <QtGui/QStandardItemModel>
@@ -166,6 +167,11 @@ TEST(MarqueeTableMouse, ClicksOnEmptySpace)
         EXPECT_GT(f.table.lastPointerInteraction(), 0);
         mouse.release(kEmpty, c.modifiers);
         EXPECT_EQ(f.selectedRows(), c.after);
+        // The second click of a double click on empty space acts the same.
+        f.select({3, 7});
+        mouse.send(QEvent::MouseButtonDblClick, kEmpty, Qt::LeftButton, Qt::LeftButton, c.modifiers, 10);
+        mouse.release(kEmpty, c.modifiers);
+        EXPECT_EQ(f.selectedRows(), c.after);
     }
 }
 
@@ -183,6 +189,10 @@ TEST(MarqueeTableMouse, BandSelectsTheRowsItTouchesAndShrinksBack)
     mouse.move({70, 1005});
     EXPECT_EQ(f.selectedRows(), range(100, 199));
     EXPECT_EQ(changes.count(), 2);
+    QTest::qWait(20);
+    const QString pictures = qEnvironmentVariable("WF_TEST_PICTURES", QDir::tempPath() + QStringLiteral("/wf-pictures"));
+    QDir().mkpath(pictures);
+    f.table.grab(QRect(0, 960, 400, 120)).save(pictures + QStringLiteral("/marquee-band.png"));
     mouse.move({70, 1006}); // same rows: no change
     EXPECT_EQ(changes.count(), 2);
     mouse.move({70, 1955});

@@ -202,8 +202,12 @@ void MarqueeTableView::mouseDoubleClickEvent(QMouseEvent *event)
     touchPointer();
     m_pendingClick.reset();
     m_lastDoubleClick = std::pair{event->timestamp(), event->scenePosition()};
-    if (rowAt(event->position().toPoint().y()) < 0)
-        return; // empty space belongs to the rubber band
+    if (rowAt(event->position().toPoint().y()) < 0) {
+        // Qt sends the second press of a double click as this event: on empty space it is a
+        // press like any other, starting a band or clearing the selection.
+        mousePressEvent(event);
+        return;
+    }
     QTableView::mouseDoubleClickEvent(event);
 }
 
