@@ -396,7 +396,9 @@ void MarqueeTableView::cancelSpringLoading()
 void MarqueeTableView::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
     const int rows = model() ? model()->rowCount(rootIndex()) : 0;
-    if (!index.isValid() || index.row() < 0 || index.row() >= rows || index.parent() != rootIndex()) {
+    // The least move is computed in pixels; a table scrolled by items is left to Qt.
+    if (!index.isValid() || index.row() < 0 || index.row() >= rows || index.parent() != rootIndex()
+        || verticalScrollMode() != ScrollPerPixel) {
         QTableView::scrollTo(index, hint);
         return;
     }
