@@ -448,11 +448,16 @@ TEST(MarqueeTableReveal, ScrollsTheLeastAmount)
 
 TEST(MarqueeTableReveal, OverlayScrollBarsUnlessLegacy)
 {
-    MarqueeTableView table;
-    EXPECT_TRUE(table.style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, &table));
+    Fixture f(300);
+    MarqueeTableView &table = f.table;
+    const auto transient = [&](QScrollBar *bar) { return bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar); };
+    EXPECT_TRUE(transient(table.verticalScrollBar()));
+    EXPECT_TRUE(transient(table.horizontalScrollBar()));
+    EXPECT_EQ(table.verticalScrollBar()->parentWidget()->geometry().right(), table.viewport()->geometry().right())
+        << "the bar lies over the viewport";
     table.setScrollerStyle(MarqueeTableView::ScrollerStyle::legacy);
-    EXPECT_EQ(table.style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, &table),
-              QApplication::style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, &table));
+    EXPECT_EQ(transient(table.verticalScrollBar()),
+              QApplication::style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, table.verticalScrollBar()));
 }
 
 // MARK: Keys

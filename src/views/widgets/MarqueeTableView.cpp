@@ -94,10 +94,11 @@ void MarqueeTableView::setPaneState(BrowserState *state)
 void MarqueeTableView::setScrollerStyle(ScrollerStyle style)
 {
     m_scrollerStyle = style;
-    if (style == ScrollerStyle::overlay)
-        setStyle(overlayScrollerStyle());
-    else
-        setStyle(nullptr);
+    // The scroll area and each bar ask the bar's own style whether bars are transient, so only
+    // the bars get the proxy: the cells keep the application style's direct painting.
+    QStyle *barStyle = style == ScrollerStyle::overlay ? overlayScrollerStyle() : nullptr;
+    verticalScrollBar()->setStyle(barStyle);
+    horizontalScrollBar()->setStyle(barStyle);
 }
 
 void MarqueeTableView::setTimeSource(std::shared_ptr<platform::TimeSource> timeSource)
