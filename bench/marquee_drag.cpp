@@ -1,7 +1,7 @@
 // Drags a rubber band over 100,000 list rows in 50 steps, each step reaching 2,000 rows
 // further, and in the same run drags Qt's own rubber-band selection (an ExtendedSelection
 // table given the same rectangles through setSelection) over the same rows. Each step
-// includes the repaint of the viewport. Prints the median time per step of both and the ratio.
+// includes the repaint that it asks for. Prints the median time per step of both and the ratio.
 //
 //   Targets: at most 1.5× Qt's own, and under 16 ms per step.
 //
@@ -30,6 +30,23 @@ constexpr int kSteps = 50;
 constexpr int kRowHeight = 20;
 constexpr int kViewportHeight = 800;
 constexpr int kRuns = 5;
+
+struct Steps {
+    double median = 0;
+    double mean = 0;
+    double slowest = 0;
+};
+
+Steps summary(const std::vector<double> &steps)
+{
+    double sum = 0;
+    double slowest = 0;
+    for (const double step : steps) {
+        sum += step;
+        slowest = std::max(slowest, step);
+    }
+    return {median(steps), sum / double(steps.size()), slowest};
+}
 
 class RowsModel final : public QAbstractTableModel
 {
@@ -83,7 +100,7 @@ std::vector<int> stepPoints(int rows)
     return ys;
 }
 
-double marqueeRun(int rows, const std::vector<int> &ys, int &selected)
+Steps marqueeRun(int rows, const std::vector<int> &ys, int &selected)
 {
     RowsModel model(rows);
     wf::MarqueeTableView table;
@@ -101,7 +118,7 @@ double marqueeRun(int rows, const std::vector<int> &ys, int &selected)
     }
     selected = int(table.selectionModel()->selectedRows().size());
     sendMouse(viewport, QEvent::MouseButtonRelease, {120, ys.back()}, Qt::NoButton);
-    return median(steps);
+    return summary(steps);
 }
 
 /// QTableView's own rubber band: the selection of the rectangle from the pointer to the last
@@ -112,7 +129,7 @@ public:
     void select(const QRect &rect) { setSelection(rect, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows); }
 };
 
-double qtRun(int rows, const std::vector<int> &ys, int &selected)
+Steps qtRun(int rows, const std::vector<int> &ys, int &selected)
 {
     RowsModel model(rows);
     QtBandTable table;
@@ -123,12 +140,11 @@ double qtRun(int rows, const std::vector<int> &ys, int &selected)
         QElapsedTimer timer;
         timer.start();
         table.select(QRect(QPoint(100, kViewportHeight - 1), QPoint(120, y)).normalized());
-        table.viewport()->update();
         QApplication::processEvents();
         steps.push_back(msSince(timer));
     }
     selected = int(table.selectionModel()->selectedRows().size());
-    return median(steps);
+    return summary(steps);
 }
 
 } // namespace
@@ -140,19 +156,27 @@ int main(int argc, char **argv)
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     const std::vector<int> ys = stepPoints(rows);
 
-    std::vector<double> ours;
-    std::vector<double> theirs;
+    std::vector<Steps> ours;
+    std::vector<Steps> theirs;
     int ourRows = 0;
     int theirRows = 0;
     for (int run = 0; run < kRuns; ++run) {
         ours.push_back(marqueeRun(rows, ys, ourRows));
         theirs.push_back(qtRun(rows, ys, theirRows));
     }
-    const double ourMs = median(ours);
-    const double theirMs = median(theirs);
-    std::printf("rubber band over %d rows in %d steps (median of %d runs, per step):\n", rows, kSteps, kRuns);
-    std::printf("  marquee table      %8.3f ms  (%d rows selected)\n", ourMs, ourRows);
-    std::printf("  Qt's own band      %8.3f ms  (%d rows selected)\n", theirMs, theirRows);
-    std::printf("  ratio              %8.2f×   (target: at most 1.5×; under 16 ms per step)\n", ourMs / theirMs);
+    const auto pick = [](const std::vector<Steps> &runs, double Steps::*field) {
+        std::vector<double> values;
+        for (const Steps &run : runs)
+            values.push_back(run.*field);
+        return median(values);
+    };
+    std::printf("rubber band over %d rows in %d steps (per step; median of %d runs):\n", rows, kSteps, kRuns);
+    std::printf("                     median      mean   slowest\n");
+    std::printf("  marquee table   %8.3f  %8.3f  %8.3f ms  (%d rows selected)\n", pick(ours, &Steps::median),
+                pick(ours, &Steps::mean), pick(ours, &Steps::slowest), ourRows);
+    std::printf("  Qt's own band   %8.3f  %8.3f  %8.3f ms  (%d rows selected)\n", pick(theirs, &Steps::median),
+                pick(theirs, &Steps::mean), pick(theirs, &Steps::slowest), theirRows);
+    std::printf("  ratio (mean)    %8.2f×   (target: at most 1.5×; under 16 ms per step)\n",
+                pick(ours, &Steps::mean) / pick(theirs, &Steps::mean));
     return 0;
 }

@@ -216,12 +216,12 @@ void MarqueeTableView::dragMarquee(QPoint viewportPoint)
 {
     const QPoint current = viewportPoint + contentOffset();
     const QRect band = QRect(*m_marqueeOrigin, current).normalized();
-    const QRect damage = m_marqueeBand ? m_marqueeBand->united(band) : band;
+    const std::optional<QRect> before = marqueeRect();
     const bool firstMove = !m_marqueeBand;
     m_marqueeBand = band;
     if (firstMove)
         setState(DragSelectingState); // lets the autoscroll timer feed moves back to us
-    viewport()->update(damage.translated(-contentOffset()).adjusted(-2, -2, 2, 2));
+    viewport()->update(bandDamage(before, *marqueeRect()));
 
     // Only the rows at the band's edges are looked up, so a band costs what it touches.
     const int rows = model() ? model()->rowCount(rootIndex()) : 0;
@@ -244,6 +244,33 @@ void MarqueeTableView::dragMarquee(QPoint viewportPoint)
     const int margin = autoScrollMargin();
     if (hasAutoScroll() && !area.adjusted(margin, margin, -margin, -margin).contains(viewportPoint))
         startAutoScroll();
+}
+
+namespace {
+
+/// The band as painted: cut just outside the viewport, so that its hidden edges stay hidden.
+QRect paintedBand(const QRect &band, const QRect &viewport)
+{
+    return band.intersected(viewport.adjusted(-2, -2, 2, 2));
+}
+
+QRegion borderRing(const QRect &rect)
+{
+    return QRegion(rect.adjusted(-1, -1, 1, 1)) - QRegion(rect.adjusted(2, 2, -2, -2));
+}
+
+} // namespace
+
+QRegion MarqueeTableView::bandDamage(const std::optional<QRect> &before, const QRect &after) const
+{
+    // Only pixels whose fill or border changed: a band that grows past the viewport's edge
+    // repaints nothing.
+    const QRect area = viewport()->rect();
+    const QRect now = paintedBand(after, area);
+    if (!before)
+        return QRegion(now.adjusted(-1, -1, 1, 1));
+    const QRect old = paintedBand(*before, area);
+    return QRegion(old).xored(QRegion(now)) + borderRing(old).xored(borderRing(now));
 }
 
 void MarqueeTableView::applyMarqueeRows(int first, int last)
@@ -322,9 +349,7 @@ void MarqueeTableView::paintEvent(QPaintEvent *event)
     QColor border = fill;
     fill.setAlphaF(0.18f);
     border.setAlphaF(0.55f);
-    // A band reaching far past the viewport is cut just outside it: its hidden edges stay
-    // hidden, and the painter never rasterizes rows that cannot be seen.
-    const QRect visible = band->intersected(viewport()->rect().adjusted(-2, -2, 2, 2));
+    const QRect visible = paintedBand(*band, viewport()->rect());
     if (visible.isEmpty())
         return;
     QPainter painter(viewport());

@@ -113,6 +113,7 @@ private:
     void dragMarquee(QPoint viewportPoint);
     void endMarquee();
     void applyMarqueeRows(int first, int last);
+    QRegion bandDamage(const std::optional<QRect> &before, const QRect &after) const;
     RowRuns selectedRowRuns() const;
     void cancelSpringLoading();
     QPoint contentOffset() const;
