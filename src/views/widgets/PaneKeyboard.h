@@ -1,0 +1,30 @@
+#pragma once
+
+class QWidget;
+
+namespace wf {
+
+class BrowserState;
+
+/// Registers `view` (a QWidget implementing PaneFileView) once for the lifetime of the view:
+/// when "Wrenfold.paneFocused" names its pane while the view is in a window, the view claims
+/// the keyboard on the next turn of the event loop (claimPaneKeyboard() with 10 attempts, forced).
+/// GUI thread.
+void installPaneFocusObserver(QWidget *view);
+
+/// Gives `view` the keyboard focus, unless the person is typing elsewhere in its window.
+/// Without a window yet the claim retries 50 ms later, `attempts` more times. It gives up when
+/// the view already has the focus, when its window's active pane is not `state`, or when the
+/// current focus widget is not free (isFreeResponder()); with `force`, another file view's
+/// focus is taken over. Both are held weakly.
+void claimPaneKeyboard(QWidget *view, int attempts, BrowserState *state, bool force);
+
+/// Whether the focus may be taken from `responder` in `window`: true for none, for the window
+/// itself and for widgets of another window; false for text entry, controls (item views
+/// included) and keyboard-owning views such as the terminal. GUI thread.
+bool isFreeResponder(QWidget *responder, QWidget *window);
+
+/// How many times a claim waited for its view to reach a window, since the process started.
+int paneKeyboardClaimRetriesForTesting();
+
+} // namespace wf
