@@ -5,10 +5,10 @@
 #include "model/locations/FolderOpenTracker.h"
 #include "platform/IconThemeLookup.h"
 #include "platform/Paths.h"
-#include "platform/SymbolNames.h"
 #include "terminal/GitStatusService.h"
 #include "ui/ThemeService.h"
 #include "views/GuidePaths.h"
+#include "views/SymbolPixmap.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
@@ -137,22 +137,7 @@ QPixmap chevron(bool expanded, const QColor &color, double ratio)
         return *found;
     if (cache.size() > 64)
         cache.clear();
-    QPixmap pixmap;
-    {
-        QImage image = platform::IconThemeLookup::shared().image(platform::SymbolNames::themeIconName(symbol), pixels);
-        if (image.isNull()) {
-            image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-        }
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QPainter tint(&image);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(image.rect(), color);
-        tint.end();
-        pixmap = QPixmap::fromImage(image);
-    }
-    pixmap.setDevicePixelRatio(ratio);
-    return *cache.insert(key, pixmap);
+    return *cache.insert(key, symbolPixmap(symbol, kChevronPixels, color, ratio));
 }
 
 void drawBusyBar(QPainter &painter, const QRectF &rect, double phase, const QColor &track, const QColor &chunk)

@@ -1,6 +1,6 @@
 #include "views/widgets/OutlinePathCapsule.h"
 
-#include "views/widgets/SymbolPixmap.h"
+#include "views/SymbolPixmap.h"
 #include "views/widgets/ThemedColor.h"
 
 #include <QtGui/QPainter>

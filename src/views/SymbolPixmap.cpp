@@ -1,4 +1,4 @@
-#include "views/widgets/SymbolPixmap.h"
+#include "views/SymbolPixmap.h"
 
 #include "platform/IconThemeLookup.h"
 #include "platform/SymbolNames.h"
