@@ -1,0 +1,28 @@
+#include "ui/widgets/Divider.h"
+
+#include "ui/ThemeService.h"
+
+#include <QtGui/QPainter>
+
+namespace wf {
+
+Divider::Divider(Qt::Orientation orientation, QWidget *parent)
+    : QWidget(parent)
+    , m_orientation(orientation)
+{
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+}
+
+void Divider::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ThemeService::separatorColor());
+}
+
+} // namespace wf
