@@ -7,6 +7,7 @@
 //   bench_chunked_copy [folder for the temp tree]   (default: the current folder)
 
 #include "BenchTiming.h"
+#include "CopyTrees.h"
 #include "operations/ChunkedCopier.h"
 
 #include <QtCore/QCoreApplication>
@@ -28,39 +29,6 @@ using namespace wf::bench;
 
 namespace {
 
-bool writeBigFile(const QString &path, qint64 size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray chunk(ChunkedCopier::kChunkSize, Qt::Uninitialized);
-    QRandomGenerator generator(7);
-    for (qint64 written = 0; written < size; written += chunk.size()) {
-        generator.fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
-        if (file.write(chunk) != chunk.size())
-            return false;
-    }
-    return true;
-}
-
-bool writeSmallFiles(const QString &root, int count)
-{
-    static const char filler[4096] = {1};
-    for (int i = 0; i < count; ++i) {
-        const QByteArray folder = QFile::encodeName(root) + "/d" + QByteArray::number(i / 1000);
-        ::mkdir(folder.constData(), 0755);
-        const QByteArray name = folder + "/f" + QByteArray::number(i);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        const bool ok = ::write(fd, filler, sizeof filler) == ssize_t(sizeof filler);
-        ::close(fd);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 double timeOurs(const std::function<bool()> &copy)
 {
     QElapsedTimer timer;
@@ -70,33 +38,18 @@ double timeOurs(const std::function<bool()> &copy)
     return msSince(timer);
 }
 
-void report(const char *name, double ours, double peer, double target)
-{
-    std::printf("%-28s wrenfold %9.1f ms   peer %9.1f ms   ratio %.2f (target ≤ %.1f) %s\n", name, ours, peer,
-                ours / peer, target, ours / peer <= target ? "ok" : "OVER");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QTemporaryDir dir(base + QStringLiteral("/chunked-copy-XXXXXX"));
-    const QString big = dir.filePath(QStringLiteral("big.bin"));
-    const QString small = dir.filePath(QStringLiteral("small"));
-    QDir().mkpath(small);
-    if (!dir.isValid() || !writeBigFile(big, qint64(1) << 30) || !writeSmallFiles(small, 20000)) {
-        std::fprintf(stderr, "cannot generate the files in %s\n", qPrintable(base));
+    CopyTrees trees(base);
+    if (!trees.make())
         return 1;
-    }
-    ::sync();
-    const QString out = dir.filePath(QStringLiteral("out"));
-    auto clear = [&] {
-        QDir(out).removeRecursively();
-        QDir().mkpath(out);
-        ::sync();
-    };
+    const QString &big = trees.big;
+    const QString &small = trees.small;
+    const QString &out = trees.out;
     const QString q = shellQuoted(out);
     struct Bench {
         const char *name;
@@ -115,12 +68,12 @@ int main(int argc, char **argv)
     for (const Bench &bench : benches) {
         std::vector<double> ours, peer;
         for (int run = 0; run < 3; ++run) {
-            clear();
+            trees.clear();
             ours.push_back(timeOurs(bench.ours));
-            clear();
+            trees.clear();
             peer.push_back(timeShell(bench.peer));
         }
-        report(bench.name, median(ours), median(peer), bench.target);
+        reportRatio(bench.name, median(ours), median(peer), bench.target);
     }
     return 0;
 }

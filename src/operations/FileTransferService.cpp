@@ -86,6 +86,12 @@ FileTransferService::FileTransferService(std::shared_ptr<platform::TimeSource> t
 
 FileTransferService::~FileTransferService()
 {
+    // A copy parked on the worker would hold the pool's destructor forever: it wakes cancelled,
+    // removes what it made and ends.
+    if (m_runnerTask)
+        m_runnerTask->token.cancel();
+    for (const QUuid &id : m_pauseGates.keys())
+        setPauseGate(id, false);
     if (g_installed == this)
         g_installed = nullptr;
 }
@@ -477,6 +483,8 @@ void FileTransferService::prune()
     // A worker still holding a dropped tally writes into nothing.
     for (auto it = m_tallies.begin(); it != m_tallies.end();)
         it = indexOf(it.key()) < 0 ? m_tallies.erase(it) : std::next(it);
+    for (auto it = m_pauseGates.begin(); it != m_pauseGates.end();)
+        it = indexOf(it.key()) < 0 ? m_pauseGates.erase(it) : std::next(it);
 }
 
 std::optional<QUuid> FileTransferService::recordCompleted(FileTransferKind kind,
@@ -552,6 +560,7 @@ void FileTransferService::pause(const QUuid &id)
     if (index < 0 || m_operations.at(index).status != FileTransferStatus::running)
         return;
     m_operations[index].status = FileTransferStatus::paused;
+    setPauseGate(id, true);
     Q_EMIT operationsChanged();
     stopSampler();
 }
@@ -564,6 +573,7 @@ void FileTransferService::resume(const QUuid &id)
     m_operations[index].status = FileTransferStatus::running;
     Q_EMIT operationsChanged();
     wake(id);
+    setPauseGate(id, false);
     startSampler();
 }
 
@@ -598,6 +608,7 @@ void FileTransferService::cancel(const QUuid &id)
         if (wasRunners && m_runnerTask && m_runnerTask->operationID == id)
             m_runnerTask->token.cancel();
     }
+    setPauseGate(id, false); // a copy parked on the worker wakes and sees the cancel
     scheduleAutoDismiss();
 }
 
@@ -619,6 +630,7 @@ std::optional<QUuid> FileTransferService::retry(const QUuid &id)
 
     m_operations.removeAt(index);
     m_tallies.remove(id);
+    m_pauseGates.remove(id);
     Q_EMIT operationsChanged();
     if (std::function<void(const QList<QUrl> &)> retryExternal = m_externalRetries.take(id)) {
         Q_EMIT externalRetriesChanged();
@@ -671,6 +683,7 @@ void FileTransferService::dismiss(const QUuid &id)
         return;
     m_operations.removeAt(index);
     m_tallies.remove(id);
+    m_pauseGates.remove(id);
     Q_EMIT operationsChanged();
 }
 
@@ -928,31 +941,6 @@ QList<QUrl> FileTransferService::completedSources(const QUuid &id) const
 }
 
 // ---- Work of later parts -----------------------------------------------------------------------
-
-QCoro::Task<> FileTransferService::run(QUuid operationID)
-{
-    QPointer<FileTransferService> self(this);
-    if (m_runner) {
-        const Runner runner = m_runner;
-        co_await runner(*this, operationID);
-        if (!self)
-            co_return;
-    } else if (const qsizetype index = indexOf(operationID); index >= 0) {
-        const QString notYet = QCoreApplication::translate("FileTransferService", "Copying is not available yet",
-                                                           "Error of a transfer item that could not be copied");
-        bool changed = false;
-        for (FileTransferItem &item : m_operations[index].items) {
-            if (!isUnfinished(item.status))
-                continue;
-            item.status = FileTransferItemStatus::failed;
-            item.error = notYet;
-            changed = true;
-        }
-        if (changed)
-            Q_EMIT operationsChanged();
-    }
-    advance(operationID);
-}
 
 void FileTransferService::setRunnerForTesting(Runner runner)
 {

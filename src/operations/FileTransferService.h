@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activity/ActivityReceipt.h"
+#include "operations/ChunkedCopier.h"
 #include "operations/FileTransferRecords.h"
 #include "operations/TransferTally.h"
 #include "platform/CancelToken.h"
@@ -13,6 +14,8 @@
 #include <QtCore/QUuid>
 
 #include <QCoro/QCoroTask>
+
+class QThreadPool;
 
 #include <chrono>
 #include <coroutine>
@@ -232,12 +235,22 @@ public:
 
     // ---- Work of later parts ----------------------------------------------------------------
 
-    /// Does the work of a queued operation, then advance()s it.
-    // TODO(stand-in): the copier; without a runner installed for testing, every item fails
-    // with "Copying is not available yet".
+    /// Carries out a queued copy or move: its items one at a time, in order, each copied on
+    /// the service's own worker thread, then flushPendingBytes() and advance(). Never changes
+    /// the operation's status itself; an id not listed returns at once. A runner installed for
+    /// testing runs instead.
     QCoro::Task<> run(QUuid operationID);
     using Runner = std::function<QCoro::Task<>(FileTransferService &service, QUuid operationID)>;
     void setRunnerForTesting(Runner runner);
+    /// Moves each operation's written bytes that no tick has taken into its first item being
+    /// copied; nothing is credited where no item is.
+    void flushPendingBytes();
+    /// How the runner copies one item, on its worker: a folder (`folder`, never a link to
+    /// one) with ChunkedCopier::copyFolder(), anything else with ChunkedCopier::copy().
+    using Copier = std::function<std::expected<ChunkedCopier::Result, CopyError>(
+        const QString &source, const QString &destination, bool folder, bool verify, const ChunkedCopier::Hooks &hooks)>;
+    /// Replaces the copier (a spy or a fault); an empty function goes back to ChunkedCopier.
+    void setCopierForTesting(Copier copier);
 
     /// Writes the operation at `index` to the activity history, once.
     // TODO(stand-in): the activity entry; only inActivity is set, and a test's recorder told.
@@ -305,6 +318,16 @@ private:
 
     Runner m_runner;
     std::function<void(const FileTransferOperation &)> m_activityRecorder;
+
+    // The runner's side: where its copies run, and how a parked copy on that thread is held.
+    struct PauseGate;
+    std::shared_ptr<PauseGate> pauseGate(const QUuid &id);
+    void setPauseGate(const QUuid &id, bool paused);
+    QThreadPool *worker();
+    void setItemDestination(const QUuid &id, int index, const QUrl &destination);
+    QHash<QUuid, std::shared_ptr<PauseGate>> m_pauseGates;
+    Copier m_copier;
+    std::unique_ptr<QThreadPool> m_worker;
 };
 
 } // namespace wf

@@ -3,6 +3,7 @@
 
 #include "model/XattrTestSupport.h"
 #include "operations/ChunkedCopier.h"
+#include "operations/FaultyCopierCalls.h"
 #include "platform/Paths.h"
 #include "support/FatVolume.h"
 #include "support/TestSupport.h"
@@ -86,66 +87,6 @@ qint64 sum(const std::vector<qint64> &deltas)
 {
     return std::accumulate(deltas.begin(), deltas.end(), qint64(0));
 }
-
-/// A call layer that fails or alters what the tests name; everything else goes to the system.
-class FaultyCalls : public ChunkedCopier::Calls
-{
-public:
-    FaultyCalls() { setShared(this); }
-    ~FaultyCalls() override { setShared(nullptr); }
-
-    int failReadNumber = 0;  ///< the n-th read fails with EIO (1-based); 0 never
-    bool kernelCopy = true;  ///< false: copy_file_range is refused, so the bytes go by read/write
-    bool flipAByte = false;  ///< the first write has one byte changed on its way to the disk
-    int fsyncError = 0;
-    int syncfsError = 0;
-
-    ssize_t read(int fd, void *buffer, std::size_t size) override
-    {
-        if (++m_reads == failReadNumber) {
-            errno = EIO;
-            return -1;
-        }
-        return Calls::read(fd, buffer, size);
-    }
-    ssize_t write(int fd, const void *buffer, std::size_t size) override
-    {
-        if (flipAByte && size > 0) {
-            flipAByte = false;
-            QByteArray changed(static_cast<const char *>(buffer), qsizetype(size));
-            changed[0] = char(changed[0] ^ 0x55);
-            return Calls::write(fd, changed.constData(), size);
-        }
-        return Calls::write(fd, buffer, size);
-    }
-    ssize_t copyFileRange(int from, int to, std::size_t size) override
-    {
-        if (!kernelCopy) {
-            errno = EXDEV;
-            return -1;
-        }
-        return Calls::copyFileRange(from, to, size);
-    }
-    int fsync(int fd) override
-    {
-        if (fsyncError) {
-            errno = fsyncError;
-            return -1;
-        }
-        return Calls::fsync(fd);
-    }
-    int syncfs(int fd) override
-    {
-        if (syncfsError) {
-            errno = syncfsError;
-            return -1;
-        }
-        return Calls::syncfs(fd);
-    }
-
-private:
-    int m_reads = 0;
-};
 
 void setTimes(const QString &path, qint64 seconds, long nanoseconds)
 {

@@ -11,6 +11,7 @@
 #include "platform/TimeSource.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtTest/QSignalSpy>
 
@@ -514,14 +515,16 @@ TEST_F(TransferQueue, MeasuredSizesLandOnlyOnItemsStillListed)
     settle();
     EXPECT_EQ(service.operation(copy), nullptr);
     {
-        // Without a runner the copy fails item by item and finishes: nothing reads as done.
+        // A service that goes while its own runner copies waits for its worker; the copy in
+        // flight ends cancelled or done, never half-named.
         FileTransferService shortLived(time);
-        const QUuid id = shortLived.start(FileTransferKind::copy, {local(a)}, local(tree(QStringLiteral("dst"))));
+        const QUuid id = shortLived.start(FileTransferKind::copy, {local(a)}, local(tree(QStringLiteral("dst2"))));
         ASSERT_NE(shortLived.operation(id), nullptr);
-        EXPECT_EQ(shortLived.operation(id)->status, Status::failed);
-        EXPECT_EQ(shortLived.operation(id)->items[0].error, QStringLiteral("Copying is not available yet"));
+        EXPECT_EQ(shortLived.operation(id)->status, Status::running);
         EXPECT_EQ(shortLived.checkInvariants(), QStringList());
     }
+    for (const QString &name : QDir(tree(QStringLiteral("dst2"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        EXPECT_EQ(name, QStringLiteral("a")) << "only a whole copy under its name";
     drainPools();
     settle();
 }

@@ -1,0 +1,402 @@
+// The runner of queued copies and moves: FileTransferService::run() and what its worker does
+// for one item (the copy, the flush of the folder it landed in, and a move's source removal).
+
+#include "operations/FileTransferService.h"
+
+#include "operations/CopyVerification.h"
+#include "model/BulkDirectoryReader.h"
+#include "operations/FileOperations.h"
+#include "platform/Paths.h"
+#include "platform/ThreadPools.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
+
+#include <QCoro/QCoroFuture>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wf {
+
+// Holds a copy at its pause points on the worker while its operation is paused. The flag is
+// an atomic so that a running copy pays one load per chunk; the lock is taken only to park.
+struct FileTransferService::PauseGate {
+    std::atomic_bool paused{false};
+    std::mutex mutex;
+    std::condition_variable opened;
+
+    void set(bool value)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            paused.store(value);
+        }
+        opened.notify_all();
+    }
+    /// Blocks while paused, until resume() or a cancel opens the gate.
+    void waitWhilePaused(const platform::CancelToken &token)
+    {
+        if (!paused.load(std::memory_order_relaxed))
+            return;
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [&] { return !paused.load() || token.isCancelled(); });
+    }
+};
+
+namespace {
+
+using Entry = ChunkedCopier::CopiedEntry;
+
+/// An open folder, closed when it goes.
+using Fd = BulkDirectoryReader::Folder;
+
+std::optional<struct statx> statAt(int dirFd, const char *name)
+{
+    struct statx status {};
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &status) != 0)
+        return std::nullopt;
+    return status;
+}
+
+Entry::Type typeOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return Entry::Type::file;
+    if (S_ISDIR(mode))
+        return Entry::Type::folder;
+    if (S_ISLNK(mode))
+        return Entry::Type::link;
+    return Entry::Type::node;
+}
+
+bool sameTime(const struct statx_timestamp &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && long(a.tv_nsec) == b.tv_nsec;
+}
+
+std::optional<QByteArray> linkTargetAt(int dirFd, const char *name, qint64 size)
+{
+    QByteArray target(qsizetype(size) + 256, Qt::Uninitialized);
+    const ssize_t n = ::readlinkat(dirFd, name, target.data(), std::size_t(target.size()));
+    if (n < 0)
+        return std::nullopt;
+    target.truncate(n);
+    return target;
+}
+
+/// Whether the item at `name` is still what the copier read before copying it: same type,
+/// size, modification and change time, and for a link the same target. Times are compared with
+/// the source as it was read, never with the copy, whose file system may round them.
+bool isUnchanged(int dirFd, const char *name, const struct statx &status, const Entry &entry)
+{
+    if (typeOf(status.stx_mode) != entry.type || qint64(status.stx_size) != entry.size
+        || !sameTime(status.stx_mtime, entry.modified) || !sameTime(status.stx_ctime, entry.changed))
+        return false;
+    if (entry.type == Entry::Type::link)
+        return linkTargetAt(dirFd, name, qint64(status.stx_size)) == entry.linkTarget;
+    return true;
+}
+
+/// Whether the copy of an entry is there, as the same kind of item (a file of the same size).
+bool copyIsThere(int dirFd, const char *name, const Entry &entry)
+{
+    const auto status = statAt(dirFd, name);
+    return status && typeOf(status->stx_mode) == entry.type
+        && (entry.type != Entry::Type::file || qint64(status->stx_size) == entry.size);
+}
+
+std::vector<QByteArray> namesIn(int folder)
+{
+    std::vector<QByteArray> names;
+    BulkDirectoryReader reader;
+    (void)reader.readNames(folder, [&names](std::string_view name, unsigned char) {
+        names.emplace_back(name.data(), qsizetype(name.size()));
+        return true;
+    });
+    return names;
+}
+
+using CopiedByPath = std::unordered_map<QString, const Entry *>;
+
+/// Removes from a source folder what was copied and is unchanged, deepest first; folders go
+/// only once empty. Links are never followed, on either side.
+void removeCopiedInside(int sourceDir, int copyDir, const QByteArray &relative, const CopiedByPath &copied)
+{
+    for (const QByteArray &name : namesIn(sourceDir)) {
+        const QByteArray childBytes = relative.isEmpty() ? name : relative + '/' + name;
+        const auto found = copied.find(platform::pathFromNative(childBytes));
+        if (found == copied.end())
+            continue; // arrived after its folder was read: it was never copied
+        const Entry &entry = *found->second;
+        const auto status = statAt(sourceDir, name.constData());
+        if (!status)
+            continue;
+        if (S_ISDIR(status->stx_mode)) {
+            if (entry.type != Entry::Type::folder)
+                continue;
+            const Fd from(::openat(sourceDir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            const Fd to(::openat(copyDir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (from.fd() < 0 || to.fd() < 0)
+                continue;
+            removeCopiedInside(from.fd(), to.fd(), childBytes, copied);
+            (void)::unlinkat(sourceDir, name.constData(), AT_REMOVEDIR); // only when empty
+            continue;
+        }
+        if (isUnchanged(sourceDir, name.constData(), *status, entry) && copyIsThere(copyDir, name.constData(), entry))
+            (void)::unlinkat(sourceDir, name.constData(), 0);
+    }
+}
+
+/// A move's source removal: only what the copier copied, as it copied it, and only where its
+/// copy lies at the same place below `landedAt`. What stays is left in place.
+void removeCopiedSource(const QString &source, const QString &landedAt, const std::vector<Entry> &copied)
+{
+    CopiedByPath byPath;
+    for (const Entry &entry : copied)
+        byPath.emplace(entry.relativePath, &entry);
+    const auto top = byPath.find(QString());
+    const auto sourceBytes = platform::nativePath(source);
+    const auto landedBytes = platform::nativePath(landedAt);
+    if (top == byPath.end() || !sourceBytes || !landedBytes)
+        return;
+    const QByteArray sourceFolder = *platform::nativePath(platform::deletingLastPathComponent(source));
+    const QByteArray landedFolder = *platform::nativePath(platform::deletingLastPathComponent(landedAt));
+    const Fd sourceParent(::open(sourceFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Fd landedParent(::open(landedFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (sourceParent.fd() < 0 || landedParent.fd() < 0)
+        return;
+    const QByteArray sourceName = *platform::nativePath(platform::lastPathComponent(source));
+    const QByteArray landedName = *platform::nativePath(platform::lastPathComponent(landedAt));
+    const auto status = statAt(sourceParent.fd(), sourceName.constData());
+    if (!status)
+        return;
+    const Entry &entry = *top->second;
+    if (S_ISDIR(status->stx_mode)) {
+        if (entry.type != Entry::Type::folder)
+            return;
+        const Fd from(::openat(sourceParent.fd(), sourceName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const Fd to(::openat(landedParent.fd(), landedName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (from.fd() < 0 || to.fd() < 0)
+            return;
+        removeCopiedInside(from.fd(), to.fd(), QByteArray(), byPath);
+        (void)::unlinkat(sourceParent.fd(), sourceName.constData(), AT_REMOVEDIR);
+        return;
+    }
+    if (isUnchanged(sourceParent.fd(), sourceName.constData(), *status, entry)
+        && copyIsThere(landedParent.fd(), landedName.constData(), entry))
+        (void)::unlinkat(sourceParent.fd(), sourceName.constData(), 0);
+}
+
+/// Puts the name of a new item in `folder` on the disk. A file system without a folder
+/// flush counts as flushed, as it does for the copier.
+bool flushFolder(const QString &folder)
+{
+    const auto bytes = platform::nativePath(folder);
+    if (!bytes)
+        return false;
+    const Fd fd(::open(bytes->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.fd() < 0)
+        return false;
+    if (ChunkedCopier::Calls::shared().fsync(fd.fd()) == 0)
+        return true;
+    return errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP;
+}
+
+/// What the worker reports of one item.
+struct ItemOutcome {
+    std::optional<CopyError> error;
+    QString landedAt;
+};
+
+/// One item's work, all of it on the worker: nothing here may block the GUI thread, since
+/// either path may lie on a share.
+struct ItemJob {
+    QString source;
+    QString destination;
+    QUrl sourceURL;
+    bool move = false;
+    CopyVerification::Choice verification = CopyVerification::Choice::externalAndNetwork;
+    FileTransferService::Copier copier;
+    ChunkedCopier::Hooks hooks;
+
+    ItemOutcome operator()() const
+    {
+        const auto sourceBytes = platform::nativePath(source);
+        struct statx status {};
+        const bool folder = sourceBytes
+            && ::statx(AT_FDCWD, sourceBytes->constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status) == 0
+            && S_ISDIR(status.stx_mode);
+        const bool verify = verification == CopyVerification::Choice::always
+            || (verification == CopyVerification::Choice::externalAndNetwork
+                && (CopyVerification::isExternalOrNetwork(source) || CopyVerification::isExternalOrNetwork(destination)));
+
+        ChunkedCopier::Hooks itemHooks = hooks;
+        itemHooks.listCopied = move;
+        // The " copy N" rule against the disk as it is now; names tried already count as taken
+        // so that a file system that refuses a name it calls free still moves on.
+        auto tried = std::make_shared<std::set<QString>>();
+        const QString name = platform::lastPathComponent(source);
+        const QUrl folderURL = platform::fileUrl(platform::deletingLastPathComponent(destination));
+        const QUrl itemURL = sourceURL;
+        itemHooks.freeName = [tried, name, folderURL, itemURL](const QString &taken) -> std::optional<QString> {
+            tried->insert(taken);
+            const QUrl next = FileOperations::uniqueDestination(
+                name, folderURL, itemURL, [tried](const QString &path) { return tried->contains(path); });
+            return platform::localPath(next);
+        };
+
+        const auto copied = copier ? copier(source, destination, folder, verify, itemHooks)
+            : folder               ? ChunkedCopier::copyFolder(source, destination, verify, itemHooks)
+                                   : ChunkedCopier::copy(source, destination, verify, itemHooks);
+        if (!copied)
+            return ItemOutcome{copied.error(), {}};
+        // The copier flushed the data; the new name is durable only once its folder is. A move
+        // whose copy may not survive a crash keeps its source.
+        const bool durable = flushFolder(platform::deletingLastPathComponent(copied->landedAt));
+        if (move && durable)
+            removeCopiedSource(source, copied->landedAt, copied->copied);
+        return ItemOutcome{std::nullopt, copied->landedAt};
+    }
+};
+
+} // namespace
+
+std::shared_ptr<FileTransferService::PauseGate> FileTransferService::pauseGate(const QUuid &id)
+{
+    std::shared_ptr<PauseGate> &gate = m_pauseGates[id];
+    if (!gate)
+        gate = std::make_shared<PauseGate>();
+    return gate;
+}
+
+void FileTransferService::setPauseGate(const QUuid &id, bool paused)
+{
+    if (paused)
+        pauseGate(id)->set(true);
+    else if (const std::shared_ptr<PauseGate> gate = m_pauseGates.value(id))
+        gate->set(false);
+}
+
+QThreadPool *FileTransferService::worker()
+{
+    // The service's own thread: a parked copy holds it as long as the person likes, which the
+    // shared pools, whose threads folder listings need, cannot give.
+    if (!m_worker) {
+        m_worker = std::make_unique<QThreadPool>();
+        m_worker->setMaxThreadCount(1);
+    }
+    return m_worker.get();
+}
+
+void FileTransferService::setItemDestination(const QUuid &id, int index, const QUrl &destination)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0 || index < 0 || index >= m_operations.at(at).items.size()
+        || m_operations.at(at).items.at(index).destination == destination)
+        return;
+    m_operations[at].items[index].destination = destination;
+    Q_EMIT operationsChanged();
+}
+
+void FileTransferService::setCopierForTesting(Copier copier)
+{
+    m_copier = std::move(copier);
+}
+
+void FileTransferService::flushPendingBytes()
+{
+    bool changed = false;
+    for (FileTransferOperation &operation : m_operations) {
+        const std::shared_ptr<TransferTally> counts = m_tallies.value(operation.id);
+        const qint64 written = counts ? counts->written.exchange(0, std::memory_order_relaxed) : 0;
+        if (written <= 0)
+            continue;
+        const auto item = std::find_if(operation.items.begin(), operation.items.end(), [](const FileTransferItem &item) {
+            return item.status == FileTransferItemStatus::copying;
+        });
+        if (item == operation.items.end())
+            continue;
+        item->bytesTransferred += written;
+        changed = true;
+    }
+    if (changed)
+        Q_EMIT operationsChanged();
+}
+
+QCoro::Task<> FileTransferService::run(QUuid operationID)
+{
+    QPointer<FileTransferService> self(this);
+    if (m_runner) {
+        const Runner runner = m_runner;
+        co_await runner(*this, operationID);
+        if (self)
+            advance(operationID);
+        co_return;
+    }
+    const FileTransferOperation *listed = operation(operationID);
+    if (!listed)
+        co_return;
+    const bool move = listed->kind == FileTransferKind::move;
+    const QList<FileTransferItem> items = listed->items;
+    const platform::CancelToken token = m_runnerTask && m_runnerTask->operationID == operationID ? m_runnerTask->token
+                                                                                                   : platform::CancelToken();
+    const std::shared_ptr<TransferTally> counts = tally(operationID);
+    const std::shared_ptr<PauseGate> gate = pauseGate(operationID);
+    gate->set(listed->status == FileTransferStatus::paused);
+
+    ChunkedCopier::Hooks hooks;
+    hooks.copyProgress = [counts](qint64 bytes) { counts->addWritten(bytes); };
+    hooks.verifyProgress = [counts](qint64 bytes) { counts->addVerified(bytes); };
+    hooks.pausePoint = [gate, token] { gate->waitWhilePaused(token); };
+    hooks.cancel = token;
+
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const int index = int(i);
+        // A cancel between items is seen here; an operation no longer listed goes on from the
+        // snapshot and its updates change nothing.
+        if (const FileTransferOperation *live = self->operation(operationID);
+            live && live->status == FileTransferStatus::cancelled)
+            break;
+        self->updateItem(operationID, index, FileTransferItemStatus::copying);
+
+        const FileTransferItem &item = items.at(i);
+        const std::optional<QString> source = platform::localPath(item.source);
+        const std::optional<QString> destination = platform::localPath(item.destination);
+        ItemOutcome outcome;
+        if (!source || !destination) {
+            outcome.error = !source ? CopyError::sourceUnreadable(item.source.toString())
+                                    : CopyError::destinationUnwritable(item.destination.toString());
+        } else {
+            const ItemJob job{*source, *destination, item.source, move, CopyVerification::current(), m_copier, hooks};
+            QFuture<ItemOutcome> future = platform::ThreadPools::run(self->worker(), job);
+            outcome = co_await future;
+            if (!self)
+                co_return;
+        }
+
+        // The bytes of this item land on it, not on the next one.
+        self->flushPendingBytes();
+        counts->verified.store(0, std::memory_order_relaxed);
+        if (!outcome.error) {
+            if (outcome.landedAt != *destination)
+                self->setItemDestination(operationID, index, platform::fileUrl(outcome.landedAt));
+            self->updateItem(operationID, index, FileTransferItemStatus::completed);
+        } else if (outcome.error->isCancelled()) {
+            self->updateItem(operationID, index, FileTransferItemStatus::cancelled);
+            break;
+        } else {
+            self->updateItem(operationID, index, FileTransferItemStatus::failed, std::nullopt, outcome.error->description());
+        }
+    }
+    self->flushPendingBytes();
+    self->advance(operationID);
+}
+
+} // namespace wf
