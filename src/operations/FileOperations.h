@@ -103,6 +103,13 @@ public:
     using EjectScript = std::function<std::expected<void, QString>(const QUrl &)>;
     static void setEjectForTesting(EjectScript script);
 
+    // ---- Name collisions ------------------------------------------------------------------
+
+    /// What to do with a source whose name an item in the destination already has. Keep both
+    /// gives the source a free name; merge puts a folder's contents into the existing folder;
+    /// cancel stops the whole operation.
+    enum class CollisionChoice { keepBoth, replace, merge, skip, cancel };
+
     // ---- Free names -------------------------------------------------------------------------
 
     /// `name` as stem and extension: a real folder at `itemURL` (no link followed) keeps its

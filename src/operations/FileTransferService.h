@@ -3,6 +3,7 @@
 #include "activity/ActivityReceipt.h"
 #include "operations/ChunkedCopier.h"
 #include "operations/FileTransferRecords.h"
+#include "operations/TransferConflictWaits.h"
 #include "operations/TransferTally.h"
 #include "platform/CancelToken.h"
 
@@ -10,6 +11,7 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtCore/QUuid>
 
@@ -117,6 +119,23 @@ public:
     /// The island's dismiss action: failures count as seen and, when nothing is unfinished,
     /// the island stops lingering at once.
     void dismissIsland();
+
+    // ---- Collision questions ------------------------------------------------------------------
+
+    /// One choice per name of `names` (items of those names exist in `destination`), in their
+    /// order; an empty list at once for no names. Each name is put to the island's card as
+    /// pendingConflict(), one at a time, and waits without limit for answerConflict(). A
+    /// choice given with apply-to-remaining answers this call's later names without a
+    /// question (a merge only those in `mergeable`); cancel answers every later name cancel.
+    /// Calls are served first come, first served: one that starts while another asks
+    /// publishes nothing until that one has returned, and one call's choice never answers
+    /// another's names. The item at the name is read on the user-initiated pool (the folder
+    /// may be on a network mount). A service that goes away answers cancel for what is left.
+    QCoro::Task<QList<FileOperations::CollisionChoice>> askConflicts(QStringList names, QUrl destination,
+                                                                     QSet<QString> mergeable);
+    /// Answers the question in pendingConflict(), resuming its caller from inside this call.
+    /// With no question waiting nothing happens, so a second answer to one question is ignored.
+    void answerConflict(FileOperations::CollisionChoice choice, bool applyToRemaining);
 
     // ---- Progress sampling --------------------------------------------------------------------
 
@@ -304,6 +323,7 @@ private:
     int m_islandHosts = 0;
     bool m_islandLinger = false;
     std::optional<TransferConflict> m_pendingConflict;
+    TransferConflictWaits m_conflictWaits;
     std::optional<RunnerTask> m_runnerTask;
     QHash<QUuid, std::coroutine_handle<>> m_pauseContinuations;
     QHash<QUuid, std::shared_ptr<TransferTally>> m_tallies;
