@@ -5,6 +5,8 @@
 #include "ui/widgets/TickSlider.h"
 
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QScreen>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -198,9 +200,11 @@ TEST(ScrollEdgeFadeTest, TheMaskIsClearOnlyAtAFadingEdge)
     EXPECT_EQ(alphaAt(both, 0.1), 255) << "opaque 20 px in";
     EXPECT_EQ(alphaAt(both, 0.9), 255);
     EXPECT_EQ(alphaAt(both, 1), 0);
-    const QLinearGradient left = ScrollEdgeFade::mask({true, false}, 20, 200);
+    const QLinearGradient left = ScrollEdgeFade::mask({true, false}, 20, 200, 150);
     EXPECT_EQ(alphaAt(left, 0), 0);
     EXPECT_EQ(alphaAt(left, 1), 255);
+    EXPECT_EQ(left.start(), QPointF(150, 0)) << "laid where the viewport shows the content";
+    EXPECT_EQ(left.finalStop(), QPointF(350, 0));
 }
 
 TEST(ScrollEdgeFadeTest, FollowsTheScrollBarAndTheContentWidth)
@@ -209,7 +213,10 @@ TEST(ScrollEdgeFadeTest, FollowsTheScrollBarAndTheContentWidth)
     area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area.setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
+    struct Blue : QWidget {
+        void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0x0000ff)); }
+    };
+    auto *content = new Blue;
     content->setFixedSize(600, 30);
     area.setWidget(content);
     area.resize(200, 30);
@@ -221,6 +228,23 @@ TEST(ScrollEdgeFadeTest, FollowsTheScrollBarAndTheContentWidth)
 
     EXPECT_EQ(fade->flags(), (ScrollEdgeFade::Flags{false, true}));
     EXPECT_TRUE(fade->effect()->isEnabled());
+    // What the window shows: the content to a clear edge, fading out towards a fading one.
+    const auto blueness = [&](int x) {
+        area.viewport()->update();
+        QTest::qWait(50);
+        const QImage shown = area.screen()->grabWindow(area.winId()).toImage();
+        return shown.pixelColor(x, 15).blue() - shown.pixelColor(x, 15).red();
+    };
+    EXPECT_EQ(blueness(0), 255);
+    EXPECT_EQ(blueness(100), 255) << "opaque away from the edges";
+    EXPECT_NEAR(blueness(190), 128, 16) << "half way through the 20 px fade";
+    EXPECT_LT(blueness(199), 20);
+    bar->setValue(100);
+    EXPECT_LT(blueness(0), 20) << "the scrolled content fades on the left";
+    EXPECT_NEAR(blueness(10), 128, 16);
+    EXPECT_NEAR(blueness(190), 128, 16);
+    EXPECT_LT(blueness(0), 20);
+    EXPECT_EQ(blueness(100), 255);
     bar->setValue(4);
     EXPECT_EQ(fade->flags(), (ScrollEdgeFade::Flags{false, true}));
     bar->setValue(5);
@@ -234,6 +258,12 @@ TEST(ScrollEdgeFadeTest, FollowsTheScrollBarAndTheContentWidth)
     QCoreApplication::processEvents();
     EXPECT_EQ(fade->flags(), (ScrollEdgeFade::Flags{false, false}));
     EXPECT_FALSE(fade->effect()->isEnabled()) << "nothing to fade";
+    EXPECT_EQ(fade->effect()->parent(), content) << "a scroll area's moving widget carries the mask";
+
+    // A view that draws its own viewport gets the mask there.
+    QAbstractScrollArea drawn;
+    const ScrollEdgeFade *own = new ScrollEdgeFade(&drawn, 20);
+    EXPECT_EQ(own->effect()->parent(), drawn.viewport());
 }
 
 } // namespace
