@@ -43,8 +43,8 @@ void ThemedTableRowView::drawBackground(QPainter &painter, const Row &row, const
     // Stripes on odd rows only; the table's own background shows between them.
     if (row.isGroupRow || row.index < 0 || row.index % 2 == 0)
         return;
-    const bool themed = ThemeService::shared().colors().has_value();
-    fillRowShape(painter, row.rect, themed ? ThemeService::alternateRowColor() : palette.color(QPalette::AlternateBase));
+    const std::optional<ThemeColors> colors = ThemeService::shared().colors();
+    fillRowShape(painter, row.rect, colors ? colors->alternateRow : palette.color(QPalette::AlternateBase));
 }
 
 } // namespace wf
