@@ -30,6 +30,10 @@ inline constexpr SystemColor gray{0xff8e8e93, 0xff98989d};
 
 /// The window background.
 inline constexpr SystemColor window{0xffececec, 0xff323232};
+/// The sidebar material, drawn as a flat fill.
+inline constexpr SystemColor sidebarMaterial{0xffe3e3e3, 0xff2b2b2d};
+/// The menu material (floating surfaces under the system look), drawn as a flat fill.
+inline constexpr SystemColor menuMaterial{0xfff2f2f2, 0xff2d2d2f};
 /// Primary text (the label colour).
 inline constexpr SystemColor text{0xd9000000, 0xd9ffffff};
 /// Secondary text (the secondary label colour).

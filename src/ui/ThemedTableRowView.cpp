@@ -3,29 +3,48 @@
 #include "ui/ThemeService.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QPalette>
 
 namespace wf {
 
-// TODO(stand-in): flat fills only; the inset rounded shapes and the system-look drawing come
-// with the themed surfaces.
+namespace {
+
+// Rows are drawn as an inset list draws them: rounded shapes that keep clear of the sides.
+constexpr qreal kInset = 10;
+constexpr qreal kRadius = 5;
+
+void fillRowShape(QPainter &painter, const QRectF &rect, const QColor &color)
+{
+    const QRectF shape = rect.adjusted(kInset, 0, -kInset, 0);
+    if (shape.width() <= 0 || shape.height() <= 0)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(shape, kRadius, kRadius);
+    painter.restore();
+}
+
+} // namespace
+
 void ThemedTableRowView::drawSelection(QPainter &painter, const Row &row, const QPalette &palette)
 {
-    const auto colors = ThemeService::shared().colors();
-    QColor fill;
-    if (colors)
+    const QPalette::ColorGroup group = row.emphasized ? QPalette::Active : QPalette::Inactive;
+    QColor fill = palette.color(group, QPalette::Highlight);
+    if (const std::optional<ThemeColors> colors = ThemeService::shared().colors())
         fill = row.emphasized ? colors->selection : colors->selectionInactive;
-    else
-        fill = palette.color(row.emphasized ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
-    painter.fillRect(row.rect, fill);
+    fillRowShape(painter, row.rect, fill);
 }
 
 void ThemedTableRowView::drawBackground(QPainter &painter, const Row &row, const QPalette &palette)
 {
-    Q_UNUSED(palette);
+    // Stripes on odd rows only; the table's own background shows between them.
     if (row.isGroupRow || row.index < 0 || row.index % 2 == 0)
         return;
-    painter.fillRect(row.rect, ThemeService::alternateRowColor());
+    const std::optional<ThemeColors> colors = ThemeService::shared().colors();
+    fillRowShape(painter, row.rect, colors ? colors->alternateRow : palette.color(QPalette::AlternateBase));
 }
 
 } // namespace wf

@@ -1,6 +1,7 @@
 #include "ui/widgets/Divider.h"
 
 #include "ui/ThemeService.h"
+#include "ui/widgets/ThemeRedisplay.h"
 
 #include <QtGui/QPainter>
 
@@ -17,6 +18,7 @@ Divider::Divider(Qt::Orientation orientation, QWidget *parent)
         setFixedWidth(1);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     }
+    followTheme(this);
 }
 
 void Divider::paintEvent(QPaintEvent *)

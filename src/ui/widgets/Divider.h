@@ -4,9 +4,8 @@
 
 namespace wf {
 
-/// A 1 px separator line: horizontal unless made vertical.
-// TODO(stand-in): the separator colour is read at paint time only; following a theme switch
-// without a repaint comes with the themed surfaces.
+/// A 1 px separator line, horizontal unless made vertical, in the theme's separator colour or
+/// the system separator colour; it repaints when the theme or the side changes. GUI thread.
 class Divider : public QWidget
 {
     Q_OBJECT

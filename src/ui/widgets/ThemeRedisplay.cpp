@@ -1,6 +1,7 @@
 #include "ThemeRedisplay.h"
 
 #include "settings/AppearanceMode.h"
+#include "ui/ThemeService.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
@@ -13,6 +14,18 @@ void installThemeRedisplay()
         for (QWidget *window : QApplication::topLevelWidgets())
             window->update();
     });
+}
+
+void followTheme(QWidget *widget, std::function<void()> reread)
+{
+    const auto refresh = [widget, reread = std::move(reread)] {
+        if (reread)
+            reread();
+        widget->update();
+    };
+    ThemeService &service = ThemeService::shared();
+    QObject::connect(&service, &ThemeService::colorsChanged, widget, refresh);
+    QObject::connect(&service, &ThemeService::colorSchemeChanged, widget, refresh);
 }
 
 } // namespace wf

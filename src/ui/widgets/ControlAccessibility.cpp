@@ -1,0 +1,99 @@
+#include "ui/widgets/ControlAccessibility.h"
+
+#include "ui/widgets/CapsuleSegments.h"
+#include "ui/widgets/CollapsibleSection.h"
+
+#include <QtWidgets/QAccessibleWidget>
+
+namespace wf {
+
+namespace {
+
+class SegmentAccessible : public QAccessibleWidget
+{
+public:
+    explicit SegmentAccessible(CapsuleSegment *segment)
+        : QAccessibleWidget(segment, QAccessible::Button)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        auto *segment = static_cast<CapsuleSegment *>(widget());
+        switch (kind) {
+        case QAccessible::Name: return segment->text();
+        case QAccessible::Value: return segment->accessibleValue();
+        default: return QAccessibleWidget::text(kind);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = static_cast<CapsuleSegment *>(widget())->isActive();
+        return state;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            static_cast<CapsuleSegment *>(widget())->click();
+    }
+};
+
+/// The header row as one button: its parts are not offered separately.
+class SectionHeaderAccessible : public QAccessibleWidget
+{
+public:
+    explicit SectionHeaderAccessible(CollapsibleSectionHeader *header)
+        : QAccessibleWidget(header, QAccessible::Button)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return section()->accessibleLabel();
+        return QAccessibleWidget::text(kind);
+    }
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            section()->toggle();
+    }
+
+private:
+    CollapsibleSection *section() const { return static_cast<CollapsibleSectionHeader *>(widget())->section(); }
+};
+
+QAccessibleInterface *controlAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(CapsuleSegment::staticMetaObject.className()))
+        return new SegmentAccessible(static_cast<CapsuleSegment *>(object));
+    if (className == QLatin1String(CollapsibleSectionHeader::staticMetaObject.className()))
+        return new SectionHeaderAccessible(static_cast<CollapsibleSectionHeader *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void installControlAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(controlAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace wf
