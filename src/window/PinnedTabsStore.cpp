@@ -1,5 +1,7 @@
 #include "window/PinnedTabsStore.h"
 
+#include "model/StoredRecord.h"
+#include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -7,6 +9,8 @@
 namespace wf {
 
 namespace {
+
+const QString kKeyString = QLatin1String(PinnedTabsStore::kKey);
 
 std::optional<QString> colorRaw(const std::optional<FileContextMenuModel::TagColor> &color)
 {
@@ -32,10 +36,30 @@ std::optional<QUrl> savedLocation(const QString &text)
     return url;
 }
 
+QJsonObject PinnedTabsStore::Entry::toJson() const
+{
+    return JsonObjectWriter().put("urlString", urlString).put("colorRaw", colorRaw).object();
+}
+
+Decoded<PinnedTabsStore::Entry> PinnedTabsStore::Entry::fromJson(const QJsonValue &json, const JsonContext &context)
+{
+    JsonObjectReader in(json, context);
+    Entry entry;
+    in.required("urlString", entry.urlString);
+    in.optional("colorRaw", entry.colorRaw);
+    return in.finish(std::move(entry));
+}
+
+PinnedTabsStore::PinnedTabsStore(platform::DefaultsStore *defaults, QObject *parent)
+    : QObject(parent), m_defaults(defaults)
+{
+    if (m_defaults)
+        m_entries = storedRecord::load<QList<Entry>>(*m_defaults, kKeyString).value_or(QList<Entry>());
+}
+
 PinnedTabsStore &PinnedTabsStore::shared()
 {
-    static PinnedTabsStore *store = new PinnedTabsStore; // lives as long as the process
-    return *store;
+    return storeOverSharedDefaults<PinnedTabsStore>(&platform::DefaultsStore::shared);
 }
 
 void PinnedTabsStore::setEntries(const QList<Entry> &entries)
@@ -55,7 +79,7 @@ void PinnedTabsStore::pin(const QUrl &url, const std::optional<FileContextMenuMo
         at->colorRaw = colorRaw(color);
     else
         entries << Entry{key, colorRaw(color)};
-    setEntries(entries);
+    commit(entries);
 }
 
 void PinnedTabsStore::unpin(const QUrl &url)
@@ -63,18 +87,39 @@ void PinnedTabsStore::unpin(const QUrl &url)
     const QString key = savedLocationString(url);
     QList<Entry> entries = m_entries;
     entries.removeIf([&](const Entry &entry) { return entry.urlString == key; });
-    setEntries(entries);
+    commit(entries);
 }
 
 void PinnedTabsStore::setColor(const std::optional<FileContextMenuModel::TagColor> &color, const QUrl &url)
 {
     const QString key = savedLocationString(url);
     QList<Entry> entries = m_entries;
+    bool found = false;
     for (Entry &entry : entries) {
-        if (entry.urlString == key)
+        if (entry.urlString == key) {
             entry.colorRaw = colorRaw(color);
+            found = true;
+        }
     }
-    setEntries(entries);
+    if (!found)
+        return;
+    commit(entries);
+}
+
+void PinnedTabsStore::commit(const QList<Entry> &entries)
+{
+    const bool changed = entries != m_entries;
+    m_entries = entries;
+    // Written first, so that whoever the signal reaches finds the list stored.
+    save();
+    if (changed)
+        Q_EMIT entriesChanged();
+}
+
+void PinnedTabsStore::save()
+{
+    if (m_defaults)
+        storedRecord::save(*m_defaults, kKeyString, m_entries);
 }
 
 } // namespace wf

@@ -26,9 +26,10 @@ Decoded<TabGroup> TabGroup::fromJson(const QJsonValue &json, const JsonContext &
     in.required("folders", folders);
     if (in.error())
         return std::unexpected(*in.error());
-    // Only the 36-character form counts; QUuid alone would also take braces.
+    // Only the 36-character form counts; QUuid alone would also take braces. QUuid reads a
+    // malformed id as the nil UUID, which is itself a valid id.
     group.id = id.size() == 36 ? QUuid::fromString(id) : QUuid();
-    if (group.id.isNull())
+    if (group.id.isNull() && id != QUuid().toString(QUuid::WithoutBraces))
         return std::unexpected(DecodingError::dataCorrupted(context.appending(QStringLiteral("id")).codingPath,
                                                             QStringLiteral("not a UUID: %1").arg(id)));
     group.folders = folders;

@@ -1,18 +1,28 @@
 #include "window/TabGroupStore.h"
 
+#include "model/StoredRecord.h"
+#include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 
 namespace wf {
 
-TabGroupStore::TabGroupStore(QObject *parent)
-    : QObject(parent)
+namespace {
+
+const QString kKeyString = QLatin1String(TabGroupStore::kKey);
+
+} // namespace
+
+TabGroupStore::TabGroupStore(platform::DefaultsStore *defaults, QObject *parent)
+    : QObject(parent), m_defaults(defaults)
 {
+    if (m_defaults)
+        m_groups = storedRecord::load<QList<TabGroup>>(*m_defaults, kKeyString).value_or(QList<TabGroup>());
+    rebuildOwners();
 }
 
 TabGroupStore &TabGroupStore::shared()
 {
-    static TabGroupStore *store = new TabGroupStore; // lives as long as the process
-    return *store;
+    return storeOverSharedDefaults<TabGroupStore>(&platform::DefaultsStore::shared);
 }
 
 QString TabGroupStore::folderKey(const QUrl &url)
@@ -27,6 +37,13 @@ void TabGroupStore::setGroups(const QList<TabGroup> &groups)
     if (groups == m_groups)
         return;
     m_groups = groups;
+    rebuildOwners();
+    save();
+    Q_EMIT groupsChanged();
+}
+
+void TabGroupStore::rebuildOwners()
+{
     m_owners.clear();
     // When two groups list one key, the earlier group owns it.
     for (int i = 0; i < m_groups.size(); ++i) {
@@ -35,7 +52,6 @@ void TabGroupStore::setGroups(const QList<TabGroup> &groups)
                 m_owners.insert(key, i);
         }
     }
-    Q_EMIT groupsChanged();
 }
 
 std::optional<TabGroup> TabGroupStore::group(const QUrl &url) const
@@ -68,6 +84,12 @@ void TabGroupStore::moveFolder(const QUrl &url, const std::optional<QUuid> &to)
             kept << group;
     }
     setGroups(kept);
+}
+
+void TabGroupStore::save()
+{
+    if (m_defaults)
+        storedRecord::save(*m_defaults, kKeyString, m_groups);
 }
 
 } // namespace wf

@@ -1,6 +1,10 @@
 #include "window/TabGroups.h"
 
+#include "window/TabGroup.h"
+
 #include <QtCore/QSet>
+
+#include <algorithm>
 
 namespace wf::TabGroups {
 
@@ -34,6 +38,16 @@ ClosedRange run(int around, const GroupIDs &ids, int notBefore)
     while (range.upper < ids.size() - 1 && ids.at(range.upper + 1) == ids.at(around))
         ++range.upper;
     return range;
+}
+
+FileContextMenuModel::TagColor suggestedColor(const QList<TabGroup> &groups)
+{
+    using Color = FileContextMenuModel::TagColor;
+    for (const Color color : {Color::blue, Color::green, Color::purple, Color::orange, Color::red, Color::yellow, Color::gray}) {
+        if (std::ranges::none_of(groups, [color](const TabGroup &group) { return group.color == color; }))
+            return color;
+    }
+    return Color::blue;
 }
 
 } // namespace wf::TabGroups

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "window/FileContextMenuModel.h"
+
 #include <QtCore/QList>
 #include <QtCore/QUuid>
 
 #include <optional>
 
 namespace wf {
+
+struct TabGroup;
 
 /// The order rules of grouped tabs, on the tabs' group ids in tab order. Pure.
 namespace TabGroups {
@@ -27,6 +31,10 @@ QList<int> groupedOrder(const GroupIDs &ids);
 /// The run of positions around `around` whose group id equals its id (two absent ids are
 /// equal), reaching no lower than `notBefore`.
 ClosedRange run(int around, const GroupIDs &ids, int notBefore);
+
+/// The colour offered for a new group: the first of blue, green, purple, orange, red, yellow
+/// and gray that no group uses; blue when every one is used.
+FileContextMenuModel::TagColor suggestedColor(const QList<TabGroup> &groups);
 
 } // namespace TabGroups
 

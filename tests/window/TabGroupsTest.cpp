@@ -156,8 +156,7 @@ TEST(TabGroupsTest, TheStoreSignalsAndReindexesOnlyForADifferentList)
 
 TEST(TabGroupsTest, PinnedEntriesAreKeyedByTheSavedLocationString)
 {
-    PinnedTabsStore &store = PinnedTabsStore::shared();
-    store.setEntries({});
+    PinnedTabsStore store; // in memory
     const QUrl spaced = platform::fileUrl(QStringLiteral("/t/a b"));
     EXPECT_EQ(savedLocationString(QUrl(QStringLiteral("file:///t/./a b/"))), QStringLiteral("file:///t/a%20b"));
 
@@ -172,7 +171,6 @@ TEST(TabGroupsTest, PinnedEntriesAreKeyedByTheSavedLocationString)
     EXPECT_EQ(store.entries().size(), 2);
     store.unpin(spaced);
     EXPECT_EQ(store.entries(), (QList<PinnedTabsStore::Entry>{{QStringLiteral("file:///t/c"), std::nullopt}}));
-    store.setEntries({});
 }
 
 } // namespace
