@@ -1,4 +1,4 @@
-#include "views/widgets/GalleryView.h"
+#include "views/widgets/ListStandInView.h"
 
 #include "browser/BrowserState.h"
 #include "views/widgets/ListView.h"
@@ -7,15 +7,20 @@
 
 namespace wf {
 
-GalleryView::GalleryView(BrowserState *state, QWidget *parent)
+ListStandInView::ListStandInView(BrowserState *state, const QString &objectName, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
-    setObjectName(QStringLiteral("galleryView"));
+    setObjectName(objectName);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_list = new ListView(state, this);
     layout->addWidget(m_list);
+}
+
+BrowserState *ListStandInView::state() const
+{
+    return m_state;
 }
 
 } // namespace wf
