@@ -13,7 +13,7 @@
 #include "platform/UserFolders.h"
 #include "remote/RemoteOperations.h"
 #include "remote/RemoteUrl.h"
-#include "sidebar/StartPageView.h"
+#include "sidebar/StartPage.h"
 #include "sidebar/TreeStore.h"
 #include "views/FocusedPaneBrowser.h"
 #include "views/ViewNotifications.h"
@@ -477,7 +477,7 @@ bool AppState::canTransferBetweenPanes() const
     const BrowserState *active = activeBrowser();
     if (!other || !active)
         return false;
-    const QString startPage = StartPageView::pageURL().path();
+    const QString startPage = StartPage::pageURL().path();
     const auto usable = [&](const QUrl &url) {
         if (url.isLocalFile() && platform::canonicalPath(url.path()) == platform::canonicalPath(startPage))
             return false;
@@ -555,7 +555,7 @@ QUrl AppState::defaultStartURL()
         platform::DefaultsStore::shared().stringValue(QStringLiteral("Wrenfold.settings.defaultStartFolder"));
     if (stored && !stored->isEmpty()) {
         if (*stored == kStartPageSentinel)
-            return StartPageView::pageURL();
+            return StartPage::pageURL();
         // A file counts too: the pane then reports that it cannot list it.
         if (QFileInfo::exists(*stored))
             return platform::fileUrl(*stored);

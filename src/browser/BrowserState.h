@@ -326,6 +326,9 @@ public:
     void applySearchUpdate(const SearchRunUpdate &update, const std::optional<QUrl> &scope);
     /// Asks the run for another page, once at a time.
     void loadMoreSearchResults();
+    /// Empties the query, and schedules the live search for the empty text even when the query
+    /// was empty already, so that a search of options alone is looked at again.
+    void clearSearchQuery();
     /// Shows the results in relevance order again after a sort was chosen.
     void sortByBestMatch();
     /// Cancels a running search; what is shown stays.

@@ -19,7 +19,7 @@
 #include "search/SearchRun.h"
 #include "search/SearchWalkMemory.h"
 #include "sidebar/SmartFolder.h"
-#include "sidebar/StartPageView.h"
+#include "sidebar/StartPage.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -52,7 +52,7 @@ bool isPage(const QUrl &url, const QUrl &page)
 
 bool isHomePage(const QUrl &url)
 {
-    return isPage(url, StartPageView::pageURL());
+    return isPage(url, StartPage::pageURL());
 }
 
 /// "This Computer" for the whole computer (or a scope with no name), else the folder's name.
@@ -120,6 +120,14 @@ void BrowserState::scheduleLiveSearch()
         else if (text != pane->m_searchedText || !pane->m_searchRun)
             pane->runSearch();
     });
+}
+
+void BrowserState::clearSearchQuery()
+{
+    if (!m_searchQuery.isEmpty())
+        setSearchQuery(QString());
+    else
+        scheduleLiveSearch();
 }
 
 bool BrowserState::allowsLiveSearch() const

@@ -13,7 +13,7 @@
 #include "share/ShareLinkService.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/RecentsCache.h"
-#include "sidebar/StartPageView.h"
+#include "sidebar/StartPage.h"
 #include "sidebar/TagsService.h"
 
 namespace wf {
@@ -33,7 +33,7 @@ LoadSource LoadSource::choose(const QUrl &url)
     if (isInAppRemote(url))
         return {remote};
     const QString path = standardizedPath(url);
-    if (path == pathOf(StartPageView::pageURL()) || isNetworkPageLocation(url) || path == pathOf(ShareLinkService::pageURL())
+    if (path == pathOf(StartPage::pageURL()) || isNetworkPageLocation(url) || path == pathOf(ShareLinkService::pageURL())
         || path == pathOf(DiskSpaceService::pageURL()) || ActivityLog::isActivityURL(url))
         return {page};
     if (ArchiveBrowser::isEntryURL(url))

@@ -12,7 +12,7 @@
 #include "share/ShareLinkService.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/RecentsCache.h"
-#include "sidebar/StartPageView.h"
+#include "sidebar/StartPage.h"
 
 namespace wf {
 
@@ -51,7 +51,7 @@ bool isVirtualLocation(const QUrl &url)
     const bool isFile = url.isLocalFile();
     // In the order of the checks the design gives; several compare paths of any scheme.
     if (path == pathOf(homeTrashURL()) || path == pathOf(RecentsCache::pageURL())
-        || path == pathOf(StartPageView::pageURL()) || path == pathOf(PinnedItemsService::pageURL()))
+        || path == pathOf(StartPage::pageURL()) || path == pathOf(PinnedItemsService::pageURL()))
         return true;
     if (isFile && (isTagsPagePath(path) || path == QLatin1String(MailAttachmentsService::kPagePath)))
         return true;

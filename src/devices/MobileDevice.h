@@ -9,6 +9,8 @@ namespace wf {
 struct MobileDevice {
     QString id;   ///< the identifier its locations carry as their host
     QString name; ///< the name the person gave the device
+    bool isConnected = true; ///< false while the device is known but unplugged or out of reach
+    bool isLocked = false;   ///< the device is locked, so its files cannot be read
 
     friend bool operator==(const MobileDevice &, const MobileDevice &) = default;
 };

@@ -12,8 +12,15 @@ class FileClipboard : public QObject
 public:
     static FileClipboard &shared();
 
+    /// Forgets a pending cut, leaving the items where they are; true when there was one.
+    bool cancelCut();
+    // TODO(stand-in): a cut is pending only when a test says so, until Cut exists.
+    void setPendingCutForTesting(bool pending) { m_pendingCut = pending; }
+
 private:
     using QObject::QObject;
+
+    bool m_pendingCut = false;
 };
 
 } // namespace wf

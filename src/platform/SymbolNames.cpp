@@ -146,6 +146,12 @@ constexpr Entry kTable[] = {
     // The list's disclosure triangles.
     {"chevron.right", "arrow-right"},
     {"chevron.down", "arrow-down"},
+    // The empty and no-results states of a pane.
+    {"circlebadge.2", "tag-symbolic"},
+    {"trash", "user-trash-symbolic"},
+    {"lock.trianglebadge.exclamationmark", "channel-insecure-symbolic"},
+    {"envelope.badge", "mail-unread-symbolic"},
+    {"magnifyingglass", "edit-find-symbolic"},
 };
 
 } // namespace

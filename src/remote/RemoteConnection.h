@@ -36,6 +36,17 @@ struct RemoteConnection {
     /// The key of this server's in-app session: the scheme, "://", the user and "@" when one
     /// is saved, the host as saved, ":" and the port (or the scheme's default).
     QString sessionKey() const;
+    /// The identity of a saved server: sessionKey() followed by the path exactly as stored.
+    QString id() const;
+
+    /// A connection read from a typed URL, with the password the URL carried.
+    struct Parsed;
+    /// Reads a typed URL (blanks around it ignored) whose scheme names a server: the host must
+    /// be there; the port is the URL's or none; user and password are percent-decoded once more
+    /// after the URL's own decoding (the once-decoded text stays when that second decoding
+    /// meets an invalid escape); the path is the URL's, "/" when empty. The record has no
+    /// name, password sign-in and no key. Nothing for anything else. Pure.
+    static std::optional<Parsed> fromURLString(const QString &text);
 
     /// The title of the server: the saved name when not empty; otherwise the user and "@" (when
     /// there is a user) and the host, and for smb, webdav and davs servers with a share path the
@@ -43,6 +54,11 @@ struct RemoteConnection {
     QString displayName() const;
 
     friend bool operator==(const RemoteConnection &, const RemoteConnection &) = default;
+};
+
+struct RemoteConnection::Parsed {
+    RemoteConnection connection;
+    std::optional<QString> password;
 };
 
 } // namespace wf

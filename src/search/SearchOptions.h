@@ -20,6 +20,9 @@ struct SearchOptions {
     enum class Kind { documents, images, videos, audio, sheets, code, archives, folders };
     enum class DateFilter { any, today, week, month, year, custom };
     enum class SizeFilter { any, small, medium, large, custom };
+    /// Where a search looks: the folder and everything below it, the folder's own children,
+    /// or the whole computer. Not stored: the two scope flags say which.
+    enum class Scope { subfolders, thisFolder, mac };
 
     bool matchContents = false;
     bool includeHidden = false;

@@ -6,7 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserFolders.h"
 #include "remote/RemoteOperations.h"
-#include "sidebar/StartPageView.h"
+#include "sidebar/StartPage.h"
 #include "views/FocusedPaneBrowser.h"
 #include "window/PaneSlot.h"
 #include "window/PinnedTabsStore.h"
@@ -386,7 +386,7 @@ TEST_F(AppStateTest, ComparisonNeedsTwoComparableSides)
 {
     {
         SCOPED_TRACE("the start page");
-        AppState state(StartPageView::pageURL());
+        AppState state(StartPage::pageURL());
         state.toggleComparison();
         EXPECT_EQ(state.paneLayout(), PaneLayout::row2) << "two panes all the same";
         EXPECT_EQ(state.comparison(), std::nullopt);
@@ -495,7 +495,7 @@ TEST_F(AppStateTest, DefaultStartURL)
     const Case cases[] = {
         {"absent", std::nullopt, home()},
         {"empty", QString(), home()},
-        {"the start page", QStringLiteral("__wrenfold.startPage"), StartPageView::pageURL()},
+        {"the start page", QStringLiteral("__wrenfold.startPage"), StartPage::pageURL()},
         {"a folder", tree.dir(QStringLiteral("here")), local(tree(QStringLiteral("here")))},
         {"a deleted folder", deleted, home()},
         {"an existing file: the pane reports it", tree.file(QStringLiteral("f.txt")), local(tree(QStringLiteral("f.txt")))},
@@ -585,7 +585,7 @@ TEST_F(AppStateTest, InitialViewModeAndRestorableLocations)
         bool expected;
     };
     const PlaceCase places[] = {
-        {StartPageView::pageURL(), true},
+        {StartPage::pageURL(), true},
         {platform::fileUrl(QStringLiteral("/__wrenfold__/Recents")), true},
         {platform::fileUrl(QStringLiteral("/__wrenfold__/Free Up Space")), true},
         {platform::fileUrl(QStringLiteral("/__wrenfold__/Tags/red")), false},

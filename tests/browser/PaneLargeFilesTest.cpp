@@ -6,7 +6,7 @@
 #include "platform/Beep.h"
 #include "platform/Paths.h"
 #include "sidebar/RecentsCache.h"
-#include "sidebar/StartPageView.h"
+#include "sidebar/StartPage.h"
 
 using namespace wf;
 using namespace wf::test;
@@ -115,7 +115,7 @@ TEST_F(PaneLargeFiles, AFolderLeftBeforeTheDelayIsNeverProbed)
 TEST_F(PaneLargeFiles, HomeOffersTheChipAtOnceAndNamesThisComputer)
 {
     const int asked = SearchIndex::shared().snapshotRequests();
-    ProbingPane pane(StartPageView::pageURL());
+    ProbingPane pane(StartPage::pageURL());
     loadAndWait(pane);
     EXPECT_TRUE(pane.hasLargeFiles());
     settle(700);

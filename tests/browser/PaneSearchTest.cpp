@@ -9,7 +9,7 @@
 #include "search/SearchWalkMemory.h"
 #include "sidebar/RecentsCache.h"
 #include "sidebar/SmartFolder.h"
-#include "sidebar/StartPageView.h"
+#include "sidebar/StartPage.h"
 
 #include <QtTest/QSignalSpy>
 
@@ -108,7 +108,7 @@ TEST_F(PaneSearch, WhereLiveSearchRunsAndWhatASearchCovers)
     };
     const QUrl folder = local(QStringLiteral("/data/reports"));
     const Case cases[] = {
-        {"Home", StartPageView::pageURL(), false, false, true, true},
+        {"Home", StartPage::pageURL(), false, false, true, true},
         {"Free Up Space", DiskSpaceService::pageURL(), false, false, false, true},
         {"Activity filtering its entries", activityPage(), false, false, false, false},
         {"Activity searching files", activityPage(), true, false, true, true},

@@ -6,7 +6,7 @@
 #include "platform/UserFolders.h"
 #include "remote/ServerViewMemory.h"
 #include "sidebar/RecentsCache.h"
-#include "sidebar/StartPageView.h"
+#include "sidebar/StartPage.h"
 #include "sidebar/TreeStore.h"
 
 #include <QtCore/QJsonDocument>
@@ -90,7 +90,7 @@ TEST_F(ServerCompanion, AFirstOpenStartsTheCompanionAtTheFolderShownOrAtHome)
         {"ordinary folder", local(folder), local(folder)},
         {"the Trash", homeTrashURL(), home()},
         {"Recents", RecentsCache::pageURL(), home()},
-        {"a page", StartPageView::pageURL(), home()},
+        {"a page", StartPage::pageURL(), home()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -393,7 +393,7 @@ TEST(LocalStart, UsableLocalStarts)
         {homeTrashURL(), false},
         {RecentsCache::pageURL(), false},
         {local(QStringLiteral("/__wrenfold__/Recents/")), false},
-        {StartPageView::pageURL(), false},
+        {StartPage::pageURL(), false},
         {local(QStringLiteral("/__wrenfold__/Tags/Red")), false},
         {kServer, false},
         {QUrl(QStringLiteral("wrenfold-archive:///home/me/a.zip/x")), false},

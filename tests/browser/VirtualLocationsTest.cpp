@@ -9,7 +9,7 @@
 #include "share/ShareLinkService.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/RecentsCache.h"
-#include "sidebar/StartPageView.h"
+#include "sidebar/StartPage.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
@@ -40,7 +40,7 @@ TEST(VirtualLocations, PageLocationsHaveTheirFixedPaths)
         const char *path;
     };
     const Case cases[] = {
-        {StartPageView::pageURL(), "/__wrenfold__/Home"},
+        {StartPage::pageURL(), "/__wrenfold__/Home"},
         {RecentsCache::pageURL(), "/__wrenfold__/Recents"},
         {PinnedItemsService::pageURL(), "/__wrenfold__/Pinned"},
         {DiskSpaceService::pageURL(), "/__wrenfold__/Free Up Space"},

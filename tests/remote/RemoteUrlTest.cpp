@@ -83,3 +83,50 @@ TEST(RemoteConnection, SessionKeyAndDisplayName)
     const RemoteConnection saved{{}, RemoteScheme::sftp, QStringLiteral("host.example"), std::nullopt, QStringLiteral("me"), {}};
     EXPECT_EQ(remoteServerKey(QUrl(QStringLiteral("sftp://me@host.example/home/me/docs"))), saved.sessionKey());
 }
+
+TEST(RemoteConnection, ReadsTypedURLs)
+{
+    struct Case {
+        const char *text;
+        std::optional<RemoteScheme> scheme; ///< none: the text does not parse
+        QString host;
+        std::optional<int> port;
+        std::optional<QString> user;
+        QString path;
+        std::optional<QString> password;
+    };
+    const Case cases[] = {
+        {" sftp://a%2540b@host:2200/x \n", RemoteScheme::sftp, "host", 2200, QStringLiteral("a@b"), "/x", std::nullopt},
+        {"ftp://files.example", RemoteScheme::ftp, "files.example", std::nullopt, std::nullopt, "/", std::nullopt},
+        {"https://dav.example/Team%20Docs", RemoteScheme::davs, "dav.example", std::nullopt, std::nullopt, "/Team Docs",
+         std::nullopt},
+        {"SFTP://ann:p%2525w@h/", RemoteScheme::sftp, "h", std::nullopt, QStringLiteral("ann"), "/", QStringLiteral("p%w")},
+        {"sftp://ann:50%25@h/", RemoteScheme::sftp, "h", std::nullopt, QStringLiteral("ann"), "/", QStringLiteral("50%")},
+        {"sftp://[::1]:22/srv", RemoteScheme::sftp, "[::1]", 22, std::nullopt, "/srv", std::nullopt},
+        {"sftp:///no-host", std::nullopt, {}, {}, {}, {}, {}},
+        {"ssh://host/", std::nullopt, {}, {}, {}, {}, {}},
+        {"wrenfold-device://phone/DCIM", std::nullopt, {}, {}, {}, {}, {}},
+        {"/just/a/path", std::nullopt, {}, {}, {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<RemoteConnection::Parsed> parsed = RemoteConnection::fromURLString(QString::fromUtf8(c.text));
+        ASSERT_EQ(parsed.has_value(), c.scheme.has_value());
+        if (!parsed)
+            continue;
+        EXPECT_EQ(parsed->connection.scheme, *c.scheme);
+        EXPECT_EQ(parsed->connection.host, c.host);
+        EXPECT_EQ(parsed->connection.port, c.port);
+        EXPECT_EQ(parsed->connection.user, c.user);
+        EXPECT_EQ(parsed->connection.path, c.path);
+        EXPECT_EQ(parsed->password, c.password);
+        EXPECT_TRUE(parsed->connection.name.isEmpty());
+        EXPECT_EQ(parsed->connection.authMethod, RemoteAuthMethod::password);
+        EXPECT_FALSE(parsed->connection.mountOnLaunch);
+    }
+    // The id is the session key with the path appended as stored.
+    RemoteConnection share{{}, RemoteScheme::smb, QStringLiteral("host"), std::nullopt, std::nullopt, QStringLiteral("share")};
+    EXPECT_EQ(share.id(), QStringLiteral("smb://host:445share"));
+    RemoteConnection ftps{{}, RemoteScheme::ftps, QStringLiteral("h"), std::nullopt, QStringLiteral("me"), QStringLiteral("/pub")};
+    EXPECT_EQ(ftps.id(), QStringLiteral("ftps://me@h:21/pub"));
+}

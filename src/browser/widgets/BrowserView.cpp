@@ -1,6 +1,391 @@
 #include "browser/widgets/BrowserView.h"
 
+#include "activity/widgets/ActivityView.h"
+#include "app/AppState.h"
+#include "browser/BrowserState.h"
+#include "browser/widgets/EmptyStateKeyCatcher.h"
+#include "browser/widgets/ErrorView.h"
+#include "browser/widgets/MailAttachmentsEmptyState.h"
+#include "browser/widgets/NoSearchResultsView.h"
+#include "browser/widgets/PaneStateStyle.h"
+#include "browser/widgets/SearchLoadMoreBar.h"
+#include "browser/widgets/TagEmptyStateView.h"
+#include "browser/widgets/TrashNoteBar.h"
+#include "browser/widgets/VirtualEmptyStateView.h"
+#include "devices/MobileDeviceService.h"
+#include "devices/widgets/DeviceDisconnectedCard.h"
+#include "devices/widgets/DeviceLockedView.h"
+#include "diskspace/DiskSpaceService.h"
+#include "diskspace/widgets/FreeUpSpaceView.h"
+#include "network/widgets/NetworkBrowseView.h"
+#include "operations/FileClipboard.h"
+#include "remote/RemoteUrl.h"
+#include "remote/ServerPasswordStore.h"
+#include "remote/ServerStore.h"
+#include "share/widgets/SharedLinksView.h"
+#include "sidebar/TagsService.h"
+#include "sidebar/widgets/StartPageView.h"
+#include "ui/FullDiskAccessState.h"
+#include "ui/ThemeService.h"
+#include "views/widgets/EmptyStateView.h"
+#include "views/widgets/GalleryView.h"
+#include "views/widgets/GridView.h"
+#include "views/widgets/ListView.h"
+#include "window/widgets/ContextMenuPanel.h"
+#include "window/widgets/EnvironmentValues.h"
+
+#include <QtGui/QCursor>
+#include <QtGui/QPainter>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QStackedLayout>
+#include <QtWidgets/QVBoxLayout>
+
 namespace wf {
+
+namespace {
+
+constexpr double kDisconnectedListingOpacity = 0.35;
+
+/// The file view of a phone that went away: its last listing, dimmed and out of reach of the
+/// mouse, under the card.
+QWidget *dimmed(QWidget *view)
+{
+    auto *effect = new QGraphicsOpacityEffect(view);
+    effect->setOpacity(kDisconnectedListingOpacity);
+    view->setGraphicsEffect(effect);
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    view->setFocusPolicy(Qt::NoFocus);
+    return view;
+}
+
+} // namespace
+
+BrowserView::BrowserView(BrowserState *state, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("browserView"));
+    // Laid under everything else, filling the view; shown only under error and empty states.
+    m_keyCatcher = new EmptyStateKeyCatcher(this);
+    m_keyCatcher->hide();
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_trashNote = new TrashNoteBar(this);
+    m_trashNote->hide();
+    column->addWidget(m_trashNote);
+
+    connect(&MobileDeviceService::shared(), &MobileDeviceService::devicesChanged, this, &BrowserView::scheduleRefresh);
+    connect(&ThemeService::shared(), &ThemeService::colorsChanged, this, qOverload<>(&QWidget::update));
+    connect(&ThemeService::shared(), &ThemeService::colorSchemeChanged, this, qOverload<>(&QWidget::update));
+    observe(state);
+    refresh();
+}
+
+BrowserView::~BrowserView() = default;
+
+void BrowserView::setState(BrowserState *state)
+{
+    if (state == m_state)
+        return;
+    observe(state);
+    // Every content widget holds its pane: a new pane gets new ones.
+    m_hasShown = false;
+    refresh();
+    if (isVisible())
+        startFirstLoad();
+}
+
+void BrowserView::observe(BrowserState *state)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_observations))
+        disconnect(connection);
+    m_observations.clear();
+    m_state = state;
+    m_keyCatcher->setState(state);
+    if (!state)
+        return;
+    // The fields the choice reads, the displayed listing's among them.
+    for (auto signal : {&BrowserState::currentURLChanged, &BrowserState::itemsChanged, &BrowserState::isLoadingChanged,
+                        &BrowserState::loadErrorChanged, &BrowserState::viewModeChanged, &BrowserState::searchQueryChanged,
+                        &BrowserState::isSearchingChanged, &BrowserState::isLargeFilesChanged,
+                        &BrowserState::searchHasMoreChanged, &BrowserState::itemsRevisionChanged,
+                        &BrowserState::kindFilterChanged, &BrowserState::mailFilterChanged})
+        m_observations.append(connect(state, signal, this, &BrowserView::scheduleRefresh));
+    m_observations.append(connect(state, &QObject::destroyed, this, &BrowserView::scheduleRefresh));
+}
+
+void BrowserView::scheduleRefresh()
+{
+    // Signals arrive in the middle of a sequence of writes: choose once they are done.
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(this, &BrowserView::refresh, Qt::QueuedConnection);
+}
+
+void BrowserView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    startFirstLoad();
+}
+
+void BrowserView::startFirstLoad()
+{
+    if (!m_state || m_firstLoadFor == m_state->id())
+        return;
+    m_firstLoadFor = m_state->id();
+    m_state->loadIfNeeded();
+}
+
+BrowserView::Shown BrowserView::shownFor(const PaneContentChoice &choice)
+{
+    Shown shown;
+    shown.content = choice.content;
+    switch (choice.content) {
+    case PaneContent::deviceDisconnected:
+        shown.viewMode = m_state->viewMode();
+        shown.detail = choice.device->id + (m_state->filteredItems().isEmpty() ? QString() : QStringLiteral("/listed"));
+        break;
+    case PaneContent::deviceLocked:
+        shown.detail = choice.device->id;
+        break;
+    case PaneContent::listing:
+        shown.viewMode = m_state->viewMode();
+        break;
+    case PaneContent::loadError:
+        shown.detail = offersConnect(m_state->currentURL()) ? QStringLiteral("connect") : QString();
+        break;
+    case PaneContent::tagEmpty:
+        shown.detail = TagsService::tagName(m_state->currentURL()).value_or(QString());
+        break;
+    case PaneContent::trashEmpty:
+        // Probed again every time the choice is made; the answer is never kept.
+        shown.detail = FullDiskAccessState::canOpenAny(FullDiskAccessState::probePaths()) ? QStringLiteral("trash")
+                                                                                         : QStringLiteral("permission");
+        break;
+    default:
+        break;
+    }
+    return shown;
+}
+
+void BrowserView::refresh()
+{
+    m_refreshPending = false;
+    if (!m_state) {
+        if (m_content) {
+            m_content->hide();
+            m_content->deleteLater();
+            m_content = nullptr;
+        }
+        m_hasShown = false;
+        m_loadMoreBar = nullptr;
+        m_keyCatcher->hide();
+        m_trashNote->hide();
+        return;
+    }
+    const PaneContentChoice choice = PaneContentChoice::choose(*m_state);
+    const Shown shown = shownFor(choice);
+    if (!m_hasShown || shown != m_shown) {
+        m_hasShown = true;
+        m_shown = shown;
+        if (m_content) {
+            // The old content may be what asked for the change (a button of it): it goes later.
+            m_content->hide();
+            m_content->deleteLater();
+        }
+        m_loadMoreBar = nullptr;
+        m_content = makeContent(choice);
+        static_cast<QVBoxLayout *>(layout())->addWidget(m_content, 1);
+        m_content->show();
+    } else if (auto *error = qobject_cast<ErrorView *>(m_content)) {
+        error->setMessage(m_state->loadError().value_or(QString()));
+    }
+    if (m_loadMoreBar)
+        m_loadMoreBar->setVisible(m_state->isSearching() && m_state->searchHasMore());
+    m_trashNote->setVisible(PaneContentChoice::isTrash(m_state->currentURL()));
+    m_keyCatcher->setVisible(PaneContentChoice::catchesKeys(*m_state));
+    m_keyCatcher->lower();
+}
+
+QWidget *BrowserView::makeContent(const PaneContentChoice &choice)
+{
+    BrowserState *state = m_state;
+    const QPointer<BrowserState> pane(state);
+    switch (choice.content) {
+    case PaneContent::startPage:
+        return new StartPageView(state, this);
+    case PaneContent::sharedLinks:
+        return new SharedLinksView(state, this);
+    case PaneContent::freeUpSpace:
+        return new FreeUpSpaceView(state, this);
+    case PaneContent::activity:
+        return new ActivityView(state, this);
+    case PaneContent::network:
+        return new NetworkBrowseView(state, this);
+    case PaneContent::deviceDisconnected: {
+        auto *stack = new QWidget(this);
+        stack->setObjectName(QStringLiteral("disconnectedDevice"));
+        auto *layers = new QStackedLayout(stack);
+        layers->setStackingMode(QStackedLayout::StackAll);
+        if (!state->filteredItems().isEmpty())
+            layers->addWidget(dimmed(makeFileView(stack)));
+        auto *card = new DeviceDisconnectedCard(*choice.device, stack);
+        layers->addWidget(card);
+        layers->setCurrentWidget(card);
+        return stack;
+    }
+    case PaneContent::deviceLocked:
+        return new DeviceLockedView(*choice.device, this);
+    case PaneContent::loading: {
+        auto *clear = new QWidget(this);
+        clear->setObjectName(QStringLiteral("loadingPlaceholder"));
+        return clear;
+    }
+    case PaneContent::loadError: {
+        std::function<void()> connect;
+        if (offersConnect(state->currentURL()))
+            connect = [this] { connectToServer(); };
+        return new ErrorView(state->loadError().value_or(QString()), std::move(connect), [pane] {
+            if (pane)
+                pane->reload();
+        }, this);
+    }
+    case PaneContent::listing: {
+        auto *stack = new QWidget(this);
+        stack->setObjectName(QStringLiteral("listing"));
+        auto *column = new QVBoxLayout(stack);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(makeFileView(stack), 1);
+        m_loadMoreBar = new SearchLoadMoreBar(state, stack);
+        column->addWidget(m_loadMoreBar);
+        return stack;
+    }
+    case PaneContent::noResultsForQuery:
+    case PaneContent::noResultsWhileSearching:
+        return new NoSearchResultsView(state, this);
+    case PaneContent::tagEmpty:
+        return new TagEmptyStateView(TagsService::Tag(TagsService::tagName(state->currentURL()).value_or(QString())), this);
+    case PaneContent::mailAttachmentsEmpty:
+        return new MailAttachmentsEmptyState(state, this);
+    case PaneContent::allTagsEmpty:
+        return new VirtualEmptyStateView(VirtualEmptyStateView::allTags(), this);
+    case PaneContent::recentsEmpty:
+        return new VirtualEmptyStateView(VirtualEmptyStateView::recents(), this);
+    case PaneContent::favoritesEmpty:
+        return new VirtualEmptyStateView(VirtualEmptyStateView::favorites(), this);
+    case PaneContent::trashEmpty: {
+        if (m_shown.detail == QLatin1StringView("permission"))
+            return new VirtualEmptyStateView(VirtualEmptyStateView::trashPermission(), this);
+        return new VirtualEmptyStateView(VirtualEmptyStateView::trash([pane] {
+            if (pane)
+                pane->navigate(DiskSpaceService::pageURL(), true, false);
+        }), this);
+    }
+    case PaneContent::folderEmpty:
+        return new EmptyStateView(state->currentURL(), [pane] {
+            if (pane)
+                pane->newFolder();
+        }, state, &FileClipboard::shared(), [this] { showFolderMenu(); }, this);
+    }
+    Q_UNREACHABLE();
+}
+
+QWidget *BrowserView::makeFileView(QWidget *parent)
+{
+    switch (m_state->viewMode()) {
+    case ViewMode::grid:
+        return new GridView(m_state, parent);
+    case ViewMode::gallery:
+        return new GalleryView(m_state, parent);
+    case ViewMode::columns:
+        // TODO(stand-in): the columns' widgets are not built (ColumnsView holds only their logic);
+        // the pane's list view stands in for them.
+        return new ListView(m_state, parent);
+    case ViewMode::list:
+        break;
+    }
+    return new ListView(m_state, parent);
+}
+
+void BrowserView::showFolderMenu()
+{
+    if (!m_state)
+        return;
+    FolderContextMenuModel menu;
+    menu.state = m_state;
+    menu.app = qobject_cast<AppState *>(m_state->host());
+    menu.dismiss = [] { ContextMenuPanel::shared().dismiss(); };
+    ContextMenuPanel::shared().show(menu, QCursor::pos());
+}
+
+bool BrowserView::offersConnect(const QUrl &url)
+{
+    return isInAppRemote(url) && RemoteConnection::fromURLString(url.toString(QUrl::FullyEncoded)).has_value();
+}
+
+std::optional<ServerConnectRequest> BrowserView::connectRequest(const QUrl &url)
+{
+    if (!isInAppRemote(url))
+        return std::nullopt;
+    const std::optional<RemoteConnection::Parsed> parsed = RemoteConnection::fromURLString(url.toString(QUrl::FullyEncoded));
+    if (!parsed)
+        return std::nullopt;
+    ServerConnectRequest request;
+    request.id = QUuid::createUuid();
+    request.connection = parsed->connection;
+    request.mode = ServerSheetMode::connect;
+    const QString key = parsed->connection.sessionKey();
+    for (const RemoteConnection &saved : ServerStore::shared().connections()) {
+        if (saved.sessionKey() == key) {
+            request.connection = saved;
+            request.mode = ServerSheetMode::reconnect;
+            break;
+        }
+    }
+    // Only a saved password: one written into the location is never used.
+    request.password = ServerPasswordStore::shared().password(request.connection.id()).value_or(QString());
+    return request;
+}
+
+void BrowserView::connectToServer()
+{
+    if (!m_state)
+        return;
+    auto *app = qobject_cast<AppState *>(m_state->host());
+    const std::optional<ServerConnectRequest> request = connectRequest(m_state->currentURL());
+    if (app && request)
+        app->setPendingServerConnect(request);
+}
+
+QColor BrowserView::backgroundColor() const
+{
+    QColor color = paneState::veiled(this, ThemeService::contentColor());
+    if (!ThemeService::shared().colors())
+        color.setAlphaF(color.alphaF() * 0.5f);
+    return color;
+}
+
+bool BrowserView::event(QEvent *event)
+{
+    if (event->type() == EnvironmentChangeEvent::eventType())
+        update();
+    return QWidget::event(event);
+}
+
+void BrowserView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), backgroundColor());
+}
+
+void BrowserView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_keyCatcher->setGeometry(rect());
+}
 
 bool BrowserView::handleShortcutKey(const KeyboardShortcutBinding &binding, BrowserState &state)
 {

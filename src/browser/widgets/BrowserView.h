@@ -1,26 +1,102 @@
 #pragma once
 
+#include "browser/PaneContent.h"
+#include "model/ViewMode.h"
+#include "remote/ServerConnectRequest.h"
 #include "settings/KeyboardShortcutBinding.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QUuid>
 #include <QtWidgets/QWidget>
+
+#include <optional>
 
 namespace wf {
 
 class BrowserState;
+class EmptyStateKeyCatcher;
+class TrashNoteBar;
 
-/// The widget of one pane: its content in the pane's view mode and its empty, error and
-/// search states.
-// TODO(stand-in): the pane's content, its states and its key handling are missing; only the
-// shortcut entry point that the list's table calls exists.
+/// The content of one pane: from the pane's state it shows one of the special pages, nothing
+/// while the first listing loads, the load error, the file view in the pane's view mode (with
+/// the search's load-more bar under it) or one of the empty states (PaneContentChoice).
+/// Around that it paints the pane's background, starts the pane's first load, puts the Trash
+/// note above the Trash and lays the key catcher under error and empty states.
+///
+/// The choice is made again, at the next turn, after any change of the pane it reads; the
+/// content widget is replaced only when the choice, the view mode or the phone changes, so
+/// the file view keeps its state across unrelated changes. The window's state is the pane's
+/// host; the clipboard is the shared one. GUI thread only.
 class BrowserView : public QWidget
 {
+    Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit BrowserView(BrowserState *state, QWidget *parent = nullptr);
+    ~BrowserView() override;
+
+    BrowserState *state() const { return m_state; }
+    /// Shows another pane; its first load starts when the view is shown (or at once if it is).
+    void setState(BrowserState *state);
+
+    /// What is shown now, and its widget.
+    PaneContent content() const { return m_shown.content; }
+    QWidget *contentWidget() const { return m_content; }
+    EmptyStateKeyCatcher *keyCatcher() const { return m_keyCatcher; }
+    TrashNoteBar *trashNote() const { return m_trashNote; }
+    /// Makes the choice now rather than at the next turn.
+    void refresh();
+
+    /// The pane's background: the content colour, at half strength under the system look and
+    /// opaque under a theme (its veil over the theme's backdrop).
+    QColor backgroundColor() const;
+
+    /// Whether a failed load at `url` offers Connect…: a location served in the app whose URL
+    /// reads as a server.
+    static bool offersConnect(const QUrl &url);
+    /// The request Connect… makes for `url`: the first saved server with the same session key
+    /// (to reconnect) or the server the URL names (to connect), with the saved password of
+    /// that server only, never one written in the URL. None where Connect is not offered.
+    static std::optional<ServerConnectRequest> connectRequest(const QUrl &url);
 
     /// Performs the app command bound to `binding` for `state`'s window; true when the key was
     /// taken, false when no command is bound to it.
     // TODO(stand-in): always false until the pane's commands and key handling exist.
     static bool handleShortcutKey(const KeyboardShortcutBinding &binding, BrowserState &state);
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    /// What decides whether the content widget is made again.
+    struct Shown {
+        PaneContent content = PaneContent::loading;
+        std::optional<ViewMode> viewMode; ///< for the rows that show the file view
+        QString detail;                   ///< the phone, the tag, the Trash probe's answer
+        friend bool operator==(const Shown &, const Shown &) = default;
+    };
+
+    void observe(BrowserState *state);
+    void scheduleRefresh();
+    void startFirstLoad();
+    Shown shownFor(const PaneContentChoice &choice);
+    QWidget *makeContent(const PaneContentChoice &choice);
+    QWidget *makeFileView(QWidget *parent);
+    void showFolderMenu();
+    void connectToServer();
+
+    QPointer<BrowserState> m_state;
+    QList<QMetaObject::Connection> m_observations;
+    Shown m_shown;
+    bool m_hasShown = false;
+    bool m_refreshPending = false;
+    std::optional<QUuid> m_firstLoadFor;
+    QWidget *m_content = nullptr;
+    QWidget *m_loadMoreBar = nullptr;
+    EmptyStateKeyCatcher *m_keyCatcher = nullptr;
+    TrashNoteBar *m_trashNote = nullptr;
 };
 
 } // namespace wf

@@ -1,10 +1,10 @@
-#include "sidebar/StartPageView.h"
+#include "sidebar/StartPage.h"
 
 #include "model/locations/LocationNames.h"
 
 namespace wf {
 
-QUrl StartPageView::pageURL()
+QUrl StartPage::pageURL()
 {
     static const QUrl url = virtualPageURL(QLatin1StringView("Home"));
     return url;

@@ -4,9 +4,9 @@
 
 namespace wf {
 
-/// The start page, Home: places, volumes, servers and the Recent section.
-// TODO(stand-in): the page itself; its widget belongs under sidebar/widgets and keeps this location here, where the panes can reach it
-class StartPageView
+/// The start page, Home, as the panes know it: its location. The page's widget is
+/// StartPageView (sidebar/widgets).
+class StartPage
 {
 public:
     /// The page's location, the file URL "/__wrenfold__/Home" (canonical, so no trailing "/"). The path
