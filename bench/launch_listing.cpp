@@ -67,15 +67,18 @@ double timeUntilLine(const QString &program, const QStringList &arguments, const
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
+    process.waitForStarted(10000);
     QByteArray err;
     double elapsed = -1;
-    while (process.waitForReadyRead(20000) || process.state() == QProcess::Running) {
+    // The program may write its line and end at once: what it wrote is read after it ended too.
+    while (timer.elapsed() < 30000) {
+        const bool running = process.state() == QProcess::Running && process.waitForReadyRead(100);
         err += process.readAllStandardError();
         if (err.contains(line)) {
             elapsed = msSince(timer);
             break;
         }
-        if (timer.elapsed() > 30000)
+        if (!running && process.state() != QProcess::Running)
             break;
     }
     if (elapsed < 0)
