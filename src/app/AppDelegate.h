@@ -1,16 +1,47 @@
 #pragma once
 
+#include "app/LaunchSteps.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QWindow;
 
 namespace wf {
 
-/// The application's delegate: one for the whole process, made before the first window.
-// TODO(stand-in): the launch sequence, outside open requests, quit, reopen and the Dock menu
+class PaneHost;
+
+namespace platform {
+class TimeSource;
+class Timer;
+}
+
+/// An outside request to show something, as a second start of the app or the desktop hands it
+/// over: the URLs of its arguments, the activation token of the start, and its whole argument
+/// list (for later requests that carry more than URLs).
+struct OpenRequest {
+    QList<QUrl> urls;
+    QString activationToken; ///< Wayland's xdg-activation token
+    QString startupId;       ///< X11's startup notification id
+    QStringList arguments;
+    /// The first start's own request: it counts as arriving just after launch whenever its
+    /// window is shown, so that a slow start never sends it to a second window.
+    bool isLaunchRequest = false;
+};
+
+/// The application's delegate: one for the whole process, made before the first window. It
+/// runs the launch (two halves of named steps) and takes the requests from outside to show
+/// folders and files. GUI thread.
+// TODO(stand-in): quit, reopen and the launcher menu
 class AppDelegate : public QObject
 {
     Q_OBJECT
@@ -24,12 +55,122 @@ public:
 
     /// The launch time: fixed the first time it is read, which the app does first.
     static QDateTime launchDate();
+    /// The same moment on the delegate's monotonic clock; fixed together with launchDate().
+    std::chrono::nanoseconds launchInstant();
     /// Whether the app was just restarted after asking for the App Management permission.
     static bool relaunchedForAppManagement();
     static void setRelaunchedForAppManagement(bool relaunched);
+    /// The stored flag that a relaunch for the App Management permission leaves behind.
+    static QString relaunchedKey();
+
+    // ---- Launch ------------------------------------------------------------------------------
+
+    /// The steps of both halves. The UI layer fills the steps the core cannot call.
+    LaunchSteps &launchSteps() { return m_steps; }
+    /// The first half, before the first window: fixes the launch time, then offers the reveal.
+    void willFinishLaunching();
+    /// The second half: starts the long-lived services in their order, with their waits.
+    void didFinishLaunching();
+    /// The background agent runs neither half; set by the agent before anything else.
+    static void setBackgroundAgent(bool agent);
+
+    /// Scales the launch's waits (the URL handler's 5 s, the two rule waits, and the 5 s in
+    /// which a request counts as the launch's own). 1 unless a test shrinks it.
+    void setTimeScale(double scale) { m_timeScale = scale; }
+    double timeScale() const { return m_timeScale; }
+    /// The clock of the launch time, the waits and "just launched"; system() unless a test
+    /// sets one (null restores it). Set it before launchInstant() is first read.
+    void setTimeSourceForTesting(std::shared_ptr<platform::TimeSource> source);
+    /// Fixes the launch instant (tests).
+    void setLaunchInstantForTesting(std::chrono::nanoseconds instant) { m_launchInstant = instant; }
+
+    /// From now on scheme URLs come to handleGetURL() rather than to a window.
+    void installGetURLHandler() { m_getURLHandlerInstalled = true; }
+    bool getURLHandlerInstalled() const { return m_getURLHandlerInstalled; }
+    /// Raises and activates the first visible browser window, in registration order, that
+    /// accepts focus; false (nothing done) when none does.
+    bool activateFirstWindow();
+
+    // ---- Outside open requests ----------------------------------------------------------------
+
+    /// Less than 5 s (scaled) since the launch instant, or handling the launch's own request.
+    bool justLaunched();
+    /// The folder of a route ("<scheme>://open?path=/absolute/folder"), or none: the host must be
+    /// "open", the first "path" item an absolute path of an existing folder (links followed).
+    static std::optional<QUrl> openRouteFolder(const QUrl &url);
+    /// A URL of the app's scheme once the handler is installed: a route's folder opens, any
+    /// other URL goes to the sign-in callback.
+    void handleGetURL(const QUrl &url);
+    /// Shows `folder` at a queued call, "just launched" judged now.
+    void openFolder(const QUrl &folder);
+    /// Reuses the most recently registered visible window when just launched or when its
+    /// active tab shows Home, else opens a window, else leaves the folder pending.
+    void showFolders(const QUrl &folder, bool justLaunched);
+    /// The items of a reveal request: file URIs only, canonical, existing, in order.
+    static QList<QUrl> fileURLs(const QStringList &uris);
+    /// Shows the folders of `uris`, selecting the first file; false (nothing shown) when none
+    /// of them exists.
+    bool handleReveal(const QStringList &uris);
+    /// Shows the folder of each item once (the folder itself for a folder).
+    void openFromService(const QList<QUrl> &urls);
+    /// Files and folders opened with the app: rules files import, folders open in a new
+    /// window, files on their folder with the file selected; each claimed once in 0.5 s.
+    void open(const QList<QUrl> &urls);
+    /// WrenfoldWindow::handleOpenURL() of the window whose state is `window`.
+    void handleWindowOpenURL(PaneHost *window, const QUrl &url);
+
+    /// The activation token and startup id of the request being handled: the window it raises
+    /// next uses them.
+    void useActivation(const QString &activationToken, const QString &startupId)
+    {
+        m_activationToken = activationToken;
+        m_startupId = startupId;
+    }
+
+    /// Hands a request to the handlers as the desktop would: scheme URLs to the most recently
+    /// shown visible window until the URL handler is installed, then to handleGetURL(); file
+    /// URLs to that window and then to open(). Waits until a browser window has been shown.
+    void deliver(const OpenRequest &request);
+    /// deliver() once a browser window has been shown in this run; until then the request
+    /// waits, so that the first start's own request is shown in the window opened at launch.
+    void deliverWhenWindowShown(const OpenRequest &request);
+    /// A browser window has handed its actions over: the waiting requests are delivered.
+    void browserWindowShown();
+
+    /// Where deliver() hands URLs; tests put recorders there. Empty members: the real ones.
+    struct Routes {
+        std::function<void(PaneHost *window, const QUrl &url)> windowOpenURL;
+        std::function<void(const QUrl &url)> getURL;
+        std::function<void(const QList<QUrl> &urls)> openURLs;
+    };
+    void setRoutesForTesting(Routes routes) { m_routes = std::move(routes); }
+    /// Back to the state of first use, launch table included (tests).
+    void resetForTesting();
 
 private:
-    using QObject::QObject;
+    AppDelegate();
+    void runStep(const LaunchStep &step);
+    std::chrono::nanoseconds scaled(std::chrono::nanoseconds wait) const;
+    std::chrono::nanoseconds now() const;
+    void startTimer(std::chrono::nanoseconds wait, std::function<void()> fire);
+    /// Raises the window with the activation token of the request being handled.
+    void raise(QWindow *window);
+    PaneHost *mostRecentVisibleWindow() const;
+
+    LaunchSteps m_steps;
+    std::shared_ptr<platform::TimeSource> m_time;
+    std::optional<std::chrono::nanoseconds> m_launchInstant;
+    std::vector<std::unique_ptr<platform::Timer>> m_timers;
+    double m_timeScale = 1.0;
+    bool m_getURLHandlerInstalled = false;
+    QString m_activationToken;
+    QString m_startupId;
+    Routes m_routes;
+    QList<OpenRequest> m_waiting;
+    bool m_deliveringLaunchRequest = false;
 };
+
+/// The standard steps of both halves, each calling its service.
+LaunchSteps standardLaunchSteps();
 
 } // namespace wf

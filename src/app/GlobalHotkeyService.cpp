@@ -1,6 +1,7 @@
 #include "app/GlobalHotkeyService.h"
 
 #include "browser/WindowRegistry.h"
+#include "platform/StandInCalls.h"
 
 namespace wf {
 
@@ -25,6 +26,11 @@ void GlobalHotkeyService::perform(CommandID command)
     default:
         break;
     }
+}
+
+void GlobalHotkeyService::registerAll()
+{
+    platform::StandInCalls::record(QStringLiteral("GlobalHotkeyService::registerAll()"));
 }
 
 } // namespace wf

@@ -17,6 +17,10 @@ public:
     /// command does nothing.
     void perform(CommandID command);
 
+    /// Drops the app's global hotkeys and grabs the three again with the shortcuts in force.
+    /// The call is only recorded until hotkeys are grabbed.
+    void registerAll();
+
 private:
     GlobalHotkeyService() = default;
 };

@@ -1,6 +1,7 @@
 #include "app/widgets/AppMain.h"
 #include "rules/BackgroundTidyHelper.h"
 
+#include <QtCore/QByteArrayList>
 #include <QtWidgets/QApplication>
 
 #include <cstring>
@@ -13,5 +14,10 @@ int main(int argc, char *argv[])
             wf::BackgroundTidyHelper::runForever(argc, argv);
     }
     QApplication app(argc, argv);
-    return wf::AppMain::run(app);
+    // What QApplication left of the arguments (its own options removed), as bytes: a path
+    // that is not UTF-8 must reach the request unchanged.
+    QByteArrayList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    return wf::AppMain::run(app, arguments);
 }

@@ -7,6 +7,7 @@
 #include <QtCore/QSet>
 
 #include <sys/stat.h>
+#include "platform/StandInCalls.h"
 
 namespace wf {
 
@@ -155,6 +156,11 @@ void ArchiveBrowser::open(const FileItem &entry, BrowserState *pane)
 void ArchiveBrowser::setOpenForTesting(std::function<void(const FileItem &, BrowserState *)> recorder)
 {
     openRecorder() = std::move(recorder);
+}
+
+void ArchiveBrowser::removeStaleTemporaryFiles(std::chrono::seconds olderThan)
+{
+    platform::StandInCalls::record(QStringLiteral("ArchiveBrowser::removeStaleTemporaryFiles(%1)").arg(olderThan.count()));
 }
 
 } // namespace wf

@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -121,6 +122,11 @@ public:
     /// goes back to it.
     using ItemsSource = std::function<QFuture<Listing>(const QUrl &entryUrl, bool showHidden)>;
     void setItemsSourceForTesting(ItemsSource source) { m_itemsSource = std::move(source); }
+
+    /// Removes the app's temporary extractions last changed more than `olderThan` ago. Touches
+    /// only the file system; any thread.
+    // TODO(stand-in): the extractions; until they exist the call is only recorded.
+    void removeStaleTemporaryFiles(std::chrono::seconds olderThan);
 
 private:
     ArchiveBrowser() = default;

@@ -20,6 +20,7 @@
 #include "network/VolumeRoot.h"
 #include "operations/TrashFolders.h"
 #include "platform/DefaultsStore.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "remote/RemoteFailure.h"
@@ -37,6 +38,8 @@
 #include <utility>
 
 namespace wf {
+
+WF_DEFINE_LOG(lcLoading, "loading")
 
 namespace {
 
@@ -414,6 +417,8 @@ void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, 
     setLatestModifiedDate(summary ? summary->newest : newestModifiedDate(listing));
     setAvailableFilters(summary ? summary->chips : availableKindFilters(listing));
     setIsLoading(false);
+    qCDebug(lcLoading).noquote() << "applied the listing of" << platform::displayText(platform::urlPath(url)) << "with"
+                                 << listing.size() << "items";
     probeLargeFiles();
     FolderOpenTracker::shared().finish(this);
     FolderRulesService::shared().schedulePass(this);

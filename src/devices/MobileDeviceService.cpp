@@ -1,4 +1,5 @@
 #include "devices/MobileDeviceService.h"
+#include "platform/StandInCalls.h"
 
 namespace wf {
 
@@ -24,6 +25,11 @@ void MobileDeviceService::setDevices(const QList<MobileDevice> &devices)
         return;
     m_devices = devices;
     Q_EMIT devicesChanged();
+}
+
+void MobileDeviceService::start()
+{
+    platform::StandInCalls::record(QStringLiteral("MobileDeviceService::start()"));
 }
 
 } // namespace wf

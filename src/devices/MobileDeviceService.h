@@ -26,6 +26,9 @@ public:
 
     void setDevices(const QList<MobileDevice> &devices);
 
+    /// Starts listening for phones and tablets. The call is only recorded until discovery exists.
+    void start();
+
 Q_SIGNALS:
     void devicesChanged();
 

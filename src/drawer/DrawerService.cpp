@@ -1,6 +1,7 @@
 #include "drawer/DrawerService.h"
 
 #include "platform/DefaultsStore.h"
+#include "platform/StandInCalls.h"
 
 namespace wf {
 
@@ -24,6 +25,11 @@ void DrawerService::toggleRail()
     const bool shows = !showsRail();
     platform::DefaultsStore::shared().setBool(kShowsRailKey, shows);
     Q_EMIT showsRailChanged(shows);
+}
+
+void DrawerService::start()
+{
+    platform::StandInCalls::record(QStringLiteral("DrawerService::start()"));
 }
 
 } // namespace wf

@@ -23,6 +23,9 @@ public:
     /// Flips showsRail and stores it.
     void toggleRail();
 
+    /// Starts the Drawer's monitors. The call is only recorded until they exist.
+    void start();
+
 Q_SIGNALS:
     void showsRailChanged(bool showsRail);
 };

@@ -2,6 +2,7 @@
 
 #include "network/VolumeRoot.h"
 #include "platform/Paths.h"
+#include "platform/StandInCalls.h"
 
 namespace wf {
 
@@ -16,6 +17,11 @@ void ServerAutoMount::remountSavedShare(const QUrl &url)
     const std::optional<QString> path = platform::localPath(url);
     const std::optional<VolumeRoot> volume = path ? volumeRoot(*path) : std::nullopt;
     m_requests.append({url, volume ? volume->name : QString()});
+}
+
+void ServerAutoMount::mountSavedServersAtLaunch()
+{
+    platform::StandInCalls::record(QStringLiteral("ServerAutoMount::mountSavedServersAtLaunch()"));
 }
 
 } // namespace wf

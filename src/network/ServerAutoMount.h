@@ -28,6 +28,11 @@ public:
     /// Asks for the share named like the volume `url` lies on to be mounted; returns at once.
     void remountSavedShare(const QUrl &url);
 
+    /// Starts mounting the saved servers that ask to be mounted at launch, when the servers'
+    /// reconnect-on-launch setting is on; returns at once.
+    // TODO(stand-in): saved servers and their mounting; until then the call is only recorded.
+    void mountSavedServersAtLaunch();
+
     /// The requests so far, oldest first (tests).
     const QList<Request> &requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }

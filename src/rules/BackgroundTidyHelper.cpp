@@ -1,5 +1,6 @@
 #include "rules/BackgroundTidyHelper.h"
 
+#include "app/AppDelegate.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -15,6 +16,8 @@ WF_DEFINE_LOG(lcTidyAgent, "tidyagent")
 
 void BackgroundTidyHelper::runForever(int &argc, char **argv)
 {
+    // The launch of the app belongs to the app alone.
+    AppDelegate::setBackgroundAgent(true);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Wrenfold"));
     QCoreApplication::setOrganizationName(QLatin1String(platform::kBundleIdentifier));

@@ -10,7 +10,8 @@ class BrowserState;
 
 /// The folder rules: conditions and actions that tidy a folder, run when a pane has listed it.
 // TODO(stand-in): the rules, their passes and their timer come with the folder rules engine;
-// until then schedulePass() only records which panes have a pass waiting.
+// until then schedulePass() only records which panes have a pass waiting, and the
+// other calls are only recorded.
 class FolderRulesService
 {
 public:
@@ -20,6 +21,12 @@ public:
     /// Asks for a pass of the rules of the folder `pane` lists, 1.5 s from now, replacing a
     /// pass already waiting for that pane. Returns at once; never fails.
     void schedulePass(BrowserState *pane);
+
+    /// Reads the rules again after another process changed them.
+    void reloadRules();
+    /// The passes due when the app starts; `activeBrowser` is the pane of the first window, if
+    /// any.
+    void runLaunchPasses(BrowserState *activeBrowser);
 
     /// The panes with a pass waiting, one entry per pane, the latest asked last (a pane freed
     /// since reads null until the next request drops it).

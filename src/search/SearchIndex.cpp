@@ -1,4 +1,5 @@
 #include "search/SearchIndex.h"
+#include "platform/StandInCalls.h"
 
 namespace wf {
 
@@ -12,6 +13,11 @@ QCoro::Task<SearchIndex::Snapshot> SearchIndex::snapshot()
 {
     ++m_requests;
     co_return m_snapshot;
+}
+
+void SearchIndex::start()
+{
+    platform::StandInCalls::record(QStringLiteral("SearchIndex::start()"));
 }
 
 } // namespace wf

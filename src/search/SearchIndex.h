@@ -19,6 +19,10 @@ public:
 
     static SearchIndex &shared();
 
+    /// Starts the app's own index once; later calls do nothing.
+    // TODO(stand-in): the index; until it exists the call is only recorded.
+    void start();
+
     /// The index to query, once it has started; null when there is none.
     QCoro::Task<Snapshot> snapshot();
 

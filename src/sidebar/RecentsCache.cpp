@@ -1,6 +1,7 @@
 #include "sidebar/RecentsCache.h"
 
 #include "model/locations/LocationNames.h"
+#include "platform/StandInCalls.h"
 
 namespace wf {
 
@@ -49,6 +50,11 @@ void RecentsCache::remove(const QList<QUrl> &urls)
 void RecentsCache::setRemoveForTesting(std::function<void(const QList<QUrl> &)> recorder)
 {
     removeRecorder() = std::move(recorder);
+}
+
+void RecentsCache::refresh()
+{
+    platform::StandInCalls::record(QStringLiteral("RecentsCache::refresh()"));
 }
 
 } // namespace wf

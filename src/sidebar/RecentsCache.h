@@ -29,6 +29,10 @@ public:
     using RecentItemsSource = std::function<QFuture<QList<FileItem>>(int days, int limit)>;
     static void setRecentItemsSourceForTesting(RecentItemsSource source);
 
+    /// Reads the list again when it is out of date. GUI thread.
+    // TODO(stand-in): there is no list yet; the call is only recorded.
+    static void refresh();
+
     /// Drops `urls` from the list, for items the app moved to the Trash or deleted. GUI thread.
     // TODO(stand-in): there is no list yet; the call is only handed to a test's recorder.
     static void remove(const QList<QUrl> &urls);

@@ -27,6 +27,9 @@ void startApp(QProcess &process, bool closeWindow = false)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.fenwickery.wrenfold.app.info=true"));
+    // No session bus: the app's one-per-user channel is a socket in this test's own run-time
+    // folder, so that apps of tests running side by side never hand requests to each other.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     if (closeWindow) {
         env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(WF_TEST_PLUGIN_PATH));
         env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("wrenfoldclosewindow"));

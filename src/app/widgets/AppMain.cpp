@@ -1,6 +1,8 @@
 #include "AppMain.h"
 
 #include "app/AppDelegate.h"
+#include "app/AppInstanceChannel.h"
+#include "app/widgets/MenuBarController.h"
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "inspect/PreviewPanelDefault.h"
@@ -9,10 +11,10 @@
 #include "platform/Paths.h"
 #include "platform/TerminationSignals.h"
 #include "settings/IconSizeMigration.h"
-#include "ui/ThemeService.h"
 #include "ui/widgets/DialogAlertPresenter.h"
 #include "ui/widgets/ThemeRedisplay.h"
 
+#include <QtCore/QDir>
 #include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
 
@@ -44,19 +46,26 @@ void AppMain::configure(QApplication &app)
 
 void AppMain::prepareApplication()
 {
-    AppDelegate::shared();
-    AppDelegate::launchDate(); // fixed here, before anything else reads it
+    AppDelegate &delegate = AppDelegate::shared();
     platform::DefaultsStore &defaults = platform::DefaultsStore::shared();
     migrateIconSizeSetting(defaults);
     decidePreviewPanelDefault(defaults);
+    addInterfaceLaunchSteps();
+    delegate.willFinishLaunching();
+}
+
+void AppMain::addInterfaceLaunchSteps()
+{
+    LaunchSteps &steps = AppDelegate::shared().launchSteps();
+    if (steps.find(QStringLiteral("menuBar")))
+        return;
+    steps.insertAfter(QStringLiteral("appearance"), {QStringLiteral("menuBar"), LaunchStep::Run::task, {},
+                                                      [] { MenuBarController::shared().update(); }});
 }
 
 QWidget *AppMain::openFirstWindow()
 {
-    QWidget *window = WindowOpener::openBrowser();
-    // TODO(stand-in): the launch sequence applies the appearance once launching has finished.
-    ThemeService::shared().applyAppearance();
-    return window;
+    return WindowOpener::openBrowser();
 }
 
 void AppMain::quitOnTerminationSignals()
@@ -71,12 +80,29 @@ void AppMain::quitOnTerminationSignals()
     });
 }
 
-int AppMain::run(QApplication &app)
+int AppMain::run(QApplication &app, const QByteArrayList &arguments)
 {
     configure(app);
+    OpenRequest request = AppInstanceChannel::requestFromArguments(arguments, platform::canonicalPath(QDir::currentPath()));
+    switch (AppInstanceChannel::shared().claim(request)) {
+    case AppInstanceChannel::Role::handedOver:
+        return 0;
+    case AppInstanceChannel::Role::failed:
+        return 1;
+    case AppInstanceChannel::Role::first:
+        break;
+    }
+    // Tests shrink the launch's waits to keep end-to-end runs short.
+    if (const double scale = qEnvironmentVariable("WF_LAUNCH_TIME_SCALE").toDouble(); scale > 0)
+        AppDelegate::shared().setTimeScale(scale);
     quitOnTerminationSignals();
     prepareApplication();
+    AppDelegate::shared().didFinishLaunching();
     openFirstWindow();
+    if (!request.urls.isEmpty()) {
+        request.isLaunchRequest = true;
+        AppDelegate::shared().deliverWhenWindowShown(request);
+    }
     const int status = QApplication::exec();
     qCInfo(lcApp) << "event loop ended with status" << status;
     return status;

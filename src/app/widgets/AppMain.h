@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/QByteArrayList>
+
 class QApplication;
 class QWidget;
 
@@ -13,16 +15,21 @@ public:
     /// Sets the application's names and identity and installs the dialog presenter and the
     /// icon themes. Call once, right after the QApplication exists.
     static void configure(QApplication &app);
-    /// Makes the application's delegate and fixes the launch time, then runs the one-time
-    /// settings migrations. Before any window.
+    /// Makes the application's delegate, runs the one-time settings migrations, then the
+    /// first half of the launch (which fixes the launch time). Before any window.
     static void prepareApplication();
+    /// Puts the launch steps that only the UI layer can call into the delegate's table.
+    static void addInterfaceLaunchSteps();
     /// Opens one browser window, on the start folder, at the default size and returns it.
     static QWidget *openFirstWindow();
     /// Makes SIGTERM and SIGINT save the settings and end the event loop with status 0.
     static void quitOnTerminationSignals();
-    /// configure(), quitOnTerminationSignals(), prepareApplication(), openFirstWindow(), then
-    /// the event loop.
-    static int run(QApplication &app);
+    /// configure(); then, when another start of the app runs, hands `arguments` (the program's
+    /// arguments without its name) over to it and ends with status 0; otherwise
+    /// quitOnTerminationSignals(), prepareApplication(), the second half of the launch,
+    /// openFirstWindow(), the arguments' request for when that window is shown, then the
+    /// event loop.
+    static int run(QApplication &app, const QByteArrayList &arguments = {});
 };
 
 } // namespace wf

@@ -1,6 +1,7 @@
 #include "app/widgets/WrenfoldWindow.h"
 
 #include "app/ActiveTabLocation.h"
+#include "app/AppDelegate.h"
 #include "app/AppState.h"
 #include "app/CommandButton.h"
 #include "app/widgets/CommandContext.h"
@@ -96,6 +97,12 @@ void WrenfoldWindow::captureWindowActions()
         if (BrowserState *tab = m_appState->activeTab())
             tab->navigate(*folder, true, false);
     }
+    AppDelegate::shared().browserWindowShown();
+}
+
+void WrenfoldWindow::handleOpenURL(const QUrl &url)
+{
+    AppDelegate::shared().handleWindowOpenURL(m_appState, url);
 }
 
 AppState *WrenfoldWindow::appStateOf(const QWidget *widget)

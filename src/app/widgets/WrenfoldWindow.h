@@ -34,10 +34,10 @@ public:
     /// shows a folder left pending for the next window in the active tab. Runs once, at the
     /// turn after the window is first shown.
     void captureWindowActions();
-    /// A URL sent to the app that reached this window.
-    // TODO(stand-in): single-instance routing of outside requests (launch sequence and outside
-    // open requests)
-    void handleOpenURL(const QUrl &url) { Q_UNUSED(url); }
+    /// A URL sent to the app that reached this window: a rules file imports; a route's folder
+    /// or a file's folder shows in the active tab while the app was just launched or when the
+    /// tab shows Home, else in a new window. Each target once in 0.5 s.
+    void handleOpenURL(const QUrl &url);
 
     /// The window state of the browser window `widget` belongs to (a dialog of a browser
     /// window counts as that window); none for any other widget.

@@ -1,0 +1,217 @@
+#include "DelegateFixture.h"
+
+#include "browser/BrowserState.h"
+#include "platform/Paths.h"
+#include "settings/ShortcutSettings.h"
+
+#include <QtCore/QMutex>
+#include <QtCore/QThread>
+
+namespace wf::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LaunchSequenceTest : public DelegateTest
+{
+protected:
+    /// The names of the steps that ran, apart for the GUI thread and the pool.
+    struct Recorder {
+        QMutex mutex;
+        QStringList gui;
+        QStringList pool;
+        QStringList take()
+        {
+            const QMutexLocker lock(&mutex);
+            return std::exchange(gui, {});
+        }
+    };
+    /// Replaces every step's body with a recorder of its name.
+    void recordEveryStep(Recorder &recorder)
+    {
+        LaunchSteps &steps = delegate().launchSteps();
+        for (QList<LaunchStep> *half : {&steps.willFinish, &steps.didFinish}) {
+            for (LaunchStep &step : *half) {
+                step.body = [&recorder, name = step.name] {
+                    const QMutexLocker lock(&recorder.mutex);
+                    if (QThread::currentThread() == qApp->thread())
+                        recorder.gui << name;
+                    else
+                        recorder.pool << name;
+                };
+            }
+        }
+    }
+};
+
+TEST_F(LaunchSequenceTest, BothHalvesRunInOrderOnTheirThreadsWithTheirWaits)
+{
+    for (const double scale : {1.0, 0.1}) {
+        SCOPED_TRACE(scale);
+        delegate().resetForTesting();
+        delegate().setTimeSourceForTesting(clock);
+        AppMain::addInterfaceLaunchSteps();
+        delegate().setTimeScale(scale);
+        const auto at = [&](std::chrono::milliseconds wait) {
+            return std::chrono::nanoseconds(std::llround(double(std::chrono::nanoseconds(wait).count()) * scale));
+        };
+        Recorder recorder;
+        recordEveryStep(recorder);
+
+        delegate().willFinishLaunching();
+        EXPECT_EQ(recorder.take(), (QStringList{"launchDate", "lowSpaceNotifications", "revealHandler"}));
+
+        const std::chrono::nanoseconds start = clock->now();
+        delegate().didFinishLaunching();
+        EXPECT_EQ(recorder.take(), (QStringList{"relaunchFlag", "dockProgress", "searchIndex", "mountSavedServers",
+                                                "shareReconnect", "folderHandler", "globalHotkeys",
+                                                "globalHotkeysTracking", "drawer"}))
+            << "the steps that run in place";
+        drainPools();
+        {
+            const QMutexLocker lock(&recorder.mutex);
+            EXPECT_EQ(QSet<QString>(recorder.pool.cbegin(), recorder.pool.cend()),
+                      (QSet<QString>{"removeOldEditCopies", "removeStaleExtractions"}))
+                << "steps 3 and 4 run off the GUI thread";
+            recorder.pool.clear();
+        }
+
+        platform::ManualTimeSource::deliverQueuedCalls();
+        EXPECT_EQ(recorder.take(), (QStringList{"appearance", "menuBar", "lowSpaceMonitor", "mobileDevices", "coworkConnector",
+                                                "favoritesImport", "activateFirstWindow", "recents"}))
+            << "the tasks, in creation order, after the current turn; the waiting ones wait";
+
+        clock->advanceTo(start + at(4000ms) - 1ns);
+        EXPECT_TRUE(recorder.take().isEmpty());
+        clock->advanceTo(start + at(4000ms));
+        EXPECT_EQ(recorder.take(), QStringList{"folderRulesLaunchPasses"});
+        clock->advanceTo(start + at(5000ms) - 1ns);
+        EXPECT_TRUE(recorder.take().isEmpty());
+        clock->advanceTo(start + at(5000ms));
+        EXPECT_EQ(recorder.take(), (QStringList{"getURLHandler", "backgroundTidy"}));
+        clock->advanceBy(60s);
+        EXPECT_TRUE(recorder.take().isEmpty()) << "each step runs once";
+    }
+}
+
+TEST_F(LaunchSequenceTest, TheBackgroundAgentRunsNoneOfIt)
+{
+    Recorder recorder;
+    recordEveryStep(recorder);
+    AppDelegate::setBackgroundAgent(true);
+    delegate().willFinishLaunching();
+    delegate().didFinishLaunching();
+    drainPools();
+    platform::ManualTimeSource::deliverQueuedCalls();
+    clock->advanceBy(60s);
+    EXPECT_TRUE(recorder.take().isEmpty());
+    EXPECT_TRUE(recorder.pool.isEmpty());
+    EXPECT_FALSE(delegate().getURLHandlerInstalled());
+}
+
+TEST_F(LaunchSequenceTest, TheRelaunchFlagIsReadOnceAndRemoved)
+{
+    const QString key = AppDelegate::relaunchedKey();
+    struct Case {
+        const char *name;
+        std::optional<QVariant> stored;
+        bool relaunched;
+    };
+    const Case cases[] = {
+        {"true", QVariant(true), true},
+        {"false", QVariant(false), false},
+        {"absent", std::nullopt, false},
+        {"of another type", QVariant(QStringLiteral("yes")), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppDelegate::setRelaunchedForAppManagement(!c.relaunched);
+        if (c.stored)
+            defaults.set(key, *c.stored);
+        delegate().launchSteps().find(QStringLiteral("relaunchFlag"))->body();
+        EXPECT_EQ(AppDelegate::relaunchedForAppManagement(), c.relaunched);
+        EXPECT_FALSE(defaults.contains(key)) << "the next launch finds no key";
+    }
+    AppDelegate::setRelaunchedForAppManagement(false);
+}
+
+TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
+{
+    TempTree tree;
+    const QUrl folder = platform::fileUrl(tree.dir(QStringLiteral("first")));
+    // The launch passes see the first registered window's active pane.
+    WrenfoldWindow *window = openWindow(folder);
+    // Only the stand-ins record: the steps with real work (appearance, the reveal) run as well.
+    delegate().didFinishLaunching();
+    drainPools();
+    platform::ManualTimeSource::deliverQueuedCalls();
+    clock->advanceBy(5s);
+    QStringList calls = platform::StandInCalls::takeForTesting();
+    // Off the GUI thread, in any order relative to the rest.
+    for (const QString &pooled : {QStringLiteral("RemoteEditService::removeOldCopies()"),
+                                  QStringLiteral("ArchiveBrowser::removeStaleTemporaryFiles(86400)")})
+        EXPECT_EQ(calls.removeAll(pooled), 1) << pooled.toStdString();
+    EXPECT_EQ(calls, (QStringList{
+                         "DockProgress::update()",
+                         "SearchIndex::start()",
+                         "ServerAutoMount::mountSavedServersAtLaunch()",
+                         "ShareReconnect::start()",
+                         "FolderHandler::restoreAtLaunch()",
+                         "GlobalHotkeyService::registerAll()",
+                         "DrawerService::start()",
+                         "AppIconService::apply()",
+                         "MenuBarController::update()",
+                         "LowSpaceMonitor::start()",
+                         "MobileDeviceService::start()",
+                         "CoworkConnector::syncWithSetting()",
+                         "FinderFavoritesImporter::start()",
+                         "RecentsCache::refresh()",
+                         "FolderRulesService::runLaunchPasses(" + folder.toString() + ")",
+                         "BackgroundTidy::observe(com.fenwickery.wrenfold.folderRules.rules)",
+                         "BackgroundTidy::observe(com.fenwickery.wrenfold.folderRules.history)",
+                         "BackgroundTidy::updateRegistration()",
+                     }));
+    EXPECT_TRUE(delegate().getURLHandlerInstalled());
+
+    // A change of the shortcuts registers the hotkeys again, at the next turn.
+    ShortcutSettings::shared().setOverride(CommandID::globalNewWindow, KeyboardShortcutBinding{QStringLiteral("n"), 1 | 2 | 4});
+    EXPECT_TRUE(platform::StandInCalls::takeForTesting().isEmpty());
+    platform::ManualTimeSource::deliverQueuedCalls();
+    EXPECT_EQ(platform::StandInCalls::takeForTesting(), QStringList{"GlobalHotkeyService::registerAll()"});
+    ShortcutSettings::shared().resetForTesting();
+    platform::ManualTimeSource::deliverQueuedCalls();
+    platform::StandInCalls::takeForTesting();
+
+    // With the first window closed before the wait ends, the passes run with no pane.
+    delete window;
+    ASSERT_TRUE(waitUntil([] { return WindowRegistry::shared().windows().isEmpty() || !WindowRegistry::shared().windows().first()->appState(); }));
+    delegate().launchSteps().find(QStringLiteral("folderRulesLaunchPasses"))->body();
+    EXPECT_EQ(platform::StandInCalls::takeForTesting(), QStringList{"FolderRulesService::runLaunchPasses(none)"});
+}
+
+TEST_F(LaunchSequenceTest, TheRuleListenersReloadOnlyWhatAnotherProcessChanged)
+{
+    delegate().launchSteps().find(QStringLiteral("backgroundTidy"))->body();
+    platform::StandInCalls::takeForTesting();
+    struct Case {
+        const char *name;
+        QString notice;
+        bool byThisProcess;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"rules, from the agent", BackgroundTidy::rulesChangedNotice(), false,
+         {"FolderRulesService::reloadRules()", "BackgroundTidy::updateRegistration()"}},
+        {"rules, from this app", BackgroundTidy::rulesChangedNotice(), true, {"BackgroundTidy::updateRegistration()"}},
+        {"history, from the agent", BackgroundTidy::historyChangedNotice(), false, {"FolderRulesHistory::reload()"}},
+        {"history, from this app", BackgroundTidy::historyChangedNotice(), true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BackgroundTidy::postForTesting(c.notice, c.byThisProcess);
+        EXPECT_EQ(platform::StandInCalls::takeForTesting(), c.calls);
+    }
+}
+
+} // namespace
+} // namespace wf::test
