@@ -146,6 +146,8 @@ constexpr Entry kTable[] = {
     // The list's disclosure triangles.
     {"chevron.right", "arrow-right"},
     {"chevron.down", "arrow-down"},
+    // The island notices' close button.
+    {"xmark", "window-close-symbolic"},
 };
 
 } // namespace
