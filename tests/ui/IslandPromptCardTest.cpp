@@ -87,6 +87,8 @@ TEST_F(IslandPromptCardTest, TheCardLaysOutTitleSubtitleWarningAndItems)
     full.prompt.warning = QStringLiteral("Short warning.");
     full.prompt.entries = {{QUuid::createUuid(), platform::fileUrl(tree(longName)), QStringLiteral("12 MB")}};
     full.prompt.entryNote = QStringLiteral("and 4 more");
+    int linkRuns = 0;
+    full.prompt.link = IslandNoticeService::Action{QStringLiteral("Show in Folder"), [&] { ++linkRuns; }};
     IslandPromptCard card(full.prompt);
     card.show();
     QCoreApplication::processEvents();
@@ -108,6 +110,12 @@ TEST_F(IslandPromptCardTest, TheCardLaysOutTitleSubtitleWarningAndItems)
     EXPECT_TRUE(shown.endsWith(QStringLiteral("end.mov"))) << qPrintable(shown);
     EXPECT_TRUE(shown.contains(kEllipsis)) << "the middle goes";
     EXPECT_TRUE(card.findChild<QWidget *>(QStringLiteral("IslandPromptNote"))->isVisible());
+    EXPECT_FALSE(bare.findChild<QWidget *>(QStringLiteral("link"))->isVisible());
+    auto *link = card.findChild<QAbstractButton *>(QStringLiteral("link"));
+    ASSERT_TRUE(link->isVisible());
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    EXPECT_EQ(linkRuns, 1);
+    EXPECT_EQ(full.primary + full.secondary, 0) << "the link runs its own handler only";
 
     // A long warning is never cut: every word shows, and the card grows.
     const int shortHeight = card.height();

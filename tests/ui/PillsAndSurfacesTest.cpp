@@ -18,6 +18,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include <tuple>
+
 namespace wf::test {
 namespace {
 
@@ -234,6 +236,46 @@ TEST_F(PillsAndSurfacesTest, LabelsAndSizes)
     EXPECT_GT(wraps.heightForWidth(80), wraps.sizeHint().height());
 }
 
+TEST_F(PillsAndSurfacesTest, AGalleryOfEveryControlToLookAt)
+{
+    for (const auto &[name, theme, side] : {std::tuple{"light", std::optional<const char *>(), ColorScheme::light},
+                                            std::tuple{"dark", std::optional<const char *>(), ColorScheme::dark},
+                                            std::tuple{"nightshade", std::optional<const char *>("nightshade"), ColorScheme::dark}}) {
+        use(theme, side);
+        QWidget gallery;
+        gallery.setAutoFillBackground(true);
+        QPalette palette = gallery.palette();
+        palette.setColor(QPalette::Window, ThemeService::windowStyle());
+        gallery.setPalette(palette);
+        auto *rows = new QVBoxLayout(&gallery);
+        auto row = [&](std::initializer_list<QWidget *> widgets) {
+            auto *line = new QHBoxLayout;
+            for (QWidget *widget : widgets)
+                line->addWidget(widget);
+            line->addStretch();
+            rows->addLayout(line);
+        };
+        row({new PillButton(QStringLiteral("Prominent"), PillButton::Style::prominent),
+             new PillButton(QStringLiteral("Secondary"), PillButton::Style::secondary),
+             new PillButton(QStringLiteral("Destructive"), PillButton::Style::destructive)});
+        auto *disabled = new PillStyleButton(QStringLiteral("Disabled"), {.prominent = true});
+        disabled->setEnabled(false);
+        row({new PillStyleButton(QStringLiteral("Primary"), {.prominent = true}),
+             new PillStyleButton(QStringLiteral("Quiet"), {.compact = true}), disabled,
+             new PillStyleButton(QStringLiteral("In row"), {.inRow = true})});
+        auto *active = new CapsuleIconButton(QStringLiteral("star.fill"));
+        active->setActive(true);
+        auto *off = new CapsuleIconButton(QStringLiteral("star.fill"));
+        off->setEnabled(false);
+        row({new GlassPillButton(QStringLiteral("Cancel"), {}), new GlassPillButton(QStringLiteral("Continue"), {.prominent = true}),
+             new GlassPillButton(QStringLiteral("Small"), {.prominent = true, .size = GlassPillButton::ControlSize::small}),
+             new CapsuleIconButton(QStringLiteral("star.fill")), active, off});
+        gallery.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(gallery.grab().save(reviewFolder() + QStringLiteral("/gallery-%1.png").arg(QLatin1String(name))));
+    }
+}
+
 TEST_F(PillsAndSurfacesTest, APillButtonFadesItsHoverOverATenthOfASecond)
 {
     use(std::nullopt);
@@ -343,6 +385,8 @@ TEST_F(PillsAndSurfacesTest, Surfaces)
     faint->setGeometry(30, 30, 120, 80);
     auto *bordered = new GlassPanel(12, QColor(Qt::red), &host.widget);
     bordered->setGeometry(200, 30, 120, 80);
+    auto *capsule = new GlassCapsule(&host.widget);
+    capsule->setGeometry(340, 30, 60, 24);
     host.widget.show();
     QCoreApplication::processEvents();
     const QImage shot = host.shot();
@@ -355,6 +399,8 @@ TEST_F(PillsAndSurfacesTest, Surfaces)
     EXPECT_TRUE(near(shot.pixelColor(260, 30), QColor(Qt::red)));
     EXPECT_TRUE(near(shot.pixelColor(260, 31), over(QColor(255, 0, 0, 128), fill), 4));
     EXPECT_TRUE(near(shot.pixelColor(260, 33), fill));
+    EXPECT_TRUE(near(shot.pixelColor(370, 30), over(faintLine, fill))) << "the capsule's faint line";
+    EXPECT_TRUE(near(shot.pixelColor(370, 42), fill));
     // The shadow falls outside the shape, below more than above.
     const int below = qGray(shot.pixel(90, 30 + 80 + 4));
     const int above = qGray(shot.pixel(90, 30 - 4));

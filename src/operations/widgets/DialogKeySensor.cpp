@@ -40,6 +40,10 @@ bool DialogKeySensor::takesText(const QWidget *focus)
 {
     if (!focus)
         return false;
+    // Text fields, editors and spin boxes say so through their readOnly property; a read-only
+    // one only shows text, and Return and Escape stay the card's.
+    if (focus->property("readOnly").toBool())
+        return false;
     return focus->testAttribute(Qt::WA_InputMethodEnabled) || focus->inputMethodQuery(Qt::ImEnabled).toBool();
 }
 

@@ -19,7 +19,8 @@ namespace wf {
 /// passes on, so a held Return answers once. Handled keys are swallowed; every other event
 /// passes on. It follows its anchor into another window and lets go when the anchor or the
 /// sensor goes. GUI thread.
-// TODO(stand-in): the transfer island hosts the card; until then the sensor is made by the card.
+// TODO(stand-in): built ahead of the transfer queue's widgets, whose bottom island is still missing;
+// only the prompt card uses it so far.
 class DialogKeySensor : public QObject
 {
     Q_OBJECT
