@@ -141,7 +141,9 @@ IslandNoticeService::FinishPrompt IslandNoticeService::makeFinishPrompt(std::sha
         // only locals are used.
         const std::shared_ptr<Answer> held = answer;
         if (const QPointer<IslandNoticeService> owner = service;
-            owner && owner->m_prompt && owner->m_prompt->id == held->promptID) {
+            owner && owner->m_prompt && owner->m_prompt->id == held->promptID && owner->m_promptAnswer == held) {
+            // Also the same asker: a newer prompt that reused the id is not this one.
+            owner->m_promptAnswer.reset();
             FinishPrompt finished = std::exchange(owner->m_promptFinish, {});
             owner->setPrompt(std::nullopt);
         }
@@ -164,6 +166,7 @@ QCoro::Task<bool> IslandNoticeService::ask(PromptBuilder builder)
     answer->promptID = prompt.id;
     if (!answer->value) {
         FinishPrompt replaced = std::exchange(m_promptFinish, finish);
+        m_promptAnswer = answer;
         setPrompt(std::move(prompt));
         // Every asker is answered once: the one whose prompt left the screen hears no. Its
         // FinishPrompt no longer matches the held id, so the new prompt stays.

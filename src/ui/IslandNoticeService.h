@@ -150,6 +150,7 @@ private:
     std::optional<Notice> m_notice;
     std::optional<Prompt> m_prompt;
     FinishPrompt m_promptFinish; ///< answers the held prompt's asker
+    std::shared_ptr<Answer> m_promptAnswer; ///< the held prompt's asker
     QTimer *m_timer;             ///< the held notice's auto-dismiss
     QUuid m_timerNotice;         ///< the notice the timer was started for
 };

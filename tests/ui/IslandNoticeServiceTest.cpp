@@ -335,6 +335,28 @@ TEST(IslandNoticeService, AReplacedAskerHearsNoOnceAndTheNewPromptStays)
     EXPECT_EQ(second.answers, QList<bool>{true});
 }
 
+TEST(IslandNoticeService, ANewerPromptReusingTheIdIsNotClearedByTheReplacedAsker)
+{
+    IslandNoticeService service;
+    const QUuid reused = QUuid::createUuid();
+    QList<bool> answers;
+    auto ask = [](IslandNoticeService *service, QUuid id, QList<bool> *answers) -> QCoro::Task<> {
+        *answers << co_await service->ask([id](IslandNoticeService::FinishPrompt finish) {
+            Prompt prompt = promptAnswering(finish, QStringLiteral("Again?"));
+            prompt.id = id;
+            return prompt;
+        });
+    };
+    QCoro::Task<> first = ask(&service, reused, &answers);
+    QCoro::Task<> second = ask(&service, reused, &answers);
+    ASSERT_TRUE(waitUntil([&] { return answers.size() == 1; }));
+    EXPECT_TRUE(service.prompt()) << "the replaced asker's no left the newer prompt in place";
+    service.prompt()->secondary.handler();
+    ASSERT_TRUE(waitUntil([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers, (QList<bool>{false, false}));
+    EXPECT_FALSE(service.prompt());
+}
+
 TEST(IslandNoticeService, ASecondAnswerIsIgnoredAndTheCallerResumesOnce)
 {
     IslandNoticeService service;
