@@ -436,6 +436,36 @@ TEST_F(PillsAndSurfacesTest, Surfaces)
     EXPECT_LT(qGray(underText(casting).rgb()), qGray(opaque.rgb()) - 3) << "the text casts its shadow";
 }
 
+TEST_F(PillsAndSurfacesTest, AStretchedShadowIsTheShadowBlurredAtFullSize)
+{
+    struct Case {
+        const char *name;
+        AnyInsettableShape shape;
+        QSize size;
+        qreal ratio;
+    };
+    const Case cases[] = {
+        {"a card", AnyInsettableShape::roundedRectangle(26), QSize(360, 260), 1},
+        {"a card at twice the pixels", AnyInsettableShape::roundedRectangle(26), QSize(360, 260), 2},
+        {"a wide capsule", AnyInsettableShape::capsule(), QSize(420, 36), 1},
+        {"a tall capsule", AnyInsettableShape::capsule(), QSize(30, 200), 1.5},
+        {"too small to stretch", AnyInsettableShape::roundedRectangle(10), QSize(40, 30), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage stretched = FloatingSurface::shadowImage(c.shape, c.size, c.ratio);
+        const QImage blurred = FloatingSurface::blurredShadowImage(c.shape, c.size, c.ratio);
+        ASSERT_EQ(stretched.size(), blurred.size());
+        EXPECT_EQ(stretched.devicePixelRatio(), c.ratio);
+        int worst = 0;
+        for (int y = 0; y < blurred.height(); ++y) {
+            for (int x = 0; x < blurred.width(); ++x)
+                worst = std::max(worst, std::abs(qAlpha(stretched.pixel(x, y)) - qAlpha(blurred.pixel(x, y))));
+        }
+        EXPECT_LE(worst, 2) << "of 56, the shadow's densest alpha; a fractional ratio rounds the band";
+    }
+}
+
 TEST_F(PillsAndSurfacesTest, ThemeChangesRecolourControlsAlreadyOnScreen)
 {
     use("nightshade");

@@ -7,7 +7,9 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPaintEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace wf {
@@ -71,21 +73,50 @@ QImage shadowFrom(const QImage &alpha, qreal ratio)
     return shadow;
 }
 
-/// The shadow of a shape of `size`, reaching kShadowReach beyond it on each side (before the
-/// offset), made once per shape, size and pixel ratio.
-QImage shapeShadow(const AnyInsettableShape &shape, QSize size, qreal ratio)
+/// `image` with its pixels at `cut` along `orientation` repeated so that the image becomes
+/// `length` pixels long; what lies on either side is kept as it is.
+QImage stretched(const QImage &image, int cut, int length, Qt::Orientation orientation)
 {
-    static QCache<QString, QImage> cache(24);
+    const bool across = orientation == Qt::Horizontal;
+    const int old = across ? image.width() : image.height();
+    if (length == old)
+        return image;
+    const int tail = old - cut - 1;
+    QImage result(across ? QSize(length, image.height()) : QSize(image.width(), length), image.format());
+    if (across) {
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *from = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            auto *to = reinterpret_cast<QRgb *>(result.scanLine(y));
+            std::copy(from, from + cut, to);
+            std::fill(to + cut, to + length - tail, from[cut]);
+            std::copy(from + cut + 1, from + old, to + length - tail);
+        }
+    } else {
+        const qsizetype row = qsizetype(image.width()) * qsizetype(sizeof(QRgb));
+        for (int y = 0; y < length; ++y) {
+            const int source = y < cut ? y : y < length - tail ? cut : y - (length - old);
+            std::memcpy(result.scanLine(y), image.constScanLine(source), size_t(row));
+        }
+    }
+    return result;
+}
+
+QString shadowKey(const AnyInsettableShape &shape, QSize size, qreal ratio)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(shape.isCapsule() ? -1.0 : shape.cornerRadius(QRectF(QPointF(), QSizeF(size))))
+        .arg(shape.insetAmount())
+        .arg(ratio);
+}
+
+} // namespace
+
+QImage FloatingSurface::blurredShadowImage(const AnyInsettableShape &shape, QSize size, qreal ratio)
+{
     const QRectF rect{QPointF(), QSizeF(size)};
-    const QString key = QStringLiteral("%1 %2 %3 %4 %5")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(shape.isCapsule() ? -1.0 : shape.cornerRadius(rect))
-                            .arg(shape.insetAmount())
-                            .arg(ratio);
-    if (const QImage *cached = cache.object(key))
-        return *cached;
-    const int reach = FloatingSurface::kShadowReach;
+    const int reach = kShadowReach;
     const QSize full = (size + QSize(2 * reach, 2 * reach)) * ratio;
     QImage alpha(full, QImage::Format_Alpha8);
     alpha.fill(0);
@@ -95,12 +126,42 @@ QImage shapeShadow(const AnyInsettableShape &shape, QSize size, qreal ratio)
         painter.scale(ratio, ratio);
         painter.fillPath(shape.path(rect.translated(reach, reach)), Qt::black);
     }
-    auto *shadow = new QImage(shadowFrom(alpha, ratio));
-    cache.insert(key, shadow);
-    return *shadow;
+    return shadowFrom(alpha, ratio);
 }
 
-} // namespace
+QImage FloatingSurface::shadowImage(const AnyInsettableShape &shape, QSize size, qreal ratio)
+{
+    static QCache<QString, QImage> shadows(24);
+    const QString key = shadowKey(shape, size, ratio);
+    if (const QImage *cached = shadows.object(key))
+        return *cached;
+
+    // Away from its corners a rounded shape's shadow is the same along each straight edge:
+    // one blur of the shape shortened to its corners and a pixel between them serves every
+    // longer one, its middle line stretched. Resizing a surface then blurs nothing new.
+    static QCache<QString, QImage> cores(24);
+    const QRectF rect{QPointF(), QSizeF(size)};
+    const int corner = int(std::ceil(shape.cornerRadius(rect) + shape.insetAmount())) + kShadowReach;
+    const int span = 2 * corner + 1;
+    const QSize coreSize(std::min(size.width(), span), std::min(size.height(), span));
+    const QString coreKey = shadowKey(shape, coreSize, ratio);
+    QImage core;
+    if (const QImage *cached = cores.object(coreKey)) {
+        core = *cached;
+    } else {
+        core = blurredShadowImage(shape, coreSize, ratio);
+        cores.insert(coreKey, new QImage(core));
+    }
+
+    core.setDevicePixelRatio(1);
+    const int cut = int(std::lround((kShadowReach + corner) * ratio));
+    const QSize full = (size + QSize(2 * kShadowReach, 2 * kShadowReach)) * ratio;
+    QImage shadow = stretched(core, cut, full.width(), Qt::Horizontal);
+    shadow = stretched(shadow, cut, full.height(), Qt::Vertical);
+    shadow.setDevicePixelRatio(ratio);
+    shadows.insert(key, new QImage(shadow));
+    return shadow;
+}
 
 /// The shadow under a surface, a sibling that follows the surface's place and visibility.
 class FloatingSurface::Shadow : public QWidget
@@ -127,7 +188,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.drawImage(QPointF(), shapeShadow(m_surface->shape(), m_surface->size(), devicePixelRatioF()));
+        painter.drawImage(QPointF(), shadowImage(m_surface->shape(), m_surface->size(), devicePixelRatioF()));
     }
 
 private:

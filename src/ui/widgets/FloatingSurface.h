@@ -4,6 +4,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
 #include <optional>
@@ -26,6 +27,13 @@ public:
     static constexpr int kShadowReach = 20;
 
     const AnyInsettableShape &shape() const { return m_shape; }
+
+    /// The shadow of `shape` at `size`, kShadowReach larger on each side, at a pixel ratio:
+    /// kept per size, and made from one blur per corner radius and ratio, stretched along the
+    /// straight edges.
+    static QImage shadowImage(const AnyInsettableShape &shape, QSize size, qreal ratio);
+    /// The same blurred at full size, with nothing kept (what shadowImage() stands for).
+    static QImage blurredShadowImage(const AnyInsettableShape &shape, QSize size, qreal ratio);
 
 protected:
     FloatingSurface(AnyInsettableShape shape, QWidget *parent);
