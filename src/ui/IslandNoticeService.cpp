@@ -169,7 +169,7 @@ QCoro::Task<bool> IslandNoticeService::ask(PromptBuilder builder)
         m_promptAnswer = answer;
         setPrompt(std::move(prompt));
         // Every asker is answered once: the one whose prompt left the screen hears no. Its
-        // FinishPrompt no longer matches the held id, so the new prompt stays.
+        // FinishPrompt no longer belongs to the held prompt, so the new prompt stays.
         if (replaced)
             replaced(false);
     }
