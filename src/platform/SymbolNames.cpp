@@ -152,6 +152,8 @@ constexpr Entry kTable[] = {
     {"lock.trianglebadge.exclamationmark", "channel-insecure-symbolic"},
     {"envelope.badge", "mail-unread-symbolic"},
     {"magnifyingglass", "edit-find-symbolic"},
+    // The island notices' close button.
+    {"xmark", "window-close-symbolic"},
 };
 
 } // namespace

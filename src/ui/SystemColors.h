@@ -60,6 +60,8 @@ inline constexpr SystemColor separator{0x1a000000, 0x1affffff};
 inline constexpr SystemColor alternateSelectedText{0xffffffff, 0xffffffff};
 /// The background behind text and list content.
 inline constexpr SystemColor textBackground{0xffffffff, 0xff1e1e1e};
+/// Selected rows of a list that does not have focus.
+inline constexpr SystemColor unemphasizedSelectedContentBackground{0xffdcdcdc, 0xff464646};
 
 /// The system colour of a colour tag.
 SystemColor tag(FileContextMenuModel::TagColor color);

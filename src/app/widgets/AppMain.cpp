@@ -11,6 +11,8 @@
 #include "platform/Paths.h"
 #include "platform/TerminationSignals.h"
 #include "settings/IconSizeMigration.h"
+#include "ui/IslandNoticeService.h"
+#include "ui/ThemeService.h"
 #include "ui/widgets/DialogAlertPresenter.h"
 #include "ui/widgets/ThemeRedisplay.h"
 
@@ -50,6 +52,8 @@ void AppMain::prepareApplication()
     platform::DefaultsStore &defaults = platform::DefaultsStore::shared();
     migrateIconSizeSetting(defaults);
     decidePreviewPanelDefault(defaults);
+    // Installed before the first pane, whose notices are dropped until it is.
+    IslandNoticeService::shared();
     addInterfaceLaunchSteps();
     delegate.willFinishLaunching();
 }

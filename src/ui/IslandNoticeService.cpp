@@ -1,0 +1,207 @@
+#include "ui/IslandNoticeService.h"
+
+#include "app/AppState.h"
+#include "browser/BrowserState.h"
+#include "platform/Paths.h"
+#include "ui/ControlColors.h"
+#include "window/PaneSlot.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
+
+#include <cmath>
+#include <coroutine>
+#include <utility>
+
+namespace wf {
+
+/// The one-shot state a prompt's FinishPrompt copies share.
+struct IslandNoticeService::Answer {
+    QUuid promptID;
+    std::optional<bool> value; ///< set by the first call, which is the only one that counts
+    std::coroutine_handle<> waiter;
+};
+
+/// Suspends the asker until its Answer has a value.
+struct IslandNoticeService::AnswerAwaiter {
+    std::shared_ptr<Answer> answer;
+    bool await_ready() const noexcept { return answer->value.has_value(); }
+    void await_suspend(std::coroutine_handle<> waiter) { answer->waiter = waiter; }
+    bool await_resume() const noexcept { return *answer->value; }
+};
+
+IslandNoticeService &IslandNoticeService::shared()
+{
+    static IslandNoticeService *service = [] {
+        auto *created = new IslandNoticeService(QCoreApplication::instance());
+        IslandNotices::setShared(created);
+        return created;
+    }();
+    return *service;
+}
+
+IslandNoticeService::IslandNoticeService(QObject *parent)
+    : QObject(parent)
+    , m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, [this] { dismissNotice(m_timerNotice); });
+}
+
+IslandNoticeService::~IslandNoticeService()
+{
+    if (IslandNotices::shared() == this)
+        IslandNotices::setShared(nullptr);
+    // A waiting asker is still answered, once.
+    if (FinishPrompt finish = std::exchange(m_promptFinish, {}))
+        finish(false);
+}
+
+void IslandNoticeService::show(const Notice &notice)
+{
+    m_timer->stop();
+    m_notice = notice;
+    Q_EMIT noticeChanged();
+    if (notice.autoDismiss) {
+        m_timerNotice = notice.id;
+        const double seconds = std::max(0.0, *notice.autoDismiss);
+        m_timer->start(std::chrono::milliseconds(std::llround(seconds * 1000)));
+    }
+}
+
+void IslandNoticeService::show(const IslandNotices::Notice &notice)
+{
+    Notice shown;
+    shown.id = notice.id;
+    shown.tone = notice.tone;
+    shown.symbol = notice.symbol;
+    shown.title = notice.title;
+    shown.subtitle = notice.subtitle;
+    shown.autoDismiss = notice.autoDismiss;
+    shown.state = notice.state;
+    shown.folder = notice.folder;
+    show(shown);
+}
+
+void IslandNoticeService::dismissNotice(const std::optional<QUuid> &id)
+{
+    if (!m_notice)
+        return;
+    // A late timer or handler of an older notice never removes a newer one.
+    if (id && *id != m_notice->id)
+        return;
+    m_timer->stop();
+    m_notice.reset();
+    Q_EMIT noticeChanged();
+}
+
+void IslandNoticeService::dismissFolderNotice(const QObject *owner, const QUrl &currentFolder)
+{
+    if (!m_notice)
+        return;
+    const QObject *noticeOwner = m_notice->state.data();
+    if (!noticeOwner || noticeOwner != owner)
+        return;
+    if (!m_notice->folder)
+        return;
+    if (platform::canonicalUrl(*m_notice->folder) == platform::canonicalUrl(currentFolder))
+        return;
+    dismissNotice();
+}
+
+bool IslandNoticeService::Notice::isVisible(const AppState *window, bool multiPane) const
+{
+    if (multiPane && folder)
+        return false;
+    const BrowserState *owner = state.data();
+    if (!owner)
+        return true;
+    if (!window)
+        return false;
+    for (const BrowserState *tab : window->tabs()) {
+        if (tab == owner)
+            return true;
+    }
+    for (const PaneSlot *slot : window->panes()) {
+        if (slot && slot->browser() == owner)
+            return true;
+    }
+    return false;
+}
+
+IslandNoticeService::FinishPrompt IslandNoticeService::makeFinishPrompt(std::shared_ptr<Answer> answer,
+                                                                        QPointer<IslandNoticeService> service)
+{
+    return [answer = std::move(answer), service](bool value) {
+        if (answer->value)
+            return;
+        answer->value = value;
+        // Clearing the prompt may destroy the very handler running this copy: from here on
+        // only locals are used.
+        const std::shared_ptr<Answer> held = answer;
+        if (const QPointer<IslandNoticeService> owner = service;
+            owner && owner->m_prompt && owner->m_prompt->id == held->promptID && owner->m_promptAnswer == held) {
+            // Also the same asker: a newer prompt that reused the id is not this one.
+            owner->m_promptAnswer.reset();
+            FinishPrompt finished = std::exchange(owner->m_promptFinish, {});
+            owner->setPrompt(std::nullopt);
+        }
+        // The asker resumes on a later turn, never inside the button or key handler that
+        // answered: what it does next may remove the very card that is still dispatching.
+        QTimer::singleShot(0, QCoreApplication::instance(), [held] {
+            if (std::coroutine_handle<> waiter = std::exchange(held->waiter, {}))
+                waiter.resume();
+        });
+    };
+}
+
+QCoro::Task<bool> IslandNoticeService::ask(PromptBuilder builder)
+{
+    auto answer = std::make_shared<Answer>();
+    FinishPrompt finish = makeFinishPrompt(answer, this);
+    Prompt prompt = builder(finish);
+    if (prompt.id.isNull())
+        prompt.id = QUuid::createUuid();
+    answer->promptID = prompt.id;
+    if (!answer->value) {
+        FinishPrompt replaced = std::exchange(m_promptFinish, finish);
+        m_promptAnswer = answer;
+        setPrompt(std::move(prompt));
+        // Every asker is answered once: the one whose prompt left the screen hears no. Its
+        // FinishPrompt no longer belongs to the held prompt, so the new prompt stays.
+        if (replaced)
+            replaced(false);
+    }
+    co_return co_await AnswerAwaiter{answer};
+}
+
+bool IslandNoticeService::updatePrompt(const QUuid &id, const std::function<void(Prompt &)> &change)
+{
+    if (!m_prompt || m_prompt->id != id)
+        return false;
+    Prompt changed = *m_prompt;
+    change(changed);
+    changed.id = id;
+    setPrompt(std::move(changed));
+    return true;
+}
+
+void IslandNoticeService::setPrompt(std::optional<Prompt> prompt)
+{
+    m_prompt = std::move(prompt);
+    Q_EMIT promptChanged();
+}
+
+QColor IslandNoticeService::toneColor(Tone tone)
+{
+    switch (tone) {
+    case Tone::accent: return ControlColors::systemAccent();
+    case Tone::positive: return ControlColors::systemGreen();
+    case Tone::warning: return ControlColors::systemOrange();
+    case Tone::destructive: return ControlColors::systemRed();
+    }
+    return ControlColors::systemAccent();
+}
+
+} // namespace wf

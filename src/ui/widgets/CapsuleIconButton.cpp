@@ -1,0 +1,83 @@
+#include "ui/widgets/CapsuleIconButton.h"
+
+#include "ui/AnyInsettableShape.h"
+#include "ui/ControlColors.h"
+#include "ui/widgets/GlassChip.h"
+#include "views/SymbolPixmap.h"
+
+#include <QtGui/QPainter>
+
+namespace wf {
+
+namespace {
+
+constexpr int kGlyph = 13;
+
+} // namespace
+
+CapsuleIconButton::CapsuleIconButton(const QString &symbol, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_symbol(symbol)
+{
+    setFixedSize(kSize, kSize);
+    setAttribute(Qt::WA_Hover);
+}
+
+void CapsuleIconButton::setSymbol(const QString &symbol)
+{
+    m_symbol = symbol;
+    update();
+}
+
+void CapsuleIconButton::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    update();
+}
+
+double CapsuleIconButton::chipTint() const
+{
+    if (!isEnabled())
+        return 0;
+    if (m_active)
+        return 0.16;
+    return m_hovered ? 0.14 : 0.10;
+}
+
+void CapsuleIconButton::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void CapsuleIconButton::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+bool CapsuleIconButton::hitButton(const QPoint &pos) const
+{
+    return AnyInsettableShape::capsule().path(rect()).contains(pos);
+}
+
+void CapsuleIconButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    GlassChip{.tint = chipTint()}.paint(painter, rect());
+    QColor glyph;
+    if (!isEnabled())
+        glyph = ControlColors::withOpacity(ControlColors::secondary(), 0.45);
+    else if (m_active)
+        glyph = ControlColors::systemAccent(); // the accent under every theme
+    else
+        glyph = ControlColors::primary();
+    const QPixmap pixmap = symbolPixmap(m_symbol, kGlyph, glyph, devicePixelRatioF());
+    painter.drawPixmap(QPointF((kSize - kGlyph) / 2.0, (kSize - kGlyph) / 2.0), pixmap);
+}
+
+} // namespace wf

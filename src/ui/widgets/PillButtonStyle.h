@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QtGui/QColor>
+#include <QtWidgets/QPushButton>
+
+#include <optional>
+
+namespace wf {
+
+/// How a PillStyleButton draws: standalone (a filled accent pill when prominent, else a faint
+/// chip; regular or compact), or in-row, for buttons inside the rows of a list, where the
+/// other fields are not used.
+struct PillButtonStyle {
+    bool prominent = false;
+    std::optional<QColor> color = std::nullopt; ///< fill of a prominent pill; none takes the theme's
+    bool compact = false;        ///< 12 px text, 26 px high, instead of 13 and 32
+    bool inRow = false;          ///< 22 px high, on the content colour with a thin border
+
+    friend bool operator==(const PillButtonStyle &, const PillButtonStyle &) = default;
+};
+
+/// A standard push button drawn as a pill; the caller keeps its own label (text, or icon and
+/// text) and its clicked() signal. Disabled (isEnabled(), which follows the ancestors) it
+/// draws at 0.45 opacity, also while held down; held down (isDown()) at 0.75. It has no hover
+/// look. Colours come from the theme in force while it paints. GUI thread.
+class PillStyleButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit PillStyleButton(PillButtonStyle style = {}, QWidget *parent = nullptr);
+    PillStyleButton(const QString &text, PillButtonStyle style = {}, QWidget *parent = nullptr);
+
+    const PillButtonStyle &pillStyle() const { return m_style; }
+    void setPillStyle(const PillButtonStyle &style);
+
+    /// The opacity the whole pill is drawn at in its present state.
+    double drawnOpacity() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    int pillHeight() const;
+    QFont labelFont() const;
+
+    PillButtonStyle m_style;
+};
+
+} // namespace wf

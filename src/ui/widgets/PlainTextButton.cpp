@@ -1,0 +1,28 @@
+#include "ui/widgets/PlainTextButton.h"
+
+#include <QtGui/QPainter>
+
+namespace wf {
+
+PlainTextButton::PlainTextButton(const QString &title, const QFont &font, std::function<QColor()> color, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_color(std::move(color))
+{
+    setText(title);
+    setFont(font);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize PlainTextButton::sizeHint() const
+{
+    return fontMetrics().size(Qt::TextSingleLine, text()) + QSize(4, 4);
+}
+
+void PlainTextButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(m_color());
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+} // namespace wf
