@@ -157,4 +157,9 @@ void ArchiveBrowser::setOpenForTesting(std::function<void(const FileItem &, Brow
     openRecorder() = std::move(recorder);
 }
 
+std::optional<QUrl> ArchiveBrowser::archiveEntryURL(const QUrl &)
+{
+    return std::nullopt;
+}
+
 } // namespace wf
