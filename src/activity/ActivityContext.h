@@ -4,9 +4,12 @@
 
 #include <QtCore/QString>
 
+#include <memory>
 #include <optional>
 
 namespace wf {
+
+class ActivityGroup;
 
 /// What the activity history reads from the work in progress when it builds an entry: who
 /// acts, why, and which entry the work undoes.
@@ -19,6 +22,9 @@ struct ActivityContext {
     ActivityActor actor;
     std::optional<QString> reason;
     std::optional<qint64> undoes; ///< id of the entry being undone
+    /// The group of the ActivityLog::grouping() whose body runs; its entries are merged when
+    /// it commits.
+    std::shared_ptr<ActivityGroup> group;
 
     /// The context of the innermost Scope open on the calling thread; the default (the person,
     /// no reason, nothing undone) where none is open. Any thread.

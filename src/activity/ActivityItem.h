@@ -17,7 +17,7 @@ struct ActivityItem {
     QString name;                      ///< the file's name
     std::optional<QString> from;       ///< path before the operation
     std::optional<QString> to;         ///< path after the operation
-    std::optional<bool> failed;
+    std::optional<QString> failed;     ///< why the item failed; present means it failed
     std::optional<QString> before;     ///< a value before the change (tags: names joined by "\n")
     std::optional<QString> after;      ///< the value after the change
     /// Tags: each tag before the change as stored, byte for byte. Another program's tag need
@@ -32,7 +32,7 @@ struct ActivityItem {
     std::optional<bool> folder;
 
     /// An item for an action that took `source` (none: nothing existed before, as for a new
-    /// file) to `destination`, failed with `failure` when given. The name is the destination's
+    /// file) to `destination`, failed with the text `failure` when given. The name is the destination's
     /// last path component, else the source's.
     static ActivityItem make(const std::optional<QUrl> &source, const std::optional<QUrl> &destination,
                              const std::optional<QString> &failure = std::nullopt);

@@ -163,4 +163,9 @@ void ArchiveBrowser::removeStaleTemporaryFiles(std::chrono::seconds olderThan)
     platform::StandInCalls::record(QStringLiteral("ArchiveBrowser::removeStaleTemporaryFiles(%1)").arg(olderThan.count()));
 }
 
+std::optional<QUrl> ArchiveBrowser::archiveEntryURL(const QUrl &)
+{
+    return std::nullopt;
+}
+
 } // namespace wf

@@ -113,6 +113,13 @@ public:
     /// The shared browser, made on first use. GUI thread.
     static ArchiveBrowser &shared();
 
+    /// The archive entry a file was extracted from, when the archives recorded the
+    /// extraction; none otherwise. GUI thread.
+    // TODO(stand-in): the record of extracted files; answers none and reads nothing. Its
+    // look-up resolves links in the path, which must stay off the GUI thread for a path on a
+    // network mount.
+    static std::optional<QUrl> archiveEntryURL(const QUrl &extracted);
+
     /// The entries of one folder inside an archive; `showHidden` includes dot-entries. The
     /// future finishes on any thread: continue it on a context object.
     // TODO(stand-in): reading the archive's index; until then every archive is empty.

@@ -125,6 +125,14 @@ public:
     /// not looked at. Runs on the GUI thread.
     static QUrl uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL = {},
                                   const std::function<bool(const QString &path)> &alsoTaken = {});
+
+    // ---- Emptied folders ----------------------------------------------------------------
+
+    /// Removes a folder that holds nothing, or nothing but ".DS_Store" (what other systems
+    /// leave on shared volumes; removed with it). Answers whether the folder is gone: true too
+    /// for a folder that cannot be listed, which is left alone, and for a link in its place,
+    /// which is never opened through. Any thread; blocks on the disk.
+    static bool removeFolderIfEmpty(const QUrl &folder);
 };
 
 } // namespace wf

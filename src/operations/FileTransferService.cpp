@@ -448,6 +448,10 @@ void FileTransferService::append(FileTransferOperation operation)
         return;
     const IslandStateBatch batch(*this);
     operation.actor = ActivityContext::current().actor;
+    // Its activity entry is written with the context of whoever listed it, whenever it ends.
+    ListedContext listed{ActivityContext::current(), ActivityContext::current().group};
+    listed.context.group.reset();
+    m_listedContexts.insert(operation.id, std::move(listed));
     const bool running = operation.status == FileTransferStatus::running;
     m_operations.append(std::move(operation));
     setIslandLinger(true);
@@ -466,25 +470,7 @@ void FileTransferService::prune()
         if (isFinished(m_operations.at(i).status) && ++finished > kKeptFinished)
             m_operations.removeAt(i);
     }
-    bool retriesChanged = false;
-    for (auto it = m_externalRetries.begin(); it != m_externalRetries.end();) {
-        if (indexOf(it.key()) < 0) {
-            it = m_externalRetries.erase(it);
-            retriesChanged = true;
-        } else {
-            ++it;
-        }
-    }
-    if (retriesChanged)
-        Q_EMIT externalRetriesChanged();
-    QSet<QUuid> seen = m_seenFailures;
-    seen.removeIf([this](const QUuid &id) { return indexOf(id) < 0; });
-    setSeenFailures(std::move(seen));
-    // A worker still holding a dropped tally writes into nothing.
-    for (auto it = m_tallies.begin(); it != m_tallies.end();)
-        it = indexOf(it.key()) < 0 ? m_tallies.erase(it) : std::next(it);
-    for (auto it = m_pauseGates.begin(); it != m_pauseGates.end();)
-        it = indexOf(it.key()) < 0 ? m_pauseGates.erase(it) : std::next(it);
+    forgetUnlisted();
 }
 
 std::optional<QUuid> FileTransferService::recordCompleted(FileTransferKind kind,
@@ -681,10 +667,15 @@ void FileTransferService::dismiss(const QUuid &id)
     const qsizetype index = indexOf(id);
     if (index < 0 || !isFinished(m_operations.at(index).status))
         return;
+    const IslandStateBatch batch(*this);
     m_operations.removeAt(index);
     m_tallies.remove(id);
-    m_pauseGates.remove(id);
+    forgetUnlisted();
     Q_EMIT operationsChanged();
+    if (m_operations.isEmpty()) {
+        setIslandLinger(false);
+        setIslandExpanded(false);
+    }
 }
 
 FileTransferItem FileTransferService::makeItem(const QUrl &source, const QUrl &destinationFolder) const
@@ -945,16 +936,6 @@ QList<QUrl> FileTransferService::completedSources(const QUuid &id) const
 void FileTransferService::setRunnerForTesting(Runner runner)
 {
     m_runner = std::move(runner);
-}
-
-void FileTransferService::logActivity(qsizetype index)
-{
-    if (index < 0 || index >= m_operations.size() || m_operations.at(index).inActivity)
-        return;
-    m_operations[index].inActivity = true;
-    Q_EMIT operationsChanged();
-    if (m_activityRecorder)
-        m_activityRecorder(m_operations.at(index));
 }
 
 void FileTransferService::setActivityRecorderForTesting(std::function<void(const FileTransferOperation &)> recorder)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "activity/ActivityContext.h"
+#include "activity/ActivityItem.h"
 #include "activity/ActivityReceipt.h"
 #include "operations/ChunkedCopier.h"
 #include "operations/FileTransferRecords.h"
@@ -193,7 +195,8 @@ public:
     void advance(const QUuid &id);
     /// Remembers a folder to delete once it is empty; duplicates are kept.
     void removeFolderWhenEmptied(const QUrl &folder);
-    /// Forgets a finished operation.
+    /// Forgets a finished operation and what the service kept for it; when none is left, the
+    /// island stops lingering and collapses. Anything else is left alone.
     void dismiss(const QUuid &id);
 
     /// A queued item for `source` under a free name in `destinationFolder`.
@@ -271,12 +274,20 @@ public:
     /// Replaces the copier (a spy or a fault); an empty function goes back to ChunkedCopier.
     void setCopierForTesting(Copier copier);
 
-    /// Writes the operation at `index` to the activity history, once.
-    // TODO(stand-in): the activity entry; only inActivity is set, and a test's recorder told.
+    /// Writes the operation at `index` to the activity history, once: one entry of its items
+    /// that were not skipped, with the activity context in force when it was listed (its
+    /// group, when still open, takes the entry as a draft), or folded into the entry it
+    /// retries. A test's recorder is told of every operation written.
     void logActivity(qsizetype index);
     void setActivityRecorderForTesting(std::function<void(const FileTransferOperation &)> recorder);
-    // TODO(stand-in): deleting the folders due once they are emptied.
-    void removeEmptiedFolders() { }
+    /// The activity item of one item of `operation`.
+    static ActivityItem activityItem(const FileTransferItem &item, const FileTransferOperation &operation);
+    /// The activity kind an operation implies by its kind, its first source and its destination.
+    static ActivityKind activityKind(const FileTransferOperation &operation);
+    /// Deletes the folders due once they are emptied, deepest first, on the utility pool; a
+    /// folder is forgotten once gone or unlistable, or, when every operation has finished,
+    /// in any case. The list changes when the pass is back on the GUI thread.
+    void removeEmptiedFolders();
 
 Q_SIGNALS:
     void operationsChanged();
@@ -338,6 +349,15 @@ private:
 
     Runner m_runner;
     std::function<void(const FileTransferOperation &)> m_activityRecorder;
+
+    // The activity context in force when each operation was listed; its group only while that
+    // group lives.
+    struct ListedContext {
+        ActivityContext context; ///< without its group
+        std::weak_ptr<ActivityGroup> group;
+    };
+    QHash<QUuid, ListedContext> m_listedContexts;
+    void forgetUnlisted();
 
     // The runner's side: where its copies run, and how a parked copy on that thread is held.
     struct PauseGate;

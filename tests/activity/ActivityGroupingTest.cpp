@@ -1,3 +1,4 @@
+#include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
 
 #include "support/TestSupport.h"
@@ -22,16 +23,19 @@ QCoro::Task<> nextTurn()
     co_await timer;
 }
 
-TEST(ActivityGrouping, TheBodyRunsInsideAGroupingAcrossAwaits)
+TEST(ActivityGrouping, TheBodySeesItsGroupAfterAWaitThroughTheContextItCaptured)
 {
     ASSERT_FALSE(ActivityLog::isGrouping());
     QStringList seen;
     bool done = false;
     auto body = [&]() -> QCoro::Task<> {
+        const ActivityContext context = ActivityContext::current();
         seen << (ActivityLog::isGrouping() ? "grouping before the wait" : "not grouping before the wait");
         QCoro::Task<> wait = nextTurn();
         co_await std::move(wait);
         seen << (ActivityLog::isGrouping() ? "grouping after the wait" : "not grouping after the wait");
+        const ActivityContext::Scope scope(context);
+        seen << (ActivityLog::isGrouping() ? "grouping in its scope" : "not grouping in its scope");
     };
     auto run = [&]() -> QCoro::Task<> {
         QCoro::Task<> grouping = ActivityLog::grouping(body);
@@ -40,9 +44,9 @@ TEST(ActivityGrouping, TheBodyRunsInsideAGroupingAcrossAwaits)
     };
     QCoro::Task<> running = run();
     EXPECT_FALSE(done) << "the body waits for the next turn";
-    EXPECT_TRUE(ActivityLog::isGrouping()) << "while the body waits";
+    EXPECT_FALSE(ActivityLog::isGrouping()) << "outside the body, while it waits";
     ASSERT_TRUE(test::waitUntil([&] { return done; }));
-    EXPECT_EQ(seen, (QStringList{"grouping before the wait", "grouping after the wait"}));
+    EXPECT_EQ(seen, (QStringList{"grouping before the wait", "not grouping after the wait", "grouping in its scope"}));
     EXPECT_FALSE(ActivityLog::isGrouping());
 }
 
@@ -56,9 +60,13 @@ TEST(ActivityGrouping, NestedGroupingsEndWithTheOutermost)
         seen << "inner";
     };
     auto outer = [&]() -> QCoro::Task<> {
+        const ActivityContext context = ActivityContext::current();
         QCoro::Task<> nested = ActivityLog::grouping(inner);
         co_await std::move(nested);
-        seen << (ActivityLog::isGrouping() ? "outer still grouping" : "outer not grouping");
+        {
+            const ActivityContext::Scope scope(context);
+            seen << (ActivityLog::isGrouping() ? "outer still grouping" : "outer not grouping");
+        }
         QCoro::Task<> wait = nextTurn();
         co_await std::move(wait);
     };

@@ -25,10 +25,15 @@ TEST(ActivityLogRecording, KeepsEntriesInOrderAndSkipsEmptyOnes)
     ActivityLog::log(ActivityKind::tags, {item("a")});
     ActivityLog::log(ActivityKind::tags, {item("b"), item("c")}, QStringLiteral("/tmp"));
 
-    const QList<ActivityLog::Entry> entries = ActivityLog::entries();
+    const QList<ActivityEntry> entries = ActivityLog::entries();
     ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries[0], (ActivityLog::Entry{ActivityKind::tags, {item("a")}, std::nullopt}));
-    EXPECT_EQ(entries[1], (ActivityLog::Entry{ActivityKind::tags, {item("b"), item("c")}, QStringLiteral("/tmp")}));
+    EXPECT_EQ(entries[0].kind, ActivityKind::tags);
+    EXPECT_EQ(entries[0].items, QList<ActivityItem>{item("a")});
+    EXPECT_EQ(entries[0].place, std::nullopt);
+    EXPECT_EQ(entries[1].items, (QList<ActivityItem>{item("b"), item("c")}));
+    EXPECT_EQ(entries[1].place, QStringLiteral("/tmp"));
+    EXPECT_EQ(entries[1].status, ActivityStatus::done);
+    EXPECT_LT(entries[0].id, entries[1].id);
 }
 
 TEST(ActivityLogRecording, AnEntryLoggedOffTheGuiThreadIsRecordedOnIt)

@@ -213,7 +213,7 @@ TEST_F(NewItemsTest, PastedImageBecomesAPngInRenameThatUndoTrashesAndRedoPutsBac
     EXPECT_EQ(written.size(), QSize(4, 3));
     EXPECT_EQ(written.pixelColor(0, 0), QColor(Qt::red));
 
-    const QList<ActivityLog::Entry> entries = ActivityLog::entries();
+    const QList<ActivityEntry> entries = ActivityLog::entries();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].kind, ActivityKind::newFile);
     EXPECT_EQ(entries[0].items, QList<ActivityItem>{ActivityItem::make(std::nullopt, pasted)});

@@ -162,7 +162,7 @@ TEST_F(FileTagsTest, CallsWriteTheExpectedTagsNotifyAndRecord)
         EXPECT_EQ(storedValue(url), c.after);
         EXPECT_EQ(m_posted, QList<QUrl>(c.notifications, url));
         EXPECT_EQ(platform::beepCount(), c.beeps);
-        const QList<ActivityLog::Entry> entries = ActivityLog::entries();
+        const QList<ActivityEntry> entries = ActivityLog::entries();
         if (!c.recorded) {
             EXPECT_TRUE(entries.isEmpty());
             continue;
@@ -260,7 +260,7 @@ TEST_F(FileTagsTest, UndoWritesTheBeforeListsBackAndIsRecordedItself)
     EXPECT_EQ(storedTags(first), (QStringList{"Red", "Work"}));
     EXPECT_EQ(storedTags(second), std::nullopt);
     EXPECT_EQ(m_posted, (QList<QUrl>{first, second}));
-    const QList<ActivityLog::Entry> entries = ActivityLog::entries();
+    const QList<ActivityEntry> entries = ActivityLog::entries();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[1].kind, ActivityKind::tags);
     EXPECT_EQ(entries[1].items,

@@ -38,12 +38,28 @@ struct Existing {
     }
 };
 
-ActivityLog::Entry createdEntry(ActivityKind kind, const QString &path)
+/// What an entry says, without the id and date the log gives it.
+struct Logged {
+    ActivityKind kind;
+    QList<ActivityItem> items;
+    std::optional<QString> place;
+    friend bool operator==(const Logged &, const Logged &) = default;
+};
+
+Logged createdEntry(ActivityKind kind, const QString &path)
 {
     ActivityItem item;
     item.name = QFileInfo(path).fileName();
     item.to = path;
     return {kind, {item}, std::nullopt};
+}
+
+QList<Logged> loggedEntries()
+{
+    QList<Logged> logged;
+    for (const ActivityEntry &entry : ActivityLog::entries())
+        logged.append({entry.kind, entry.items, entry.place});
+    return logged;
 }
 
 /// A creation in a folder holding `existing`: `baseName` asked, `expected` made.
@@ -76,7 +92,7 @@ TEST(NewItems, NewFolderTakesTheFirstFreeNameAndRecordsIt)
         EXPECT_EQ(*made, platform::fileUrl(tree(c.expected)));
         EXPECT_TRUE(QFileInfo(tree(c.expected)).isDir());
         EXPECT_FALSE(QFileInfo(tree(c.expected)).isSymLink());
-        EXPECT_EQ(ActivityLog::entries(), QList{createdEntry(ActivityKind::newFolder, tree(c.expected))});
+        EXPECT_EQ(loggedEntries(), QList{createdEntry(ActivityKind::newFolder, tree(c.expected))});
         for (const QString &link : c.existing.danglingLinks)
             EXPECT_FALSE(QFileInfo::exists(tree("nowhere/" + link))) << "a link's target is never made";
     }
@@ -107,7 +123,7 @@ TEST(NewItems, NewFileSplitsOnlyTheLastExtension)
         const QFileInfo info(tree(c.expected));
         EXPECT_TRUE(info.isFile() && !info.isSymLink());
         EXPECT_EQ(info.size(), 0);
-        EXPECT_EQ(ActivityLog::entries(), QList{createdEntry(ActivityKind::newFile, tree(c.expected))});
+        EXPECT_EQ(loggedEntries(), QList{createdEntry(ActivityKind::newFile, tree(c.expected))});
         for (const QString &link : c.existing.danglingLinks)
             EXPECT_FALSE(QFileInfo::exists(tree("nowhere/" + link))) << "a link's target is never made";
     }

@@ -349,7 +349,7 @@ TEST_F(Badges, ACloudOnlyFolderDownloadsEverythingBelowAndIsRecordedOnce)
     ASSERT_EQ(badge.configure(record(folder, false, true), 17), CloudBadgeState(Kind::cloudOnly));
     badge.tapped();
     ASSERT_EQ(ActivityLog::entries().size(), 1);
-    const ActivityLog::Entry entry = ActivityLog::entries().first();
+    const ActivityEntry entry = ActivityLog::entries().first();
     EXPECT_EQ(entry.kind, ActivityKind::cloudDownload);
     ASSERT_EQ(entry.items.size(), 1);
     EXPECT_EQ(entry.items.first().to, folder);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "activity/ActivityActor.h"
+#include "activity/ActivityItem.h"
+#include "activity/ActivityKind.h"
+#include "activity/ActivityReceipt.h"
+#include "model/RawValue.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace wf {
+
+/// How an action ended.
+enum class ActivityStatus {
+    done,      ///< every item went through
+    partial,   ///< some items failed, others went through
+    failed,    ///< every item that was not cancelled failed
+    undone,    ///< the action was later undone from the history
+    cancelled, ///< nothing failed and some items were cancelled
+};
+
+template<>
+inline constexpr auto rawValueTable<ActivityStatus> = std::to_array<RawValueEntry<ActivityStatus>>({
+    {ActivityStatus::done, "done"},
+    {ActivityStatus::partial, "partial"},
+    {ActivityStatus::failed, "failed"},
+    {ActivityStatus::undone, "undone"},
+    {ActivityStatus::cancelled, "cancelled"},
+});
+
+/// One action of the activity history. The recorder (ActivityLog) gives it its id.
+// TODO(stand-in): the stored (JSON) form comes with the activity database.
+struct ActivityEntry {
+    qint64 id = 0;                      ///< µs since 1970 when recorded, unique and increasing; 0 before
+    QDateTime date;                     ///< when it was built
+    ActivityKind kind = ActivityKind::copy;
+    ActivityActor actor;
+    QList<ActivityItem> items;          ///< in the order the action handled them
+    ActivityStatus status = ActivityStatus::done;
+    std::optional<QString> place;       ///< the folder acted on: a path, or a URL's text
+    std::optional<qint64> bytes;        ///< bytes moved, copied or freed
+    std::optional<qint64> undoes;       ///< the id of the entry this one undid
+    std::optional<qint64> undoneBy;     ///< the id of the entry that undid this one
+    std::optional<ActivityReceipt> receipt;
+    std::optional<QString> reason;
+    std::optional<bool> resolved;       ///< the person dismissed its problem
+    std::optional<QString> sourceApp;   ///< the application the files came from
+
+    /// How many items carry a failure text and are not marked cancelled.
+    int failedItems() const;
+    /// How many items are marked cancelled.
+    int cancelledItems() const;
+    /// The status the items imply: with f failed, c cancelled and n items, f > 0 gives failed
+    /// when f = n − c, else partial; f = 0 gives cancelled when c > 0, else done. Never undone.
+    ActivityStatus derivedStatus() const;
+
+    friend bool operator==(const ActivityEntry &, const ActivityEntry &) = default;
+};
+
+} // namespace wf
