@@ -35,6 +35,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -283,6 +284,8 @@ public:
     /// In 2 s, when the pane still exists and still shows `url`, moves it to the nearest
     /// existing folder (no history entry). Returns at once; nothing cancels it.
     void scheduleNearestFolderFallback(const QUrl &url);
+    /// Changes the 2 s above, so that tests on a loaded machine are not raced by it.
+    static void setNearestFolderDelayForTesting(std::chrono::milliseconds delay);
     /// Leaves the Large files listing, if shown, giving back the sort it saved.
     void leaveLargeFilesListing();
 

@@ -27,7 +27,7 @@ namespace wf {
 
 namespace {
 
-constexpr std::chrono::seconds kNearestFolderDelay{2};
+std::chrono::milliseconds nearestFolderDelay{2000};
 
 /// Whether going from `from` to `to` is going into the folder that holds `from`: then `from`
 /// is the entry to select on arrival.
@@ -360,10 +360,15 @@ QCoro::Task<std::optional<QUrl>> BrowserState::nearestExistingFolder(const QUrl 
     return findNearestFolder(platform::canonicalUrl(url));
 }
 
+void BrowserState::setNearestFolderDelayForTesting(std::chrono::milliseconds delay)
+{
+    nearestFolderDelay = delay;
+}
+
 void BrowserState::scheduleNearestFolderFallback(const QUrl &url)
 {
     // The pane is the timer's context: a pane closed meanwhile drops the call.
-    QTimer::singleShot(kNearestFolderDelay, Qt::PreciseTimer, this,
+    QTimer::singleShot(nearestFolderDelay, Qt::PreciseTimer, this,
                        [pane = QPointer<BrowserState>(this), url] { moveToNearestFolder(pane, url); });
 }
 

@@ -26,6 +26,7 @@
 #include "window/widgets/ContextMenuPanel.h"
 #include "window/widgets/EnvironmentValues.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 #include <QtWidgets/QGraphicsOpacityEffect>
 
@@ -498,7 +499,9 @@ TEST_F(BrowserViewLoads, TheTrashShowsItsNoteOverItsListingAndOverItsEmptyState)
 
 TEST_F(BrowserViewLoads, TryAgainShowsTheNewFailureAndThenTheListing)
 {
-    // All of it within the 2 s after which a pane leaves a folder that is gone.
+    // A pane leaves a folder that is gone after 2 s; a loaded machine must not race that here.
+    BrowserState::setNearestFolderDelayForTesting(std::chrono::minutes(5));
+    const auto restoreDelay = qScopeGuard([] { BrowserState::setNearestFolderDelayForTesting(std::chrono::seconds(2)); });
     const QString folder = tree(QStringLiteral("later"));
     BrowserState pane(local(folder));
     show(pane);
