@@ -41,6 +41,30 @@ bool isFocusedList(const QTableView *table)
     return table->hasFocus() && table->isActiveWindow();
 }
 
+/// Membership in a pane's selection for scans over every row: a few URLs are compared
+/// directly, which is cheaper than hashing each row's URL; more are looked up.
+class SelectionTest
+{
+public:
+    explicit SelectionTest(const QSet<QUrl> &selection)
+        : m_set(selection)
+    {
+        if (selection.size() <= kFew)
+            m_few = QList<QUrl>(selection.cbegin(), selection.cend());
+    }
+    bool contains(const QUrl &url) const
+    {
+        if (m_set.size() > kFew)
+            return m_set.contains(url);
+        return std::find(m_few.cbegin(), m_few.cend(), url) != m_few.cend();
+    }
+
+private:
+    static constexpr qsizetype kFew = 4;
+    const QSet<QUrl> &m_set;
+    QList<QUrl> m_few;
+};
+
 /// How far the table is scrolled: viewport coordinates plus this are content coordinates.
 QPoint contentOffset(const QTableView *table)
 {
@@ -401,8 +425,9 @@ void FileTableView::Coordinator::rebuildRows()
     }
     const QSet<QUrl> &selection = state->selection();
     if (selection.size() == 1) {
+        const QUrl &selected = *selection.cbegin();
         for (int row = 0; row < m_rowCount; ++row) {
-            if (selection.contains(m_outlineRows.at(row).item.url)) {
+            if (m_outlineRows.at(row).item.url == selected) {
                 m_selectedRow = row;
                 break;
             }
@@ -481,8 +506,9 @@ void FileTableView::Coordinator::trackSelectedRow()
         if (currentItem && model->isRowSelected(current.row(), {}) && selection.contains(currentItem->url)) {
             candidate = current.row();
         } else {
+            const QUrl &selected = *selection.cbegin();
             for (int row = 0; row < m_rowCount; ++row) {
-                if (const FileItem *item = itemAt(row); item && selection.contains(item->url)) {
+                if (const FileItem *item = itemAt(row); item && item->url == selected) {
                     candidate = row;
                     break;
                 }
@@ -554,13 +580,14 @@ void FileTableView::Coordinator::restoreTableSelection()
     }
 
     ++m_selectionSetsBuilt;
+    const SelectionTest isWanted(wantedURLs);
     QItemSelection wanted;
     QList<int> wantedRows;
     const int lastColumn = std::max(0, columnCount() - 1);
     int runStart = -1;
     for (int row = 0; row <= m_rowCount; ++row) {
         const FileItem *item = itemAt(row);
-        const bool selected = item && wantedURLs.contains(item->url);
+        const bool selected = item && isWanted.contains(item->url);
         if (selected) {
             wantedRows.append(row);
             if (runStart < 0)
