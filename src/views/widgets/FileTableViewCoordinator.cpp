@@ -368,6 +368,22 @@ std::optional<FileTableNameCell::Outline> FileTableView::Coordinator::outlineAt(
     return FileTableNameCell::Outline{0, m_outlineRows.at(row).isExpanded, {}};
 }
 
+std::optional<int> FileTableView::Coordinator::firstRowOf(const QUrl &url) const
+{
+    // The names are compared first: a name's length sits in the row's record itself, so most
+    // rows are passed over without reading their URL. A name with bytes that are no UTF-8
+    // does not come back from its URL the way the listing spelled it: such a URL is compared
+    // whole on every row.
+    const QString name = url.fileName();
+    const bool byName = !name.isEmpty() && !name.contains(QChar::ReplacementCharacter);
+    for (int row = 0; row < m_rowCount; ++row) {
+        const FileItem *item = itemAt(row);
+        if (item && (!byName || item->name == name) && item->url == url)
+            return row;
+    }
+    return std::nullopt;
+}
+
 void FileTableView::Coordinator::rebuildRows()
 {
     ++m_rowRebuilds;
@@ -506,13 +522,7 @@ void FileTableView::Coordinator::trackSelectedRow()
         if (currentItem && model->isRowSelected(current.row(), {}) && selection.contains(currentItem->url)) {
             candidate = current.row();
         } else {
-            const QUrl &selected = *selection.cbegin();
-            for (int row = 0; row < m_rowCount; ++row) {
-                if (const FileItem *item = itemAt(row); item && item->url == selected) {
-                    candidate = row;
-                    break;
-                }
-            }
+            candidate = firstRowOf(*selection.cbegin());
         }
     }
     if (candidate == m_selectedRow)
@@ -580,22 +590,29 @@ void FileTableView::Coordinator::restoreTableSelection()
     }
 
     ++m_selectionSetsBuilt;
-    const SelectionTest isWanted(wantedURLs);
-    QItemSelection wanted;
     QList<int> wantedRows;
-    const int lastColumn = std::max(0, columnCount() - 1);
-    int runStart = -1;
-    for (int row = 0; row <= m_rowCount; ++row) {
-        const FileItem *item = itemAt(row);
-        const bool selected = item && isWanted.contains(item->url);
-        if (selected) {
-            wantedRows.append(row);
-            if (runStart < 0)
-                runStart = row;
-        } else if (runStart >= 0) {
-            wanted.append(QItemSelectionRange(index(runStart, 0), index(row - 1, lastColumn)));
-            runStart = -1;
+    if (wantedURLs.size() <= 4) {
+        // A few URLs: each is looked for by its name rather than every row's URL hashed.
+        for (const QUrl &url : wantedURLs) {
+            if (const std::optional<int> row = firstRowOf(url))
+                wantedRows.append(*row);
         }
+        std::sort(wantedRows.begin(), wantedRows.end());
+    } else {
+        const SelectionTest isWanted(wantedURLs);
+        for (int row = 0; row < m_rowCount; ++row) {
+            if (const FileItem *item = itemAt(row); item && isWanted.contains(item->url))
+                wantedRows.append(row);
+        }
+    }
+    QItemSelection wanted;
+    const int lastColumn = std::max(0, columnCount() - 1);
+    for (qsizetype at = 0; at < wantedRows.size();) {
+        qsizetype end = at;
+        while (end + 1 < wantedRows.size() && wantedRows[end + 1] == wantedRows[end] + 1)
+            ++end;
+        wanted.append(QItemSelectionRange(index(wantedRows[at], 0), index(wantedRows[end], lastColumn)));
+        at = end + 1;
     }
     QList<int> shownList;
     for (const QItemSelectionRange &range : shown) {
@@ -634,15 +651,10 @@ void FileTableView::Coordinator::revealTarget(bool scrollRestored)
     if (!state || !state->revealTarget())
         return;
     const QUrl target = *state->revealTarget();
-    int found = -1;
-    for (int row = 0; row < m_rowCount; ++row) {
-        if (const FileItem *item = itemAt(row); item && item->url == target) {
-            found = row;
-            break;
-        }
-    }
-    if (found < 0)
+    const std::optional<int> row = firstRowOf(target);
+    if (!row)
         return; // a later update, once the item has arrived, tries again
+    const int found = *row;
     if (!scrollRestored && m_tableView)
         m_tableView->scrollTo(index(found, 0));
 

@@ -351,6 +351,8 @@ private:
     void scheduleNameCellsRefresh();
 
     BrowserState *pane() const;
+    /// The first row showing `url`. Linear, comparing names before URLs.
+    std::optional<int> firstRowOf(const QUrl &url) const;
     /// Sets both drag masks for the listed folder.
     void setDragMasks(const std::optional<QUrl> &listed);
     /// Sets the item rows' height from the size, and the header rows' after it; true when it
