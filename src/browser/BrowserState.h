@@ -379,6 +379,17 @@ public:
     void renameSelection();
     /// A view asks to rename the entry under a slow second click; never beeps.
     void beginInlineRename(const QUrl &url);
+    /// The in-place rename of `item` ends with `name`: the call is recorded and renamingURL
+    /// cleared.
+    // TODO(stand-in): the rename itself (name checks, the extension question, the local or
+    // server rename, the undo step) comes with the rename work.
+    void commitInlineRename(const FileItem &item, const QString &name);
+    /// The in-place rename ends without a new name: renamingURL and the freshly-created flag
+    /// are cleared.
+    // TODO(stand-in): removing an item made just before and left unnamed.
+    void cancelInlineRename();
+    /// The commits recorded so far, oldest first (the item's URL and the name entered).
+    const QList<std::pair<QUrl, QString>> &inlineRenameCommits() const { return m_inlineRenameCommits; }
     /// Moves the selected entries into a new folder "New Folder With Items", as one undo step.
     void newFolderWithSelection();
     void duplicateSelection();
@@ -1263,6 +1274,7 @@ private:
     std::optional<platform::NotificationCenter::ObserverId> m_tagEditObserver;
     QSet<QString> m_editedTagPaths;
     bool m_hasLargeFiles = false;
+    QList<std::pair<QUrl, QString>> m_inlineRenameCommits;
 };
 
 } // namespace wf

@@ -1,6 +1,9 @@
 #include "operations/FileClipboard.h"
 
-#include <utility>
+#include <QtCore/QMimeData>
+#include <QtCore/QUuid>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 
 namespace wf {
 
@@ -10,9 +13,57 @@ FileClipboard &FileClipboard::shared()
     return *clipboard;
 }
 
+FileClipboard::FileClipboard(QObject *parent)
+    : QObject(parent)
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &FileClipboard::systemClipboardChanged);
+}
+
+void FileClipboard::write(const QList<QUrl> &urls, Mode mode)
+{
+    m_token = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    m_urls = urls;
+    m_cutSet = mode == Mode::cut ? QSet<QUrl>(urls.cbegin(), urls.cend()) : QSet<QUrl>();
+    m_mode = mode;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        auto *data = new QMimeData;
+        data->setUrls(urls);
+        data->setData(QString::fromLatin1(kTokenMimeType), m_token);
+        // Announces dataChanged at once on some platforms: the token is already in place.
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+    Q_EMIT changed();
+}
+
 bool FileClipboard::cancelCut()
 {
-    return std::exchange(m_pendingCut, false);
+    if (m_mode != Mode::cut)
+        return false;
+    forget();
+    Q_EMIT changed();
+    return true;
+}
+
+bool FileClipboard::holdsOwnWrite(const QMimeData *data) const
+{
+    return data && !m_token.isEmpty() && data->data(QString::fromLatin1(kTokenMimeType)) == m_token;
+}
+
+void FileClipboard::systemClipboardChanged()
+{
+    if (!m_mode || holdsOwnWrite(QGuiApplication::clipboard()->mimeData()))
+        return;
+    forget();
+    Q_EMIT changed();
+}
+
+void FileClipboard::forget()
+{
+    m_urls.clear();
+    m_cutSet.clear();
+    m_mode.reset();
+    m_token.clear();
 }
 
 } // namespace wf

@@ -1,26 +1,69 @@
 #pragma once
 
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QUrl>
+
+#include <optional>
+
+class QMimeData;
 
 namespace wf {
 
-/// The app's one file clipboard, shared by every window.
-// TODO(stand-in): cut, copy, the pasted URLs and the system clipboard
+/// The app's one file clipboard, shared by every window: the URLs the app last cut or copied,
+/// and whether they were cut.
+///
+/// The system clipboard has no change count, so what the app writes carries a private MIME type
+/// holding a fresh token; the app's own list is current exactly while the system clipboard
+/// still carries the token written last. Any other writer makes it stale at once
+/// (QClipboard::dataChanged): a cut then no longer dims anything. GUI thread.
+// TODO(stand-in): cut and copy from the commands, paste and hasContent come with the
+// file commands; only writing, the list, the mode, isCut() and cancelCut() exist so far.
 class FileClipboard : public QObject
 {
     Q_OBJECT
 public:
+    enum class Mode { copy, cut };
+
+    /// The private MIME type that carries the token of the app's last write.
+    static constexpr char kTokenMimeType[] = "application/x-wrenfold-clipboard-token";
+
     static FileClipboard &shared();
 
-    /// Forgets a pending cut, leaving the items where they are; true when there was one.
+    /// Puts `urls` on the system clipboard (text/uri-list and the token) and makes them the
+    /// app's own list in `mode`. Announces changed().
+    void write(const QList<QUrl> &urls, Mode mode);
+
+    /// The mode of the app's own list while it is current; none otherwise.
+    std::optional<Mode> currentMode() const { return m_mode; }
+    /// The app's own list while it is current; empty otherwise.
+    // TODO(stand-in): file URLs another application put on the clipboard.
+    const QList<QUrl> &urls() const { return m_urls; }
+    /// Whether `url` is in the app's current list and that list was cut. O(1).
+    bool isCut(const QUrl &url) const { return m_mode == Mode::cut && m_cutSet.contains(url); }
+
+    /// Forgets a pending cut; answers whether there was one.
     bool cancelCut();
-    // TODO(stand-in): a cut is pending only when a test says so, until Cut exists.
-    void setPendingCutForTesting(bool pending) { m_pendingCut = pending; }
+
+    /// Whether `data` carries the token the app wrote last.
+    bool holdsOwnWrite(const QMimeData *data) const;
+
+Q_SIGNALS:
+    /// The list, the mode or their currency changed.
+    void changed();
 
 private:
-    using QObject::QObject;
+    explicit FileClipboard(QObject *parent = nullptr);
+    /// The system clipboard changed: the own list stays current only while the token is there.
+    void systemClipboardChanged();
+    void forget();
 
-    bool m_pendingCut = false;
+    QList<QUrl> m_urls;
+    QSet<QUrl> m_cutSet;
+    std::optional<Mode> m_mode;
+    QByteArray m_token;
 };
 
 } // namespace wf

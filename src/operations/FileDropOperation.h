@@ -2,10 +2,22 @@
 
 namespace wf {
 
-/// Dropping files onto a folder of a pane.
+/// Dropping files onto a folder of a pane: the operation a drop asks for (move or copy), and
+/// the spring-loading settings.
 // TODO(stand-in): the drop itself (copy or move into the target, conflicts, undo) is missing;
-// only the spring-loading settings that the list reads exist so far.
+// only the operation's value and the spring-loading settings that the list reads exist so far.
 struct FileDropOperation {
+    enum Value { move, copy };
+
+    Value value = move;
+
+    constexpr FileDropOperation() = default;
+    constexpr FileDropOperation(Value operation)
+        : value(operation)
+    {
+    }
+    constexpr operator Value() const { return value; }
+
     static constexpr char kSpringingEnabledKey[] = "Wrenfold.springing.enabled";
     static constexpr char kSpringingDelayKey[] = "Wrenfold.springing.delay";
 

@@ -27,6 +27,7 @@ void PinnedItemsService::setPinnedPathsForTesting(QSet<QString> paths)
         return;
     m_pinnedPaths = std::move(paths);
     Q_EMIT pinnedPathsChanged();
+    Q_EMIT itemsChanged();
 }
 
 } // namespace wf

@@ -32,7 +32,11 @@ public:
     /// Answers fileItems() instead of the stand-in's empty list (tests). An empty function
     /// goes back to it.
     using FileItemsSource = std::function<QList<FileItem>()>;
-    void setFileItemsSourceForTesting(FileItemsSource source) { m_fileItemsSource = std::move(source); }
+    void setFileItemsSourceForTesting(FileItemsSource source)
+    {
+        m_fileItemsSource = std::move(source);
+        Q_EMIT itemsChanged();
+    }
 
     /// The canonical paths of the pinned items. Observed through pinnedPathsChanged(). GUI thread.
     // TODO(stand-in): the pinned items and their store; until then only tests set paths.
@@ -41,6 +45,8 @@ public:
 
 Q_SIGNALS:
     void pinnedPathsChanged();
+    /// The pinned items changed (fileItems() answers anew); follows every pinnedPathsChanged().
+    void itemsChanged();
 
 private:
     PinnedItemsService() = default;

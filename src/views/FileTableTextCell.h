@@ -13,6 +13,8 @@ struct FileTableTextCell {
     QString text;
     QFont font;
     double alpha = 1;
+    /// Shown while the pointer rests on the cell; empty: none.
+    QString toolTip;
 
     /// The text at a font size, faded when dimmed.
     void configure(const QString &text, bool dimmed, double fontSize);

@@ -2,7 +2,10 @@
 
 #include "model/RawValue.h"
 #include "model/SortKey.h"
+#include "operations/FileDropOperation.h"
+#include "settings/IconSize.h"
 #include "views/OutlineGuides.h"
+#include "window/SelectionPillAction.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QList>
@@ -11,13 +14,17 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <functional>
 #include <optional>
 
+class QMenu;
 class QTableView;
 
 namespace wf {
 
 class BrowserState;
+class FileClipboard;
+struct FileItem;
 
 namespace platform {
 class DefaultsStore;
@@ -120,6 +127,20 @@ public:
     TableLayout layout = TableLayout::standard;
     /// Columns the host never wants shown here, whatever the layout offers.
     QSet<Column> hiddenColumns;
+    /// The app's cut, copy and paste state; not owned. None: nothing counts as cut.
+    QPointer<FileClipboard> clipboard;
+    /// Opens one item (a double click on its row).
+    std::function<void(const FileItem &)> onActivate;
+    /// Files dropped on a folder: the target folder, the dropped URLs, move or copy.
+    std::function<void(const QUrl &target, const QList<QUrl> &urls, FileDropOperation operation)> onDrop;
+    /// The menu of a secondary click on an item row; none or an empty menu shows nothing.
+    std::function<QMenu *(const FileItem &)> buildContextMenu;
+    /// Shows the menu of a secondary click on empty space.
+    std::function<void()> buildBackgroundMenu;
+    /// The actions of the floating selection pill; none: no pill.
+    std::function<std::optional<QList<SelectionPillAction>>()> buildPillActions;
+    /// The list's icon scale ("Wrenfold.settings.iconScale"), mapped to IconSize.
+    double iconScale = IconSize::kDefaultScale;
 
     /// displayedColumns() of this view.
     QList<Column> displayedColumns() const { return displayedColumns(layout, hiddenColumns); }

@@ -1,14 +1,29 @@
 #pragma once
 
+#include "model/FileItem.h"
 #include "model/RawValue.h"
+
+#include <QtCore/QPointer>
 
 namespace wf {
 
-/// The file and folder context menus. Only the colour tags are here so far; the menu model
-/// itself comes with the context menus.
+class AppState;
+class BrowserState;
+
+/// The custom context menu of a file or folder: the item clicked, the pane and the window it
+/// acts on. A plain record.
+// TODO(stand-in): the menu's sections and commands come with the context menus.
 class FileContextMenuModel
 {
 public:
+    FileContextMenuModel() = default;
+    /// The menu of `selection`, the item clicked, in the pane `state` of the window `app`.
+    FileContextMenuModel(const FileItem &selection, BrowserState *state, AppState *app);
+
+    FileItem selection;
+    QPointer<BrowserState> state;
+    QPointer<AppState> app;
+
     /// The seven Finder colour tags, in menu order. Stored by raw value (the lower-case
     /// word); allCases<TagColor>() lists them in this order.
     enum class TagColor { red, orange, yellow, green, blue, purple, gray };

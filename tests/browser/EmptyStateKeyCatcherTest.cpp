@@ -40,7 +40,7 @@ class EmptyStateKeyCatcherTest : public SearchTest
 protected:
     void TearDown() override
     {
-        FileClipboard::shared().setPendingCutForTesting(false);
+        FileClipboard::shared().cancelCut();
         SearchTest::TearDown();
     }
 };
@@ -66,7 +66,9 @@ TEST_F(EmptyStateKeyCatcherTest, KeysActOnlyWithoutChordsAndOnlyWhenTheyDoSometh
                     SearchPane pane(here);
                     if (history)
                         pane.setBackStack({previous});
-                    FileClipboard::shared().setPendingCutForTesting(cut);
+                    FileClipboard::shared().cancelCut();
+                    if (cut)
+                        FileClipboard::shared().write({previous}, FileClipboard::Mode::cut);
                     KeyRecorder outside;
                     auto *catcher = new EmptyStateKeyCatcher(&outside);
                     catcher->setState(&pane);

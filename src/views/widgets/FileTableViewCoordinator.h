@@ -1,32 +1,339 @@
 #pragma once
 
+#include "browser/DisplayedListing.h"
+#include "browser/OutlineRow.h"
+#include "model/FileGroup.h"
+#include "model/FileItem.h"
+#include "model/GroupKind.h"
+#include "settings/IconSize.h"
+#include "views/FileTableNameCell.h"
 #include "views/FileTableView.h"
+#include "views/ListCellValues.h"
+#include "views/SlowClickRename.h"
 
 #include <QtCore/QAbstractTableModel>
+#include <QtCore/QPointF>
+#include <QtCore/QPointer>
+#include <QtCore/QRectF>
+#include <QtCore/QSet>
+#include <QtCore/QSizeF>
+#include <QtCore/QUrl>
+
+#include <optional>
+
+class QItemSelection;
+class QMenu;
+class QWidget;
 
 namespace wf {
 
-/// The model behind a pane's list table: one section per displayed column. Columns are set
-/// through FileTableView::applyColumns(), which also sizes the header. GUI thread.
+class ContextMenuTableView;
+class FileTableGroupHeader;
+class FileTableNameDelegate;
+struct FileTableTextCell;
+
+/// The model behind a pane's list table: its rows (items, kind-group headers or the outline of
+/// folders unfolded in place), its columns (set through FileTableView::applyColumns(), which
+/// also sizes the header), the answers the table asks per row and cell, and the two-way
+/// link between the table's selection and the pane's. One per table; it holds the table and the
+/// pane weakly. GUI thread.
+///
+/// Rows change in two ways only: reloadRows() (or the update cycle's rebuild inside a model
+/// reset) replaces them, and the in-place refreshes re-apply the cells of visible rows with
+/// dataChanged for those cells alone.
 class FileTableView::Coordinator : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     /// headerData() answers the column's raw value under this role.
     static constexpr int ColumnIdRole = Qt::UserRole + 1;
+    /// Rows stand this far apart: a row's section is its height plus this.
+    static constexpr int kRowSpacing = 2;
 
-    explicit Coordinator(QObject *parent = nullptr);
+    /// One table row: a kind group's header (its kind, its item count, whether it is
+    /// collapsed) or an item. The item lives in the listing the coordinator keeps.
+    struct Row {
+        enum class Kind { header, item };
+        Kind kind = Kind::item;
+        GroupKind group = GroupKind::other;
+        int count = 0;
+        bool collapsed = false;
+        const FileItem *item = nullptr; ///< item rows only
+
+        bool isHeader() const { return kind == Kind::header; }
+    };
+
+    /// What an update compares to tell whether the rows may have changed: every value of the
+    /// pane, the view and the clipboard that shows in rows or cells. Compared field by field.
+    struct RenderKey {
+        qsizetype count = 0;
+        std::optional<QUrl> firstURL;
+        std::optional<QUrl> lastURL;
+        int itemsRevision = 0;
+        SortKey sortKey = SortKey::name;
+        bool searchIsRanked = false;
+        bool sortAscending = true;
+        std::optional<SortKey> secondarySortKey;
+        bool secondarySortAscending = true;
+        bool keepFoldersOnTop = false;
+        int folderSizesRevision = 0;
+        std::optional<QUrl> renamingURL;
+        bool renamingFreshlyCreated = false;
+        int refreshToken = 0;
+        bool isSearching = false;
+        QString searchQuery;
+        double iconScale = 0; ///< snapped, so that a scale that is no number compares equal
+        bool groupByKind = false;
+        bool showGroupCounts = true;
+        QSet<GroupKind> collapsedGroups;
+        int outlineRevision = 0;
+        bool canShowOutline = false;
+        bool clipboardCut = false;
+        QList<QUrl> clipboardURLs; ///< only while the clipboard's mode is cut
+        friend bool operator==(const RenderKey &, const RenderKey &) = default;
+    };
+
+    /// Which of its four ways an update went.
+    enum class UpdatePath {
+        nothing,       ///< the render key and the selection were unchanged
+        selectionOnly, ///< the key was unchanged, the selection not
+        inPlace,       ///< the same rows: the visible cells were re-applied
+        reload,        ///< the rows were rebuilt in a model reset
+    };
+
+    /// A coordinator without a pane: no rows, columns only.
+    explicit Coordinator(QObject *owner = nullptr);
+    /// The coordinator of `view`: every field at its initial value, the size class from the
+    /// view's icon scale, the pane's displayed items, and the rows built at once.
+    explicit Coordinator(const FileTableView &view, QObject *owner = nullptr);
+    ~Coordinator() override;
+
+    /// The latest view value (its pane, layout, callbacks and icon scale).
+    const FileTableView &view() const { return m_parent; }
+    void setView(const FileTableView &view) { m_parent = view; }
+    IconSize sizes() const { return m_sizes; }
+    void setSizes(IconSize sizes) { m_sizes = sizes; }
+
+    /// The table shown, held weakly. Setting it (after the table's model is this coordinator)
+    /// installs the cell painters and the row painter, and follows the table's selection and
+    /// double clicks.
+    QTableView *tableView() const { return m_tableView; }
+    void setTableView(QTableView *table);
+    /// The Name column's painter and its records of visible rows; null without a table.
+    FileTableNameDelegate *nameDelegate() const;
+
+    // ---- The table's life -----------------------------------------------------------------
+
+    /// Builds the list's table over this coordinator, as a child of `parent`: its settings,
+    /// callbacks, columns, header menu, drag masks and accepted types, and the observers of the
+    /// decoration services and of the notifications the coordinator answers.
+    ContextMenuTableView *makeTable(QWidget *parent);
+    /// The update cycle: takes `view` as the latest view value and brings the table in line
+    /// with it and with the pane, by one of four paths (see UpdatePath). Reads the pane here
+    /// and nowhere earlier.
+    UpdatePath update(const FileTableView &view);
+    /// The table goes away: saves the scroll position of the folder last shown, while the pane
+    /// lives.
+    void dismantle();
+    /// The render key of the pane, `displayed` items and the view's icon scale now.
+    RenderKey renderKey(const DisplayedListing &displayed) const;
+
+    /// The header's menu: the optional column toggles, a separator, "Calculate Folder Sizes".
+    QMenu *headerMenu() const { return m_headerMenu; }
+    /// What a drag out of the table offers within the app and to other applications.
+    Qt::DropActions localDragMask() const { return m_localDragMask; }
+    Qt::DropActions otherDragMask() const { return m_otherDragMask; }
+
+    /// Saves how far the table is scrolled as `folder`'s position in the pane (list mode).
+    void saveScrollPosition(const QUrl &folder);
+    /// Scrolls to the position saved for `folder` by the list, or to the top; true when a saved
+    /// position was used.
+    bool restoreScrollPosition(const QUrl &folder);
+
+    // ---- Columns --------------------------------------------------------------------------
 
     /// The table's columns, in section order.
     const QList<Column> &columns() const { return m_columns; }
     /// The column shown at a section, or nothing outside the columns.
     std::optional<Column> columnAt(int section) const;
+    /// The section of a column; -1 when it is not shown.
+    int sectionOf(Column column) const { return int(m_columns.indexOf(column)); }
+
+    // ---- Rows -----------------------------------------------------------------------------
+
+    /// A row; an invalid index answers an item row without an item. O(1).
+    Row row(int row) const;
+    /// The item of a row; null for a header row or an invalid index. O(1).
+    const FileItem *itemAt(int row) const;
+    /// The displayed items the rows were last built from.
+    const DisplayedListing &items() const { return m_items; }
+    void setItems(const DisplayedListing &items) { m_items = items; }
+    bool hasTree() const { return m_hasTree; }
+    bool isNested() const { return m_isNested; }
+    const QList<int> &depths() const { return m_depths; }
+    /// One entry per row while the outline nests (empty otherwise: every row is at the top
+    /// level without guides, see outlineAt()).
+    const QList<FileTableNameCell::Outline> &outline() const { return m_outline; }
+    /// A row's outline entry with the tree; none without it or for an invalid index.
+    std::optional<FileTableNameCell::Outline> outlineAt(int row) const;
+    const OutlineIndex &outlineIndex() const { return m_outlineIndex; }
+    std::optional<int> selectedRow() const { return m_selectedRow; }
+
+    /// Builds the rows from the pane: kind groups under headers when it groups by kind, else
+    /// its outline rows (with depths, guides and the index when it may show the outline).
+    /// Changes the row count without telling views: run it inside a model reset, or where the
+    /// count cannot change (the update cycle's in-place path).
+    void rebuildRows();
+    /// rebuildRows() as a model reset, then the header rows' spans, heights and cells.
+    void reloadRows();
+    /// Gives the header rows their span over every column, their height and their cell. Runs
+    /// after every reset; item rows keep the vertical header's default size.
+    void applyHeaderRows();
+    /// Follows the pane's single selected row in the outline: when it changes, the guides are
+    /// lit anew and the Name records of visible rows re-applied.
+    void trackSelectedRow();
+    /// Makes the table show the pane's selection, without writing it back to the pane.
+    void restoreTableSelection();
+    /// Scrolls the pane's reveal target into view once its row exists (not after a scroll
+    /// restore), and clears the target one turn later.
+    void revealTarget(bool scrollRestored);
+    /// Re-applies the cell of a row and column in place (an item row only): the Name record
+    /// when one exists, a text cell's next paint. Announces that cell alone.
+    void refreshCell(int row, Column column);
+    /// Whether `items` has the same URLs at the same positions as the rows' items.
+    bool sameItems(const DisplayedListing &items) const;
+
+    // ---- Per-row answers --------------------------------------------------------------------
+
+    bool isGroupRow(int row) const;
+    /// False for a header row; true otherwise (invalid indexes included).
+    bool shouldSelectRow(int row) const;
+    int heightOfRow(int row) const;
+    static int itemRowHeight(IconSize sizes);
+    static int headerRowHeight(IconSize sizes) { return itemRowHeight(sizes) + 16; }
+    /// The Name cell's icon edge, its font size and the text cells' font size.
+    static double nameIconSize(IconSize sizes);
+    static double nameFontSize(IconSize sizes);
+    static double textFontSize(IconSize sizes);
+    /// The item's name for type-to-select; none for a header row or an invalid index.
+    std::optional<QString> typeSelectString(int row) const;
+    /// Whether the row's item is drawn faded: cut, or a mail attachment not downloaded.
+    bool isDimmed(int row) const;
+
+    /// The Name cell of an item row as the cell factory configures it.
+    FileTableNameCell::Configuration nameConfiguration(int row) const;
+    /// Configures `cell` for an item row and a text column; its tooltip is the sender's
+    /// address in the "from" column of a mail attachment and cleared otherwise.
+    void configureTextCell(FileTableTextCell &cell, int row, Column column);
+    /// The header cell of a header row: a new header for the first column, or when no column
+    /// is given; none for any other column or another row. The caller owns it.
+    FileTableGroupHeader *makeHeaderCell(int row, std::optional<int> section) const;
+
+    // ---- The table's events -------------------------------------------------------------------
+
+    /// The table's selection changed: the URLs of its item rows become the pane's selection
+    /// when they differ from it. Nothing while the coordinator selects rows itself.
+    void tableViewSelectionDidChange();
+    /// A double click on `clickedRow` (-1: empty space). Clears the pending slow click, then
+    /// activates an item row.
+    void tableDidDoubleClick(int clickedRow);
+
+    // ---- The floating pill -------------------------------------------------------------------
+
+    /// Places the pill in `container` beside the pointer, the last hover point or the first
+    /// selected row, inside the table's visible area.
+    void placeFloatingPill(QWidget *pill, QTableView *table, QWidget *container);
+    /// Content coordinates (viewport plus scroll offset) of the first selected item row, 24 in
+    /// from its left edge and at its middle; else the visible area's centre.
+    QPointF pillAnchorPoint(QTableView *table) const;
+    /// The pill's frame: 60 right of the anchor and centred on it, kept 12 from the right edge
+    /// and 8 from the left edge of `bounds` and inside it vertically; the lower limit wins when
+    /// the two limits cross. Pure.
+    static QRectF pillFrame(QPointF anchor, QSizeF size, const QRectF &bounds);
+
+    QPointer<QWidget> floatingPill;
+    /// The pill's last measured size; empty: not measured yet.
+    QSizeF pillSize;
+    /// The last hover point inside the table, in content coordinates.
+    std::optional<QPointF> lastMousePoint;
+    SlowClickRename slowClick;
+
+    // ---- Refreshes in place ------------------------------------------------------------------
+
+    /// The rows whose rectangles meet the viewport, first and last; none without rows.
+    std::optional<std::pair<int, int>> visibleRows() const;
+    /// Re-applies every cell of the visible item rows.
+    void refreshVisibleRows();
+    /// Re-applies the Name cells of the visible item rows.
+    void refreshVisibleNameCells();
+    /// Follows the six services whose changes show in Name cells: each turn with changes
+    /// re-applies the visible Name cells once. Connects once however often it is called.
+    void observeDecorationServices();
+
+    // ---- Steps of later work, empty until it comes ----------------------------------------------
+
+    // TODO(stand-in): the pill's refresh, the focus after a reveal or a rename and the path
+    // capsule come with the path capsule, list focus and selection pill work.
+    void refreshPill() {}
+    void focusAfterReveal() {}
+    void schedulePillRefresh() {}
+    void updatePathCapsule(bool afterScroll) { Q_UNUSED(afterScroll); }
+    void focusAfterRename() { ++m_focusAfterRenameCalls; }
+    // TODO(stand-in): sorting from the header comes with the header sorting work.
+    void applySortIndicators() {}
+    // TODO(stand-in): column widths and autosizing come with the list column widths work.
+    void fitColumnsToClip(bool force) { Q_UNUSED(force); }
+    void applyFolderWidths(bool force) { Q_UNUSED(force); }
+    void widenNameForUnfoldedFolders() {}
+
+    /// How many times the rows were built, the focus step after a rename ran, and the row
+    /// height was announced (tests).
+    int rowRebuilds() const { return m_rowRebuilds; }
+    int focusAfterRenameCalls() const { return m_focusAfterRenameCalls; }
+    int rowHeightAnnouncements() const { return m_rowHeightAnnouncements; }
+
+    /// How many index sets the selection restore built (tests of its early return).
+    int selectionSetsBuilt() const { return m_selectionSetsBuilt; }
+    /// How many cells the in-place refreshes re-applied (tests).
+    int cellsReapplied() const { return m_cellsReapplied; }
+
+    // ---- QAbstractTableModel ---------------------------------------------------------------------
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
+    /// Display: the Name column's name and the other columns' texts of item rows; tooltip:
+    /// the "from" column's sender address.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     /// Horizontal sections: the title (display role), the raw value (ColumnIdRole).
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    /// Header rows cannot be selected.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    /// Type-to-select: a search of the display text always searches the Name column.
+    /// The types a drop on the table may carry (PendingDrop::readableTypes()).
+    QStringList mimeTypes() const override;
+    Qt::DropActions supportedDropActions() const override;
+    Qt::DropActions supportedDragActions() const override { return m_localDragMask | m_otherDragMask; }
+    QModelIndexList match(const QModelIndex &start, int role, const QVariant &value, int hits = 1,
+                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
+
+public Q_SLOTS:
+    // Notification handlers, registered under their names by the table's construction.
+    /// Hides the floating pill.
+    void actionPillInvoked();
+    /// Hides the pill while the context-menu panel shows, else refreshes it.
+    void contextMenuVisibilityChanged();
+    /// A package's size arrived: re-applies every visible cell.
+    void packageSizeResolved();
+
+    // TODO(stand-in): column widths, the header menu's folder sizes and autosizing come with the
+    // list column widths work.
+    void folderSizesSettingChanged() {}
+    void toggleColumn(Column column) { Q_UNUSED(column); }
+    void toggleFolderSizes() {}
+    void tableViewColumnDidResize() {}
+    void tableDidScroll() {}
+    void clipFrameChanged() {}
+    void resizeDidEnd() {}
 
 private:
     friend struct FileTableView;
@@ -35,8 +342,93 @@ private:
     void replaceColumns(const QList<Column> &columns);
     /// Keeps a section that a drag or a resize made too narrow at its column's minimum.
     void keepMinimumWidth(int section, int oldSize, int newSize);
+    /// Puts the Name painter on the Name column's section.
+    void placeNameDelegate();
+    void hidePill();
+    /// The URLs of the item rows the table has selected.
+    QSet<QUrl> tableSelectionURLs() const;
+    /// Queues one refreshVisibleNameCells() for the next turn, however many changes come.
+    void scheduleNameCellsRefresh();
+
+    BrowserState *pane() const;
+    /// The first row showing `url`. Linear, comparing names before URLs.
+    std::optional<int> firstRowOf(const QUrl &url) const;
+    /// Sets both drag masks for the listed folder.
+    void setDragMasks(const std::optional<QUrl> &listed);
+    /// Sets the item rows' height from the size, and the header rows' after it; true when it
+    /// changed.
+    bool applyRowHeight();
+
+    // The fields of the coordinator, with their initial values.
+    IconSize m_sizes;
+    FileTableView m_parent;
+    DisplayedListing m_items;
+    QList<Row> m_rows;
+    QList<FileTableNameCell::Outline> m_outline;
+    bool m_hasTree = false;
+    OutlineIndex m_outlineIndex;
+    std::optional<int> m_selectedRow;
+    QList<int> m_depths;
+    bool m_isNested = false;
+
+public:
+    // Bookkeeping of the update cycle and of later work, with their initial values.
+    QSet<QUrl> lastSelection;
+    int lastOutline = -1;
+    bool lastGroupByKind = false;
+    bool lastShowCounts = true;
+    QSet<GroupKind> lastCollapsed;
+    std::optional<RenderKey> lastRenderKey;
+    std::optional<QUrl> lastURL;
+    std::optional<QUrl> pendingScrollRestore;
+    int widthsArrival = -1;
+    bool showsFolderWidths = false;
+    bool sizedByHand = false;
+    bool narrowedForNames = false;
+    QSet<QUrl> measuredFolders;
+    std::optional<QUrl> lastRenamingURL;
+    std::optional<QUrl> keyboardURL;
+    bool applyingSortDescriptors = false;
+    std::optional<int> builtPillKey;
+    std::optional<QPointF> lastScrollOrigin;
+    int capsuleFolder = -1;
+    bool capsuleShown = false;
+    bool needsFitAfterResize = false;
+    double lastFitWidth = 0;
+    double tileOvershoot = 0;
+
+    bool suppressSelectionCallbacks() const { return m_suppressSelectionCallbacks; }
+
+private:
+    QPointer<QTableView> m_tableView;
+    bool m_suppressSelectionCallbacks = false;
+    /// The pane selection the table is known to show; none once anything else may have
+    /// changed the table's selection (the person, a reset, new columns).
+    std::optional<QSet<QUrl>> m_shownSelection;
 
     QList<Column> m_columns;
+    // Where the rows come from: kind groups (materialized, with their headers), the displayed
+    // listing or the outline rows (read in place, one row per entry). The listings are kept
+    // while the rows are.
+    enum class RowSource { none, groups, listing, outline };
+    RowSource m_rowSource = RowSource::none;
+    int m_rowCount = 0;
+    DisplayedListing m_rowListing;
+    QList<OutlineRow> m_outlineRows;
+    QList<FileGroup> m_groups;
+    PermissionModes m_modes;
+    FileTableNameDelegate *m_nameDelegate = nullptr;
+    bool m_observingDecorations = false;
+    bool m_nameRefreshQueued = false;
+    int m_selectionSetsBuilt = 0;
+    int m_cellsReapplied = 0;
+    int m_rowRebuilds = 0;
+    int m_focusAfterRenameCalls = 0;
+    int m_rowHeightAnnouncements = 0;
+    QMenu *m_headerMenu = nullptr;
+    Qt::DropActions m_localDragMask = Qt::CopyAction | Qt::LinkAction | Qt::MoveAction;
+    Qt::DropActions m_otherDragMask = Qt::CopyAction | Qt::LinkAction | Qt::MoveAction;
+    bool m_focusObserverInstalled = false;
 };
 
 } // namespace wf

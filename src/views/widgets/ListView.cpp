@@ -1,14 +1,248 @@
 #include "views/widgets/ListView.h"
 
+#include "app/AppState.h"
 #include "browser/BrowserState.h"
+#include "browser/VirtualLocations.h"
+#include "model/mail/MailAttachmentsService.h"
+#include "operations/FileClipboard.h"
+#include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+#include "remote/RemoteUrl.h"
+#include "settings/ActionPillSetting.h"
+#include "sidebar/RecentsCache.h"
+#include "views/widgets/ContextMenuTableView.h"
+#include "views/widgets/FileTableViewCoordinator.h"
+#include "window/FileContextMenuModel.h"
+#include "window/FolderContextMenuModel.h"
+#include "window/SelectionActionPill.h"
+#include "window/widgets/BrowserHeader.h"
+#include "window/widgets/ContextMenuPanel.h"
+#include "window/widgets/EnvironmentValues.h"
+#include "window/widgets/FilterChipsBar.h"
+
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
+#include <QtGui/QCursor>
+#include <QtWidgets/QVBoxLayout>
+
+#include <QCoro/QCoroTask>
 
 namespace wf {
+
+namespace {
+
+/// Waits for the pane's drop; the pane is held weakly, and the answer is not needed here.
+QCoro::Task<> dropInto(QPointer<BrowserState> pane, QList<QUrl> urls, QUrl target, bool forceCopy)
+{
+    if (!pane)
+        co_return;
+    QCoro::Task<QSet<QUrl>> dropping = pane->dropItems(std::move(urls), std::move(target), forceCopy);
+    co_await std::move(dropping);
+}
+
+} // namespace
 
 ListView::ListView(BrowserState *state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("listView"));
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    m_header = new BrowserHeader(state, false, std::nullopt, this);
+    m_chips = new FilterChipsBar(state, std::nullopt, this);
+    stack->addWidget(m_header);
+    stack->addWidget(m_chips);
+
+    m_miniLayout = EnvironmentValues::miniLayout(this);
+    m_treeBeside = EnvironmentValues::treeBeside(this);
+    m_coordinator = std::make_unique<FileTableView::Coordinator>(tableValue());
+    m_table = m_coordinator->makeTable(this);
+    stack->addWidget(m_table, 1);
+    applyEnvironment();
+
+    if (state) {
+        // Every value the update reads; the update itself reads the pane.
+        const auto changes = {
+            &BrowserState::itemsChanged, &BrowserState::itemsRevisionChanged, &BrowserState::listedURLChanged,
+            &BrowserState::currentURLChanged, &BrowserState::selectionChanged, &BrowserState::revealTargetChanged,
+            &BrowserState::sortKeyChanged, &BrowserState::sortAscendingChanged, &BrowserState::secondarySortKeyChanged,
+            &BrowserState::secondarySortAscendingChanged, &BrowserState::searchIsRankedChanged,
+            &BrowserState::keepFoldersOnTopChanged, &BrowserState::folderSizesRevisionChanged,
+            &BrowserState::renamingURLChanged, &BrowserState::renamingFreshlyCreatedChanged,
+            &BrowserState::refreshTokenChanged, &BrowserState::isSearchingChanged, &BrowserState::searchQueryChanged,
+            &BrowserState::groupByKindChanged, &BrowserState::showGroupCountsChanged,
+            &BrowserState::collapsedGroupsChanged, &BrowserState::outlineRevisionChanged,
+            &BrowserState::expandedFoldersChanged, &BrowserState::outlineChildrenChanged,
+            &BrowserState::viewModeChanged, &BrowserState::kindFilterChanged, &BrowserState::mailFilterChanged,
+        };
+        for (const auto change : changes)
+            connect(state, change, this, &ListView::scheduleUpdate);
+    }
+    connect(&platform::DefaultsStore::shared(), &platform::DefaultsStore::valueChanged, this, [this](const QString &key) {
+        if (key == QLatin1String(kIconScaleKey))
+            scheduleUpdate();
+    });
+    connect(&FileClipboard::shared(), &FileClipboard::changed, this, &ListView::scheduleUpdate);
+    updateNow();
+}
+
+ListView::~ListView()
+{
+    // Going away (another mode, another page, a closed pane): the position is kept for the
+    // way back, while the pane is still there to keep it.
+    if (m_coordinator && m_state)
+        m_coordinator->dismantle();
+    delete m_table;
+}
+
+BrowserHeader *ListView::header() const
+{
+    return m_header;
+}
+
+FilterChipsBar *ListView::chipsBar() const
+{
+    return m_chips;
+}
+
+const QString &ListView::downloadsPath()
+{
+    static const QString path = [] {
+        const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        return downloads.isEmpty() ? QString() : platform::canonicalPath(downloads);
+    }();
+    return path;
+}
+
+FileTableView::TableLayout ListView::tableLayout(const QUrl &currentURL, bool isSearching)
+{
+    using Layout = FileTableView::TableLayout;
+    if (isSearching)
+        return Layout::search;
+    const QString path = standardizedPath(currentURL);
+    if (path == standardizedPath(RecentsCache::pageURL()))
+        return Layout::recents;
+    const QString tags = QLatin1String(kTagsPagePath);
+    if (currentURL.isLocalFile() && (path == tags || path.startsWith(tags + QLatin1Char('/'))))
+        return Layout::tags;
+    if (currentURL.isLocalFile() && path == QLatin1String(MailAttachmentsService::kPagePath))
+        return Layout::mail;
+    if (!downloadsPath().isEmpty() && path == downloadsPath())
+        return Layout::downloads;
+    if (isInAppRemote(currentURL))
+        return currentURL.scheme() == QLatin1String("wrenfold-device") ? Layout::standard : Layout::server;
+    return Layout::standard;
+}
+
+FileTableView ListView::tableValue() const
+{
+    FileTableView view;
+    view.state = m_state.data();
+    view.layout = m_state ? tableLayout(m_state->currentURL(), m_state->isSearching()) : FileTableView::TableLayout::standard;
+    if (m_treeBeside)
+        view.hiddenColumns = {FileTableView::Column::kind};
+    view.clipboard = &FileClipboard::shared();
+    const QPointer<ListView> self(const_cast<ListView *>(this));
+    view.onActivate = [self](const FileItem &item) {
+        if (self)
+            self->activate(item);
+    };
+    view.onDrop = [self](const QUrl &target, const QList<QUrl> &urls, FileDropOperation operation) {
+        if (self)
+            self->drop(target, urls, operation);
+    };
+    view.buildContextMenu = [self](const FileItem &item) { return self ? self->buildContextMenu(item) : nullptr; };
+    view.buildBackgroundMenu = [self] {
+        if (self)
+            self->buildBackgroundMenu();
+    };
+    view.buildPillActions = [self]() -> std::optional<QList<SelectionPillAction>> {
+        return self ? self->buildPillActions() : std::nullopt;
+    };
+    view.iconScale = platform::DefaultsStore::shared().doubleValue(QLatin1String(kIconScaleKey)).value_or(IconSize::kDefaultScale);
+    return view;
+}
+
+void ListView::scheduleUpdate()
+{
+    if (std::exchange(m_updateQueued, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (m_updateQueued)
+            updateNow();
+    });
+}
+
+void ListView::updateNow()
+{
+    m_updateQueued = false;
+    if (m_coordinator)
+        m_coordinator->update(tableValue());
+}
+
+bool ListView::event(QEvent *event)
+{
+    if (event->type() == EnvironmentChangeEvent::eventType()) {
+        m_miniLayout = EnvironmentValues::miniLayout(this);
+        m_treeBeside = EnvironmentValues::treeBeside(this);
+        applyEnvironment();
+        scheduleUpdate();
+    }
+    return QWidget::event(event);
+}
+
+void ListView::applyEnvironment()
+{
+    const bool bars = !m_miniLayout && !m_treeBeside;
+    if (m_header)
+        m_header->setVisible(bars);
+    if (m_chips)
+        m_chips->setVisible(bars);
+}
+
+AppState *ListView::app() const
+{
+    return m_state ? qobject_cast<AppState *>(m_state->host()) : nullptr;
+}
+
+void ListView::activate(const FileItem &item)
+{
+    if (m_state)
+        m_state->open(item);
+}
+
+QMenu *ListView::buildContextMenu(const FileItem &item)
+{
+    if (!m_state)
+        return nullptr;
+    if (!m_state->selection().contains(item.url))
+        m_state->setSelection({item.url});
+    ContextMenuPanel::shared().show(FileContextMenuModel(item, m_state, app()), QCursor::pos());
+    return nullptr;
+}
+
+void ListView::buildBackgroundMenu()
+{
+    if (!m_state)
+        return;
+    FolderContextMenuModel menu{m_state, app(), [] { ContextMenuPanel::shared().dismiss(); }};
+    ContextMenuPanel::shared().show(menu, QCursor::pos());
+}
+
+std::optional<QList<SelectionPillAction>> ListView::buildPillActions() const
+{
+    if (!actionPillEnabled())
+        return std::nullopt;
+    if (const QWidget *panel = ContextMenuPanel::shared().panel(); panel && panel->isVisible())
+        return std::nullopt;
+    return SelectionActionPill::buildActions(m_state, app());
+}
+
+void ListView::drop(const QUrl &target, const QList<QUrl> &urls, FileDropOperation operation)
+{
+    dropInto(m_state, urls, target, operation == FileDropOperation::copy);
 }
 
 } // namespace wf

@@ -1,0 +1,535 @@
+// The list's rows, its selection both ways, reveal, the per-row answers of the data source and
+// the decoration refreshes, on real folders listed by a real pane.
+
+#include "ListTableSupport.h"
+
+#include "archives/ArchiveJobTracker.h"
+#include "devices/DeviceImportIndex.h"
+#include "model/cloud/ICloudStatusService.h"
+#include "model/locations/FolderOpenTracker.h"
+#include "sidebar/PinnedItemsService.h"
+#include "terminal/GitStatusService.h"
+#include "views/FileTableTextCell.h"
+#include "views/widgets/FileTableGroupHeader.h"
+#include "views/widgets/FileTableNameDelegate.h"
+
+#include <QtCore/QMimeData>
+#include <QtGui/QClipboard>
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollBar>
+
+using namespace wf;
+using namespace wf::test;
+using Coordinator = FileTableView::Coordinator;
+using Column = FileTableView::Column;
+
+namespace {
+
+/// How many entries `ls -A` lists in `folder`.
+int lsCount(const QString &folder)
+{
+    const ProcessResult ls = run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("ls -A \"$0\" | wc -l"), folder});
+    return ls.out.trimmed().toInt();
+}
+
+/// How many entries `find` sees directly in `folder` matching a -name pattern or a type.
+int findCount(const QString &folder, const QStringList &test)
+{
+    const ProcessResult found = run(QStringLiteral("find"), QStringList{folder, QStringLiteral("-mindepth"), QStringLiteral("1"),
+                                                                         QStringLiteral("-maxdepth"), QStringLiteral("1")}
+                                                                + test);
+    return int(found.out.count('\n'));
+}
+
+/// The rows as text: "[Kind n]" for a header (with "+" when collapsed), the name for an item.
+QStringList rowTexts(const Coordinator &coordinator)
+{
+    QStringList texts;
+    for (int at = 0; at < coordinator.rowCount(); ++at) {
+        const Coordinator::Row row = coordinator.row(at);
+        if (row.isHeader())
+            texts << QStringLiteral("[%1 %2%3]").arg(title(row.group)).arg(row.count).arg(row.collapsed ? "+" : "");
+        else
+            texts << row.item->name;
+    }
+    return texts;
+}
+
+bool anyLit(const QList<FileTableNameCell::Outline> &outline)
+{
+    for (const FileTableNameCell::Outline &entry : outline) {
+        for (const NameCellGuide &guide : entry.guides) {
+            if (guide.litAbove || guide.litBelow || guide.litStub)
+                return true;
+        }
+    }
+    return false;
+}
+
+class ListRows : public ListTest
+{
+protected:
+    TempTree tree;
+};
+
+} // namespace
+
+// ---- Rows of real folders -----------------------------------------------------------------------
+
+TEST_F(ListRows, AThousandFilesGiveOneRowEachAndEveryGroupCountsItsKinds)
+{
+    const QStringList extensions{"jpg", "png", "txt", "mp3", "zip", "pdf", "cpp", "bin"};
+    for (int at = 0; at < 1000; ++at)
+        tree.file(QStringLiteral("f/file%1.%2").arg(at, 4, 10, QLatin1Char('0')).arg(extensions[at % extensions.size()]));
+    for (int at = 0; at < 12; ++at)
+        tree.dir(QStringLiteral("f/folder%1").arg(at));
+    tree.file(QStringLiteral("f/.hidden.txt"));
+
+    ListTable list(tree("f"));
+    EXPECT_EQ(list.coordinator->rowCount(), lsCount(tree("f")) - 1) << "hidden files are not listed by default";
+    EXPECT_EQ(list.table.model()->rowCount(), list.coordinator->rowCount());
+
+    list.pane->setGroupByKind(true);
+    list.reload();
+    const struct {
+        GroupKind kind;
+        QStringList find;
+    } groups[] = {
+        {GroupKind::folder, {"-type", "d"}},
+        {GroupKind::image, {"(", "-name", "*.jpg", "-o", "-name", "*.png", ")"}},
+        {GroupKind::audio, {"-name", "*.mp3"}},
+        {GroupKind::archive, {"-name", "*.zip"}},
+        {GroupKind::pdf, {"-name", "*.pdf"}},
+        {GroupKind::code, {"-name", "*.cpp"}},
+    };
+    QHash<GroupKind, int> counts;
+    int items = 0;
+    for (int at = 0; at < list.coordinator->rowCount(); ++at) {
+        const Coordinator::Row row = list.coordinator->row(at);
+        if (row.isHeader())
+            counts.insert(row.group, row.count);
+        else
+            ++items;
+    }
+    for (const auto &group : groups)
+        EXPECT_EQ(counts.value(group.kind), findCount(tree("f"), group.find)) << rawValue(group.kind);
+    EXPECT_EQ(items, 1012);
+    EXPECT_EQ(list.coordinator->rowCount(), 1012 + counts.size());
+}
+
+TEST_F(ListRows, GroupsOutlinesAndTheLitPathFollowThePane)
+{
+    tree.file("r/a.png");
+    tree.file("r/b.png");
+    tree.file("r/c.txt");
+    tree.dir("r/d");
+    tree.file("r/d/inner1.txt");
+    tree.file("r/d/inner2.txt");
+    ListTable list(tree("r"));
+    Coordinator &c = *list.coordinator;
+
+    // A flat folder that allows unfolding: an outline without nesting.
+    EXPECT_TRUE(c.hasTree());
+    EXPECT_FALSE(c.isNested());
+    EXPECT_EQ(c.depths(), (QList<int>{0, 0, 0, 0}));
+
+    // Unfolded: the children come one level deeper and the rows nest.
+    FileItem folder = *c.itemAt(list.rowOf("d"));
+    list.pane->unfold(folder, false);
+    ASSERT_TRUE(waitUntil([&] { return list.pane->outlineLoads().isEmpty(); }));
+    list.reload();
+    EXPECT_TRUE(c.isNested());
+    EXPECT_EQ(rowTexts(c), (QStringList{"a.png", "b.png", "c.txt", "d", "inner1.txt", "inner2.txt"}));
+    EXPECT_EQ(c.depths(), (QList<int>{0, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(c.outlineIndex().parent, (QList<int>{-1, -1, -1, -1, 3, 3}));
+    ASSERT_EQ(c.outline().size(), 6);
+    EXPECT_EQ(c.outline()[3].isExpanded, std::optional(true));
+
+    // Two selected: no row is the selected one and nothing is lit.
+    list.paint();
+    list.pane->setSelection({list.url("inner1.txt"), list.url("a.png")});
+    c.restoreTableSelection();
+    c.trackSelectedRow();
+    EXPECT_EQ(c.selectedRow(), std::nullopt);
+    EXPECT_FALSE(anyLit(c.outline()));
+
+    // One selected: its path lights up and the visible Name records are re-applied, once each.
+    const int before = c.cellsReapplied();
+    list.pane->setSelection({list.url("inner2.txt")});
+    c.restoreTableSelection();
+    c.trackSelectedRow();
+    EXPECT_EQ(c.selectedRow(), std::optional(5));
+    EXPECT_TRUE(anyLit(c.outline()));
+    EXPECT_EQ(c.cellsReapplied() - before, 6);
+    // The same row again changes nothing.
+    c.trackSelectedRow();
+    EXPECT_EQ(c.cellsReapplied() - before, 6);
+
+    // Grouped: headers with counts; a collapsed group keeps its header and its count.
+    list.pane->setGroupByKind(true);
+    list.pane->setCollapsedGroups({GroupKind::image});
+    list.reload();
+    EXPECT_FALSE(c.hasTree());
+    EXPECT_TRUE(c.outline().isEmpty());
+    EXPECT_EQ(rowTexts(c), (QStringList{"[Folders 1]", "d", "[Images 2+]", "[Documents 1]", "c.txt"}));
+    EXPECT_EQ(list.table.rowSpan(0, 0), 1);
+    EXPECT_EQ(list.table.columnSpan(2, 0), c.columnCount());
+    EXPECT_EQ(list.table.rowHeight(2), Coordinator::headerRowHeight(c.sizes()) + Coordinator::kRowSpacing);
+    EXPECT_EQ(list.table.rowHeight(1), Coordinator::itemRowHeight(c.sizes()) + Coordinator::kRowSpacing);
+    EXPECT_FALSE(c.flags(c.index(2, 0)).testFlag(Qt::ItemIsSelectable));
+    EXPECT_TRUE(c.flags(c.index(1, 0)).testFlag(Qt::ItemIsSelectable));
+}
+
+TEST_F(ListRows, VisibleRowsOnlyAreReappliedWhenTheLitPathMoves)
+{
+    tree.dir("r/d");
+    for (int at = 0; at < 200; ++at)
+        tree.file(QStringLiteral("r/d/f%1.txt").arg(at, 3, 10, QLatin1Char('0')));
+    ListTable list(tree("r"));
+    list.pane->unfold(*list.coordinator->itemAt(0), false);
+    ASSERT_TRUE(waitUntil([&] { return list.pane->outlineLoads().isEmpty(); }));
+    list.reload();
+    ASSERT_EQ(list.coordinator->rowCount(), 201);
+    list.paint();
+    const auto shown = list.coordinator->visibleRows();
+    ASSERT_TRUE(shown);
+    const int visible = shown->second - shown->first + 1;
+    ASSERT_LT(visible, 100);
+
+    const int before = list.coordinator->cellsReapplied();
+    list.pane->setSelection({list.url("f005.txt")});
+    list.coordinator->trackSelectedRow();
+    EXPECT_EQ(list.coordinator->cellsReapplied() - before, visible);
+    EXPECT_LE(list.coordinator->nameDelegate()->cellCount(), visible + 1) << "only painted rows have records";
+}
+
+// ---- Selection both ways ------------------------------------------------------------------------
+
+TEST_F(ListRows, SelectionTravelsBothWaysWithoutEchoes)
+{
+    for (const char *name : {"a.png", "b.png", "c.txt", "d.txt"})
+        tree.file(QStringLiteral("s/") + QLatin1String(name));
+    ListTable list(tree("s"));
+    Coordinator &c = *list.coordinator;
+    QSignalSpy written(list.pane.get(), &BrowserState::selectionChanged);
+
+    // The pane selects: the table follows, nothing comes back.
+    list.pane->setSelection({list.url("a.png"), list.url("c.txt")});
+    written.clear();
+    c.restoreTableSelection();
+    QList<int> rows;
+    for (const QModelIndex &index : list.table.selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (QList<int>{list.rowOf("a.png"), list.rowOf("c.txt")}));
+    EXPECT_EQ(written.count(), 0);
+
+    // Already shown: the early return builds no index set.
+    const int built = c.selectionSetsBuilt();
+    c.restoreTableSelection();
+    EXPECT_EQ(c.selectionSetsBuilt(), built);
+
+    // Grouped, the table selects a header with two items: only the items reach the pane.
+    list.pane->setGroupByKind(true);
+    list.reload();
+    ASSERT_TRUE(c.isGroupRow(0));
+    list.table.selectionModel()->select(QItemSelection(c.index(0, 0), c.index(2, c.columnCount() - 1)),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QSet<QUrl> items{c.itemAt(1)->url, c.itemAt(2)->url};
+    EXPECT_EQ(list.pane->selection(), items);
+    const int writes = int(written.count());
+    EXPECT_GE(writes, 1);
+
+    // The same selection again writes nothing.
+    c.tableViewSelectionDidChange();
+    EXPECT_EQ(written.count(), writes);
+}
+
+// ---- Reveal -------------------------------------------------------------------------------------
+
+TEST_F(ListRows, ARevealWaitsForItsRowScrollsToItAndIsClearedOneTurnLater)
+{
+    for (int at = 0; at < 100; ++at)
+        tree.file(QStringLiteral("v/f%1.txt").arg(at, 3, 10, QLatin1Char('0')));
+    ListTable list(tree("v"));
+    QScrollBar *bar = list.table.verticalScrollBar();
+    const QUrl later = platform::fileUrl(tree("v/zz-late.txt"));
+
+    list.pane->setRevealTarget(later);
+    list.coordinator->revealTarget(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.pane->revealTarget(), std::optional(later)) << "not listed yet: kept";
+    EXPECT_EQ(bar->value(), 0);
+
+    // After a scroll restore the row arrives but the list stays where it was put.
+    tree.file("v/zz-late.txt");
+    list.pane->reload();
+    ASSERT_TRUE(waitUntil([&] { return list.pane->items().size() == 101; }));
+    list.pane->setRevealTarget(later);
+    list.reload();
+    list.coordinator->revealTarget(true);
+    EXPECT_EQ(bar->value(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.pane->revealTarget(), std::nullopt);
+
+    // A plain reveal scrolls the least amount: the last row ends at the bottom.
+    list.pane->setRevealTarget(later);
+    list.coordinator->revealTarget(false);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(list.pane->revealTarget(), std::optional(later)) << "cleared on the next turn, not before";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.pane->revealTarget(), std::nullopt);
+}
+
+// ---- Data source --------------------------------------------------------------------------------
+
+TEST_F(ListRows, RowHeightsAndCellMetricsFollowTheSize)
+{
+    const struct {
+        IconSize sizes;
+        int item, header;
+        double icon, nameFont, textFont;
+    } cases[] = {
+        {IconSize::small, 18, 34, 14, 11, 11},
+        {IconSize::medium, 20, 36, 18, 13, 13},
+        {IconSize::large, 30, 46, 26, 13, 13},
+    };
+    tree.file("h/a.png");
+    ListTable list(tree("h"));
+    list.pane->setGroupByKind(true);
+    for (const auto &c : cases) {
+        list.coordinator->setSizes(c.sizes);
+        list.reload();
+        SCOPED_TRACE(int(c.sizes.value));
+        EXPECT_EQ(list.coordinator->heightOfRow(0), c.header);
+        EXPECT_EQ(list.coordinator->heightOfRow(1), c.item);
+        EXPECT_EQ(list.coordinator->heightOfRow(7), c.item) << "an invalid row is an item row";
+        const FileTableNameCell::Configuration name = list.coordinator->nameConfiguration(1);
+        EXPECT_EQ(name.iconSize, c.icon);
+        EXPECT_EQ(name.fontSize, c.nameFont);
+        FileTableTextCell text;
+        list.coordinator->configureTextCell(text, 1, Column::kind);
+        EXPECT_EQ(text.font.pixelSize(), int(c.textFont));
+    }
+}
+
+TEST_F(ListRows, AHeaderCellGoesInTheFirstColumnOnly)
+{
+    tree.file("g/a.png");
+    tree.file("g/b.png");
+    ListTable list(tree("g"));
+    list.pane->setGroupByKind(true);
+    list.reload();
+    Coordinator &c = *list.coordinator;
+    ASSERT_GT(c.columnCount(), 1);
+
+    std::unique_ptr<FileTableGroupHeader> first(c.makeHeaderCell(0, 0));
+    std::unique_ptr<FileTableGroupHeader> none(c.makeHeaderCell(0, std::nullopt));
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(none) << "asked without a column (a group row) it is the header";
+    EXPECT_EQ(c.makeHeaderCell(0, 1), nullptr);
+    EXPECT_EQ(c.makeHeaderCell(1, 0), nullptr) << "an item row has no header";
+    EXPECT_EQ(first->titleLabel->text(), title(GroupKind::image));
+    EXPECT_EQ(first->countLabel->text(), QStringLiteral("2"));
+    EXPECT_FALSE(first->countLabel->isHidden());
+    EXPECT_EQ(first->chevron->property("symbolName").toString(), QStringLiteral("chevron.down"));
+    EXPECT_TRUE(qobject_cast<FileTableGroupHeader *>(list.table.indexWidget(c.index(0, 0))));
+
+    // Its toggle folds the group through the pane.
+    first->toggle();
+    EXPECT_EQ(list.pane->collapsedGroups(), QSet<GroupKind>{GroupKind::image});
+    list.pane->setShowGroupCounts(false);
+    list.reload();
+    std::unique_ptr<FileTableGroupHeader> folded(c.makeHeaderCell(0, 0));
+    EXPECT_EQ(folded->chevron->property("symbolName").toString(), QStringLiteral("chevron.right"));
+    EXPECT_TRUE(folded->countLabel->text().isEmpty());
+    EXPECT_TRUE(folded->countLabel->isHidden());
+    EXPECT_EQ(c.typeSelectString(0), std::nullopt);
+}
+
+TEST_F(ListRows, CutItemsAndUndownloadedAttachmentsAreDimmedInEveryColumn)
+{
+    tree.file("c/cut.txt");
+    tree.file("c/kept.txt");
+    ListTable list(tree("c"));
+    Coordinator &c = *list.coordinator;
+    const int cut = list.rowOf("cut.txt");
+    const int kept = list.rowOf("kept.txt");
+    FileClipboard &clipboard = FileClipboard::shared();
+
+    const auto dimmedEverywhere = [&](int row) {
+        FileTableTextCell text;
+        c.configureTextCell(text, row, Column::size);
+        const bool textDimmed = text.alpha < 1;
+        EXPECT_EQ(c.nameConfiguration(row).dimmed, textDimmed);
+        return textDimmed;
+    };
+
+    clipboard.write({list.url("cut.txt")}, FileClipboard::Mode::cut);
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasUrls());
+    EXPECT_TRUE(dimmedEverywhere(cut));
+    EXPECT_FALSE(dimmedEverywhere(kept));
+
+    // Another writer takes the clipboard: the cut is stale.
+    QGuiApplication::clipboard()->setText(QStringLiteral("someone else"));
+    EXPECT_EQ(clipboard.currentMode(), std::nullopt);
+    EXPECT_FALSE(dimmedEverywhere(cut));
+
+    clipboard.write({list.url("cut.txt")}, FileClipboard::Mode::copy);
+    EXPECT_FALSE(dimmedEverywhere(cut)) << "a copy dims nothing";
+
+    // Mail attachments: dimmed until downloaded; the "from" tooltip is the sender's.
+    FileItem waiting = FileItem::placeholderFor(platform::fileUrl(tree("c/waiting.pdf")));
+    MailAttachmentInfo info;
+    info.senderAddress = QStringLiteral("ann@example.org");
+    info.isDownloaded = false;
+    waiting.mail = info;
+    FileItem here = FileItem::placeholderFor(platform::fileUrl(tree("c/here.pdf")));
+    info.isDownloaded = true;
+    here.mail = info;
+    list.pane->setItems({waiting, here});
+    list.reload();
+    EXPECT_TRUE(dimmedEverywhere(list.rowOf("waiting.pdf")));
+    EXPECT_FALSE(dimmedEverywhere(list.rowOf("here.pdf")));
+
+    FileTableTextCell reused;
+    c.configureTextCell(reused, 0, Column::from);
+    EXPECT_EQ(reused.toolTip, QStringLiteral("ann@example.org"));
+    c.configureTextCell(reused, 0, Column::kind);
+    EXPECT_TRUE(reused.toolTip.isEmpty()) << "a reused cell drops the tooltip of its last column";
+}
+
+TEST_F(ListRows, ADoubleClickEndsThePendingSlowClickAndOpensItemRowsOnly)
+{
+    tree.file("d/a.png");
+    tree.file("d/b.txt");
+    ListTable list(tree("d"));
+    Coordinator &c = *list.coordinator;
+    list.pane->setGroupByKind(true);
+    list.reload();
+
+    const struct {
+        const char *name;
+        int row;
+        QList<QUrl> opened;
+    } cases[] = {
+        {"an item row", 1, {c.itemAt(1)->url}},
+        {"a header row", 0, {}},
+        {"empty space", -1, {}},
+    };
+    for (const auto &k : cases) {
+        list.activated.clear();
+        c.slowClick.last = SlowClickRename::Click{c.itemAt(1)->url, 1.0};
+        c.tableDidDoubleClick(k.row);
+        EXPECT_EQ(c.slowClick.last, std::nullopt) << k.name;
+        EXPECT_EQ(list.activated, k.opened) << k.name;
+    }
+}
+
+TEST_F(ListRows, TypeToSelectSearchesNamesOnly)
+{
+    for (const char *name : {"alpha.txt", "beta.txt", "gamma.txt"})
+        tree.file(QStringLiteral("t/") + QLatin1String(name));
+    ListTable list(tree("t"));
+    Coordinator &c = *list.coordinator;
+    const int kindSection = c.sectionOf(Column::kind);
+    ASSERT_GE(kindSection, 0);
+    // Typed with the focus in another column: the names are searched all the same.
+    list.table.setCurrentIndex(c.index(0, kindSection));
+    list.table.keyboardSearch(QStringLiteral("gam"));
+    EXPECT_EQ(list.table.currentIndex().row(), list.rowOf("gamma.txt"));
+    EXPECT_EQ(c.typeSelectString(list.rowOf("beta.txt")), std::optional(QStringLiteral("beta.txt")));
+}
+
+TEST_F(ListRows, ThePillKeepsBesideItsAnchorAndInsideTheVisibleArea)
+{
+    const QRectF bounds(0, 0, 400, 300);
+    const QSizeF size(120, 30);
+    const struct {
+        const char *name;
+        QPointF anchor;
+        QRectF bounds;
+        QRectF frame;
+    } cases[] = {
+        {"beside the anchor", {24, 100}, bounds, {84, 85, 120, 30}},
+        {"kept 12 from the right edge", {380, 100}, bounds, {268, 85, 120, 30}},
+        {"kept 8 from the left edge", {-200, 100}, bounds, {8, 85, 120, 30}},
+        {"kept inside at the bottom", {24, 295}, bounds, {84, 270, 120, 30}},
+        {"kept inside at the top", {24, 2}, bounds, {84, 0, 120, 30}},
+        {"the left limit wins when both cross", {24, 100}, QRectF(0, 0, 100, 300), {8, 85, 120, 30}},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(Coordinator::pillFrame(k.anchor, size, k.bounds), k.frame) << k.name;
+}
+
+TEST_F(ListRows, ThePillAnchorsOnTheFirstSelectedRowOrTheVisibleCentre)
+{
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        tree.file(QStringLiteral("p/") + QLatin1String(name));
+    ListTable list(tree("p"));
+    Coordinator &c = *list.coordinator;
+    const QRect viewport = list.table.viewport()->rect();
+
+    EXPECT_EQ(c.pillAnchorPoint(&list.table), QRectF(viewport).center()) << "nothing selected";
+    list.pane->setSelection({list.url("c.txt"), list.url("b.txt")});
+    const int row = list.rowOf("b.txt");
+    const double middle = list.table.rowViewportPosition(row) + list.table.rowHeight(row) / 2.0;
+    EXPECT_EQ(c.pillAnchorPoint(&list.table), QPointF(24, middle));
+
+    // The pointer far away and no hover point: beside the first selected row.
+    QCursor::setPos(list.table.viewport()->mapToGlobal(QPoint(-5000, -5000)));
+    QWidget pill(&list.table);
+    pill.hide();
+    c.pillSize = QSizeF(100, 20);
+    c.placeFloatingPill(&pill, &list.table, &list.table);
+    const QPoint origin = list.table.viewport()->mapTo(&list.table, QPoint(0, 0));
+    EXPECT_FALSE(pill.isHidden());
+    EXPECT_EQ(pill.geometry(), QRect(origin.x() + 84, origin.y() + int(middle) - 10, 100, 20));
+
+    // A remembered hover point is used instead.
+    c.lastMousePoint = QPointF(10, 10);
+    c.placeFloatingPill(&pill, &list.table, &list.table);
+    EXPECT_EQ(pill.geometry().topLeft(), QPoint(origin.x() + 70, origin.y() + 0));
+}
+
+// ---- Decorations ---------------------------------------------------------------------------------
+
+TEST_F(ListRows, EachDecorationServiceReappliesTheVisibleNameCellsOncePerTurn)
+{
+    for (int at = 0; at < 60; ++at)
+        tree.file(QStringLiteral("x/f%1.txt").arg(at, 2, 10, QLatin1Char('0')));
+    ListTable list(tree("x"));
+    Coordinator &c = *list.coordinator;
+    c.observeDecorationServices();
+    c.observeDecorationServices(); // connects once
+    list.paint();
+    const auto shown = c.visibleRows();
+    ASSERT_TRUE(shown);
+    const int visible = shown->second - shown->first + 1;
+    ASSERT_LT(visible, 60);
+
+    const struct {
+        const char *name;
+        std::function<void()> bump;
+    } services[] = {
+        {"folders being opened", [] { Q_EMIT FolderOpenTracker::shared().visibleChanged(); }},
+        {"cloud state", [] { Q_EMIT ICloudStatusService::shared().versionChanged(); }},
+        {"archive jobs", [] { Q_EMIT ArchiveJobTracker::shared().activeChanged(); }},
+        {"git status", [] { Q_EMIT GitStatusService::shared().versionChanged(); }},
+        {"pins", [] { PinnedItemsService::shared().setFileItemsSourceForTesting({}); }},
+        {"device imports", [] { Q_EMIT DeviceImportIndex::shared().importedChanged(); }},
+    };
+    for (const auto &service : services) {
+        for (int round = 0; round < 2; ++round) {
+            const int before = c.cellsReapplied();
+            service.bump();
+            service.bump();
+            EXPECT_EQ(c.cellsReapplied(), before) << service.name << ": not before the next turn";
+            QCoreApplication::processEvents();
+            EXPECT_EQ(c.cellsReapplied() - before, visible) << service.name << ", round " << round;
+        }
+    }
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// A pane listing a real folder and the list table over it, as the list view builds them, for the
+// tests of the list's rows, selection and update cycle.
+
+#include "browser/BrowserState.h"
+#include "operations/FileClipboard.h"
+#include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+#include "support/TestSupport.h"
+#include "views/widgets/ContextMenuTableView.h"
+#include "views/widgets/FileTableViewCoordinator.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtTest/QAbstractItemModelTester>
+#include <QtWidgets/QHeaderView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace wf::test {
+
+/// Settings of the test's own.
+class ListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { platform::DefaultsStore::setShared(&defaults); }
+    void TearDown() override
+    {
+        drainPools();
+        QCoreApplication::processEvents();
+        platform::DefaultsStore::setShared(nullptr);
+    }
+
+    /// Loads `pane` and waits for the listing of its location.
+    static bool loadAndWait(BrowserState &pane)
+    {
+        pane.load();
+        return waitUntil([&] { return !pane.isLoading() && pane.listedURL() == pane.currentURL(); }, 20000);
+    }
+
+    platform::MemoryDefaultsStore defaults;
+};
+
+/// A pane in list mode at `folder`, its coordinator and a shown table, watched by the model
+/// tester throughout.
+struct ListTable {
+    explicit ListTable(const QString &folder, bool load = true)
+        : pane(std::make_unique<BrowserState>(platform::fileUrl(folder)))
+    {
+        pane->setViewMode(ViewMode::list);
+        if (load) {
+            pane->load();
+            EXPECT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->listedURL() == pane->currentURL(); }, 20000));
+        }
+        view.state = pane.get();
+        view.clipboard = &FileClipboard::shared();
+        view.onActivate = [this](const FileItem &item) { activated << item.url; };
+        coordinator = std::make_unique<FileTableView::Coordinator>(view);
+        tester = std::make_unique<QAbstractItemModelTester>(coordinator.get(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
+        table.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        table.setSelectionBehavior(QAbstractItemView::SelectRows);
+        table.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        table.setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table.verticalHeader()->hide();
+        table.setModel(coordinator.get());
+        view.applyColumns(&table);
+        coordinator->setTableView(&table);
+        table.resize(700, 300);
+        table.move(400, 400); // the screen's corner, where a pointer may rest, lies outside
+        table.show();
+        QCoreApplication::processEvents();
+    }
+
+    /// Rebuilds the rows from the pane as a model reset.
+    void reload() { coordinator->reloadRows(); }
+
+    int rowOf(const QString &name) const
+    {
+        for (int row = 0; row < coordinator->rowCount(); ++row) {
+            if (const FileItem *item = coordinator->itemAt(row); item && item->name == name)
+                return row;
+        }
+        return -1;
+    }
+    QUrl url(const QString &name) const
+    {
+        const int row = rowOf(name);
+        return row >= 0 ? coordinator->itemAt(row)->url : QUrl();
+    }
+    /// Paints the table once, so that the visible rows have their Name records.
+    void paint() { (void)table.grab(); }
+
+    std::unique_ptr<BrowserState> pane;
+    FileTableView view;
+    std::unique_ptr<FileTableView::Coordinator> coordinator;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    ContextMenuTableView table;
+    QList<QUrl> activated;
+};
+
+} // namespace wf::test

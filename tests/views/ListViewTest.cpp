@@ -1,0 +1,545 @@
+// The list mode view on real folders: its table's construction, the four paths of the update
+// cycle, the layout by location, drag masks, row heights, scroll memory across folders, the
+// header menu, rename endings, context menus and the pill setting.
+
+#include "ListTableSupport.h"
+
+#include "settings/ActionPillSetting.h"
+#include "ui/AppTheme.h"
+#include "ui/ThemeService.h"
+#include "views/widgets/ListView.h"
+#include "window/widgets/BrowserHeader.h"
+#include "window/widgets/ContextMenuPanel.h"
+#include "window/widgets/EnvironmentValues.h"
+#include "window/widgets/FilterChipsBar.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QCursor>
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
+
+#include <cmath>
+#include <limits>
+
+using namespace wf;
+using namespace wf::test;
+using Coordinator = FileTableView::Coordinator;
+using Column = FileTableView::Column;
+using Layout = FileTableView::TableLayout;
+using Path = Coordinator::UpdatePath;
+
+namespace {
+
+/// A pane in list mode at a folder and its list view, shown.
+struct ListPane {
+    explicit ListPane(const QString &folder, bool load = true)
+        : pane(std::make_unique<BrowserState>(platform::fileUrl(folder)))
+    {
+        pane->setViewMode(ViewMode::list);
+        if (load)
+            loaded();
+        host.resize(700, 320);
+        host.move(400, 400);
+        view = new ListView(pane.get(), &host);
+        view->resize(700, 320);
+        host.show();
+        settle();
+        tester = std::make_unique<QAbstractItemModelTester>(coordinator(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+    ~ListPane() { delete view; }
+
+    bool loaded()
+    {
+        const int before = pane->itemsRevision();
+        pane->load();
+        return waitUntil([&] { return !pane->isLoading() && pane->listedURL() == pane->currentURL(); }, 20000)
+               && (before >= 0);
+    }
+    /// Lets queued updates run.
+    void settle()
+    {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    }
+    Coordinator *coordinator() const { return view->coordinator(); }
+    QStringList rowNames() const
+    {
+        QStringList names;
+        for (int at = 0; at < coordinator()->rowCount(); ++at) {
+            const Coordinator::Row row = coordinator()->row(at);
+            if (!row.isHeader())
+                names << row.item->name;
+        }
+        return names;
+    }
+
+    std::unique_ptr<BrowserState> pane;
+    QWidget host;
+    ListView *view = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+QStringList lsA(const QString &folder)
+{
+    const ProcessResult ls = run(QStringLiteral("ls"), {QStringLiteral("-A"), folder});
+    return QString::fromUtf8(ls.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+class ListViews : public ListTest
+{
+protected:
+    TempTree tree;
+};
+
+} // namespace
+
+// ---- Rows and construction ---------------------------------------------------------------------
+
+TEST_F(ListViews, APaneInListModeListsItsFolderInItsOrder)
+{
+    for (const char *name : {"b.txt", "a.png", "C.pdf", "d", "e.mp3"})
+        QString(QLatin1String(name)).contains(QLatin1Char('.')) ? (void)tree.file(QStringLiteral("l/") + QLatin1String(name))
+                                                                 : (void)tree.dir(QStringLiteral("l/") + QLatin1String(name));
+    ListPane list(tree("l"));
+    QStringList expected = lsA(tree("l"));
+    QStringList shown = list.rowNames();
+    QStringList sortedShown = shown;
+    sortedShown.sort();
+    expected.sort();
+    EXPECT_EQ(sortedShown, expected);
+    QStringList paneOrder;
+    for (const FileItem &item : list.pane->filteredItems())
+        paneOrder << item.name;
+    EXPECT_EQ(shown, paneOrder);
+
+    list.pane->setSortAscending(false);
+    list.settle();
+    std::reverse(paneOrder.begin(), paneOrder.end());
+    EXPECT_EQ(list.rowNames(), paneOrder) << "the table follows the pane's order";
+
+    // Activating a folder's row opens it.
+    const int folderRow = int(shown.indexOf(QStringLiteral("d")));
+    list.coordinator()->tableDidDoubleClick(int(list.rowNames().indexOf(QStringLiteral("d"))));
+    EXPECT_GE(folderRow, 0);
+    EXPECT_EQ(list.pane->currentURL(), platform::fileUrl(tree("l/d")));
+}
+
+TEST_F(ListViews, TheTableIsBuiltAsTheListWantsIt)
+{
+    tree.file("t/a.txt");
+    ListPane list(tree("t"));
+    ContextMenuTableView *table = list.view->table();
+    EXPECT_EQ(table->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(table->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_FALSE(table->horizontalHeader()->sectionsMovable());
+    EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+    EXPECT_FALSE(table->showGrid());
+    EXPECT_EQ(table->alternatingRowColors(), !ThemeService::shared().colors().has_value());
+    EXPECT_EQ(table->palette().color(QPalette::Base).alpha(), 0) << "a clear background";
+    EXPECT_EQ(table->verticalHeader()->defaultSectionSize(), 20 + Coordinator::kRowSpacing);
+    EXPECT_TRUE(list.coordinator()->mimeTypes().contains(QStringLiteral("text/uri-list")));
+
+    // An empty selection is allowed.
+    list.pane->setSelection({list.pane->items().constFirst().url});
+    list.settle();
+    list.pane->setSelection({});
+    list.settle();
+    EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+
+    // The header menu: five column toggles, a separator, the folder sizes.
+    QStringList entries;
+    for (QAction *action : list.coordinator()->headerMenu()->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->data().toString() + QLatin1Char('|') + action->objectName());
+    EXPECT_EQ(entries, (QStringList{"modified|", "dateAdded|", "lastOpened|", "size|", "kind|", "-", "|calculateFolderSizes"}));
+    EXPECT_EQ(list.coordinator()->headerMenu()->actions().last()->text(), QStringLiteral("Calculate Folder Sizes"));
+}
+
+// ---- The update cycle ----------------------------------------------------------------------------
+
+TEST_F(ListViews, EachUpdateTakesExactlyOneOfFourPaths)
+{
+    for (int at = 0; at < 30; ++at)
+        tree.file(QStringLiteral("u/f%1.%2").arg(at, 2, 10, QLatin1Char('0')).arg(at % 3 ? "txt" : "png"));
+    tree.dir("u/sub");
+    tree.file("u/sub/inner.txt");
+    // The coordinator and its table alone, so that only the test runs updates.
+    ListPane list(tree("u"));
+    FileTableView value = list.view->tableValue();
+    Coordinator c(value);
+    QWidget host;
+    host.resize(700, 320);
+    ContextMenuTableView *table = c.makeTable(&host);
+    table->resize(700, 320);
+    host.show();
+    QAbstractItemModelTester tester(&c, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&c, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&c, &QAbstractItemModel::dataChanged);
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        Path path;
+        int rebuilds;
+    };
+    const QList<Case> cases{
+        {"nothing changed", [] {}, Path::nothing, 0},
+        {"the selection alone", [&] { list.pane->setSelection({list.pane->items().constFirst().url}); }, Path::selectionOnly, 0},
+        {"a new listing with the same URLs",
+         [&] {
+             list.pane->setItems(QList<FileItem>(list.pane->items()));
+             list.pane->bumpItemsRevision();
+         },
+         Path::inPlace, 1},
+        {"one item more",
+         [&] {
+             QList<FileItem> items = list.pane->items();
+             items.append(FileItem::placeholderFor(platform::fileUrl(tree("u/zz.txt"))));
+             list.pane->setItems(items);
+         },
+         Path::reload, 1},
+        {"another order", [&] { list.pane->setSortAscending(false); }, Path::reload, 1},
+        {"grouping by kind", [&] { list.pane->setGroupByKind(true); }, Path::reload, 1},
+        {"a collapsed group", [&] { list.pane->setCollapsedGroups({GroupKind::image}); }, Path::reload, 1},
+        {"group counts switched", [&] { list.pane->setShowGroupCounts(false); }, Path::reload, 1},
+        {"ungrouped", [&] { list.pane->setGroupByKind(false); }, Path::reload, 1},
+        {"a folder unfolded",
+         [&] {
+             for (const FileItem &item : list.pane->items()) {
+                 if (item.name == QLatin1String("sub"))
+                     list.pane->unfold(item, false);
+             }
+             ASSERT_TRUE(waitUntil([&] { return list.pane->outlineLoads().isEmpty(); }));
+         },
+         Path::reload, 1},
+        {"the icon scale across a boundary", [&] { value.iconScale = 112; }, Path::inPlace, 1},
+        {"a column change", [&] { value.hiddenColumns = {Column::size}; }, Path::reload, 1},
+    };
+    c.update(value);
+    (void)table->grab(); // the visible rows get their records
+    for (const Case &k : cases) {
+        resets.clear();
+        changes.clear();
+        const int rebuilds = c.rowRebuilds();
+        const int heights = c.rowHeightAnnouncements();
+        k.change();
+        EXPECT_EQ(c.update(value), k.path) << k.name;
+        EXPECT_EQ(resets.count(), k.path == Path::reload ? 1 : 0) << k.name;
+        EXPECT_EQ(c.rowRebuilds() - rebuilds, k.rebuilds) << k.name;
+        if (k.path == Path::inPlace)
+            EXPECT_GT(changes.count(), 0) << k.name << ": visible cells refreshed";
+        if (k.path == Path::nothing)
+            EXPECT_EQ(changes.count(), 0) << k.name;
+        EXPECT_EQ(c.rowHeightAnnouncements() - heights, QLatin1String(k.name).startsWith(QLatin1String("the icon scale")) ? 1 : 0) << k.name;
+    }
+    EXPECT_EQ(table->rowHeight(1), 30 + Coordinator::kRowSpacing);
+}
+
+TEST_F(ListViews, ChangesAreCoalescedIntoOneUpdatePerTurn)
+{
+    tree.file("q/a.txt");
+    tree.file("q/b.txt");
+    ListPane list(tree("q"));
+    const int rebuilds = list.coordinator()->rowRebuilds();
+    list.pane->setSortAscending(false);
+    list.pane->setKeepFoldersOnTop(true);
+    list.pane->setSelection({list.pane->items().constFirst().url});
+    EXPECT_EQ(list.coordinator()->rowRebuilds(), rebuilds) << "nothing is read before the next turn";
+    list.settle();
+    EXPECT_EQ(list.coordinator()->rowRebuilds(), rebuilds + 1);
+    EXPECT_EQ(list.view->table()->selectionModel()->selectedRows().size(), 1);
+}
+
+// ---- Layout, masks and row height ----------------------------------------------------------------
+
+TEST_F(ListViews, TheLayoutFollowsTheLocationByTheFirstRuleThatHolds)
+{
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    ASSERT_TRUE(QDir().mkpath(downloads + QStringLiteral("/sub")));
+    const QUrl downloadsURL = platform::fileUrl(platform::canonicalPath(downloads));
+    const struct {
+        const char *name;
+        QUrl url;
+        bool searching;
+        Layout layout;
+    } cases[] = {
+        {"a search inside Downloads", downloadsURL, true, Layout::search},
+        {"Downloads after the search", downloadsURL, false, Layout::downloads},
+        {"a subfolder of Downloads", platform::fileUrl(platform::canonicalPath(downloads + QStringLiteral("/sub"))), false,
+         Layout::standard},
+        {"Recents", QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Recents")), false, Layout::recents},
+        {"the Tags page", QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Tags")), false, Layout::tags},
+        {"a tag's page", QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Tags/Red")), false, Layout::tags},
+        {"a sibling named TagsX", QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/TagsX")), false, Layout::standard},
+        {"Mail Attachments", QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Mail Attachments")), false, Layout::mail},
+        {"below Mail Attachments", QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Mail Attachments/x")), false,
+         Layout::standard},
+        {"a phone folder", QUrl(QStringLiteral("wrenfold-device://phone-1/DCIM")), false, Layout::standard},
+        {"an SFTP folder", QUrl(QStringLiteral("sftp://me@host/home/me")), false, Layout::server},
+        {"an FTP folder", QUrl(QStringLiteral("ftp://host/pub")), false, Layout::server},
+        {"an ordinary folder", platform::fileUrl(tree.dir("plain")), false, Layout::standard},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(ListView::tableLayout(k.url, k.searching), k.layout) << k.name;
+}
+
+TEST_F(ListViews, DragMasksFollowTheListedFolder)
+{
+    const Qt::DropActions all = Qt::CopyAction | Qt::LinkAction | Qt::MoveAction;
+    ListPane list(tree.dir("m"), false);
+    EXPECT_EQ(list.coordinator()->localDragMask(), all) << "right after construction";
+    EXPECT_EQ(list.coordinator()->otherDragMask(), all) << "right after construction";
+    const struct {
+        const char *name;
+        QUrl listed;
+        Qt::DropActions local, other;
+    } cases[] = {
+        {"the Mail Attachments page", QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Mail Attachments")), Qt::CopyAction,
+         Qt::CopyAction},
+        {"an SFTP folder", QUrl(QStringLiteral("sftp://me@host/home/me")), all, Qt::CopyAction | Qt::LinkAction},
+        {"a phone folder", QUrl(QStringLiteral("wrenfold-device://phone-1/DCIM")), all, Qt::CopyAction | Qt::LinkAction},
+        {"a local folder", platform::fileUrl(tree("m")), all, all},
+    };
+    for (const auto &k : cases) {
+        list.pane->setListedURL(k.listed);
+        list.view->updateNow();
+        EXPECT_EQ(list.coordinator()->localDragMask(), k.local) << k.name;
+        EXPECT_EQ(list.coordinator()->otherDragMask(), k.other) << k.name;
+    }
+}
+
+TEST_F(ListViews, RowHeightFollowsTheIconScale)
+{
+    tree.file("h/a.txt");
+    ListPane list(tree("h"));
+    const QString key = QLatin1String(ListView::kIconScaleKey);
+    const struct {
+        const char *name;
+        std::optional<QVariant> stored;
+        int height;
+    } cases[] = {
+        {"absent: 72", std::nullopt, 20},
+        {"59", 59.0, 18},
+        {"60", 60.0, 20},
+        {"91", 91.0, 20},
+        {"92", 92.0, 30},
+        {"200", 200.0, 30},
+        {"0", 0.0, 20},
+        {"negative", -40.0, 20},
+        {"a text", QStringLiteral("large"), 20},
+    };
+    for (const auto &k : cases) {
+        if (k.stored)
+            defaults.set(key, *k.stored);
+        else
+            defaults.remove(key);
+        list.settle();
+        EXPECT_EQ(list.view->table()->verticalHeader()->defaultSectionSize(), k.height + Coordinator::kRowSpacing) << k.name;
+    }
+    // The store refuses numbers that are not finite: those are met by the size itself.
+    EXPECT_EQ(IconSize(std::numeric_limits<double>::quiet_NaN()).value, IconSize::medium);
+    EXPECT_EQ(IconSize(std::numeric_limits<double>::infinity()).value, IconSize::medium);
+    EXPECT_EQ(IconSize(-std::numeric_limits<double>::infinity()).value, IconSize::medium);
+    EXPECT_EQ(IconSize(59).scale, 56);
+    EXPECT_EQ(IconSize(1000).scale, 160);
+}
+
+TEST_F(ListViews, TheBarsAndTheKindColumnFollowTheEnvironment)
+{
+    tree.file("e/a.txt");
+    ListPane list(tree("e"));
+    const auto hasKind = [&] { return list.coordinator()->sectionOf(Column::kind) >= 0; };
+    EXPECT_TRUE(list.view->header()->isVisibleTo(&list.host));
+    EXPECT_TRUE(list.view->chipsBar()->isVisibleTo(&list.host));
+    EXPECT_TRUE(hasKind());
+
+    EnvironmentValues::setMiniLayout(&list.host, true);
+    list.settle();
+    EXPECT_FALSE(list.view->header()->isVisibleTo(&list.host));
+    EXPECT_FALSE(list.view->chipsBar()->isVisibleTo(&list.host));
+    EXPECT_TRUE(hasKind()) << "the mini layout keeps Kind";
+
+    EnvironmentValues::setMiniLayout(&list.host, false);
+    EnvironmentValues::setTreeBeside(&list.host, true);
+    list.settle();
+    EXPECT_FALSE(list.view->header()->isVisibleTo(&list.host));
+    EXPECT_FALSE(hasKind()) << "beside a tree Kind is hidden";
+}
+
+// ---- Scroll memory -------------------------------------------------------------------------------
+
+TEST_F(ListViews, ReturningToAFolderRestoresItsPositionButNotAnotherModes)
+{
+    for (int at = 0; at < 300; ++at)
+        tree.file(QStringLiteral("s/f%1.txt").arg(at, 3, 10, QLatin1Char('0')));
+    tree.dir("s/sub");
+    tree.dir("g");
+    for (int at = 0; at < 300; ++at)
+        tree.file(QStringLiteral("g/f%1.txt").arg(at, 3, 10, QLatin1Char('0')));
+    ListPane list(tree("s"));
+    QScrollBar *bar = list.view->table()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 1000);
+    bar->setValue(1000);
+
+    const auto goTo = [&](const QUrl &url) {
+        list.pane->navigate(url);
+        EXPECT_TRUE(waitUntil([&] { return !list.pane->isLoading() && list.pane->listedURL() == url; }, 20000));
+        list.settle();
+    };
+    goTo(platform::fileUrl(tree("s/sub")));
+    EXPECT_EQ(list.pane->scrollOffsets().value(platform::fileUrl(tree("s"))).mode, ViewMode::list);
+    list.pane->goBack();
+    EXPECT_TRUE(waitUntil([&] { return !list.pane->isLoading() && list.pane->listedURL() == platform::fileUrl(tree("s")); }));
+    list.settle();
+    EXPECT_EQ(bar->value(), 1000);
+
+    // An offset the grid saved is not the list's: the folder opens at the top.
+    list.pane->scrollOffsets().insert(platform::fileUrl(tree("g")), ScrollMemory::Offset{QPointF(0, 800), ViewMode::grid});
+    goTo(platform::fileUrl(tree("g")));
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(ListViews, GoingAwaySavesThePositionWhileThePaneLives)
+{
+    for (int at = 0; at < 200; ++at)
+        tree.file(QStringLiteral("w/f%1.txt").arg(at, 3, 10, QLatin1Char('0')));
+    ListPane list(tree("w"));
+    list.view->table()->verticalScrollBar()->setValue(700);
+    delete list.view;
+    list.view = nullptr;
+    const ScrollMemory::Offset saved = list.pane->scrollOffsets().value(platform::fileUrl(tree("w")));
+    EXPECT_EQ(saved.mode, ViewMode::list);
+    EXPECT_EQ(saved.fromTop.y(), 700);
+}
+
+// ---- Rename, menus and the pill ------------------------------------------------------------------
+
+TEST_F(ListViews, EndingARenameQueuesTheFocusStepAndStartingOneDoesNot)
+{
+    tree.file("r/a.txt");
+    ListPane list(tree("r"));
+    const FileItem item = list.pane->items().constFirst();
+    list.pane->setSelection({item.url});
+    list.settle();
+    const struct {
+        const char *name;
+        std::function<void()> end;
+    } endings[] = {
+        {"commit", [&] { list.pane->commitInlineRename(item, QStringLiteral("b.txt")); }},
+        {"cancel", [&] { list.pane->cancelInlineRename(); }},
+    };
+    for (const auto &ending : endings) {
+        const int before = list.coordinator()->focusAfterRenameCalls();
+        list.pane->beginInlineRename(item.url);
+        ASSERT_EQ(list.pane->renamingURL(), std::optional(item.url));
+        list.settle();
+        EXPECT_EQ(list.coordinator()->focusAfterRenameCalls(), before) << ending.name << ": a start queues nothing";
+        ending.end();
+        list.view->updateNow();
+        EXPECT_EQ(list.coordinator()->focusAfterRenameCalls(), before) << ending.name << ": not in the same turn";
+        list.settle();
+        EXPECT_EQ(list.coordinator()->focusAfterRenameCalls(), before + 1) << ending.name;
+    }
+}
+
+TEST_F(ListViews, ContextMenusGoThroughThePanelAtThePointer)
+{
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        tree.file(QStringLiteral("c/") + QLatin1String(name));
+    ListPane list(tree("c"));
+    ContextMenuPanel &panel = ContextMenuPanel::shared();
+    const QList<FileItem> items = list.pane->items();
+    using Kind = ContextMenuPanel::Call::Kind;
+
+    const struct {
+        const char *name;
+        QSet<QUrl> before;
+        int clicked;
+        QSet<QUrl> after;
+    } cases[] = {
+        {"an unselected row becomes the selection alone", {items[0].url}, 1, {items[1].url}},
+        {"a row of a multiple selection keeps it", {items[0].url, items[2].url}, 2, {items[0].url, items[2].url}},
+        {"nothing selected", {}, 0, {items[0].url}},
+    };
+    for (const auto &k : cases) {
+        list.pane->setSelection(k.before);
+        panel.clearCallsForTesting();
+        const QPoint pointer = QCursor::pos();
+        EXPECT_EQ(list.view->buildContextMenu(items[k.clicked]), nullptr) << k.name;
+        EXPECT_EQ(list.pane->selection(), k.after) << k.name;
+        ASSERT_EQ(panel.calls().size(), 1u) << k.name;
+        EXPECT_EQ(panel.calls()[0].kind, Kind::fileMenu) << k.name;
+        EXPECT_EQ(panel.calls()[0].at, pointer) << k.name;
+    }
+
+    // Through the table: a row's menu and the empty space's.
+    panel.clearCallsForTesting();
+    ContextMenuTableView *table = list.view->table();
+    EXPECT_EQ(table->menuBuilder(0), nullptr);
+    table->backgroundMenuBuilder();
+    ASSERT_EQ(panel.calls().size(), 2u);
+    EXPECT_EQ(panel.calls()[0].kind, Kind::fileMenu);
+    EXPECT_EQ(panel.calls()[1].kind, Kind::folderMenu);
+}
+
+TEST_F(ListViews, ThePillHasActionsOnlyWhenItsSettingAndThePanelAllow)
+{
+    tree.file("p/a.txt");
+    ListPane list(tree("p"));
+    const QString key = QString::fromLatin1(kShowActionPillKey);
+    const struct {
+        const char *name;
+        std::optional<QVariant> stored;
+        bool actions;
+    } cases[] = {
+        {"true", true, true},
+        {"false", false, false},
+        {"a string", QStringLiteral("no"), true},
+        {"absent", std::nullopt, true},
+    };
+    for (const auto &k : cases) {
+        if (k.stored)
+            defaults.set(key, *k.stored);
+        else
+            defaults.remove(key);
+        EXPECT_EQ(actionPillEnabled(), k.actions) << k.name;
+        EXPECT_EQ(list.view->buildPillActions().has_value(), k.actions) << k.name;
+        EXPECT_EQ(list.view->tableValue().buildPillActions().has_value(), k.actions) << k.name;
+    }
+    // While a custom menu shows, none.
+    ContextMenuPanel::shared().show(FolderContextMenuModel{}, QPoint());
+    ContextMenuPanel::shared().panel()->show();
+    EXPECT_FALSE(list.view->buildPillActions().has_value());
+    ContextMenuPanel::shared().panel()->hide();
+    EXPECT_TRUE(list.view->buildPillActions().has_value());
+}
+
+// ---- Look ----------------------------------------------------------------------------------------
+
+TEST_F(ListViews, TheListDrawsUnderAThemeAndUnderTheSystemLook)
+{
+    for (const char *name : {"Archive.zip", "Notes.txt", "Photo.png", "Song.mp3", "Report.pdf"})
+        tree.file(QStringLiteral("k/") + QLatin1String(name), "some bytes");
+    tree.dir("k/Folder");
+    ListPane list(tree("k"));
+    list.pane->setSelection({platform::fileUrl(tree("k/Notes.txt"))});
+    list.settle();
+    const QString out = qEnvironmentVariable("WF_LOOK_DIR");
+    const QList<std::optional<QString>> themes{std::nullopt, QStringLiteral("nightshade")};
+    for (const std::optional<QString> &theme : themes) {
+        ThemeService::shared().apply(AppTheme::named(theme));
+        list.settle();
+        const QImage image = list.view->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        // Something besides the background is drawn in the rows.
+        const QRgb corner = image.pixel(image.width() - 2, image.height() - 2);
+        int different = 0;
+        for (int y = 0; y < image.height(); y += 3)
+            for (int x = 0; x < image.width(); x += 3)
+                different += image.pixel(x, y) != corner;
+        EXPECT_GT(different, 100);
+        if (!out.isEmpty())
+            image.save(out + QStringLiteral("/list-%1.png").arg(theme.value_or(QStringLiteral("system"))));
+    }
+    ThemeService::shared().apply(std::nullopt);
+}
