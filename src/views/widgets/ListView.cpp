@@ -88,6 +88,11 @@ ListView::ListView(BrowserState *state, QWidget *parent)
     updateNow();
 }
 
+ContextMenuTableView *ListView::table() const
+{
+    return m_table;
+}
+
 ListView::~ListView()
 {
     // Going away (another mode, another page, a closed pane): the position is kept for the

@@ -48,7 +48,7 @@ public:
     /// The table's view value as the pane, the environment and the settings give it now.
     FileTableView tableValue() const;
 
-    ContextMenuTableView *table() const { return m_table; }
+    ContextMenuTableView *table() const;
     FileTableView::Coordinator *coordinator() const { return m_coordinator.get(); }
     BrowserHeader *header() const;
     FilterChipsBar *chipsBar() const;
