@@ -3,6 +3,7 @@
 #include "browser/BrowserState.h"
 #include "browser/widgets/PaneStateStyle.h"
 #include "search/SearchMenuModel.h"
+#include "ui/widgets/PillButtonStyle.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -26,16 +27,14 @@ NoSearchResultsView::NoSearchResultsView(BrowserState *state, QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    // TODO(stand-in): pill button style (compact, prominent)
-    m_searchThisComputer = new QPushButton(tr("Search This Computer"), this);
+    m_searchThisComputer = new PillStyleButton(tr("Search This Computer"), {.prominent = true, .compact = true}, this);
     m_searchThisComputer->setObjectName(QStringLiteral("searchThisComputerButton"));
     m_searchThisComputer->setDefault(true);
     connect(m_searchThisComputer, &QPushButton::clicked, this, [this] {
         if (m_state)
             searchThisComputer(*m_state);
     });
-    // TODO(stand-in): pill button style (compact, not prominent)
-    m_clear = new QPushButton(tr("Clear Search"), this);
+    m_clear = new PillStyleButton(tr("Clear Search"), {.compact = true}, this);
     m_clear->setObjectName(QStringLiteral("clearSearchButton"));
     connect(m_clear, &QPushButton::clicked, this, [this] {
         if (m_state)

@@ -4,6 +4,7 @@
 #include "browser/widgets/PaneStateStyle.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/Divider.h"
+#include "ui/widgets/PillButtonStyle.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
@@ -69,8 +70,7 @@ SearchLoadMoreBar::SearchLoadMoreBar(BrowserState *state, QWidget *parent)
     row->addWidget(m_count);
     row->addStretch(1);
 
-    // TODO(stand-in): pill button style (compact, not prominent)
-    m_button = new QPushButton(this);
+    m_button = new PillStyleButton({.compact = true}, this);
     m_button->setObjectName(QStringLiteral("loadMoreButton"));
     auto *label = new QHBoxLayout(m_button);
     label->setContentsMargins(10, 2, 10, 2);

@@ -2,6 +2,7 @@
 
 #include "browser/widgets/PaneStateStyle.h"
 #include "ui/FullDiskAccessState.h"
+#include "ui/widgets/PillButtonStyle.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -18,8 +19,7 @@ VirtualEmptyStateView::VirtualEmptyStateView(const Content &content, QWidget *pa
     if (!content.subtitle.isEmpty())
         stack->addWidget(paneState::detail(content.subtitle, 11, QStringLiteral("subtitle"), this), 0, Qt::AlignHCenter);
     if (content.actionTitle && content.action) {
-        // TODO(stand-in): pill button style (compact, not prominent)
-        m_action = new QPushButton(*content.actionTitle, this);
+        m_action = new PillStyleButton(*content.actionTitle, {.compact = true}, this);
         m_action->setObjectName(QStringLiteral("action"));
         connect(m_action, &QPushButton::clicked, this, content.action);
         stack->addSpacing(4);
