@@ -119,6 +119,7 @@ TEST_F(ConflictCard, DetailNamesOnlyWhatIsKnownAndLosesItsHead)
     auto *title = card.findChild<LineLimitedLabel *>(QStringLiteral("title"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->lines().size(), 2);
+    EXPECT_GE(title->height(), 2 * title->fontMetrics().lineSpacing()) << "the card makes room for both lines";
     auto *detail = card.findChild<QWidget *>(QStringLiteral("detail"));
     ASSERT_NE(detail, nullptr);
     const QString full = TransferConflictCard::detailText(longOne);

@@ -135,6 +135,8 @@ TransferConflictCard::TransferConflictCard(const TransferConflict &conflict, Fil
         stack->addWidget(m_applyToRemaining);
     }
     m_keys = new DialogKeySensor(this, [this] { answer(int(Choice::skip)); }, [] {});
+    // Fixed to its ideal size, so that a wrapped title gets its second line.
+    setFixedHeight(std::max(heightForWidth(width()), sizeHint().height()));
 }
 
 TransferConflictCard::~TransferConflictCard() = default;
