@@ -154,6 +154,11 @@ constexpr Entry kTable[] = {
     {"magnifyingglass", "edit-find-symbolic"},
     // The island notices' close button.
     {"xmark", "window-close-symbolic"},
+    // The transfer rows' controls, and the arrow between what moves and where to.
+    {"arrow.right", "go-next-symbolic"},
+    {"pause.fill", "media-playback-pause-symbolic"},
+    {"play.fill", "media-playback-start-symbolic"},
+    {"trash.circle.fill", "user-trash-full-symbolic"},
 };
 
 } // namespace

@@ -1,0 +1,149 @@
+#include "operations/widgets/TransferConflictCard.h"
+
+#include "operations/FileOperations.h"
+#include "operations/FileTransferService.h"
+#include "operations/widgets/DialogKeySensor.h"
+#include "platform/ByteCountFormatter.h"
+#include "ui/ControlColors.h"
+#include "ui/widgets/ControlFont.h"
+#include "ui/widgets/GlassPillButton.h"
+#include "ui/widgets/LineLimitedLabel.h"
+#include "ui/widgets/ToneBadge.h"
+
+#include <QtCore/QLocale>
+#include <QtGui/QPainter>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QCheckBox>
+
+namespace wf {
+
+namespace {
+
+using Choice = FileOperations::CollisionChoice;
+
+/// One line in the secondary colour that loses its beginning when it does not fit, so that
+/// the end of a long location stays readable.
+class HeadCutLine : public QWidget
+{
+public:
+    HeadCutLine(const QString &text, QWidget *parent)
+        : QWidget(parent)
+        , m_text(text)
+    {
+        setFont(controlFont(11));
+        setToolTip(text);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(fontMetrics().height());
+    }
+    QString text() const { return m_text; }
+    QString shownText() const { return fontMetrics().elidedText(m_text, Qt::ElideLeft, width()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(ControlColors::secondary());
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+    }
+
+private:
+    QString m_text;
+};
+
+} // namespace
+
+QString TransferConflictCard::detailText(const TransferConflict &conflict)
+{
+    QStringList parts;
+    //: Transfer island collision detail; the destination folder path
+    parts.append(tr("in %1").arg(transferLocationLabel(conflict.destination)));
+    if (conflict.existingIsDirectory)
+        //: Transfer island collision detail when the existing item is a folder
+        parts.append(tr("Folder"));
+    else if (conflict.existingSize)
+        parts.append(platform::formattedByteCount(*conflict.existingSize));
+    if (conflict.existingDate)
+        parts.append(QLocale().toString(conflict.existingDate->date(), QLocale::ShortFormat));
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+TransferConflictCard::TransferConflictCard(const TransferConflict &conflict, FileTransferService &service,
+                                           QWidget *parent)
+    : GlassPanel(26, std::nullopt, parent)
+    , m_service(service)
+    , m_keys(nullptr)
+{
+    setFixedWidth(conflict.canMerge ? 440 : 360);
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    auto *badge = new ToneBadge(QStringLiteral("exclamationmark"), [] { return ControlColors::systemOrange(); }, this);
+    badge->setObjectName(QStringLiteral("badge"));
+    header->addWidget(badge, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    //: Transfer island collision title; the item name
+    auto *title = new LineLimitedLabel(tr("\u201C%1\u201D already exists").arg(conflict.name), 2,
+                                       [] { return ControlColors::primary(); }, this);
+    title->setObjectName(QStringLiteral("title"));
+    title->setFont(controlFont(13, QFont::DemiBold));
+    texts->addWidget(title);
+    auto *detail = new HeadCutLine(detailText(conflict), this);
+    detail->setObjectName(QStringLiteral("detail"));
+    texts->addWidget(detail);
+    header->addLayout(texts, 1);
+    stack->addLayout(header);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    const auto addButton = [&](const QString &title, const char *name, Choice choice, bool prominent) {
+        auto *button = new GlassPillButton(title,
+                                           {.prominent = prominent,
+                                            .size = GlassPillButton::ControlSize::regular,
+                                            .fills = true,
+                                            .onGlass = true},
+                                           this);
+        button->setObjectName(QString::fromLatin1(name));
+        connect(button, &QAbstractButton::clicked, this, [this, choice] { answer(int(choice)); });
+        buttons->addWidget(button, 1);
+    };
+    //: Collision alert button: skip the items that already exist
+    addButton(tr("Skip"), "skip", Choice::skip, false);
+    //: Collision alert button: keep both the existing and new copies
+    addButton(tr("Keep Both"), "keepBoth", Choice::keepBoth, false);
+    //: Collision alert button: replace the existing items
+    addButton(tr("Replace"), "replace", Choice::replace, !conflict.canMerge);
+    if (conflict.canMerge)
+        //: Collision button: combine the folder being copied with the folder of the same name already there
+        addButton(tr("Merge"), "merge", Choice::merge, true);
+    stack->addLayout(buttons);
+
+    if (conflict.remaining >= 1) {
+        //: Transfer island collision checkbox; plural-aware count of collisions still to decide
+        QString label = tr("Apply to the %n remaining items", nullptr, conflict.remaining);
+        if (conflict.remaining == 1 && label == QStringLiteral("Apply to the 1 remaining items"))
+            label = QStringLiteral("Apply to the 1 remaining item"); // English singular without a catalog
+        m_applyToRemaining = new QCheckBox(label, this);
+        m_applyToRemaining->setObjectName(QStringLiteral("applyToRemaining"));
+        m_applyToRemaining->setFont(controlFont(11));
+        QPalette palette = m_applyToRemaining->palette();
+        palette.setColor(QPalette::WindowText, ControlColors::secondary());
+        m_applyToRemaining->setPalette(palette);
+        stack->addWidget(m_applyToRemaining);
+    }
+    m_keys = new DialogKeySensor(this, [this] { answer(int(Choice::skip)); }, [] {});
+    // Fixed to its ideal size, so that a wrapped title gets its second line.
+    setFixedHeight(std::max(heightForWidth(width()), sizeHint().height()));
+}
+
+TransferConflictCard::~TransferConflictCard() = default;
+
+void TransferConflictCard::answer(int choice)
+{
+    m_service.answerConflict(Choice(choice), m_applyToRemaining && m_applyToRemaining->isChecked());
+}
+
+} // namespace wf

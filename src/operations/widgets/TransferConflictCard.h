@@ -1,0 +1,37 @@
+#pragma once
+
+#include "operations/FileTransferRecords.h"
+#include "ui/widgets/FloatingSurface.h"
+
+class QCheckBox;
+
+namespace wf {
+
+class DialogKeySensor;
+class FileTransferService;
+
+/// The island's question when a transfer meets an item of the same name: what collides,
+/// where the existing item lies, what it is and when it changed; Skip, Keep Both, Replace and,
+/// for folders, Merge (object names "skip", "keepBoth", "replace", "merge"), and a checkbox
+/// ("applyToRemaining") when more collisions follow. Each button and Escape (Skip) answer
+/// `service` with the checkbox's value; Return does nothing and the card never cancels.
+/// GUI thread.
+class TransferConflictCard : public GlassPanel
+{
+    Q_OBJECT
+public:
+    TransferConflictCard(const TransferConflict &conflict, FileTransferService &service, QWidget *parent = nullptr);
+    ~TransferConflictCard() override;
+
+    /// "in Location · Folder" or "in Location · 2 MB · 14/03/2026": the parts that are known.
+    static QString detailText(const TransferConflict &conflict);
+
+private:
+    void answer(int choice);
+
+    FileTransferService &m_service;
+    QCheckBox *m_applyToRemaining = nullptr;
+    DialogKeySensor *m_keys;
+};
+
+} // namespace wf

@@ -1,0 +1,196 @@
+// The island's collision card: its size and buttons, its detail line, and the answers its
+// buttons and keys give a real transfer service that waits in askConflicts().
+
+#include "operations/FileTransferService.h"
+#include "operations/widgets/TransferConflictCard.h"
+#include "platform/Paths.h"
+#include "platform/TimeSource.h"
+#include "ui/ThemeService.h"
+#include "ui/widgets/GlassPillButton.h"
+#include "ui/widgets/LineLimitedLabel.h"
+
+#include "support/TestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
+
+#include <gtest/gtest.h>
+
+namespace wf::test {
+namespace {
+
+using Choice = FileOperations::CollisionChoice;
+
+const QString kReview = QStringLiteral(WF_BINARY_DIR "/review/transfer-conflict");
+
+TransferConflict conflict(bool canMerge, int remaining)
+{
+    TransferConflict made;
+    made.id = QUuid::createUuid();
+    made.name = QStringLiteral("Holiday photos");
+    made.destination = QUrl::fromLocalFile(QStringLiteral("/tmp"));
+    made.existingIsDirectory = canMerge;
+    made.existingSize = canMerge ? std::nullopt : std::optional<qint64>(2'500'000);
+    made.remaining = remaining;
+    made.canMerge = canMerge;
+    return made;
+}
+
+QCoro::Task<> collect(QCoro::Task<QList<Choice>> asking, std::shared_ptr<std::optional<QList<Choice>>> into)
+{
+    *into = co_await asking;
+}
+
+class ConflictCard : public ::testing::Test
+{
+public:
+    void SetUp() override { ThemeService::shared().apply(std::nullopt); }
+    void TearDown() override { drainPools(); }
+
+    std::shared_ptr<platform::ManualTimeSource> time = std::make_shared<platform::ManualTimeSource>();
+    FileTransferService service{time};
+    TempTree tree;
+};
+
+TEST_F(ConflictCard, WidthButtonsAndCheckboxFollowTheQuestion)
+{
+    QDir().mkpath(kReview);
+    const struct {
+        const char *name;
+        bool canMerge;
+        int remaining;
+        int width;
+        QStringList buttons;
+        const char *prominent;
+    } cases[] = {
+        {"merge", true, 3, 440, {"skip", "keepBoth", "replace", "merge"}, "merge"},
+        {"replace", false, 0, 360, {"skip", "keepBoth", "replace"}, "replace"},
+        {"replace-one-more", false, 1, 360, {"skip", "keepBoth", "replace"}, "replace"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TransferConflictCard card(conflict(c.canMerge, c.remaining), service);
+        card.adjustSize();
+        card.grab().save(kReview + QLatin1Char('/') + QString::fromLatin1(c.name) + QStringLiteral(".png"));
+        EXPECT_EQ(card.width(), c.width);
+        QStringList present;
+        for (const char *name : {"skip", "keepBoth", "replace", "merge"}) {
+            if (auto *button = card.findChild<GlassPillButton *>(QString::fromLatin1(name))) {
+                present.append(QString::fromLatin1(name));
+                EXPECT_EQ(button->options().prominent, qstrcmp(name, c.prominent) == 0) << name;
+            }
+        }
+        EXPECT_EQ(present, c.buttons);
+        auto *box = card.findChild<QCheckBox *>(QStringLiteral("applyToRemaining"));
+        EXPECT_EQ(box != nullptr, c.remaining >= 1);
+        if (box)
+            EXPECT_EQ(box->text(), c.remaining == 1 ? QStringLiteral("Apply to the 1 remaining item")
+                                                    : QStringLiteral("Apply to the 3 remaining items"));
+    }
+}
+
+TEST_F(ConflictCard, DetailNamesOnlyWhatIsKnownAndLosesItsHead)
+{
+    TransferConflict folder = conflict(true, 0);
+    const QString location = QStringLiteral("in ") + transferLocationLabel(folder.destination);
+    EXPECT_EQ(TransferConflictCard::detailText(folder), location + QStringLiteral(" \u00B7 Folder"));
+
+    TransferConflict unknown = conflict(false, 0);
+    unknown.existingSize.reset();
+    EXPECT_EQ(TransferConflictCard::detailText(unknown), location);
+
+    TransferConflict dated = conflict(false, 0);
+    dated.existingDate = QDateTime(QDate(2026, 3, 14), QTime(9, 30));
+    EXPECT_EQ(TransferConflictCard::detailText(dated),
+              location + QStringLiteral(" \u00B7 2.5 MB \u00B7 ") + QLocale().toString(QDate(2026, 3, 14), QLocale::ShortFormat));
+
+    // A long name wraps to two lines; a long location keeps its end.
+    TransferConflict longOne = conflict(false, 0);
+    longOne.name = QStringLiteral("A very long name of a document that will not fit on one line of the card at all.pdf");
+    QString deep = tree.path();
+    for (int k = 0; k < 12; ++k)
+        deep += QStringLiteral("/a folder with a rather long name that fills the line, number %1").arg(k);
+    QDir().mkpath(deep);
+    longOne.destination = QUrl::fromLocalFile(deep);
+    TransferConflictCard card(longOne, service);
+    card.adjustSize();
+    card.grab().save(kReview + QStringLiteral("/long.png"));
+    auto *title = card.findChild<LineLimitedLabel *>(QStringLiteral("title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->lines().size(), 2);
+    EXPECT_GE(title->height(), 2 * title->fontMetrics().lineSpacing()) << "the card makes room for both lines";
+    auto *detail = card.findChild<QWidget *>(QStringLiteral("detail"));
+    ASSERT_NE(detail, nullptr);
+    const QString full = TransferConflictCard::detailText(longOne);
+    const QString shown = detail->fontMetrics().elidedText(full, Qt::ElideLeft, detail->width());
+    EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(full.endsWith(shown.mid(1))) << shown.toStdString();
+}
+
+TEST_F(ConflictCard, ButtonsAndEscapeAnswerTheWaitingQuestion)
+{
+    const QUrl destination = platform::fileUrl(platform::canonicalPath(tree.path()));
+    QFile(tree.path() + QStringLiteral("/a.txt")).open(QIODevice::WriteOnly);
+    QFile(tree.path() + QStringLiteral("/b.txt")).open(QIODevice::WriteOnly);
+    struct Case {
+        const char *name;
+        const char *button; ///< null: Escape
+        bool apply;
+        Choice expected;
+    };
+    const Case cases[] = {
+        {"skip", "skip", false, Choice::skip},
+        {"keep both", "keepBoth", true, Choice::keepBoth},
+        {"replace", "replace", false, Choice::replace},
+        {"escape, checkbox off", nullptr, false, Choice::skip},
+        {"escape, checkbox on", nullptr, true, Choice::skip},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answers = std::make_shared<std::optional<QList<Choice>>>();
+        collect(service.askConflicts({QStringLiteral("a.txt"), QStringLiteral("b.txt")}, destination, {}), answers);
+        ASSERT_TRUE(waitUntil([&] { return service.pendingConflict().has_value(); }));
+        auto card = std::make_unique<TransferConflictCard>(*service.pendingConflict(), service);
+        card->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+        card->activateWindow();
+        auto *box = card->findChild<QCheckBox *>(QStringLiteral("applyToRemaining"));
+        ASSERT_NE(box, nullptr);
+        box->setChecked(c.apply);
+
+        QTest::keyClick(card->windowHandle(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(answers->has_value()) << "Return answers nothing";
+        EXPECT_TRUE(service.pendingConflict().has_value());
+
+        if (c.button)
+            card->findChild<QAbstractButton *>(QString::fromLatin1(c.button))->click();
+        else
+            QTest::keyClick(card->windowHandle(), Qt::Key_Escape);
+        if (!c.apply) {
+            // The second name is asked on its own; answer it from a fresh card.
+            ASSERT_TRUE(waitUntil([&] { return answers->has_value() || service.pendingConflict().has_value(); }));
+            ASSERT_FALSE(answers->has_value());
+            card = std::make_unique<TransferConflictCard>(*service.pendingConflict(), service);
+            card->findChild<QAbstractButton *>(QStringLiteral("skip"))->click();
+        }
+        ASSERT_TRUE(waitUntil([&] { return answers->has_value(); }));
+        const QList<Choice> expected =
+            c.apply ? QList<Choice>{c.expected, c.expected} : QList<Choice>{c.expected, Choice::skip};
+        EXPECT_EQ(**answers, expected);
+    }
+
+    // Merge, on a question between folders.
+    QDir(tree.path()).mkdir(QStringLiteral("f"));
+    auto answers = std::make_shared<std::optional<QList<Choice>>>();
+    collect(service.askConflicts({QStringLiteral("f")}, destination, {QStringLiteral("f")}), answers);
+    ASSERT_TRUE(waitUntil([&] { return service.pendingConflict().has_value(); }));
+    TransferConflictCard card(*service.pendingConflict(), service);
+    card.findChild<QAbstractButton *>(QStringLiteral("merge"))->click();
+    ASSERT_TRUE(waitUntil([&] { return answers->has_value(); }));
+    EXPECT_EQ(**answers, QList<Choice>{Choice::merge});
+}
+
+} // namespace
+} // namespace wf::test
