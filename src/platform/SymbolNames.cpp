@@ -154,6 +154,8 @@ constexpr Entry kTable[] = {
     {"magnifyingglass", "edit-find-symbolic"},
     // The island notices' close button.
     {"xmark", "window-close-symbolic"},
+    // The notice of a Replace that could not happen.
+    {"exclamationmark.triangle", "dialog-warning-symbolic"},
 };
 
 } // namespace
