@@ -65,7 +65,7 @@ TEST(ActivityContexts, ScopesNestPerThreadAndEndInOrder)
             EXPECT_EQ(ActivityContext::current().undoes, 42);
             EXPECT_EQ(ActivityContext::current().actor, ActivityActor::user());
             // Another thread sees only what it opened itself.
-            ActivityContext seen{ActivityActor::device(QStringLiteral("x")), std::nullopt, std::nullopt, nullptr};
+            ActivityContext seen{ActivityActor::device(QStringLiteral("x")), std::nullopt, std::nullopt, nullptr, false, nullptr};
             std::thread([&seen] { seen = ActivityContext::current(); }).join();
             EXPECT_EQ(seen, ActivityContext());
         }
