@@ -10,6 +10,7 @@
 namespace wf {
 
 class ActivityGroup;
+struct TrashJournal;
 
 /// What the activity history reads from the work in progress when it builds an entry: who
 /// acts, why, and which entry the work undoes.
@@ -25,6 +26,11 @@ struct ActivityContext {
     /// The group of the ActivityLog::grouping() whose body runs; its entries are merged when
     /// it commits.
     std::shared_ptr<ActivityGroup> group;
+    /// Set while the folder-rules pass acts: nobody is asked, and what would need an answer
+    /// is passed over.
+    bool inRulesPass = false;
+    /// Where the operation in progress notes what it moved to the Trash; none outside one.
+    std::shared_ptr<TrashJournal> currentTrashJournal;
 
     /// The context of the innermost Scope open on the calling thread; the default (the person,
     /// no reason, nothing undone) where none is open. Any thread.

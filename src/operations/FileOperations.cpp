@@ -1,6 +1,8 @@
 #include "operations/FileOperations.h"
 
+#include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
+#include "operations/TrashJournal.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "network/UDisksClient.h"
 #include "platform/Log.h"
@@ -24,16 +26,6 @@ namespace wf {
 WF_DEFINE_LOG(lcFileOperations, "fileoperations")
 
 namespace {
-
-/// The stem and the extension of a new item's name: the text after the last dot is the
-/// extension, unless the dot starts the name or ends it.
-std::pair<QString, QString> splitNewItemName(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0 || dot == name.size() - 1)
-        return {name, QString()};
-    return {name.left(dot), name.mid(dot + 1)};
-}
 
 QString numberedName(const QString &stem, const QString &extension, int n)
 {
@@ -76,7 +68,7 @@ std::expected<QUrl, platform::PosixError> FileOperations::newFolder(const QUrl &
 
 QUrl FileOperations::freeNewItemURL(const QString &name, const QUrl &folder)
 {
-    const auto [stem, extension] = splitNewItemName(name);
+    const auto [stem, extension] = splitExtension(name);
     const std::optional<QString> folderPath = platform::localPath(folder);
     if (!folderPath) {
         // Nothing to look at here: the name as it is, in the folder's own scheme.
@@ -101,7 +93,7 @@ std::expected<QUrl, QString> FileOperations::newFile(const QUrl &parent, const Q
     const std::optional<QString> folder = platform::localPath(parent);
     if (!folder || !platform::isSafeChildName(baseName))
         return std::unexpected(failure);
-    const auto [stem, extension] = splitNewItemName(baseName);
+    const auto [stem, extension] = splitExtension(baseName);
     for (int n = 1;; ++n) {
         const QString path = platform::appendingPathComponent(*folder, numberedName(stem, extension, n));
         if (platform::existsWithoutFollowingLinks(path))
@@ -240,6 +232,32 @@ QCoro::Task<> FileOperations::deleteImmediately(QList<QUrl> urls)
     else
         qCWarning(lcFileOperations) << "deleting is not built yet:" << urls.size() << "items stay";
     co_return;
+}
+
+namespace {
+// Moves one local item into the Trash and answers where it went.
+// TODO(stand-in): the Trash; until it is built, every volume answers that it has none.
+std::expected<QUrl, platform::PosixError> moveItemToTrash(const QString &path)
+{
+    qCInfo(lcFileOperations) << "the Trash is not built yet:" << path << "stays";
+    return std::unexpected(platform::PosixError::fromErrno(ENOTSUP));
+}
+} // namespace
+
+QCoro::Task<std::expected<QUrl, platform::PosixError>> FileOperations::trashOrRemove(QUrl url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    if (!path)
+        co_return std::unexpected(platform::PosixError::fromErrno(EINVAL));
+    const std::shared_ptr<TrashJournal> journal = ActivityContext::current().currentTrashJournal;
+    // Never a deletion in place of the Trash: the replacement has not landed yet, and a copy
+    // that then fails would leave the person with neither item.
+    QFuture<std::expected<QUrl, platform::PosixError>> job =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [path = *path] { return moveItemToTrash(path); });
+    std::expected<QUrl, platform::PosixError> trashed = co_await job;
+    if (trashed && journal)
+        journal->record(url, *trashed);
+    co_return trashed;
 }
 
 void FileOperations::setDuplicateForTesting(DuplicateScript script) { scripts().duplicate = std::move(script); }

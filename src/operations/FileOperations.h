@@ -4,6 +4,8 @@
 #include "platform/PosixError.h"
 
 #include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QStringList>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -11,12 +13,15 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace wf {
 
 namespace platform {
 class UndoManager;
+struct Alert;
 }
 
 /// The file operations: what acts on files for the person. GUI thread unless a member says
@@ -110,6 +115,65 @@ public:
     /// cancel stops the whole operation.
     enum class CollisionChoice { keepBoth, replace, merge, skip, cancel };
 
+    /// Puts the contents of the source folder into the existing folder of the same name and
+    /// adds to the counter how many items it handled. The counter is touched on the GUI thread
+    /// only.
+    using MergeHandler = std::function<QCoro::Task<>(QUrl source, QUrl existing, std::shared_ptr<int> counter)>;
+
+    /// The sources to hand on to a copy or move into `destination`, in the order given, once
+    /// the collisions with items already there are settled: asked about (unless the setting
+    /// keeps both), then acted on, only after every answer is in. Skipped and merged sources
+    /// are left out; a replaced item goes to the Trash, and one that cannot (or that holds the
+    /// source) stays while the source takes a free name, with one beep and one notice. Empty
+    /// when the person cancelled. The disk is read on the user-initiated pool. GUI thread.
+    static QCoro::Task<QList<QUrl>> resolveCollisions(QList<QUrl> sources, QUrl destination,
+                                                      MergeHandler mergeHandler = {},
+                                                      std::shared_ptr<int> counter = {});
+    /// One choice per name of `names` (at least one), in their order: skip for each in a
+    /// folder-rules pass; the island's card when a window shows the transfer island; else
+    /// one alert whose answer holds for every name (Merge offered when every name is in
+    /// `mergeable`). GUI thread.
+    static QCoro::Task<QList<CollisionChoice>> askAboutCollisions(QStringList names, QUrl destination,
+                                                                  QSet<QString> mergeable);
+    /// The alert asked about colliding `names` in `destination`.
+    static platform::Alert collisionAlert(const QStringList &names, const QUrl &destination, bool offersMerge);
+    /// The choice of a button of collisionAlert(); any other answer is cancel.
+    static CollisionChoice collisionChoice(int button, bool offersMerge);
+    /// Whether the folder `source` can be merged into `existing`: both plain folders, not the
+    /// same item, and `existing` not inside `source`, by the paths as written, with links
+    /// resolved and by file identity. Blocks on the disk: call it on a pool.
+    static bool canMerge(const QUrl &source, const QUrl &existing);
+
+    // ---- Locked items ---------------------------------------------------------------------
+
+    /// Of `urls`, the locked ones (the immutable attribute set), in order; an item whose
+    /// attribute cannot be read, a link, or a URL that is not a local file is not locked.
+    /// Reads on the user-initiated pool.
+    static QCoro::Task<QList<QUrl>> lockedItems(QList<QUrl> urls);
+    /// Clears the lock of each of `urls` (a failure is passed over) and answers those that
+    /// read unlocked afterwards, in order. Works on the user-initiated pool.
+    static QCoro::Task<QList<QUrl>> unlock(QList<QUrl> urls);
+    /// The items that may go on to be trashed (`forTrash`) or moved, in order. Locked ones are
+    /// dropped without a question in a folder-rules pass, and with one beep and one notice when
+    /// this process may not unlock them; otherwise the person is asked once: confirmed unlocks
+    /// them (one beep when any stays locked, and those are dropped); declined drops them all.
+    /// GUI thread.
+    static QCoro::Task<QList<QUrl>> resolveLockedItems(QList<QUrl> items, bool forTrash);
+    /// The question asked about `locked` (at least one) before trashing or moving them.
+    static platform::Alert lockedItemsAlert(const QList<QUrl> &locked, bool forTrash);
+
+    /// Shows the warning notice that says why items were kept or left out (tone warning, gone
+    /// after 8 s); dropped when no notice service is installed. GUI thread.
+    static void postKeptNotice(const QString &title, const QString &subtitle);
+
+    // ---- Replacing ----------------------------------------------------------------------------
+
+    /// Moves the existing item at `url` to the Trash and answers its URL there. Never deletes:
+    /// when trashing fails the item stays and the failure is answered, so that a replacement
+    /// that later fails cannot have cost the person the item. A URL that is not a local file is
+    /// refused (EINVAL). Waits on the user-initiated pool.
+    static QCoro::Task<std::expected<QUrl, platform::PosixError>> trashOrRemove(QUrl url);
+
     // ---- Free names -------------------------------------------------------------------------
 
     /// `name` as stem and extension: a real folder at `itemURL` (no link followed) keeps its
@@ -126,6 +190,21 @@ public:
     static QUrl uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL = {},
                                   const std::function<bool(const QString &path)> &alsoTaken = {});
 
+    // ---- Folder helpers -------------------------------------------------------------------
+
+    /// The entries of `folder` in the order the file system gives them, hidden ones included
+    /// and ".DS_Store" (what other systems leave on shared volumes) left out; empty for a
+    /// folder that cannot be read or is not local. Any thread; blocks on the disk.
+    static QList<QUrl> folderContents(const QUrl &folder);
+    /// Whether a real folder is at `url` (a link to one is not); false when its status cannot
+    /// be read. Any thread; blocks on the disk.
+    static bool isPlainFolder(const QUrl &url);
+    /// A text naming the mounted file system that holds `url`'s path as written:
+    /// "<major>:<minor> <mount point>". Reads the mount table only, never the path, so the GUI
+    /// thread may ask. Nothing for a URL that is not a local file, or when the table cannot be
+    /// read.
+    static std::optional<QString> volumeIdentifier(const QUrl &url);
+
     // ---- Emptied folders ----------------------------------------------------------------
 
     /// Removes a folder that holds nothing, or nothing but ".DS_Store" (what other systems
@@ -133,6 +212,19 @@ public:
     /// for a folder that cannot be listed, which is left alone, and for a link in its place,
     /// which is never opened through. Any thread; blocks on the disk.
     static bool removeFolderIfEmpty(const QUrl &folder);
+};
+
+/// Whether a copy or move whose names collide asks, or gives every colliding source a free
+/// name, as the person chose in the settings.
+class CopyCollisionBehavior
+{
+public:
+    enum Value { ask, keepBoth };
+    /// keepBoth only when the setting holds exactly the text "keepBoth"; anything else,
+    /// a value of another type included, reads as ask. Any thread.
+    static Value current();
+    static QString title(Value value);
+    static const QString settingKey;
 };
 
 } // namespace wf

@@ -159,6 +159,8 @@ constexpr Entry kTable[] = {
     {"pause.fill", "media-playback-pause-symbolic"},
     {"play.fill", "media-playback-start-symbolic"},
     {"trash.circle.fill", "user-trash-full-symbolic"},
+    // The notice of a Replace that could not happen.
+    {"exclamationmark.triangle", "dialog-warning-symbolic"},
 };
 
 } // namespace

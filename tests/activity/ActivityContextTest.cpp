@@ -58,14 +58,14 @@ TEST(ActivityContexts, ScopesNestPerThreadAndEndInOrder)
     EXPECT_EQ(ActivityContext::current(), ActivityContext());
     {
         ActivityContext::Scope rule({ActivityActor::rule(QStringLiteral("r"), QStringLiteral("Tidy")),
-                                     QStringLiteral("older than a week"), std::nullopt, nullptr});
+                                     QStringLiteral("older than a week"), std::nullopt, nullptr, false, nullptr});
         EXPECT_EQ(ActivityContext::current().actor.which(), ActivityActor::Case::rule);
         {
-            ActivityContext::Scope undo({ActivityActor::user(), std::nullopt, 42, nullptr});
+            ActivityContext::Scope undo({ActivityActor::user(), std::nullopt, 42, nullptr, false, nullptr});
             EXPECT_EQ(ActivityContext::current().undoes, 42);
             EXPECT_EQ(ActivityContext::current().actor, ActivityActor::user());
             // Another thread sees only what it opened itself.
-            ActivityContext seen{ActivityActor::device(QStringLiteral("x")), std::nullopt, std::nullopt, nullptr};
+            ActivityContext seen{ActivityActor::device(QStringLiteral("x")), std::nullopt, std::nullopt, nullptr, false, nullptr};
             std::thread([&seen] { seen = ActivityContext::current(); }).join();
             EXPECT_EQ(seen, ActivityContext());
         }

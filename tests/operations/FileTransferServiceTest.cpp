@@ -646,7 +646,7 @@ TEST_F(TransferQueue, ChangeSignalsOnlyForChanges)
 TEST_F(TransferQueue, AppendStampsTheActorInForceAndListsAnIdOnce)
 {
     {
-        ActivityContext::Scope rule({ActivityActor::rule(QStringLiteral("r"), QStringLiteral("Tidy")), std::nullopt, std::nullopt, nullptr});
+        ActivityContext::Scope rule({ActivityActor::rule(QStringLiteral("r"), QStringLiteral("Tidy")), std::nullopt, std::nullopt, nullptr, false, nullptr});
         service.append(finished(Status::completed));
     }
     const FileTransferOperation byUser = finished(Status::completed);

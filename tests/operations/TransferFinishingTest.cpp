@@ -371,7 +371,7 @@ TEST_F(TransferFinishing, theEntryTakesTheContextInForceWhenTheOperationWasListe
     FileTransferOperation operation = operationOf(FileTransferKind::move, {ItemStatus::completed});
     {
         const ActivityContext::Scope scope(
-            ActivityContext{ActivityActor::rule(QStringLiteral("r1"), QStringLiteral("Tidy")), QStringLiteral("older than a week"), undoneID, nullptr});
+            ActivityContext{ActivityActor::rule(QStringLiteral("r1"), QStringLiteral("Tidy")), QStringLiteral("older than a week"), undoneID, nullptr, false, nullptr});
         service.append(operation);
     }
     service.logActivity(indexOf(operation.id));
