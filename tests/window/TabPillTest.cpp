@@ -1,4 +1,5 @@
 #include "window/widgets/TabPill.h"
+#include "window/widgets/TabGroupChip.h"
 
 #include "window/TabLocationIcon.h"
 #include "window/widgets/ContextMenuPanel.h"
@@ -198,6 +199,35 @@ TEST(TabLocationIcon, EachLocationGetsItsRow)
         EXPECT_EQ(icon.points, c.icon.points);
         EXPECT_EQ(icon.tinted, c.icon.tinted);
     }
+}
+
+TEST_F(TabPillTest, AGroupChipFoldsTheGroupAndOpensItsEditor)
+{
+    app->addTab(at(QStringLiteral("second")));
+    const QUuid id = QUuid::createUuid();
+    groups.setGroups({TabGroup{id, QString(), Color::blue, false, {}}});
+    struct Case {
+        bool collapsed;
+        int count;
+        int dots;
+        const char *tip;
+    };
+    const Case cases[] = {
+        {false, 5, 0, "Hide the tabs in this group"},
+        {true, 0, 0, "Show the tabs in this group"},
+        {true, 2, 2, "Show the tabs in this group"},
+        {true, 7, 3, "Show the tabs in this group"},
+    };
+    for (const Case &c : cases) {
+        TabGroupChip chip(*app, TabGroup{id, QString(), Color::blue, c.collapsed, {}}, c.count);
+        EXPECT_EQ(chip.dotCount(), c.dots) << c.count;
+        EXPECT_EQ(chip.toolTip(), QString::fromUtf8(c.tip));
+        EXPECT_EQ(chip.accessibleName(), QStringLiteral("Blue")) << "an unnamed group reads as its colour";
+    }
+    TabGroupChip chip(*app, groups.groups().first(), 1);
+    chip.resize(chip.sizeHint());
+    QTest::mouseClick(&chip, Qt::RightButton, {}, QPoint(2, 10));
+    EXPECT_EQ(app->tabGroupEditor(), AppState::TabGroupEditorTarget::forGroup(id));
 }
 
 } // namespace
