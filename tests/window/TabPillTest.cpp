@@ -228,6 +228,16 @@ TEST_F(TabPillTest, AGroupChipFoldsTheGroupAndOpensItsEditor)
     chip.resize(chip.sizeHint());
     QTest::mouseClick(&chip, Qt::RightButton, {}, QPoint(2, 10));
     EXPECT_EQ(app->tabGroupEditor(), AppState::TabGroupEditorTarget::forGroup(id));
+
+    // A click folds the group; the active tab moves out of it first.
+    const QUuid grouped = tabAt(0).id();
+    app->addTabToGroup(grouped, id);
+    app->selectTab(grouped);
+    TabGroupChip expanded(*app, groups.groups().first(), 1);
+    expanded.resize(expanded.sizeHint());
+    QTest::mouseClick(&expanded, Qt::LeftButton, {}, QPoint(2, 10));
+    EXPECT_TRUE(groups.groups().first().isCollapsed);
+    EXPECT_NE(app->activeTabID(), grouped);
 }
 
 } // namespace
