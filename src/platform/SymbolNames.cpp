@@ -161,6 +161,24 @@ constexpr Entry kTable[] = {
     {"trash.circle.fill", "user-trash-full-symbolic"},
     // The notice of a Replace that could not happen.
     {"exclamationmark.triangle", "dialog-warning-symbolic"},
+    // The tab strip: the new-tab plus, the pills' location icons and the tab menu's rows.
+    {"plus", "list-add"},
+    {"link", "insert-link"},
+    {"doc.zipper", "archive-extract"},
+    {"clock.arrow.circlepath", "view-history"},
+    {"internaldrive", "drive-harddisk-symbolic"},
+    {"arrow.clockwise", "view-refresh"},
+    {"arrow.left", "go-previous"},
+    {"arrow.right", "go-next"},
+    {"arrow.right.to.line", "go-last"},
+    {"arrow.triangle.2.circlepath", "view-refresh"},
+    {"doc.on.clipboard", "edit-copy"},
+    {"macwindow.on.rectangle", "window-new"},
+    {"pin.slash", "window-unpin"},
+    {"rectangle.portrait.and.arrow.right", "document-open-folder"},
+    {"rectangle.stack", "tab-new"},
+    {"rectangle.stack.badge.minus", "edit-delete-remove"},
+    {"xmark.rectangle", "tab-close"},
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "window/TabGroups.h"
+#include "window/TabGroupSegments.h"
 
 #include "window/TabGroup.h"
 
@@ -48,6 +49,30 @@ FileContextMenuModel::TagColor suggestedColor(const QList<TabGroup> &groups)
             return color;
     }
     return Color::blue;
+}
+
+QList<Segment> segments(const QList<std::pair<QUuid, std::optional<QUuid>>> &tabs, const QList<TabGroup> &groups)
+{
+    QList<Segment> result;
+    int i = 0;
+    const int count = int(tabs.size());
+    while (i < count) {
+        const std::optional<QUuid> &groupID = tabs[i].second;
+        const auto group = groupID
+            ? std::find_if(groups.cbegin(), groups.cend(), [&](const TabGroup &g) { return g.id == *groupID; })
+            : groups.cend();
+        if (group == groups.cend()) {
+            result.append(Segment{tabs[i].first, std::nullopt, i, i + 1});
+            ++i;
+            continue;
+        }
+        int j = i + 1;
+        while (j < count && tabs[j].second == groupID)
+            ++j;
+        result.append(Segment{*groupID, *group, i, j});
+        i = j;
+    }
+    return result;
 }
 
 } // namespace wf::TabGroups

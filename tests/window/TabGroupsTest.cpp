@@ -3,6 +3,8 @@
 #include "window/PinnedTabsStore.h"
 #include "window/TabGroupStore.h"
 #include "window/TabGroups.h"
+#include "window/TabGroupSegments.h"
+#include "window/TabGroupSuggestions.h"
 
 #include "support/TestSupport.h"
 
@@ -64,6 +66,56 @@ TEST(TabGroupsTest, RunAroundAPositionStopsAtOtherIdsAndTheFloor)
         EXPECT_EQ(TabGroups::run(c.around, ids, c.notBefore), c.expected);
     }
     EXPECT_EQ(TabGroups::run(1, {none, none, none, kA}, 1), (TabGroups::ClosedRange{1, 2})) << "loose run, pinned floor";
+}
+
+TEST(TabGroupsTest, SegmentsSplitTheStripIntoRunsOfStoredGroups)
+{
+    const std::optional<QUuid> none;
+    const QUuid kUnknown = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-0000000000ff}"));
+    const TabGroup a{kA, QStringLiteral("Alpha"), Color::red, false, {}};
+    const TabGroup b{kB, QString(), Color::green, true, {}};
+    // A second record with A's id: the first in store order is the one used.
+    const TabGroup shadow{kA, QStringLiteral("Shadow"), Color::gray, false, {}};
+    const QList<TabGroup> stored{a, b, shadow};
+    QList<QUuid> tab;
+    for (int i = 0; i < 6; ++i)
+        tab << QUuid::createUuid();
+    using Segment = TabGroups::Segment;
+    struct Case {
+        const char *name;
+        QList<std::optional<QUuid>> groups;
+        QList<Segment> expected;
+    };
+    const Case cases[] = {
+        {"no tabs", {}, {}},
+        {"none, A, A, none, B", {none, kA, kA, none, kB},
+         {{tab[0], std::nullopt, 0, 1}, {kA, a, 1, 3}, {tab[3], std::nullopt, 3, 4}, {kB, b, 4, 5}}},
+        {"ungrouped tabs stand alone", {none, none}, {{tab[0], std::nullopt, 0, 1}, {tab[1], std::nullopt, 1, 2}}},
+        {"an id with no stored group is an ungrouped pill", {kUnknown, kUnknown, kB},
+         {{tab[0], std::nullopt, 0, 1}, {tab[1], std::nullopt, 1, 2}, {kB, b, 2, 3}}},
+        {"adjacent groups", {kB, kA, kA}, {{kB, b, 0, 1}, {kA, a, 1, 3}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<std::pair<QUuid, std::optional<QUuid>>> tabs;
+        for (qsizetype i = 0; i < c.groups.size(); ++i)
+            tabs.append({tab[i], c.groups[i]});
+        EXPECT_EQ(TabGroups::segments(tabs, stored), c.expected);
+    }
+}
+
+TEST(TabGroupsTest, ANewGroupIsNamedAfterTheParentFolder)
+{
+    const std::pair<QUrl, QString> cases[] = {
+        {QUrl::fromLocalFile(QStringLiteral("/home/me/Projects/Alpha/src")), QStringLiteral("Alpha")},
+        {QUrl::fromLocalFile(QStringLiteral("/home/me/Projects/Alpha/src/")), QStringLiteral("Alpha")},
+        {QUrl::fromLocalFile(QStringLiteral("/home/me/a b/c")), QStringLiteral("a b")},
+        {QUrl::fromLocalFile(QStringLiteral("/media")), QString()},
+        {QUrl::fromLocalFile(QStringLiteral("/")), QString()},
+        {QUrl(QStringLiteral("sftp://host/home/me/Alpha/src")), QString()},
+    };
+    for (const auto &[url, expected] : cases)
+        EXPECT_EQ(TabGroups::suggestedName(url), expected) << qPrintable(url.toString());
 }
 
 // ---- The group record --------------------------------------------------------------------------

@@ -30,7 +30,7 @@ void ContextMenuPanel::show(const FileContextMenuModel &fileMenu, const QPoint &
 {
     Q_UNUSED(fileMenu);
     ensurePanel();
-    m_calls.push_back({Call::Kind::fileMenu, at});
+    m_calls.push_back({Call::Kind::fileMenu, at, {}});
     platform::NotificationCenter::shared().post(QString::fromLatin1(kVisibilityChangedName));
 }
 
@@ -38,13 +38,20 @@ void ContextMenuPanel::show(const FolderContextMenuModel &folderMenu, const QPoi
 {
     Q_UNUSED(folderMenu);
     ensurePanel();
-    m_calls.push_back({Call::Kind::folderMenu, at});
+    m_calls.push_back({Call::Kind::folderMenu, at, {}});
+    platform::NotificationCenter::shared().post(QString::fromLatin1(kVisibilityChangedName));
+}
+
+void ContextMenuPanel::show(const TabMenu &tabMenu, const QPoint &at)
+{
+    ensurePanel();
+    m_calls.push_back({Call::Kind::tabMenu, at, tabMenu.tabID});
     platform::NotificationCenter::shared().post(QString::fromLatin1(kVisibilityChangedName));
 }
 
 void ContextMenuPanel::dismiss()
 {
-    m_calls.push_back({Call::Kind::dismiss, {}});
+    m_calls.push_back({Call::Kind::dismiss, {}, {}});
     platform::NotificationCenter::shared().post(QString::fromLatin1(kVisibilityChangedName));
 }
 

@@ -6,11 +6,15 @@
 #include <QtCore/QObject>
 #include <QtCore/QPoint>
 #include <QtCore/QPointer>
+#include <QtCore/QUuid>
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <vector>
 
 namespace wf {
+
+class AppState;
 
 /// The one panel that shows our own file and folder context menus, at a point in screen
 /// coordinates. Opening or closing it posts "Wrenfold.contextMenuVisibilityChanged", which the
@@ -27,6 +31,14 @@ public:
 
     void show(const FileContextMenuModel &fileMenu, const QPoint &at);
     void show(const FolderContextMenuModel &folderMenu, const QPoint &at);
+
+    /// A tab's menu: the tab, its window and the pill's tear-off.
+    struct TabMenu {
+        QUuid tabID;
+        AppState *app = nullptr;
+        std::function<bool()> tearOff;
+    };
+    void show(const TabMenu &tabMenu, const QPoint &at);
     void dismiss();
 
     /// The panel's window; none until a menu was first shown. Never visible for now.
@@ -34,9 +46,10 @@ public:
 
     /// What the panel was asked to do, oldest first (for tests).
     struct Call {
-        enum class Kind { fileMenu, folderMenu, dismiss };
+        enum class Kind { fileMenu, folderMenu, tabMenu, dismiss };
         Kind kind;
         QPoint at;
+        QUuid tabID = {}; ///< for a tab menu
     };
     const std::vector<Call> &calls() const { return m_calls; }
     void clearCallsForTesting() { m_calls.clear(); }

@@ -1,0 +1,87 @@
+#include "window/widgets/NewTabButton.h"
+
+#include "app/AppState.h"
+#include "settings/ShortcutSettings.h"
+#include "ui/ControlColors.h"
+#include "ui/widgets/GlassChip.h"
+#include "views/SymbolPixmap.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+namespace wf {
+
+NewTabButton::NewTabButton(AppState &app, bool chip, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_app(app)
+    , m_chip(chip)
+{
+    setObjectName(QStringLiteral("tabs.new"));
+    setAccessibleName(tr("New Tab", "New-tab button tooltip"));
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+    setFixedSize(sizeHint());
+    setToolTip(toolTipText());
+    connect(&ShortcutSettings::shared(), &ShortcutSettings::versionChanged, this,
+            [this] { setToolTip(toolTipText()); });
+    connect(this, &QAbstractButton::clicked, this, &NewTabButton::addTab);
+}
+
+QSize NewTabButton::sizeHint() const
+{
+    return m_chip ? QSize(36, 36) : QSize(28, 34);
+}
+
+double NewTabButton::chipTint() const
+{
+    if (m_chip)
+        return m_hovered ? 0.14 : 0.1;
+    return m_hovered ? 0.09 : 0;
+}
+
+QString NewTabButton::toolTipText()
+{
+    const auto binding = ShortcutSettings::shared().binding(CommandID::newTab);
+    const QString keys = binding ? binding->displayParts().join(QLatin1Char('+')) : QString();
+    return tr("New Tab", "New-tab button tooltip") + QStringLiteral(" (") + keys + QLatin1Char(')');
+}
+
+void NewTabButton::addTab()
+{
+    m_app.addTab(QUrl());
+}
+
+void NewTabButton::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void NewTabButton::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+bool NewTabButton::hitButton(const QPoint &pos) const
+{
+    // A circle around the centre, as wide as the button's smaller side.
+    const qreal radius = std::min(width(), height()) / 2.0;
+    const QPointF d = QPointF(pos) - QRectF(rect()).center();
+    return d.x() * d.x() + d.y() * d.y() <= radius * radius;
+}
+
+void NewTabButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    GlassChip{.tint = chipTint()}.paint(painter, rect());
+    const int points = m_chip ? 13 : 12;
+    const QColor glyph = m_chip ? ControlColors::primary() : ControlColors::secondary();
+    const QPixmap pixmap = symbolPixmap(QStringLiteral("plus"), points, glyph, devicePixelRatioF());
+    painter.drawPixmap(QPointF((width() - points) / 2.0, (height() - points) / 2.0), pixmap);
+}
+
+} // namespace wf
