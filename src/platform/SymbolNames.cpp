@@ -169,7 +169,6 @@ constexpr Entry kTable[] = {
     {"internaldrive", "drive-harddisk-symbolic"},
     {"arrow.clockwise", "view-refresh"},
     {"arrow.left", "go-previous"},
-    {"arrow.right", "go-next"},
     {"arrow.right.to.line", "go-last"},
     {"arrow.triangle.2.circlepath", "view-refresh"},
     {"doc.on.clipboard", "edit-copy"},
