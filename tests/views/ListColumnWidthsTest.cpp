@@ -16,6 +16,7 @@
 #include <QtGui/QWindow>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
 
@@ -196,6 +197,29 @@ TEST_F(ListColumnWidths, ADividerDragWaitsForItsEndAndAnotherWindowsEndFitsNothi
     EXPECT_NEAR(list.view->table()->horizontalHeader()->length(), list.view->table()->viewport()->width(), 0.5);
     platform::NotificationCenter::shared().post(QString(kResizeInFlightDidEnd));
     EXPECT_EQ(coordinator->fitsRun(), fits + 1) << "one forced fit per end";
+}
+
+TEST_F(ListColumnWidths, AWindowsLiveResizeFitsOnceWhenItEnds)
+{
+    tree.dir("empty");
+    ListPane list(tree("empty"));
+    Coordinator *coordinator = list.coordinator();
+    // The view follows its window, as the pane does in the app.
+    auto *layout = new QHBoxLayout(&list.host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list.view);
+    list.settle();
+    const int fits = coordinator->fitsRun();
+
+    for (const int width : {760, 820, 880}) {
+        list.host.resize(width, 320);
+        list.settle();
+    }
+    EXPECT_EQ(coordinator->fitsRun(), fits) << "nothing is fitted while the window is resized";
+    EXPECT_TRUE(waitUntil([&] { return coordinator->fitsRun() > fits; }, 2000));
+    list.settle();
+    EXPECT_EQ(coordinator->fitsRun(), fits + 1);
+    EXPECT_NEAR(list.view->table()->horizontalHeader()->length(), list.view->table()->viewport()->width(), 0.5);
 }
 
 // ---- Per-folder widths -------------------------------------------------------------------------
