@@ -5,6 +5,7 @@
 #include "model/locations/LocationNames.h"
 #include "model/locations/LocationPredicates.h"
 #include "platform/DefaultsStore.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 
 namespace wf {
@@ -18,6 +19,15 @@ FolderSizeCache &FolderSizeCache::shared()
 bool FolderSizeCache::calculatesFolderSizes()
 {
     return platform::DefaultsStore::shared().boolValue(QStringLiteral("Wrenfold.settings.calculateFolderSizes")).value_or(false);
+}
+
+void FolderSizeCache::setCalculatesFolderSizes(bool calculates)
+{
+    if (calculates == calculatesFolderSizes())
+        return;
+    platform::DefaultsStore::shared().setBool(QStringLiteral("Wrenfold.settings.calculateFolderSizes"), calculates);
+    // TODO(stand-in): the cache keeps no sizes yet, so switching off has nothing to empty.
+    platform::NotificationCenter::shared().post(QStringLiteral("Wrenfold.folderSizesSettingChanged"));
 }
 
 std::optional<qint64> FolderSizeCache::cachedSize(const QUrl &folder, const std::optional<QDateTime> &modified)

@@ -29,6 +29,9 @@ public:
     /// The setting "Wrenfold.settings.calculateFolderSizes": whether folders show and sort by
     /// their recursive size. False when absent. Any thread.
     static bool calculatesFolderSizes();
+    /// Changes that setting: only when `calculates` differs from it, writes it, forgets the
+    /// known sizes when switched off and posts "Wrenfold.folderSizesSettingChanged". GUI thread.
+    void setCalculatesFolderSizes(bool calculates);
 
     /// Whether a folder's recursive size may be computed: a file URL that is not on a
     /// server, a device or a network mount, not in a cloud location (the synced drive, a

@@ -71,12 +71,8 @@ const LayoutColumns &layoutColumns(Layout layout)
     return standard;
 }
 
-// TODO(stand-in): the stored per-layout choices of optional columns and the developer setting
-// that adds Permissions; until they exist every layout shows its default optional columns.
-QSet<Column> storedOptionalColumns(Layout layout, const platform::DefaultsStore &)
-{
-    return layoutColumns(layout).defaults;
-}
+/// The developer setting that adds the Permissions column to every layout that may change.
+constexpr QLatin1StringView kChmodAdvancedKey{"Wrenfold.settings.devtools.chmodAdvanced"};
 
 } // namespace
 
@@ -179,6 +175,50 @@ bool FileTableView::userMayChange(TableLayout layout)
     return layoutColumns(layout).userMayChange;
 }
 
+QString FileTableView::listColumnsKey(TableLayout layout)
+{
+    switch (layout) {
+    case Layout::downloads: return QStringLiteral("Wrenfold.settings.listColumns.downloads");
+    case Layout::recents: return QStringLiteral("Wrenfold.settings.listColumns.recents");
+    case Layout::search: return QStringLiteral("Wrenfold.settings.listColumns.search");
+    case Layout::tags: return QStringLiteral("Wrenfold.settings.listColumns.tags");
+    case Layout::standard:
+    case Layout::server:
+    case Layout::mail: break;
+    }
+    return QStringLiteral("Wrenfold.settings.listColumns");
+}
+
+QSet<Column> FileTableView::storedOptionalColumns(TableLayout layout, const platform::DefaultsStore &defaults)
+{
+    const std::optional<QVariantList> stored = defaults.arrayValue(listColumnsKey(layout));
+    if (!stored)
+        return defaultOptionalColumns(layout);
+    QSet<Column> columns;
+    for (const QVariant &value : *stored) {
+        // One value that is no text makes the whole array unreadable.
+        if (value.typeId() != QMetaType::QString)
+            return defaultOptionalColumns(layout);
+        if (const std::optional<Column> named = column(value.toString()))
+            columns.insert(*named);
+    }
+    return columns;
+}
+
+void FileTableView::toggleStoredColumn(Column column, TableLayout layout, platform::DefaultsStore &defaults)
+{
+    QSet<Column> columns = storedOptionalColumns(layout, defaults);
+    if (!columns.remove(column))
+        columns.insert(column);
+    QVariantList stored;
+    // Written in column order, so that the stored text does not depend on hashing.
+    for (const Column each : allColumns()) {
+        if (columns.contains(each))
+            stored.append(rawValue(each));
+    }
+    defaults.set(listColumnsKey(layout), stored);
+}
+
 QList<Column> FileTableView::orderedColumns(TableLayout layout, const platform::DefaultsStore &defaults)
 {
     const LayoutColumns &columns = layoutColumns(layout);
@@ -196,6 +236,8 @@ QList<Column> FileTableView::orderedColumns(TableLayout layout, const platform::
         if (!optional.contains(column) || switchedOn.contains(column))
             shown.append(column);
     }
+    if (defaults.boolValue(QString(kChmodAdvancedKey)).value_or(false) && !shown.contains(Column::permissions))
+        shown.append(Column::permissions);
     return shown;
 }
 

@@ -115,9 +115,18 @@ public:
     /// Whether the user may switch a layout's optional columns (false: a fixed list).
     static bool userMayChange(TableLayout layout);
 
+    /// The settings key holding a layout's switched-on optional columns; the default, server
+    /// and mail layouts share one.
+    static QString listColumnsKey(TableLayout layout);
+    /// The optional columns switched on for a layout: the stored array read as a set (strings
+    /// naming no column skipped, an empty array empty); the layout's defaults when nothing is
+    /// stored or the array holds anything but strings.
+    static QSet<Column> storedOptionalColumns(TableLayout layout, const platform::DefaultsStore &defaults);
+    /// Switches one column of a layout's stored set.
+    static void toggleStoredColumn(Column column, TableLayout layout, platform::DefaultsStore &defaults);
     /// The ordered columns a layout shows: a fixed layout's base list; for the others, the base
     /// list followed by the optional columns it lacks, keeping only the optional columns that
-    /// are switched on.
+    /// are switched on, and Permissions last under the developer setting.
     static QList<Column> orderedColumns(TableLayout layout, const platform::DefaultsStore &defaults);
     /// orderedColumns() of the layout, from the process's settings, without `hiddenColumns`.
     static QList<Column> displayedColumns(TableLayout layout, const QSet<Column> &hiddenColumns);

@@ -10,6 +10,7 @@
 #include "platform/ThreadPools.h"
 
 #include "support/ItemNames.h"
+#include "support/FolderViewRows.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -89,22 +90,7 @@ protected:
     }
 
     // The rows of the database once every write has reached it, path → settings.
-    QHash<QString, QJsonObject> rows()
-    {
-        std::promise<void> done;
-        std::future<void> written = done.get_future();
-        store->runOnWriter([&done] { done.set_value(); });
-        written.wait();
-        const ProcessResult result = run(QStringLiteral("sqlite3"), {QStringLiteral("-separator"), QStringLiteral("\t"), databasePath(),
-                                                                     QStringLiteral("SELECT path, CAST(data AS TEXT) FROM views;")});
-        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-        QHash<QString, QJsonObject> byPath;
-        for (const QString &line : QString::fromUtf8(result.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QStringList fields = line.split(QLatin1Char('\t'));
-            byPath.insert(fields.value(0), QJsonDocument::fromJson(fields.value(1).toUtf8()).object());
-        }
-        return byPath;
-    }
+    QHash<QString, QJsonObject> rows() { return folderViewRows(*store, databasePath()); }
 
     static QJsonObject json(const char *text) { return QJsonDocument::fromJson(text).object(); }
 

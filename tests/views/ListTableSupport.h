@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "views/widgets/ContextMenuTableView.h"
 #include "views/widgets/FileTableViewCoordinator.h"
+#include "views/widgets/ListView.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QAbstractItemModelTester>
@@ -99,6 +100,55 @@ struct ListTable {
     std::unique_ptr<QAbstractItemModelTester> tester;
     ContextMenuTableView table;
     QList<QUrl> activated;
+};
+
+/// A pane in list mode at a folder and its list view, shown.
+struct ListPane {
+    explicit ListPane(const QString &folder, bool load = true)
+        : pane(std::make_unique<BrowserState>(platform::fileUrl(folder)))
+    {
+        pane->setViewMode(ViewMode::list);
+        if (load)
+            loaded();
+        host.resize(700, 320);
+        host.move(400, 400);
+        view = new ListView(pane.get(), &host);
+        view->resize(700, 320);
+        host.show();
+        settle();
+        tester = std::make_unique<QAbstractItemModelTester>(coordinator(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+    ~ListPane() { delete view; }
+
+    bool loaded()
+    {
+        const int before = pane->itemsRevision();
+        pane->load();
+        return waitUntil([&] { return !pane->isLoading() && pane->listedURL() == pane->currentURL(); }, 20000)
+               && (before >= 0);
+    }
+    /// Lets queued updates run.
+    void settle()
+    {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    }
+    FileTableView::Coordinator *coordinator() const { return view->coordinator(); }
+    QStringList rowNames() const
+    {
+        QStringList names;
+        for (int at = 0; at < coordinator()->rowCount(); ++at) {
+            const FileTableView::Coordinator::Row row = coordinator()->row(at);
+            if (!row.isHeader())
+                names << row.item->name;
+        }
+        return names;
+    }
+
+    std::unique_ptr<BrowserState> pane;
+    QWidget host;
+    ListView *view = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 } // namespace wf::test

@@ -32,55 +32,6 @@ using Path = Coordinator::UpdatePath;
 
 namespace {
 
-/// A pane in list mode at a folder and its list view, shown.
-struct ListPane {
-    explicit ListPane(const QString &folder, bool load = true)
-        : pane(std::make_unique<BrowserState>(platform::fileUrl(folder)))
-    {
-        pane->setViewMode(ViewMode::list);
-        if (load)
-            loaded();
-        host.resize(700, 320);
-        host.move(400, 400);
-        view = new ListView(pane.get(), &host);
-        view->resize(700, 320);
-        host.show();
-        settle();
-        tester = std::make_unique<QAbstractItemModelTester>(coordinator(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    }
-    ~ListPane() { delete view; }
-
-    bool loaded()
-    {
-        const int before = pane->itemsRevision();
-        pane->load();
-        return waitUntil([&] { return !pane->isLoading() && pane->listedURL() == pane->currentURL(); }, 20000)
-               && (before >= 0);
-    }
-    /// Lets queued updates run.
-    void settle()
-    {
-        for (int turn = 0; turn < 3; ++turn)
-            QCoreApplication::processEvents();
-    }
-    Coordinator *coordinator() const { return view->coordinator(); }
-    QStringList rowNames() const
-    {
-        QStringList names;
-        for (int at = 0; at < coordinator()->rowCount(); ++at) {
-            const Coordinator::Row row = coordinator()->row(at);
-            if (!row.isHeader())
-                names << row.item->name;
-        }
-        return names;
-    }
-
-    std::unique_ptr<BrowserState> pane;
-    QWidget host;
-    ListView *view = nullptr;
-    std::unique_ptr<QAbstractItemModelTester> tester;
-};
-
 QStringList lsA(const QString &folder)
 {
     const ProcessResult ls = run(QStringLiteral("ls"), {QStringLiteral("-A"), folder});

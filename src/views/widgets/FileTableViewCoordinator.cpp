@@ -279,6 +279,7 @@ void FileTableView::Coordinator::replaceColumns(const QList<Column> &columns)
     // the next selection restore brings the pane's back.
     const bool suppressed = std::exchange(m_suppressSelectionCallbacks, true);
     m_shownSelection.reset();
+    m_hiddenWidths.clear();
     if (!m_columns.isEmpty()) {
         beginRemoveColumns({}, 0, int(m_columns.size()) - 1);
         m_columns.clear();
@@ -296,9 +297,10 @@ void FileTableView::Coordinator::replaceColumns(const QList<Column> &columns)
 
 void FileTableView::Coordinator::keepMinimumWidth(int section, int, int newSize)
 {
+    // The coordinator's own resizes are floored already, and hiding a section passes through 0.
     auto *header = qobject_cast<QHeaderView *>(sender());
     const std::optional<Column> column = columnAt(section);
-    if (!header || !column)
+    if (!header || !column || m_resizingColumns)
         return;
     const int minimum = Spacing::sectionWidth(traits(*column).minWidth);
     if (newSize < minimum)

@@ -12,6 +12,7 @@
 #include "views/SlowClickRename.h"
 
 #include <QtCore/QAbstractTableModel>
+#include <QtCore/QHash>
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
 #include <QtCore/QRectF>
@@ -21,6 +22,7 @@
 
 #include <optional>
 
+class QHeaderView;
 class QItemSelection;
 class QMenu;
 class QWidget;
@@ -281,10 +283,37 @@ public:
     void focusAfterRename() { ++m_focusAfterRenameCalls; }
     // TODO(stand-in): sorting from the header comes with the header sorting work.
     void applySortIndicators() {}
-    // TODO(stand-in): column widths and autosizing come with the list column widths work.
-    void fitColumnsToClip(bool force) { Q_UNUSED(force); }
-    void applyFolderWidths(bool force) { Q_UNUSED(force); }
+    // TODO(stand-in): sizing Name for the names of unfolded folders comes with the column
+    // autosizing work.
     void widenNameForUnfoldedFolders() {}
+
+    // ---- Column widths ---------------------------------------------------------------------------
+
+    /// The optional columns a narrow viewport hides, first to last; widening shows them again
+    /// in the reverse order.
+    static const QList<Column> &dropOrder();
+    /// A column's width (its section without the intercell spacing); a hidden column keeps the
+    /// width it had, or was given, while hidden. 0 outside the columns.
+    int columnWidth(int section) const;
+    /// Gives a column a width (never below its minimum), also while it is hidden. Touches the
+    /// header only when the width differs.
+    void setColumnWidth(int section, int width);
+    /// The width the columns need with `excluding` hidden: Name at its minimum, the others at
+    /// their widths, each with its spacing. Hidden state is not looked at.
+    double requiredWidth(const QSet<Column> &excluding) const;
+    /// Applies the current folder's stored widths once per arrival (at once with `force`):
+    /// the stored ones, or the defaults when the columns show another folder's or narrowed
+    /// widths; then fits.
+    void applyFolderWidths(bool force);
+    /// Fits the columns to the viewport's width: hides what the drop order says must go and
+    /// gives Name the rest. Without `force` nothing happens unless the width moved by more
+    /// than 0.5 since the last fit.
+    void fitColumnsToClip(bool force);
+    /// The widths are the person's: stores every non-name width for the folder when the pane
+    /// remembers folder views.
+    void recordWidthsByHand();
+    /// How many fits ran past their early stops (tests).
+    int fitsRun() const { return m_fitsRun; }
 
     /// How many times the rows were built, the focus step after a rename ran, and the row
     /// height was announced (tests).
@@ -325,19 +354,36 @@ public Q_SLOTS:
     /// A package's size arrived: re-applies every visible cell.
     void packageSizeResolved();
 
-    // TODO(stand-in): column widths, the header menu's folder sizes and autosizing come with the
-    // list column widths work.
-    void folderSizesSettingChanged() {}
-    void toggleColumn(Column column) { Q_UNUSED(column); }
-    void toggleFolderSizes() {}
-    void tableViewColumnDidResize() {}
-    void tableDidScroll() {}
-    void clipFrameChanged() {}
-    void resizeDidEnd() {}
+    /// Folder sizes were switched on or off: the table reloads, so that Size cells show sizes
+    /// or placeholders.
+    void folderSizesSettingChanged();
+    /// The header menu is about to show: nothing in the server and mail layouts; elsewhere each
+    /// toggle checked as the stored sets and the folder-sizes setting say.
+    void updateHeaderMenu();
+    /// Switches one optional column of the view's layout, then sets up, fits and reloads.
+    void toggleColumn(Column column);
+    /// Switches folder sizes; switching them on also switches Size on. Then as toggleColumn().
+    void toggleFolderSizes();
+    /// A section changed width: recorded as the person's only while a header handle is
+    /// dragged and the coordinator is not resizing sections itself.
+    void tableViewColumnDidResize();
+    /// The viewport scrolled: a width change is caught by an unforced fit.
+    void tableDidScroll();
+    /// The viewport changed size: fits, unless a live resize or divider drag is in flight,
+    /// in which case one forced fit waits for its end.
+    void clipFrameChanged();
+    /// A live resize of `window` (none: a divider drag) ended: the waiting fit runs when it was
+    /// this table's window.
+    void resizeDidEnd(QObject *window = nullptr);
 
 private:
     friend struct FileTableView;
 
+    /// After a menu toggle: the columns from the settings again, fitted, and the rows reloaded.
+    void setUpColumnsAgain();
+    /// Tells the person's divider drags from the coordinator's own resizes: follows the left
+    /// button on the header's handles and the header's section resizes.
+    void followHeaderHandles(QHeaderView *header);
     /// Removes every column, then inserts `columns`, announcing both to views.
     void replaceColumns(const QList<Column> &columns);
     /// Keeps a section that a drag or a resize made too narrow at its column's minimum.
@@ -429,6 +475,13 @@ private:
     Qt::DropActions m_localDragMask = Qt::CopyAction | Qt::LinkAction | Qt::MoveAction;
     Qt::DropActions m_otherDragMask = Qt::CopyAction | Qt::LinkAction | Qt::MoveAction;
     bool m_focusObserverInstalled = false;
+    /// Widths of hidden columns: the header answers 0 for a hidden section.
+    QHash<Column, int> m_hiddenWidths;
+    /// Set around every section resize the coordinator makes itself.
+    bool m_resizingColumns = false;
+    /// The left button went down on a header handle and is still down.
+    bool m_handleDragged = false;
+    int m_fitsRun = 0;
 };
 
 } // namespace wf

@@ -23,6 +23,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wf {
@@ -112,6 +113,7 @@ ContextMenuTableView *FileTableView::Coordinator::makeTable(QWidget *parent)
     };
 
     m_parent.applyColumns(table);
+    followHeaderHandles(header);
 
     m_headerMenu = new QMenu(table);
     m_headerMenu->setObjectName(QStringLiteral("listHeaderMenu"));
@@ -127,9 +129,17 @@ ContextMenuTableView *FileTableView::Coordinator::makeTable(QWidget *parent)
     folderSizes->setObjectName(QStringLiteral("calculateFolderSizes"));
     folderSizes->setCheckable(true);
     connect(folderSizes, &QAction::triggered, this, &Coordinator::toggleFolderSizes);
+    connect(m_headerMenu, &QMenu::aboutToShow, this, &Coordinator::updateHeaderMenu);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header, &QWidget::customContextMenuRequested, m_headerMenu,
-            [header, menu = m_headerMenu](const QPoint &at) { menu->popup(header->mapToGlobal(at)); });
+    connect(header, &QWidget::customContextMenuRequested, m_headerMenu, [self, header, menu = m_headerMenu](const QPoint &at) {
+        // A menu whose every item is hidden would still show its empty frame.
+        if (!self)
+            return;
+        self->updateHeaderMenu();
+        const QList<QAction *> actions = menu->actions();
+        if (std::ranges::any_of(actions, [](const QAction *action) { return action->isVisible() && !action->isSeparator(); }))
+            menu->popup(header->mapToGlobal(at));
+    });
 
     // Linux has no "delete" drag action: elsewhere is offered what the app itself gets.
     m_localDragMask = Qt::CopyAction | Qt::LinkAction | Qt::MoveAction;

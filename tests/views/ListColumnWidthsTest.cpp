@@ -1,0 +1,461 @@
+// The list's column widths: fitting to the viewport and the drop order, the absence of needless
+// header work, per-folder widths in a real FolderViews.sqlite, the wait for the end of a live
+// resize, the per-layout column settings and the header menu.
+
+#include "ListTableSupport.h"
+
+#include "diskspace/FolderSizeCache.h"
+#include "model/FolderViewStore.h"
+#include "support/FolderViewRows.h"
+#include "platform/NotificationCenter.h"
+#include "window/ResizeInFlight.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QWindow>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
+
+#include <future>
+
+using namespace wf;
+using namespace wf::test;
+using Coordinator = FileTableView::Coordinator;
+using Column = FileTableView::Column;
+using Layout = FileTableView::TableLayout;
+
+namespace {
+
+const QString kListColumns = QStringLiteral("Wrenfold.settings.listColumns");
+
+QStringList raw(const QSet<Column> &columns)
+{
+    QStringList names;
+    for (const Column column : columns)
+        names << FileTableView::rawValue(column);
+    names.sort();
+    return names;
+}
+
+QSet<Column> hiddenColumns(const ListTable &list)
+{
+    QSet<Column> hidden;
+    for (int section = 0; section < list.coordinator->columns().size(); ++section) {
+        if (list.table.horizontalHeader()->isSectionHidden(section))
+            hidden.insert(list.coordinator->columns()[section]);
+    }
+    return hidden;
+}
+
+/// Makes the table's viewport exactly `width` wide and fits.
+void fitAt(ListTable &list, int width)
+{
+    list.table.resize(width + (list.table.width() - list.table.viewport()->width()), list.table.height());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list.table.viewport()->width(), width);
+    list.coordinator->fitColumnsToClip(true);
+}
+
+class ListColumnWidths : public ListTest
+{
+protected:
+    TempTree tree;
+};
+
+} // namespace
+
+// ---- Fitting ----------------------------------------------------------------------------------
+
+TEST_F(ListColumnWidths, NarrowingDropsColumnsInOrderAndNameTakesTheRest)
+{
+    tree.dir("empty");
+    // Worked out from the minimums and initial widths: each threshold is Name's minimum plus the
+    // remaining columns' widths, each with its 8 of spacing.
+    struct Case {
+        int width;
+        QSet<Column> hidden;
+    };
+    const struct {
+        Layout layout;
+        QList<Case> cases;
+    } layouts[] = {
+        // name 208 + modified 178 + dateAdded 178 + lastOpened 188 + size 98 + kind 138 = 988
+        {Layout::standard,
+         {{1000, {}},
+          {988, {}},
+          {987, {Column::kind}},
+          {850, {Column::kind}},
+          {849, {Column::kind, Column::size}},
+          {752, {Column::kind, Column::size}},
+          {751, {Column::kind, Column::size, Column::lastOpened}},
+          {564, {Column::kind, Column::size, Column::lastOpened}},
+          {563, {Column::kind, Column::size, Column::lastOpened, Column::dateAdded}},
+          {400, {Column::kind, Column::size, Column::lastOpened, Column::dateAdded}}}},
+        // name 208 + location 328 + modified 178 + kind 138 + size 98 = 950
+        {Layout::search,
+         {{960, {}},
+          {949, {Column::kind}},
+          {812, {Column::kind}},
+          {811, {Column::kind, Column::size}},
+          {714, {Column::kind, Column::size}},
+          {713, {Column::kind, Column::size, Column::location}},
+          {390, {Column::kind, Column::size, Column::location}}}},
+    };
+    defaults.set(kListColumns, QVariantList{"modified", "dateAdded", "lastOpened", "size", "kind"});
+    for (const auto &layout : layouts) {
+        ListTable list(tree("empty"));
+        list.view.layout = layout.layout;
+        list.coordinator->setView(list.view);
+        list.view.applyColumns(&list.table);
+        const auto check = [&](const Case &at) {
+            fitAt(list, at.width);
+            EXPECT_EQ(raw(hiddenColumns(list)), raw(at.hidden)) << "at " << at.width;
+            EXPECT_NEAR(list.table.horizontalHeader()->length(), at.width, 0.5) << "at " << at.width;
+            EXPECT_GE(list.coordinator->columnWidth(list.coordinator->sectionOf(Column::name)), 200);
+        };
+        for (const Case &at : layout.cases)
+            check(at);
+        for (auto at = layout.cases.crbegin(); at != layout.cases.crend(); ++at)
+            check(*at);
+    }
+}
+
+TEST_F(ListColumnWidths, TooNarrowAViewportNeverFitsAndNameStaysAtItsMinimum)
+{
+    tree.dir("empty");
+    ListTable list(tree("empty"));
+    fitAt(list, 300);
+    const int name = list.coordinator->sectionOf(Column::name);
+    EXPECT_EQ(list.coordinator->columnWidth(name), 200);
+    // Everything droppable is gone, and what is left scrolls sideways.
+    EXPECT_EQ(raw(hiddenColumns(list)), raw({Column::size, Column::kind}));
+    EXPECT_GT(list.table.horizontalHeader()->length(), 300);
+
+    const int fits = list.coordinator->fitsRun();
+    list.coordinator->lastFitWidth = 0;
+    list.table.resize(list.table.width() - list.table.viewport()->width() + 1, list.table.height());
+    QCoreApplication::processEvents();
+    ASSERT_LE(list.table.viewport()->width(), 1);
+    list.coordinator->fitColumnsToClip(true);
+    EXPECT_EQ(list.coordinator->fitsRun(), fits);
+}
+
+TEST_F(ListColumnWidths, ScrollingAndRepeatedFitsNeverTouchTheHeader)
+{
+    for (int at = 0; at < 200; ++at)
+        tree.file(QStringLiteral("s/f%1.txt").arg(at, 3, 10, QLatin1Char('0')));
+    ListTable list(tree("s"));
+    fitAt(list, 640);
+    QHeaderView *header = list.table.horizontalHeader();
+    QSignalSpy resized(header, &QHeaderView::sectionResized);
+    QSignalSpy counted(header, &QHeaderView::sectionCountChanged);
+    QScrollBar *bar = list.table.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    const int fits = list.coordinator->fitsRun();
+    for (int step = 0; step < 100; ++step) {
+        bar->setValue(step * (bar->maximum() / 100));
+        list.coordinator->tableDidScroll();
+    }
+    EXPECT_EQ(list.coordinator->fitsRun(), fits) << "an unforced fit at the same width does nothing";
+    for (int fit = 0; fit < 10; ++fit)
+        list.coordinator->fitColumnsToClip(true);
+    EXPECT_EQ(resized.count(), 0);
+    EXPECT_EQ(counted.count(), 0);
+}
+
+// ---- Live resize -------------------------------------------------------------------------------
+
+TEST_F(ListColumnWidths, ADividerDragWaitsForItsEndAndAnotherWindowsEndFitsNothing)
+{
+    tree.dir("empty");
+    ListPane list(tree("empty"));
+    Coordinator *coordinator = list.coordinator();
+    list.view->resize(900, 320);
+    list.settle();
+    const int fits = coordinator->fitsRun();
+
+    setResizeInFlight(true);
+    list.view->resize(700, 320);
+    list.settle();
+    list.view->resize(600, 320);
+    list.settle();
+    EXPECT_EQ(coordinator->fitsRun(), fits) << "nothing is fitted per step";
+    EXPECT_TRUE(coordinator->needsFitAfterResize);
+
+    // Another window's end is not this table's.
+    QWindow other;
+    coordinator->resizeDidEnd(&other);
+    EXPECT_EQ(coordinator->fitsRun(), fits);
+
+    setResizeInFlight(false);
+    platform::NotificationCenter::shared().post(QString(kResizeInFlightDidEnd));
+    EXPECT_EQ(coordinator->fitsRun(), fits + 1);
+    EXPECT_NEAR(list.view->table()->horizontalHeader()->length(), list.view->table()->viewport()->width(), 0.5);
+    platform::NotificationCenter::shared().post(QString(kResizeInFlightDidEnd));
+    EXPECT_EQ(coordinator->fitsRun(), fits + 1) << "one forced fit per end";
+}
+
+TEST_F(ListColumnWidths, AWindowsLiveResizeFitsOnceWhenItEnds)
+{
+    tree.dir("empty");
+    ListPane list(tree("empty"));
+    Coordinator *coordinator = list.coordinator();
+    // The view follows its window, as the pane does in the app.
+    auto *layout = new QHBoxLayout(&list.host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list.view);
+    list.settle();
+    const int fits = coordinator->fitsRun();
+
+    for (const int width : {760, 820, 880}) {
+        list.host.resize(width, 320);
+        list.settle();
+    }
+    EXPECT_EQ(coordinator->fitsRun(), fits) << "nothing is fitted while the window is resized";
+    EXPECT_TRUE(waitUntil([&] { return coordinator->fitsRun() > fits; }, 2000));
+    list.settle();
+    EXPECT_EQ(coordinator->fitsRun(), fits + 1);
+    EXPECT_NEAR(list.view->table()->horizontalHeader()->length(), list.view->table()->viewport()->width(), 0.5);
+}
+
+// ---- Per-folder widths -------------------------------------------------------------------------
+
+class FolderWidths : public ListColumnWidths
+{
+protected:
+    void SetUp() override
+    {
+        ListColumnWidths::SetUp();
+        if (!hasProgram(QStringLiteral("sqlite3")))
+            GTEST_SKIP() << "the sqlite3 tool is the oracle of the rows written";
+        tree.dir("data");
+        tree.file("A/a.txt");
+        tree.file("B/b.txt");
+        store = std::make_unique<FolderViewStore>(QUrl::fromLocalFile(databasePath()));
+    }
+
+    QString databasePath() const { return tree(QStringLiteral("data/FolderViews.sqlite")); }
+
+    /// The stored widths by folder path, once every write has reached the file.
+    QHash<QString, QJsonObject> storedWidths()
+    {
+        QHash<QString, QJsonObject> widths;
+        const QHash<QString, QJsonObject> rows = folderViewRows(*store, databasePath());
+        for (auto row = rows.cbegin(); row != rows.cend(); ++row) {
+            if (row->contains(QLatin1String("widths")))
+                widths.insert(row.key(), row->value(QLatin1String("widths")).toObject());
+        }
+        return widths;
+    }
+
+    std::unique_ptr<ListPane> open(const QString &folder)
+    {
+        auto list = std::make_unique<ListPane>(folder, false);
+        list->pane->setFolderViews(*store);
+        EXPECT_TRUE(list->loaded());
+        list->settle();
+        return list;
+    }
+    static void goTo(ListPane &list, const QUrl &url)
+    {
+        list.pane->navigate(url);
+        EXPECT_TRUE(waitUntil([&] { return !list.pane->isLoading() && list.pane->listedURL() == url; }, 20000));
+        list.settle();
+    }
+    /// Drags the handle at the right edge of `column`'s section by `dx` with the mouse.
+    static void dragHandle(ListPane &list, Column column, int dx)
+    {
+        QHeaderView *header = list.view->table()->horizontalHeader();
+        const int section = list.coordinator()->sectionOf(column);
+        const int x = header->sectionViewportPosition(section) + header->sectionSize(section) - 1;
+        const QPoint from(x, header->height() / 2);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(header->viewport(), from + QPoint(dx * step / 4, 0));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, from + QPoint(dx, 0));
+        list.settle();
+    }
+    int width(ListPane &list, Column column) const
+    {
+        return list.coordinator()->columnWidth(list.coordinator()->sectionOf(column));
+    }
+
+    std::unique_ptr<FolderViewStore> store;
+};
+
+TEST_F(FolderWidths, ADraggedWidthIsStoredForTheFolderAndComesBackWithIt)
+{
+    auto list = open(tree("A"));
+    ASSERT_EQ(width(*list, Column::size), 90);
+    dragHandle(*list, Column::size, 40);
+    const int dragged = width(*list, Column::size);
+    EXPECT_GT(dragged, 110);
+    EXPECT_TRUE(list->coordinator()->sizedByHand);
+
+    const QJsonObject stored = storedWidths().value(tree("A"));
+    EXPECT_EQ(stored.keys(), (QStringList{"kind", "modified", "size"}));
+    for (const QString &key : stored.keys()) {
+        const double value = stored.value(key).toDouble();
+        EXPECT_EQ(value, std::round(value)) << key.toStdString();
+    }
+    EXPECT_EQ(stored.value(QLatin1String("size")).toInt(), dragged);
+
+    // Elsewhere the defaults; back again the folder's own.
+    goTo(*list, platform::fileUrl(tree("B")));
+    EXPECT_EQ(width(*list, Column::size), 90);
+    goTo(*list, platform::fileUrl(tree("A")));
+    EXPECT_EQ(width(*list, Column::size), dragged);
+
+    // A reload of the same folder keeps what was done since arriving.
+    list->coordinator()->setColumnWidth(list->coordinator()->sectionOf(Column::size), 150);
+    list->pane->reload();
+    EXPECT_TRUE(waitUntil([&] { return !list->pane->isLoading(); }, 20000));
+    list->settle();
+    EXPECT_EQ(width(*list, Column::size), 150);
+}
+
+TEST_F(FolderWidths, AStoredWidthBelowTheMinimumComesBackAtTheMinimum)
+{
+    const ProcessResult seeded = run(QStringLiteral("sqlite3"),
+                                     {databasePath(), QStringLiteral("INSERT OR REPLACE INTO views(path, data, stamp) VALUES('%1', "
+                                                                     "CAST('{\"widths\":{\"size\":30,\"kind\":200}}' AS BLOB), 1);")
+                                                          .arg(tree("A"))});
+    ASSERT_EQ(seeded.exitCode, 0) << seeded.err.toStdString();
+    store = std::make_unique<FolderViewStore>(QUrl::fromLocalFile(databasePath()));
+    ASSERT_TRUE(store->entry(platform::fileUrl(tree("A"))));
+    auto list = open(tree("B"));
+    goTo(*list, platform::fileUrl(tree("A")));
+    EXPECT_EQ(width(*list, Column::size), 70);
+    EXPECT_EQ(width(*list, Column::kind), 200);
+}
+
+TEST_F(FolderWidths, NothingIsStoredWhereFolderViewsAreNotRemembered)
+{
+    defaults.setBool(QStringLiteral("Wrenfold.settings.rememberFolderViews"), false);
+    auto list = open(tree("A"));
+    dragHandle(*list, Column::size, 40);
+    EXPECT_TRUE(list->coordinator()->sizedByHand);
+    EXPECT_TRUE(storedWidths().isEmpty());
+    // The dragged widths last until the next arrival.
+    goTo(*list, platform::fileUrl(tree("B")));
+    goTo(*list, platform::fileUrl(tree("A")));
+    EXPECT_EQ(width(*list, Column::size), 90);
+}
+
+// ---- Settings and the header menu --------------------------------------------------------------
+
+TEST_F(ListColumnWidths, LayoutsReadTheirStoredColumnSets)
+{
+    const QString downloadsKey = QStringLiteral("Wrenfold.settings.listColumns.downloads");
+    const QString chmod = QStringLiteral("Wrenfold.settings.devtools.chmodAdvanced");
+    const struct {
+        const char *what;
+        std::function<void(platform::DefaultsStore &)> store;
+        Layout layout;
+        QSet<Column> hidden;
+        QStringList expected;
+    } cases[] = {
+        {"nothing stored", {}, Layout::standard, {}, {"name", "modified", "size", "kind"}},
+        {"nothing stored, downloads", {}, Layout::downloads, {}, {"name", "dateAdded", "size", "kind", "modified"}},
+        {"nothing stored, recents", {}, Layout::recents, {}, {"name", "kind", "lastOpened", "size"}},
+        {"the shared key", [&](auto &d) { d.set(kListColumns, QVariantList{"kind", "dateAdded"}); }, Layout::standard, {},
+         {"name", "dateAdded", "kind"}},
+        {"downloads keeps its own", [&](auto &d) { d.set(kListColumns, QVariantList{"kind"}); }, Layout::downloads, {},
+         {"name", "dateAdded", "size", "kind", "modified"}},
+        {"downloads' own set", [&](auto &d) { d.set(downloadsKey, QVariantList{"size"}); }, Layout::downloads, {}, {"name", "size"}},
+        {"all off", [&](auto &d) { d.set(kListColumns, QVariantList{}); }, Layout::standard, {}, {"name"}},
+        {"all off, search keeps Where", [&](auto &d) { d.set(QStringLiteral("Wrenfold.settings.listColumns.search"), QVariantList{}); },
+         Layout::search, {}, {"name", "location"}},
+        {"a stray name", [&](auto &d) { d.set(kListColumns, QVariantList{"bogus", "size"}); }, Layout::standard, {}, {"name", "size"}},
+        {"numbers", [&](auto &d) { d.set(kListColumns, QVariantList{1, 2}); }, Layout::standard, {}, {"name", "modified", "size", "kind"}},
+        {"the developer setting", [&](auto &d) { d.setBool(chmod, true); }, Layout::standard, {},
+         {"name", "modified", "size", "kind", "permissions"}},
+        {"the developer setting, mail", [&](auto &d) { d.setBool(chmod, true); }, Layout::mail, {},
+         {"name", "from", "subject", "received", "size", "account", "mailbox"}},
+        {"the developer setting, server", [&](auto &d) { d.setBool(chmod, true); }, Layout::server, {},
+         {"name", "modified", "size", "kind", "permissions", "owner", "group"}},
+        {"hiddenColumns wins", [&](auto &d) { d.set(kListColumns, QVariantList{"kind", "size"}); }, Layout::standard, {Column::kind},
+         {"name", "size"}},
+    };
+    for (const auto &each : cases) {
+        platform::MemoryDefaultsStore store;
+        platform::DefaultsStore::setShared(&store);
+        if (each.store)
+            each.store(store);
+        QStringList shown;
+        for (const Column column : FileTableView::displayedColumns(each.layout, each.hidden))
+            shown << FileTableView::rawValue(column);
+        EXPECT_EQ(shown, each.expected) << each.what;
+    }
+    platform::DefaultsStore::setShared(&defaults);
+}
+
+TEST_F(ListColumnWidths, AnEmptyStoredSetSurvivesTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    {
+        platform::FileDefaultsStore store(path);
+        FileTableView::toggleStoredColumn(Column::modified, Layout::standard, store);
+        FileTableView::toggleStoredColumn(Column::size, Layout::standard, store);
+        FileTableView::toggleStoredColumn(Column::kind, Layout::standard, store);
+        ASSERT_TRUE(store.flush());
+    }
+    platform::FileDefaultsStore reread(path);
+    EXPECT_EQ(reread.arrayValue(kListColumns), std::optional<QVariantList>(QVariantList{}));
+    EXPECT_TRUE(FileTableView::storedOptionalColumns(Layout::standard, reread).isEmpty());
+}
+
+TEST_F(ListColumnWidths, TheHeaderMenuFollowsTheLayoutAndTheSettings)
+{
+    tree.file("s/a.txt");
+    ListPane list(tree("s"));
+    Coordinator *coordinator = list.coordinator();
+    QMenu *menu = coordinator->headerMenu();
+    ASSERT_TRUE(menu);
+    const auto action = [&](const QString &name) -> QAction * {
+        for (QAction *each : menu->actions()) {
+            if (each->data().toString() == name || each->objectName() == name)
+                return each;
+        }
+        return nullptr;
+    };
+
+    coordinator->updateHeaderMenu();
+    EXPECT_TRUE(action("modified")->isChecked());
+    EXPECT_FALSE(action("dateAdded")->isChecked());
+    EXPECT_FALSE(action("calculateFolderSizes")->isChecked());
+
+    for (const Layout layout : {Layout::server, Layout::mail}) {
+        FileTableView view = coordinator->view();
+        view.layout = layout;
+        coordinator->setView(view);
+        coordinator->updateHeaderMenu();
+        for (QAction *each : menu->actions())
+            EXPECT_FALSE(each->isVisible());
+    }
+    FileTableView view = coordinator->view();
+    view.layout = Layout::standard;
+    coordinator->setView(view);
+
+    // A toggle stores the set and sets the columns up again.
+    action("dateAdded")->trigger();
+    EXPECT_TRUE(coordinator->sectionOf(Column::dateAdded) >= 0);
+    EXPECT_EQ(defaults.arrayValue(kListColumns), std::optional<QVariantList>(QVariantList{"modified", "dateAdded", "size", "kind"}));
+
+    // Sizes on with Size off switches Size on; sizes off leaves it.
+    action("size")->trigger();
+    EXPECT_LT(coordinator->sectionOf(Column::size), 0);
+    const int rebuilds = coordinator->rowRebuilds();
+    action("calculateFolderSizes")->trigger();
+    EXPECT_TRUE(FolderSizeCache::calculatesFolderSizes());
+    EXPECT_GE(coordinator->sectionOf(Column::size), 0);
+    EXPECT_GT(coordinator->rowRebuilds(), rebuilds) << "the notification reloads the table";
+    action("calculateFolderSizes")->trigger();
+    EXPECT_FALSE(FolderSizeCache::calculatesFolderSizes());
+    EXPECT_GE(coordinator->sectionOf(Column::size), 0);
+}
