@@ -28,9 +28,14 @@ void TabBar::rebuild()
         delete item->widget();
         delete item;
     }
+    for (const QMetaObject::Connection &watch : std::as_const(m_watches))
+        disconnect(watch);
+    m_watches.clear();
     if (!m_app)
         return;
     for (BrowserState *tab : m_app->tabs()) {
+        // The label follows the tab's navigation; at the next turn, since a click may navigate.
+        m_watches << connect(tab, &BrowserState::currentURLChanged, this, &TabBar::rebuild, Qt::QueuedConnection);
         auto *button = new QPushButton(WrenfoldWindow::titleFor(tab->currentURL()), this);
         button->setFlat(true);
         const QUuid id = tab->id();

@@ -20,6 +20,7 @@ private:
     void rebuild();
 
     QPointer<AppState> m_app;
+    QList<QMetaObject::Connection> m_watches;
 };
 
 } // namespace wf
