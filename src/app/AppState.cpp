@@ -318,6 +318,15 @@ void AppState::setOwnsSession(bool owns)
     assign(this, m_ownsSession, owns, &AppState::ownsSessionChanged);
 }
 
+std::optional<WorkspacesService::Workspace> AppState::activeWorkspace() const
+{
+    // TODO(stand-in): the workspaces of a window (workspaces in a window, workspace contents and
+    // window requests); looked up among the saved ones
+    if (!m_activeWorkspaceID)
+        return std::nullopt;
+    return WorkspacesService::shared().workspace(*m_activeWorkspaceID);
+}
+
 void AppState::setActiveWorkspaceID(const std::optional<QString> &id)
 {
     assign(this, m_activeWorkspaceID, id, &AppState::activeWorkspaceIDChanged);

@@ -9,6 +9,7 @@
 #include "window/PaneLayout.h"
 #include "window/FileContextMenuModel.h"
 #include "window/TabGroups.h"
+#include "workspaces/WorkspacesService.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPointer>
@@ -183,6 +184,9 @@ public:
     std::optional<double> widthBeforeEditing; ///< not observed
     double sidebarWidth() const { return m_sidebarWidth; }
     void setSidebarWidth(double width);
+    // TODO(stand-in): measured from the sidebar's content (window accessor, layout geometry and
+    // session restore); a fixed 200 until then
+    double minimumSidebarWidth = 200; ///< not observed
     bool sidebarCollapsedByDrag() const { return m_sidebarCollapsedByDrag; }
     void setSidebarCollapsedByDrag(bool collapsed);
     double previewWidth() const { return m_previewWidth; }
@@ -239,6 +243,8 @@ public:
     void setOwnsSession(bool owns);
     std::optional<QString> activeWorkspaceID() const override { return m_activeWorkspaceID; }
     void setActiveWorkspaceID(const std::optional<QString> &id);
+    /// The saved workspace this window shows, when there is one.
+    std::optional<WorkspacesService::Workspace> activeWorkspace() const;
     const std::optional<WorkspaceSheetRequest> &workspaceSheet() const { return m_workspaceSheet; }
     /// Every assignment signals.
     void setWorkspaceSheet(const std::optional<WorkspaceSheetRequest> &request);

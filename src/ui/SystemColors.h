@@ -26,6 +26,7 @@ inline constexpr SystemColor yellow{0xffffcc00, 0xffffd60a};
 inline constexpr SystemColor green{0xff28cd41, 0xff32d74b};
 inline constexpr SystemColor blue{0xff007aff, 0xff0a84ff};
 inline constexpr SystemColor purple{0xffaf52de, 0xffbf5af2};
+inline constexpr SystemColor teal{0xff30b0c7, 0xff40c8e0};
 inline constexpr SystemColor gray{0xff8e8e93, 0xff98989d};
 
 /// The window background.

@@ -10,7 +10,10 @@ WorkspacesService &WorkspacesService::shared()
 
 std::optional<WorkspacesService::Workspace> WorkspacesService::workspace(const QString &id) const
 {
-    Q_UNUSED(id);
+    for (const Workspace &workspace : m_workspaces) {
+        if (workspace.id == id)
+            return workspace;
+    }
     return std::nullopt;
 }
 

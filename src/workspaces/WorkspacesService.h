@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QList>
 #include <QtCore/QString>
 
 #include <optional>
@@ -13,16 +14,26 @@ class WorkspacesService
 public:
     /// A saved workspace, as far as a window needs one yet.
     struct Workspace {
+        /// The colours a workspace may tint its windows with.
+        enum class Color { blue, purple, green, orange, red, teal };
+
         QString id;
+        std::optional<Color> color;
     };
 
     static WorkspacesService &shared();
 
-    /// The first saved workspace with that id; none so far.
+    /// The first saved workspace with that id.
     std::optional<Workspace> workspace(const QString &id) const;
+    /// Empty unless a test adds one.
+    const QList<Workspace> &workspaces() const { return m_workspaces; }
+    void addForTesting(const Workspace &workspace) { m_workspaces << workspace; }
+    void removeAllForTesting() { m_workspaces.clear(); }
 
 private:
     WorkspacesService() = default;
+
+    QList<Workspace> m_workspaces;
 };
 
 } // namespace wf
