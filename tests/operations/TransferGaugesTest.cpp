@@ -80,10 +80,12 @@ TEST(TransferRing, ArcRunsClockwiseFromTheTopToTheProgress)
         EXPECT_EQ(drawn(mid, top), c.top);
         EXPECT_EQ(drawn(right, mid), c.right);
         EXPECT_EQ(drawn(left, mid), c.left);
-        if (!c.top)
+        if (!c.top) {
             EXPECT_TRUE(trackOnly(mid, top)) << alphaAt(image, mid, top);
-        if (!c.left)
+        }
+        if (!c.left) {
             EXPECT_TRUE(trackOnly(left, mid)) << alphaAt(image, left, mid);
+        }
     }
 }
 

@@ -204,12 +204,11 @@ void TransferRing::paintEvent(QPaintEvent *)
 
 IslandCircleButton::IslandCircleButton(const QString &symbol, const QString &help, std::optional<QColor> tint,
                                        QWidget *parent)
-    : QAbstractButton(parent)
+    : RoundButton(parent)
     , m_symbol(symbol)
     , m_tint(std::move(tint))
 {
     setFixedSize(kSize, kSize);
-    setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
     setToolTip(help);
     setAccessibleName(help);
@@ -225,7 +224,7 @@ QColor IslandCircleButton::textColor()
 
 QColor IslandCircleButton::fillColor() const
 {
-    return ControlColors::withOpacity(textColor(), m_hovered ? 0.16 : 0.08);
+    return ControlColors::withOpacity(textColor(), isHovered() ? 0.16 : 0.08);
 }
 
 QColor IslandCircleButton::symbolColor() const
@@ -233,26 +232,8 @@ QColor IslandCircleButton::symbolColor() const
     return m_tint.value_or(textColor());
 }
 
-void IslandCircleButton::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
 
-void IslandCircleButton::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
 
-bool IslandCircleButton::hitButton(const QPoint &pos) const
-{
-    QPainterPath circle;
-    circle.addEllipse(QRectF(rect()));
-    return circle.contains(pos);
-}
 
 void IslandCircleButton::paintEvent(QPaintEvent *)
 {

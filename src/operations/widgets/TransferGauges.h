@@ -3,7 +3,7 @@
 #include "operations/FileTransferRecords.h"
 
 #include <QtGui/QColor>
-#include <QtWidgets/QAbstractButton>
+#include "ui/widgets/RoundButton.h"
 #include <QtWidgets/QWidget>
 
 #include <optional>
@@ -97,7 +97,7 @@ private:
 /// A 28 px round button of the island: a symbol in `tint` (or the text colour) on a faint
 /// circle of the text colour, stronger while hovered. The circle is the hit area; `help` is
 /// the tooltip and the accessible name.
-class IslandCircleButton : public QAbstractButton
+class IslandCircleButton : public RoundButton
 {
     Q_OBJECT
 public:
@@ -106,7 +106,6 @@ public:
     IslandCircleButton(const QString &symbol, const QString &help, std::optional<QColor> tint = std::nullopt,
                        QWidget *parent = nullptr);
 
-    bool isHovered() const { return m_hovered; }
     /// The text colour of the theme in force (the system label colour under the system look).
     static QColor textColor();
     /// The circle's fill in the present state.
@@ -117,14 +116,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    bool hitButton(const QPoint &pos) const override;
 
 private:
     QString m_symbol;
     std::optional<QColor> m_tint;
-    bool m_hovered = false;
 };
 
 } // namespace wf

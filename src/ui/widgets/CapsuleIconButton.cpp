@@ -1,6 +1,5 @@
 #include "ui/widgets/CapsuleIconButton.h"
 
-#include "ui/AnyInsettableShape.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/GlassChip.h"
 #include "views/SymbolPixmap.h"
@@ -16,11 +15,10 @@ constexpr int kGlyph = 13;
 } // namespace
 
 CapsuleIconButton::CapsuleIconButton(const QString &symbol, QWidget *parent)
-    : QAbstractButton(parent)
+    : RoundButton(parent)
     , m_symbol(symbol)
 {
     setFixedSize(kSize, kSize);
-    setAttribute(Qt::WA_Hover);
 }
 
 void CapsuleIconButton::setSymbol(const QString &symbol)
@@ -43,27 +41,11 @@ double CapsuleIconButton::chipTint() const
         return 0;
     if (m_active)
         return 0.16;
-    return m_hovered ? 0.14 : 0.10;
+    return isHovered() ? 0.14 : 0.10;
 }
 
-void CapsuleIconButton::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
 
-void CapsuleIconButton::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
 
-bool CapsuleIconButton::hitButton(const QPoint &pos) const
-{
-    return AnyInsettableShape::capsule().path(rect()).contains(pos);
-}
 
 void CapsuleIconButton::paintEvent(QPaintEvent *)
 {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QtWidgets/QAbstractButton>
+#include "ui/widgets/RoundButton.h"
 
 namespace wf {
 
 /// A 36 px round button showing a symbol, for toolbars and pane chrome. Disabled: a dimmed
 /// glyph on no backing, and no clicks. Active: the accent glyph on a chip of tint 0.16, a
 /// little stronger than hover (0.14); at rest 0.10. Hover changes it at once. GUI thread.
-class CapsuleIconButton : public QAbstractButton
+class CapsuleIconButton : public RoundButton
 {
     Q_OBJECT
 public:
@@ -20,7 +20,6 @@ public:
     /// Disabled is isEnabled() false (setEnabled(false) here or on an ancestor).
     bool isActive() const { return m_active; }
     void setActive(bool active);
-    bool isHovered() const { return m_hovered; }
 
     /// The chip's tint in the present state.
     double chipTint() const;
@@ -29,14 +28,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    bool hitButton(const QPoint &pos) const override;
 
 private:
     QString m_symbol;
     bool m_active = false;
-    bool m_hovered = false;
 };
 
 } // namespace wf

@@ -12,14 +12,13 @@
 namespace wf {
 
 NewTabButton::NewTabButton(AppState &app, bool chip, QWidget *parent)
-    : QAbstractButton(parent)
+    : RoundButton(parent)
     , m_app(app)
     , m_chip(chip)
 {
     setObjectName(QStringLiteral("tabs.new"));
     setAccessibleName(tr("New Tab", "New-tab button tooltip"));
     setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_Hover);
     setFixedSize(sizeHint());
     setToolTip(toolTipText());
     connect(&ShortcutSettings::shared(), &ShortcutSettings::versionChanged, this,
@@ -35,8 +34,8 @@ QSize NewTabButton::sizeHint() const
 double NewTabButton::chipTint() const
 {
     if (m_chip)
-        return m_hovered ? 0.14 : 0.1;
-    return m_hovered ? 0.09 : 0;
+        return isHovered() ? 0.14 : 0.1;
+    return isHovered() ? 0.09 : 0;
 }
 
 QString NewTabButton::toolTipText()
@@ -51,27 +50,8 @@ void NewTabButton::addTab()
     m_app.addTab(QUrl());
 }
 
-void NewTabButton::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
 
-void NewTabButton::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
 
-bool NewTabButton::hitButton(const QPoint &pos) const
-{
-    // A circle around the centre, as wide as the button's smaller side.
-    const qreal radius = std::min(width(), height()) / 2.0;
-    const QPointF d = QPointF(pos) - QRectF(rect()).center();
-    return d.x() * d.x() + d.y() * d.y() <= radius * radius;
-}
 
 void NewTabButton::paintEvent(QPaintEvent *)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtWidgets/QAbstractButton>
+#include "ui/widgets/RoundButton.h"
 
 namespace wf {
 
@@ -9,7 +9,7 @@ class AppState;
 /// The plus button that opens a new tab: a 28 × 34 button after the pills in the tab strip, or
 /// a 36 × 36 chip in the toolbar. Its tooltip names the New Tab shortcut in force and follows
 /// changes of the shortcut settings. GUI thread.
-class NewTabButton : public QAbstractButton
+class NewTabButton : public RoundButton
 {
     Q_OBJECT
 public:
@@ -17,7 +17,6 @@ public:
     NewTabButton(AppState &app, bool chip, QWidget *parent = nullptr);
 
     bool isChip() const { return m_chip; }
-    bool isHovered() const { return m_hovered; }
     /// The chip's tint: strip 0, hovered 0.09; chip 0.1, hovered 0.14.
     double chipTint() const;
 
@@ -29,16 +28,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    bool hitButton(const QPoint &pos) const override;
 
 private:
     void addTab();
 
     AppState &m_app;
     bool m_chip = false;
-    bool m_hovered = false;
 };
 
 } // namespace wf
