@@ -21,6 +21,15 @@ bool ActivityLog::isActivityURL(const QUrl &url)
     return path && platform::isSameOrInside(*path, QStringLiteral("/__wrenfold__/Activity"));
 }
 
+QUrl ActivityLog::activityURL(const QUrl &folder)
+{
+    const QString path = folder.toLocalFile();
+    QString tail = path == QStringLiteral("/") ? QString() : path;
+    while (tail.endsWith(u'/'))
+        tail.chop(1);
+    return QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Activity") + tail);
+}
+
 // ---- recording and undo --------------------------------------------------------------------
 
 namespace {

@@ -34,6 +34,9 @@ public:
     /// Whether a location is the Activity page ("/__wrenfold__/Activity") or lies below it.
     /// Only local file URLs count. Pure; any thread.
     static bool isActivityURL(const QUrl &url);
+    /// The Activity page of a local folder: "/__wrenfold__/Activity" followed by the
+    /// folder's path. Pure; any thread.
+    static QUrl activityURL(const QUrl &folder);
 
     // ---- recording and undo ----------------------------------------------------------------
     // TODO(stand-in): the activity database. Entries are kept in memory for this run only,

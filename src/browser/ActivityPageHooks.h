@@ -13,8 +13,9 @@ public:
     using QObject::QObject;
     ~ActivityPageHooks() override = default;
 
-    /// Undoes the entries selected on the page.
-    virtual void undoSelected() = 0;
+    /// Undoes the entries selected on the page; false when the page had nothing to undo, so
+    /// that the window's undo runs instead.
+    virtual bool undoSelected() = 0;
 };
 
 } // namespace wf

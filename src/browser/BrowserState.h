@@ -576,6 +576,10 @@ public:
     void bumpSearchFocusToken();
     int addressEditToken() const { return m_addressEditToken; }
     void bumpAddressEditToken();
+    /// Asks the pane's search field to take the focus.
+    void focusSearchField() { bumpSearchFocusToken(); }
+    /// Asks the pane's address bar to open for a typed path.
+    void beginGoToFolder() { bumpAddressEditToken(); }
 
     /// The window model, held weakly.
     PaneHost *host() const { return m_host.data(); }

@@ -36,6 +36,35 @@ void FileClipboard::write(const QList<QUrl> &urls, Mode mode)
     Q_EMIT changed();
 }
 
+void FileClipboard::setLocalURLs(const QList<QUrl> &urls)
+{
+    if (urls == m_urls)
+        return;
+    if (urls.isEmpty()) {
+        // Pasting the system clipboard's copy of the ended list would move the items twice.
+        forget();
+    } else {
+        m_urls = urls;
+        m_cutSet = m_mode == Mode::cut ? QSet<QUrl>(urls.cbegin(), urls.cend()) : QSet<QUrl>();
+    }
+    Q_EMIT changed();
+}
+
+QList<QUrl> FileClipboard::urls() const
+{
+    if (m_mode || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return m_urls;
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data || holdsOwnWrite(data))
+        return {};
+    QList<QUrl> local;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            local << url;
+    }
+    return local;
+}
+
 bool FileClipboard::cancelCut()
 {
     if (m_mode != Mode::cut)
@@ -63,7 +92,7 @@ void FileClipboard::forget()
     m_urls.clear();
     m_cutSet.clear();
     m_mode.reset();
-    m_token.clear();
+    // The token stays, so that an ended list is not pasted again as another application's.
 }
 
 } // namespace wf

@@ -19,8 +19,6 @@ namespace wf {
 /// holding a fresh token; the app's own list is current exactly while the system clipboard
 /// still carries the token written last. Any other writer makes it stale at once
 /// (QClipboard::dataChanged): a cut then no longer dims anything. GUI thread.
-// TODO(stand-in): cut and copy from the commands, paste and hasContent come with the
-// file commands; only writing, the list, the mode, isCut() and cancelCut() exist so far.
 class FileClipboard : public QObject
 {
     Q_OBJECT
@@ -35,12 +33,24 @@ public:
     /// Puts `urls` on the system clipboard (text/uri-list and the token) and makes them the
     /// app's own list in `mode`. Announces changed().
     void write(const QList<QUrl> &urls, Mode mode);
+    /// write() in the cut mode.
+    void cut(const QList<QUrl> &urls) { write(urls, Mode::cut); }
+    /// write() in the copy mode.
+    void copy(const QList<QUrl> &urls) { write(urls, Mode::copy); }
 
     /// The mode of the app's own list while it is current; none otherwise.
     std::optional<Mode> currentMode() const { return m_mode; }
     /// The app's own list while it is current; empty otherwise.
-    // TODO(stand-in): file URLs another application put on the clipboard.
-    const QList<QUrl> &urls() const { return m_urls; }
+    const QList<QUrl> &localURLs() const { return m_urls; }
+    /// Replaces the app's own list, keeping its mode; an empty list ends it, and what the
+    /// system clipboard still holds of that write is then no longer pasted. Announces
+    /// changed() only when the list changes.
+    void setLocalURLs(const QList<QUrl> &urls);
+    /// What a paste takes: the app's own list while it is current, else the local file URLs
+    /// another application put on the system clipboard.
+    QList<QUrl> urls() const;
+    /// Whether urls() holds anything.
+    bool hasContent() const { return !urls().isEmpty(); }
     /// Whether `url` is in the app's current list and that list was cut. O(1).
     bool isCut(const QUrl &url) const { return m_mode == Mode::cut && m_cutSet.contains(url); }
 

@@ -170,6 +170,7 @@ struct Scripts {
     FileOperations::TrashScript trash;
     FileOperations::TransferScript transfer;
     FileOperations::CopyScript copy;
+    FileOperations::PasteScript paste;
     FileOperations::ConfirmScript confirm;
     FileOperations::DeleteScript remove;
     FileOperations::EjectScript eject;
@@ -205,6 +206,15 @@ QCoro::Task<> FileOperations::transfer(QList<QUrl> urls, QUrl folder, platform::
         scripts().transfer(urls, folder, undoManager, kind);
     else
         qCWarning(lcFileOperations) << "moving is not built yet:" << urls.size() << "items stay";
+    co_return;
+}
+
+QCoro::Task<> FileOperations::paste(FileClipboard *clipboard, QUrl folder, platform::UndoManager *undoManager)
+{
+    if (scripts().paste)
+        scripts().paste(clipboard, folder, undoManager);
+    else
+        qCWarning(lcFileOperations) << "pasting is not built yet: nothing pasted into" << folder;
     co_return;
 }
 
@@ -264,6 +274,7 @@ void FileOperations::setDuplicateForTesting(DuplicateScript script) { scripts().
 void FileOperations::setMoveToTrashForTesting(TrashScript script) { scripts().trash = std::move(script); }
 void FileOperations::setTransferForTesting(TransferScript script) { scripts().transfer = std::move(script); }
 void FileOperations::setCopyForTesting(CopyScript script) { scripts().copy = std::move(script); }
+void FileOperations::setPasteForTesting(PasteScript script) { scripts().paste = std::move(script); }
 void FileOperations::setConfirmDeletionForTesting(ConfirmScript script) { scripts().confirm = std::move(script); }
 void FileOperations::setDeleteImmediatelyForTesting(DeleteScript script) { scripts().remove = std::move(script); }
 

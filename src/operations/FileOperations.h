@@ -19,6 +19,8 @@
 
 namespace wf {
 
+class FileClipboard;
+
 namespace platform {
 class UndoManager;
 struct Alert;
@@ -78,6 +80,10 @@ public:
     /// settling name collisions first, registers the undo step and records it. Returns when
     /// the move is done or queued.
     static QCoro::Task<> transfer(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager, FileTransferKind kind);
+    /// Pastes what `clipboard` holds into `folder`: moves a cut list, copies anything else.
+    /// A clipboard gone by then pastes nothing.
+    // TODO(stand-in): a recorder; pasting is not built yet.
+    static QCoro::Task<> paste(FileClipboard *clipboard, QUrl folder, platform::UndoManager *undoManager);
     /// Copies `urls` into `folder` with the undo name "Copy" and the activity entry.
     static QCoro::Task<> copy(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager);
     /// Asks whether `urls` shall be deleted for good; true for yes.
@@ -90,12 +96,14 @@ public:
     using TrashScript = std::function<void(const QList<QUrl> &, platform::UndoManager *, const QString &)>;
     using TransferScript = std::function<void(const QList<QUrl> &, const QUrl &, platform::UndoManager *, FileTransferKind)>;
     using CopyScript = std::function<void(const QList<QUrl> &, const QUrl &, platform::UndoManager *)>;
+    using PasteScript = std::function<void(FileClipboard *, const QUrl &, platform::UndoManager *)>;
     using ConfirmScript = std::function<bool(const QList<QUrl> &)>;
     using DeleteScript = std::function<void(const QList<QUrl> &)>;
     static void setDuplicateForTesting(DuplicateScript script);
     static void setMoveToTrashForTesting(TrashScript script);
     static void setTransferForTesting(TransferScript script);
     static void setCopyForTesting(CopyScript script);
+    static void setPasteForTesting(PasteScript script);
     static void setConfirmDeletionForTesting(ConfirmScript script);
     static void setDeleteImmediatelyForTesting(DeleteScript script);
 

@@ -256,11 +256,4 @@ void CommandContext::closeTab() const
     state->closeTab(state->activeTabID());
 }
 
-void CommandContext::performPaneCommand(CommandID command) const
-{
-    // TODO(stand-in): the commands that act on the active pane (pane commands and key
-    // handling): files, clipboard, undo, selection, view modes and navigation
-    Q_UNUSED(command);
-}
-
 } // namespace wf
