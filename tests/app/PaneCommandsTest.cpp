@@ -155,8 +155,7 @@ TEST_F(PaneCommandsTest, TheClipboardTakesFileURLsOfOthersAndEndsItsOwnListForGo
     QObject::disconnect(counting);
 }
 
-// TODO: crashes the heap in the paste task's activity grouping; to be found before enabling.
-TEST_F(PaneCommandsTest, DISABLED_PasteAndMoveItemsHere)
+TEST_F(PaneCommandsTest, PasteAndMoveItemsHere)
 {
     const std::unique_ptr<AppState> state = loadedState();
     BrowserState *pane = state->activeBrowser();

@@ -56,9 +56,12 @@ QList<QUrl> selectionURLs(const BrowserState &pane)
 QCoro::Task<> pasteTask(QPointer<BrowserState> pane, QPointer<FileClipboard> clipboard, QUrl folder,
                         QPointer<UndoManager> undoManager)
 {
-    co_await ActivityLog::grouping([clipboard, folder, undoManager]() -> QCoro::Task<> {
+    // Named, not temporaries of the co_await: GCC 12 destroys those twice.
+    std::function<QCoro::Task<>()> body = [clipboard, folder, undoManager]() -> QCoro::Task<> {
         return FileOperations::paste(clipboard.data(), folder, undoManager.data());
-    });
+    };
+    QCoro::Task<> grouped = ActivityLog::grouping(std::move(body));
+    co_await std::move(grouped);
     if (pane)
         pane->reload();
 }
@@ -66,9 +69,11 @@ QCoro::Task<> pasteTask(QPointer<BrowserState> pane, QPointer<FileClipboard> cli
 QCoro::Task<> moveHereTask(QPointer<BrowserState> pane, QPointer<FileClipboard> clipboard, QList<QUrl> urls,
                            QUrl folder, QPointer<UndoManager> undoManager)
 {
-    co_await ActivityLog::grouping([urls, folder, undoManager]() -> QCoro::Task<> {
+    std::function<QCoro::Task<>()> body = [urls, folder, undoManager]() -> QCoro::Task<> {
         return FileOperations::transfer(urls, folder, undoManager.data(), FileTransferKind::move);
-    });
+    };
+    QCoro::Task<> grouped = ActivityLog::grouping(std::move(body));
+    co_await std::move(grouped);
     if (clipboard && !clipboard->localURLs().isEmpty())
         clipboard->setLocalURLs({});
     if (pane)
