@@ -1,5 +1,6 @@
 #include "search/SearchOptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -41,6 +42,14 @@ bool SearchOptions::hasCriteria() const
     const SizeBounds bounds = sizeBounds();
     return !kinds.isEmpty() || !extensions.isEmpty() || !tags.isEmpty() || date != DateFilter::any || bounds.lower
         || bounds.upper;
+}
+
+int SearchOptions::activeFilterCount() const
+{
+    const SizeBounds bounds = sizeBounds();
+    const bool groups[] = {!kinds.isEmpty(),   !extensions.isEmpty(),        !tags.isEmpty(), date != DateFilter::any,
+                           bounds.lower || bounds.upper, matchContents, includeHidden};
+    return int(std::count(std::begin(groups), std::end(groups), true));
 }
 
 } // namespace wf

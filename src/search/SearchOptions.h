@@ -14,8 +14,8 @@ namespace wf {
 /// to look and whether to look inside files and at hidden items. A default record filters
 /// nothing; resetting a pane's options assigns one. Data only; equality covers all thirteen
 /// fields, the custom bounds included even while their filter is not custom.
-// TODO(stand-in): the JSON form, the scope, the date bounds, the kind query and
-// activeFilterCount come with the search options.
+// TODO(stand-in): the JSON form, the scope, the date bounds and the kind query come with the
+// search options.
 struct SearchOptions {
     enum class Kind { documents, images, videos, audio, sheets, code, archives, folders };
     enum class DateFilter { any, today, week, month, year, custom };
@@ -53,6 +53,10 @@ struct SearchOptions {
     /// extensions or tags, a date filter, or a size filter with a bound. Content matching,
     /// hidden items and the scope flags do not count. Pure.
     bool hasCriteria() const;
+    /// How many of the seven filter groups are in use, 0 to 7: kinds, extensions, tags, a date
+    /// filter, a size filter with a bound, content matching, hidden items. The scope flags do
+    /// not count. Pure.
+    int activeFilterCount() const;
 
     friend bool operator==(const SearchOptions &, const SearchOptions &) = default;
 };
