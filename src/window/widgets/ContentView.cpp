@@ -251,6 +251,7 @@ void ContentView::layOut()
     const int paneTop = titleHeight + 1;
     m_pane->setGeometry(mainX, paneTop, mainWidth, std::max(0, height() - statusHeight - paneTop));
     EnvironmentValues::setMiniLayout(m_pane, mini);
+    m_pane->setLayoutMode(m_app ? m_app->layoutMode() : LayoutMode::regular);
     m_titleRow->raise();
     m_divider->raise();
     m_handle->raise();

@@ -1,15 +1,87 @@
 #include "window/widgets/PaneView.h"
 
+#include "activity/ActivityLog.h"
+#include "app/AppState.h"
 #include "browser/BrowserState.h"
 #include "browser/widgets/BrowserView.h"
+#include "inspect/widgets/FloatingInspector.h"
+#include "inspect/widgets/PreviewPanel.h"
+#include "inspect/widgets/PreviewResizeHandle.h"
+#include "network/MountTable.h"
+#include "platform/DefaultsStore.h"
+#include "remote/widgets/ServerSplitView.h"
+#include "search/widgets/SearchOptionsPanel.h"
+#include "terminal/widgets/TerminalPanel.h"
+#include "ui/widgets/Divider.h"
 #include "window/PaneSlot.h"
+#include "window/widgets/CompactInfoBar.h"
+#include "window/widgets/EnvironmentValues.h"
+#include "window/widgets/MiniActionBar.h"
+#include "window/widgets/MiniSearchRow.h"
+
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QGraphicsOpacityEffect>
+
+#include <algorithm>
+#include <cmath>
 
 namespace wf {
 
+namespace {
+
+/// The thin line between stacked parts, drawn faint.
+Divider *faintDivider(Qt::Orientation orientation, QWidget *parent)
+{
+    auto *divider = new Divider(orientation, parent);
+    auto *effect = new QGraphicsOpacityEffect(divider);
+    effect->setOpacity(PaneView::dividerOpacity);
+    divider->setGraphicsEffect(effect);
+    return divider;
+}
+
+/// Makes the part when it is wanted and missing, deletes it when it is there and not wanted.
+template<typename Part, typename Make>
+void keepPart(QPointer<Part> &part, bool wanted, Make make)
+{
+    if (wanted && !part) {
+        part = make();
+        part->show();
+    } else if (!wanted && part) {
+        delete part.data();
+    }
+}
+
+/// The part without its widget.
+template<typename Part>
+void dropPart(QPointer<Part> &part)
+{
+    delete part.data();
+}
+
+/// The chrome that shows less of the two.
+PaneChrome narrower(PaneChrome a, PaneChrome b)
+{
+    // The cases go from most to least chrome.
+    return PaneChrome(std::max(int(a), int(b)));
+}
+
+bool embeddedTerminalOn()
+{
+    return platform::DefaultsStore::shared().boolValue(QLatin1String(PaneView::kEmbeddedTerminalKey)).value_or(false);
+}
+
+} // namespace
+
 PaneView::PaneView(PaneSlot *slot, QWidget *parent)
     : QWidget(parent)
+    , m_stack(new QWidget(this))
 {
     setObjectName(QStringLiteral("paneView"));
+    m_stack->setObjectName(QStringLiteral("paneStack"));
+    connect(&platform::DefaultsStore::shared(), &platform::DefaultsStore::valueChanged, this, [this](const QString &key) {
+        if (key == QLatin1String(kEmbeddedTerminalKey))
+            compose();
+    });
     setSlot(slot);
 }
 
@@ -20,37 +92,394 @@ PaneSlot *PaneView::slot() const
 
 void PaneView::setSlot(PaneSlot *slot)
 {
-    if (m_slot == slot && m_browser)
+    if (m_slot == slot && (m_browser || m_server))
         return;
-    disconnect(m_watch);
+    disconnect(m_slotWatch);
     m_slot = slot;
+    m_state = nullptr;
     if (slot)
-        m_watch = connect(slot, &PaneSlot::browserChanged, this, &PaneView::showBrowser);
-    showBrowser();
+        m_slotWatch = connect(slot, &PaneSlot::browserChanged, this, &PaneView::rebind);
+    rebind();
 }
 
-void PaneView::showBrowser()
+void PaneView::setState(BrowserState *state)
 {
-    BrowserState *state = m_slot ? m_slot->browser() : nullptr;
-    if (!state) {
-        delete m_browser;
-        m_browser = nullptr;
+    if (!m_slot && m_state == state && (m_browser || m_server))
+        return;
+    disconnect(m_slotWatch);
+    m_slot = nullptr;
+    m_state = state;
+    rebind();
+}
+
+BrowserState *PaneView::state() const
+{
+    return m_slot ? m_slot->browser() : m_state.data();
+}
+
+AppState *PaneView::app() const
+{
+    const BrowserState *state = this->state();
+    return state ? qobject_cast<AppState *>(state->host()) : nullptr;
+}
+
+void PaneView::setAllowPreview(bool allow)
+{
+    if (allow == m_allowPreview)
+        return;
+    m_allowPreview = allow;
+    compose();
+}
+
+void PaneView::setLayoutMode(LayoutMode mode)
+{
+    if (mode == m_layoutMode)
+        return;
+    m_layoutMode = mode;
+    compose();
+}
+
+void PaneView::setDerivesLayoutFromWidth(bool derives)
+{
+    if (derives == m_derivesLayout)
+        return;
+    m_derivesLayout = derives;
+    if (derives)
+        m_metrics = PaneMetrics::forPaneWidth(width());
+    compose();
+}
+
+BrowserView *PaneView::browserView() const
+{
+    return m_browser.data();
+}
+
+ServerSplitView *PaneView::serverSplitView() const
+{
+    return m_server.data();
+}
+
+SearchOptionsPanel *PaneView::searchOptionsPanel() const
+{
+    return m_filters.data();
+}
+
+PreviewResizeHandle *PaneView::previewHandle() const
+{
+    return m_previewHandle.data();
+}
+
+PreviewPanel *PaneView::sidePreview() const
+{
+    return m_preview.data();
+}
+
+FloatingInspector *PaneView::floatingInspector() const
+{
+    return m_inspector.data();
+}
+
+CompactInfoBar *PaneView::infoBar() const
+{
+    return m_infoBar.data();
+}
+
+TerminalPanel *PaneView::terminalPanel() const
+{
+    return m_terminal.data();
+}
+
+MiniSearchRow *PaneView::miniSearchRow() const
+{
+    return m_miniSearch.data();
+}
+
+MiniActionBar *PaneView::miniActionBar() const
+{
+    return m_miniActions.data();
+}
+
+LayoutMode PaneView::effectiveMode() const
+{
+    return m_derivesLayout ? m_metrics.mode : m_layoutMode;
+}
+
+PaneChrome PaneView::baseChrome() const
+{
+    return m_derivesLayout ? m_metrics.chrome : PaneChrome::full;
+}
+
+PaneSlot *PaneView::dockSlot() const
+{
+    if (m_slot)
+        return m_slot.data();
+    const AppState *app = this->app();
+    return app && !app->panes().isEmpty() ? app->panes().front() : nullptr;
+}
+
+void PaneView::rebind()
+{
+    for (const QMetaObject::Connection &watch : std::as_const(m_watches))
+        disconnect(watch);
+    m_watches.clear();
+    // The parts made for the model shown before go with it.
+    dropPart(m_miniSearch);
+    dropPart(m_filters);
+    dropPart(m_preview);
+    dropPart(m_previewHandle);
+    dropPart(m_infoBar);
+    dropPart(m_terminal);
+    dropPart(m_inspector);
+    dropPart(m_miniActions);
+
+    BrowserState *state = this->state();
+    if (state) {
+        const auto reshape = [this] { compose(); };
+        for (const auto signal :
+             {&BrowserState::currentURLChanged, &BrowserState::selectionChanged, &BrowserState::viewModeChanged,
+              &BrowserState::showPreviewChanged, &BrowserState::previewWidthChanged, &BrowserState::showSearchOptionsChanged,
+              &BrowserState::searchQueryChanged, &BrowserState::searchOptionsChanged, &BrowserState::serverCompanionChanged})
+            m_watches << connect(state, signal, this, reshape);
+        m_watches << connect(state, &BrowserState::searchFocusTokenChanged, this, &PaneView::openMiniSearch);
+        m_watches << connect(state, &BrowserState::hostChanged, this, &PaneView::rebind);
+        if (AppState *app = this->app()) {
+            m_watches << connect(app, &AppState::miniSearchExpandedChanged, this, reshape);
+            m_watches << connect(app, &AppState::panesChanged, this, [this] {
+                watchDock();
+                compose();
+            });
+        }
+    }
+    watchDock();
+    compose();
+}
+
+void PaneView::watchDock()
+{
+    for (const QMetaObject::Connection &watch : std::as_const(m_dockWatches))
+        disconnect(watch);
+    m_dockWatches.clear();
+    if (PaneSlot *dock = dockSlot())
+        m_dockWatches << connect(dock, &PaneSlot::terminalChanged, this, &PaneView::compose);
+    // The terminal panel sizes itself from the slot showing this pane, which may be another.
+    if (const AppState *app = this->app()) {
+        for (PaneSlot *slot : app->panes()) {
+            if (slot != dockSlot() && slot->browser() == state())
+                m_dockWatches << connect(slot, &PaneSlot::terminalChanged, this, &PaneView::layOut);
+        }
+    }
+}
+
+PaneView::Wanted PaneView::wanted() const
+{
+    Wanted wanted;
+    const BrowserState *state = this->state();
+    if (!state)
+        return wanted;
+    const AppState *app = this->app();
+    const LayoutMode mode = effectiveMode();
+    const ViewMode viewMode = state->viewMode();
+    const bool previewable = m_allowPreview && !state->serverCompanion() && state->showPreview()
+                             && viewMode != ViewMode::columns && viewMode != ViewMode::gallery;
+    const bool inspectable = previewable && !state->selection().isEmpty();
+    const QUrl &url = state->currentURL();
+
+    wanted.filters = state->showSearchOptions();
+    wanted.sidePreview = !wanted.filters && mode == LayoutMode::regular && previewable && !isNetworkPageLocation(url)
+                         && !ActivityLog::isActivityURL(url);
+    wanted.inspector = mode == LayoutMode::floating && inspectable;
+    wanted.infoBar = mode == LayoutMode::rail && inspectable;
+
+    const SearchOptions &options = state->searchOptions();
+    const bool searchEngaged = (app && app->miniSearchExpanded()) || !state->searchQuery().isEmpty()
+                               || options.activeFilterCount() > 0 || options.searchesWholeMac || options.currentFolderOnly;
+    wanted.miniSearch = mode == LayoutMode::mini && searchEngaged;
+    wanted.miniActions = mode == LayoutMode::mini;
+
+    const PaneSlot *dock = dockSlot();
+    wanted.terminal = embeddedTerminalOn() && dock && dock->terminal().isVisible && mode != LayoutMode::mini;
+    return wanted;
+}
+
+void PaneView::compose()
+{
+    BrowserState *state = this->state();
+    showFolderContent(state);
+    if (!state)
+        return;
+    AppState *app = this->app();
+    const Wanted wanted = this->wanted();
+
+    keepPart(m_miniSearch, wanted.miniSearch, [&] { return new MiniSearchRow(app, state, m_stack); });
+    keepPart(m_miniSearchDivider, wanted.miniSearch, [&] { return faintDivider(Qt::Horizontal, m_stack); });
+    keepPart(m_filters, wanted.filters, [&] { return new SearchOptionsPanel(state, m_stack); });
+    keepPart(m_filtersDivider, wanted.filters, [&] { return faintDivider(Qt::Vertical, m_stack); });
+    keepPart(m_preview, wanted.sidePreview, [&] { return new PreviewPanel(state, m_stack); });
+    keepPart(m_previewHandle, wanted.sidePreview, [&] {
+        QPointer<BrowserState> bound(state);
+        return new PreviewResizeHandle([bound] { return bound ? bound->previewWidth() : previewMinimumWidth; },
+                                       [bound](double width) {
+                                           if (bound)
+                                               bound->setPreviewWidth(width);
+                                       },
+                                       {previewMinimumWidth, previewMaximumWidth}, true, [this] { previewDragEnded(); }, m_stack);
+    });
+    keepPart(m_infoBar, wanted.infoBar, [&] { return new CompactInfoBar(state, m_stack); });
+    keepPart(m_infoBarDivider, wanted.infoBar, [&] { return faintDivider(Qt::Horizontal, m_stack); });
+    keepPart(m_terminal, wanted.terminal, [&] { return new TerminalPanel(app, state, m_stack); });
+    // The overlays lie outside the stack and keep the chrome of the pane's host.
+    keepPart(m_inspector, wanted.inspector, [&] {
+        QPointer<BrowserState> bound(state);
+        return new FloatingInspector(state, [bound] {
+            if (bound)
+                bound->setShowPreview(false);
+        }, this);
+    });
+    keepPart(m_miniActions, wanted.miniActions, [&] { return new MiniActionBar(app, state, this); });
+
+    applyChrome();
+    layOut();
+}
+
+void PaneView::showFolderContent(BrowserState *state)
+{
+    const std::shared_ptr<BrowserState> companion = state ? state->serverCompanion() : nullptr;
+    if (!state || companion) {
+        if (m_browser)
+            m_browser->removeEventFilter(this);
+        dropPart(m_browser);
+    }
+    if (!state || !companion || (m_server && (m_server->server() != state || m_server->local() != companion.get())))
+        dropPart(m_server);
+    if (!state)
+        return;
+    if (companion) {
+        if (!m_server) {
+            m_server = new ServerSplitView(state, companion, m_stack);
+            m_server->show();
+        }
         return;
     }
     if (m_browser) {
         m_browser->setState(state);
         return;
     }
-    m_browser = new BrowserView(state, this);
-    m_browser->setGeometry(rect());
+    m_browser = new BrowserView(state, m_stack);
+    // Its own width decides its chrome beside the Filters panel.
+    m_browser->installEventFilter(this);
     m_browser->show();
+}
+
+void PaneView::applyChrome()
+{
+    const PaneChrome base = baseChrome();
+    EnvironmentValues::setPaneChrome(m_stack, base);
+    if (m_browser) {
+        const BrowserState *state = this->state();
+        const bool beside = state && state->showSearchOptions();
+        EnvironmentValues::setPaneChrome(m_browser, beside ? narrower(base, m_besideFilters) : base);
+    }
+}
+
+bool PaneView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_browser.data() && event->type() == QEvent::Resize)
+        measureFolderContent(static_cast<QResizeEvent *>(event)->size().width());
+    return QWidget::eventFilter(watched, event);
+}
+
+void PaneView::measureFolderContent(int width)
+{
+    // Measured whatever the mode, so that the value is current when the Filters panel opens.
+    const PaneChrome chrome = PaneMetrics::forPaneWidth(width).chrome;
+    if (chrome == m_besideFilters)
+        return;
+    m_besideFilters = chrome;
+    applyChrome();
 }
 
 void PaneView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (m_derivesLayout) {
+        const PaneMetrics metrics = PaneMetrics::forPaneWidth(width());
+        if (metrics != m_metrics) {
+            m_metrics = metrics;
+            compose();
+            return;
+        }
+    }
+    layOut();
+}
+
+void PaneView::layOut()
+{
+    const int w = width();
+    const int h = height();
+    m_stack->setGeometry(rect());
+
+    int top = 0;
+    if (m_miniSearch) {
+        m_miniSearch->setGeometry(0, 0, w, MiniSearchRow::rowHeight);
+        m_miniSearchDivider->setGeometry(0, MiniSearchRow::rowHeight, w, 1);
+        top = MiniSearchRow::rowHeight + 1;
+    }
+    int bottom = h;
+    if (m_terminal) {
+        const int terminalHeight = int(std::lround(m_terminal->panelHeight()));
+        bottom -= terminalHeight;
+        m_terminal->setGeometry(0, bottom, w, terminalHeight);
+    }
+    if (m_infoBar) {
+        bottom -= CompactInfoBar::barHeight;
+        m_infoBar->setGeometry(0, bottom, w, CompactInfoBar::barHeight);
+        bottom -= 1;
+        m_infoBarDivider->setGeometry(0, bottom, w, 1);
+    }
+    const QRect row(0, top, w, std::max(0, bottom - top));
+
+    int contentWidth = w;
+    if (m_filters) {
+        contentWidth = std::max(0, w - 1 - SearchOptionsPanel::panelWidth);
+        m_filtersDivider->setGeometry(contentWidth, row.y(), 1, row.height());
+        m_filters->setGeometry(contentWidth + 1, row.y(), SearchOptionsPanel::panelWidth, row.height());
+    } else if (m_preview) {
+        const BrowserState *state = this->state();
+        const int previewWidth = int(std::lround(state ? state->previewWidth() : previewMinimumWidth));
+        contentWidth = std::max(0, w - 1 - previewWidth);
+        m_preview->setGeometry(contentWidth + 1, row.y(), previewWidth, row.height());
+        // The handle reaches over both neighbours; its divider is the column between them.
+        m_previewHandle->setGeometry(contentWidth - PreviewResizeHandle::handleWidth / 2, row.y(),
+                                     PreviewResizeHandle::handleWidth, row.height());
+        m_previewHandle->raise();
+    }
+    const QRect content(0, row.y(), contentWidth, row.height());
     if (m_browser)
-        m_browser->setGeometry(rect());
+        m_browser->setGeometry(content);
+    if (m_server)
+        m_server->setGeometry(content);
+
+    if (m_inspector) {
+        m_inspector->move(row.right() + 1 - inspectorMargin - m_inspector->width(), row.y() + inspectorMargin);
+        m_inspector->raise();
+    }
+    if (m_miniActions) {
+        m_miniActions->move((w - m_miniActions->width()) / 2, h - miniActionBarBottomSpace - m_miniActions->height());
+        m_miniActions->raise();
+    }
+}
+
+void PaneView::openMiniSearch()
+{
+    AppState *app = this->app();
+    if (app && effectiveMode() == LayoutMode::mini)
+        app->setMiniSearchExpanded(true);
+}
+
+void PaneView::previewDragEnded()
+{
+    if (const BrowserState *state = this->state())
+        platform::DefaultsStore::shared().setDouble(QLatin1String(kPreviewWidthKey), state->previewWidth());
 }
 
 } // namespace wf

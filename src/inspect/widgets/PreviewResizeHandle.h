@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ui/widgets/ResizeDragStrip.h"
+
+#include <functional>
+#include <optional>
+
+namespace wf {
+
+/// The drag handle on the leading edge of a side panel: dragging it left widens the panel.
+/// Each step of a drag sets the width bound to it to the width at the start of the drag minus
+/// the distance dragged, kept within its range; the end of a drag calls `onEnded`. It draws a
+/// 1 px divider down its middle when asked. GUI thread only.
+class PreviewResizeHandle : public ResizeDragStrip
+{
+    Q_OBJECT
+public:
+    /// How wide the strip is that takes the drag, centred on the divider.
+    static constexpr int handleWidth = 7;
+
+    struct Range {
+        double lower = 0;
+        double upper = 0;
+    };
+    using WidthGetter = std::function<double()>;
+    using WidthSetter = std::function<void(double)>;
+
+    PreviewResizeHandle(WidthGetter width, WidthSetter setWidth, Range range, bool showsDivider, EndedFunction onEnded,
+                        QWidget *parent = nullptr);
+
+    Range range() const { return m_range; }
+    bool showsDivider() const { return m_showsDivider; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void dragged(qreal distance);
+
+    WidthGetter m_width;
+    WidthSetter m_setWidth;
+    Range m_range;
+    bool m_showsDivider;
+    std::optional<double> m_widthAtDragStart;
+};
+
+} // namespace wf
