@@ -24,6 +24,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QGraphicsOpacityEffect>
 
 #include <gtest/gtest.h>
 
@@ -122,8 +123,9 @@ TEST_F(PaneViewTest, ASplitPaneDerivesItsModeChromeAndPreviewFormFromItsWidth)
             EXPECT_FALSE(split.state->showPreview()) << "its close hides the preview";
             EXPECT_EQ(pane.floatingInspector(), nullptr);
         }
-        if (pane.infoBar())
+        if (pane.infoBar()) {
             EXPECT_EQ(pane.infoBar()->text(), QStringLiteral("one.txt"));
+        }
         if (pane.sidePreview()) {
             EXPECT_EQ(pane.sidePreview()->width(), 288);
             EXPECT_EQ(pane.browserView()->width(), c.width - 1 - 288);
@@ -386,6 +388,55 @@ TEST_F(PaneViewTest, TheTerminalShowsWithTheSettingAVisibleDockAndAModeOtherThan
     app.setPanes({});
     EXPECT_EQ(single.dockSlot(), nullptr);
     EXPECT_FALSE(single.terminalPanel());
+}
+
+TEST_F(PaneViewTest, ToggledPartsMoveInFromTheirEdgeWithAFadeWhileWidthChangesJump)
+{
+    AppState app(folder("a"));
+    BrowserState *state = app.activeTab();
+    PaneView pane(nullptr);
+    pane.setState(state);
+    pane.setFixedSize(1000, 500);
+    pane.show();
+    const auto settled = [](QWidget *part, const QRect &place) {
+        return waitUntil([&] { return part->geometry() == place && !part->graphicsEffect(); }, 3000);
+    };
+
+    state->setShowSearchOptions(true);
+    QPointer<SearchOptionsPanel> panel = pane.searchOptionsPanel();
+    ASSERT_TRUE(panel);
+    const QRect panelPlace(1000 - 280, 0, 280, 500);
+    EXPECT_GT(panel->x(), panelPlace.x()) << "comes in from the trailing edge";
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(panel->graphicsEffect());
+    ASSERT_TRUE(fade);
+    EXPECT_LT(fade->opacity(), 1);
+    EXPECT_EQ(pane.browserView()->width(), 1000 - 281) << "the content takes its width at once";
+    ASSERT_TRUE(settled(panel, panelPlace));
+
+    // Leaving, it is no longer the pane's at once, takes no input and goes at the end.
+    state->setShowSearchOptions(false);
+    EXPECT_FALSE(pane.searchOptionsPanel());
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return panel.isNull();
+    }, 3000));
+
+    // The terminal comes up from the bottom.
+    defaults.setBool(kTerminalKey, true);
+    app.panes().front()->setTerminal(TerminalDock{true, 200});
+    ASSERT_TRUE(pane.terminalPanel());
+    EXPECT_GT(pane.terminalPanel()->y(), 300);
+    EXPECT_TRUE(settled(pane.terminalPanel(), QRect(0, 300, 1000, 200)));
+
+    // A split pane whose own width crosses 680 shows its side preview in place at once.
+    SplitPane split(folder("a"), 679);
+    ASSERT_FALSE(split.pane.sidePreview());
+    split.pane.setFixedSize(680, 500);
+    ASSERT_TRUE(split.pane.sidePreview());
+    EXPECT_EQ(split.pane.sidePreview()->geometry(), QRect(680 - 288, 0, 288, 500));
+    EXPECT_FALSE(split.pane.sidePreview()->graphicsEffect());
 }
 
 } // namespace

@@ -20,10 +20,12 @@
 #include "window/widgets/MiniSearchRow.h"
 
 #include <QtGui/QResizeEvent>
+#include <QtCore/QVariantAnimation>
 #include <QtWidgets/QGraphicsOpacityEffect>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace wf {
 
@@ -39,15 +41,153 @@ Divider *faintDivider(Qt::Orientation orientation, QWidget *parent)
     return divider;
 }
 
-/// Makes the part when it is wanted and missing, deletes it when it is there and not wanted.
+/// The move of a toggled part in from its edge, or out to it, with a fade, over 0.18 s
+/// ease-in-out. It places the part: at the rectangle the pane's layout gives it, shifted
+/// toward the edge by what is left of the move. A part that leaves is deleted at the end.
+class PartMotion : public QObject
+{
+public:
+    enum class Edge { top, bottom, trailing };
+    static constexpr int durationMs = 180;
+
+    /// Starts the move of `part` in or out; a move already running turns round where it is.
+    static void start(QWidget *part, Edge edge, bool entering)
+    {
+        if (PartMotion *running = of(part)) {
+            running->turn(entering);
+            return;
+        }
+        new PartMotion(part, edge, entering);
+    }
+    /// Puts the part at `rect`, shifted while it moves.
+    static void place(QWidget *part, const QRect &rect)
+    {
+        if (PartMotion *motion = of(part)) {
+            motion->m_rect = rect;
+            motion->apply();
+        } else {
+            part->setGeometry(rect);
+        }
+    }
+
+private:
+    PartMotion(QWidget *part, Edge edge, bool entering)
+        : QObject(part)
+        , m_part(part)
+        , m_edge(edge)
+        , m_rect(part->geometry())
+        , m_entering(entering)
+    {
+        setObjectName(QStringLiteral("partMotion"));
+        // A part that leaves takes no more input.
+        part->setAttribute(Qt::WA_TransparentForMouseEvents, !entering);
+        auto *existing = qobject_cast<QGraphicsOpacityEffect *>(part->graphicsEffect());
+        m_baseOpacity = existing ? existing->opacity() : 1.0;
+        m_effect = existing ? existing : new QGraphicsOpacityEffect(part);
+        if (!existing)
+            part->setGraphicsEffect(m_effect);
+        m_ownsEffect = !existing;
+        m_animation = new QVariantAnimation(this);
+        m_animation->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_presence = value.toDouble();
+            apply();
+        });
+        connect(m_animation, &QVariantAnimation::finished, this, &PartMotion::finish);
+        m_presence = entering ? 0.0 : 1.0;
+        run();
+    }
+
+    /// Moves from where the part is to in or out, in the share of the time that is left.
+    void run()
+    {
+        const qreal target = m_entering ? 1.0 : 0.0;
+        m_animation->stop();
+        m_animation->setDuration(std::max(1, int(std::lround(durationMs * std::abs(target - m_presence)))));
+        m_animation->setStartValue(m_presence);
+        m_animation->setEndValue(target);
+        apply();
+        m_animation->start();
+    }
+
+    void turn(bool entering)
+    {
+        if (entering == m_entering)
+            return;
+        m_entering = entering;
+        m_part->setAttribute(Qt::WA_TransparentForMouseEvents, !entering);
+        run();
+    }
+
+    static PartMotion *of(QWidget *part)
+    {
+        for (QObject *child : part->children()) {
+            if (auto *motion = dynamic_cast<PartMotion *>(child))
+                return motion;
+        }
+        return nullptr;
+    }
+
+    void apply()
+    {
+        const qreal away = 1 - m_presence;
+        QRect rect = m_rect;
+        switch (m_edge) {
+        case Edge::top: rect.translate(0, -qRound(away * rect.height())); break;
+        case Edge::bottom: rect.translate(0, qRound(away * rect.height())); break;
+        case Edge::trailing: rect.translate(qRound(away * rect.width()), 0); break;
+        }
+        m_part->setGeometry(rect);
+        m_effect->setOpacity(m_baseOpacity * m_presence);
+    }
+
+    void finish()
+    {
+        if (!m_entering) {
+            m_part->hide();
+            m_part->deleteLater();
+            return;
+        }
+        m_presence = 1;
+        apply();
+        if (m_ownsEffect)
+            m_part->setGraphicsEffect(nullptr);
+        // Off the part at once, so that the next placing finds no motion.
+        setParent(nullptr);
+        deleteLater();
+    }
+
+    QWidget *m_part;
+    Edge m_edge;
+    QRect m_rect;
+    bool m_entering;
+    QVariantAnimation *m_animation = nullptr;
+    qreal m_presence = 0;
+    qreal m_baseOpacity = 1;
+    QGraphicsOpacityEffect *m_effect = nullptr;
+    bool m_ownsEffect = false;
+};
+
+using Edge = PartMotion::Edge;
+
+/// Makes the part when it is wanted and missing, lets it go when it is there and not wanted:
+/// with a move from or to `edge`, or at once without one. A part that leaves is no longer the
+/// pane's (the pointer is cleared) while it moves out.
 template<typename Part, typename Make>
-void keepPart(QPointer<Part> &part, bool wanted, Make make)
+void keepPart(QPointer<Part> &part, bool wanted, Make make, std::optional<Edge> edge)
 {
     if (wanted && !part) {
         part = make();
         part->show();
+        if (edge)
+            PartMotion::start(part, *edge, true);
     } else if (!wanted && part) {
-        delete part.data();
+        if (edge) {
+            PartMotion::start(part, *edge, false);
+            part = nullptr;
+        } else {
+            delete part.data();
+        }
     }
 }
 
@@ -80,7 +220,7 @@ PaneView::PaneView(PaneSlot *slot, QWidget *parent)
     m_stack->setObjectName(QStringLiteral("paneStack"));
     connect(&platform::DefaultsStore::shared(), &platform::DefaultsStore::valueChanged, this, [this](const QString &key) {
         if (key == QLatin1String(kEmbeddedTerminalKey))
-            compose();
+            recompose();
     });
     setSlot(slot);
 }
@@ -128,7 +268,7 @@ void PaneView::setAllowPreview(bool allow)
     if (allow == m_allowPreview)
         return;
     m_allowPreview = allow;
-    compose();
+    compose(false);
 }
 
 void PaneView::setLayoutMode(LayoutMode mode)
@@ -136,7 +276,7 @@ void PaneView::setLayoutMode(LayoutMode mode)
     if (mode == m_layoutMode)
         return;
     m_layoutMode = mode;
-    compose();
+    compose(false);
 }
 
 void PaneView::setDerivesLayoutFromWidth(bool derives)
@@ -146,7 +286,7 @@ void PaneView::setDerivesLayoutFromWidth(bool derives)
     m_derivesLayout = derives;
     if (derives)
         m_metrics = PaneMetrics::forPaneWidth(width());
-    compose();
+    compose(false);
 }
 
 BrowserView *PaneView::browserView() const
@@ -234,7 +374,7 @@ void PaneView::rebind()
 
     BrowserState *state = this->state();
     if (state) {
-        const auto reshape = [this] { compose(); };
+        const auto reshape = [this] { recompose(); };
         for (const auto signal :
              {&BrowserState::currentURLChanged, &BrowserState::selectionChanged, &BrowserState::viewModeChanged,
               &BrowserState::showPreviewChanged, &BrowserState::previewWidthChanged, &BrowserState::showSearchOptionsChanged,
@@ -246,12 +386,12 @@ void PaneView::rebind()
             m_watches << connect(app, &AppState::miniSearchExpandedChanged, this, reshape);
             m_watches << connect(app, &AppState::panesChanged, this, [this] {
                 watchDock();
-                compose();
+                recompose();
             });
         }
     }
     watchDock();
-    compose();
+    compose(false);
 }
 
 void PaneView::watchDock()
@@ -260,7 +400,7 @@ void PaneView::watchDock()
         disconnect(watch);
     m_dockWatches.clear();
     if (PaneSlot *dock = dockSlot())
-        m_dockWatches << connect(dock, &PaneSlot::terminalChanged, this, &PaneView::compose);
+        m_dockWatches << connect(dock, &PaneSlot::terminalChanged, this, &PaneView::recompose);
     // The terminal panel sizes itself from the slot showing this pane, which may be another.
     if (const AppState *app = this->app()) {
         for (PaneSlot *slot : app->panes()) {
@@ -301,7 +441,13 @@ PaneView::Wanted PaneView::wanted() const
     return wanted;
 }
 
-void PaneView::compose()
+void PaneView::recompose()
+{
+    // What the model, the window or the settings toggle moves in and out where it is seen.
+    compose(isVisible());
+}
+
+void PaneView::compose(bool moving)
 {
     BrowserState *state = this->state();
     showFolderContent(state);
@@ -310,11 +456,12 @@ void PaneView::compose()
     AppState *app = this->app();
     const Wanted wanted = this->wanted();
 
-    keepPart(m_miniSearch, wanted.miniSearch, [&] { return new MiniSearchRow(app, state, m_stack); });
-    keepPart(m_miniSearchDivider, wanted.miniSearch, [&] { return faintDivider(Qt::Horizontal, m_stack); });
-    keepPart(m_filters, wanted.filters, [&] { return new SearchOptionsPanel(state, m_stack); });
-    keepPart(m_filtersDivider, wanted.filters, [&] { return faintDivider(Qt::Vertical, m_stack); });
-    keepPart(m_preview, wanted.sidePreview, [&] { return new PreviewPanel(state, m_stack); });
+    const auto from = [moving](Edge edge) { return moving ? std::optional(edge) : std::nullopt; };
+    keepPart(m_miniSearch, wanted.miniSearch, [&] { return new MiniSearchRow(app, state, m_stack); }, from(Edge::top));
+    keepPart(m_miniSearchDivider, wanted.miniSearch, [&] { return faintDivider(Qt::Horizontal, m_stack); }, from(Edge::top));
+    keepPart(m_filters, wanted.filters, [&] { return new SearchOptionsPanel(state, m_stack); }, from(Edge::trailing));
+    keepPart(m_filtersDivider, wanted.filters, [&] { return faintDivider(Qt::Vertical, m_stack); }, from(Edge::trailing));
+    keepPart(m_preview, wanted.sidePreview, [&] { return new PreviewPanel(state, m_stack); }, from(Edge::trailing));
     keepPart(m_previewHandle, wanted.sidePreview, [&] {
         QPointer<BrowserState> bound(state);
         return new PreviewResizeHandle([bound] { return bound ? bound->previewWidth() : previewMinimumWidth; },
@@ -323,10 +470,10 @@ void PaneView::compose()
                                                bound->setPreviewWidth(width);
                                        },
                                        {previewMinimumWidth, previewMaximumWidth}, true, [this] { previewDragEnded(); }, m_stack);
-    });
-    keepPart(m_infoBar, wanted.infoBar, [&] { return new CompactInfoBar(state, m_stack); });
-    keepPart(m_infoBarDivider, wanted.infoBar, [&] { return faintDivider(Qt::Horizontal, m_stack); });
-    keepPart(m_terminal, wanted.terminal, [&] { return new TerminalPanel(app, state, m_stack); });
+    }, from(Edge::trailing));
+    keepPart(m_infoBar, wanted.infoBar, [&] { return new CompactInfoBar(state, m_stack); }, from(Edge::bottom));
+    keepPart(m_infoBarDivider, wanted.infoBar, [&] { return faintDivider(Qt::Horizontal, m_stack); }, from(Edge::bottom));
+    keepPart(m_terminal, wanted.terminal, [&] { return new TerminalPanel(app, state, m_stack); }, from(Edge::bottom));
     // The overlays lie outside the stack and keep the chrome of the pane's host.
     keepPart(m_inspector, wanted.inspector, [&] {
         QPointer<BrowserState> bound(state);
@@ -334,8 +481,9 @@ void PaneView::compose()
             if (bound)
                 bound->setShowPreview(false);
         }, this);
-    });
-    keepPart(m_miniActions, wanted.miniActions, [&] { return new MiniActionBar(app, state, this); });
+    }, from(Edge::trailing));
+    // The action bar comes with the mode, which comes from the width: it never moves.
+    keepPart(m_miniActions, wanted.miniActions, [&] { return new MiniActionBar(app, state, this); }, std::nullopt);
 
     applyChrome();
     layOut();
@@ -405,7 +553,7 @@ void PaneView::resizeEvent(QResizeEvent *event)
         const PaneMetrics metrics = PaneMetrics::forPaneWidth(width());
         if (metrics != m_metrics) {
             m_metrics = metrics;
-            compose();
+            compose(false);
             return;
         }
     }
@@ -420,37 +568,37 @@ void PaneView::layOut()
 
     int top = 0;
     if (m_miniSearch) {
-        m_miniSearch->setGeometry(0, 0, w, MiniSearchRow::rowHeight);
-        m_miniSearchDivider->setGeometry(0, MiniSearchRow::rowHeight, w, 1);
+        PartMotion::place(m_miniSearch, QRect(0, 0, w, MiniSearchRow::rowHeight));
+        PartMotion::place(m_miniSearchDivider, QRect(0, MiniSearchRow::rowHeight, w, 1));
         top = MiniSearchRow::rowHeight + 1;
     }
     int bottom = h;
     if (m_terminal) {
         const int terminalHeight = int(std::lround(m_terminal->panelHeight()));
         bottom -= terminalHeight;
-        m_terminal->setGeometry(0, bottom, w, terminalHeight);
+        PartMotion::place(m_terminal, QRect(0, bottom, w, terminalHeight));
     }
     if (m_infoBar) {
         bottom -= CompactInfoBar::barHeight;
-        m_infoBar->setGeometry(0, bottom, w, CompactInfoBar::barHeight);
+        PartMotion::place(m_infoBar, QRect(0, bottom, w, CompactInfoBar::barHeight));
         bottom -= 1;
-        m_infoBarDivider->setGeometry(0, bottom, w, 1);
+        PartMotion::place(m_infoBarDivider, QRect(0, bottom, w, 1));
     }
     const QRect row(0, top, w, std::max(0, bottom - top));
 
     int contentWidth = w;
     if (m_filters) {
         contentWidth = std::max(0, w - 1 - SearchOptionsPanel::panelWidth);
-        m_filtersDivider->setGeometry(contentWidth, row.y(), 1, row.height());
-        m_filters->setGeometry(contentWidth + 1, row.y(), SearchOptionsPanel::panelWidth, row.height());
+        PartMotion::place(m_filtersDivider, QRect(contentWidth, row.y(), 1, row.height()));
+        PartMotion::place(m_filters, QRect(contentWidth + 1, row.y(), SearchOptionsPanel::panelWidth, row.height()));
     } else if (m_preview) {
         const BrowserState *state = this->state();
         const int previewWidth = int(std::lround(state ? state->previewWidth() : previewMinimumWidth));
         contentWidth = std::max(0, w - 1 - previewWidth);
-        m_preview->setGeometry(contentWidth + 1, row.y(), previewWidth, row.height());
+        PartMotion::place(m_preview, QRect(contentWidth + 1, row.y(), previewWidth, row.height()));
         // The handle reaches over both neighbours; its divider is the column between them.
-        m_previewHandle->setGeometry(contentWidth - PreviewResizeHandle::handleWidth / 2, row.y(),
-                                     PreviewResizeHandle::handleWidth, row.height());
+        PartMotion::place(m_previewHandle, QRect(contentWidth - PreviewResizeHandle::handleWidth / 2, row.y(),
+                                                 PreviewResizeHandle::handleWidth, row.height()));
         m_previewHandle->raise();
     }
     const QRect content(0, row.y(), contentWidth, row.height());
@@ -460,7 +608,8 @@ void PaneView::layOut()
         m_server->setGeometry(content);
 
     if (m_inspector) {
-        m_inspector->move(row.right() + 1 - inspectorMargin - m_inspector->width(), row.y() + inspectorMargin);
+        const QPoint corner(row.right() + 1 - inspectorMargin - m_inspector->width(), row.y() + inspectorMargin);
+        PartMotion::place(m_inspector, QRect(corner, m_inspector->size()));
         m_inspector->raise();
     }
     if (m_miniActions) {

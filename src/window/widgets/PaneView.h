@@ -41,9 +41,10 @@ class TerminalPanel;
 /// the Filters panel is open. The floating overlays keep the host's.
 ///
 /// The window's state is the host of the pane's model. Parts are made when they show and
-/// deleted when they go. GUI thread only.
-// TODO(stand-in): the toggled parts (preview forms, Filters panel, terminal dock, mini search
-// row) appear and go at once; they are to move in from their edge with a fade over 0.18 s
+/// deleted when they go. The parts a change of the model, the window, the dock or the settings
+/// toggles (preview forms, Filters panel, terminal dock, mini search row) move in from their edge
+/// with a fade over 0.18 s, ease-in-out, while the pane is seen; a change of mode, of the width
+/// or of the model shown makes them jump. GUI thread only.
 class PaneView : public QWidget
 {
     Q_OBJECT
@@ -129,8 +130,12 @@ private:
     /// Watches the model shown, its window and the dock's slot again.
     void rebind();
     void watchDock();
-    /// Makes and deletes parts for what is wanted now, then lays them out.
-    void compose();
+    /// Makes and deletes parts for what is wanted now, then lays them out. With `moving`, the
+    /// toggled parts move in from their edge and out to it with a fade; without, they jump.
+    void compose(bool moving);
+    /// compose() after a change of the model, the window, the dock or the settings: moving
+    /// while the pane is seen.
+    void recompose();
     void showFolderContent(BrowserState *state);
     void applyChrome();
     void layOut();
