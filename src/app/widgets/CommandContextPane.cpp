@@ -18,6 +18,7 @@
 #include "model/locations/LocationPredicates.h"
 #include "operations/FileClipboard.h"
 #include "operations/FileOperations.h"
+#include "operations/TrashEmptying.h"
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "platform/UndoManager.h"
@@ -95,6 +96,19 @@ QCoro::Task<> transferToOtherPaneTask(QPointer<AppState> state, bool move, QPoin
         co_return;
     if (!co_await state->transferSelectionToOtherPane(move, undoManager.data()))
         platform::beep();
+}
+
+QCoro::Task<> emptyTrashTask(QPointer<BrowserState> pane)
+{
+    QCoro::Task<bool> asking = confirmEmptyTrash();
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed)
+        co_return;
+    QCoro::Task<QList<DeletionFailure>> emptying = emptyAllTrashes();
+    const QList<DeletionFailure> failures = co_await std::move(emptying);
+    Q_UNUSED(failures); // shown to the person already
+    if (pane)
+        pane->reload();
 }
 
 /// The folder a Go command opens; none when the command has no folder on this system.
@@ -187,6 +201,9 @@ void CommandContext::performPaneCommand(CommandID command) const
             pane->reload();
         return;
     }
+    case CommandID::emptyTrash:
+        startTask([pane = QPointer<BrowserState>(pane)] { emptyTrashTask(pane); });
+        return;
     case CommandID::goICloudDrive:
         if (!ICloudStatusService::showsICloudDrive() || ICloudStatusService::iCloudDriveRootPath().isEmpty()) {
             platform::beep();
@@ -353,7 +370,7 @@ void CommandContext::performPaneCommand(CommandID command) const
         return;
     }
     default:
-        // TODO(stand-in): emptyTrash, compress, extract and shareLink
+        // TODO(stand-in): compress, extract and shareLink
         return;
     }
 }

@@ -387,11 +387,4 @@ void BrowserView::resizeEvent(QResizeEvent *event)
     m_keyCatcher->setGeometry(rect());
 }
 
-bool BrowserView::handleShortcutKey(const KeyboardShortcutBinding &binding, BrowserState &state)
-{
-    Q_UNUSED(binding);
-    Q_UNUSED(state);
-    return false;
-}
-
 } // namespace wf

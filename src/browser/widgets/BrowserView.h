@@ -58,10 +58,18 @@ public:
     /// that server only, never one written in the URL. None where Connect is not offered.
     static std::optional<ServerConnectRequest> connectRequest(const QUrl &url);
 
-    /// Performs the app command bound to `binding` for `state`'s window; true when the key was
-    /// taken, false when no command is bound to it.
-    // TODO(stand-in): always false until the pane's commands and key handling exist.
+    /// A key a file view does not use itself, as a command of `state`'s window: the Shift
+    /// fallback to switchPaneBackward, else (no Ctrl; with Alt or Meta, or a special key) the
+    /// first command whose binding in force is the chord. A matched command runs when the
+    /// window allows it and beeps otherwise; either way the key is taken (true). False, and
+    /// nothing happens, for no match, for chords with Ctrl (the window's actions own them),
+    /// and when the pane has no window or no window has handed over its opener yet.
     static bool handleShortcutKey(const KeyboardShortcutBinding &binding, BrowserState &state);
+    /// The function-key map, for a key handleShortcutKey() left: a mapped special key alone
+    /// runs its command; with Shift only the key mapped to switchPane acts, backwards. The
+    /// commands that need a second pane pass the key on in a single-pane window. Availability
+    /// is not asked. True when a command ran.
+    static bool handlePlainKey(const KeyboardShortcutBinding &binding, BrowserState &state);
 
 protected:
     bool event(QEvent *event) override;

@@ -6,6 +6,7 @@
 #include "browser/BrowserState.h"
 #include "browser/ScrollMemory.h"
 #include "browser/VirtualLocations.h"
+#include "browser/widgets/BrowserView.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "operations/FileClipboard.h"
 #include "platform/LiveResizeTracker.h"
@@ -18,6 +19,7 @@
 #include "window/widgets/ContextMenuPanel.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPalette>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMenu>
@@ -61,11 +63,17 @@ ContextMenuTableView *FileTableView::Coordinator::makeTable(QWidget *parent)
     const QPointer<Coordinator> self(this);
 
     // The table's own callbacks (keys, clicks, spring loading) are answered by the table
-    // interaction work; only the cut's cancel is the clipboard's.
+    // interaction work; only the cut's cancel is the clipboard's, and the function keys the
+    // window's commands.
     // TODO(stand-in): onGoBack, onOpen, onGoUp, onOpenFolder, onDisclosureClick, onRename,
-    // onPlainClick, onQuickLook, onFunctionKey, folderURL, onSpringLoad and onGroupRowClick come
-    // with the list table interaction callbacks.
+    // onPlainClick, onQuickLook, folderURL, onSpringLoad and onGroupRowClick come with the list
+    // table interaction callbacks.
     table->onCancelCut = [clipboard = m_parent.clipboard] { return clipboard && clipboard->cancelCut(); };
+    table->onFunctionKey = [table](QKeyEvent *event) {
+        BrowserState *state = table->paneState();
+        const std::optional<KeyboardShortcutBinding> binding = KeyboardShortcutBinding::fromEvent(*event);
+        return state && binding && BrowserView::handlePlainKey(*binding, *state);
+    };
 
     // No column moves, interactive widths, rows by the section with no grid over a clear
     // background; the platform's stripes only where no theme draws its own.

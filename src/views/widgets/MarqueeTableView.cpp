@@ -482,12 +482,7 @@ std::optional<CommandID> MarqueeTableView::rowCommand(const QKeyEvent &event)
     const std::optional<KeyboardShortcutBinding> binding = KeyboardShortcutBinding::fromEvent(event);
     if (!binding)
         return std::nullopt;
-    const ShortcutSettings &shortcuts = ShortcutSettings::shared();
-    for (const CommandID command : allCases<CommandID>()) {
-        if (shortcuts.binding(command) == binding)
-            return command; // only the first match counts
-    }
-    return std::nullopt;
+    return ShortcutSettings::shared().commandBoundTo(*binding);
 }
 
 const std::function<void()> *MarqueeTableView::rowCommandCallback(CommandID command) const

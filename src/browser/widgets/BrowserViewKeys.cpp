@@ -1,0 +1,101 @@
+// The keys a pane's file views leave to the window's commands: chords matched against the
+// shortcuts in force, and the function-key map.
+
+#include "browser/widgets/BrowserView.h"
+
+#include "app/AppState.h"
+#include "app/widgets/CommandContext.h"
+#include "app/widgets/WindowOpener.h"
+#include "browser/BrowserState.h"
+#include "browser/WindowRegistry.h"
+#include "platform/Beep.h"
+#include "settings/ShortcutSettings.h"
+#include "window/PaneLayout.h"
+
+namespace wf {
+
+namespace {
+
+using Binding = KeyboardShortcutBinding;
+
+/// The context of the pane's window, opening windows through the opener the first shown
+/// window handed over; none without a window or before that hand-over.
+std::optional<CommandContext> windowContext(const BrowserState &state)
+{
+    auto *app = qobject_cast<AppState *>(state.host());
+    const WindowOpenerBridge::OpenWindowAction open = WindowOpenerBridge::shared().openWindow();
+    if (!app || !open)
+        return std::nullopt;
+    return CommandContext(app, [open](const QString &scene) {
+        if (scene == QLatin1String("browser"))
+            open(std::nullopt);
+        else
+            WindowOpener::open(scene);
+    });
+}
+
+bool needsSecondPane(CommandID command)
+{
+    switch (command) {
+    case CommandID::copyToOtherPane:
+    case CommandID::moveToOtherPane:
+    case CommandID::switchPane:
+    case CommandID::switchPaneBackward:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool BrowserView::handleShortcutKey(const KeyboardShortcutBinding &binding, BrowserState &state)
+{
+    const ShortcutSettings &shortcuts = ShortcutSettings::shared();
+    std::optional<CommandID> command = shortcuts.shiftedCommand(binding.key, binding.modifiers);
+    if (!command) {
+        if (binding.modifiers & Binding::control)
+            return false;
+        // Typed letters are the view's own (type to select), with or without Shift.
+        if (!(binding.modifiers & (Binding::alt | Binding::meta)) && !binding.specialKey())
+            return false;
+        command = shortcuts.commandBoundTo(binding);
+        if (!command)
+            return false;
+    }
+    const std::optional<CommandContext> context = windowContext(state);
+    if (!context)
+        return false;
+    if (context->isEnabled(*command))
+        context->perform(*command);
+    else
+        platform::beep();
+    return true;
+}
+
+bool BrowserView::handlePlainKey(const KeyboardShortcutBinding &binding, BrowserState &state)
+{
+    const ShortcutSettings &shortcuts = ShortcutSettings::shared();
+    const bool shiftOnly = binding.modifiers == Binding::shift;
+    std::optional<CommandID> command = shortcuts.functionKeyCommand(binding.key, binding.modifiers);
+    if (!command) {
+        const std::optional<Binding::SpecialKey> special = binding.specialKey();
+        if (!shiftOnly || !shortcuts.functionKeysEnabled() || !special)
+            return false;
+        const auto mapped = shortcuts.functionKeyMap().find(*special);
+        if (mapped == shortcuts.functionKeyMap().end() || mapped->second != CommandID::switchPane)
+            return false;
+        command = CommandID::switchPane;
+    }
+    const std::optional<CommandContext> context = windowContext(state);
+    if (!context)
+        return false;
+    if (*command == CommandID::switchPane && shiftOnly)
+        command = CommandID::switchPaneBackward;
+    if (needsSecondPane(*command) && context->appState->paneLayout() == PaneLayout::single)
+        return false;
+    context->perform(*command);
+    return true;
+}
+
+} // namespace wf

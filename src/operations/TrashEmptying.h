@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/PosixError.h"
+
+#include <QtCore/QList>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace wf {
+
+/// An item that could not be deleted, and why.
+struct DeletionFailure {
+    QUrl url;
+    platform::PosixError error;
+    friend bool operator==(const DeletionFailure &, const DeletionFailure &) = default;
+};
+
+/// The settings key of the put-back map: the name an item has in the Trash to the path it was
+/// trashed from.
+inline constexpr char kTrashPutBackKey[] = "Wrenfold.trashPutBack";
+
+/// Asks the person whether every Trash shall be emptied; true for "Empty Trash". GUI thread.
+// TODO(stand-in): the island's prompt with the item count and the live size; always the alert.
+QCoro::Task<bool> confirmEmptyTrash();
+
+/// Deletes each of `urls` for good (a folder with everything in it) on the user-initiated
+/// pool, never following a symbolic link: a link is removed, not what it points to. An item
+/// directly in a Trash's "files" folder also loses its "info/<name>.trashinfo", once the item
+/// is gone. A failure never stops the others; the failures come back in the order given.
+/// `emptyingTrash` names the operation. GUI thread.
+// TODO(stand-in): run as an operation of the transfer queue (progress, pause, cancel, the
+// activity entry).
+QCoro::Task<QList<DeletionFailure>> deletePermanently(QList<QUrl> urls, bool emptyingTrash);
+
+/// Every entry of every Trash folder of allTrashFolderURLs(), hidden ones included, the
+/// folders in their order; a folder that cannot be listed is passed over. Blocks on the disk:
+/// call it on a pool.
+QList<QUrl> listTrashContents();
+
+/// Empties every Trash: lists them on the utility pool, deletes what they hold, removes the
+/// put-back entries of the items that are gone (those of failed items stay) and shows the
+/// failures. Answers the failures. Does not ask; GUI thread.
+QCoro::Task<QList<DeletionFailure>> emptyAllTrashes();
+
+/// Drops the put-back entries named `names` (names in the Trash); the rest of the map stays.
+void removePutBackEntries(const QStringList &names);
+
+/// A beep and one alert naming the failed items (the first eight, each with its reason);
+/// nothing for an empty list. GUI thread.
+void presentTrashFailures(const QList<DeletionFailure> &failures);
+
+/// Makes the removal of a path fail with the answered error before anything of it is touched
+/// (called on the pool); an empty function ends it.
+void setDeletionFaultForTesting(std::function<std::optional<platform::PosixError>(const QString &path)> fault);
+
+} // namespace wf

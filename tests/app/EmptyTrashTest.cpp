@@ -1,0 +1,214 @@
+// Empty Trash through the command, on the home Trash of the test's own sandbox filled by
+// trash-put, with a mount table whose volumes hold no other Trash.
+
+#include "app/AppState.h"
+#include "app/widgets/CommandContext.h"
+#include "browser/BrowserState.h"
+#include "browser/PaneTestSupport.h"
+#include "network/MountTable.h"
+#include "operations/TrashEmptying.h"
+#include "operations/TrashFolders.h"
+#include "platform/AlertService.h"
+#include "platform/Beep.h"
+#include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtTest/QSignalSpy>
+
+namespace wf::test {
+namespace {
+
+const QString kPutBack = QString::fromLatin1(kTrashPutBackKey);
+const QStringList kTrashed{QStringLiteral("plain.txt"), QStringLiteral(".hidden"), QStringLiteral("folder"),
+                           QStringLiteral("link")};
+
+class EmptyTrashTest : public ::testing::Test
+{
+protected:
+    platform::MemoryDefaultsStore defaults;
+    TempTree tree;
+    std::optional<MountTable> table;
+    QString trash; // the home Trash: its "files" and "info" folders
+    QString target;
+    int answer = 0; // the button the person chooses
+    int asked = 0;
+
+    void SetUp() override
+    {
+        if (!hasProgram(QStringLiteral("trash-put")))
+            GTEST_SKIP() << "trash-put (trash-cli) is not installed";
+        platform::DefaultsStore::setShared(&defaults);
+        platform::resetBeepCount();
+        platform::AlertService::shared().clearShown();
+        platform::AlertService::shared().setTestAnswerer([this](const platform::Alert &alert) {
+            if (alert.buttons.size() == 2)
+                ++asked;
+            return answer;
+        });
+        // The sandbox's own Trash, never the person's: XDG_DATA_HOME is the sandbox's.
+        trash = platform::deletingLastPathComponent(platform::localPathOrEmpty(homeTrashURL()));
+        ASSERT_TRUE(trash.startsWith(qEnvironmentVariable("WF_TEST_SANDBOX")));
+        QDir(trash).removeRecursively();
+        // One local volume, without a Trash of its own.
+        table.emplace(tree.file(QStringLiteral("mountinfo"),
+                                "40 1 8:17 / " + tree.dir(QStringLiteral("vol")).toUtf8() + " rw - ext4 /dev/sdz1 rw\n"));
+        MountTable::setShared(&*table);
+        ASSERT_EQ(allTrashFolderURLs(), QList<QUrl>{homeTrashURL()});
+
+        target = tree.file(QStringLiteral("outside/target.txt"), "kept");
+        QStringList paths{tree.file(QStringLiteral("items/plain.txt"), "p"), tree.file(QStringLiteral("items/.hidden"), "h")};
+        tree.file(QStringLiteral("items/folder/inner/deep.txt"), "d");
+        tree.file(QStringLiteral("items/folder/.dot"), "d");
+        paths << tree(QStringLiteral("items/folder"));
+        ASSERT_TRUE(QFile::link(target, tree(QStringLiteral("items/link"))));
+        paths << tree(QStringLiteral("items/link"));
+        const ProcessResult put = run(QStringLiteral("trash-put"), paths);
+        ASSERT_EQ(put.exitCode, 0) << put.err.constData();
+        ASSERT_EQ(trashEntries(), (QStringList{"files/.hidden", "files/folder", "files/link", "files/plain.txt",
+                                                "info/.hidden.trashinfo", "info/folder.trashinfo",
+                                                "info/link.trashinfo", "info/plain.txt.trashinfo"}));
+        QVariantMap putBack;
+        for (const QString &name : kTrashed)
+            putBack.insert(name, tree(QStringLiteral("items/") + name));
+        defaults.set(kPutBack, putBack);
+    }
+    void TearDown() override
+    {
+        setDeletionFaultForTesting({});
+        platform::AlertService::shared().setTestAnswerer({});
+        platform::AlertService::shared().clearShown();
+        drainPools();
+        runQueuedCalls();
+        MountTable::setShared(nullptr);
+        platform::DefaultsStore::setShared(nullptr);
+    }
+
+    /// What find lists in the Trash, below "files" (the top entries only) and "info".
+    QStringList trashEntries() const
+    {
+        const ProcessResult found = run(QStringLiteral("find"), {trash + QStringLiteral("/files"), trash + QStringLiteral("/info"),
+                                                                  QStringLiteral("-mindepth"), QStringLiteral("1"),
+                                                                  QStringLiteral("-maxdepth"), QStringLiteral("1")});
+        QStringList entries = QString::fromUtf8(found.out).replace(trash + u'/', QString()).split(u'\n', Qt::SkipEmptyParts);
+        entries.sort();
+        return entries;
+    }
+    QStringList putBackNames() const
+    {
+        QStringList names = defaults.dictionaryValue(kPutBack).value_or(QVariantMap()).keys();
+        names.sort();
+        return names;
+    }
+
+    /// A window whose pane lists "start".
+    std::unique_ptr<AppState> window()
+    {
+        auto state = std::make_unique<AppState>(local(tree.dir(QStringLiteral("start"))));
+        BrowserState *pane = state->activeBrowser();
+        pane->reload();
+        EXPECT_TRUE(waitUntil([&] { return !pane->isLoading(); }));
+        return state;
+    }
+};
+
+TEST_F(EmptyTrashTest, ConfirmedItDeletesEverythingHiddenItemsIncludedAndNotWhatALinkPointsTo)
+{
+    const std::unique_ptr<AppState> state = window();
+    QSignalSpy loads(state->activeBrowser(), &BrowserState::isLoadingChanged);
+    CommandContext(state.get()).perform(CommandID::emptyTrash);
+    ASSERT_TRUE(waitUntil([&] { return loads.size() >= 2; })) << "the pane reloads afterwards";
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(trashEntries().isEmpty());
+    EXPECT_TRUE(QDir(trash + QStringLiteral("/files")).exists());
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_FALSE(defaults.contains(kPutBack));
+    EXPECT_EQ(platform::beepCount(), 0);
+    EXPECT_EQ(platform::AlertService::shared().shownAlerts().size(), 1) << "the question only";
+}
+
+TEST_F(EmptyTrashTest, AFailedItemKeepsItsInfoAndItsWayBack)
+{
+    defaults.set(kPutBack, QVariantMap{{QStringLiteral("plain.txt"), QStringLiteral("/a/plain.txt")},
+                                       {QStringLiteral(".hidden"), QStringLiteral("/a/.hidden")},
+                                       {QStringLiteral("folder"), QStringLiteral("/a/folder")},
+                                       {QStringLiteral("link"), QStringLiteral("/a/link")},
+                                       {QStringLiteral("elsewhere.txt"), QStringLiteral("/b/elsewhere.txt")}});
+    const QString failing = trash + QStringLiteral("/files/.hidden");
+    setDeletionFaultForTesting([failing](const QString &path) -> std::optional<platform::PosixError> {
+        if (path == failing)
+            return platform::PosixError::fromErrno(EACCES);
+        return std::nullopt;
+    });
+    const std::unique_ptr<AppState> state = window();
+    CommandContext(state.get()).perform(CommandID::emptyTrash);
+    ASSERT_TRUE(waitUntil([&] { return platform::beepCount() == 1; }));
+    EXPECT_EQ(trashEntries(), (QStringList{"files/.hidden", "info/.hidden.trashinfo"}));
+    EXPECT_EQ(putBackNames(), (QStringList{".hidden", "elsewhere.txt"}))
+        << "only the entries of deleted items go; one of an item not in the Trash stays too";
+    const QList<platform::Alert> alerts = platform::AlertService::shared().shownAlerts();
+    ASSERT_EQ(alerts.size(), 2);
+    EXPECT_EQ(alerts.last().title, QStringLiteral("Couldn’t move “.hidden” to the Trash"));
+    EXPECT_EQ(alerts.last().message, QStringLiteral("you don’t have permission"));
+}
+
+TEST_F(EmptyTrashTest, CancellingChangesNothing)
+{
+    answer = 1;
+    const QVariant before = defaults.value(kPutBack);
+    const std::unique_ptr<AppState> state = window();
+    CommandContext(state.get()).perform(CommandID::emptyTrash);
+    ASSERT_TRUE(waitUntil([&] { return asked == 1; }));
+    drainPools();
+    runQueuedCalls();
+    EXPECT_EQ(trashEntries().size(), 8);
+    EXPECT_EQ(defaults.value(kPutBack), before);
+    EXPECT_EQ(platform::beepCount(), 0);
+}
+
+TEST_F(EmptyTrashTest, WithoutAWindowItEmptiesAndReloadsNothing)
+{
+    const std::unique_ptr<AppState> state = window();
+    QSignalSpy loads(state->activeBrowser(), &BrowserState::isLoadingChanged);
+    CommandContext(nullptr).perform(CommandID::emptyTrash);
+    ASSERT_TRUE(waitUntil([&] { return trashEntries().isEmpty() && !defaults.contains(kPutBack); }));
+    drainPools();
+    runQueuedCalls();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(loads.size(), 0);
+}
+
+QCoro::Task<> collectFailures(QList<QUrl> urls, QList<DeletionFailure> *failures, bool *done)
+{
+    QCoro::Task<QList<DeletionFailure>> deleting = deletePermanently(urls, false);
+    *failures = co_await std::move(deleting);
+    *done = true;
+}
+
+TEST(DeletePermanently, RemovesTreesWithoutFollowingLinksAndReportsEachFailure)
+{
+    TempTree tree;
+    const QString target = tree.file(QStringLiteral("outside/keep/inner.txt"), "x");
+    tree.file(QStringLiteral("doomed/a/b/c.txt"), "c");
+    ASSERT_TRUE(QFile::link(tree(QStringLiteral("outside/keep")), tree(QStringLiteral("doomed/a/into-outside"))));
+    ASSERT_TRUE(QFile::link(tree(QStringLiteral("outside/keep")), tree(QStringLiteral("folder-link"))));
+    const QList<QUrl> urls{local(tree(QStringLiteral("doomed"))), local(tree(QStringLiteral("missing"))),
+                           local(tree(QStringLiteral("folder-link")))};
+    QList<DeletionFailure> failures;
+    bool done = false;
+    collectFailures(urls, &failures, &done);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.first().url, urls.at(1));
+    EXPECT_EQ(failures.first().error.code, ENOENT);
+    EXPECT_FALSE(platform::existsWithoutFollowingLinks(tree(QStringLiteral("doomed"))));
+    EXPECT_FALSE(platform::existsWithoutFollowingLinks(tree(QStringLiteral("folder-link"))));
+    EXPECT_TRUE(QFile::exists(target));
+}
+
+} // namespace
+} // namespace wf::test

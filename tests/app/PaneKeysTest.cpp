@@ -1,0 +1,312 @@
+// The keys a pane's file views leave to the window's commands: the shortcut handler, the
+// function-key map, and both reached by real key presses in the list's table.
+
+#include "app/AppState.h"
+#include "browser/BrowserState.h"
+#include "browser/InspectorBridge.h"
+#include "browser/PaneTestSupport.h"
+#include "browser/WindowRegistry.h"
+#include "browser/widgets/BrowserView.h"
+#include "operations/FileOperations.h"
+#include "platform/Beep.h"
+#include "platform/DefaultsStore.h"
+#include "settings/ShortcutSettings.h"
+#include "views/widgets/MarqueeTableView.h"
+#include "window/PaneSlot.h"
+
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QtGui/QAction>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QVBoxLayout>
+
+namespace wf::test {
+namespace {
+
+using Binding = KeyboardShortcutBinding;
+using FunctionKeys = ShortcutSettings::FunctionKeyMap;
+using SpecialKey = Binding::SpecialKey;
+constexpr int ctrl = Binding::control, shift = Binding::shift, alt = Binding::alt, meta = Binding::meta;
+
+const QString kShowHidden = QStringLiteral("Wrenfold.settings.showHiddenFiles");
+
+class PaneKeysTest : public ::testing::Test
+{
+protected:
+    platform::MemoryDefaultsStore defaults;
+    TempTree tree;
+    std::unique_ptr<AppState> state;
+    int quickLooks = 0;
+
+    void SetUp() override
+    {
+        platform::DefaultsStore::setShared(&defaults);
+        InspectorBridge::setQuickLookPresenter([this](const QList<QUrl> &, BrowserState *) { ++quickLooks; });
+        tree.file(QStringLiteral("start/a.txt"), "a");
+        tree.file(QStringLiteral("start/b.txt"), "b");
+        begin();
+    }
+    void TearDown() override
+    {
+        state.reset();
+        InspectorBridge::setQuickLookPresenter({});
+        ShortcutSettings::shared().resetForTesting();
+        WindowOpenerBridge::shared().resetForTesting();
+        drainPools();
+        runQueuedCalls();
+        platform::DefaultsStore::setShared(nullptr);
+    }
+
+    /// A fresh start for one case: no shortcut settings, no beeps, hidden files off, and a
+    /// window whose single pane lists "start" (a.txt, b.txt) with a.txt selected.
+    void begin()
+    {
+        platform::resetBeepCount();
+        defaults.remove(kShowHidden);
+        ShortcutSettings::shared().resetForTesting();
+        WindowOpenerBridge::shared().resetForTesting();
+        WindowOpenerBridge::shared().setOpenWindow([](std::optional<QUrl>) {});
+        state.reset();
+        state = std::make_unique<AppState>(local(tree.dir(QStringLiteral("start"))));
+        BrowserState *pane = state->activeBrowser();
+        pane->reload();
+        ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->items().size() == 2; }));
+        pane->setSelection({local(tree(QStringLiteral("start/a.txt")))});
+    }
+
+    void threePanes()
+    {
+        state->setPaneLayout(PaneLayout::row3, {local(tree.dir(QStringLiteral("b"))), local(tree.dir(QStringLiteral("c")))});
+        state->focusPane(0, true);
+    }
+
+    /// What the commands under test leave behind, read from the window and its first pane.
+    struct Effects {
+        bool hidden = false;
+        int find = 0;
+        int goToFolder = 0;
+        int focusedPane = 0;
+        bool renaming = false;
+        int quickLooks = 0;
+        int beeps = 0;
+    };
+    Effects effects(BrowserState &pane) const
+    {
+        return {defaults.boolValue(kShowHidden).value_or(false), pane.searchFocusToken(), pane.addressEditToken(),
+                state->focusedPaneIndex(), pane.renamingURL().has_value(), quickLooks, platform::beepCount()};
+    }
+    /// The one change between two readings, as a word ("" for none).
+    static QString change(const Effects &before, const Effects &after)
+    {
+        QStringList changes;
+        if (after.hidden != before.hidden)
+            changes << QStringLiteral("hidden");
+        if (after.find != before.find)
+            changes << QStringLiteral("find");
+        if (after.goToFolder != before.goToFolder)
+            changes << QStringLiteral("goToFolder");
+        if (after.focusedPane != before.focusedPane)
+            changes << QStringLiteral("pane %1").arg(after.focusedPane);
+        if (after.renaming != before.renaming)
+            changes << QStringLiteral("rename");
+        if (after.quickLooks != before.quickLooks)
+            changes << QStringLiteral("quickLook");
+        if (after.beeps != before.beeps)
+            changes << QStringLiteral("beep");
+        return changes.join(u',');
+    }
+};
+
+// ---- The shortcut handler ----------------------------------------------------------------------
+
+TEST_F(PaneKeysTest, ShortcutHandler)
+{
+    enum class Window { present, none, noOpener };
+    struct Case {
+        const char *name;
+        QList<std::pair<CommandID, Binding>> overrides;
+        bool panes3;
+        Binding chord;
+        bool consumed;
+        const char *effect;
+        Window window = Window::present;
+    };
+    const Case cases[] = {
+        {"an override runs its command", {{CommandID::toggleHiddenFiles, {"h", alt}}}, false, {"h", alt}, true, "hidden"},
+        {"the default an override replaced is gone", {{CommandID::rename, {"F2", 0}}}, false, {"Return", 0}, false, ""},
+        {"the override itself", {{CommandID::rename, {"F2", 0}}}, false, {"F2", 0}, true, "rename"},
+        {"Return and Space are special keys", {}, false, {"Return", 0}, true, "rename"},
+        {"Space", {}, false, {"Space", 0}, true, "quickLook"},
+        {"Shift with Next Pane's chord goes backwards", {{CommandID::switchPane, {"F6", alt}}}, true, {"F6", alt | shift}, true, "pane 2"},
+        {"Next Pane's own chord goes forwards", {{CommandID::switchPane, {"F6", alt}}}, true, {"F6", alt}, true, "pane 1"},
+        {"the fallback also for a Ctrl chord", {{CommandID::switchPane, {"Tab", ctrl}}}, true, {"Tab", ctrl | shift}, true, "pane 2"},
+        {"a command bound to the Shift chord wins",
+         {{CommandID::switchPane, {"F6", alt}}, {CommandID::toggleHiddenFiles, {"F6", alt | shift}}}, true,
+         {"F6", alt | shift}, true, "hidden"},
+        {"a Ctrl chord is the menu bar's", {}, false, {"f", ctrl}, false, ""},
+        {"even one the person bound", {{CommandID::toggleHiddenFiles, {"h", ctrl | alt}}}, false, {"h", ctrl | alt}, false, ""},
+        {"a letter alone is the view's", {{CommandID::toggleHiddenFiles, {"h", 0}}}, false, {"h", 0}, false, ""},
+        {"so is a Shift letter", {{CommandID::toggleHiddenFiles, {"h", shift}}}, false, {"h", shift}, false, ""},
+        {"a letter with Meta", {{CommandID::goToFolder, {"g", meta}}}, false, {"g", meta}, true, "goToFolder"},
+        {"no command bound", {}, false, {"q", alt}, false, ""},
+        {"two commands bound alike: the first declared",
+         {{CommandID::toggleHiddenFiles, {"F7", 0}}, {CommandID::find, {"F7", 0}}}, false, {"F7", 0}, true, "find"},
+        {"an unavailable command beeps and is consumed", {{CommandID::switchPane, {"F6", alt}}}, false, {"F6", alt}, true, "beep"},
+        {"no window", {{CommandID::toggleHiddenFiles, {"h", alt}}}, false, {"h", alt}, false, "", Window::none},
+        {"no open-window action captured", {{CommandID::toggleHiddenFiles, {"h", alt}}}, false, {"h", alt}, false, "",
+         Window::noOpener},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        for (const auto &[command, binding] : c.overrides)
+            ShortcutSettings::shared().setOverride(command, binding);
+        if (c.panes3)
+            threePanes();
+        if (c.window == Window::noOpener)
+            WindowOpenerBridge::shared().resetForTesting();
+        BrowserState loose(local(tree.dir(QStringLiteral("start"))));
+        BrowserState &pane = c.window == Window::none ? loose : *state->activeBrowser();
+        if (c.window == Window::none)
+            loose.setSelection({local(tree(QStringLiteral("start/a.txt")))});
+        const Effects before = effects(pane);
+        EXPECT_EQ(BrowserView::handleShortcutKey(c.chord, pane), c.consumed);
+        EXPECT_EQ(change(before, effects(pane)), QString::fromUtf8(c.effect));
+    }
+}
+
+// ---- The function-key handler ------------------------------------------------------------------
+
+TEST_F(PaneKeysTest, FunctionKeyHandler)
+{
+    const FunctionKeys map{{SpecialKey::f5, CommandID::toggleHiddenFiles}, {SpecialKey::f6, CommandID::switchPane}};
+    struct Case {
+        const char *name;
+        bool enabled;
+        bool panes3;
+        Binding key;
+        bool ran;
+        const char *effect;
+    };
+    const Case cases[] = {
+        {"a mapped key runs its command", true, false, {"F5", 0}, true, "hidden"},
+        {"the map off", false, false, {"F5", 0}, false, ""},
+        {"a key not mapped", true, false, {"F9", 0}, false, ""},
+        {"a modifier other than Shift", true, false, {"F5", alt}, false, ""},
+        {"Shift on a key not mapped to Next Pane", true, true, {"F5", shift}, false, ""},
+        {"the Next Pane key", true, true, {"F6", 0}, true, "pane 1"},
+        {"Shift on the Next Pane key goes backwards", true, true, {"F6", shift}, true, "pane 2"},
+        {"Shift on it with the map off", false, true, {"F6", shift}, false, ""},
+        {"Shift and Alt", true, true, {"F6", shift | alt}, false, ""},
+        {"a single-pane window passes the pane command on", true, false, {"F6", 0}, false, ""},
+        {"backwards too", true, false, {"F6", shift}, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        ShortcutSettings::shared().setFunctionKeyMap(map);
+        ShortcutSettings::shared().setFunctionKeysEnabled(c.enabled);
+        if (c.panes3)
+            threePanes();
+        BrowserState &pane = *state->activeBrowser();
+        const Effects before = effects(pane);
+        EXPECT_EQ(BrowserView::handlePlainKey(c.key, pane), c.ran);
+        EXPECT_EQ(change(before, effects(pane)), QString::fromUtf8(c.effect));
+    }
+}
+
+TEST_F(PaneKeysTest, TheSettingsAnswerWhatTheHandlersAsk)
+{
+    ShortcutSettings &settings = ShortcutSettings::shared();
+    QSignalSpy versions(&settings, &ShortcutSettings::versionChanged);
+    settings.setFunctionKeyMap({{SpecialKey::f5, CommandID::reload}});
+    settings.setFunctionKeyMap({{SpecialKey::f5, CommandID::reload}});
+    settings.setFunctionKeysEnabled(true);
+    settings.setFunctionKeysEnabled(true);
+    EXPECT_EQ(versions.size(), 2) << "a setting that changes nothing raises no version";
+
+    EXPECT_EQ(settings.functionKeyCommand(QStringLiteral("F5"), 0), CommandID::reload);
+    EXPECT_EQ(settings.functionKeyCommand(QStringLiteral("F5"), shift), std::nullopt);
+    EXPECT_EQ(settings.functionKeyCommand(QStringLiteral("f5"), 0), std::nullopt) << "special keys by exact name";
+    settings.setFunctionKeysEnabled(false);
+    EXPECT_EQ(settings.functionKeyCommand(QStringLiteral("F5"), 0), std::nullopt);
+
+    // Next Pane has no default: no fallback until the person binds it, and none when the
+    // binding itself has Shift.
+    EXPECT_EQ(settings.shiftedCommand(QStringLiteral("Tab"), ctrl | shift), std::nullopt);
+    settings.setOverride(CommandID::switchPane, {QStringLiteral("Tab"), ctrl});
+    EXPECT_EQ(settings.shiftedCommand(QStringLiteral("Tab"), ctrl | shift), CommandID::switchPaneBackward);
+    EXPECT_EQ(settings.shiftedCommand(QStringLiteral("Tab"), ctrl), std::nullopt);
+    settings.setOverride(CommandID::switchPane, {QStringLiteral("Tab"), ctrl | shift});
+    EXPECT_EQ(settings.shiftedCommand(QStringLiteral("Tab"), ctrl | shift), std::nullopt);
+
+    // A default moved by an override no longer answers.
+    EXPECT_EQ(settings.commandBoundTo({QStringLiteral("Return"), 0}), CommandID::rename);
+    settings.setOverride(CommandID::rename, {QStringLiteral("F2"), 0});
+    EXPECT_EQ(settings.commandBoundTo({QStringLiteral("Return"), 0}), std::nullopt);
+}
+
+// ---- Real key presses in the list ----------------------------------------------------------------
+
+TEST_F(PaneKeysTest, KeysPressedInTheListReachTheCommands)
+{
+    BrowserState *pane = state->activeBrowser();
+    pane->chooseViewMode(ViewMode::list);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new BrowserView(pane, &window));
+    // The window's own accelerator for a Ctrl chord, as the window's command actions are.
+    QAction windowAction(&window);
+    windowAction.setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H));
+    window.addAction(&windowAction);
+    int windowActions = 0;
+    QObject::connect(&windowAction, &QAction::triggered, [&] { ++windowActions; });
+    window.resize(600, 400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    MarqueeTableView *table = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (table = window.findChild<MarqueeTableView *>(QStringLiteral("fileTable"))); }));
+    table->setFocus();
+
+    ShortcutSettings &settings = ShortcutSettings::shared();
+    settings.setOverride(CommandID::toggleHiddenFiles, {QStringLiteral("h"), alt});
+    QTest::keyClick(table, Qt::Key_H, Qt::AltModifier);
+    EXPECT_EQ(defaults.boolValue(kShowHidden), true);
+    QTest::keyClick(table, Qt::Key_H);
+    QTest::keyClick(table, Qt::Key_H, Qt::ShiftModifier);
+    EXPECT_EQ(defaults.boolValue(kShowHidden), true) << "typed letters stay the view's";
+
+    // A Ctrl chord bound to a command is left to the window's accelerator.
+    settings.setOverride(CommandID::toggleHiddenFiles, {QStringLiteral("h"), ctrl | alt});
+    QTest::keyClick(table, Qt::Key_H, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(windowActions, 1);
+    EXPECT_EQ(defaults.boolValue(kShowHidden), true);
+
+    // The function-key map, after the shortcut handler left the key.
+    settings.setFunctionKeyMap({{SpecialKey::f5, CommandID::find}});
+    settings.setFunctionKeysEnabled(true);
+    const int finds = pane->searchFocusToken();
+    QTest::keyClick(table, Qt::Key_F5);
+    EXPECT_EQ(pane->searchFocusToken(), finds + 1);
+    settings.setFunctionKeysEnabled(false);
+    QTest::keyClick(table, Qt::Key_F5);
+    EXPECT_EQ(pane->searchFocusToken(), finds + 1);
+
+    // Shift+Delete deletes for good: asked first, and refused here.
+    int asked = 0;
+    FileOperations::setConfirmDeletionForTesting([&](const QList<QUrl> &) {
+        ++asked;
+        return false;
+    });
+    QTest::keyClick(table, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_TRUE(waitUntil([&] { return asked == 1; }));
+    FileOperations::setConfirmDeletionForTesting({});
+    EXPECT_EQ(platform::beepCount(), 0);
+}
+
+} // namespace
+} // namespace wf::test
