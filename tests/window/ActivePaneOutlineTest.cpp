@@ -120,6 +120,8 @@ TEST_F(ActivePaneOutlineTest, ClicksDragsAndHoversReachTheWidgetsBelow)
 
     const QPoint centre = button->geometry().center();
     EXPECT_EQ(window.childAt(centre), button);
+    QTest::mouseMove(window.windowHandle(), centre);
+    EXPECT_TRUE(waitUntil([&] { return button->underMouse(); })) << "the hover reaches the button";
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, centre);
     EXPECT_EQ(clicks.count(), 1);
     // On the ring itself, where it covers the button's edge.
