@@ -107,8 +107,11 @@ TEST_F(SwitcherViewTest, RowsInFocusOrderWithTheActiveTabsAndTheKeyWindowMarked)
     SwitcherPanel *panel = openPanel();
     SwitcherView *view = panel->view();
     ASSERT_TRUE(waitUntil([&] { return view->searchField()->hasFocus(); })) << "the field has the focus at once";
+    ASSERT_EQ(QGuiApplication::focusWindow(), panel->windowHandle()) << "the key window's dot does not follow the focus";
 
-    const QList<TabBeacon> rows = view->shownRows();
+    // Worked out again now that the panel has the focus, as after any change of the windows.
+    const QList<TabBeacon> rows = view->listedRows();
+    EXPECT_EQ(titles(view->shownRows()), titles(rows));
     ASSERT_EQ(titles(rows), (QStringList{QStringLiteral("apricot"), QStringLiteral("apple"), QStringLiteral("avocado"),
                                          QStringLiteral("blueberry"), QStringLiteral("banana"), QStringLiteral("cherry")}));
     struct Expected {
