@@ -228,6 +228,12 @@ QList<TabBeacon> WindowRegistry::tabBeacons() const
     QList<TabBeacon> beacons;
     beacons.reserve(count);
     const QWindow *focused = QGuiApplication::focusWindow();
+    // While one of the app's floating panels (the switcher) has the focus, the browser window
+    // it was opened over, the last one focused, is still the key window.
+    if (focused && focused->type() == Qt::Tool) {
+        const QList<WindowEntry *> order = focusOrder();
+        focused = order.isEmpty() ? nullptr : order.first()->window();
+    }
     int ordinal = 0;
     for (const WindowEntry *entry : m_windows) {
         ++ordinal; // a gone state uses its number up all the same

@@ -8,6 +8,7 @@
 #include "platform/UserFolders.h"
 #include "window/widgets/ContentView.h"
 
+#include "support/BrowserWindows.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QPointer>
@@ -20,29 +21,9 @@
 namespace wf::test {
 namespace {
 
-class BrowserWindowTest : public ::testing::Test
+class BrowserWindowTest : public BrowserWindowsTest
 {
 protected:
-    platform::MemoryDefaultsStore defaults;
-    QList<QPointer<QWidget>> windows;
-
-    void SetUp() override
-    {
-        platform::DefaultsStore::setShared(&defaults);
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
-    void TearDown() override
-    {
-        for (const QPointer<QWidget> &window : std::as_const(windows))
-            delete window.data();
-        WindowOpenerBridge::shared().resetForTesting();
-        const QList<WindowEntry *> entries = WindowRegistry::shared().windows();
-        for (const WindowEntry *entry : entries)
-            WindowRegistry::shared().unregister(entry->id());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::setQuitOnLastWindowClosed(true);
-        platform::DefaultsStore::setShared(nullptr);
-    }
     WrenfoldWindow *open(const std::optional<QUrl> &folder = std::nullopt)
     {
         WrenfoldWindow *window = WindowOpener::openBrowser(folder);

@@ -201,5 +201,64 @@ TEST_F(WindowManagerTest, NextPreviousBringForwardAndRestoreFollowTheRegistry)
     EXPECT_TRUE(waitUntil([&] { return activeWindow() == ids.at(QStringLiteral("C")); }));
 }
 
+TEST_F(WindowManagerTest, TheSwitcherIsAPlacedToolPanelThatBringsBackAMinimizedWindow)
+{
+    if (!hasProgram(QStringLiteral("xwininfo")))
+        GTEST_SKIP() << "xwininfo is not installed";
+    for (const char *name : {"C", "B", "A"}) {
+        ASSERT_EQ(send(QStringLiteral("activate %1").arg(QLatin1String(name))), QStringLiteral("ok"));
+        ASSERT_TRUE(settlesOn(QLatin1String(name))) << name;
+    }
+    const QString b = QString::number(ids.at(QStringLiteral("B")));
+    xdotool({QStringLiteral("windowminimize"), b});
+    ASSERT_TRUE(waitUntil([&] { return state(QStringLiteral("B")).contains("_NET_WM_STATE_HIDDEN"); }));
+
+    const QString opened = send(QStringLiteral("switcher"));
+    ASSERT_TRUE(opened.startsWith(QStringLiteral("switcher 0x"))) << qPrintable(opened);
+    const quint64 panel = opened.section(QLatin1Char(' '), 1, 1).toULongLong(nullptr, 16);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == panel; })) << "the panel takes the focus";
+
+    // No compositor runs here: the panel is opaque, exactly its own size, centred on the
+    // 1280 × 800 screen and raised by 80 px.
+    QString info = QString::fromLatin1(run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(panel)}).out);
+    auto field = [&](const char *name) {
+        const QRegularExpression pattern(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)"));
+        return pattern.match(info).captured(1).toInt();
+    };
+    EXPECT_EQ(field("Width"), 600) << qPrintable(info);
+    EXPECT_EQ(field("Height"), 440);
+    EXPECT_EQ(field("Absolute upper-left X"), (1280 - 600) / 2);
+    EXPECT_EQ(field("Absolute upper-left Y"), 800 / 2 - 440 / 2 - 80);
+    const QByteArray panelState = xprop({QStringLiteral("-id"), QString::number(panel), QStringLiteral("_NET_WM_STATE")});
+    EXPECT_TRUE(panelState.contains("_NET_WM_STATE_SKIP_TASKBAR")) << panelState.constData();
+
+    // A drag on the footer's background moves the panel through the window manager.
+    const int left = field("Absolute upper-left X");
+    const int top = field("Absolute upper-left Y");
+    xdotool({QStringLiteral("mousemove"), QString::number(left + 400), QString::number(top + 425)});
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    xdotool({QStringLiteral("mousemove"), QString::number(left + 450), QString::number(top + 455)});
+    xdotool({QStringLiteral("mousemove"), QString::number(left + 500), QString::number(top + 485)});
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    EXPECT_TRUE(waitUntil([&] {
+        info = QString::fromLatin1(run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(panel)}).out);
+        return field("Absolute upper-left X") == left + 100 && field("Absolute upper-left Y") == top + 60;
+    })) << qPrintable(info);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == panel; }));
+
+    // One tab a window, in focus order: B's row is where the registry lists B.
+    const QStringList order = send(QStringLiteral("order")).split(QLatin1Char(' ')).mid(1);
+    const qsizetype row = order.indexOf(QStringLiteral("B"));
+    ASSERT_GE(row, 0) << qPrintable(order.join(u' '));
+    for (qsizetype i = 0; i < row; ++i)
+        xdotool({QStringLiteral("key"), QStringLiteral("Down")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+
+    EXPECT_TRUE(waitUntil([&] { return !state(QStringLiteral("B")).contains("_NET_WM_STATE_HIDDEN"); }))
+        << state(QStringLiteral("B")).constData();
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == ids.at(QStringLiteral("B")); }));
+    EXPECT_TRUE(waitUntil([&] { return send(QStringLiteral("panel")) == u"panel closed"; }));
+}
+
 } // namespace
 } // namespace wf::test

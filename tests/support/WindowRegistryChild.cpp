@@ -10,16 +10,20 @@
 //   workspace X         opens the workspace that window X shows; "ok <windows opened>"
 //   maximize X          maximizes window X; "ok"
 //   order               "order" and the window names, most recently focused first
+//   switcher            opens the window switcher; "switcher <xid>"
+//   panel               "panel open" while a switcher is open, else "panel closed"
 //
 // It prints "ready" once all three windows are registered and stamped.
 
 #include "app/AppState.h"
+#include "app/widgets/WindowOpener.h"
 #include "app/widgets/WindowAccessor.h"
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -96,6 +100,7 @@ int main(int argc, char **argv)
     };
     QTimer::singleShot(0, &app, [showNext] { (*showNext)(0); });
 
+    QPointer<QWidget> switcher;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
@@ -134,6 +139,11 @@ int main(int argc, char **argv)
             } else if (command == u"maximize" && target) {
                 target->widget->showMaximized();
                 reply(QStringLiteral("ok"));
+            } else if (command == u"switcher") {
+                switcher = wf::WindowOpener::openSwitcher();
+                reply(QStringLiteral("switcher 0x%1").arg(switcher->winId(), 0, 16));
+            } else if (command == u"panel") {
+                reply(switcher ? QStringLiteral("panel open") : QStringLiteral("panel closed"));
             } else if (command == u"order") {
                 QString line = QStringLiteral("order");
                 const QList<wf::WindowEntry *> order = registry.focusOrder();

@@ -443,6 +443,7 @@ TEST_F(PillsAndSurfacesTest, AStretchedShadowIsTheShadowBlurredAtFullSize)
         AnyInsettableShape shape;
         QSize size;
         qreal ratio;
+        ShadowLook look = {};
     };
     const Case cases[] = {
         {"a card", AnyInsettableShape::roundedRectangle(26), QSize(360, 260), 1},
@@ -450,12 +451,14 @@ TEST_F(PillsAndSurfacesTest, AStretchedShadowIsTheShadowBlurredAtFullSize)
         {"a wide capsule", AnyInsettableShape::capsule(), QSize(420, 36), 1},
         {"a tall capsule", AnyInsettableShape::capsule(), QSize(30, 200), 1.5},
         {"too small to stretch", AnyInsettableShape::roundedRectangle(10), QSize(40, 30), 1},
+        {"a panel's wider, softer shadow", AnyInsettableShape::roundedRectangle(16), QSize(600, 440), 1, {0.22, 30, 48}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage stretched = FloatingSurface::shadowImage(c.shape, c.size, c.ratio);
-        const QImage blurred = FloatingSurface::blurredShadowImage(c.shape, c.size, c.ratio);
+        const QImage stretched = FloatingSurface::shadowImage(c.shape, c.size, c.ratio, c.look);
+        const QImage blurred = FloatingSurface::blurredShadowImage(c.shape, c.size, c.ratio, c.look);
         ASSERT_EQ(stretched.size(), blurred.size());
+        EXPECT_EQ(stretched.size(), (c.size + QSize(2 * c.look.reach, 2 * c.look.reach)) * c.ratio);
         EXPECT_EQ(stretched.devicePixelRatio(), c.ratio);
         int worst = 0;
         for (int y = 0; y < blurred.height(); ++y) {

@@ -4,11 +4,9 @@
 #include "browser/WindowRegistry.h"
 #include "platform/Log.h"
 #include "settings/widgets/SettingsRoot.h"
-#include "ui/widgets/ThemedRoot.h"
-#include "window/widgets/SwitcherView.h"
+#include "window/widgets/SwitcherPanel.h"
 
 #include <QtCore/QPointer>
-#include <QtWidgets/QVBoxLayout>
 
 namespace wf {
 
@@ -41,16 +39,12 @@ WrenfoldWindow *WindowOpener::openBrowser(const std::optional<QUrl> &folder)
 QWidget *WindowOpener::openSwitcher()
 {
     static QPointer<QWidget> switcher;
+    // Shown again while open, it comes forward as it is; closed, it is deleted, so the next
+    // opening starts with an empty query on the first row.
     return showSingle(switcher, [] {
-        auto *window = new QWidget(nullptr, Qt::Window);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowTitle(QStringLiteral("Switch Window"));
-        auto *layout = new QVBoxLayout(window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        // Sized by its content: the window cannot be resized.
-        layout->setSizeConstraint(QLayout::SetFixedSize);
-        layout->addWidget(new ThemedRoot(new SwitcherView(WindowRegistry::shared()), true));
-        return window;
+        auto *panel = new SwitcherPanel(WindowRegistry::shared());
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        return panel;
     });
 }
 

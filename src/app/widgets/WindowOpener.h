@@ -18,7 +18,8 @@ class WindowOpener
 public:
     /// Opens and shows a new browser window on `folder`, or on the start folder.
     static WrenfoldWindow *openBrowser(const std::optional<QUrl> &folder = std::nullopt);
-    /// Shows the window switcher ("Switch Window"), made the first time.
+    /// Shows the window switcher ("Switch Window"): the open one, brought forward as it is,
+    /// else a new one (a closed switcher is deleted).
     static QWidget *openSwitcher();
     /// Shows the settings window at its first section, made the first time.
     static QWidget *openSettings();

@@ -21,9 +21,16 @@ Divider::Divider(Qt::Orientation orientation, QWidget *parent)
     followTheme(this);
 }
 
+void Divider::setOpacity(qreal opacity)
+{
+    m_opacity = opacity;
+    update();
+}
+
 void Divider::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    painter.setOpacity(m_opacity);
     painter.fillRect(rect(), ThemeService::separatorColor());
 }
 

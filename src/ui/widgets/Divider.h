@@ -13,12 +13,15 @@ public:
     explicit Divider(Qt::Orientation orientation = Qt::Horizontal, QWidget *parent = nullptr);
 
     Qt::Orientation orientation() const { return m_orientation; }
+    /// The line's opacity, 1 unless set.
+    void setOpacity(qreal opacity);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     Qt::Orientation m_orientation;
+    qreal m_opacity = 1;
 };
 
 } // namespace wf

@@ -16,8 +16,6 @@ namespace wf {
 
 namespace {
 
-constexpr double kShadowOpacity = 0.22;
-constexpr double kShadowRadius = 12;
 constexpr double kShadowOffset = 4;
 
 /// A Gaussian blur of an 8-bit alpha image, in two passes; the blur radius is twice sigma.
@@ -59,15 +57,15 @@ QImage blurredAlpha(const QImage &source, double sigma)
 }
 
 /// Black at the shadow's opacity wherever `alpha` covers, blurred.
-QImage shadowFrom(const QImage &alpha, qreal ratio)
+QImage shadowFrom(const QImage &alpha, qreal ratio, const ShadowLook &look = {})
 {
-    const QImage blurred = blurredAlpha(alpha, kShadowRadius / 2 * ratio);
+    const QImage blurred = blurredAlpha(alpha, look.radius / 2 * ratio);
     QImage shadow(blurred.size(), QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < blurred.height(); ++y) {
         const uchar *from = blurred.constScanLine(y);
         auto *to = reinterpret_cast<QRgb *>(shadow.scanLine(y));
         for (int x = 0; x < blurred.width(); ++x)
-            to[x] = qRgba(0, 0, 0, int(std::lround(from[x] * kShadowOpacity)));
+            to[x] = qRgba(0, 0, 0, int(std::lround(from[x] * look.opacity)));
     }
     shadow.setDevicePixelRatio(ratio);
     return shadow;
@@ -101,22 +99,25 @@ QImage stretched(const QImage &image, int cut, int length, Qt::Orientation orien
     return result;
 }
 
-QString shadowKey(const AnyInsettableShape &shape, QSize size, qreal ratio)
+QString shadowKey(const AnyInsettableShape &shape, QSize size, qreal ratio, const ShadowLook &look)
 {
-    return QStringLiteral("%1 %2 %3 %4 %5")
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
         .arg(size.width())
         .arg(size.height())
         .arg(shape.isCapsule() ? -1.0 : shape.cornerRadius(QRectF(QPointF(), QSizeF(size))))
         .arg(shape.insetAmount())
-        .arg(ratio);
+        .arg(ratio)
+        .arg(look.opacity)
+        .arg(look.radius)
+        .arg(look.reach);
 }
 
 } // namespace
 
-QImage FloatingSurface::blurredShadowImage(const AnyInsettableShape &shape, QSize size, qreal ratio)
+QImage FloatingSurface::blurredShadowImage(const AnyInsettableShape &shape, QSize size, qreal ratio, const ShadowLook &look)
 {
     const QRectF rect{QPointF(), QSizeF(size)};
-    const int reach = kShadowReach;
+    const int reach = look.reach;
     const QSize full = (size + QSize(2 * reach, 2 * reach)) * ratio;
     QImage alpha(full, QImage::Format_Alpha8);
     alpha.fill(0);
@@ -126,13 +127,13 @@ QImage FloatingSurface::blurredShadowImage(const AnyInsettableShape &shape, QSiz
         painter.scale(ratio, ratio);
         painter.fillPath(shape.path(rect.translated(reach, reach)), Qt::black);
     }
-    return shadowFrom(alpha, ratio);
+    return shadowFrom(alpha, ratio, look);
 }
 
-QImage FloatingSurface::shadowImage(const AnyInsettableShape &shape, QSize size, qreal ratio)
+QImage FloatingSurface::shadowImage(const AnyInsettableShape &shape, QSize size, qreal ratio, const ShadowLook &look)
 {
     static QCache<QString, QImage> shadows(24);
-    const QString key = shadowKey(shape, size, ratio);
+    const QString key = shadowKey(shape, size, ratio, look);
     if (const QImage *cached = shadows.object(key))
         return *cached;
 
@@ -141,21 +142,21 @@ QImage FloatingSurface::shadowImage(const AnyInsettableShape &shape, QSize size,
     // longer one, its middle line stretched. Resizing a surface then blurs nothing new.
     static QCache<QString, QImage> cores(24);
     const QRectF rect{QPointF(), QSizeF(size)};
-    const int corner = int(std::ceil(shape.cornerRadius(rect) + shape.insetAmount())) + kShadowReach;
+    const int corner = int(std::ceil(shape.cornerRadius(rect) + shape.insetAmount())) + look.reach;
     const int span = 2 * corner + 1;
     const QSize coreSize(std::min(size.width(), span), std::min(size.height(), span));
-    const QString coreKey = shadowKey(shape, coreSize, ratio);
+    const QString coreKey = shadowKey(shape, coreSize, ratio, look);
     QImage core;
     if (const QImage *cached = cores.object(coreKey)) {
         core = *cached;
     } else {
-        core = blurredShadowImage(shape, coreSize, ratio);
+        core = blurredShadowImage(shape, coreSize, ratio, look);
         cores.insert(coreKey, new QImage(core));
     }
 
     core.setDevicePixelRatio(1);
-    const int cut = int(std::lround((kShadowReach + corner) * ratio));
-    const QSize full = (size + QSize(2 * kShadowReach, 2 * kShadowReach)) * ratio;
+    const int cut = int(std::lround((look.reach + corner) * ratio));
+    const QSize full = (size + QSize(2 * look.reach, 2 * look.reach)) * ratio;
     QImage shadow = stretched(core, cut, full.width(), Qt::Horizontal);
     shadow = stretched(shadow, cut, full.height(), Qt::Vertical);
     shadow.setDevicePixelRatio(ratio);

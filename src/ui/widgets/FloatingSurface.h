@@ -11,6 +11,15 @@
 
 namespace wf {
 
+/// How a shadow looks: black at `opacity`, blurred over `radius`, drawn `reach` beyond the
+/// shape on each side. The defaults are the floating surfaces' own.
+struct ShadowLook {
+    qreal opacity = 0.22;
+    qreal radius = 12;
+    int reach = 20;
+    friend bool operator==(const ShadowLook &, const ShadowLook &) = default;
+};
+
 /// The surfaces that float over the window: a fill in a shape, a border inside its edge and a
 /// soft shadow (black 0.22, radius 12, 4 px down). The content is the widget's children, laid
 /// out by the caller with its own padding. There is no platform glass here: every surface is
@@ -24,16 +33,16 @@ class FloatingSurface : public QWidget
     Q_OBJECT
 public:
     /// How far the shadow reaches beyond the shape on each side, before its offset.
-    static constexpr int kShadowReach = 20;
+    static constexpr int kShadowReach = ShadowLook{}.reach;
 
     const AnyInsettableShape &shape() const { return m_shape; }
 
-    /// The shadow of `shape` at `size`, kShadowReach larger on each side, at a pixel ratio:
-    /// kept per size, and made from one blur per corner radius and ratio, stretched along the
-    /// straight edges.
-    static QImage shadowImage(const AnyInsettableShape &shape, QSize size, qreal ratio);
+    /// The shadow of `shape` at `size`, the look's reach larger on each side, at a pixel ratio:
+    /// kept per size, and made from one blur per corner radius, ratio and look, stretched
+    /// along the straight edges.
+    static QImage shadowImage(const AnyInsettableShape &shape, QSize size, qreal ratio, const ShadowLook &look = {});
     /// The same blurred at full size, with nothing kept (what shadowImage() stands for).
-    static QImage blurredShadowImage(const AnyInsettableShape &shape, QSize size, qreal ratio);
+    static QImage blurredShadowImage(const AnyInsettableShape &shape, QSize size, qreal ratio, const ShadowLook &look = {});
 
 protected:
     FloatingSurface(AnyInsettableShape shape, QWidget *parent);
