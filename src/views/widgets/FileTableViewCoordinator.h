@@ -283,9 +283,6 @@ public:
     void focusAfterRename() { ++m_focusAfterRenameCalls; }
     // TODO(stand-in): sorting from the header comes with the header sorting work.
     void applySortIndicators() {}
-    // TODO(stand-in): sizing Name for the names of unfolded folders comes with the column
-    // autosizing work.
-    void widenNameForUnfoldedFolders() {}
 
     // ---- Column widths ---------------------------------------------------------------------------
 
@@ -314,6 +311,29 @@ public:
     void recordWidthsByHand();
     /// How many fits ran past their early stops (tests).
     int fitsRun() const { return m_fitsRun; }
+
+    // ---- Sizing columns by content ------------------------------------------------------------
+
+    /// A double click on the handle right of `section` (with Alt: `allColumns`): sizes the
+    /// column, or every visible one, to its header and the visible rows, gives Name room by
+    /// narrowing the others from the right, and records the widths as the person's. Returns the
+    /// section's width afterwards; 0, with nothing changed, outside the columns.
+    int sizeColumnToFit(int section, bool allColumns);
+    /// The width a column needs to show its header title and the item rows among `rows`
+    /// unshortened, in the fonts, icon size and decorations the cells draw with.
+    int measuredWidth(int section, const QList<int> &rows) const;
+    /// Narrows the visible columns other than Name, rightmost first and none below what it
+    /// needs for `rows` (or its minimum), until a fit gives Name `needed`; at most two passes.
+    void makeRoomForName(const QList<int> &rows, double needed);
+    /// Gives the names of folders unfolded since the last look room, once per unfolding,
+    /// unless the widths are the person's or the folder's stored ones. Measures at most 500
+    /// rows.
+    void widenNameForUnfoldedFolders();
+    /// The rows inside the viewport, in order.
+    QList<int> visibleRowList() const;
+    /// How many rows the Name measuring of unfolded folders looked at (tests).
+    int unfoldedRowsMeasured() const { return m_unfoldedRowsMeasured; }
+    static constexpr int kMaxMeasuredRows = 500;
 
     /// How many times the rows were built, the focus step after a rename ran, and the row
     /// height was announced (tests).
@@ -388,6 +408,8 @@ private:
     void replaceColumns(const QList<Column> &columns);
     /// Keeps a section that a drag or a resize made too narrow at its column's minimum.
     void keepMinimumWidth(int section, int oldSize, int newSize);
+    /// One pass of makeRoomForName(): narrows the columns that have a floor, from the right.
+    void shrinkForName(const QHash<int, int> &floors, double needed);
     /// Puts the Name painter on the Name column's section.
     void placeNameDelegate();
     void hidePill();
@@ -481,6 +503,9 @@ private:
     bool m_resizingColumns = false;
     /// The left button went down on a header handle and is still down.
     bool m_handleDragged = false;
+    /// The keyboard modifiers of the last double click on the header.
+    Qt::KeyboardModifiers m_handleClickModifiers;
+    int m_unfoldedRowsMeasured = 0;
     int m_fitsRun = 0;
 };
 
