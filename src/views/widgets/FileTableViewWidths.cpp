@@ -273,8 +273,7 @@ void FileTableView::Coordinator::tableViewColumnDidResize()
 
 void FileTableView::Coordinator::tableDidScroll()
 {
-    // TODO(stand-in): hiding the floating pill comes with the path capsule, list focus and
-    // selection pill work.
+    hidePill();
     fitColumnsToClip(false);
     if (!m_tableView)
         return;
