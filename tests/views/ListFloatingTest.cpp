@@ -347,6 +347,18 @@ TEST_F(ListFloating, APointerSelectionBringsThePillUpAndKeysOnlyFollowIt)
     pill.settle();
     EXPECT_FALSE(pill.shows());
     EXPECT_EQ(c->pillsBuilt(), 1) << "a hidden pill is reused";
+
+    // Another folder of the same kind keeps the content key, and so the pill.
+    pill.clickRow(2);
+    ASSERT_TRUE(pill.shows());
+    const QUrl other = platform::fileUrl(tree.file("o/x.txt"));
+    pill.list.pane->navigate(other.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash));
+    ASSERT_TRUE(waitUntil([&] { return !pill.list.pane->isLoading() && pill.list.pane->listedURL() == pill.list.pane->currentURL(); }, 20000));
+    pill.settle();
+    EXPECT_FALSE(pill.shows()) << "the folder changed";
+    pill.clickRow(0);
+    EXPECT_TRUE(pill.shows());
+    EXPECT_EQ(c->pillsBuilt(), 1);
 }
 
 TEST_F(ListFloating, ThePillFollowsItsSettingTheContextMenuAndTheBuilder)
