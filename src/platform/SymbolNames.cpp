@@ -172,6 +172,7 @@ constexpr Entry kTable[] = {
     {"arrow.right.to.line", "go-last"},
     {"arrow.triangle.2.circlepath", "view-refresh"},
     {"doc.on.clipboard", "edit-copy"},
+    {"ellipsis", "view-more-symbolic"},
     {"macwindow.on.rectangle", "window-new"},
     {"pin.slash", "window-unpin"},
     {"rectangle.portrait.and.arrow.right", "document-open-folder"},

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "terminal/GitStatusService.h"
 #include "ui/ThemeService.h"
+#include "views/FileTableTextCell.h"
 #include "views/GuidePaths.h"
 #include "views/SymbolPixmap.h"
 
@@ -31,13 +32,6 @@ constexpr int kChevronPixels = 9;
 QString tr(const char *text)
 {
     return QCoreApplication::translate("FileTableNameCell", text);
-}
-
-QFont systemFont(double size)
-{
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(std::max(1, int(std::lround(size))));
-    return font;
 }
 
 ColorScheme scheme()
@@ -185,7 +179,7 @@ void FileTableNameCell::configure(const Configuration &c)
         m_guideColors = colors;
     }
     if (m_font.pixelSize() != int(std::lround(c.fontSize)))
-        m_font = systemFont(c.fontSize);
+        m_font = listCellFont(c.fontSize);
     m_onCommitRename = c.onCommitRename;
     m_onCancelRename = c.onCancelRename;
     const bool sameItem = m_item.url == c.item.url;

@@ -11,13 +11,17 @@
 
 namespace wf {
 
+QFont listCellFont(double size)
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    return font;
+}
+
 void FileTableTextCell::configure(const QString &newText, bool dimmed, double fontSize)
 {
-    const int pixels = std::max(1, int(std::lround(fontSize)));
-    if (font.pixelSize() != pixels) {
-        font = QGuiApplication::font();
-        font.setPixelSize(pixels);
-    }
+    if (font.pixelSize() != std::max(1, int(std::lround(fontSize))))
+        font = listCellFont(fontSize);
     text = newText;
     alpha = dimmed ? 0.45 : 1.0;
 }

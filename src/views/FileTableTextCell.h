@@ -8,6 +8,10 @@ class QPainter;
 
 namespace wf {
 
+/// The system font at a list cell's size (pixels stand for points), as the list's cells draw
+/// and measure their text.
+QFont listCellFont(double size);
+
 /// A cell of any list column but the name: one line of secondary text. GUI thread only.
 struct FileTableTextCell {
     QString text;

@@ -8,8 +8,11 @@
 #include "model/FolderViewStore.h"
 #include "support/FolderViewRows.h"
 #include "platform/NotificationCenter.h"
+#include "views/FileTableTextCell.h"
+#include "views/ListCellValues.h"
 #include "window/ResizeInFlight.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
@@ -20,6 +23,9 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
 
+#include <QtGui/QFontMetricsF>
+
+#include <cmath>
 #include <future>
 
 using namespace wf;
@@ -346,6 +352,25 @@ TEST_F(FolderWidths, NothingIsStoredWhereFolderViewsAreNotRemembered)
     EXPECT_EQ(width(*list, Column::size), 90);
 }
 
+TEST_F(FolderWidths, UnfoldingLeavesAFoldersStoredWidthsAlone)
+{
+    tree.file(QStringLiteral("A/deep/%1.txt").arg(QString(120, QLatin1Char('w'))));
+    auto list = open(tree("A"));
+    dragHandle(*list, Column::size, 40);
+    goTo(*list, platform::fileUrl(tree("B")));
+    goTo(*list, platform::fileUrl(tree("A")));
+    ASSERT_TRUE(list->coordinator()->showsFolderWidths);
+    ASSERT_FALSE(list->coordinator()->sizedByHand);
+    const int name = width(*list, Column::name);
+    const int kind = width(*list, Column::kind);
+
+    list->pane->unfold(*list->coordinator()->itemAt(list->coordinator()->rowCount() - 1), false);
+    ASSERT_TRUE(waitUntil([&] { return list->pane->outlineLoads().isEmpty() && list->coordinator()->isNested(); }, 20000));
+    list->settle();
+    EXPECT_EQ(width(*list, Column::name), name);
+    EXPECT_EQ(width(*list, Column::kind), kind);
+}
+
 // ---- Settings and the header menu --------------------------------------------------------------
 
 TEST_F(ListColumnWidths, LayoutsReadTheirStoredColumnSets)
@@ -458,4 +483,254 @@ TEST_F(ListColumnWidths, TheHeaderMenuFollowsTheLayoutAndTheSettings)
     action("calculateFolderSizes")->trigger();
     EXPECT_FALSE(FolderSizeCache::calculatesFolderSizes());
     EXPECT_GE(coordinator->sectionOf(Column::size), 0);
+}
+
+// ---- Sizing by content ---------------------------------------------------------------------------
+
+namespace {
+
+/// Double-clicks the divider at the right edge of `column`'s header section.
+void doubleClickHandle(QTableView *table, Coordinator *coordinator, Column column, Qt::KeyboardModifiers modifiers = {})
+{
+    QHeaderView *header = table->horizontalHeader();
+    const int section = coordinator->sectionOf(column);
+    const int x = header->sectionViewportPosition(section) + header->sectionSize(section) - 1;
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, modifiers, QPoint(x, header->height() / 2));
+    QCoreApplication::processEvents();
+}
+
+int widthOf(const Coordinator &coordinator, Column column)
+{
+    return coordinator.columnWidth(coordinator.sectionOf(column));
+}
+
+/// The widest text of `column` among the visible rows, measured as a text cell draws it.
+double widestText(const Coordinator &coordinator, Column column, const QFont &font)
+{
+    PermissionModes modes;
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const int row : coordinator.visibleRowList()) {
+        if (const FileItem *item = coordinator.itemAt(row))
+            widest = std::max(widest, metrics.horizontalAdvance(cellText(*item, FileTableView::rawValue(column), modes)));
+    }
+    return widest;
+}
+
+} // namespace
+
+TEST_F(ListColumnWidths, ADoubleClickOnADividerFitsTheColumnToItsVisibleTextOnly)
+{
+    tree.file("s/a.txt", "x");
+    tree.file("s/b.json", "{}");
+    tree.file("s/c.tar.gz");
+    QFile big(tree.file("s/big.iso"));
+    ASSERT_TRUE(big.resize(qint64(123456789)));
+    ListPane list(tree("s"));
+    Coordinator *coordinator = list.coordinator();
+    ContextMenuTableView *table = list.view->table();
+    const QFont font = listCellFont(Coordinator::textFontSize(coordinator->sizes()));
+    const int fits = coordinator->fitsRun();
+
+    for (const Column column : {Column::size, Column::kind, Column::modified}) {
+        coordinator->setColumnWidth(coordinator->sectionOf(column), 260);
+        doubleClickHandle(table, coordinator, column);
+        const int header = table->horizontalHeader()->sectionSizeHint(coordinator->sectionOf(column)) - 8;
+        const int expected = std::max({FileTableView::traits(column).minWidth, header,
+                                       int(std::ceil(std::ceil(widestText(*coordinator, column, font) + 8) + 8))});
+        EXPECT_EQ(widthOf(*coordinator, column), expected) << FileTableView::rawValue(column).toStdString();
+        // Drawn in that width, no visible text is cut.
+        PermissionModes modes;
+        const double label = coordinator->columnWidth(coordinator->sectionOf(column)) + 8 - 8;
+        for (const int row : coordinator->visibleRowList()) {
+            const QString text = cellText(*coordinator->itemAt(row), FileTableView::rawValue(column), modes);
+            EXPECT_EQ(QFontMetricsF(font).elidedText(text, Qt::ElideRight, label), text);
+        }
+    }
+    EXPECT_TRUE(coordinator->sizedByHand) << "the widths are the person's";
+    EXPECT_GT(coordinator->fitsRun(), fits) << "Name takes the rest";
+    EXPECT_NEAR(table->horizontalHeader()->length(), table->viewport()->width(), 0.5);
+
+    // A divider beyond the columns changes nothing.
+    QSignalSpy resized(table->horizontalHeader(), &QHeaderView::sectionResized);
+    EXPECT_EQ(coordinator->sizeColumnToFit(int(coordinator->columns().size()), false), 0);
+    EXPECT_EQ(coordinator->sizeColumnToFit(-1, true), 0);
+    EXPECT_EQ(resized.count(), 0);
+}
+
+TEST_F(ListColumnWidths, AltDoubleClickSizesEveryColumnAndNameTakesFromTheRightFirst)
+{
+    const QString longName = QString(60, QLatin1Char('n')) + QStringLiteral(".txt");
+    tree.file("s/" + longName);
+    tree.file("s/b.txt");
+    ListPane list(tree("s"));
+    Coordinator *coordinator = list.coordinator();
+    ContextMenuTableView *table = list.view->table();
+    list.view->resize(900, 320);
+    list.settle();
+    const QList<int> rows = coordinator->visibleRowList();
+    ASSERT_EQ(rows.size(), 2);
+
+    doubleClickHandle(table, coordinator, Column::size, Qt::AltModifier);
+    const int nameSection = coordinator->sectionOf(Column::name);
+    for (const Column column : {Column::modified, Column::size, Column::kind}) {
+        const int section = coordinator->sectionOf(column);
+        EXPECT_EQ(coordinator->columnWidth(section),
+                  std::max(FileTableView::traits(column).minWidth, coordinator->measuredWidth(section, rows)))
+            << FileTableView::rawValue(column).toStdString();
+    }
+    EXPECT_GE(coordinator->columnWidth(nameSection), 200);
+    EXPECT_TRUE(coordinator->sizedByHand);
+
+    // Making room for Name: Kind, the rightmost, gives way first, then Size; none below its floor.
+    const QList<std::pair<Column, int>> wide{{Column::modified, 200}, {Column::size, 120}, {Column::kind, 200}};
+    for (const auto &[column, width] : wide)
+        coordinator->setColumnWidth(coordinator->sectionOf(column), width);
+    coordinator->fitColumnsToClip(true);
+    const int name = coordinator->columnWidth(nameSection);
+    coordinator->makeRoomForName(rows, name + 20);
+    EXPECT_EQ(widthOf(*coordinator, Column::kind), 200 - 20);
+    EXPECT_EQ(widthOf(*coordinator, Column::size), 120);
+    EXPECT_EQ(widthOf(*coordinator, Column::modified), 200);
+    EXPECT_EQ(coordinator->columnWidth(nameSection), name + 20);
+
+    coordinator->makeRoomForName(rows, 5000);
+    for (const Column column : {Column::modified, Column::size, Column::kind}) {
+        const int section = coordinator->sectionOf(column);
+        EXPECT_EQ(coordinator->columnWidth(section),
+                  std::max(FileTableView::traits(column).minWidth, coordinator->measuredWidth(section, rows)))
+            << "at its floor: " << FileTableView::rawValue(column).toStdString();
+    }
+    EXPECT_NEAR(table->horizontalHeader()->length(), table->viewport()->width(), 0.5) << "Name has the rest";
+}
+
+TEST_F(ListColumnWidths, NamesAreMeasuredWithTheirDecorationsIconAndFont)
+{
+    const QString name = QStringLiteral("report.txt");
+    FileItem plain = FileItem::placeholderFor(platform::fileUrl(tree.file("m/" + name)));
+    FileItem tagged = plain;
+    tagged.url = platform::fileUrl(tree.file("m/t/" + name));
+    tagged.tagNames = QStringList{"Red", "Green", "Blue"};
+    FileItem cloud = plain;
+    cloud.url = platform::fileUrl(tree.file("m/c/" + name));
+    cloud.isCloudEvicted = false; // any cloud state at all
+    ListTable list(tree("m"), false);
+    list.pane->setItems({plain, tagged, cloud});
+    list.reload();
+    Coordinator &c = *list.coordinator;
+    ASSERT_EQ(c.rowCount(), 3);
+    const auto rowOf = [&](const FileItem &item) {
+        for (int row = 0; row < c.rowCount(); ++row) {
+            if (c.itemAt(row)->url == item.url)
+                return row;
+        }
+        return -1;
+    };
+    const int section = c.sectionOf(Column::name);
+    const int base = c.measuredWidth(section, {rowOf(plain)});
+    EXPECT_EQ(c.measuredWidth(section, {rowOf(tagged)}) - base, int(std::ceil(9 + 9 * 0.55 * 2 + 5))) << "three tag dots: 23.9";
+    EXPECT_EQ(c.measuredWidth(section, {rowOf(cloud)}) - base, 22) << "the cloud badge";
+    EXPECT_EQ(c.measuredWidth(section, {0, 1, 2}), base + 24);
+    EXPECT_EQ(c.measuredWidth(section, {7, -1}), c.measuredWidth(section, {})) << "rows out of range are passed over";
+
+    // Small and large: 11- and 13-pixel type, 14- and 26-pixel icons.
+    const struct {
+        IconSize size;
+        int font;
+        int icon;
+    } sizes[] = {{IconSize::small, 11, 14}, {IconSize::medium, 13, 18}, {IconSize::large, 13, 26}};
+    // A folder that may unfold leaves room for the triangle before the icon.
+    const int indent = c.hasTree() ? 16 + 4 : 4;
+    for (const auto &each : sizes) {
+        c.setSizes(each.size);
+        const double text = std::ceil(QFontMetricsF(listCellFont(each.font)).horizontalAdvance(name));
+        EXPECT_NEAR(c.measuredWidth(section, {rowOf(plain)}), indent + each.icon + 8 + text + 4, 1) << each.icon;
+    }
+}
+
+// ---- Room for unfolded folders -------------------------------------------------------------------
+
+namespace {
+
+/// Unfolds the row named `name` and waits for its children and the update that shows them.
+void unfoldRow(ListPane &list, const QString &name)
+{
+    const FileItem *item = nullptr;
+    for (int row = 0; row < list.coordinator()->rowCount(); ++row) {
+        if (const FileItem *each = list.coordinator()->itemAt(row); each && each->name == name)
+            item = each;
+    }
+    ASSERT_TRUE(item);
+    list.pane->unfold(*item, false);
+    ASSERT_TRUE(waitUntil([&] { return list.pane->outlineLoads().isEmpty() && list.coordinator()->isNested(); }, 20000));
+    list.settle();
+}
+
+} // namespace
+
+TEST_F(ListColumnWidths, UnfoldingLongNamesWidensNameOnceAndAgainAfterAFold)
+{
+    for (int at = 0; at < 3; ++at)
+        tree.file(QStringLiteral("r/deep/%1%2.txt").arg(at).arg(QString(120, QLatin1Char('w'))));
+    tree.file("r/a.txt");
+    ListPane list(tree("r"));
+    Coordinator *coordinator = list.coordinator();
+    const auto others = [&] {
+        return widthOf(*coordinator, Column::modified) + widthOf(*coordinator, Column::size) + widthOf(*coordinator, Column::kind);
+    };
+    const int name = widthOf(*coordinator, Column::name);
+    const int before = others();
+    const int measured = coordinator->unfoldedRowsMeasured();
+
+    unfoldRow(list, "deep");
+    EXPECT_EQ(coordinator->unfoldedRowsMeasured() - measured, 3);
+    EXPECT_GT(widthOf(*coordinator, Column::name), name);
+    EXPECT_EQ(widthOf(*coordinator, Column::name) - name, before - others()) << "the others gave way";
+    EXPECT_TRUE(coordinator->narrowedForNames);
+    const int widened = widthOf(*coordinator, Column::name);
+
+    // Another update measures nothing again.
+    list.pane->setSelection({platform::fileUrl(tree("r/a.txt"))});
+    list.pane->bumpRefreshToken();
+    list.settle();
+    EXPECT_EQ(coordinator->unfoldedRowsMeasured() - measured, 3);
+    EXPECT_EQ(widthOf(*coordinator, Column::name), widened);
+
+    // Folded and unfolded: measured again.
+    list.pane->fold(platform::fileUrl(tree("r/deep")), false);
+    list.settle();
+    unfoldRow(list, "deep");
+    EXPECT_EQ(coordinator->unfoldedRowsMeasured() - measured, 6);
+}
+
+TEST_F(ListColumnWidths, WidthsSetByHandAreNotTouchedByUnfolding)
+{
+    tree.file(QStringLiteral("r/deep/%1.txt").arg(QString(120, QLatin1Char('w'))));
+    tree.file("r/a.txt");
+    ListPane list(tree("r"));
+    Coordinator *coordinator = list.coordinator();
+    ContextMenuTableView *table = list.view->table();
+    doubleClickHandle(table, coordinator, Column::kind);
+    ASSERT_TRUE(coordinator->sizedByHand);
+    QList<int> before;
+    for (int section = 0; section < coordinator->columns().size(); ++section)
+        before << coordinator->columnWidth(section);
+
+    unfoldRow(list, "deep");
+    QList<int> after;
+    for (int section = 0; section < coordinator->columns().size(); ++section)
+        after << coordinator->columnWidth(section);
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(coordinator->narrowedForNames);
+}
+
+TEST_F(ListColumnWidths, AtMostFiveHundredUnfoldedRowsAreMeasured)
+{
+    for (int at = 0; at < 2000; ++at)
+        tree.file(QStringLiteral("r/many/f%1.txt").arg(at, 4, 10, QLatin1Char('0')));
+    ListPane list(tree("r"));
+    const int measured = list.coordinator()->unfoldedRowsMeasured();
+    unfoldRow(list, "many");
+    ASSERT_EQ(list.coordinator()->rowCount(), 2001);
+    EXPECT_EQ(list.coordinator()->unfoldedRowsMeasured() - measured, Coordinator::kMaxMeasuredRows);
 }

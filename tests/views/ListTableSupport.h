@@ -11,6 +11,7 @@
 #include "views/widgets/ContextMenuTableView.h"
 #include "views/widgets/FileTableViewCoordinator.h"
 #include "views/widgets/ListView.h"
+#include "window/widgets/ContextMenuPanel.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QAbstractItemModelTester>
@@ -29,6 +30,9 @@ protected:
     void SetUp() override { platform::DefaultsStore::setShared(&defaults); }
     void TearDown() override
     {
+        // The one context-menu panel outlives the test: a menu left open would hide the next
+        // test's pill.
+        ContextMenuPanel::shared().dismiss();
         drainPools();
         QCoreApplication::processEvents();
         platform::DefaultsStore::setShared(nullptr);

@@ -17,6 +17,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtGui/QCursor>
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
 
@@ -369,6 +370,9 @@ TEST_F(ListViews, EndingARenameQueuesTheFocusStepAndStartingOneDoesNot)
 {
     tree.file("r/a.txt");
     ListPane list(tree("r"));
+    // Where a rename field leaves the keyboard: the list takes it back.
+    auto *field = new QLineEdit(&list.host);
+    field->show();
     const FileItem item = list.pane->items().constFirst();
     list.pane->setSelection({item.url});
     list.settle();
@@ -385,11 +389,13 @@ TEST_F(ListViews, EndingARenameQueuesTheFocusStepAndStartingOneDoesNot)
         ASSERT_EQ(list.pane->renamingURL(), std::optional(item.url));
         list.settle();
         EXPECT_EQ(list.coordinator()->focusAfterRenameCalls(), before) << ending.name << ": a start queues nothing";
+        field->setFocus();
         ending.end();
         list.view->updateNow();
         EXPECT_EQ(list.coordinator()->focusAfterRenameCalls(), before) << ending.name << ": not in the same turn";
         list.settle();
         EXPECT_EQ(list.coordinator()->focusAfterRenameCalls(), before + 1) << ending.name;
+        EXPECT_EQ(list.host.focusWidget(), list.view->table()) << ending.name;
     }
 }
 

@@ -807,12 +807,6 @@ void FileTableView::Coordinator::tableDidDoubleClick(int clickedRow)
         m_parent.onActivate(*item);
 }
 
-void FileTableView::Coordinator::hidePill()
-{
-    if (floatingPill && !floatingPill->isHidden())
-        floatingPill->hide();
-}
-
 void FileTableView::Coordinator::actionPillInvoked()
 {
     hidePill();

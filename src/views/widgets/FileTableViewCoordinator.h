@@ -20,17 +20,21 @@
 #include <QtCore/QSizeF>
 #include <QtCore/QUrl>
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 
 class QHeaderView;
 class QItemSelection;
 class QMenu;
+class QTimer;
 class QWidget;
 
 namespace wf {
 
 class ContextMenuTableView;
 class FileTableGroupHeader;
+class OutlinePathCapsule;
 class FileTableNameDelegate;
 struct FileTableTextCell;
 
@@ -253,6 +257,19 @@ public:
     /// the two limits cross. Pure.
     static QRectF pillFrame(QPointF anchor, QSizeF size, const QRectF &bounds);
 
+    /// Refreshes the pill 0.05 s after the last of a burst of calls.
+    void schedulePillRefresh();
+    /// Shows, moves or rebuilds the pill for the pane's selection: only with the setting on, no
+    /// context menu open and a selection; a hidden pill comes up only within 0.3 s of a pointer
+    /// action in the table. The pill is rebuilt only when its content key changed.
+    void refreshPill();
+    /// Hides the pill when it shows; it is kept for reuse.
+    void hidePill();
+    /// How many pills were built (tests).
+    int pillsBuilt() const { return m_pillsBuilt; }
+    /// How long a refresh waits for more (tests shorten it).
+    std::chrono::milliseconds pillRefreshDelay{50};
+
     QPointer<QWidget> floatingPill;
     /// The pill's last measured size; empty: not measured yet.
     QSizeF pillSize;
@@ -272,20 +289,37 @@ public:
     /// re-applies the visible Name cells once. Connects once however often it is called.
     void observeDecorationServices();
 
+    // ---- The outline path capsule ----------------------------------------------------------------
+
+    /// Places, shows or hides the capsule for the rows, the selection and the scroll position:
+    /// after an update only while the reference row's top-level folder lies above the first
+    /// visible row; after a scroll whenever the row is nested (then fading 1.2 s after the last
+    /// scroll unless the context is out of sight).
+    void updatePathCapsule(bool afterScroll);
+    /// Fades the capsule out; it is kept, hidden, for the next placement.
+    void hidePathCapsule();
+    /// The capsule, once a placement made it; a child of the table, above its viewport.
+    OutlinePathCapsule *pathCapsule() const;
+    /// The capsule's up control: selects `row` and reveals it.
+    void pathCapsuleUp(int row);
+    /// How long a capsule whose context is in sight stays after the last scroll (tests shorten
+    /// it).
+    std::chrono::milliseconds capsuleFadeDelay{1200};
+    static constexpr int kCapsuleFadeMs = 250;
+
+    // ---- Focus -------------------------------------------------------------------------------------
+
+    /// After an in-place rename: the table takes the keyboard when nothing, the window itself
+    /// or a text field has it.
+    void focusAfterRename();
+    /// After a reveal: the table takes the keyboard unless the person is typing in a text
+    /// field.
+    void focusAfterReveal();
+
     // ---- Steps of later work, empty until it comes ----------------------------------------------
 
-    // TODO(stand-in): the pill's refresh, the focus after a reveal or a rename and the path
-    // capsule come with the path capsule, list focus and selection pill work.
-    void refreshPill() {}
-    void focusAfterReveal() {}
-    void schedulePillRefresh() {}
-    void updatePathCapsule(bool afterScroll) { Q_UNUSED(afterScroll); }
-    void focusAfterRename() { ++m_focusAfterRenameCalls; }
     // TODO(stand-in): sorting from the header comes with the header sorting work.
     void applySortIndicators() {}
-    // TODO(stand-in): sizing Name for the names of unfolded folders comes with the column
-    // autosizing work.
-    void widenNameForUnfoldedFolders() {}
 
     // ---- Column widths ---------------------------------------------------------------------------
 
@@ -314,6 +348,29 @@ public:
     void recordWidthsByHand();
     /// How many fits ran past their early stops (tests).
     int fitsRun() const { return m_fitsRun; }
+
+    // ---- Sizing columns by content ------------------------------------------------------------
+
+    /// A double click on the handle right of `section` (with Alt: `allColumns`): sizes the
+    /// column, or every visible one, to its header and the visible rows, gives Name room by
+    /// narrowing the others from the right, and records the widths as the person's. Returns the
+    /// section's width afterwards; 0, with nothing changed, outside the columns.
+    int sizeColumnToFit(int section, bool allColumns);
+    /// The width a column needs to show its header title and the item rows among `rows`
+    /// unshortened, in the fonts, icon size and decorations the cells draw with.
+    int measuredWidth(int section, const QList<int> &rows) const;
+    /// Narrows the visible columns other than Name, rightmost first and none below what it
+    /// needs for `rows` (or its minimum), until a fit gives Name `needed`; at most two passes.
+    void makeRoomForName(const QList<int> &rows, double needed);
+    /// Gives the names of folders unfolded since the last look room, once per unfolding,
+    /// unless the widths are the person's or the folder's stored ones. Measures at most 500
+    /// rows.
+    void widenNameForUnfoldedFolders();
+    /// The rows inside the viewport, in order.
+    QList<int> visibleRowList() const;
+    /// How many rows the Name measuring of unfolded folders looked at (tests).
+    int unfoldedRowsMeasured() const { return m_unfoldedRowsMeasured; }
+    static constexpr int kMaxMeasuredRows = 500;
 
     /// How many times the rows were built, the focus step after a rename ran, and the row
     /// height was announced (tests).
@@ -388,9 +445,10 @@ private:
     void replaceColumns(const QList<Column> &columns);
     /// Keeps a section that a drag or a resize made too narrow at its column's minimum.
     void keepMinimumWidth(int section, int oldSize, int newSize);
+    /// One pass of makeRoomForName(): narrows the columns that have a floor, from the right.
+    void shrinkForName(const QHash<int, int> &floors, double needed);
     /// Puts the Name painter on the Name column's section.
     void placeNameDelegate();
-    void hidePill();
     /// The URLs of the item rows the table has selected.
     QSet<QUrl> tableSelectionURLs() const;
     /// Queues one refreshVisibleNameCells() for the next turn, however many changes come.
@@ -435,7 +493,7 @@ public:
     std::optional<QUrl> lastRenamingURL;
     std::optional<QUrl> keyboardURL;
     bool applyingSortDescriptors = false;
-    std::optional<int> builtPillKey;
+    std::optional<std::size_t> builtPillKey;
     std::optional<QPointF> lastScrollOrigin;
     int capsuleFolder = -1;
     bool capsuleShown = false;
@@ -481,6 +539,13 @@ private:
     bool m_resizingColumns = false;
     /// The left button went down on a header handle and is still down.
     bool m_handleDragged = false;
+    /// The keyboard modifiers of the last double click on the header.
+    Qt::KeyboardModifiers m_handleClickModifiers;
+    int m_unfoldedRowsMeasured = 0;
+    QPointer<QWidget> m_pathCapsule; ///< an OutlinePathCapsule
+    QTimer *m_capsuleFade = nullptr;
+    QTimer *m_pillRefresh = nullptr;
+    int m_pillsBuilt = 0;
     int m_fitsRun = 0;
 };
 

@@ -89,9 +89,18 @@ void FileTableView::Coordinator::followHeaderHandles(QHeaderView *header)
             self->m_handleDragged = press->button() == Qt::LeftButton && isOnHandle(*header, int(press->position().x()));
         } else if (event->type() == QEvent::MouseButtonRelease) {
             self->m_handleDragged = false;
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            self->m_handleClickModifiers = static_cast<QMouseEvent *>(event)->modifiers();
         }
     });
     connect(header, &QHeaderView::sectionResized, this, &Coordinator::tableViewColumnDidResize, Qt::UniqueConnection);
+    // The table's own answer to a double click on a divider sizes by every row's content and
+    // takes no room from the others: ours replaces it.
+    if (m_tableView)
+        QObject::disconnect(header, SIGNAL(sectionHandleDoubleClicked(int)), m_tableView, nullptr);
+    connect(header, &QHeaderView::sectionHandleDoubleClicked, this, [this](int section) {
+        sizeColumnToFit(section, m_handleClickModifiers.testFlag(Qt::AltModifier));
+    });
 }
 
 const QList<Column> &FileTableView::Coordinator::dropOrder()
@@ -264,8 +273,7 @@ void FileTableView::Coordinator::tableViewColumnDidResize()
 
 void FileTableView::Coordinator::tableDidScroll()
 {
-    // TODO(stand-in): hiding the floating pill comes with the path capsule, list focus and
-    // selection pill work.
+    hidePill();
     fitColumnsToClip(false);
     if (!m_tableView)
         return;

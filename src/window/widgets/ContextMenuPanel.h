@@ -19,8 +19,9 @@ class AppState;
 /// The one panel that shows our own file and folder context menus, at a point in screen
 /// coordinates. Opening or closing it posts "Wrenfold.contextMenuVisibilityChanged", which the
 /// lists watch to hide their floating pill while a menu is open. GUI thread.
-// TODO(stand-in): the panel never shows; it only records what it was asked to show, until the
-// context menus are built.
+// TODO(stand-in): the panel shows no menu yet: it is an empty, transparent window that is
+// visible while a menu would be, records what it was asked to show, and closes on dismiss(),
+// on the next mouse press elsewhere or on Escape, until the context menus are built.
 class ContextMenuPanel : public QObject
 {
     Q_OBJECT
@@ -41,7 +42,8 @@ public:
     void show(const TabMenu &tabMenu, const QPoint &at);
     void dismiss();
 
-    /// The panel's window; none until a menu was first shown. Never visible for now.
+    /// The panel's window; none until a menu was first shown. Visible exactly while a menu
+    /// shows.
     QWidget *panel() const { return m_panel; }
 
     /// What the panel was asked to do, oldest first (for tests).
@@ -54,9 +56,17 @@ public:
     const std::vector<Call> &calls() const { return m_calls; }
     void clearCallsForTesting() { m_calls.clear(); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     explicit ContextMenuPanel(QObject *parent = nullptr);
     void ensurePanel();
+    /// Shows the panel at `at`, closing a menu already shown without a visibility notice of
+    /// its own, and posts the notice.
+    void present(const QPoint &at);
+    /// Hides the panel and stops watching for presses; true when it was visible.
+    bool close();
 
     QPointer<QWidget> m_panel;
     std::vector<Call> m_calls;
