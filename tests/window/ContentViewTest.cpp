@@ -374,7 +374,7 @@ TEST_F(ContentViewTest, WorkspaceToastIsReplacedAndDismissed)
     EXPECT_TRUE(settles([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return toasts().isEmpty();
-    }}));
+    }));
 }
 
 /// Presses the handle, moves it by each of `moves` (from the press) and releases it at the last.
@@ -478,6 +478,49 @@ TEST_F(ContentViewTest, MainColumnShowsTheFocusedPane)
     app.panes().front()->setBrowser(&other);
     EXPECT_EQ(view.paneView()->browserView()->state(), &other);
     app.panes().front()->setBrowser(app.activeTab());
+}
+
+/// The window in its three looks, with a Shelf on the rail and a toast. With WF_LOOK_DIR set
+/// the pictures are written there to be looked at.
+TEST_F(ContentViewTest, LooksInRegularRailAndMini)
+{
+    for (const char *name : {"a", "b", "c"})
+        tree.file(QStringLiteral("a/%1.txt").arg(QLatin1String(name)), "text");
+    ShelfService &shelf = ShelfService::shared();
+    shelf.setPosition(ShelfService::Position::rightEdge);
+    shelf.setItems({QUrl::fromLocalFile(tree.file(QStringLiteral("shelved.txt")))});
+    struct Look {
+        const char *name;
+        LayoutMode mode;
+        bool revealed;
+        QSize size;
+    };
+    const Look looks[] = {
+        {"regular", LayoutMode::regular, false, {1100, 640}},
+        {"rail", LayoutMode::rail, false, {700, 520}},
+        {"rail-revealed", LayoutMode::rail, true, {700, 520}},
+        {"mini", LayoutMode::mini, false, {520, 420}},
+    };
+    const QString dir = qEnvironmentVariable("WF_LOOK_DIR");
+    for (const Look &look : looks) {
+        SCOPED_TRACE(look.name);
+        AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
+        app.setLayoutMode(look.mode);
+        app.setCompactSidebarRevealed(look.revealed);
+        ContentView view(&app);
+        view.resize(look.size);
+        view.show();
+        using Toast = AppState::WorkspaceToast;
+        app.setWorkspaceToast(Toast{QUuid::createUuid(), Toast::Kind::saved, QStringLiteral("Saved “Work”")});
+        ASSERT_TRUE(settles([&] { return !view.workspaceToast()->graphicsEffect(); }));
+        QTest::qWait(50);
+        const QImage picture = view.grab().toImage();
+        EXPECT_EQ(picture.size(), look.size * picture.devicePixelRatio());
+        if (!dir.isEmpty())
+            picture.save(dir + QStringLiteral("/%1.png").arg(QLatin1String(look.name)));
+    }
+    shelf.setItems({});
+    shelf.setPosition(ShelfService::Position::floating);
 }
 
 } // namespace

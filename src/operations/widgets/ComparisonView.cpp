@@ -19,4 +19,14 @@ ComparisonView::ComparisonView(BrowserState *left, BrowserState *right, AppState
     showStandInTitle(this, tr("Comparing “%1” with “%2”").arg(title(left), title(right)));
 }
 
+BrowserState *ComparisonView::left() const
+{
+    return m_left;
+}
+
+BrowserState *ComparisonView::right() const
+{
+    return m_right;
+}
+
 } // namespace wf

@@ -18,8 +18,8 @@ class ComparisonView : public QWidget
 public:
     ComparisonView(BrowserState *left, BrowserState *right, AppState *app, double gutter, QWidget *parent = nullptr);
 
-    BrowserState *left() const { return m_left; }
-    BrowserState *right() const { return m_right; }
+    BrowserState *left() const;
+    BrowserState *right() const;
     double gutter() const { return m_gutter; }
 
 private:

@@ -28,6 +28,11 @@ ServerSheet::ServerSheet(const ServerConnectRequest &request, BrowserState *acti
     setObjectName(QStringLiteral("serverSheet"));
 }
 
+BrowserState *ServerSheet::activeBrowser() const
+{
+    return m_activeBrowser;
+}
+
 RemoteScheme ServerSheet::lastUsedScheme()
 {
     const std::optional<QString> stored = platform::DefaultsStore::shared().stringValue(kLastSchemeKey);

@@ -22,7 +22,7 @@ public:
     ServerSheet(const ServerConnectRequest &request, BrowserState *activeBrowser, QWidget *parent = nullptr);
 
     const ServerConnectRequest &request() const { return m_request; }
-    BrowserState *activeBrowser() const { return m_activeBrowser; }
+    BrowserState *activeBrowser() const;
 
     /// The scheme a new server starts with: the scheme whose raw value is stored under
     /// "Wrenfold.settings.servers.lastScheme", smb when the key is missing or holds anything

@@ -449,7 +449,8 @@ void ContentView::layOut()
     // The docked sidebar reaches up behind the title row, which is raised above it; the rail
     // lies under the title row. A drag far below the sidebar's minimum hides the sidebar while
     // its room and the handle stay, so the drag can come back.
-    const int titleHeight = std::max(m_titleRow->sizeHint().height(), mini ? 0 : TopToolbar::minimumRowHeight);
+    // Every form of the row, the mini title bar too, is at least as high as the toolbar.
+    const int titleHeight = std::max(m_titleRow->sizeHint().height(), TopToolbar::minimumRowHeight);
     const int top = titleHeight + 1;
     const int bodyHeight = std::max(0, height() - top);
     m_sidebarMove->setRestingGeometry(QRect(0, 0, std::min(sidebarWidth, width()), height()));
