@@ -196,6 +196,8 @@ TEST_F(ContentViewTest, FloatingSidebarKeepsItsRevealWhileHoveredAndCastsItsShad
     EXPECT_LE(std::abs(darkening(edge + 40)), 2);
     // The separator along the trailing edge sets it off from its shadow.
     EXPECT_NE(shadowed.pixel(edge - 1, y), shadowed.pixel(edge - 3, y));
+    // A click on the shadow reaches the pane under it.
+    EXPECT_TRUE(view.paneView()->isAncestorOf(view.childAt(edge + 3, y)));
 
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(view.floatingSidebar(), &enter);
@@ -331,6 +333,12 @@ TEST_F(ContentViewTest, ShelfRailShowsAtTheRightEdgeWithItemsOrExpanded)
             const QRect panes = view.paneArea()->geometry();
             EXPECT_EQ(view.shelfRail()->geometry().right() + 1 + ShelfRail::trailingPadding, panes.right() + 1);
             EXPECT_LE(std::abs(view.shelfRail()->geometry().center().y() - panes.center().y()), 1);
+            // Beside the rail, and on its shadow, clicks reach the panes.
+            const QRect rail = view.shelfRail()->geometry();
+            for (const QPoint beside : {QPoint(rail.left() - 4, rail.center().y()), QPoint(rail.center().x(), rail.bottom() + 4)}) {
+                const QWidget *hit = view.childAt(beside);
+                EXPECT_TRUE(hit == view.paneArea() || view.paneArea()->isAncestorOf(hit)) << hit;
+            }
             // Emptying the Shelf takes it away, moving out to the trailing edge.
             shelf.setItems({});
             shelf.setExpanded(false);
