@@ -251,7 +251,12 @@ void AppState::setMiniSearchExpanded(bool expanded)
 void AppState::setForceCompactLayout(bool force)
 {
     assign(this, m_forceCompactLayout, force, &AppState::forceCompactLayoutChanged);
-    // TODO(stand-in): the compact sidebar rule (window accessor, layout geometry and session restore)
+}
+
+void AppState::reevaluateCompactSidebar()
+{
+    if (!m_forceCompactLayout && m_layoutMode == LayoutMode::regular)
+        setCompactSidebarRevealed(false);
 }
 
 void AppState::setCompactSidebarDocked(bool docked)
@@ -356,6 +361,15 @@ BrowserState *AppState::activeBrowser() const
     if (browser && browser->serverCompanion() && browser->serverSide() == BrowserState::ServerSide::local)
         return browser->serverCompanion().get();
     return browser;
+}
+
+bool AppState::holdsPane(const BrowserState *pane) const
+{
+    if (!pane)
+        return false;
+    if (std::ranges::find(m_tabs, pane) != m_tabs.end())
+        return true;
+    return std::ranges::any_of(m_panes, [pane](const PaneSlot *slot) { return slot->browser() == pane; });
 }
 
 PaneSlot *AppState::focusedPane() const

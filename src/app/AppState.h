@@ -207,7 +207,12 @@ public:
     /// Every assignment is written to "Wrenfold.settings.compactSidebarDocked".
     void setCompactSidebarDocked(bool docked);
     bool compactSidebarRevealed() const { return m_compactSidebarRevealed; }
+    // TODO(stand-in): applying the reveal on a later turn, after a delay (window accessor,
+    // layout geometry and session restore); it applies at once
     void setCompactSidebarRevealed(bool revealed);
+    /// Hides a revealed compact sidebar once the layout is no longer compact (not forced and
+    /// the mode regular); otherwise nothing. Called after forceCompactLayout is stored.
+    void reevaluateCompactSidebar();
     QPointer<QTimer> revealTask; ///< not observed
     const std::optional<QString> &selectedSidebarItemID() const { return m_selectedSidebarItemID; }
     void setSelectedSidebarItemID(const std::optional<QString> &id);
@@ -260,6 +265,8 @@ public:
     /// The pane commands act on: the focused pane's, else the active tab; a server pane that
     /// shows its local side answers its local companion.
     BrowserState *activeBrowser() const;
+    /// Whether `pane` is one of this window's tabs or shown in one of its pane slots.
+    bool holdsPane(const BrowserState *pane) const;
     /// The pane at focusedPaneIndex, or the last one when the index is past the end.
     PaneSlot *focusedPane() const;
     /// Every tab in order, then each pane's model that is no tab, in pane order.

@@ -1,17 +1,47 @@
 #pragma once
 
 #include <QtCore/QList>
+#include <QtCore/QObject>
 #include <QtCore/QUrl>
 
 namespace wf {
 
-/// The Shelf: files set aside to be dropped or sent elsewhere.
-// TODO(stand-in): the Shelf itself; only sending is here.
-class ShelfService
+/// The Shelf: files set aside to be dropped or sent elsewhere. One for the process; every
+/// window shows it, as a rail at the window's right edge or floating in its bottom island.
+/// GUI thread, but for airDrop().
+// TODO(stand-in): the Shelf itself (adding, removing, moving and copying items, its stored
+// position); so far it holds what a test or a caller sets, starting floating and empty.
+class ShelfService : public QObject
 {
+    Q_OBJECT
 public:
+    enum class Position { rightEdge, floating };
+
+    static ShelfService &shared();
+
+    Position position() const { return m_position; }
+    void setPosition(Position position);
+    /// The files on the Shelf, in the order they were added.
+    const QList<QUrl> &items() const { return m_items; }
+    void setItems(const QList<QUrl> &items);
+    /// Whether the Shelf is open.
+    bool isExpanded() const { return m_isExpanded; }
+    void setExpanded(bool expanded);
+
     /// Sends `urls` to a nearby device. Linux has no such sharing service: it beeps.
     static void airDrop(const QList<QUrl> &urls);
+
+Q_SIGNALS:
+    void positionChanged();
+    void itemsChanged();
+    void isExpandedChanged();
+
+private:
+    ShelfService() = default;
+
+    Position m_position = Position::floating;
+    QList<QUrl> m_items;
+    bool m_isExpanded = false;
 };
 
 } // namespace wf

@@ -19,6 +19,29 @@ void FolderRulesService::schedulePass(BrowserState *pane)
     m_scheduled.append(QPointer<QObject>(pane));
 }
 
+void FolderRulesService::setPendingPass(const std::optional<Pass> &pass)
+{
+    if (m_pendingPass == pass)
+        return;
+    m_pendingPass = pass;
+    Q_EMIT pendingPassChanged();
+}
+
+void FolderRulesService::setPendingEditor(const std::optional<EditorRequest> &request)
+{
+    if (m_pendingEditor == request)
+        return;
+    m_pendingEditor = request;
+    Q_EMIT pendingEditorChanged();
+}
+
+void FolderRulesService::declinePass(const Pass &pass)
+{
+    m_declined.append(pass.id);
+    if (m_pendingPass && m_pendingPass->id == pass.id)
+        setPendingPass(std::nullopt);
+}
+
 void FolderRulesService::reloadRules()
 {
     platform::StandInCalls::record(QStringLiteral("FolderRulesService::reloadRules()"));

@@ -3,18 +3,42 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtCore/QUuid>
+
+#include <optional>
 
 namespace wf {
 
 class BrowserState;
 
 /// The folder rules: conditions and actions that tidy a folder, run when a pane has listed it.
+/// One for the process: its requests (the pass waiting for the person, the rule editor to open)
+/// are shared by all windows, and each window shows those of its own panes.
 // TODO(stand-in): the rules, their passes and their timer come with the folder rules engine;
-// until then schedulePass() only records which panes have a pass waiting, and the
-// other calls are only recorded.
-class FolderRulesService
+// until then schedulePass() only records which panes have a pass waiting, the requests are
+// set by tests, declining remembers only the pass's id, and the other calls are only recorded.
+class FolderRulesService : public QObject
 {
+    Q_OBJECT
 public:
+    /// A pass that waits for the person to run or decline it.
+    // TODO(stand-in): its matches, trigger and spikes
+    struct Pass {
+        QUuid id;
+        QUrl folder;
+        QPointer<BrowserState> state; ///< the pane whose folder it tidies
+        friend bool operator==(const Pass &, const Pass &) = default;
+    };
+    /// A request that a window open the rule editor for a folder.
+    // TODO(stand-in): the prefill the editor starts its draft from
+    struct EditorRequest {
+        QUuid id;
+        QUrl folder;
+        QPointer<BrowserState> state; ///< the pane that asked
+        friend bool operator==(const EditorRequest &, const EditorRequest &) = default;
+    };
+
     /// The shared service, made on first use. GUI thread.
     static FolderRulesService &shared();
 
@@ -39,11 +63,30 @@ public:
         m_requests = 0;
     }
 
+    /// The pass waiting for the person; one at a time.
+    const std::optional<Pass> &pendingPass() const { return m_pendingPass; }
+    void setPendingPass(const std::optional<Pass> &pass);
+    const std::optional<EditorRequest> &pendingEditor() const { return m_pendingEditor; }
+    void setPendingEditor(const std::optional<EditorRequest> &request);
+    /// Sets `pass` aside without running it, so that its unchanged folder does not ask again,
+    /// and clears it when it is the pending pass.
+    void declinePass(const Pass &pass);
+    /// The passes declined since the last clear, oldest first.
+    const QList<QUuid> &declinedPasses() const { return m_declined; }
+    void clearDeclinedPasses() { m_declined.clear(); }
+
+Q_SIGNALS:
+    void pendingPassChanged();
+    void pendingEditorChanged();
+
 private:
     FolderRulesService() = default;
 
     QList<QPointer<QObject>> m_scheduled;
     int m_requests = 0;
+    std::optional<Pass> m_pendingPass;
+    std::optional<EditorRequest> m_pendingEditor;
+    QList<QUuid> m_declined;
 };
 
 } // namespace wf

@@ -1,21 +1,31 @@
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
 #include "browser/widgets/BrowserView.h"
+#include "drawer/ShelfService.h"
+#include "drawer/widgets/ShelfRail.h"
+#include "operations/widgets/ComparisonView.h"
 #include "platform/DefaultsStore.h"
+#include "sidebar/widgets/SidebarRailView.h"
 #include "sidebar/widgets/SidebarResizeHandle.h"
 #include "sidebar/widgets/SidebarView.h"
 #include "window/PaneSlot.h"
 #include "workspaces/WorkspacesService.h"
 #include "window/widgets/ContentView.h"
+#include "window/widgets/EdgeTransition.h"
 #include "window/widgets/EnvironmentValues.h"
+#include "window/widgets/MultiPaneSplitView.h"
 #include "window/widgets/PaneView.h"
 #include "window/widgets/StatusBar.h"
 #include "window/widgets/TopToolbar.h"
+#include "workspaces/widgets/WorkspaceToastView.h"
 
 #include "support/TestSupport.h"
 
 #include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -79,49 +89,123 @@ TEST_F(ContentViewTest, TitleRowFollowsTabsModeAndMainColumnWidth)
     }
 }
 
-TEST_F(ContentViewTest, SidebarStatusBarAndMiniFollowTheWindowState)
+/// Waits for the sidebar, rail, floating sidebar and Shelf rail to finish moving.
+bool settles(const std::function<bool()> &done)
+{
+    return QTest::qWaitFor(done, 2000);
+}
+
+TEST_F(ContentViewTest, SidebarFormsFollowModeVisibilityDockRevealAndForcedCompact)
 {
     struct Case {
         const char *name;
         LayoutMode mode;
-        bool sidebarVisible;
+        bool visible;
         bool docked;
+        bool revealed;
         bool forced;
-        bool sidebar;
+        bool dockedSidebar; ///< with its handle
+        bool rail;
+        bool floating;
     };
     const Case cases[] = {
-        {"regular", LayoutMode::regular, true, false, false, true},
-        {"regular, hidden", LayoutMode::regular, false, false, false, false},
-        {"forced compact, not docked", LayoutMode::regular, true, false, true, false},
-        {"forced compact, docked", LayoutMode::regular, true, true, true, true},
-        {"floating, not docked", LayoutMode::floating, true, false, false, false},
-        {"rail, docked", LayoutMode::rail, true, true, false, true},
-        {"mini, docked", LayoutMode::mini, true, true, false, false},
+        {"regular", LayoutMode::regular, true, false, false, false, true, false, false},
+        {"regular, a reveal left over", LayoutMode::regular, true, false, true, false, true, false, false},
+        {"regular, hidden", LayoutMode::regular, false, false, false, false, false, false, false},
+        {"forced compact", LayoutMode::regular, true, false, false, true, false, true, false},
+        {"forced compact, revealed", LayoutMode::regular, true, false, true, true, false, true, true},
+        {"forced compact, docked and revealed", LayoutMode::regular, true, true, true, true, true, false, false},
+        {"floating, revealed", LayoutMode::floating, true, false, true, false, false, true, true},
+        {"floating, hidden and revealed", LayoutMode::floating, false, false, true, false, false, false, false},
+        {"floating, docked", LayoutMode::floating, true, true, false, false, true, false, false},
+        {"rail, docked", LayoutMode::rail, true, true, false, false, true, false, false},
+        {"rail", LayoutMode::rail, true, false, false, false, false, true, false},
+        {"rail, revealed", LayoutMode::rail, true, false, true, false, false, true, true},
+        {"mini, revealed", LayoutMode::mini, true, false, true, false, false, false, false},
+        {"mini, docked", LayoutMode::mini, true, true, false, true, false, false, false},
     };
+    ShelfService &shelf = ShelfService::shared();
+    shelf.setPosition(ShelfService::Position::rightEdge);
+    shelf.setItems({QUrl::fromLocalFile(tree.file(QStringLiteral("shelved.txt")))});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
         app.setLayoutMode(c.mode);
-        app.setSidebarVisible(c.sidebarVisible);
+        app.setSidebarVisible(c.visible);
         app.setCompactSidebarDocked(c.docked);
+        app.setCompactSidebarRevealed(c.revealed);
         defaults.setBool(QStringLiteral("Wrenfold.settings.forceCompactLayout"), c.forced);
         ContentView view(&app);
         EXPECT_EQ(app.forceCompactLayout(), c.forced);
         view.resize(1200, 700);
         view.show();
         const bool mini = c.mode == LayoutMode::mini;
-        EXPECT_EQ(view.sidebar()->isVisible(), c.sidebar);
+        EXPECT_EQ(view.sidebar()->isVisible(), c.dockedSidebar);
+        EXPECT_EQ(view.sidebarHandle()->isVisible(), c.dockedSidebar);
+        EXPECT_EQ(view.sidebarRail()->isVisible(), c.rail);
+        EXPECT_EQ(view.floatingSidebar()->isVisible(), c.floating);
+        EXPECT_EQ(view.toolbar() != nullptr, !mini);
         EXPECT_EQ(view.statusBar()->isVisible(), !mini);
+        EXPECT_EQ(view.shelfRail()->isVisible(), !mini);
         EXPECT_EQ(EnvironmentValues::miniLayout(view.paneView()), mini);
         EXPECT_TRUE(EnvironmentValues::onBackdrop(view.paneView()));
-        // The main column starts where the docked sidebar ends.
-        const int mainX = c.sidebar ? int(std::lround(app.sidebarWidth())) : 0;
+        // The main column starts where the docked sidebar, or the rail and its divider, end.
+        const int sidebarWidth = int(std::lround(app.sidebarWidth()));
+        const int mainX = c.dockedSidebar ? sidebarWidth : c.rail ? SidebarRailView::railWidth + 1 : 0;
         EXPECT_EQ(view.paneView()->x(), mainX);
-        EXPECT_EQ(view.titleRow()->x(), mainX);
-        if (c.sidebar) {
+        EXPECT_EQ(view.statusBar()->x(), mainX);
+        if (c.dockedSidebar) {
             EXPECT_EQ(view.sidebar()->geometry(), QRect(0, 0, mainX, 700));
+            EXPECT_EQ(view.titleRow()->x(), mainX);
+        }
+        if (c.rail) {
+            // The rail lies under the title row and its divider.
+            EXPECT_EQ(view.sidebarRail()->y(), view.titleRow()->height() + 1);
+            EXPECT_EQ(view.titleRow()->x(), 0);
+        }
+        if (c.floating) {
+            // Over the rail and the panes, below the title row, as wide as the sidebar.
+            EXPECT_EQ(view.floatingSidebar()->geometry(), QRect(0, view.titleRow()->height() + 1, sidebarWidth, 700 - view.titleRow()->height() - 1));
+            EXPECT_TRUE(view.floatingSidebar()->geometry().intersects(view.paneView()->geometry()));
         }
     }
+    shelf.setItems({});
+    shelf.setPosition(ShelfService::Position::floating);
+}
+
+TEST_F(ContentViewTest, FloatingSidebarKeepsItsRevealWhileHoveredAndCastsItsShadowRight)
+{
+    tree.dir(QStringLiteral("a"));
+    AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
+    app.setLayoutMode(LayoutMode::floating);
+    ContentView view(&app);
+    view.resize(1200, 700);
+    view.show();
+    const int y = view.height() / 2;
+    const int edge = int(std::lround(app.sidebarWidth()));
+    const QImage bare = view.grab().toImage();
+
+    app.setCompactSidebarRevealed(true);
+    ASSERT_TRUE(settles([&] { return view.floatingSidebar()->isVisible() && view.floatingSidebar()->x() == 0 && !view.floatingSidebar()->graphicsEffect(); }));
+    const QImage shadowed = view.grab().toImage();
+    // Darkest right at the edge, pushed 6 px out, gone some 30 px further.
+    const auto darkening = [&](int x) { return qGray(bare.pixel(x, y)) - qGray(shadowed.pixel(x, y)); };
+    EXPECT_GE(darkening(edge + 1), 20);
+    EXPECT_GE(darkening(edge + 1), darkening(edge + 10));
+    EXPECT_GT(darkening(edge + 10), darkening(edge + 20));
+    EXPECT_LE(std::abs(darkening(edge + 40)), 2);
+    // The separator along the trailing edge sets it off from its shadow.
+    EXPECT_NE(shadowed.pixel(edge - 1, y), shadowed.pixel(edge - 3, y));
+    // A click on the shadow reaches the pane under it.
+    EXPECT_TRUE(view.paneView()->isAncestorOf(view.childAt(edge + 3, y)));
+
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(view.floatingSidebar(), &enter);
+    EXPECT_TRUE(app.compactSidebarRevealed());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view.floatingSidebar(), &leave);
+    EXPECT_FALSE(app.compactSidebarRevealed());
+    EXPECT_TRUE(settles([&] { return !view.floatingSidebar()->isVisible(); }));
 }
 
 TEST_F(ContentViewTest, ForcedCompactSettingIsCopiedWhenItChanges)
@@ -135,10 +219,170 @@ TEST_F(ContentViewTest, ForcedCompactSettingIsCopiedWhenItChanges)
     defaults.setBool(QStringLiteral("Wrenfold.settings.forceCompactLayout"), true);
     EXPECT_TRUE(app.forceCompactLayout());
     EXPECT_TRUE(view.forceCompact());
-    EXPECT_FALSE(view.sidebar()->isVisible());
+    EXPECT_TRUE(settles([&] { return !view.sidebar()->isVisible() && view.sidebarRail()->isVisible(); }));
+    // Leaving the compact layout hides a revealed compact sidebar.
+    app.setCompactSidebarRevealed(true);
     defaults.setBool(QStringLiteral("Wrenfold.settings.forceCompactLayout"), false);
     EXPECT_FALSE(app.forceCompactLayout());
+    EXPECT_FALSE(app.compactSidebarRevealed());
+    EXPECT_TRUE(settles([&] { return view.sidebar()->isVisible() && !view.sidebarRail()->isVisible(); }));
+}
+
+TEST_F(ContentViewTest, SidebarMovesInAndOutButJumpsWithTheLayoutMode)
+{
+    AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
+    ContentView view(&app);
+    view.resize(1200, 700);
+    view.show();
+    ASSERT_TRUE(view.sidebar()->isVisible());
+
+    // Hiding it: it leaves to the leading edge, fading, and is hidden at the end.
+    QElapsedTimer clock;
+    clock.start();
+    app.setSidebarVisible(false);
     EXPECT_TRUE(view.sidebar()->isVisible());
+    ASSERT_TRUE(settles([&] { return view.sidebar()->x() < 0; }));
+    EXPECT_TRUE(view.sidebar()->graphicsEffect()) << "fading while it moves";
+    EXPECT_TRUE(settles([&] { return !view.sidebar()->isVisible(); }));
+    EXPECT_GE(clock.elapsed(), EdgeTransition::durationMs - 20);
+    // Showing it: back at rest, painting directly again.
+    app.setSidebarVisible(true);
+    EXPECT_TRUE(view.sidebar()->isVisible());
+    EXPECT_LT(view.sidebar()->x(), 0);
+    EXPECT_TRUE(settles([&] { return view.sidebar()->x() == 0 && !view.sidebar()->graphicsEffect(); }));
+
+    // A window resized into another mode changes its furniture at once.
+    app.setLayoutMode(LayoutMode::floating);
+    EXPECT_FALSE(view.sidebar()->isVisible());
+    EXPECT_TRUE(view.sidebarRail()->isVisible());
+    EXPECT_EQ(view.sidebarRail()->x(), 0);
+    EXPECT_FALSE(view.sidebarRail()->graphicsEffect());
+    app.setLayoutMode(LayoutMode::mini);
+    EXPECT_FALSE(view.sidebarRail()->isVisible());
+}
+
+TEST_F(ContentViewTest, PaneAreaShowsComparisonThenSplitThenOnePane)
+{
+    AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
+    ContentView view(&app);
+    view.resize(1200, 700);
+    view.show();
+    app.setPaneLayout(PaneLayout::row2, {QUrl::fromLocalFile(tree.dir(QStringLiteral("b")))});
+    ASSERT_EQ(app.panes().size(), 2);
+
+    // A comparison wins over the split layout.
+    app.setComparison(AppState::ComparisonPair{0, 1});
+    ASSERT_TRUE(view.comparisonView());
+    EXPECT_EQ(view.paneArea(), view.comparisonView());
+    EXPECT_TRUE(view.comparisonView()->isVisible());
+    EXPECT_EQ(view.comparisonView()->left(), app.panes()[0]->browser());
+    EXPECT_EQ(view.comparisonView()->right(), app.panes()[1]->browser());
+    EXPECT_EQ(view.comparisonView()->gutter(), 64);
+    EXPECT_FALSE(view.splitView());
+    EXPECT_FALSE(view.paneView()->isVisible());
+    EXPECT_EQ(view.comparisonView()->geometry().top(), view.titleRow()->height() + 1);
+
+    // Then the split view, pane 0 in it; the single pane's view shows nothing meanwhile.
+    app.setComparison(std::nullopt);
+    EXPECT_FALSE(view.comparisonView());
+    ASSERT_TRUE(view.splitView());
+    EXPECT_EQ(view.paneArea(), view.splitView());
+    EXPECT_EQ(view.splitView()->firstPane()->slot(), app.panes()[0]);
+    EXPECT_FALSE(view.paneView()->browserView());
+
+    // Otherwise the one pane.
+    app.setPaneLayout(PaneLayout::single);
+    EXPECT_FALSE(view.splitView());
+    EXPECT_EQ(view.paneArea(), view.paneView());
+    ASSERT_TRUE(view.paneView()->browserView());
+    EXPECT_TRUE(view.paneView()->isVisible());
+    EXPECT_EQ(view.paneView()->browserView()->state(), app.panes().front()->browser());
+}
+
+TEST_F(ContentViewTest, ShelfRailShowsAtTheRightEdgeWithItemsOrExpanded)
+{
+    struct Case {
+        const char *name;
+        ShelfService::Position position;
+        bool items;
+        bool expanded;
+        LayoutMode mode;
+        bool rail;
+    };
+    const Case cases[] = {
+        {"right edge, items", ShelfService::Position::rightEdge, true, false, LayoutMode::regular, true},
+        {"right edge, expanded", ShelfService::Position::rightEdge, false, true, LayoutMode::floating, true},
+        {"right edge, empty", ShelfService::Position::rightEdge, false, false, LayoutMode::regular, false},
+        {"right edge, mini", ShelfService::Position::rightEdge, true, true, LayoutMode::mini, false},
+        {"floating, items and expanded", ShelfService::Position::floating, true, true, LayoutMode::regular, false},
+    };
+    ShelfService &shelf = ShelfService::shared();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        shelf.setPosition(c.position);
+        shelf.setItems(c.items ? QList<QUrl>{QUrl::fromLocalFile(tree.file(QStringLiteral("shelved.txt")))} : QList<QUrl>{});
+        shelf.setExpanded(c.expanded);
+        AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
+        app.setLayoutMode(c.mode);
+        ContentView view(&app);
+        view.resize(1200, 700);
+        view.show();
+        EXPECT_EQ(view.shelfRail()->isVisible(), c.rail);
+        if (c.rail) {
+            // 12 px in from the panes' trailing edge, centred on them.
+            const QRect panes = view.paneArea()->geometry();
+            EXPECT_EQ(view.shelfRail()->geometry().right() + 1 + ShelfRail::trailingPadding, panes.right() + 1);
+            EXPECT_LE(std::abs(view.shelfRail()->geometry().center().y() - panes.center().y()), 1);
+            // Beside the rail, and on its shadow, clicks reach the panes.
+            const QRect rail = view.shelfRail()->geometry();
+            for (const QPoint beside : {QPoint(rail.left() - 4, rail.center().y()), QPoint(rail.center().x(), rail.bottom() + 4)}) {
+                const QWidget *hit = view.childAt(beside);
+                EXPECT_TRUE(hit == view.paneArea() || view.paneArea()->isAncestorOf(hit)) << hit;
+            }
+            // Emptying the Shelf takes it away, moving out to the trailing edge.
+            shelf.setItems({});
+            shelf.setExpanded(false);
+            EXPECT_TRUE(settles([&] { return !view.shelfRail()->isVisible(); }));
+        }
+    }
+    shelf.setItems({});
+    shelf.setExpanded(false);
+    shelf.setPosition(ShelfService::Position::floating);
+}
+
+TEST_F(ContentViewTest, WorkspaceToastIsReplacedAndDismissed)
+{
+    AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
+    ContentView view(&app);
+    view.resize(1200, 700);
+    view.show();
+    const auto toasts = [&] { return view.findChildren<WorkspaceToastView *>(); };
+    EXPECT_FALSE(view.workspaceToast());
+
+    using Toast = AppState::WorkspaceToast;
+    app.setWorkspaceToast(Toast{QUuid::createUuid(), Toast::Kind::saved, QStringLiteral("Saved “Work”")});
+    ASSERT_TRUE(view.workspaceToast());
+    EXPECT_EQ(view.workspaceToast()->findChild<QLabel *>()->text(), QStringLiteral("Saved “Work”"));
+    ASSERT_TRUE(settles([&] { return !view.workspaceToast()->graphicsEffect(); }));
+    // 28 px above the bottom, centred.
+    EXPECT_EQ(view.workspaceToast()->geometry().bottom() + 1, 700 - ContentView::toastBottomPadding);
+    EXPECT_LE(std::abs(view.workspaceToast()->geometry().center().x() - 600), 1);
+
+    // A new toast takes the place; the old one leaves and is gone.
+    app.setWorkspaceToast(Toast{QUuid::createUuid(), Toast::Kind::opened, QStringLiteral("Work opened in a new window")});
+    ASSERT_TRUE(view.workspaceToast());
+    EXPECT_EQ(view.workspaceToast()->toast().text, QStringLiteral("Work opened in a new window"));
+    EXPECT_EQ(toasts().size(), 2) << "the old toast leaves over 0.18 s";
+    EXPECT_TRUE(settles([&] { return toasts().size() == 1; }));
+
+    // Its dismiss button clears the request and the toast leaves.
+    view.workspaceToast()->findChild<QToolButton *>(QStringLiteral("workspaceToastDismiss"))->click();
+    EXPECT_FALSE(app.workspaceToast());
+    EXPECT_FALSE(view.workspaceToast());
+    EXPECT_TRUE(settles([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return toasts().isEmpty();
+    }));
 }
 
 /// Presses the handle, moves it by each of `moves` (from the press) and releases it at the last.
@@ -242,6 +486,49 @@ TEST_F(ContentViewTest, MainColumnShowsTheFocusedPane)
     app.panes().front()->setBrowser(&other);
     EXPECT_EQ(view.paneView()->browserView()->state(), &other);
     app.panes().front()->setBrowser(app.activeTab());
+}
+
+/// The window in its three looks, with a Shelf on the rail and a toast. With WF_LOOK_DIR set
+/// the pictures are written there to be looked at.
+TEST_F(ContentViewTest, LooksInRegularRailAndMini)
+{
+    for (const char *name : {"a", "b", "c"})
+        tree.file(QStringLiteral("a/%1.txt").arg(QLatin1String(name)), "text");
+    ShelfService &shelf = ShelfService::shared();
+    shelf.setPosition(ShelfService::Position::rightEdge);
+    shelf.setItems({QUrl::fromLocalFile(tree.file(QStringLiteral("shelved.txt")))});
+    struct Look {
+        const char *name;
+        LayoutMode mode;
+        bool revealed;
+        QSize size;
+    };
+    const Look looks[] = {
+        {"regular", LayoutMode::regular, false, {1100, 640}},
+        {"rail", LayoutMode::rail, false, {700, 520}},
+        {"rail-revealed", LayoutMode::rail, true, {700, 520}},
+        {"mini", LayoutMode::mini, false, {520, 420}},
+    };
+    const QString dir = qEnvironmentVariable("WF_LOOK_DIR");
+    for (const Look &look : looks) {
+        SCOPED_TRACE(look.name);
+        AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
+        app.setLayoutMode(look.mode);
+        app.setCompactSidebarRevealed(look.revealed);
+        ContentView view(&app);
+        view.resize(look.size);
+        view.show();
+        using Toast = AppState::WorkspaceToast;
+        app.setWorkspaceToast(Toast{QUuid::createUuid(), Toast::Kind::saved, QStringLiteral("Saved “Work”")});
+        ASSERT_TRUE(settles([&] { return !view.workspaceToast()->graphicsEffect(); }));
+        QTest::qWait(50);
+        const QImage picture = view.grab().toImage();
+        EXPECT_EQ(picture.size(), look.size * picture.devicePixelRatio());
+        if (!dir.isEmpty())
+            picture.save(dir + QStringLiteral("/%1.png").arg(QLatin1String(look.name)));
+    }
+    shelf.setItems({});
+    shelf.setPosition(ShelfService::Position::floating);
 }
 
 } // namespace

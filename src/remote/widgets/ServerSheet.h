@@ -1,20 +1,28 @@
 #pragma once
 
 #include "remote/RemoteScheme.h"
+#include "remote/ServerConnectRequest.h"
+#include "ui/widgets/WindowSheet.h"
 
-#include <QtWidgets/QDialog>
+#include <QtCore/QPointer>
 
 namespace wf {
 
+class BrowserState;
+
 /// The sheet that connects to a server, adds one or edits one.
-// TODO(stand-in): the sheet itself (form, options, connecting); only the remembered scheme
-// is here.
-class ServerSheet : public QDialog
+// TODO(stand-in): the sheet itself (form, options, connecting); only its title, Close button
+// and the remembered scheme are here.
+class ServerSheet : public WindowSheet
 {
     Q_OBJECT
 
 public:
-    using QDialog::QDialog;
+    /// The sheet for `request`, opened over the window whose active pane is `activeBrowser`.
+    ServerSheet(const ServerConnectRequest &request, BrowserState *activeBrowser, QWidget *parent = nullptr);
+
+    const ServerConnectRequest &request() const { return m_request; }
+    BrowserState *activeBrowser() const;
 
     /// The scheme a new server starts with: the scheme whose raw value is stored under
     /// "Wrenfold.settings.servers.lastScheme", smb when the key is missing or holds anything
@@ -22,6 +30,10 @@ public:
     static RemoteScheme lastUsedScheme();
     /// Stores `scheme`'s raw value as the one a new server starts with. GUI thread.
     static void rememberScheme(RemoteScheme scheme);
+
+private:
+    ServerConnectRequest m_request;
+    QPointer<BrowserState> m_activeBrowser;
 };
 
 } // namespace wf

@@ -3,21 +3,31 @@
 #include "app/ActiveTabLocation.h"
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
+#include "drawer/ShelfService.h"
+#include "drawer/widgets/ShelfRail.h"
+#include "operations/widgets/ComparisonView.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
+#include "sidebar/widgets/SidebarRailView.h"
 #include "sidebar/widgets/SidebarResizeHandle.h"
 #include "sidebar/widgets/SidebarView.h"
 #include "ui/ControlColors.h"
 #include "ui/SystemColors.h"
 #include "ui/widgets/Divider.h"
 #include "window/PaneSlot.h"
+#include "window/widgets/EdgeTransition.h"
 #include "window/widgets/EnvironmentValues.h"
+#include "window/widgets/MultiPaneSplitView.h"
 #include "window/widgets/PaneView.h"
 #include "window/widgets/StatusBar.h"
 #include "window/widgets/TabBar.h"
+#include "window/widgets/TitleBarStyle.h"
 #include "window/widgets/TitleRowStrip.h"
 #include "window/widgets/TopToolbar.h"
+#include "window/widgets/WindowSheets.h"
+#include "workspaces/widgets/WorkspaceToastView.h"
 
+#include <QtCore/QScopedValueRollback>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
@@ -76,6 +86,55 @@ private:
     std::optional<WorkspacesService::Workspace::Color> m_tint;
 };
 
+/// The floating sidebar's shadow beside its trailing edge, where the panes are: black 0.18,
+/// blurred over a radius of 16 px, cast 6 px to the right. The sidebar is far taller than
+/// the blur, so the shadow is the blurred edge alone, one fall-off across the strip. It takes
+/// no clicks and fades with the sidebar.
+class FloatingSidebarShadow : public QWidget
+{
+public:
+    static constexpr double opacity = 0.18;
+    static constexpr double radius = 16;
+    static constexpr double offset = 6;
+    /// How far the shadow reaches beyond the edge: the offset and three sigmas of the blur.
+    static constexpr int reach = int(offset + 3 * radius / 2);
+
+    explicit FloatingSidebarShadow(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("floatingSidebarShadow"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    /// Beside `sidebar`'s trailing edge, as far along as it is shown.
+    void follow(const QWidget *sidebar, double progress)
+    {
+        setGeometry(sidebar->geometry().right() + 1, sidebar->y(), reach, sidebar->height());
+        m_progress = progress;
+        setVisible(sidebar->isVisibleTo(parentWidget()) && progress > 0);
+        update();
+    }
+
+    /// The shadow's opacity `x` px beyond the edge, when fully shown.
+    static double opacityAt(double x)
+    {
+        const double sigma = radius / 2;
+        return opacity * 0.5 * std::erfc((x + 0.5 - offset) / (sigma * std::sqrt(2.0)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        for (int x = 0; x < width(); ++x)
+            painter.fillRect(x, 0, 1, height(), QColor::fromRgbF(0, 0, 0, float(opacityAt(x) * m_progress)));
+    }
+
+private:
+    double m_progress = 1;
+};
+
 } // namespace
 
 ContentView::ContentView(AppState *app, QWidget *parent)
@@ -83,13 +142,31 @@ ContentView::ContentView(AppState *app, QWidget *parent)
     , m_app(app)
     , m_activeTab(new ActiveTabLocation(app, this))
     , m_divider(new Divider(Qt::Horizontal, this))
-    , m_sidebar(new SidebarView(this))
+    , m_sidebar(new SidebarView(SidebarView::Dock::none, this))
+    , m_sidebarMove(new EdgeTransition(m_sidebar, EdgeTransition::Edge::leading))
     , m_handle(new SidebarResizeHandle(app, this))
+    , m_rail(new SidebarRailView(this))
+    , m_railMove(new EdgeTransition(m_rail, EdgeTransition::Edge::leading))
+    , m_railDivider(new Divider(Qt::Vertical, this))
+    , m_floating(new SidebarView(SidebarView::Dock::floating, this))
+    , m_floatingMove(new EdgeTransition(m_floating, EdgeTransition::Edge::leading))
+    , m_floatingShadow(new FloatingSidebarShadow(this))
     , m_pane(new PaneView(nullptr, this))
     , m_statusBar(new StatusBar(this))
+    , m_shelfRail(new ShelfRail(this))
+    , m_shelfRailMove(new EdgeTransition(m_shelfRail, EdgeTransition::Edge::trailing))
+    , m_sheets(new WindowSheets(app, this))
 {
     setObjectName(QStringLiteral("contentView"));
     EnvironmentValues::setOnBackdrop(this, true);
+    m_floating->installEventFilter(this);
+    m_floatingShadow->hide();
+    connect(m_floatingMove, &EdgeTransition::progressChanged, this,
+            [this](double progress) { static_cast<FloatingSidebarShadow *>(m_floatingShadow)->follow(m_floating, progress); });
+    // The main column makes room as the docked sidebar or the rail moves in, and takes it back
+    // as they leave.
+    connect(m_sidebarMove, &EdgeTransition::progressChanged, this, &ContentView::layOut);
+    connect(m_railMove, &EdgeTransition::progressChanged, this, &ContentView::layOut);
     const auto changed = [this] { refreshLayout(); };
     connect(app, &AppState::tabsChanged, this, changed);
     connect(app, &AppState::layoutModeChanged, this, changed);
@@ -97,26 +174,40 @@ ContentView::ContentView(AppState *app, QWidget *parent)
     connect(app, &AppState::sidebarWidthChanged, this, changed);
     connect(app, &AppState::sidebarCollapsedByDragChanged, this, changed);
     connect(app, &AppState::compactSidebarDockedChanged, this, changed);
+    connect(app, &AppState::compactSidebarRevealedChanged, this, changed);
     connect(app, &AppState::forceCompactLayoutChanged, this, changed);
     connect(app, &AppState::activeWorkspaceIDChanged, this, &ContentView::applyTint);
-    connect(app, &AppState::panesChanged, this, &ContentView::showFocusedPane);
+    connect(app, &AppState::workspaceToastChanged, this, &ContentView::showToast);
+    const auto panesChanged = [this] {
+        buildPaneArea();
+        layOut();
+    };
+    connect(app, &AppState::panesChanged, this, panesChanged);
+    connect(app, &AppState::paneLayoutChanged, this, panesChanged);
+    connect(app, &AppState::comparisonChanged, this, panesChanged);
     connect(app, &AppState::focusedPaneIndexChanged, this, &ContentView::showFocusedPane);
+    ShelfService &shelf = ShelfService::shared();
+    connect(&shelf, &ShelfService::positionChanged, this, changed);
+    connect(&shelf, &ShelfService::itemsChanged, this, changed);
+    connect(&shelf, &ShelfService::isExpandedChanged, this, changed);
     platform::DefaultsStore &defaults = platform::DefaultsStore::shared();
     connect(&defaults, &platform::DefaultsStore::valueChanged, this, [this](const QString &key) {
         if (key == kForceCompactKey)
             copyForceCompact();
     });
     copyForceCompact();
-    showFocusedPane();
+    buildPaneArea();
     refreshLayout();
+    showToast();
 }
 
 void ContentView::copyForceCompact()
 {
     m_forceCompact = platform::DefaultsStore::shared().boolValue(kForceCompactKey).value_or(false);
-    // The window state runs the compact sidebar rule after the assignment.
-    if (m_app)
-        m_app->setForceCompactLayout(m_forceCompact);
+    if (!m_app)
+        return;
+    m_app->setForceCompactLayout(m_forceCompact);
+    m_app->reevaluateCompactSidebar();
 }
 
 AppState *ContentView::app() const
@@ -140,15 +231,9 @@ ContentView::TitleRowKind ContentView::wantedTitleRow() const
     return oneUnpinnedTab && m_roomForMergedRow ? TitleRowKind::merged : TitleRowKind::tabBar;
 }
 
-bool ContentView::wantsSidebar() const
+bool ContentView::compactLayout() const
 {
-    if (!m_app || !m_app->sidebarVisible())
-        return false;
-    const LayoutMode mode = m_app->layoutMode();
-    if (mode == LayoutMode::mini)
-        return false;
-    const bool compact = mode != LayoutMode::regular || m_app->forceCompactLayout();
-    return !compact || m_app->compactSidebarDocked();
+    return m_app && (m_app->layoutMode() != LayoutMode::regular || m_app->forceCompactLayout());
 }
 
 void ContentView::buildTitleRow()
@@ -186,6 +271,8 @@ void ContentView::buildTitleRow()
         rows->addWidget(new TitleRowStrip(m_app, m_titleRow));
         break;
     }
+    // Behind the row, where another platform styles the window's own title bar.
+    new TitleBarStyle(m_titleRow);
     applyTint();
     m_titleRow->show();
 }
@@ -196,15 +283,111 @@ void ContentView::applyTint()
     static_cast<TitleRowSurface *>(m_titleRow)->setTint(workspace ? workspace->color : std::nullopt);
 }
 
+MultiPaneSplitView *ContentView::splitView() const
+{
+    return m_split;
+}
+
+ComparisonView *ContentView::comparisonView() const
+{
+    return m_comparison;
+}
+
+WorkspaceToastView *ContentView::workspaceToast() const
+{
+    return m_toast;
+}
+
+QWidget *ContentView::paneArea() const
+{
+    if (m_comparison)
+        return m_comparison;
+    if (m_split)
+        return m_split;
+    return m_pane;
+}
+
 void ContentView::showFocusedPane()
 {
-    if (!m_app || m_app->panes().isEmpty()) {
+    if (!m_app || m_app->panes().isEmpty() || m_paneAreaKind != PaneAreaKind::single) {
         m_pane->setSlot(nullptr);
         return;
     }
     const QList<PaneSlot *> &panes = m_app->panes();
     const int index = std::clamp(m_app->focusedPaneIndex(), 0, int(panes.size()) - 1);
     m_pane->setSlot(panes[index]);
+}
+
+void ContentView::buildPaneArea()
+{
+    PaneAreaKind kind = PaneAreaKind::single;
+    BrowserState *left = nullptr;
+    BrowserState *right = nullptr;
+    if (m_app) {
+        const QList<PaneSlot *> &panes = m_app->panes();
+        const auto browserAt = [&panes](int index) { return index >= 0 && index < panes.size() ? panes[index]->browser() : nullptr; };
+        if (const std::optional<AppState::ComparisonPair> &pair = m_app->comparison()) {
+            left = browserAt(pair->left);
+            right = browserAt(pair->right);
+        }
+        if (left && right)
+            kind = PaneAreaKind::comparison;
+        else if (m_app->paneLayout() != PaneLayout::single)
+            kind = PaneAreaKind::split;
+    }
+    const bool sameComparison = m_comparison && m_comparison->left() == left && m_comparison->right() == right;
+    if (kind != PaneAreaKind::comparison || !sameComparison)
+        delete m_comparison.data();
+    if (kind != PaneAreaKind::split)
+        delete m_split.data();
+    m_paneAreaKind = kind;
+    switch (kind) {
+    case PaneAreaKind::comparison:
+        if (!m_comparison)
+            m_comparison = new ComparisonView(left, right, m_app, comparisonGutter, this);
+        m_comparison->show();
+        break;
+    case PaneAreaKind::split:
+        if (!m_split)
+            m_split = new MultiPaneSplitView(m_app, this);
+        m_split->show();
+        break;
+    case PaneAreaKind::single: break;
+    }
+    m_pane->setVisible(kind == PaneAreaKind::single);
+    showFocusedPane();
+}
+
+void ContentView::showToast()
+{
+    const std::optional<AppState::WorkspaceToast> toast = m_app ? m_app->workspaceToast() : std::nullopt;
+    if (m_toast && toast && m_toast->toast() == *toast)
+        return;
+    const bool animated = isVisible();
+    // The toast shown leaves, downwards and fading, and is gone once out of sight.
+    if (m_toast) {
+        WorkspaceToastView *leaving = m_toast;
+        m_toast.clear();
+        connect(m_toastMove, &EdgeTransition::progressChanged, leaving, [leaving](double progress) {
+            if (progress <= 0)
+                leaving->deleteLater();
+        });
+        m_toastMove->setShown(false, animated);
+        if (!m_toastMove->isMoving())
+            leaving->deleteLater();
+        m_toastMove.clear();
+    }
+    if (!toast)
+        return;
+    QPointer<AppState> app = m_app;
+    m_toast = new WorkspaceToastView(*toast, [app] {
+        if (app)
+            app->setWorkspaceToast(std::nullopt);
+    }, this);
+    m_toastMove = new EdgeTransition(m_toast, EdgeTransition::Edge::bottom, true);
+    layOut();
+    m_toastMove->setShown(true, animated);
+    m_toast->raise();
 }
 
 void ContentView::refreshLayout()
@@ -225,36 +408,100 @@ void ContentView::resizeEvent(QResizeEvent *event)
     layOut();
 }
 
+bool ContentView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The floating sidebar stays while the pointer is over it.
+    if (watched == m_floating && m_app) {
+        if (event->type() == QEvent::Enter)
+            m_app->setCompactSidebarRevealed(true);
+        else if (event->type() == QEvent::Leave)
+            m_app->setCompactSidebarRevealed(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void ContentView::layOut()
 {
-    const bool mini = m_app && m_app->layoutMode() == LayoutMode::mini;
-    const bool sidebar = wantsSidebar();
-    const int sidebarWidth = sidebar ? int(std::lround(m_app->sidebarWidth())) : 0;
-    const int mainX = std::min(sidebarWidth, width());
-    const int mainWidth = width() - mainX;
-    m_roomForMergedRow = mainWidth >= mergedRowMinimumWidth;
+    // A column that jumps while being placed reports its move; this pass places by it already.
+    if (m_layingOut)
+        return;
+    const QScopedValueRollback layingOut(m_layingOut, true);
+    const LayoutMode mode = m_app ? m_app->layoutMode() : LayoutMode::regular;
+    const bool mini = mode == LayoutMode::mini;
+    const bool compact = compactLayout();
+    const bool sidebarColumn = m_app && !mini && m_app->sidebarVisible();
+    const bool docked = sidebarColumn && (!compact || m_app->compactSidebarDocked());
+    const bool rail = sidebarColumn && !docked;
+    const bool floating = rail && m_app->compactSidebarRevealed();
+    const bool collapsed = docked && m_app->sidebarCollapsedByDrag();
+    const int sidebarWidth = m_app ? int(std::lround(m_app->sidebarWidth())) : 0;
+    const int railColumnWidth = SidebarRailView::railWidth + 1;
+    // What the title row is made of follows where things are going, not where they are.
+    m_roomForMergedRow = width() - (docked ? sidebarWidth : 0) - (rail ? railColumnWidth : 0) >= mergedRowMinimumWidth;
     buildTitleRow();
 
-    // The sidebar reaches up behind the title row, which is raised above it. A drag far below
-    // its minimum hides it while the handle stays, so the drag can come back.
-    m_sidebar->setVisible(sidebar && !m_app->sidebarCollapsedByDrag());
-    m_sidebar->setGeometry(0, 0, sidebarWidth, height());
-    m_handle->setVisible(sidebar);
-    m_handle->setGeometry(sidebarWidth - SidebarResizeHandle::handleWidth / 2, 0, SidebarResizeHandle::handleWidth, height());
-    const int titleHeight = std::max(m_titleRow->sizeHint().height(), mini ? 0 : TopToolbar::minimumRowHeight);
-    m_titleRow->setGeometry(mainX, 0, mainWidth, titleHeight);
+    // The furniture moves in and out from its edge, but holds still while the window is being
+    // resized through the modes, and the docked sidebar follows a drag that collapses it.
+    const bool animated = isVisible() && m_laidOutMode == mode && m_laidOutCollapsed == collapsed;
+    m_laidOutMode = mode;
+    m_laidOutCollapsed = collapsed;
+
+    // The docked sidebar reaches up behind the title row, which is raised above it; the rail
+    // lies under the title row. A drag far below the sidebar's minimum hides the sidebar while
+    // its room and the handle stay, so the drag can come back.
+    // Every form of the row, the mini title bar too, is at least as high as the toolbar.
+    const int titleHeight = std::max(m_titleRow->sizeHint().height(), TopToolbar::minimumRowHeight);
+    const int top = titleHeight + 1;
+    const int bodyHeight = std::max(0, height() - top);
+    m_sidebarMove->setRestingGeometry(QRect(0, 0, std::min(sidebarWidth, width()), height()));
+    m_sidebarMove->setShown(docked && !collapsed, animated);
+    m_railMove->setRestingGeometry(QRect(0, top, SidebarRailView::railWidth, bodyHeight));
+    m_railMove->setShown(rail, animated);
+    const int dockedWidth = std::min(collapsed ? sidebarWidth : int(std::lround(sidebarWidth * m_sidebarMove->progress())), width());
+    const int railColumn = int(std::lround(railColumnWidth * m_railMove->progress()));
+    const int mainX = std::min(dockedWidth + railColumn, width());
+    const int mainWidth = width() - mainX;
+    m_handle->setVisible(docked);
+    m_handle->setGeometry(dockedWidth - SidebarResizeHandle::handleWidth / 2, 0, SidebarResizeHandle::handleWidth, height());
+    m_railDivider->setVisible(railColumn > 0);
+    m_railDivider->setGeometry(railColumn - 1, top, 1, bodyHeight);
+
+    m_titleRow->setGeometry(dockedWidth, 0, width() - dockedWidth, titleHeight);
     m_titleRowHeight = titleHeight;
-    m_divider->setGeometry(mainX, titleHeight, mainWidth, 1);
+    m_divider->setGeometry(dockedWidth, titleHeight, width() - dockedWidth, 1);
     const int statusHeight = mini ? 0 : StatusBar::rowHeight;
     m_statusBar->setVisible(!mini);
     m_statusBar->setGeometry(mainX, height() - statusHeight, mainWidth, statusHeight);
-    const int paneTop = titleHeight + 1;
-    m_pane->setGeometry(mainX, paneTop, mainWidth, std::max(0, height() - statusHeight - paneTop));
+    const QRect panes(mainX, top, mainWidth, std::max(0, height() - statusHeight - top));
+    paneArea()->setGeometry(panes);
     EnvironmentValues::setMiniLayout(m_pane, mini);
     m_pane->setLayoutMode(m_app ? m_app->layoutMode() : LayoutMode::regular);
+
+    const ShelfService &shelf = ShelfService::shared();
+    const bool shelfRail = shelf.position() == ShelfService::Position::rightEdge && !mini && (!shelf.items().isEmpty() || shelf.isExpanded());
+    m_shelfRailMove->setRestingGeometry(QRect(panes.right() + 1 - ShelfRail::trailingPadding - ShelfRail::railWidth,
+                                              panes.top() + (panes.height() - ShelfRail::railHeight) / 2, ShelfRail::railWidth,
+                                              ShelfRail::railHeight));
+    m_shelfRailMove->setShown(shelfRail, animated);
+
+    // The floating sidebar lies over the rail and the main column, below the title row.
+    m_floatingMove->setRestingGeometry(QRect(0, top, std::min(sidebarWidth, width()), bodyHeight));
+    m_floatingMove->setShown(floating, animated);
+    static_cast<FloatingSidebarShadow *>(m_floatingShadow)->follow(m_floating, m_floatingMove->progress());
+
+    if (m_toastMove) {
+        const QSize size = m_toast->sizeHint();
+        m_toastMove->setRestingGeometry(QRect((width() - size.width()) / 2, height() - toastBottomPadding - size.height(), size.width(), size.height()));
+    }
+
     m_titleRow->raise();
     m_divider->raise();
     m_handle->raise();
+    m_shelfRail->raise();
+    m_floatingShadow->raise();
+    m_floating->raise();
+    if (m_toast)
+        m_toast->raise();
 }
 
 } // namespace wf

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/LayoutMode.h"
+
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
@@ -9,26 +11,41 @@ namespace wf {
 
 class ActiveTabLocation;
 class AppState;
+class ComparisonView;
 class Divider;
+class EdgeTransition;
+class MultiPaneSplitView;
 class PaneView;
+class ShelfRail;
+class SidebarRailView;
 class SidebarResizeHandle;
 class SidebarView;
 class StatusBar;
 class TopToolbar;
+class WindowSheets;
+class WorkspaceToastView;
 
 /// The content of a browser window, laid out with explicit geometry under the window
 /// manager's title bar: the title row over the main column with a divider under it, the
-/// docked sidebar reaching from the top to the bottom beside them, the panes and the status
-/// bar. The title row is raised above the sidebar. Everything in it lies on the window's
-/// backdrop. GUI thread only.
-// TODO(stand-in): the sidebar rail and floating sidebar, split panes, comparison, Shelf rail,
-// bottom island and sheets
+/// sidebar at the leading edge (docked and reaching from the top to the bottom, folded to a
+/// rail under the title row, or floating over the panes while revealed), the panes' area and
+/// the status bar. The title row is raised above the docked sidebar. Over the panes lie the
+/// Shelf rail and the floating sidebar, over everything the workspace toast; these are raised
+/// children sized to what they show, so clicks beside them reach the panes. The sidebar, rail,
+/// floating sidebar and Shelf rail move in from their edge with a fade, or jump when the
+/// window's layout mode changes with them. Everything in it lies on the window's backdrop. It
+/// opens the window's sheets (WindowSheets). GUI thread only.
+// TODO(stand-in): the top island and the onboarding view
 class ContentView : public QWidget
 {
     Q_OBJECT
 public:
     /// Below this main-column width the title row does not merge with the toolbar.
     static constexpr int mergedRowMinimumWidth = 380;
+    /// Between the comparison's two lists.
+    static constexpr double comparisonGutter = 64;
+    /// Between the workspace toast and the bottom of the window.
+    static constexpr int toastBottomPadding = 28;
 
     explicit ContentView(AppState *app, QWidget *parent = nullptr);
 
@@ -47,25 +64,42 @@ public:
     /// The widget holding the title row and the toolbar row below it, when there is one.
     QWidget *titleRow() const { return m_titleRow; }
     TopToolbar *toolbar() const { return m_toolbar; }
+    /// The docked sidebar.
     SidebarView *sidebar() const { return m_sidebar; }
     SidebarResizeHandle *sidebarHandle() const { return m_handle; }
+    SidebarRailView *sidebarRail() const { return m_rail; }
+    SidebarView *floatingSidebar() const { return m_floating; }
+    /// The single pane's view; it shows nothing while the panes' area is split or compared.
     PaneView *paneView() const { return m_pane; }
+    MultiPaneSplitView *splitView() const;
+    ComparisonView *comparisonView() const;
+    /// The widget that holds the panes' area now: the comparison, the split view or the pane.
+    QWidget *paneArea() const;
     StatusBar *statusBar() const { return m_statusBar; }
+    ShelfRail *shelfRail() const { return m_shelfRail; }
+    /// The workspace toast shown, not one that is leaving.
+    WorkspaceToastView *workspaceToast() const;
+    WindowSheets *sheets() const { return m_sheets; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     /// Which title row the window state and the main column's width ask for.
     enum class TitleRowKind { merged, tabBar, mini };
+    /// What the panes' area shows, first match: a comparison, the split panes, one pane.
+    enum class PaneAreaKind { comparison, split, single };
     TitleRowKind wantedTitleRow() const;
-    bool wantsSidebar() const;
+    bool compactLayout() const;
     void buildTitleRow();
+    void buildPaneArea();
     void refreshLayout();
     void showFocusedPane();
     void copyForceCompact();
     /// The window's workspace colour over the title row.
     void applyTint();
+    void showToast();
     void layOut();
 
     QPointer<AppState> m_app;
@@ -78,9 +112,28 @@ private:
     TopToolbar *m_toolbar = nullptr;
     Divider *m_divider;
     SidebarView *m_sidebar;
+    EdgeTransition *m_sidebarMove;
     SidebarResizeHandle *m_handle;
+    SidebarRailView *m_rail;
+    EdgeTransition *m_railMove;
+    Divider *m_railDivider;
+    SidebarView *m_floating;
+    EdgeTransition *m_floatingMove;
+    QWidget *m_floatingShadow;
     PaneView *m_pane;
+    std::optional<PaneAreaKind> m_paneAreaKind;
+    QPointer<MultiPaneSplitView> m_split;
+    QPointer<ComparisonView> m_comparison;
     StatusBar *m_statusBar;
+    ShelfRail *m_shelfRail;
+    EdgeTransition *m_shelfRailMove;
+    QPointer<WorkspaceToastView> m_toast;
+    QPointer<EdgeTransition> m_toastMove;
+    WindowSheets *m_sheets;
+    /// The mode and drag collapse of the last layout: a change of either moves nothing.
+    std::optional<LayoutMode> m_laidOutMode;
+    bool m_laidOutCollapsed = false;
+    bool m_layingOut = false;
     QList<QMetaObject::Connection> m_tabWatches;
 };
 

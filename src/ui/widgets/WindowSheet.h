@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QtWidgets/QDialog>
+
+class QVBoxLayout;
+
+namespace wf {
+
+/// A sheet of a window: a window-modal dialog with its title at the top and a Close button at
+/// the bottom. Escape, the Close button and the window manager's close all reject it, so that
+/// whoever opened it learns of every dismissal through finished(). Open it with open(); the
+/// sheet's content goes in content(), between the title and the button. GUI thread.
+class WindowSheet : public QDialog
+{
+    Q_OBJECT
+public:
+    WindowSheet(const QString &title, QWidget *parent);
+
+protected:
+    QVBoxLayout *content() const { return m_content; }
+
+private:
+    QVBoxLayout *m_content;
+};
+
+} // namespace wf

@@ -1,0 +1,157 @@
+#include "window/widgets/WindowSheets.h"
+
+#include "app/AppState.h"
+#include "browser/BrowserState.h"
+#include "remote/widgets/ServerSheet.h"
+#include "rules/FolderRulesService.h"
+#include "rules/widgets/BatchRenameSheet.h"
+#include "rules/widgets/FolderRuleEditorSheet.h"
+#include "rules/widgets/FolderRulePassSheet.h"
+#include "rules/widgets/OrganizeSheet.h"
+#include "window/PaneSlot.h"
+#include "workspaces/widgets/WorkspaceEditorSheet.h"
+#include "workspaces/widgets/WorkspaceManagerSheet.h"
+
+#include <QtWidgets/QDialog>
+
+namespace wf {
+
+namespace {
+
+template<typename Request>
+QString keyOf(const std::optional<Request> &request)
+{
+    return request ? request->id.toString(QUuid::WithoutBraces) : QString();
+}
+
+} // namespace
+
+WindowSheets::WindowSheets(AppState *app, QWidget *host)
+    : QObject(host)
+    , m_app(app)
+    , m_host(host)
+{
+    const auto changed = [this] { sync(); };
+    connect(app, &AppState::workspaceSheetChanged, this, changed);
+    connect(app, &AppState::showWorkspaceManagerChanged, this, changed);
+    connect(app, &AppState::pendingServerConnectChanged, this, changed);
+    connect(app, &AppState::pendingBatchRenameChanged, this, changed);
+    connect(app, &AppState::pendingOrganizeChanged, this, changed);
+    // Which shared rules requests this window shows follows the panes it holds.
+    connect(app, &AppState::tabsChanged, this, changed);
+    connect(app, &AppState::panesChanged, this, [this] {
+        watchPaneSlots();
+        sync();
+    });
+    FolderRulesService &rules = FolderRulesService::shared();
+    connect(&rules, &FolderRulesService::pendingPassChanged, this, changed);
+    connect(&rules, &FolderRulesService::pendingEditorChanged, this, changed);
+    watchPaneSlots();
+    sync();
+}
+
+WindowSheets::~WindowSheets()
+{
+    // Closing with the window answers nothing: the requests stay for a window that shows them.
+    for (Open &open : m_open)
+        close(open);
+}
+
+QDialog *WindowSheets::sheet(Kind kind) const
+{
+    return m_open[size_t(kind)].dialog;
+}
+
+void WindowSheets::watchPaneSlots()
+{
+    for (const QMetaObject::Connection &watch : std::as_const(m_slotWatches))
+        disconnect(watch);
+    m_slotWatches.clear();
+    if (!m_app)
+        return;
+    for (PaneSlot *slot : m_app->panes())
+        m_slotWatches << connect(slot, &PaneSlot::browserChanged, this, [this] { sync(); });
+}
+
+void WindowSheets::sync()
+{
+    if (!m_app)
+        return;
+    AppState *app = m_app;
+    QWidget *host = m_host;
+    present(Kind::workspaceEditor, keyOf(app->workspaceSheet()),
+            [&] { return new WorkspaceEditorSheet(*app->workspaceSheet(), host); });
+    present(Kind::workspaceManager, app->showWorkspaceManager() ? QStringLiteral("shown") : QString(),
+            [&] { return new WorkspaceManagerSheet(host); });
+    present(Kind::server, keyOf(app->pendingServerConnect()),
+            [&] { return new ServerSheet(*app->pendingServerConnect(), app->activeBrowser(), host); });
+    present(Kind::batchRename, keyOf(app->pendingBatchRename()),
+            [&] { return new BatchRenameSheet(*app->pendingBatchRename(), host); });
+    present(Kind::organize, keyOf(app->pendingOrganize()), [&] { return new OrganizeSheet(*app->pendingOrganize(), host); });
+
+    // The shared requests show only where their pane is; a pane gone is nowhere.
+    const FolderRulesService &rules = FolderRulesService::shared();
+    std::optional<FolderRulesService::Pass> pass = rules.pendingPass();
+    if (pass && !app->holdsPane(pass->state))
+        pass.reset();
+    present(Kind::rulePass, keyOf(pass), [&] { return new FolderRulePassSheet(*pass, host); });
+    std::optional<FolderRulesService::EditorRequest> editor = rules.pendingEditor();
+    if (editor && !app->holdsPane(editor->state))
+        editor.reset();
+    present(Kind::ruleEditor, keyOf(editor), [&] { return new FolderRuleEditorSheet(*editor, host); });
+}
+
+void WindowSheets::present(Kind kind, const QString &key, const std::function<QDialog *()> &make)
+{
+    Open &open = m_open[size_t(kind)];
+    if (open.dialog && open.key == key)
+        return;
+    close(open);
+    if (key.isEmpty())
+        return;
+    QDialog *dialog = make();
+    open = {dialog, key};
+    connect(dialog, &QDialog::finished, this, [this, kind, dialog] {
+        dialog->deleteLater();
+        Open &current = m_open[size_t(kind)];
+        if (current.dialog != dialog)
+            return;
+        current = {};
+        dismissed(kind);
+    });
+    dialog->open();
+}
+
+void WindowSheets::close(Open &open)
+{
+    // A sheet closed because its request went away or was replaced writes nothing back.
+    if (QDialog *dialog = open.dialog) {
+        disconnect(dialog, nullptr, this, nullptr);
+        dialog->hide();
+        dialog->deleteLater();
+    }
+    open = {};
+}
+
+void WindowSheets::dismissed(Kind kind)
+{
+    if (!m_app)
+        return;
+    switch (kind) {
+    case Kind::workspaceEditor: m_app->setWorkspaceSheet(std::nullopt); break;
+    case Kind::workspaceManager: m_app->setShowWorkspaceManager(false); break;
+    case Kind::server: m_app->setPendingServerConnect(std::nullopt); break;
+    case Kind::batchRename: m_app->setPendingBatchRename(std::nullopt); break;
+    case Kind::organize: m_app->setPendingOrganize(std::nullopt); break;
+    case Kind::rulePass: {
+        FolderRulesService &rules = FolderRulesService::shared();
+        const std::optional<FolderRulesService::Pass> pending = rules.pendingPass();
+        if (pending && m_app->holdsPane(pending->state))
+            rules.declinePass(*pending);
+        break;
+    }
+    case Kind::ruleEditor: FolderRulesService::shared().setPendingEditor(std::nullopt); break;
+    }
+}
+
+} // namespace wf
