@@ -66,8 +66,10 @@ std::expected<QUrl, platform::PosixError> FileOperations::newFolder(const QUrl &
     }
 }
 
-QUrl FileOperations::freeNewItemURL(const QString &name, const QUrl &folder)
+std::expected<QUrl, platform::PosixError> FileOperations::freeNewItemURL(const QString &name, const QUrl &folder)
 {
+    if (!platform::isSafeChildName(name))
+        return std::unexpected(platform::PosixError::fromErrno(EINVAL));
     const auto [stem, extension] = splitExtension(name);
     const std::optional<QString> folderPath = platform::localPath(folder);
     if (!folderPath) {

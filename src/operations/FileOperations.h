@@ -48,8 +48,9 @@ public:
     /// The first name for a new item `name` in `folder` that nothing holds: the name, else
     /// the stem, a blank, 2, 3, … and the extension (only the last one: "archive.tar 2.gz").
     /// Looks at the disk (no link followed); for a folder that is not local, the name as it
-    /// is in that folder.
-    static QUrl freeNewItemURL(const QString &name, const QUrl &folder);
+    /// is in that folder. A name that is not one child's ("/" or NUL in it, ".", "..", empty)
+    /// is refused with EINVAL.
+    static std::expected<QUrl, platform::PosixError> freeNewItemURL(const QString &name, const QUrl &folder);
 
     // ---- Opening ------------------------------------------------------------------------
 
@@ -194,9 +195,11 @@ public:
     /// (split as splitExtension() splits it, `itemURL` being the item the name comes from).
     /// A name counts as taken when `alsoTaken` holds its path, or when something is there on a
     /// local disk (one statx, no link followed); a folder on a network mount or not local is
-    /// not looked at. Runs on the GUI thread.
-    static QUrl uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL = {},
-                                  const std::function<bool(const QString &path)> &alsoTaken = {});
+    /// not looked at. A name that is not one child's ("/" or NUL in it, ".", "..", empty) is
+    /// refused with EINVAL. Runs on the GUI thread.
+    static std::expected<QUrl, platform::PosixError>
+    uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL = {},
+                      const std::function<bool(const QString &path)> &alsoTaken = {});
 
     // ---- Folder helpers -------------------------------------------------------------------
 
