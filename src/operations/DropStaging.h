@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QtCore/QHash>
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+
+#include <optional>
 
 namespace wf {
 
@@ -31,5 +34,8 @@ bool isInTemporaryDirectory(const QUrl &url);
 void recordDropSourceApp(const QString &app, const QUrl &staging);
 /// A copy of the staging folders' applications, by folder name, read under its lock.
 QHash<QString, QString> dropSourceApps();
+/// The application the first of `sources` that lies in a staging folder came from, when the
+/// drop map knows that folder.
+std::optional<QString> stagedSourceApp(const QList<QUrl> &sources);
 
 } // namespace wf

@@ -201,14 +201,9 @@ QCoro::Task<> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoManage
     co_return;
 }
 
-QCoro::Task<> FileOperations::transfer(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager,
-                                       FileTransferKind kind)
+const FileOperations::TransferScript &transferScriptForTesting()
 {
-    if (scripts().transfer)
-        scripts().transfer(urls, folder, undoManager, kind);
-    else
-        qCWarning(lcFileOperations) << "moving is not built yet:" << urls.size() << "items stay";
-    co_return;
+    return scripts().transfer;
 }
 
 QCoro::Task<> FileOperations::paste(FileClipboard *clipboard, QUrl folder, platform::UndoManager *undoManager)
