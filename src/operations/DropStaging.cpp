@@ -29,8 +29,12 @@ QString DropStaging::stagingRoot()
 
 bool isInTemporaryDirectory(const QUrl &url)
 {
+    return isInTemporaryDirectory(url, DropStaging::stagingRoot());
+}
+
+bool isInTemporaryDirectory(const QUrl &url, const QString &root)
+{
     const std::optional<QString> path = platform::localPath(url);
-    const QString root = DropStaging::stagingRoot();
     if (!path || root.isEmpty())
         return false;
     const QString prefix = root.endsWith(u'/') ? root : root + u'/';

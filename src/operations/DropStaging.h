@@ -28,6 +28,9 @@ QString stagingRoot();
 
 /// Whether a URL lies inside a drop staging folder (below it, not the folder itself).
 bool isInTemporaryDirectory(const QUrl &url);
+/// The same against `stagingRoot` (DropStaging::stagingRoot(), which makes its folder on each
+/// call), read once for a long list of URLs.
+bool isInTemporaryDirectory(const QUrl &url, const QString &stagingRoot);
 
 /// Notes the application a staging folder's files came from, under the folder's name.
 /// Entries are kept for the life of the process.

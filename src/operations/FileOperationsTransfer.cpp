@@ -13,6 +13,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "model/FolderViewStore.h"
 #include "model/mail/MailAttachmentsService.h"
+#include "network/MountTable.h"
 #include "operations/DropStaging.h"
 #include "operations/FileOperationsLog.h"
 #include "operations/FileTransferService.h"
@@ -21,6 +22,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
+#include "platform/SafeNames.h"
 #include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
 
@@ -102,12 +104,21 @@ RenameOutcome renameInto(const QList<QUrl> &sources, const QString &folder, cons
             ++outcome.failed;
             continue;
         }
-        const std::expected<QUrl, platform::PosixError> first = FileOperations::uniqueDestination(
-            platform::lastPathComponent(*from), platform::fileUrl(folder), source,
-            [&promised](const QString &path) { return promised.contains(path); });
-        const std::expected<QString, platform::PosixError> landed =
-            first ? renameToFreeName(*from, folder, platform::lastPathComponent(*from), platform::localPathOrEmpty(*first), promised)
-                  : std::expected<QString, platform::PosixError>(std::unexpected(first.error()));
+        // The plain name is tried first without a look: the rename never replaces, and a name
+        // taken on the disk answers EEXIST, which chooses the " copy" names.
+        const QString name = platform::lastPathComponent(*from);
+        const QString plain = platform::appendingPathComponent(folder, name);
+        std::expected<QString, platform::PosixError> landed = std::unexpected(platform::PosixError::fromErrno(EINVAL));
+        if (platform::isSafeChildName(name) && !promised.contains(plain)) {
+            landed = renameToFreeName(*from, folder, name, plain, promised);
+        } else {
+            const std::expected<QUrl, platform::PosixError> first = FileOperations::uniqueDestination(
+                name, platform::fileUrl(folder), source, [&promised](const QString &path) { return promised.contains(path); });
+            if (first)
+                landed = renameToFreeName(*from, folder, name, platform::localPathOrEmpty(*first), promised);
+            else
+                landed = std::unexpected(first.error());
+        }
         if (landed) {
             const QUrl to = platform::fileUrl(*landed);
             FolderViewStore::folderMoved(source, to);
@@ -161,9 +172,10 @@ bool pointless(const QString &source, const QString &destination)
     return source == destination || parent == destination || destination.startsWith(inside);
 }
 
-bool isStaged(const QUrl &url)
+/// Whether `url` lies in a drop staging folder below `stagingRoot`.
+bool isStaged(const QUrl &url, const QString &stagingRoot)
 {
-    return isInTemporaryDirectory(url);
+    return isInTemporaryDirectory(url, stagingRoot);
 }
 
 QList<QUrl> withoutMailItems(const QList<QUrl> &urls)
@@ -178,10 +190,10 @@ QList<QUrl> withoutMailItems(const QList<QUrl> &urls)
 
 /// The activity item of one immediate move: from the archive entry it was extracted from, none
 /// for a staged copy, else the source.
-ActivityItem moveItem(const QUrl &from, const QUrl &to)
+ActivityItem moveItem(const QUrl &from, const QUrl &to, const QString &stagingRoot)
 {
     std::optional<QUrl> origin = ArchiveBrowser::archiveEntryURL(from);
-    if (!origin && !isStaged(from))
+    if (!origin && !isStaged(from, stagingRoot))
         origin = from;
     return ActivityItem::make(origin, to);
 }
@@ -196,8 +208,9 @@ void recordMoves(const Pairs &pairs, const std::optional<QString> &place, const 
     entry.date = QDateTime::currentDateTimeUtc();
     entry.kind = ActivityKind::move;
     entry.actor = context.actor;
+    const QString stagingRoot = DropStaging::stagingRoot();
     for (const auto &[from, to] : pairs)
-        entry.items.append(moveItem(from, to));
+        entry.items.append(moveItem(from, to, stagingRoot));
     entry.status = entry.derivedStatus();
     entry.place = place;
     entry.undoes = context.undoes;
@@ -241,11 +254,24 @@ QCoro::Task<RenameOutcome> renameOffThread(QList<QUrl> sources, QUrl destination
 std::pair<QList<QUrl>, QList<QUrl>> splitByVolume(const QList<QUrl> &sources, const QUrl &destination)
 {
     const std::optional<QString> destinationVolume = FileOperations::volumeIdentifier(destination);
+    // Each identifier reads the mount table: asked once per folder the sources lie in, and for
+    // a source only when it is a mount point itself (from the table's cached entries).
+    QHash<QString, std::optional<QString>> byFolder;
+    auto volumeOf = [&byFolder](const QString &path) {
+        if (MountTable::shared().mountEntry(path))
+            return FileOperations::volumeIdentifier(platform::fileUrl(path));
+        const QString folder = platform::deletingLastPathComponent(path);
+        const auto known = byFolder.constFind(folder);
+        if (known != byFolder.cend())
+            return *known;
+        return *byFolder.insert(folder, FileOperations::volumeIdentifier(platform::fileUrl(folder)));
+    };
     std::pair<QList<QUrl>, QList<QUrl>> split;
     for (const QUrl &source : sources) {
-        const bool local = platform::localPath(source).has_value() && platform::localPath(destination).has_value();
+        const std::optional<QString> path = platform::localPath(source);
+        const bool local = path.has_value() && platform::localPath(destination).has_value();
         // Two identifiers that cannot be read count as one file system too.
-        if (local && FileOperations::volumeIdentifier(source) == destinationVolume)
+        if (local && volumeOf(platform::canonicalPath(*path)) == destinationVolume)
             split.first.append(source);
         else
             split.second.append(source);
@@ -368,6 +394,12 @@ QCoro::Task<QList<QUrl>> FileOperations::sourcesToTransfer(QList<QUrl> sources, 
         const QString written = writtenPath(destination);
         const std::optional<QString> local = platform::localPath(destination);
         const QString resolved = local ? platform::resolvingSymlinks(*local) : written;
+        // Sources of one folder share its resolution: one realpath per folder, not per item.
+        QHash<QString, QString> resolvedFolders;
+        auto resolvedFolder = [&resolvedFolders](const QString &folder) {
+            const auto known = resolvedFolders.constFind(folder);
+            return known != resolvedFolders.cend() ? *known : *resolvedFolders.insert(folder, platform::resolvingSymlinks(folder));
+        };
         QList<QUrl> kept;
         for (const QUrl &source : sources) {
             if (pointless(writtenPath(source), written))
@@ -375,10 +407,10 @@ QCoro::Task<QList<QUrl>> FileOperations::sourcesToTransfer(QList<QUrl> sources, 
             if (const std::optional<QString> path = platform::localPath(source); path && local) {
                 // The source's own last component is not followed: a link is moved as a link.
                 const QString canonical = platform::canonicalPath(*path);
-                const QString parent = platform::resolvingSymlinks(platform::deletingLastPathComponent(canonical));
+                const QString parent = resolvedFolder(platform::deletingLastPathComponent(canonical));
                 const QString resolvedSource = canonical == u"/" ? canonical
                                                                  : platform::appendingPathComponent(parent, platform::lastPathComponent(canonical));
-                if (pointless(resolvedSource, resolved) || pointless(platform::resolvingSymlinks(canonical), resolved))
+                if (pointless(resolvedSource, resolved))
                     continue;
             }
             kept.append(source);
@@ -413,9 +445,10 @@ QCoro::Task<int> FileOperations::transfer(QList<QUrl> urls, QUrl folder, platfor
 
     const ActivityContext::Scope scope(context);
     logMove(outcome.moved, folder);
+    const QString stagingRoot = DropStaging::stagingRoot();
     Pairs staged;
     for (const auto &pair : std::as_const(outcome.moved)) {
-        if (isStaged(pair.first))
+        if (isStaged(pair.first, stagingRoot))
             staged.append(pair);
     }
     if (!staged.isEmpty())
@@ -424,7 +457,7 @@ QCoro::Task<int> FileOperations::transfer(QList<QUrl> urls, QUrl folder, platfor
     QList<QUrl> stagedQueued;
     QList<QUrl> otherQueued;
     for (const QUrl &source : std::as_const(queued))
-        (isStaged(source) ? stagedQueued : otherQueued).append(source);
+        (isStaged(source, stagingRoot) ? stagedQueued : otherQueued).append(source);
     if (!stagedQueued.isEmpty())
         FileTransferService::shared().start(FileTransferKind::move, stagedQueued, folder);
     if (!otherQueued.isEmpty())

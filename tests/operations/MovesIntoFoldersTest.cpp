@@ -201,6 +201,8 @@ TEST_F(MovesIntoFolders, renamesOnOneFileSystemLeaveOutWhatMakesNoSense)
         {"a folder into its own parent", {"src/f/x"}, {}, {"src/f"}, "src", true, 0, {}, "", {}},
         {"a folder into its subfolder", {"src/f/sub/"}, {}, {"src/f"}, "src/f/sub", true, 0, {}, "", {}},
         {"a folder into a link into it", {"src/f/sub/"}, {"in>src/f/sub"}, {"src/f"}, "in", true, 0, {}, "", {}},
+        {"a link to the destination's parent moves as a link", {"src/f/sub/"}, {"src/up>src/f"}, {"src/up"}, "src/f/sub", true, 1,
+         {"./src", "./src/f", "./src/f/sub", "./src/f/sub/up"}, "Move", {{"/src/up>/src/f/sub/up"}}},
         {"keep both", {"src/a.txt", "dest/a.txt"}, {}, {"src/a.txt"}, "dest", true, 1,
          {"./dest", "./dest/a copy.txt", "./dest/a.txt", "./src"}, "Move", {{"/src/a.txt>/dest/a copy.txt"}}},
         {"into mail storage", {"src/a.txt", "Mail/V10/box/"}, {}, {"src/a.txt"}, "Mail/V10/box", true, 0, {}, "", {}},
