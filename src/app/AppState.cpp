@@ -553,7 +553,7 @@ QCoro::Task<bool> AppState::transferSelectionToOtherPane(bool move, platform::Un
     const QPointer<platform::UndoManager> undo(undoManager);
     QCoro::Task<> grouped = ActivityLog::grouping([=]() -> QCoro::Task<> {
         if (move) {
-            QCoro::Task<> moving = FileOperations::transfer(urls, destination, undo.data(), FileTransferKind::copy);
+            QCoro::Task<int> moving = FileOperations::transfer(urls, destination, undo.data(), FileTransferKind::copy);
             co_await std::move(moving);
             if (other)
                 other->reload();

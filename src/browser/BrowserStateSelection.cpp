@@ -143,6 +143,13 @@ void startTask(Start start)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(start), Qt::QueuedConnection);
 }
 
+/// A transfer whose count the pane has no use for: it reloads its folder instead.
+QCoro::Task<> transferIgnoringCount(QList<QUrl> urls, QUrl folder, UndoManager *undoManager)
+{
+    QCoro::Task<int> moving = FileOperations::transfer(urls, folder, undoManager, FileTransferKind::copy);
+    co_await std::move(moving);
+}
+
 QCoro::Task<> gatherIntoNewFolder(QPointer<BrowserState> pane, QUrl parent, QList<QUrl> urls,
                                   QPointer<UndoManager> undoManager)
 {
@@ -164,7 +171,7 @@ QCoro::Task<> gatherIntoNewFolder(QPointer<BrowserState> pane, QUrl parent, QLis
     if (grouped)
         undoManager->beginUndoGrouping();
     QCoro::Task<> moving = ActivityLog::grouping([urls, folder, undoManager] {
-        return FileOperations::transfer(urls, folder, undoManager.data(), FileTransferKind::copy);
+        return transferIgnoringCount(urls, folder, undoManager.data());
     });
     co_await std::move(moving);
     if (grouped && undoManager) {
@@ -300,7 +307,7 @@ QCoro::Task<QSet<QUrl>> dropInto(QPointer<BrowserState> pane, QList<QUrl> urls, 
 
     QCoro::Task<> moving = ActivityLog::grouping([local, target, undoManager, forceCopy] {
         return forceCopy ? FileOperations::copy(local, target, undoManager.data())
-                         : FileOperations::transfer(local, target, undoManager.data(), FileTransferKind::copy);
+                         : transferIgnoringCount(local, target, undoManager.data());
     });
     co_await std::move(moving);
     if (pane)

@@ -1,4 +1,5 @@
 #include "ChunkedCopier.h"
+#include "operations/FileMetadataCopy.h"
 
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
@@ -223,20 +224,10 @@ Entry entryFrom(const struct statx &status, Entry::Type type, const QString &rel
     return entry;
 }
 
-std::optional<struct statx> statAt(int dirFd, const char *name, int flags)
-{
-    struct statx status {};
-    if (::statx(dirFd, name, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &status) != 0)
-        return std::nullopt;
-    return status;
-}
+} // namespace
 
-/// Owner, mode, extended attributes, then times, on open descriptors; failures are ignored
-/// (a copy to a file system without owners or attributes is still a copy).
-void copyMetadata(int from, int to, const struct statx &status)
+void copyExtendedAttributes(int from, int to)
 {
-    (void)::fchown(to, status.stx_uid, status.stx_gid);
-    (void)::fchmod(to, status.stx_mode & 07777);
     std::vector<char> names(4096);
     ssize_t length = ::flistxattr(from, names.data(), names.size());
     if (length < 0 && errno == ERANGE) {
@@ -258,6 +249,25 @@ void copyMetadata(int from, int to, const struct statx &status)
         if (got >= 0)
             (void)::fsetxattr(to, name, value.data(), std::size_t(got), 0);
     }
+}
+
+namespace {
+
+std::optional<struct statx> statAt(int dirFd, const char *name, int flags)
+{
+    struct statx status {};
+    if (::statx(dirFd, name, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &status) != 0)
+        return std::nullopt;
+    return status;
+}
+
+/// Owner, mode, extended attributes, then times, on open descriptors; failures are ignored
+/// (a copy to a file system without owners or attributes is still a copy).
+void copyMetadata(int from, int to, const struct statx &status)
+{
+    (void)::fchown(to, status.stx_uid, status.stx_gid);
+    (void)::fchmod(to, status.stx_mode & 07777);
+    copyExtendedAttributes(from, to);
     const struct timespec times[2] = {{status.stx_atime.tv_sec, status.stx_atime.tv_nsec},
                                       {status.stx_mtime.tv_sec, status.stx_mtime.tv_nsec}};
     (void)::futimens(to, times);

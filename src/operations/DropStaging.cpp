@@ -29,8 +29,12 @@ QString DropStaging::stagingRoot()
 
 bool isInTemporaryDirectory(const QUrl &url)
 {
+    return isInTemporaryDirectory(url, DropStaging::stagingRoot());
+}
+
+bool isInTemporaryDirectory(const QUrl &url, const QString &root)
+{
     const std::optional<QString> path = platform::localPath(url);
-    const QString root = DropStaging::stagingRoot();
     if (!path || root.isEmpty())
         return false;
     const QString prefix = root.endsWith(u'/') ? root : root + u'/';
@@ -55,6 +59,24 @@ QHash<QString, QString> dropSourceApps()
     SourceApps &apps = sourceApps();
     QMutexLocker locker(&apps.mutex);
     return apps.byFolder;
+}
+
+std::optional<QString> stagedSourceApp(const QList<QUrl> &sources)
+{
+    const QHash<QString, QString> apps = dropSourceApps();
+    const QString marker = QLatin1Char('/') + QLatin1String(DropStaging::kDropStagingPrefix);
+    for (const QUrl &source : sources) {
+        const std::optional<QString> path = platform::localPath(source);
+        const qsizetype at = path ? path->indexOf(marker) : -1;
+        if (at < 0)
+            continue;
+        const qsizetype nameEnd = path->indexOf(u'/', at + 1);
+        const QString folder = path->mid(at + 1, nameEnd < 0 ? -1 : nameEnd - at - 1);
+        const auto app = apps.constFind(folder);
+        if (app != apps.cend() && isInTemporaryDirectory(source))
+            return *app;
+    }
+    return std::nullopt;
 }
 
 } // namespace wf

@@ -66,8 +66,10 @@ std::expected<QUrl, platform::PosixError> FileOperations::newFolder(const QUrl &
     }
 }
 
-QUrl FileOperations::freeNewItemURL(const QString &name, const QUrl &folder)
+std::expected<QUrl, platform::PosixError> FileOperations::freeNewItemURL(const QString &name, const QUrl &folder)
 {
+    if (!platform::isSafeChildName(name))
+        return std::unexpected(platform::PosixError::fromErrno(EINVAL));
     const auto [stem, extension] = splitExtension(name);
     const std::optional<QString> folderPath = platform::localPath(folder);
     if (!folderPath) {
@@ -199,14 +201,9 @@ QCoro::Task<> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoManage
     co_return;
 }
 
-QCoro::Task<> FileOperations::transfer(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager,
-                                       FileTransferKind kind)
+const FileOperations::TransferScript &transferScriptForTesting()
 {
-    if (scripts().transfer)
-        scripts().transfer(urls, folder, undoManager, kind);
-    else
-        qCWarning(lcFileOperations) << "moving is not built yet:" << urls.size() << "items stay";
-    co_return;
+    return scripts().transfer;
 }
 
 QCoro::Task<> FileOperations::paste(FileClipboard *clipboard, QUrl folder, platform::UndoManager *undoManager)

@@ -20,6 +20,7 @@
 namespace wf {
 
 class FileClipboard;
+struct FileTransferItem;
 
 namespace platform {
 class UndoManager;
@@ -48,8 +49,9 @@ public:
     /// The first name for a new item `name` in `folder` that nothing holds: the name, else
     /// the stem, a blank, 2, 3, … and the extension (only the last one: "archive.tar 2.gz").
     /// Looks at the disk (no link followed); for a folder that is not local, the name as it
-    /// is in that folder.
-    static QUrl freeNewItemURL(const QString &name, const QUrl &folder);
+    /// is in that folder. A name that is not one child's ("/" or NUL in it, ".", "..", empty)
+    /// is refused with EINVAL.
+    static std::expected<QUrl, platform::PosixError> freeNewItemURL(const QString &name, const QUrl &folder);
 
     // ---- Opening ------------------------------------------------------------------------
 
@@ -76,10 +78,67 @@ public:
     /// Moves `urls` to the Trash, remembering where they came from, records it and registers
     /// one undo step named `actionName`; reports what could not be trashed itself.
     static QCoro::Task<> moveToTrash(QList<QUrl> urls, platform::UndoManager *undoManager, QString actionName);
-    /// Moves `urls` into `folder` (the transfer queue runs the items it is handed as `kind`),
-    /// settling name collisions first, registers the undo step and records it. Returns when
-    /// the move is done or queued.
-    static QCoro::Task<> transfer(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager, FileTransferKind kind);
+    /// Moves `urls` into `folder`, the one entry for drops and moves into a folder. Mail
+    /// storage is left alone, and so are sources that are the folder, already lie in it or hold
+    /// it (links resolved). Locked items and name collisions are asked about first (a merge
+    /// moves the folder's contents by a nested transfer, in the caller's activity group).
+    /// Items on the folder's mount are renamed at once, one after the other on the
+    /// user-initiated pool, never over an item, and make one `move` entry and one undo step
+    /// ("Move", "Move %n Items"; none without `undoManager`). The mount table is only a first
+    /// guess at which items can be renamed: a rename that fails with EXDEV queues the item like
+    /// the others on another file system, which the transfer queue copies (`kind`), or moves
+    /// when they come from a drop staging folder. Beeps once when any rename failed otherwise.
+    /// Answers how many items were moved at once, queued or handled by merges. GUI thread.
+    static QCoro::Task<int> transfer(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager, FileTransferKind kind);
+    /// Moves each item of `pairs` (where it was, where it is) back to where it was, under a free
+    /// " copy" name beside it when that place is taken, records a `move` entry without place
+    /// and registers the step that moves them forth again under `actionName`, so that undo and
+    /// redo alternate. Beeps once when any move failed. GUI thread; the undo handler of every
+    /// immediate move.
+    static QCoro::Task<> moveBack(QList<std::pair<QUrl, QUrl>> pairs, platform::UndoManager *undoManager,
+                                  QString actionName);
+    /// Copies `urls` into `folder` through the transfer queue, after the collision question
+    /// (merges copy the folder's contents); no undo step and no entry of its own. Mail
+    /// attachments may be copied out. Answers the items queued plus those merged. GUI thread.
+    static QCoro::Task<int> queueCopy(QList<QUrl> urls, QUrl folder);
+    /// Moves `urls` into `folder` without an undo step or entry of its own: mail attachments
+    /// left out, locked items and collisions asked about, items on the folder's mount renamed at
+    /// once and the others (an EXDEV rename included) queued as a move. Answers the items moved,
+    /// queued and merged. GUI thread.
+    static QCoro::Task<int> queueMove(QList<QUrl> urls, QUrl folder);
+    /// Renames `urls` into `folder` under free names, never over an item; an item the rename
+    /// refuses with EXDEV is queued as a move. One beep when any failed otherwise. Answers the
+    /// number renamed. GUI thread; the renames run on the user-initiated pool.
+    static QCoro::Task<int> moveOnSameVolume(QList<QUrl> urls, QUrl folder);
+    /// Puts the contents of `source` into `existing` by queueCopy() and adds its answer to
+    /// `counter`.
+    static QCoro::Task<> mergeByCopying(QUrl source, QUrl existing, std::shared_ptr<int> counter);
+    /// Puts the contents of `source` into `existing` by queueMove(), adds its answer to
+    /// `counter` and removes `source` when emptied (a ".DS_Store" left does not keep it), else
+    /// leaves it to the transfer service to remove once the queue has emptied it.
+    static QCoro::Task<> mergeByMoving(QUrl source, QUrl existing, std::shared_ptr<int> counter);
+    /// Of `sources`, in order, those worth copying or moving into `destination`: not the
+    /// destination itself, not already directly in it and not holding it, by the paths as
+    /// written and with links resolved (the source's own last component is not followed: a link
+    /// moves as a link). Reads the disk on the user-initiated pool. GUI thread.
+    static QCoro::Task<QList<QUrl>> sourcesToTransfer(QList<QUrl> sources, QUrl destination);
+    /// Records the `move` entry of items renamed at once into `destination`, or adds it to the
+    /// open activity group; nothing for no pairs. The source app comes from the drop map. GUI
+    /// thread.
+    static void logMove(const QList<std::pair<QUrl, QUrl>> &pairs, const QUrl &destination);
+    /// Runs on the renaming thread before each rename of an immediate move or a move back, with
+    /// the source and the chosen target (tests); an empty function removes it.
+    static void setBeforeRenameForTesting(std::function<void(const QString &from, const QString &to)> hook);
+
+    // ---- Transfer bookkeeping -------------------------------------------------------------
+
+    /// The sum of the sizes of every entry under `folder` that is not a folder (hidden ones
+    /// included, links counted as links); 0 when it cannot be read. Any thread; blocks on disk.
+    static qint64 directorySize(const QUrl &folder);
+    /// Finished transfer items for what landed at `urls`: a folder stands for its direct
+    /// children, anything else for itself; one item per URL when that leaves none. Any thread;
+    /// blocks on disk.
+    static QList<FileTransferItem> completedItems(const QList<QUrl> &urls);
     /// Pastes what `clipboard` holds into `folder`: moves a cut list, copies anything else.
     /// A clipboard gone by then pastes nothing.
     // TODO(stand-in): a recorder; pasting is not built yet.
@@ -194,9 +253,11 @@ public:
     /// (split as splitExtension() splits it, `itemURL` being the item the name comes from).
     /// A name counts as taken when `alsoTaken` holds its path, or when something is there on a
     /// local disk (one statx, no link followed); a folder on a network mount or not local is
-    /// not looked at. Runs on the GUI thread.
-    static QUrl uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL = {},
-                                  const std::function<bool(const QString &path)> &alsoTaken = {});
+    /// not looked at. A name that is not one child's ("/" or NUL in it, ".", "..", empty) is
+    /// refused with EINVAL. Any thread; blocks on the disk of `folder`.
+    static std::expected<QUrl, platform::PosixError>
+    uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL = {},
+                      const std::function<bool(const QString &path)> &alsoTaken = {});
 
     // ---- Folder helpers -------------------------------------------------------------------
 

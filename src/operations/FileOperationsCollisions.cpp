@@ -97,8 +97,9 @@ void explainKept(const QList<Kept> &kept, const QUrl &destination)
     }
     const Kept &item = kept.first();
     const QString sourceName = platform::lastPathComponent(platform::urlPath(item.source));
-    const QUrl coming = FileTransferService::shared().uniqueDestination(sourceName, destination, item.source);
-    const QString comingName = platform::displayText(platform::lastPathComponent(platform::urlPath(coming)));
+    const std::expected<QUrl, platform::PosixError> coming =
+        FileTransferService::shared().uniqueDestination(sourceName, destination, item.source);
+    const QString comingName = platform::displayText(coming ? platform::lastPathComponent(platform::urlPath(*coming)) : sourceName);
     QString subtitle;
     switch (item.reason) {
     case KeptBecause::noTrash:
@@ -169,7 +170,8 @@ QCoro::Task<QList<FileOperations::CollisionChoice>> FileOperations::askAboutColl
     if (ActivityContext::current().inRulesPass)
         co_return QList<Choice>(names.size(), Choice::skip);
     if (FileTransferService::shared().islandHosts() > 0) {
-        QList<Choice> answers = co_await FileTransferService::shared().askConflicts(names, destination, mergeable);
+        QCoro::Task<QList<Choice>> asking = FileTransferService::shared().askConflicts(names, destination, mergeable);
+        QList<Choice> answers = co_await std::move(asking);
         co_return answers;
     }
     bool offersMerge = true;

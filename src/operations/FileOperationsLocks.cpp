@@ -117,7 +117,8 @@ void FileOperations::postKeptNotice(const QString &title, const QString &subtitl
 QCoro::Task<QList<QUrl>> FileOperations::resolveLockedItems(QList<QUrl> items, bool forTrash)
 {
     const bool inRulesPass = ActivityContext::current().inRulesPass;
-    QList<QUrl> locked = co_await lockedItems(items);
+    QCoro::Task<QList<QUrl>> reading = lockedItems(items);
+    QList<QUrl> locked = co_await std::move(reading);
     if (locked.isEmpty())
         co_return items;
     if (inRulesPass)
@@ -136,7 +137,8 @@ QCoro::Task<QList<QUrl>> FileOperations::resolveLockedItems(QList<QUrl> items, b
     const int answer = co_await question;
     if (answer != 0)
         co_return without(items, locked);
-    const QList<QUrl> unlocked = co_await unlock(locked);
+    QCoro::Task<QList<QUrl>> unlocking = unlock(locked);
+    const QList<QUrl> unlocked = co_await std::move(unlocking);
     const QList<QUrl> stillLocked = without(locked, unlocked);
     if (!stillLocked.isEmpty())
         platform::beep();

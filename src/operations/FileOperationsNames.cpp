@@ -3,7 +3,9 @@
 #include "network/MountTable.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
+#include "platform/SafeNames.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -44,9 +46,13 @@ std::pair<QString, QString> FileOperations::splitExtension(const QString &name, 
     return {name.left(dot), name.mid(dot + 1)};
 }
 
-QUrl FileOperations::uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL,
-                                       const std::function<bool(const QString &path)> &alsoTaken)
+std::expected<QUrl, platform::PosixError>
+FileOperations::uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL,
+                                  const std::function<bool(const QString &path)> &alsoTaken)
 {
+    // A name that is not one child of the folder ("..", "a/b") would place the item elsewhere.
+    if (!platform::isSafeChildName(name))
+        return std::unexpected(platform::PosixError::fromErrno(EINVAL));
     const std::optional<QString> folderPath = platform::localPath(folder);
     const bool looksAtDisk = folderPath && !MountTable::shared().networkMountPointOfPath(*folderPath);
     auto candidateURL = [&](const QString &candidate) {

@@ -42,25 +42,6 @@ bool didNotArrive(FileTransferItemStatus status)
         || status == FileTransferItemStatus::verifying || status == FileTransferItemStatus::cancelled;
 }
 
-/// The application the first staged source came from, when the drop map knows its folder.
-std::optional<QString> stagedSourceApp(const FileTransferOperation &operation)
-{
-    const QHash<QString, QString> apps = dropSourceApps();
-    const QString marker = QLatin1Char('/') + QLatin1String(DropStaging::kDropStagingPrefix);
-    for (const FileTransferItem &item : operation.items) {
-        const std::optional<QString> path = platform::localPath(item.source);
-        const qsizetype at = path ? path->indexOf(marker) : -1;
-        if (at < 0)
-            continue;
-        const qsizetype nameEnd = path->indexOf(u'/', at + 1);
-        const QString folder = path->mid(at + 1, nameEnd < 0 ? -1 : nameEnd - at - 1);
-        const auto app = apps.constFind(folder);
-        if (app != apps.cend() && isInTemporaryDirectory(item.source))
-            return *app;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 ActivityItem FileTransferService::activityItem(const FileTransferItem &item, const FileTransferOperation &operation)
@@ -165,10 +146,14 @@ void FileTransferService::logActivity(qsizetype index)
     entry.undoes = listed.context.undoes;
     entry.receipt = operation.receipt;
     entry.reason = listed.context.reason;
-    if (operation.isExternal)
+    if (operation.isExternal) {
         entry.sourceApp = lastComponentOf(operation.sourceLabelURL);
-    else
-        entry.sourceApp = stagedSourceApp(operation);
+    } else {
+        QList<QUrl> sources;
+        for (const FileTransferItem &item : operation.items)
+            sources.append(item.source);
+        entry.sourceApp = stagedSourceApp(sources);
+    }
     if (entry.sourceApp && (entry.sourceApp->isEmpty() || *entry.sourceApp == QLatin1String("another app")))
         entry.sourceApp.reset();
     // A group that has committed since the operation was listed counts as absent.

@@ -247,9 +247,9 @@ struct ItemJob {
         const QUrl itemURL = sourceURL;
         itemHooks.freeName = [tried, name, folderURL, itemURL](const QString &taken) -> std::optional<QString> {
             tried->insert(taken);
-            const QUrl next = FileOperations::uniqueDestination(
+            const std::expected<QUrl, platform::PosixError> next = FileOperations::uniqueDestination(
                 name, folderURL, itemURL, [tried](const QString &path) { return tried->contains(path); });
-            return platform::localPath(next);
+            return next ? platform::localPath(*next) : std::nullopt;
         };
 
         const auto copied = copier ? copier(source, destination, folder, verify, itemHooks)
@@ -364,6 +364,9 @@ QCoro::Task<> FileTransferService::run(QUuid operationID)
         if (const FileTransferOperation *live = self->operation(operationID);
             live && live->status == FileTransferStatus::cancelled)
             break;
+        // An item refused when it was queued (a name no folder can hold) keeps its failure.
+        if (items.at(i).status == FileTransferItemStatus::failed)
+            continue;
         self->updateItem(operationID, index, FileTransferItemStatus::copying);
 
         const FileTransferItem &item = items.at(i);

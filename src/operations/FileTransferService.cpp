@@ -38,6 +38,13 @@ QUrl parentURL(const QUrl &url)
     return url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
 }
 
+// How a promised destination is compared: a local path, else the URL's path.
+QString promisedPath(const QUrl &destination)
+{
+    const std::optional<QString> path = platform::localPath(destination);
+    return path ? *path : platform::urlPath(destination);
+}
+
 QString lastComponent(const QUrl &url)
 {
     if (const std::optional<QString> path = platform::localPath(url))
@@ -689,35 +696,46 @@ FileTransferItem FileTransferService::makeItem(const QUrl &source, const QUrl &d
     FileTransferItem item;
     item.id = QUuid::createUuid();
     item.source = source;
-    item.destination = uniqueDestination(lastComponent(source), destinationFolder, source, alsoPlanned);
+    const std::expected<QUrl, platform::PosixError> destination =
+        uniqueDestination(lastComponent(source), destinationFolder, source, alsoPlanned);
+    if (destination) {
+        item.destination = *destination;
+    } else {
+        item.status = FileTransferItemStatus::failed;
+        item.error = destination.error().description;
+    }
     return item;
 }
 
-QUrl FileTransferService::uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL) const
+std::expected<QUrl, platform::PosixError> FileTransferService::uniqueDestination(const QString &name, const QUrl &folder,
+                                                                                 const QUrl &itemURL) const
 {
     return uniqueDestination(name, folder, itemURL, {});
 }
 
-QUrl FileTransferService::uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL,
-                                            const QList<FileTransferItem> &alsoPlanned) const
+std::expected<QUrl, platform::PosixError> FileTransferService::uniqueDestination(const QString &name, const QUrl &folder,
+                                                                                 const QUrl &itemURL,
+                                                                                 const QList<FileTransferItem> &alsoPlanned) const
 {
     // Names promised to items that have not landed yet are taken as surely as names on the
     // disk: two "a.txt" in one start, or in two queued starts, must not land on one another.
-    auto promised = [](const QUrl &destination) {
-        const std::optional<QString> path = platform::localPath(destination);
-        return path ? *path : platform::urlPath(destination);
-    };
+    QSet<QString> taken = promisedDestinations();
+    for (const FileTransferItem &item : alsoPlanned)
+        taken.insert(promisedPath(item.destination));
+    return FileOperations::uniqueDestination(name, folder, itemURL,
+                                             [&taken](const QString &path) { return taken.contains(path); });
+}
+
+QSet<QString> FileTransferService::promisedDestinations() const
+{
     QSet<QString> taken;
     for (const FileTransferOperation &operation : m_operations) {
         for (const FileTransferItem &item : operation.items) {
             if (isUnfinished(item.status))
-                taken.insert(promised(item.destination));
+                taken.insert(promisedPath(item.destination));
         }
     }
-    for (const FileTransferItem &item : alsoPlanned)
-        taken.insert(promised(item.destination));
-    return FileOperations::uniqueDestination(name, folder, itemURL,
-                                             [&taken](const QString &path) { return taken.contains(path); });
+    return taken;
 }
 
 QCoro::Task<> FileTransferService::waitIfPaused(QUuid operationID)

@@ -8,6 +8,7 @@
 #include "operations/TransferConflictWaits.h"
 #include "operations/TransferTally.h"
 #include "platform/CancelToken.h"
+#include "platform/PosixError.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -23,6 +24,7 @@ class QThreadPool;
 
 #include <chrono>
 #include <coroutine>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -199,11 +201,19 @@ public:
     /// island stops lingering and collapses. Anything else is left alone.
     void dismiss(const QUuid &id);
 
-    /// A queued item for `source` under a free name in `destinationFolder`.
+    /// A queued item for `source` under a free name in `destinationFolder`; a failed one, with
+    /// no destination, when the source's name cannot be placed in a folder (the root "/").
     FileTransferItem makeItem(const QUrl &source, const QUrl &destinationFolder) const;
     /// The free place for `name` in `folder` (FileOperations::uniqueDestination()), where a
-    /// name that an unfinished item of a listed operation will take counts as taken too.
-    QUrl uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL = {}) const;
+    /// name that an unfinished item of a listed operation will take counts as taken too. A name
+    /// that is not one child's is refused with EINVAL.
+    std::expected<QUrl, platform::PosixError> uniqueDestination(const QString &name, const QUrl &folder,
+                                                                const QUrl &itemURL = {}) const;
+
+    /// The paths (a URL's path where not local) that unfinished items of listed operations will
+    /// land at: taken for anyone choosing a free name. Copy it on the GUI thread to use it on
+    /// another.
+    QSet<QString> promisedDestinations() const;
 
     /// Parks the caller while the operation is paused, until it is resumed or cancelled.
     /// One waiter per operation: a second one does not park.
@@ -308,8 +318,8 @@ private:
     qsizetype indexOf(const QUuid &id) const;
     FileTransferItem makeItem(const QUrl &source, const QUrl &destinationFolder,
                               const QList<FileTransferItem> &alsoPlanned) const;
-    QUrl uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL,
-                           const QList<FileTransferItem> &alsoPlanned) const;
+    std::expected<QUrl, platform::PosixError> uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL,
+                                                                const QList<FileTransferItem> &alsoPlanned) const;
     /// Measures each item's source off the GUI thread and lands the sizes on the items the
     /// operation still has (a completed one's bytes written too).
     void measureItems(const QUuid &id, const QList<QUrl> &urls);

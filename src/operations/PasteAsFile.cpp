@@ -115,12 +115,14 @@ std::expected<QUrl, QString> PasteAsFile::write(const Payload &payload, const QU
         }
         name = QCoreApplication::translate("PasteAsFile", "Pasted Image.png", "File name of a picture pasted as a file");
     }
-    const QUrl target = FileOperations::freeNewItemURL(name, folder);
+    const std::expected<QUrl, platform::PosixError> target = FileOperations::freeNewItemURL(name, folder);
+    if (!target)
+        return std::unexpected(target.error().description);
     // A name taken since the look fails the write rather than replacing the item.
-    const std::expected<void, platform::PosixError> written = platform::createFileExclusively(platform::localPathOrEmpty(target), data);
+    const std::expected<void, platform::PosixError> written = platform::createFileExclusively(platform::localPathOrEmpty(*target), data);
     if (!written)
         return std::unexpected(written.error().description);
-    return target;
+    return *target;
 }
 
 } // namespace wf

@@ -4,6 +4,7 @@
 #include "activity/ActivityContext.h"
 #include "network/MountTable.h"
 #include "operations/FileOperations.h"
+#include "operations/FileTransferService.h"
 #include "operations/TrashJournal.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
@@ -62,8 +63,9 @@ TEST(FileOperationPrimitives, freeNamesForCopiesAndNewItemsSkipEverythingThatHol
         for (const QString &name : c.existingFolders)
             tree.dir(name);
         const QUrl itemURL = local(tree(c.asked));
-        const QUrl got = c.kind == Kind::copy ? FileOperations::uniqueDestination(c.asked, local(tree.path()), itemURL)
-                                              : FileOperations::freeNewItemURL(c.asked, local(tree.path()));
+        const QUrl got = (c.kind == Kind::copy ? FileOperations::uniqueDestination(c.asked, local(tree.path()), itemURL)
+                                               : FileOperations::freeNewItemURL(c.asked, local(tree.path())))
+                             .value_or(QUrl());
         EXPECT_EQ(nameOf(got), c.expected) << c.name;
         EXPECT_FALSE(platform::existsWithoutFollowingLinks(platform::localPathOrEmpty(got))) << c.name;
         if (c.sourceIsFolder) {
@@ -74,12 +76,47 @@ TEST(FileOperationPrimitives, freeNamesForCopiesAndNewItemsSkipEverythingThatHol
     // A dangling link holds its name for both rules, and newFile does not write through it.
     TempTree tree;
     tree.symlink(QStringLiteral("notes.txt"), tree(QStringLiteral("gone/notes.txt")));
-    EXPECT_EQ(nameOf(FileOperations::uniqueDestination(QStringLiteral("notes.txt"), local(tree.path()))), QStringLiteral("notes copy.txt"));
-    EXPECT_EQ(nameOf(FileOperations::freeNewItemURL(QStringLiteral("notes.txt"), local(tree.path()))), QStringLiteral("notes 2.txt"));
+    EXPECT_EQ(nameOf(FileOperations::uniqueDestination(QStringLiteral("notes.txt"), local(tree.path())).value_or(QUrl())),
+              QStringLiteral("notes copy.txt"));
+    EXPECT_EQ(nameOf(FileOperations::freeNewItemURL(QStringLiteral("notes.txt"), local(tree.path())).value_or(QUrl())),
+              QStringLiteral("notes 2.txt"));
     const auto created = FileOperations::newFile(local(tree.path()), QStringLiteral("notes.txt"));
     ASSERT_TRUE(created.has_value());
     EXPECT_EQ(nameOf(*created), QStringLiteral("notes 2.txt"));
     EXPECT_FALSE(QFileInfo::exists(tree(QStringLiteral("gone/notes.txt"))));
+}
+
+// A name that is not one child of the folder would build a path elsewhere ("../x" climbs out,
+// ".." is the parent itself): every free-name rule refuses it, local folder or not.
+TEST(FileOperationPrimitives, freeNamesRefuseANameThatIsNotOneChild)
+{
+    TempTree tree;
+    tree.dir(QStringLiteral("inner"));
+    const QString badNames[] = {QStringLiteral("../escape.txt"), QStringLiteral("a/b"), QStringLiteral(".."),
+                                QStringLiteral("."), QStringLiteral(""), QStringLiteral("nul") + QChar(0) + QStringLiteral("x")};
+    const QUrl folders[] = {local(tree(QStringLiteral("inner"))), QUrl(QStringLiteral("sftp://host/home/me/"))};
+    for (const QUrl &folder : folders) {
+        for (const QString &name : badNames) {
+            SCOPED_TRACE(qPrintable(folder.toString() + QStringLiteral(" / ") + QString(name).replace(QChar(0), u'0')));
+            const auto copyName = FileOperations::uniqueDestination(name, folder);
+            ASSERT_FALSE(copyName.has_value()) << qPrintable(copyName->toString());
+            EXPECT_EQ(copyName.error().code, EINVAL);
+            const auto newItemName = FileOperations::freeNewItemURL(name, folder);
+            ASSERT_FALSE(newItemName.has_value()) << qPrintable(newItemName->toString());
+            EXPECT_EQ(newItemName.error().code, EINVAL);
+            const auto queuedName = FileTransferService::shared().uniqueDestination(name, folder);
+            ASSERT_FALSE(queuedName.has_value());
+            EXPECT_EQ(queuedName.error().code, EINVAL);
+        }
+    }
+    // A copy of the root itself has no name to place: its queued item fails at once and the
+    // runner never touches the folder.
+    const FileTransferItem item = FileTransferService::shared().makeItem(local(QStringLiteral("/")), local(tree(QStringLiteral("inner"))));
+    EXPECT_EQ(item.status, FileTransferItemStatus::failed);
+    EXPECT_TRUE(item.destination.isEmpty());
+    EXPECT_TRUE(item.error.has_value());
+    const test::ProcessResult listing = test::run(QStringLiteral("find"), {tree.path()});
+    EXPECT_EQ(listing.out.count('\n'), 2) << listing.out.constData();
 }
 
 TEST(FileOperationPrimitives, splitExtensionSplitsAtTheLastInnerDotUnlessARealFolderIsThere)

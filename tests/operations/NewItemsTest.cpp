@@ -115,7 +115,7 @@ TEST(NewItems, NewFileSplitsOnlyTheLastExtension)
         TempTree tree;
         c.existing.make(tree);
         ActivityLog::clearEntries();
-        EXPECT_EQ(FileOperations::freeNewItemURL(c.baseName, platform::fileUrl(tree.path())),
+        EXPECT_EQ(FileOperations::freeNewItemURL(c.baseName, platform::fileUrl(tree.path())).value_or(QUrl()),
                   platform::fileUrl(tree(c.expected)));
         const std::expected<QUrl, QString> made = FileOperations::newFile(platform::fileUrl(tree.path()), c.baseName);
         ASSERT_TRUE(made) << qPrintable(made.error());
@@ -131,7 +131,7 @@ TEST(NewItems, NewFileSplitsOnlyTheLastExtension)
 
 TEST(NewItems, FreeNameInAFolderThatIsNotLocalKeepsItsScheme)
 {
-    EXPECT_EQ(FileOperations::freeNewItemURL("Pasted Text.txt", QUrl("sftp://host/home/me/")),
+    EXPECT_EQ(FileOperations::freeNewItemURL("Pasted Text.txt", QUrl("sftp://host/home/me/")).value_or(QUrl()),
               QUrl("sftp://host/home/me/Pasted Text.txt"));
 }
 

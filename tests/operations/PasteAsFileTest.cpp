@@ -177,6 +177,9 @@ TEST(PasteAsFile, FailuresLeaveNoFile)
     };
     const Case cases[] = {
         {"undecodable image bytes", Payload::image("not a picture", "image/jpeg"), platform::fileUrl(tree.path())},
+        // Debian's Qt has no HEIC reader: the conversion fails and no file is made.
+        {"a HEIC picture", Payload::image(QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24), "image/heic"),
+         platform::fileUrl(tree.path())},
         {"a folder on a server", Payload::fromText("hello"), QUrl("sftp://host/home/me")},
         {"a folder that is a file", Payload::fromText("hello"), platform::fileUrl(file)},
     };

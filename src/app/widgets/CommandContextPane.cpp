@@ -67,12 +67,16 @@ QCoro::Task<> pasteTask(QPointer<BrowserState> pane, QPointer<FileClipboard> cli
         pane->reload();
 }
 
+QCoro::Task<> moveItems(QList<QUrl> urls, QUrl folder, QPointer<UndoManager> undoManager)
+{
+    QCoro::Task<int> moving = FileOperations::transfer(urls, folder, undoManager.data(), FileTransferKind::move);
+    co_await std::move(moving);
+}
+
 QCoro::Task<> moveHereTask(QPointer<BrowserState> pane, QPointer<FileClipboard> clipboard, QList<QUrl> urls,
                            QUrl folder, QPointer<UndoManager> undoManager)
 {
-    std::function<QCoro::Task<>()> body = [urls, folder, undoManager]() -> QCoro::Task<> {
-        return FileOperations::transfer(urls, folder, undoManager.data(), FileTransferKind::move);
-    };
+    std::function<QCoro::Task<>()> body = [urls, folder, undoManager] { return moveItems(urls, folder, undoManager); };
     QCoro::Task<> grouped = ActivityLog::grouping(std::move(body));
     co_await std::move(grouped);
     if (clipboard && !clipboard->localURLs().isEmpty())
