@@ -2,8 +2,10 @@
 // recorders standing in for the file operations.
 
 #include "activity/ActivityLog.h"
+#include "archives/ArchiveService.h"
 #include "app/AppState.h"
 #include "app/widgets/CommandContext.h"
+#include "archives/ArchiveBrowser.h"
 #include "browser/ActivityPageHooks.h"
 #include "browser/BrowserState.h"
 #include "browser/PaneTestSupport.h"
@@ -14,11 +16,13 @@
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "remote/RemoteOperations.h"
+#include "share/ShareLinkService.h"
 
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QClipboard>
@@ -201,6 +205,49 @@ TEST_F(PaneCommandsTest, PasteAndMoveItemsHere)
     EXPECT_EQ(platform::beepCount(), 4);
 }
 
+TEST_F(PaneCommandsTest, PasteIntoAnArchiveBeepsAndAServerMoveEmptiesTheListOnlyWhenAllMoved)
+{
+    const std::unique_ptr<AppState> state = loadedState();
+    BrowserState *pane = state->activeBrowser();
+    FileClipboard &clipboard = FileClipboard::shared();
+    const CommandContext context(state.get());
+
+    // Inside an archive: a beep, even with files on the clipboard.
+    clipboard.copy({startFile("a.txt")});
+    pane->navigate(ArchiveBrowser::entryURL(local(tree.file(QStringLiteral("start/z.zip"), "z")), QStringLiteral("inner")));
+    context.perform(CommandID::paste);
+    runQueuedCalls();
+    EXPECT_EQ(platform::beepCount(), 1);
+    EXPECT_TRUE(calls.isEmpty());
+
+    // Cut in the other pane's folder, moved here to a server.
+    state->setPaneLayout(PaneLayout::row2, {local(tree.path() + QStringLiteral("/start"))});
+    const QUrl server(QStringLiteral("sftp://me@host/srv"));
+    pane = state->activeBrowser();
+    pane->navigate(server);
+    bool moveAll = false;
+    QList<RemoteOperations::Call> moves;
+    RemoteOperations::setScriptForTesting([&](const RemoteOperations::Call &call) -> std::optional<bool> {
+        if (call.operation != QLatin1String("move"))
+            return std::nullopt;
+        moves << call;
+        return moveAll;
+    });
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "every item moved" : "some left behind");
+        moveAll = all;
+        clipboard.cut({startFile("a.txt"), startFile("b.txt")});
+        context.perform(CommandID::moveHere);
+        ASSERT_TRUE(waitUntil([&] { return moves.size() == (all ? 2 : 1); }));
+        runQueuedCalls();
+        EXPECT_EQ(moves.last().target, server);
+        EXPECT_EQ(moves.last().pane, pane);
+        EXPECT_EQ(moves.last().source, state->otherPaneBrowser()) << "the pane the items came from refreshes";
+        EXPECT_EQ(clipboard.localURLs().isEmpty(), all);
+    }
+    RemoteOperations::setScriptForTesting({});
+}
+
 // ---- Undo, other file commands -----------------------------------------------------------------
 
 class PageHooks : public ActivityPageHooks
@@ -276,6 +323,73 @@ TEST_F(PaneCommandsTest, ShowActivityToggleHiddenFilesAndReload)
     EXPECT_EQ(defaults.boolValue(kShowHidden), false);
 }
 
+TEST_F(PaneCommandsTest, CompressExtractAndSendAsLink)
+{
+    const std::unique_ptr<AppState> state = loadedState();
+    BrowserState *pane = state->activeBrowser();
+    tree.file(QStringLiteral("start/A.TGZ"), "t");
+    tree.file(QStringLiteral("start/c.Zip"), "z");
+    pane->reload();
+    ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->items().size() == 5; }));
+    ArchiveService::setStartCompressingForTesting([this](const QList<QUrl> &urls, ArchiveService::Format format, BrowserState *) {
+        calls << QStringLiteral("compress %1 as %2").arg(names(urls), format == ArchiveService::Format::zip ? QStringLiteral("zip") : QStringLiteral("?"));
+    });
+    ArchiveService::setStartExtractingForTesting([this](const QUrl &archive, BrowserState *) {
+        calls << QStringLiteral("extract ") + archive.fileName();
+    });
+    ShareLinkService::shared().setOfferShareForTesting([this](const QList<QUrl> &urls, BrowserState *) {
+        calls << QStringLiteral("share ") + names(urls);
+    });
+    struct Case {
+        const char *name;
+        CommandID command;
+        QStringList selection;
+        QStringList calls; // none: a beep
+        bool window = true;
+    };
+    const Case cases[] = {
+        {"compress the selection as zip", CommandID::compress, {"a.txt", "sub"}, {"compress a.txt,sub as zip"}},
+        {"compress nothing", CommandID::compress, {}, {}},
+        {"extract in any letter case, archives only", CommandID::extract, {"A.TGZ", "a.txt"}, {"extract A.TGZ"}},
+        {"extract each archive", CommandID::extract, {"A.TGZ", "c.Zip"}, {"extract A.TGZ", "extract c.Zip"}},
+        {"extract no archive", CommandID::extract, {"a.txt"}, {}},
+        {"extract nothing", CommandID::extract, {}, {}},
+        {"send as link", CommandID::shareLink, {"a.txt", "b.txt"}, {"share a.txt,b.txt"}},
+        {"send nothing", CommandID::shareLink, {}, {}},
+        {"compress without a window", CommandID::compress, {"a.txt"}, {}, false},
+        {"extract without a window", CommandID::extract, {"A.TGZ"}, {}, false},
+        {"send without a window", CommandID::shareLink, {"a.txt"}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        platform::resetBeepCount();
+        QSet<QUrl> selection;
+        for (const QString &name : c.selection)
+            selection.insert(startFile(name));
+        pane->setSelection(selection);
+        CommandContext(c.window ? state.get() : nullptr).perform(c.command);
+        QStringList sorted = calls;
+        sorted.sort();
+        EXPECT_EQ(sorted, c.calls);
+        EXPECT_EQ(platform::beepCount(), c.calls.isEmpty() ? 1 : 0);
+    }
+    ArchiveService::setStartCompressingForTesting({});
+    ArchiveService::setStartExtractingForTesting({});
+    ShareLinkService::shared().setOfferShareForTesting({});
+}
+
+TEST(ArchiveExtensions, OneListForExtractAndBrowsing)
+{
+    EXPECT_EQ(ArchiveService::archiveExtensions(),
+              (QStringList{"zip", "7z", "rar", "tar", "gz", "tgz", "bz2", "tbz", "tbz2", "xz", "txz", "z", "cpio",
+                           "xar", "pax", "jar", "war", "cbz", "cbr", "iso", "ipa"}));
+    for (const char *name : {"a.TGZ", "b.tar.GZ", "c.Z", "d.ipa", "e.CbR"})
+        EXPECT_TRUE(ArchiveService::hasArchiveExtension(local(QStringLiteral("/x/") + QLatin1String(name)))) << name;
+    for (const char *name : {".zip", "zip", "a.zipx", "a.txt", "a."})
+        EXPECT_FALSE(ArchiveService::hasArchiveExtension(local(QStringLiteral("/x/") + QLatin1String(name)))) << name;
+}
+
 // ---- Go ----------------------------------------------------------------------------------------
 
 TEST_F(PaneCommandsTest, GoCommands)
@@ -314,6 +428,28 @@ TEST_F(PaneCommandsTest, GoCommands)
     platform::resetBeepCount();
     CommandContext(nullptr).perform(CommandID::goICloudDrive);
     EXPECT_EQ(platform::beepCount(), 1);
+}
+
+TEST_F(PaneCommandsTest, DesktopIsThePersonsXDGFolder)
+{
+    const std::unique_ptr<AppState> state = loadedState();
+    BrowserState *pane = state->activeBrowser();
+    const QString desktop = QDir::homePath() + QStringLiteral("/Schreibtisch");
+    QDir().mkpath(desktop);
+    const QString dirs = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs");
+    ASSERT_FALSE(QFile::exists(dirs));
+    QFile file(dirs);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    file.close();
+    if (hasProgram(QStringLiteral("xdg-user-dir"))) {
+        const ProcessResult said = run(QStringLiteral("xdg-user-dir"), {QStringLiteral("DESKTOP")});
+        EXPECT_EQ(QString::fromUtf8(said.out).trimmed(), desktop);
+    }
+    CommandContext(state.get()).perform(CommandID::goDesktop);
+    QFile::remove(dirs);
+    EXPECT_EQ(pane->currentURL().adjusted(QUrl::StripTrailingSlash).toLocalFile(), desktop);
+    EXPECT_EQ(platform::beepCount(), 0);
 }
 
 TEST_F(PaneCommandsTest, EnclosingFolderInNewWindow)
