@@ -176,6 +176,15 @@ TEST_F(PaneCommandsTest, PasteAndMoveItemsHere)
     context.perform(CommandID::moveHere);
     EXPECT_EQ(platform::beepCount(), 2);
 
+    // Text on the clipboard becomes a new file in the pane's folder, never a file paste.
+    QGuiApplication::clipboard()->setText(QStringLiteral("some words"));
+    context.perform(CommandID::paste);
+    EXPECT_TRUE(waitUntil([&] {
+        return QDir(tree.path() + QStringLiteral("/start")).entryList(QDir::Files).size() == 3;
+    }));
+    EXPECT_EQ(platform::beepCount(), 2);
+    EXPECT_TRUE(calls.isEmpty());
+
     // Files on the clipboard: one paste into the pane's folder, inside one activity group.
     clipboard.copy({startFile("a.txt"), startFile("b.txt")});
     bool grouped = false;
