@@ -14,6 +14,7 @@
 #include "operations/FileClipboard.h"
 #include "operations/FileOperations.h"
 #include "platform/Beep.h"
+#include "platform/UndoManager.h"
 #include "platform/DefaultsStore.h"
 #include "remote/RemoteOperations.h"
 #include "share/ShareLinkService.h"
@@ -26,6 +27,8 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QClipboard>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
 #include <functional>
@@ -128,6 +131,21 @@ TEST_F(PaneCommandsTest, SelectAllCutAndCopy)
     CommandContext(nullptr).perform(CommandID::copy);
     EXPECT_EQ(platform::beepCount(), 3);
     EXPECT_TRUE(clipboard.isCut(startFile("a.txt")));
+}
+
+TEST_F(PaneCommandsTest, SelectAllTakesUnfoldedRowsToo)
+{
+    const std::unique_ptr<AppState> state = loadedState();
+    BrowserState *pane = state->activeBrowser();
+    pane->chooseViewMode(ViewMode::list);
+    for (const FileItem &item : pane->items()) {
+        if (item.url == startFile("sub"))
+            pane->unfold(item, false);
+    }
+    ASSERT_TRUE(waitUntil([&] { return pane->visibleItems().size() == 4; }));
+    CommandContext(state.get()).perform(CommandID::selectAll);
+    EXPECT_EQ(pane->selection(),
+              (QSet<QUrl>{startFile("a.txt"), startFile("b.txt"), startFile("sub"), startFile("sub/c.txt")}));
 }
 
 TEST_F(PaneCommandsTest, TheClipboardTakesFileURLsOfOthersAndEndsItsOwnListForGood)
@@ -291,6 +309,41 @@ TEST_F(PaneCommandsTest, UndoAsksTheActivityPageFirst)
     EXPECT_EQ(hooks.asked, 2);
     EXPECT_EQ(platform::beepCount(), 0);
     pane->setActivityPage(nullptr);
+}
+
+TEST_F(PaneCommandsTest, UndoAndRedoUseTheKeyWindowsManagerAndReload)
+{
+    const std::unique_ptr<AppState> state = loadedState();
+    BrowserState *pane = state->activeBrowser();
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    WindowEntry *entry = WindowRegistry::shared().registerWindow(window.windowHandle(), state.get());
+    const CommandContext context(state.get());
+
+    context.perform(CommandID::undo);
+    context.perform(CommandID::redo);
+    EXPECT_EQ(platform::beepCount(), 2) << "nothing to undo or redo";
+
+    // A step whose undo registers its redo.
+    platform::UndoManager &undoManager = state->undoManager();
+    int undone = 0;
+    int redone = 0;
+    undoManager.registerUndo(&window, [&] {
+        ++undone;
+        undoManager.registerUndo(&window, [&] { ++redone; });
+    });
+    runQueuedCalls();
+    QSignalSpy loads(pane, &BrowserState::isLoadingChanged);
+    context.perform(CommandID::undo);
+    EXPECT_EQ(undone, 1);
+    EXPECT_FALSE(loads.isEmpty()) << "the pane reloads";
+    runQueuedCalls();
+    context.perform(CommandID::redo);
+    EXPECT_EQ(redone, 1);
+    EXPECT_EQ(platform::beepCount(), 2);
+    WindowRegistry::shared().unregister(entry->id());
 }
 
 TEST_F(PaneCommandsTest, ShowActivityToggleHiddenFilesAndReload)
