@@ -275,6 +275,24 @@ TEST_F(PaneCommandsTest, PasteIntoAnArchiveBeepsAndAServerMoveEmptiesTheListOnly
     RemoteOperations::setScriptForTesting({});
 }
 
+TEST_F(PaneCommandsTest, CopyToTheOtherPaneBeepsWhenNothingWent)
+{
+    const std::unique_ptr<AppState> state = loadedState();
+    state->setPaneLayout(PaneLayout::row2, {startFile("sub")});
+    BrowserState *pane = state->activeBrowser();
+    const CommandContext context(state.get());
+    pane->setSelection({});
+    context.perform(CommandID::copyToOtherPane);
+    EXPECT_TRUE(waitUntil([&] { return platform::beepCount() == 1; }));
+    pane->setSelection({startFile("a.txt")});
+    context.perform(CommandID::moveToOtherPane);
+    EXPECT_TRUE(waitUntil([&] { return !calls.isEmpty(); }));
+    EXPECT_EQ(calls, QStringList{"move a.txt into sub"});
+    drainPools();
+    runQueuedCalls();
+    EXPECT_EQ(platform::beepCount(), 1);
+}
+
 // ---- Undo, other file commands -----------------------------------------------------------------
 
 class PageHooks : public ActivityPageHooks

@@ -97,7 +97,9 @@ QCoro::Task<> transferToOtherPaneTask(QPointer<AppState> state, bool move, QPoin
 {
     if (!state)
         co_return;
-    if (!co_await state->transferSelectionToOtherPane(move, undoManager.data()))
+    QCoro::Task<bool> transferring = state->transferSelectionToOtherPane(move, undoManager.data());
+    const bool transferred = co_await std::move(transferring);
+    if (!transferred)
         platform::beep();
 }
 
