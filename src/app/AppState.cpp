@@ -537,7 +537,7 @@ QCoro::Task<bool> AppState::transferSelectionToOtherPane(bool move, platform::Un
 
     if (RemoteOperations::involvesInAppServer(destination, urls)) {
         if (move) {
-            QCoro::Task<QList<QUrl>> moving = RemoteOperations::moveItems(urls, destination, other, source);
+            QCoro::Task<QList<QUrl>> moving = RemoteOperations::move(urls, destination, other, source);
             co_await std::move(moving);
         } else {
             RemoteOperations::PastePlan plan;

@@ -1,5 +1,6 @@
 #include "archives/ArchiveBrowser.h"
 
+#include "archives/ArchiveService.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 
@@ -61,13 +62,7 @@ bool ArchiveBrowser::isEntryURL(const QUrl &url)
 
 bool ArchiveBrowser::hasBrowsableExtension(const QUrl &url)
 {
-    static const QSet<QString> extensions{
-        QStringLiteral("zip"), QStringLiteral("7z"),  QStringLiteral("rar"),  QStringLiteral("tar"),  QStringLiteral("gz"),
-        QStringLiteral("tgz"), QStringLiteral("bz2"), QStringLiteral("tbz"),  QStringLiteral("tbz2"), QStringLiteral("xz"),
-        QStringLiteral("txz"), QStringLiteral("z"),   QStringLiteral("cpio"), QStringLiteral("xar"),  QStringLiteral("pax"),
-        QStringLiteral("jar"), QStringLiteral("war"), QStringLiteral("cbz"),  QStringLiteral("cbr"),  QStringLiteral("iso"),
-        QStringLiteral("ipa")};
-    return extensions.contains(lowerExtension(lowerName(url)));
+    return ArchiveService::hasArchiveExtension(url);
 }
 
 bool ArchiveBrowser::canBrowse(const FileItem &item)

@@ -2,9 +2,14 @@
 
 #include "archives/ArchiveJobTracker.h"
 #include "browser/BrowserState.h"
+#include "model/mail/MailAttachmentsService.h"
 #include "platform/Beep.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+
+#include <QtCore/QSet>
+
+#include <algorithm>
 
 namespace wf {
 
@@ -23,7 +28,36 @@ QString ArchiveService::nameWithoutArchiveExtension(const QUrl &archive)
     return dot > 0 ? name.left(dot) : name;
 }
 
+const QStringList &ArchiveService::archiveExtensions()
+{
+    static const QStringList extensions{
+        QStringLiteral("zip"), QStringLiteral("7z"),  QStringLiteral("rar"),  QStringLiteral("tar"),  QStringLiteral("gz"),
+        QStringLiteral("tgz"), QStringLiteral("bz2"), QStringLiteral("tbz"),  QStringLiteral("tbz2"), QStringLiteral("xz"),
+        QStringLiteral("txz"), QStringLiteral("z"),   QStringLiteral("cpio"), QStringLiteral("xar"),  QStringLiteral("pax"),
+        QStringLiteral("jar"), QStringLiteral("war"), QStringLiteral("cbz"),  QStringLiteral("cbr"),  QStringLiteral("iso"),
+        QStringLiteral("ipa")};
+    return extensions;
+}
+
+bool ArchiveService::hasArchiveExtension(const QUrl &url)
+{
+    static const QSet<QString> extensions(archiveExtensions().cbegin(), archiveExtensions().cend());
+    const QString name = platform::lastPathComponent(platform::urlPath(url)).toLower();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 && extensions.contains(name.mid(dot + 1));
+}
+
 namespace {
+ArchiveService::StartCompressingScript &startCompressingScript()
+{
+    static ArchiveService::StartCompressingScript script;
+    return script;
+}
+ArchiveService::StartExtractingScript &startExtractingScript()
+{
+    static ArchiveService::StartExtractingScript script;
+    return script;
+}
 ArchiveService::ExtractScript &extractScript()
 {
     static ArchiveService::ExtractScript script;
@@ -48,6 +82,42 @@ QCoro::Task<> ArchiveService::extract(QUrl archive, QUrl destination, platform::
         pane->reload();
     ArchiveJobTracker::shared().end(destination);
     co_return;
+}
+
+void ArchiveService::startCompressing(const QList<QUrl> &urls, Format format, BrowserState *pane)
+{
+    if (std::ranges::any_of(urls, isInMailStorage)) {
+        platform::beep();
+        return;
+    }
+    if (startCompressingScript()) {
+        startCompressingScript()(urls, format, pane);
+        return;
+    }
+    qCWarning(lcArchives) << "compressing is not built yet:" << urls.size() << "items";
+}
+
+void ArchiveService::startExtracting(const QUrl &archive, BrowserState *pane)
+{
+    if (isInMailStorage(archive)) {
+        platform::beep();
+        return;
+    }
+    if (startExtractingScript()) {
+        startExtractingScript()(archive, pane);
+        return;
+    }
+    qCWarning(lcArchives) << "extracting is not built yet:" << archive;
+}
+
+void ArchiveService::setStartCompressingForTesting(StartCompressingScript script)
+{
+    startCompressingScript() = std::move(script);
+}
+
+void ArchiveService::setStartExtractingForTesting(StartExtractingScript script)
+{
+    startExtractingScript() = std::move(script);
 }
 
 void ArchiveService::setExtractForTesting(ExtractScript script)

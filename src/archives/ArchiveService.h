@@ -3,6 +3,7 @@
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 #include <QCoro/QCoroTask>
@@ -18,11 +19,33 @@ class UndoManager;
 }
 
 /// Making and unpacking archives. GUI thread unless a member says otherwise.
-// TODO(stand-in): extraction and copying entries out are recorders that tests script; without
-// a script they log and extract nothing.
+// TODO(stand-in): compressing, extraction and copying entries out are recorders that tests
+// script; without a script they log and make nothing.
 class ArchiveService
 {
 public:
+    enum class Format { zip };
+
+    /// The lower-case extensions that name archives, in one list for every question about
+    /// them: zip, 7z, rar, tar, gz, tgz, bz2, tbz, tbz2, xz, txz, z, cpio, xar, pax, jar, war,
+    /// cbz, cbr, iso and ipa. Any thread.
+    static const QStringList &archiveExtensions();
+    /// Whether the last extension of the URL's name, in any letter case, is one of
+    /// archiveExtensions(); a dot-file's name has none. Pure; any thread.
+    static bool hasArchiveExtension(const QUrl &url);
+
+    /// Starts compressing `urls` into an archive of `format` beside them and returns at once;
+    /// beeps for items of the mail client's storage. Reports its own failures.
+    static void startCompressing(const QList<QUrl> &urls, Format format, BrowserState *pane);
+    /// Starts extracting `archive` into a folder beside it named after it without its archive
+    /// suffix and returns at once; beeps for an archive of the mail client's storage. Reports
+    /// its own failures.
+    static void startExtracting(const QUrl &archive, BrowserState *pane);
+    using StartCompressingScript = std::function<void(const QList<QUrl> &urls, Format format, BrowserState *pane)>;
+    using StartExtractingScript = std::function<void(const QUrl &archive, BrowserState *pane)>;
+    static void setStartCompressingForTesting(StartCompressingScript script);
+    static void setStartExtractingForTesting(StartExtractingScript script);
+
     /// The archive's name without its archive suffix: ".tar.gz", ".tar.bz2", ".tar.xz" and
     /// ".tar.z" go as a whole (any case), else the last extension. A name that is only a
     /// suffix (".gz") stays as it is. Pure; any thread.

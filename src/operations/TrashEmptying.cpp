@@ -19,7 +19,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 namespace wf {
 
@@ -120,13 +123,34 @@ bool isTrashFilesFolder(const QString &folder)
     return trash.endsWith(QStringLiteral("/.Trash-") + uid) || trash.endsWith(QStringLiteral("/.Trash/") + uid);
 }
 
+/// Removes "<name>.trashinfo" from the Trash's "info" folder `info` for each of `names`, in
+/// the folder's own order: by name, one by one, would touch its blocks at random.
+void removeTrashInfo(const QString &info, const std::unordered_set<std::string> &names)
+{
+    auto opened = BulkDirectoryReader::open(info);
+    if (!opened)
+        return;
+    static constexpr std::string_view suffix = ".trashinfo";
+    std::vector<std::string> doomed;
+    BulkDirectoryReader reader;
+    (void)reader.readNames(opened->fd(), [&](std::string_view entry, unsigned char) {
+        if (entry.size() > suffix.size() && entry.ends_with(suffix)
+            && names.contains(std::string(entry.substr(0, entry.size() - suffix.size()))))
+            doomed.emplace_back(entry);
+        return true;
+    });
+    for (const std::string &entry : doomed)
+        (void)::unlinkat(opened->fd(), entry.c_str(), 0);
+}
+
 /// Deletes `urls` in order, keeping the folders it opens while the items share them.
 QList<DeletionFailure> deleteItems(const QList<QUrl> &urls, const Fault &fault)
 {
     QList<DeletionFailure> failures;
     QString openFolder;
     Descriptor folderFd;
-    Descriptor infoFd; // the Trash's "info" folder beside an open "files" folder
+    std::unordered_set<std::string> *trashNames = nullptr; // deleted names of an open Trash's "files"
+    std::map<QString, std::unordered_set<std::string>> deletedInTrash; // by the Trash's "info" folder
     int openError = 0;
     for (const QUrl &url : urls) {
         const auto fail = [&](int code) { failures.append({url, platform::PosixError::fromErrno(code)}); };
@@ -143,13 +167,14 @@ QList<DeletionFailure> deleteItems(const QList<QUrl> &urls, const Fault &fault)
         }
         if (folder != openFolder || folderFd.get() < 0) {
             openFolder = folder;
-            infoFd.reset();
             const std::optional<QByteArray> nativeFolder = platform::nativePath(folder);
             const int fd = nativeFolder ? ::open(nativeFolder->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
             openError = fd < 0 ? (nativeFolder ? errno : EILSEQ) : 0;
             folderFd.reset(fd);
-            if (fd >= 0 && isTrashFilesFolder(folder))
-                infoFd.reset(::openat(fd, "../info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            trashNames = isTrashFilesFolder(folder)
+                ? &deletedInTrash[platform::appendingPathComponent(platform::deletingLastPathComponent(folder),
+                                                                   QStringLiteral("info"))]
+                : nullptr;
         }
         if (folderFd.get() < 0) {
             fail(openError);
@@ -165,11 +190,14 @@ QList<DeletionFailure> deleteItems(const QList<QUrl> &urls, const Fault &fault)
             fail(error);
             continue;
         }
-        // The way back goes only once the item is gone: an item left without its info
-        // would be stuck in the Trash, one with info and no item is merely stale.
-        if (infoFd.get() >= 0)
-            (void)::unlinkat(infoFd.get(), QByteArray(*name + ".trashinfo").constData(), 0);
+        if (trashNames)
+            trashNames->emplace(name->constData(), std::size_t(name->size()));
     }
+    // The way back goes only once the item is gone: an item left without its info would be
+    // stuck in the Trash, one with info and no item is merely stale.
+    folderFd.reset();
+    for (const auto &[info, names] : deletedInTrash)
+        removeTrashInfo(info, names);
     return failures;
 }
 

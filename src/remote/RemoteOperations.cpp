@@ -72,11 +72,11 @@ bool RemoteOperations::involvesInAppServer(const QUrl &destination, const QList<
     return isInAppRemote(destination) || std::any_of(sources.cbegin(), sources.cend(), isInAppRemote);
 }
 
-QCoro::Task<QList<QUrl>> RemoteOperations::moveItems(QList<QUrl> urls, QUrl destination, QPointer<BrowserState> destinationPane,
-                                                     QPointer<BrowserState> source)
+QCoro::Task<QList<QUrl>> RemoteOperations::move(QList<QUrl> urls, QUrl destination, QPointer<BrowserState> destinationPane,
+                                                QPointer<BrowserState> source)
 {
     const std::optional<bool> moved =
-        hand({QStringLiteral("moveItems"), urls, destination, {}, false, destinationPane.data(), source.data()});
+        hand({QStringLiteral("move"), urls, destination, {}, false, destinationPane.data(), source.data()});
     co_return moved.value_or(false) ? urls : QList<QUrl>{};
 }
 

@@ -52,13 +52,13 @@ public:
     static QCoro::Task<> transferWithNewPlan(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane);
     /// Copies `urls` into `destination` through transfer() with a fresh plan, then removes the
     /// originals; refreshes `source` when given. Answers the items moved.
-    static QCoro::Task<QList<QUrl>> moveItems(QList<QUrl> urls, QUrl destination, QPointer<BrowserState> destinationPane,
-                                              QPointer<BrowserState> source);
+    static QCoro::Task<QList<QUrl>> move(QList<QUrl> urls, QUrl destination, QPointer<BrowserState> destinationPane,
+                                         QPointer<BrowserState> source);
 
     /// The recorder the stand-ins hand their calls to: the operation's name ("openIfRemote",
-    /// "deleteItems", "newFolder", "newFile", "transfer", "moveItems"), its arguments, and for
+    /// "deleteItems", "newFolder", "newFile", "transfer", "move"), its arguments, and for
     /// openIfRemote the answer it gives (the script's answer overrides the stand-in's); for
-    /// moveItems an answer of true moves every item.
+    /// move an answer of true moves every item.
     struct Call {
         QString operation;
         QList<QUrl> urls;

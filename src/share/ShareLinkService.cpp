@@ -1,8 +1,11 @@
 #include "share/ShareLinkService.h"
 
 #include "model/locations/LocationNames.h"
+#include "platform/Log.h"
 
 namespace wf {
+
+WF_DEFINE_LOG(lcShare, "share")
 
 ShareLinkService &ShareLinkService::shared()
 {
@@ -22,6 +25,15 @@ void ShareLinkService::setRegionBlockedForTesting(bool blocked)
         return;
     m_regionBlocked = blocked;
     Q_EMIT regionBlockedChanged(blocked);
+}
+
+void ShareLinkService::offerShare(const QList<QUrl> &urls, BrowserState *pane)
+{
+    if (m_offerShareScript) {
+        m_offerShareScript(urls, pane);
+        return;
+    }
+    qCWarning(lcShare) << "share links are not built yet:" << urls.size() << "items";
 }
 
 } // namespace wf

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
 
+#include <functional>
+
 namespace wf {
+
+class BrowserState;
 
 /// Share links the person sent, and their page, Links You Sent.
 // TODO(stand-in): composing, uploading, listing and revoking links; regionBlocked is never
@@ -26,11 +31,19 @@ public:
     bool regionBlocked() const { return m_regionBlocked; }
     void setRegionBlockedForTesting(bool blocked);
 
+    /// Starts sending `urls` as a share link, with the service's own notices (nothing while a
+    /// share runs, refusal of unsuitable items, the sign-in request). GUI thread.
+    // TODO(stand-in): a recorder that tests script; without a script it logs and sends nothing.
+    void offerShare(const QList<QUrl> &urls, BrowserState *pane);
+    using OfferShareScript = std::function<void(const QList<QUrl> &urls, BrowserState *pane)>;
+    void setOfferShareForTesting(OfferShareScript script) { m_offerShareScript = std::move(script); }
+
 Q_SIGNALS:
     void regionBlockedChanged(bool blocked);
 
 private:
     bool m_regionBlocked = false;
+    OfferShareScript m_offerShareScript;
 };
 
 } // namespace wf

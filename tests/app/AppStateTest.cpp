@@ -430,7 +430,7 @@ TEST_F(AppStateTest, TransfersToTheOtherPaneReloadWhatChanged)
         {"a local copy reloads the other pane", false, b, QStringLiteral("copy"), 0, 1},
         {"a local move reloads both", true, b, QStringLiteral("transfer"), 1, 1},
         {"a copy to a server goes the remote way", false, QUrl(QStringLiteral("sftp://me@host/srv")), QStringLiteral("transfer"), 0, 1},
-        {"a move to a server goes the remote way", true, QUrl(QStringLiteral("sftp://me@host/srv")), QStringLiteral("moveItems"), 0, 1},
+        {"a move to a server goes the remote way", true, QUrl(QStringLiteral("sftp://me@host/srv")), QStringLiteral("move"), 0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

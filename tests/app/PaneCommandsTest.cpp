@@ -2,8 +2,10 @@
 // recorders standing in for the file operations.
 
 #include "activity/ActivityLog.h"
+#include "archives/ArchiveService.h"
 #include "app/AppState.h"
 #include "app/widgets/CommandContext.h"
+#include "archives/ArchiveBrowser.h"
 #include "browser/ActivityPageHooks.h"
 #include "browser/BrowserState.h"
 #include "browser/PaneTestSupport.h"
@@ -12,16 +14,21 @@
 #include "operations/FileClipboard.h"
 #include "operations/FileOperations.h"
 #include "platform/Beep.h"
+#include "platform/UndoManager.h"
 #include "platform/DefaultsStore.h"
 #include "remote/RemoteOperations.h"
+#include "share/ShareLinkService.h"
 
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QClipboard>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
 #include <functional>
@@ -126,6 +133,21 @@ TEST_F(PaneCommandsTest, SelectAllCutAndCopy)
     EXPECT_TRUE(clipboard.isCut(startFile("a.txt")));
 }
 
+TEST_F(PaneCommandsTest, SelectAllTakesUnfoldedRowsToo)
+{
+    const std::unique_ptr<AppState> state = loadedState();
+    BrowserState *pane = state->activeBrowser();
+    pane->chooseViewMode(ViewMode::list);
+    for (const FileItem &item : pane->items()) {
+        if (item.url == startFile("sub"))
+            pane->unfold(item, false);
+    }
+    ASSERT_TRUE(waitUntil([&] { return pane->visibleItems().size() == 4; }));
+    CommandContext(state.get()).perform(CommandID::selectAll);
+    EXPECT_EQ(pane->selection(),
+              (QSet<QUrl>{startFile("a.txt"), startFile("b.txt"), startFile("sub"), startFile("sub/c.txt")}));
+}
+
 TEST_F(PaneCommandsTest, TheClipboardTakesFileURLsOfOthersAndEndsItsOwnListForGood)
 {
     FileClipboard &clipboard = FileClipboard::shared();
@@ -172,6 +194,15 @@ TEST_F(PaneCommandsTest, PasteAndMoveItemsHere)
     context.perform(CommandID::moveHere);
     EXPECT_EQ(platform::beepCount(), 2);
 
+    // Text on the clipboard becomes a new file in the pane's folder, never a file paste.
+    QGuiApplication::clipboard()->setText(QStringLiteral("some words"));
+    context.perform(CommandID::paste);
+    EXPECT_TRUE(waitUntil([&] {
+        return QDir(tree.path() + QStringLiteral("/start")).entryList(QDir::Files).size() == 3;
+    }));
+    EXPECT_EQ(platform::beepCount(), 2);
+    EXPECT_TRUE(calls.isEmpty());
+
     // Files on the clipboard: one paste into the pane's folder, inside one activity group.
     clipboard.copy({startFile("a.txt"), startFile("b.txt")});
     bool grouped = false;
@@ -199,6 +230,67 @@ TEST_F(PaneCommandsTest, PasteAndMoveItemsHere)
     CommandContext(nullptr).perform(CommandID::paste);
     CommandContext(nullptr).perform(CommandID::moveHere);
     EXPECT_EQ(platform::beepCount(), 4);
+}
+
+TEST_F(PaneCommandsTest, PasteIntoAnArchiveBeepsAndAServerMoveEmptiesTheListOnlyWhenAllMoved)
+{
+    const std::unique_ptr<AppState> state = loadedState();
+    BrowserState *pane = state->activeBrowser();
+    FileClipboard &clipboard = FileClipboard::shared();
+    const CommandContext context(state.get());
+
+    // Inside an archive: a beep, even with files on the clipboard.
+    clipboard.copy({startFile("a.txt")});
+    pane->navigate(ArchiveBrowser::entryURL(local(tree.file(QStringLiteral("start/z.zip"), "z")), QStringLiteral("inner")));
+    context.perform(CommandID::paste);
+    runQueuedCalls();
+    EXPECT_EQ(platform::beepCount(), 1);
+    EXPECT_TRUE(calls.isEmpty());
+
+    // Cut in the other pane's folder, moved here to a server.
+    state->setPaneLayout(PaneLayout::row2, {local(tree.path() + QStringLiteral("/start"))});
+    const QUrl server(QStringLiteral("sftp://me@host/srv"));
+    pane = state->activeBrowser();
+    pane->navigate(server);
+    bool moveAll = false;
+    QList<RemoteOperations::Call> moves;
+    RemoteOperations::setScriptForTesting([&](const RemoteOperations::Call &call) -> std::optional<bool> {
+        if (call.operation != QLatin1String("move"))
+            return std::nullopt;
+        moves << call;
+        return moveAll;
+    });
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "every item moved" : "some left behind");
+        moveAll = all;
+        clipboard.cut({startFile("a.txt"), startFile("b.txt")});
+        context.perform(CommandID::moveHere);
+        ASSERT_TRUE(waitUntil([&] { return moves.size() == (all ? 2 : 1); }));
+        runQueuedCalls();
+        EXPECT_EQ(moves.last().target, server);
+        EXPECT_EQ(moves.last().pane, pane);
+        EXPECT_EQ(moves.last().source, state->otherPaneBrowser()) << "the pane the items came from refreshes";
+        EXPECT_EQ(clipboard.localURLs().isEmpty(), all);
+    }
+    RemoteOperations::setScriptForTesting({});
+}
+
+TEST_F(PaneCommandsTest, CopyToTheOtherPaneBeepsWhenNothingWent)
+{
+    const std::unique_ptr<AppState> state = loadedState();
+    state->setPaneLayout(PaneLayout::row2, {startFile("sub")});
+    BrowserState *pane = state->activeBrowser();
+    const CommandContext context(state.get());
+    pane->setSelection({});
+    context.perform(CommandID::copyToOtherPane);
+    EXPECT_TRUE(waitUntil([&] { return platform::beepCount() == 1; }));
+    pane->setSelection({startFile("a.txt")});
+    context.perform(CommandID::moveToOtherPane);
+    EXPECT_TRUE(waitUntil([&] { return !calls.isEmpty(); }));
+    EXPECT_EQ(calls, QStringList{"move a.txt into sub"});
+    drainPools();
+    runQueuedCalls();
+    EXPECT_EQ(platform::beepCount(), 1);
 }
 
 // ---- Undo, other file commands -----------------------------------------------------------------
@@ -235,6 +327,41 @@ TEST_F(PaneCommandsTest, UndoAsksTheActivityPageFirst)
     EXPECT_EQ(hooks.asked, 2);
     EXPECT_EQ(platform::beepCount(), 0);
     pane->setActivityPage(nullptr);
+}
+
+TEST_F(PaneCommandsTest, UndoAndRedoUseTheKeyWindowsManagerAndReload)
+{
+    const std::unique_ptr<AppState> state = loadedState();
+    BrowserState *pane = state->activeBrowser();
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    WindowEntry *entry = WindowRegistry::shared().registerWindow(window.windowHandle(), state.get());
+    const CommandContext context(state.get());
+
+    context.perform(CommandID::undo);
+    context.perform(CommandID::redo);
+    EXPECT_EQ(platform::beepCount(), 2) << "nothing to undo or redo";
+
+    // A step whose undo registers its redo.
+    platform::UndoManager &undoManager = state->undoManager();
+    int undone = 0;
+    int redone = 0;
+    undoManager.registerUndo(&window, [&] {
+        ++undone;
+        undoManager.registerUndo(&window, [&] { ++redone; });
+    });
+    runQueuedCalls();
+    QSignalSpy loads(pane, &BrowserState::isLoadingChanged);
+    context.perform(CommandID::undo);
+    EXPECT_EQ(undone, 1);
+    EXPECT_FALSE(loads.isEmpty()) << "the pane reloads";
+    runQueuedCalls();
+    context.perform(CommandID::redo);
+    EXPECT_EQ(redone, 1);
+    EXPECT_EQ(platform::beepCount(), 2);
+    WindowRegistry::shared().unregister(entry->id());
 }
 
 TEST_F(PaneCommandsTest, ShowActivityToggleHiddenFilesAndReload)
@@ -276,6 +403,73 @@ TEST_F(PaneCommandsTest, ShowActivityToggleHiddenFilesAndReload)
     EXPECT_EQ(defaults.boolValue(kShowHidden), false);
 }
 
+TEST_F(PaneCommandsTest, CompressExtractAndSendAsLink)
+{
+    const std::unique_ptr<AppState> state = loadedState();
+    BrowserState *pane = state->activeBrowser();
+    tree.file(QStringLiteral("start/A.TGZ"), "t");
+    tree.file(QStringLiteral("start/c.Zip"), "z");
+    pane->reload();
+    ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->items().size() == 5; }));
+    ArchiveService::setStartCompressingForTesting([this](const QList<QUrl> &urls, ArchiveService::Format format, BrowserState *) {
+        calls << QStringLiteral("compress %1 as %2").arg(names(urls), format == ArchiveService::Format::zip ? QStringLiteral("zip") : QStringLiteral("?"));
+    });
+    ArchiveService::setStartExtractingForTesting([this](const QUrl &archive, BrowserState *) {
+        calls << QStringLiteral("extract ") + archive.fileName();
+    });
+    ShareLinkService::shared().setOfferShareForTesting([this](const QList<QUrl> &urls, BrowserState *) {
+        calls << QStringLiteral("share ") + names(urls);
+    });
+    struct Case {
+        const char *name;
+        CommandID command;
+        QStringList selection;
+        QStringList calls; // none: a beep
+        bool window = true;
+    };
+    const Case cases[] = {
+        {"compress the selection as zip", CommandID::compress, {"a.txt", "sub"}, {"compress a.txt,sub as zip"}},
+        {"compress nothing", CommandID::compress, {}, {}},
+        {"extract in any letter case, archives only", CommandID::extract, {"A.TGZ", "a.txt"}, {"extract A.TGZ"}},
+        {"extract each archive", CommandID::extract, {"A.TGZ", "c.Zip"}, {"extract A.TGZ", "extract c.Zip"}},
+        {"extract no archive", CommandID::extract, {"a.txt"}, {}},
+        {"extract nothing", CommandID::extract, {}, {}},
+        {"send as link", CommandID::shareLink, {"a.txt", "b.txt"}, {"share a.txt,b.txt"}},
+        {"send nothing", CommandID::shareLink, {}, {}},
+        {"compress without a window", CommandID::compress, {"a.txt"}, {}, false},
+        {"extract without a window", CommandID::extract, {"A.TGZ"}, {}, false},
+        {"send without a window", CommandID::shareLink, {"a.txt"}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        platform::resetBeepCount();
+        QSet<QUrl> selection;
+        for (const QString &name : c.selection)
+            selection.insert(startFile(name));
+        pane->setSelection(selection);
+        CommandContext(c.window ? state.get() : nullptr).perform(c.command);
+        QStringList sorted = calls;
+        sorted.sort();
+        EXPECT_EQ(sorted, c.calls);
+        EXPECT_EQ(platform::beepCount(), c.calls.isEmpty() ? 1 : 0);
+    }
+    ArchiveService::setStartCompressingForTesting({});
+    ArchiveService::setStartExtractingForTesting({});
+    ShareLinkService::shared().setOfferShareForTesting({});
+}
+
+TEST(ArchiveExtensions, OneListForExtractAndBrowsing)
+{
+    EXPECT_EQ(ArchiveService::archiveExtensions(),
+              (QStringList{"zip", "7z", "rar", "tar", "gz", "tgz", "bz2", "tbz", "tbz2", "xz", "txz", "z", "cpio",
+                           "xar", "pax", "jar", "war", "cbz", "cbr", "iso", "ipa"}));
+    for (const char *name : {"a.TGZ", "b.tar.GZ", "c.Z", "d.ipa", "e.CbR"})
+        EXPECT_TRUE(ArchiveService::hasArchiveExtension(local(QStringLiteral("/x/") + QLatin1String(name)))) << name;
+    for (const char *name : {".zip", "zip", "a.zipx", "a.txt", "a."})
+        EXPECT_FALSE(ArchiveService::hasArchiveExtension(local(QStringLiteral("/x/") + QLatin1String(name)))) << name;
+}
+
 // ---- Go ----------------------------------------------------------------------------------------
 
 TEST_F(PaneCommandsTest, GoCommands)
@@ -314,6 +508,28 @@ TEST_F(PaneCommandsTest, GoCommands)
     platform::resetBeepCount();
     CommandContext(nullptr).perform(CommandID::goICloudDrive);
     EXPECT_EQ(platform::beepCount(), 1);
+}
+
+TEST_F(PaneCommandsTest, DesktopIsThePersonsXDGFolder)
+{
+    const std::unique_ptr<AppState> state = loadedState();
+    BrowserState *pane = state->activeBrowser();
+    const QString desktop = QDir::homePath() + QStringLiteral("/Schreibtisch");
+    QDir().mkpath(desktop);
+    const QString dirs = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs");
+    ASSERT_FALSE(QFile::exists(dirs));
+    QFile file(dirs);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    file.close();
+    if (hasProgram(QStringLiteral("xdg-user-dir"))) {
+        const ProcessResult said = run(QStringLiteral("xdg-user-dir"), {QStringLiteral("DESKTOP")});
+        EXPECT_EQ(QString::fromUtf8(said.out).trimmed(), desktop);
+    }
+    CommandContext(state.get()).perform(CommandID::goDesktop);
+    QFile::remove(dirs);
+    EXPECT_EQ(pane->currentURL().adjusted(QUrl::StripTrailingSlash).toLocalFile(), desktop);
+    EXPECT_EQ(platform::beepCount(), 0);
 }
 
 TEST_F(PaneCommandsTest, EnclosingFolderInNewWindow)

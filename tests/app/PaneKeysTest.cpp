@@ -11,6 +11,7 @@
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "settings/ShortcutSettings.h"
+#include "share/ShareLinkService.h"
 #include "views/widgets/MarqueeTableView.h"
 #include "window/PaneSlot.h"
 
@@ -216,6 +217,31 @@ TEST_F(PaneKeysTest, FunctionKeyHandler)
         EXPECT_EQ(BrowserView::handlePlainKey(c.key, pane), c.ran);
         EXPECT_EQ(change(before, effects(pane)), QString::fromUtf8(c.effect));
     }
+}
+
+TEST_F(PaneKeysTest, OnlyTheShortcutHandlerAsksWhetherACommandIsAvailable)
+{
+    // Send as Link is unavailable where the share service refuses the region.
+    ShareLinkService &share = ShareLinkService::shared();
+    share.setRegionBlockedForTesting(true);
+    int offers = 0;
+    share.setOfferShareForTesting([&](const QList<QUrl> &, BrowserState *) { ++offers; });
+    ShortcutSettings &settings = ShortcutSettings::shared();
+    settings.setFunctionKeyMap({{SpecialKey::f8, CommandID::shareLink}});
+    settings.setFunctionKeysEnabled(true);
+    BrowserState &pane = *state->activeBrowser();
+
+    EXPECT_TRUE(BrowserView::handlePlainKey({QStringLiteral("F8"), 0}, pane));
+    EXPECT_EQ(offers, 1);
+    EXPECT_EQ(platform::beepCount(), 0);
+
+    settings.setFunctionKeysEnabled(false);
+    settings.setOverride(CommandID::shareLink, {QStringLiteral("F8"), 0});
+    EXPECT_TRUE(BrowserView::handleShortcutKey({QStringLiteral("F8"), 0}, pane));
+    EXPECT_EQ(offers, 1);
+    EXPECT_EQ(platform::beepCount(), 1);
+    share.setOfferShareForTesting({});
+    share.setRegionBlockedForTesting(false);
 }
 
 TEST_F(PaneKeysTest, TheSettingsAnswerWhatTheHandlersAsk)

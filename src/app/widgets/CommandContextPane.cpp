@@ -6,6 +6,7 @@
 #include "activity/ActivityLog.h"
 #include "app/AppState.h"
 #include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveService.h"
 #include "browser/ActivityPageHooks.h"
 #include "browser/BrowserState.h"
 #include "browser/DisplayedListing.h"
@@ -23,6 +24,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/UndoManager.h"
 #include "remote/RemoteOperations.h"
+#include "share/ShareLinkService.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -88,7 +90,8 @@ QCoro::Task<> moveHereTask(QPointer<BrowserState> pane, QPointer<FileClipboard> 
 QCoro::Task<> remoteMoveHereTask(QPointer<BrowserState> pane, QPointer<BrowserState> source,
                                  QPointer<FileClipboard> clipboard, QList<QUrl> urls, QUrl folder)
 {
-    const QList<QUrl> moved = co_await RemoteOperations::moveItems(urls, folder, pane, source);
+    QCoro::Task<QList<QUrl>> moving = RemoteOperations::move(urls, folder, pane, source);
+    const QList<QUrl> moved = co_await std::move(moving);
     // Items left behind are still to be moved: the list stays for another try.
     if (moved.size() == urls.size() && clipboard && !clipboard->localURLs().isEmpty())
         clipboard->setLocalURLs({});
@@ -98,7 +101,9 @@ QCoro::Task<> transferToOtherPaneTask(QPointer<AppState> state, bool move, QPoin
 {
     if (!state)
         co_return;
-    if (!co_await state->transferSelectionToOtherPane(move, undoManager.data()))
+    QCoro::Task<bool> transferring = state->transferSelectionToOtherPane(move, undoManager.data());
+    const bool transferred = co_await std::move(transferring);
+    if (!transferred)
         platform::beep();
 }
 
@@ -222,6 +227,14 @@ void CommandContext::performPaneCommand(CommandID command) const
         }
         command == CommandID::cut ? clipboard->cut(selectionURLs(*pane)) : clipboard->copy(selectionURLs(*pane));
         return;
+    case CommandID::compress:
+    case CommandID::extract:
+    case CommandID::shareLink:
+        if (!pane || pane->selection().isEmpty()) {
+            platform::beep();
+            return;
+        }
+        break;
     case CommandID::paste:
     case CommandID::moveHere:
     case CommandID::copyToOtherPane:
@@ -373,8 +386,27 @@ void CommandContext::performPaneCommand(CommandID command) const
             open(parent);
         return;
     }
+    case CommandID::compress:
+        ArchiveService::startCompressing(selectionURLs(*pane), ArchiveService::Format::zip, pane);
+        return;
+    case CommandID::extract: {
+        QList<QUrl> archives;
+        for (const FileItem &item : pane->selectedItems()) {
+            if (ArchiveService::hasArchiveExtension(item.url))
+                archives.append(item.url);
+        }
+        if (archives.isEmpty()) {
+            platform::beep();
+            return;
+        }
+        for (const QUrl &archive : archives)
+            ArchiveService::startExtracting(archive, pane);
+        return;
+    }
+    case CommandID::shareLink:
+        ShareLinkService::shared().offerShare(FileItem::urls(pane->selectedItems()), pane);
+        return;
     default:
-        // TODO(stand-in): compress, extract and shareLink
         return;
     }
 }
