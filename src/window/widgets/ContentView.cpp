@@ -3,6 +3,7 @@
 #include "app/ActiveTabLocation.h"
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
+#include "operations/widgets/BottomIslandRow.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "sidebar/widgets/SidebarResizeHandle.h"
@@ -87,6 +88,7 @@ ContentView::ContentView(AppState *app, QWidget *parent)
     , m_handle(new SidebarResizeHandle(app, this))
     , m_pane(new PaneView(nullptr, this))
     , m_statusBar(new StatusBar(this))
+    , m_islandRow(new BottomIslandRow(app, this))
 {
     setObjectName(QStringLiteral("contentView"));
     EnvironmentValues::setOnBackdrop(this, true);
@@ -254,6 +256,7 @@ void ContentView::layOut()
     m_titleRow->raise();
     m_divider->raise();
     m_handle->raise();
+    m_islandRow->place(QRect(mainX, 0, mainWidth, height())); // raises it
 }
 
 } // namespace wf

@@ -9,6 +9,7 @@ namespace wf {
 
 class ActiveTabLocation;
 class AppState;
+class BottomIslandRow;
 class Divider;
 class PaneView;
 class SidebarResizeHandle;
@@ -81,6 +82,7 @@ private:
     SidebarResizeHandle *m_handle;
     PaneView *m_pane;
     StatusBar *m_statusBar;
+    BottomIslandRow *m_islandRow;
     QList<QMetaObject::Connection> m_tabWatches;
 };
 
