@@ -11,6 +11,10 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
+#include "remote/ServerActivityLog.h"
+#include "remote/widgets/ServerActivityIsland.h"
+#include "share/ShareComposer.h"
+#include "share/widgets/ShareComposerCard.h"
 #include "ui/IslandNoticeService.h"
 #include "ui/widgets/IslandPromptCard.h"
 #include "window/PaneSlot.h"
@@ -48,6 +52,10 @@ QStringList shown(const BottomIslandRow &row)
             names << QStringLiteral("prompt:") + card->prompt().title;
         else if (auto *capsule = qobject_cast<IslandNoticeCapsule *>(element))
             names << QStringLiteral("notice:") + capsule->notice().title;
+        else if (qobject_cast<ShareComposerCard *>(element))
+            names << QStringLiteral("composer");
+        else if (qobject_cast<ServerActivityIsland *>(element))
+            names << QStringLiteral("server");
         else
             names << QString::fromLatin1(element->metaObject()->className());
     }
@@ -171,11 +179,30 @@ TEST_F(BottomIslandRowTest, EachWindowShowsThePromptTheNoticesThatBelongThereAnd
     EXPECT_EQ(shown(*rowB), QStringList{QStringLiteral("notice:Everywhere")});
     ASSERT_TRUE(waitUntil([&] { return asker.answer.has_value(); }));
 
-    // The transfer island comes first in the row, in every window.
+    // The transfer island comes first in the row, then the server island, in every window.
     service->append(runningCopy());
     ASSERT_TRUE(service->islandState());
+    ServerActivityLog::shared().setVisible(true);
+    const QStringList all{QStringLiteral("transfer"), QStringLiteral("server"), QStringLiteral("notice:Everywhere")};
+    EXPECT_EQ(shown(*rowA), all);
+    EXPECT_EQ(shown(*rowB), all);
+    ServerActivityLog::shared().setVisible(false);
     EXPECT_EQ(shown(*rowA), (QStringList{QStringLiteral("transfer"), QStringLiteral("notice:Everywhere")}));
-    EXPECT_EQ(shown(*rowB), (QStringList{QStringLiteral("transfer"), QStringLiteral("notice:Everywhere")}));
+}
+
+TEST_F(BottomIslandRowTest, ADraftShowsInTheWindowThatComposedItOverThePromptWhichWaitsThereAndShowsElsewhere)
+{
+    Asker asker;
+    asker.ask(QStringLiteral("Delete?"));
+    ShareComposer::shared().setDraft(ShareComposer::Draft{QUuid::createUuid(), appA->tabs().front()});
+    EXPECT_EQ(shown(*rowA), QStringList{QStringLiteral("composer")});
+    EXPECT_EQ(shown(*rowB), QStringList{QStringLiteral("prompt:Delete?")});
+    ShareComposer::shared().setDraft(std::nullopt);
+    EXPECT_EQ(shown(*rowA), QStringList{QStringLiteral("prompt:Delete?")});
+    asker.finish(false);
+    EXPECT_EQ(shown(*rowA), QStringList());
+    EXPECT_EQ(shown(*rowB), QStringList());
+    ASSERT_TRUE(waitUntil([&] { return asker.answer.has_value(); }));
 }
 
 TEST_F(BottomIslandRowTest, ANoticeShowsWhereItsPaneIsUntilThePaneIsGoneAndAFolderNoticeOnlyInOnePaneWindows)

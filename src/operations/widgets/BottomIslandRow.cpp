@@ -5,6 +5,10 @@
 #include "operations/FileTransferService.h"
 #include "operations/widgets/IslandNoticeCapsule.h"
 #include "operations/widgets/TransferIsland.h"
+#include "remote/ServerActivityLog.h"
+#include "remote/widgets/ServerActivityIsland.h"
+#include "share/ShareComposer.h"
+#include "share/widgets/ShareComposerCard.h"
 #include "ui/widgets/IslandPromptCard.h"
 #include "window/PaneSlot.h"
 
@@ -158,6 +162,8 @@ BottomIslandRow::BottomIslandRow(AppState *app, QWidget *parent, FileTransferSer
         refresh();
     });
     connect(m_service, &FileTransferService::islandStateChanged, this, &BottomIslandRow::refresh);
+    connect(&ServerActivityLog::shared(), &ServerActivityLog::isVisibleChanged, this, &BottomIslandRow::refresh);
+    connect(&ShareComposer::shared(), &ShareComposer::draftChanged, this, &BottomIslandRow::refresh);
     if (app) {
         connect(app, &AppState::tabsChanged, this, &BottomIslandRow::refresh);
         connect(app, &AppState::paneLayoutChanged, this, &BottomIslandRow::refresh);
@@ -229,10 +235,26 @@ void BottomIslandRow::refresh()
         clearSlot(transferSlot);
     }
 
+    if (ServerActivityLog::shared().isVisible()) {
+        if (!m_slots[serverSlot])
+            setSlot(serverSlot, new ServerActivityIsland, QStringLiteral("server"), kShadowMargins);
+    } else {
+        clearSlot(serverSlot);
+    }
+
     IslandNoticeService &notices = IslandNoticeService::shared();
     IslandFrame *question = m_slots[questionSlot];
     disconnect(m_noticeOwnerWatch);
-    if (const std::optional<IslandNoticeService::Prompt> &prompt = notices.prompt()) {
+    disconnect(m_draftOwnerWatch);
+    const std::optional<ShareComposer::Draft> &draft = ShareComposer::shared().draft();
+    if (draft && draft->state)
+        m_draftOwnerWatch = connect(draft->state.data(), &QObject::destroyed, this, &BottomIslandRow::refresh,
+                                    Qt::QueuedConnection);
+    if (draft && draft->state && m_app && m_app->hosts(draft->state)) {
+        const QString key = QStringLiteral("composer:") + draft->id.toString();
+        if (!question || question->key() != key)
+            setSlot(questionSlot, new ShareComposerCard(*draft), key, kShadowMargins);
+    } else if (const std::optional<IslandNoticeService::Prompt> &prompt = notices.prompt()) {
         const QString key = QStringLiteral("prompt:") + prompt->id.toString();
         if (!question || question->key() != key)
             setSlot(questionSlot, new IslandPromptCard(*prompt), key, kShadowMargins);

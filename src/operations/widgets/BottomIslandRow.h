@@ -17,8 +17,9 @@ class FileTransferService;
 class IslandFrame;
 
 /// The row of floating islands over the bottom of a browser window: the transfer island
-/// while the transfer service shows it, then one of the pending prompt (every window shows
-/// it) or the held notice (only where it belongs). Elements sit side by side, bottom-aligned,
+/// while the transfer service shows it, the server activity island while visible, then one
+/// of the share composer card (only in the window that composed the draft), the pending
+/// prompt (every window shows it) or the held notice (only where it belongs). Elements sit side by side, bottom-aligned,
 /// 10 px apart and 14 px above the bottom of the area the window gives it; each fades in and
 /// out with a scale from 92 % over 0.18 s.
 ///
@@ -26,8 +27,8 @@ class IslandFrame;
 /// shadows), so clicks anywhere else reach the panes below. While its window is open it
 /// counts one in the transfer service's islandHosts, so that questions go to the island.
 /// GUI thread.
-// TODO(stand-in): the floating Shelf's card and capsule, the server activity island and the
-// share composer card, whose services are not built yet.
+// TODO(stand-in): the floating Shelf's card and capsule first in the row, once the Shelf
+// floats.
 class BottomIslandRow : public QWidget
 {
     Q_OBJECT
@@ -73,7 +74,7 @@ protected:
 private:
     friend class IslandFrame;
     class HostToken;
-    enum Slot { transferSlot, questionSlot, slotCount };
+    enum Slot { transferSlot, serverSlot, questionSlot, slotCount };
 
     void refresh();
     void watchPanes();
@@ -96,6 +97,7 @@ private:
     QList<QPointer<IslandFrame>> m_leaving; ///< fading out
     QList<QMetaObject::Connection> m_paneWatches;
     QMetaObject::Connection m_noticeOwnerWatch;
+    QMetaObject::Connection m_draftOwnerWatch;
     bool m_layoutPending = false;
 };
 
