@@ -23,7 +23,9 @@
 
 #include <QtCore/QDir>
 #include <QtGui/QCloseEvent>
+#include <QtCore/QVariantAnimation>
 #include <QtTest/QTest>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
@@ -264,9 +266,9 @@ TEST_F(BottomIslandRowTest, ClicksBesideTheElementsReachWhatLiesBelow)
     rowA->raise();
     windowA->show();
     IslandNoticeService::shared().show(notice(QStringLiteral("Copied")));
-    QTest::qWait(BottomIslandRow::kAnimationMilliseconds + 50);
     ASSERT_EQ(shown(*rowA).size(), 1);
     QWidget *capsule = rowA->elements().front();
+    ASSERT_TRUE(waitUntil([&] { return !capsule->parentWidget()->graphicsEffect(); }, 2000)) << "still fading in";
     const QRect element(capsule->mapTo(windowA.get(), QPoint()), capsule->size());
 
     // The element sits centred, 14 px above the bottom.
@@ -281,6 +283,39 @@ TEST_F(BottomIslandRowTest, ClicksBesideTheElementsReachWhatLiesBelow)
     EXPECT_EQ(windowA->childAt(QPoint(10, 10)), pane);
 
     windowA->grab().save(reviewFolder() + QStringLiteral("/row-notice.png"));
+}
+
+TEST_F(BottomIslandRowTest, ElementsFadeAndGrowFromNinetyTwoPercentThenLeaveTheSameWay)
+{
+    windowA->show();
+    IslandNoticeService::shared().show(notice(QStringLiteral("Copied")));
+    QWidget *capsule = rowA->elements().front();
+    QWidget *frame = capsule->parentWidget();
+    auto *fading = qobject_cast<QGraphicsOpacityEffect *>(frame->graphicsEffect());
+    ASSERT_TRUE(fading) << "no fade";
+    EXPECT_LT(fading->opacity(), 0.1);
+    EXPECT_LE(capsule->width(), qRound(BottomIslandRow::shownSize(capsule).width() * 0.93));
+    // Halfway through the ease-in-out, on the animation's own clock.
+    auto *animation = frame->findChild<QVariantAnimation *>();
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(animation->duration(), BottomIslandRow::kAnimationMilliseconds);
+    EXPECT_EQ(animation->easingCurve().type(), QEasingCurve::InOutQuad);
+    animation->setCurrentTime(BottomIslandRow::kAnimationMilliseconds / 2);
+    ASSERT_TRUE(frame->graphicsEffect());
+    EXPECT_NEAR(qobject_cast<QGraphicsOpacityEffect *>(frame->graphicsEffect())->opacity(), 0.5, 0.01);
+    EXPECT_NEAR(capsule->width(), BottomIslandRow::shownSize(capsule).width() * 0.96, 1.5);
+    ASSERT_TRUE(waitUntil([&] { return frame->graphicsEffect() == nullptr; }, 1000)) << "the fade never ended";
+    EXPECT_EQ(capsule->size(), BottomIslandRow::shownSize(capsule));
+
+    // Leaving: out of the row's elements at once, on screen until it has faded.
+    QPointer<QWidget> leaving = frame;
+    IslandNoticeService::shared().dismissNotice();
+    EXPECT_TRUE(rowA->elements().isEmpty());
+    ASSERT_TRUE(leaving && leaving->isVisible());
+    leaving->findChild<QVariantAnimation *>()->setCurrentTime(BottomIslandRow::kAnimationMilliseconds / 2);
+    EXPECT_TRUE(leaving->graphicsEffect()) << "it left without fading";
+    ASSERT_TRUE(waitUntil([&] { return leaving.isNull(); }, 1000));
+    EXPECT_TRUE(rowA->size().isEmpty()) << "an empty row still covers the window";
 }
 
 TEST_F(BottomIslandRowTest, EachOpenWindowsRowCountsOnceInIslandHosts)

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace wf::test {
 namespace {
 
@@ -58,9 +60,11 @@ TEST(ContentViewIsland, TheRowLiesOverTheBottomOfTheMainColumnAndLetsClicksBesid
         for (int i = 0; i < 10; ++i)
             copy.samples.append({QDateTime::fromSecsSinceEpoch(1'700'000'000 + i), 40'000'000 + (i % 3) * 9'000'000});
         service.append(copy);
-        QTest::qWait(BottomIslandRow::kAnimationMilliseconds + 300);
-
         ASSERT_EQ(row->elements().size(), 2);
+        ASSERT_TRUE(waitUntil([&] {
+            return std::ranges::none_of(row->elements(), [](QWidget *e) { return e->parentWidget()->graphicsEffect(); });
+        }, 2000)) << "still fading in";
+        QTest::qWait(300); // the capsule's progress fill
         EXPECT_TRUE(qobject_cast<TransferIsland *>(row->elements().front()));
         const QRect main = view.paneView()->geometry();
         for (QWidget *element : row->elements()) {
