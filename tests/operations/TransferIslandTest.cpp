@@ -22,6 +22,7 @@
 #include <QtCore/QDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 
 #include <gtest/gtest.h>
@@ -284,6 +285,12 @@ TEST_F(TransferIslandTest, TheCardListsActiveTransfersThenRecentEntries)
             EXPECT_EQ(list->widget()->findChildren<QWidget *>(QStringLiteral("island.divider")).size(), active - 1);
         }
         EXPECT_EQ(card.findChildren<IslandActivityRow *>().size(), TransferActivityCard::recentCount(active));
+        const auto *count = card.findChild<QLabel *>(QStringLiteral("island.transferCount"));
+        EXPECT_EQ(count->isVisibleTo(&card), active > 0);
+        if (active > 0) {
+            EXPECT_EQ(count->text(), active == 1 ? QStringLiteral("1 transfer in progress")
+                                                 : QStringLiteral("%1 transfers in progress").arg(active));
+        }
         if (active == 3)
             card.grab().save(reviewFolder() + QStringLiteral("/card-three.png"));
         for (const FileTransferOperation &listed : QList(service->operations())) {

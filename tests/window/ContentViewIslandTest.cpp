@@ -82,6 +82,17 @@ TEST(ContentViewIsland, TheRowLiesOverTheBottomOfTheMainColumnAndLetsClicksBesid
         const QString folder = QStringLiteral(WF_BINARY_DIR "/review/island");
         QDir().mkpath(folder);
         view.grab().save(folder + QStringLiteral("/window-notice-and-transfer.png"));
+
+        // Expanded, the card grows up from the same bottom line.
+        service.setIslandExpanded(true);
+        auto *island = qobject_cast<TransferIsland *>(row->elements().front());
+        ASSERT_TRUE(island);
+        EXPECT_EQ(island->face(), TransferIsland::Face::card);
+        ASSERT_TRUE(waitUntil([&] { return !island->parentWidget()->graphicsEffect() && island->faceWidget()->graphicsEffect() == nullptr; }, 2000));
+        QTest::qWait(BottomIslandRow::kAnimationMilliseconds + 100);
+        const QRect card(island->faceWidget()->mapTo(&view, QPoint()), island->faceWidget()->size());
+        EXPECT_EQ(view.height() - card.bottom() - 1, BottomIslandRow::kBottomInset);
+        view.grab().save(folder + QStringLiteral("/window-card.png"));
         IslandNoticeService::shared().dismissNotice();
     }
     EXPECT_EQ(service.islandHosts(), 0);

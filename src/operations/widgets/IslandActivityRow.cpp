@@ -2,6 +2,7 @@
 
 #include "activity/ActivityActions.h"
 #include "activity/ActivityDayName.h"
+#include "operations/TransferText.h"
 #include "platform/ThreadPools.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
@@ -137,7 +138,8 @@ bool IslandActivityRow::isUndone() const
 QString IslandActivityRow::summary(const ActivityEntry &entry)
 {
     //: Activity summary stand-in: the kind and the item count
-    return tr("%1 \u00B7 %n items", nullptr, int(entry.items.size())).arg(kindName(entry.kind));
+    return TransferText::countedText("IslandActivityRow", "%1 \u00B7 %n items", "%1 \u00B7 1 item", entry.items.size())
+        .arg(kindName(entry.kind));
 }
 
 QString IslandActivityRow::timeLabel(const QDateTime &date, const QDateTime &now)

@@ -6,6 +6,7 @@
 #include "browser/WindowRegistry.h"
 #include "operations/FileTransferService.h"
 #include "operations/TransferSummary.h"
+#include "operations/TransferText.h"
 #include "operations/widgets/BottomIslandRow.h"
 #include "operations/widgets/IslandActivityRow.h"
 #include "operations/widgets/TransferCapsule.h"
@@ -161,7 +162,8 @@ void TransferActivityCard::rebuild()
             active.append(&operation);
     }
     //: Transfer island header; plural-aware count of running transfers
-    m_count->setText(tr("%n transfers in progress", nullptr, int(active.size())));
+    m_count->setText(TransferText::countedText("TransferActivityCard", "%n transfers in progress",
+                                               "1 transfer in progress", active.size()));
     m_count->setVisible(!active.isEmpty());
 
     while (QLayoutItem *item = m_sections->takeAt(0)) {
