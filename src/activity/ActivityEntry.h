@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activity/ActivityActor.h"
+#include "activity/ActivityAvailability.h"
 #include "activity/ActivityItem.h"
 #include "activity/ActivityKind.h"
 #include "activity/ActivityReceipt.h"
@@ -57,6 +58,13 @@ struct ActivityEntry {
     /// The status the items imply: with f failed, c cancelled and n items, f > 0 gives failed
     /// when f = n − c, else partial; f = 0 gives cancelled when c > 0, else done. Never undone.
     ActivityStatus derivedStatus() const;
+    /// The symbol lists show: "arrow.uturn.backward" for an entry that undoes another or puts
+    /// items back, "arrow.triangle.branch" for a move into several folders, else its kind's.
+    QString symbol() const;
+    /// Whether "Show" can reveal its files: not once they are gone or nothing was done, not
+    /// for deletions for good (here, on a server or a device) or emptying the Trash, and only
+    /// when some item has a local path.
+    bool canShowFiles(std::optional<ActivityAvailability> availability) const;
 
     friend bool operator==(const ActivityEntry &, const ActivityEntry &) = default;
 };

@@ -381,6 +381,15 @@ PaneSlot *AppState::focusedPane() const
     return m_panes.last();
 }
 
+bool AppState::hosts(const BrowserState *browser) const
+{
+    if (!browser)
+        return false;
+    if (std::ranges::find(m_tabs, browser) != m_tabs.end())
+        return true;
+    return std::ranges::any_of(m_panes, [browser](const PaneSlot *slot) { return slot && slot->browser() == browser; });
+}
+
 QList<BrowserState *> AppState::allBrowsers() const
 {
     QList<BrowserState *> all = m_tabs;

@@ -271,6 +271,9 @@ public:
     PaneSlot *focusedPane() const;
     /// Every tab in order, then each pane's model that is no tab, in pane order.
     QList<BrowserState *> allBrowsers() const;
+    /// Whether `browser` is this very window's (by identity): one of its tabs, else the model of
+    /// one of its pane slots.
+    bool hosts(const BrowserState *browser) const;
 
     // ---- Panes, layout and focus ----------------------------------------------------------
 

@@ -19,13 +19,9 @@ QString tr(const char *key)
     return QCoreApplication::translate("TransferText", key);
 }
 
-/// A plural-aware key; without a translation, English still says "1 item".
 QString trCount(const char *key, const char *singular, qint64 count)
 {
-    const QString looked = QCoreApplication::translate("TransferText", key, nullptr, int(count));
-    if (count == 1 && looked == QString::fromUtf8(key).replace(QLatin1String("%n"), QLatin1String("1")))
-        return QString::fromUtf8(singular);
-    return looked;
+    return countedText("TransferText", key, singular, count);
 }
 
 QString joined(const QStringList &parts)
@@ -98,6 +94,14 @@ QString almostDoneText()
 }
 
 } // namespace
+
+QString countedText(const char *context, const char *key, const char *singular, qint64 count)
+{
+    const QString looked = QCoreApplication::translate(context, key, nullptr, int(count));
+    if (count == 1 && looked == QString::fromUtf8(key).replace(QLatin1String("%n"), QLatin1String("1")))
+        return QString::fromUtf8(singular);
+    return looked;
+}
 
 QString title(const FileTransferOperation &operation)
 {

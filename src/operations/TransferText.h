@@ -11,6 +11,10 @@ namespace wf::TransferText {
 // the operation it is given and the shared byte formatter, nothing else. GUI thread (translated
 // texts). Parts of one line are joined with " · "; a missing part is left out.
 
+/// A plural-aware text of translation `context` whose English singular is given, so that
+/// without a translation English still says "1 item".
+QString countedText(const char *context, const char *key, const char *singular, qint64 count);
+
 /// "Copying report.pdf" for one item, else "Copying 3 items" (or the verb alone when emptying
 /// the Trash).
 QString title(const FileTransferOperation &operation);

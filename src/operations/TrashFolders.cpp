@@ -4,6 +4,7 @@
 #include "network/MountWatcher.h"
 #include "platform/Paths.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
 
 #include <sys/stat.h>
@@ -87,6 +88,24 @@ bool isInsideTrash(const QUrl &url)
             return true;
     }
     return false;
+}
+
+bool isTrashFolder(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    if (!path)
+        return false;
+    const QString standardized = QDir::cleanPath(*path);
+    if (standardized == platform::localPathOrEmpty(homeTrashURL()))
+        return true;
+    const QStringList components = standardized.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const qsizetype n = components.size();
+    if (n < 2 || components[n - 1] != u"files")
+        return false;
+    const QString uid = QString::number(::getuid());
+    if (components[n - 2] == QStringLiteral(".Trash-") + uid)
+        return true;
+    return n >= 3 && components[n - 2] == uid && components[n - 3] == u".Trash";
 }
 
 } // namespace wf

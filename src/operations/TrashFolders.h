@@ -29,4 +29,10 @@ QList<QUrl> allTrashFolderURLs();
 /// a local file. Pure; any thread.
 bool isInsideTrash(const QUrl &url);
 
+/// Whether a folder is a Trash folder itself: the home Trash's "files" folder, or the "files"
+/// folder directly inside a volume's Trash of the current user ("$topdir/.Trash/$uid/files",
+/// "$topdir/.Trash-$uid/files"). Judged from the standardized path alone, since the transfer
+/// island asks at every redraw; false for a URL that is not a local file. Pure; any thread.
+bool isTrashFolder(const QUrl &url);
+
 } // namespace wf

@@ -179,6 +179,8 @@ constexpr Entry kTable[] = {
     {"rectangle.stack", "tab-new"},
     {"rectangle.stack.badge.minus", "edit-delete-remove"},
     {"xmark.rectangle", "tab-close"},
+    {"arrow.uturn.backward", "edit-undo-symbolic"},
+    {"arrow.triangle.branch", "vcs-branch"},
 };
 
 } // namespace

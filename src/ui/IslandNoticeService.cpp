@@ -117,17 +117,7 @@ bool IslandNoticeService::Notice::isVisible(const AppState *window, bool multiPa
     const BrowserState *owner = state.data();
     if (!owner)
         return true;
-    if (!window)
-        return false;
-    for (const BrowserState *tab : window->tabs()) {
-        if (tab == owner)
-            return true;
-    }
-    for (const PaneSlot *slot : window->panes()) {
-        if (slot && slot->browser() == owner)
-            return true;
-    }
-    return false;
+    return window && window->hosts(owner);
 }
 
 IslandNoticeService::FinishPrompt IslandNoticeService::makeFinishPrompt(std::shared_ptr<Answer> answer,

@@ -9,6 +9,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 
+#include <QtWidgets/QLayout>
+
 #include <gtest/gtest.h>
 
 namespace wf::test {
@@ -104,7 +106,15 @@ TEST(IslandNoticeCapsule, ANoticeWithoutActionsHasNoButtons)
     notice.symbol = QStringLiteral("checkmark");
     IslandNoticeCapsule capsule(notice, Detail::line);
     EXPECT_TRUE(capsule.findChildren<QAbstractButton *>().isEmpty());
-    EXPECT_FALSE(capsule.findChild<LineLimitedLabel *>(QStringLiteral("subtitle"))) << "an empty subtitle takes no room";
+    EXPECT_TRUE(capsule.findChild<LineLimitedLabel *>(QStringLiteral("subtitle"))) << "an empty subtitle keeps its line";
+    EXPECT_EQ(capsule.height(), 44) << "30 px and 7 above and below";
+    EXPECT_EQ(capsule.layout()->contentsMargins(), QMargins(10, 7, 16, 7)) << "16 trailing without any button";
+
+    notice.close = IslandNoticeService::Action{QStringLiteral("Close"), [] {}};
+    IslandNoticeCapsule closing(notice, Detail::line);
+    EXPECT_EQ(closing.layout()->contentsMargins(), QMargins(10, 7, 7, 7)) << "a close button alone brings it to 7";
+    IslandNoticeCapsule hidden(notice, Detail::hidden);
+    EXPECT_FALSE(hidden.findChild<LineLimitedLabel *>(QStringLiteral("subtitle")));
 }
 
 } // namespace

@@ -122,3 +122,30 @@ TEST(TrashFolders, WhatLiesInATrash)
         EXPECT_EQ(isInsideTrash(QUrl::fromLocalFile(c.path)), c.inside) << c.name;
     EXPECT_FALSE(isInsideTrash(QUrl(QStringLiteral("sftp://host") + files + QStringLiteral("/a")))) << "not a local file";
 }
+
+TEST(TrashFolders, ATrashFolderIsTheFilesFolderOfTheHomeTrashOrOfThisUsersVolumeTrash)
+{
+    const QString uid = QString::number(::getuid());
+    const QString home = platform::localPathOrEmpty(homeTrashURL());
+    const struct {
+        QString path;
+        bool trash;
+    } cases[] = {
+        {home, true},
+        {home + QStringLiteral("/"), true},
+        {QStringLiteral("/media/me/USB/.Trash-") + uid + QStringLiteral("/files"), true},
+        {QStringLiteral("/media/me/USB/.Trash/") + uid + QStringLiteral("/files"), true},
+        {QStringLiteral("/media/me/USB/./.Trash/") + uid + QStringLiteral("/files/"), true},
+        {platform::deletingLastPathComponent(home), false},                  // the Trash's own folder
+        {QStringLiteral("/media/me/USB/.Trash-") + uid, false},
+        {QStringLiteral("/media/me/USB/.Trash-99999/files"), false},         // another user's
+        {QStringLiteral("/media/me/USB/.Trash/99999/files"), false},
+        {home + QStringLiteral("/report.pdf"), false},                        // an item inside
+        {QStringLiteral("/media/me/USB/.Trash-") + uid + QStringLiteral("/files/a"), false},
+        {QStringLiteral("/media/me/USB/files"), false},
+        {QStringLiteral("/files"), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isTrashFolder(platform::fileUrl(c.path)), c.trash) << qPrintable(c.path);
+    EXPECT_FALSE(isTrashFolder(QUrl(QStringLiteral("sftp://host/.Trash-") + uid + QStringLiteral("/files"))));
+}

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 
 namespace wf {
@@ -16,11 +17,11 @@ namespace wf {
 /// presses (an event filter on the window, which sees them before any widget). With none of
 /// Shift, Ctrl, Alt or Meta held and no text field of the window focused: Escape runs
 /// `onEscape`, repeats included; Return or keypad Enter runs `onReturn`, but a key repeat
-/// passes on, so a held Return answers once. Handled keys are swallowed; every other event
-/// passes on. It follows its anchor into another window and lets go when the anchor or the
+/// passes on, so a held Return answers once; without `onReturn`, Return passes on. Escape is
+/// swallowed even without `onEscape`. Handled keys are swallowed, and their shortcut override
+/// is claimed so that a window shortcut on the same key does not take them first; every
+/// other event passes on. It follows its anchor into another window and lets go when the anchor or the
 /// sensor goes. GUI thread.
-// TODO(stand-in): built ahead of the transfer queue's widgets, whose bottom island is still missing;
-// only the prompt card uses it so far.
 class DialogKeySensor : public QObject
 {
     Q_OBJECT
@@ -39,11 +40,14 @@ protected:
 
 private:
     void follow();
+    /// Whether the sensor answers this key now.
+    bool handles(const QKeyEvent *key) const;
 
     QPointer<QWidget> m_anchor;
     QPointer<QWindow> m_window;
     std::function<void()> m_onEscape;
     std::function<void()> m_onReturn;
+    bool m_watchesOverrides = false;
 };
 
 } // namespace wf

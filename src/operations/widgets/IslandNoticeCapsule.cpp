@@ -11,6 +11,7 @@
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 
 namespace wf {
@@ -61,12 +62,14 @@ QColor IslandNoticeCapsule::toneColor(IslandNoticeService::Tone tone)
 }
 
 IslandNoticeCapsule::IslandNoticeCapsule(const IslandNoticeService::Notice &notice, Detail detail, QWidget *parent)
-    : GlassCapsule(parent)
+    : FloatingSurface(detail == Detail::wrapped ? AnyInsettableShape::roundedRectangle(22) : AnyInsettableShape::capsule(),
+                      parent)
     , m_notice(notice)
     , m_detail(detail)
 {
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 8, 14, 8);
+    const bool anyAction = notice.primary || notice.secondary || notice.close;
+    row->setContentsMargins(10, 7, anyAction ? 7 : 16, 7);
     row->setSpacing(10);
     const IslandNoticeService::Tone tone = notice.tone;
     row->addWidget(new ToneBadge(notice.symbol, [tone] { return toneColor(tone); }, this), 0, Qt::AlignVCenter);
@@ -79,7 +82,8 @@ IslandNoticeCapsule::IslandNoticeCapsule(const IslandNoticeService::Notice &noti
     title->setFont(controlFont(13, QFont::DemiBold));
     texts->addWidget(title);
     LineLimitedLabel *subtitle = nullptr;
-    if (detail != Detail::hidden && !notice.subtitle.isEmpty()) {
+    // An empty subtitle keeps its line: only the hidden detail drops it.
+    if (detail != Detail::hidden) {
         subtitle = new LineLimitedLabel(notice.subtitle, detail == Detail::wrapped ? 3 : 1,
                                         [] { return ControlColors::secondary(); }, this);
         subtitle->setObjectName(QStringLiteral("subtitle"));
@@ -116,6 +120,20 @@ IslandNoticeCapsule::IslandNoticeCapsule(const IslandNoticeService::Notice &noti
         row->addWidget(button, 0, Qt::AlignVCenter);
     }
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    if (detail != Detail::wrapped)
+        setFixedHeight(kLineHeight + 2 * 7);
+}
+
+QColor IslandNoticeCapsule::fillColor() const
+{
+    const std::optional<ThemeColors> colors = ThemeService::shared().colors();
+    const QColor window = colors ? colors->window : QApplication::palette().color(QPalette::Window);
+    return ControlColors::withOpacity(window, 0.72);
+}
+
+QColor IslandNoticeCapsule::borderColor() const
+{
+    return ControlColors::withOpacity(ControlColors::primary(), 0.1);
 }
 
 void IslandNoticeCapsule::run(const std::optional<IslandNoticeService::Action> IslandNoticeService::Notice::*action)

@@ -14,8 +14,11 @@ class ToneBadge;
 /// whose tooltip is the action's title. Each button runs its action's handler and nothing
 /// else: the capsule never removes the notice itself. The window's bottom island draws the
 /// held notice with it (`line`); others use the other details. GUI thread.
-// TODO(stand-in): the bottom island that places it and fades it in and out.
-class IslandNoticeCapsule : public GlassCapsule
+///
+/// It lies on the window's colour at 0.72 with the floating surfaces' border and shadow: a
+/// capsule 30 px tall, or for `wrapped` a panel of radius 22 as tall as its content. Insets:
+/// 10 leading, 7 above and below, 7 trailing with any button and 16 without.
+class IslandNoticeCapsule : public FloatingSurface
 {
     Q_OBJECT
 public:
@@ -31,6 +34,12 @@ public:
     /// A tone's colour on the capsule: the theme's accent, success, warning and error
     /// colours, else the system accent, green, orange and red.
     static QColor toneColor(IslandNoticeService::Tone tone);
+
+    static constexpr int kLineHeight = 30;
+
+protected:
+    QColor fillColor() const override;
+    QColor borderColor() const override;
 
 private:
     void run(const std::optional<IslandNoticeService::Action> IslandNoticeService::Notice::*action);

@@ -6,6 +6,7 @@
 #include "drawer/ShelfService.h"
 #include "drawer/widgets/ShelfRail.h"
 #include "operations/widgets/ComparisonView.h"
+#include "operations/widgets/BottomIslandRow.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "sidebar/widgets/SidebarRailView.h"
@@ -156,6 +157,7 @@ ContentView::ContentView(AppState *app, QWidget *parent)
     , m_shelfRail(new ShelfRail(this))
     , m_shelfRailMove(new EdgeTransition(m_shelfRail, EdgeTransition::Edge::trailing))
     , m_sheets(new WindowSheets(app, this))
+    , m_islandRow(new BottomIslandRow(app, this))
 {
     setObjectName(QStringLiteral("contentView"));
     EnvironmentValues::setOnBackdrop(this, true);
@@ -500,6 +502,7 @@ void ContentView::layOut()
     m_shelfRail->raise();
     m_floatingShadow->raise();
     m_floating->raise();
+    m_islandRow->place(QRect(mainX, 0, mainWidth, height())); // raises it
     if (m_toast)
         m_toast->raise();
 }

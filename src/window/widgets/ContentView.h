@@ -12,6 +12,7 @@ namespace wf {
 class ActiveTabLocation;
 class AppState;
 class ComparisonView;
+class BottomIslandRow;
 class Divider;
 class EdgeTransition;
 class MultiPaneSplitView;
@@ -134,6 +135,7 @@ private:
     std::optional<LayoutMode> m_laidOutMode;
     bool m_laidOutCollapsed = false;
     bool m_layingOut = false;
+    BottomIslandRow *m_islandRow;
     QList<QMetaObject::Connection> m_tabWatches;
 };
 

@@ -1,0 +1,419 @@
+#include "operations/widgets/BottomIslandRow.h"
+
+#include "app/AppState.h"
+#include "browser/BrowserState.h"
+#include "operations/FileTransferService.h"
+#include "operations/widgets/IslandNoticeCapsule.h"
+#include "operations/widgets/TransferIsland.h"
+#include "remote/ServerActivityLog.h"
+#include "remote/widgets/ServerActivityIsland.h"
+#include "share/ShareComposer.h"
+#include "share/widgets/ShareComposerCard.h"
+#include "ui/widgets/IslandPromptCard.h"
+#include "window/PaneSlot.h"
+
+#include <QtCore/QTimer>
+#include <QtCore/QVariantAnimation>
+#include <QtWidgets/QGraphicsOpacityEffect>
+
+#include <algorithm>
+
+namespace wf {
+
+/// One element of the row with the room its shadow paints in, fading and scaling in when
+/// made and out before it goes.
+class IslandFrame : public QWidget
+{
+public:
+    IslandFrame(QWidget *content, QString key, QMargins margins, QWidget *row)
+        : QWidget(row)
+        , m_content(content)
+        , m_key(std::move(key))
+        , m_margins(margins)
+        , m_animation(new QVariantAnimation(this))
+    {
+        setObjectName(QStringLiteral("island.frame"));
+        content->setParent(this);
+        m_animation->setDuration(BottomIslandRow::kAnimationMilliseconds);
+        m_animation->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_shown = value.toDouble();
+            apply();
+        });
+        m_animation->setStartValue(0.0);
+        m_animation->setEndValue(1.0);
+        m_shown = 0;
+        apply();
+        content->show();
+        show();
+        m_animation->start();
+    }
+
+    QWidget *content() const { return m_content; }
+    const QString &key() const { return m_key; }
+    bool isLeaving() const { return m_leaving; }
+
+    QSize sizeHint() const override { return BottomIslandRow::shownSize(m_content).grownBy(m_margins); }
+
+    /// Where the frame lies at full size, in the row.
+    void setTarget(const QRect &target)
+    {
+        m_target = target;
+        apply();
+    }
+    QRect target() const { return m_target; }
+
+    /// Fades out, then goes; a frame that had not come in fully leaves from where it was.
+    void leave()
+    {
+        m_leaving = true;
+        m_animation->stop();
+        m_animation->setStartValue(m_shown);
+        m_animation->setEndValue(0.0);
+        connect(m_animation, &QVariantAnimation::finished, this, [this] {
+            auto *row = static_cast<BottomIslandRow *>(parentWidget());
+            deleteLater();
+            hide();
+            row->scheduleLayout();
+        });
+        m_animation->start();
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // The content changed its size: the row lays its elements out again.
+        if (event->type() == QEvent::LayoutRequest && !m_leaving)
+            static_cast<BottomIslandRow *>(parentWidget())->scheduleLayout();
+        return QWidget::event(event);
+    }
+
+private:
+    void apply()
+    {
+        const double scale = BottomIslandRow::kEntryScale + (1 - BottomIslandRow::kEntryScale) * m_shown;
+        const QSize size(qRound(m_target.width() * scale), qRound(m_target.height() * scale));
+        QRect scaled(QPoint(), size);
+        scaled.moveCenter(m_target.center());
+        setGeometry(scaled);
+        m_content->setGeometry(QRect(QPoint(), size).marginsRemoved(m_margins));
+        // An effect renders the frame off screen on every paint: only while it fades.
+        if (m_shown >= 1) {
+            setGraphicsEffect(nullptr);
+            m_effect = nullptr;
+        } else {
+            if (!m_effect) {
+                m_effect = new QGraphicsOpacityEffect(this);
+                setGraphicsEffect(m_effect);
+            }
+            m_effect->setOpacity(m_shown);
+        }
+        static_cast<BottomIslandRow *>(parentWidget())->updateMask();
+    }
+
+    QWidget *m_content;
+    QString m_key;
+    QMargins m_margins;
+    QVariantAnimation *m_animation;
+    QGraphicsOpacityEffect *m_effect = nullptr;
+    QRect m_target;
+    double m_shown = 0;
+    bool m_leaving = false;
+};
+
+/// One count in the transfer service's islandHosts, given back when it goes.
+class BottomIslandRow::HostToken
+{
+public:
+    explicit HostToken(FileTransferService *service)
+        : m_service(service)
+    {
+        m_service->setIslandHosts(m_service->islandHosts() + 1);
+    }
+    ~HostToken()
+    {
+        if (m_service)
+            m_service->setIslandHosts(std::max(m_service->islandHosts() - 1, 0));
+    }
+    HostToken(const HostToken &) = delete;
+    HostToken &operator=(const HostToken &) = delete;
+
+private:
+    QPointer<FileTransferService> m_service;
+};
+
+BottomIslandRow::BottomIslandRow(AppState *app, QWidget *parent, FileTransferService *service)
+    : QWidget(parent)
+    , m_app(app)
+    , m_service(service ? service : &FileTransferService::shared())
+{
+    setObjectName(QStringLiteral("bottomIslandRow"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_hostToken = std::make_unique<HostToken>(m_service);
+
+    IslandNoticeService &notices = IslandNoticeService::shared();
+    connect(&notices, &IslandNoticeService::noticeChanged, this, &BottomIslandRow::refresh);
+    connect(&notices, &IslandNoticeService::promptChanged, this, [this] {
+        // The same question changed in place: the card follows without coming in anew.
+        const std::optional<IslandNoticeService::Prompt> &prompt = IslandNoticeService::shared().prompt();
+        IslandFrame *frame = m_slots[questionSlot];
+        if (prompt && frame && frame->key() == QStringLiteral("prompt:") + prompt->id.toString())
+            static_cast<IslandPromptCard *>(frame->content())->setPrompt(*prompt);
+        refresh();
+    });
+    connect(m_service, &FileTransferService::islandStateChanged, this, &BottomIslandRow::refresh);
+    connect(&ServerActivityLog::shared(), &ServerActivityLog::isVisibleChanged, this, &BottomIslandRow::refresh);
+    connect(&ShareComposer::shared(), &ShareComposer::draftChanged, this, &BottomIslandRow::refresh);
+    if (app) {
+        connect(app, &AppState::tabsChanged, this, &BottomIslandRow::refresh);
+        connect(app, &AppState::paneLayoutChanged, this, &BottomIslandRow::refresh);
+        connect(app, &AppState::panesChanged, this, &BottomIslandRow::watchPanes);
+        watchPanes();
+    }
+    refresh();
+}
+
+BottomIslandRow::~BottomIslandRow()
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+AppState *BottomIslandRow::app() const
+{
+    return m_app.data();
+}
+
+FileTransferService *BottomIslandRow::service() const
+{
+    return m_service.data();
+}
+
+QSize BottomIslandRow::shownSize(const QWidget *element)
+{
+    return element->sizeHint().expandedTo(element->minimumSize()).boundedTo(element->maximumSize());
+}
+
+BottomIslandRow *BottomIslandRow::containing(const QWidget *widget)
+{
+    for (QWidget *at = widget ? widget->parentWidget() : nullptr; at; at = at->parentWidget()) {
+        if (auto *row = qobject_cast<BottomIslandRow *>(at))
+            return row;
+    }
+    return nullptr;
+}
+
+void BottomIslandRow::watchPanes()
+{
+    for (const QMetaObject::Connection &watch : std::as_const(m_paneWatches))
+        disconnect(watch);
+    m_paneWatches.clear();
+    if (m_app) {
+        for (PaneSlot *slot : m_app->panes())
+            m_paneWatches << connect(slot, &PaneSlot::browserChanged, this, &BottomIslandRow::refresh);
+    }
+    refresh();
+}
+
+std::optional<IslandNoticeService::Notice> BottomIslandRow::visibleNotice() const
+{
+    const std::optional<IslandNoticeService::Notice> &notice = IslandNoticeService::shared().notice();
+    if (!notice)
+        return std::nullopt;
+    const bool multiPane = m_app && m_app->paneLayout() != PaneLayout::single;
+    if (!notice->isVisible(m_app.data(), multiPane))
+        return std::nullopt;
+    return notice;
+}
+
+void BottomIslandRow::refresh()
+{
+    if (m_service && m_service->islandState()) {
+        if (!m_slots[transferSlot])
+            setSlot(transferSlot, new TransferIsland(*m_service), QStringLiteral("transfer"), QMargins());
+    } else {
+        clearSlot(transferSlot);
+    }
+
+    if (ServerActivityLog::shared().isVisible()) {
+        if (!m_slots[serverSlot])
+            setSlot(serverSlot, new ServerActivityIsland, QStringLiteral("server"), kShadowMargins);
+    } else {
+        clearSlot(serverSlot);
+    }
+
+    IslandNoticeService &notices = IslandNoticeService::shared();
+    IslandFrame *question = m_slots[questionSlot];
+    disconnect(m_noticeOwnerWatch);
+    disconnect(m_draftOwnerWatch);
+    const std::optional<ShareComposer::Draft> &draft = ShareComposer::shared().draft();
+    if (draft && draft->state)
+        m_draftOwnerWatch = connect(draft->state.data(), &QObject::destroyed, this, &BottomIslandRow::refresh,
+                                    Qt::QueuedConnection);
+    if (draft && draft->state && m_app && m_app->hosts(draft->state)) {
+        const QString key = QStringLiteral("composer:") + draft->id.toString();
+        if (!question || question->key() != key)
+            setSlot(questionSlot, new ShareComposerCard(*draft), key, kShadowMargins);
+    } else if (const std::optional<IslandNoticeService::Prompt> &prompt = notices.prompt()) {
+        const QString key = QStringLiteral("prompt:") + prompt->id.toString();
+        if (!question || question->key() != key)
+            setSlot(questionSlot, new IslandPromptCard(*prompt), key, kShadowMargins);
+    } else if (const std::optional<IslandNoticeService::Notice> notice = visibleNotice()) {
+        const QString key = QStringLiteral("notice:") + notice->id.toString();
+        if (!question || question->key() != key)
+            setSlot(questionSlot, new IslandNoticeCapsule(*notice, IslandNoticeCapsule::Detail::line), key, kShadowMargins);
+    } else {
+        clearSlot(questionSlot);
+    }
+    // A notice about a pane shows everywhere once that pane is gone.
+    if (const std::optional<IslandNoticeService::Notice> &notice = notices.notice(); notice && notice->state)
+        m_noticeOwnerWatch = connect(notice->state.data(), &QObject::destroyed, this, &BottomIslandRow::refresh,
+                                     Qt::QueuedConnection);
+}
+
+void BottomIslandRow::setSlot(Slot slot, QWidget *content, const QString &key, QMargins margins)
+{
+    clearSlot(slot);
+    m_slots[slot] = new IslandFrame(content, key, margins, this);
+    layOut();
+}
+
+void BottomIslandRow::clearSlot(Slot slot)
+{
+    if (IslandFrame *frame = std::exchange(m_slots[slot], nullptr)) {
+        m_leaving.append(frame);
+        frame->leave();
+    }
+}
+
+QList<QWidget *> BottomIslandRow::elements() const
+{
+    QList<QWidget *> shown;
+    for (IslandFrame *frame : m_slots) {
+        if (frame)
+            shown.append(frame->content());
+    }
+    return shown;
+}
+
+void BottomIslandRow::place(const QRect &area)
+{
+    m_area = area;
+    layOut();
+}
+
+bool BottomIslandRow::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        m_layoutPending = false;
+        layOut();
+    }
+    return QWidget::event(event);
+}
+
+void BottomIslandRow::scheduleLayout()
+{
+    if (std::exchange(m_layoutPending, true))
+        return;
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+}
+
+void BottomIslandRow::updateMask()
+{
+    m_leaving.removeIf([](const QPointer<IslandFrame> &frame) { return !frame || frame->isHidden(); });
+    QRegion covered;
+    for (IslandFrame *frame : m_slots) {
+        if (frame)
+            covered += frame->geometry();
+    }
+    for (const QPointer<IslandFrame> &frame : std::as_const(m_leaving))
+        covered += frame->geometry();
+    // An empty mask would be no mask: a point outside the row covers nothing.
+    setMask(covered.isEmpty() ? QRegion(-1, -1, 1, 1) : covered);
+}
+
+void BottomIslandRow::layOut()
+{
+    QList<IslandFrame *> frames;
+    for (IslandFrame *frame : m_slots) {
+        if (frame)
+            frames.append(frame);
+    }
+    QList<IslandFrame *> leaving;
+    for (const QPointer<IslandFrame> &frame : std::as_const(m_leaving)) {
+        if (frame && !frame->isHidden())
+            leaving.append(frame);
+    }
+    if (frames.isEmpty() && leaving.isEmpty()) {
+        clearMask();
+        setGeometry(m_area.left(), m_area.bottom(), 0, 0);
+        return;
+    }
+
+    // Element sizes, without the shadows' room.
+    const QMargins room = kShadowMargins;
+    int total = 0;
+    int height = 0;
+    for (IslandFrame *frame : frames) {
+        const QSize size = frame->sizeHint();
+        total += size.width() - room.left() - room.right();
+        height = std::max(height, size.height());
+    }
+    total += kSpacing * std::max(int(frames.size()) - 1, 0);
+    for (IslandFrame *frame : leaving)
+        height = std::max(height, frame->target().height());
+
+    const int elementBottom = m_area.bottom() + 1 - kBottomInset;
+    const QRect rowRect(m_area.left(), elementBottom + room.bottom() - height, m_area.width(), height);
+    const QPoint moved = geometry().topLeft() - rowRect.topLeft();
+    setGeometry(rowRect);
+    // What leaves stays where it was in the window.
+    for (IslandFrame *frame : leaving)
+        frame->setTarget(frame->target().translated(moved));
+
+    int x = (rowRect.width() - total) / 2;
+    for (IslandFrame *frame : frames) {
+        const QSize size = frame->sizeHint();
+        frame->setTarget(QRect(QPoint(x - room.left(), height - size.height()), size));
+        x += size.width() - room.left() - room.right() + kSpacing;
+    }
+
+    updateMask();
+    raise();
+}
+
+void BottomIslandRow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    watchWindow();
+}
+
+void BottomIslandRow::watchWindow()
+{
+    QWidget *top = window();
+    if (top != m_window) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = top;
+        if (top)
+            top->installEventFilter(this);
+    }
+    // Shown again after it was closed: questions may come to the island again.
+    if (!m_hostToken && m_service)
+        m_hostToken = std::make_unique<HostToken>(m_service);
+}
+
+bool BottomIslandRow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A closed window's row is out of sight even when the window lives on; a minimised one is
+    // not closed and keeps counting. Whether the close was accepted shows once it is handled.
+    if (watched == m_window && event->type() == QEvent::Close) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_window && !m_window->isVisible())
+                m_hostToken.reset();
+        });
+    }
+    return false;
+}
+
+} // namespace wf

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "ui/IslandNoticeService.h"
+
+#include <QtCore/QList>
+#include <QtCore/QMargins>
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace wf {
+
+class AppState;
+class FileTransferService;
+class IslandFrame;
+
+/// The row of floating islands over the bottom of a browser window: the transfer island
+/// while the transfer service shows it, the server activity island while visible, then one
+/// of the share composer card (only in the window that composed the draft), the pending
+/// prompt (every window shows it) or the held notice (only where it belongs). Elements sit side by side, bottom-aligned,
+/// 10 px apart and 14 px above the bottom of the area the window gives it; each fades in and
+/// out with a scale from 92 % over 0.18 s.
+///
+/// It is a raised child of the window's content: it covers only its elements (and their
+/// shadows), so clicks anywhere else reach the panes below. While its window is open it
+/// counts one in the transfer service's islandHosts, so that questions go to the island.
+/// GUI thread.
+// TODO(stand-in): the floating Shelf's card and capsule first in the row, once the Shelf
+// floats.
+class BottomIslandRow : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kSpacing = 10;
+    static constexpr int kBottomInset = 14;
+    static constexpr int kAnimationMilliseconds = 180;
+    static constexpr double kEntryScale = 0.92;
+    /// Room around an element for the part of its shadow the row shows.
+    static constexpr QMargins kShadowMargins{5, 8, 5, 14};
+
+    /// Follows `app` (the window's state), IslandNoticeService::shared() and `service`
+    /// (FileTransferService::shared() when null), whose islandHosts it counts in.
+    explicit BottomIslandRow(AppState *app, QWidget *parent = nullptr, FileTransferService *service = nullptr);
+    ~BottomIslandRow() override;
+
+    AppState *app() const;
+    FileTransferService *service() const;
+
+    /// Lays the row over the bottom of `area`, in the parent's coordinates, centred; the row
+    /// keeps the area and follows its elements' sizes within it.
+    void place(const QRect &area);
+
+    /// The held notice when it belongs in this window: it has no folder or the window shows
+    /// one pane, and its pane is gone or this window holds it.
+    std::optional<IslandNoticeService::Notice> visibleNotice() const;
+
+    /// The elements shown, in order, without those fading out.
+    QList<QWidget *> elements() const;
+    /// Whether the row counts in islandHosts now.
+    bool countsAsHost() const { return m_hostToken != nullptr; }
+
+    /// The size an element takes: its size hint within its own limits.
+    static QSize shownSize(const QWidget *element);
+    /// The row that holds `widget`, or null.
+    static BottomIslandRow *containing(const QWidget *widget);
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    friend class IslandFrame;
+    class HostToken;
+    enum Slot { transferSlot, serverSlot, questionSlot, slotCount };
+
+    void refresh();
+    void watchPanes();
+    void watchWindow();
+    /// Puts `content` in a slot with a fade in, after fading out what was there.
+    void setSlot(Slot slot, QWidget *content, const QString &key, QMargins margins);
+    void clearSlot(Slot slot);
+    void layOut();
+    /// Lays out at the next turn, once however often asked.
+    void scheduleLayout();
+    /// Only the elements take clicks; everywhere else they reach the panes below.
+    void updateMask();
+
+    QPointer<AppState> m_app;
+    QPointer<FileTransferService> m_service;
+    std::unique_ptr<HostToken> m_hostToken;
+    QPointer<QWidget> m_window;
+    QRect m_area;
+    IslandFrame *m_slots[slotCount] = {};
+    QList<QPointer<IslandFrame>> m_leaving; ///< fading out
+    QList<QMetaObject::Connection> m_paneWatches;
+    QMetaObject::Connection m_noticeOwnerWatch;
+    QMetaObject::Connection m_draftOwnerWatch;
+    bool m_layoutPending = false;
+};
+
+} // namespace wf

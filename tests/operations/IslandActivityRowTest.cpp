@@ -1,0 +1,166 @@
+// The island's activity row: Show and Undo while hovered, the undo availability worked out
+// once off the GUI thread, undone entries, and the time texts.
+
+#include "activity/ActivityActions.h"
+#include "activity/ActivityDayName.h"
+#include "operations/widgets/IslandActivityRow.h"
+#include "ui/widgets/PillButtonStyle.h"
+
+#include "support/TestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QLocale>
+#include <QtGui/QEnterEvent>
+#include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace wf::test {
+namespace {
+
+using Availability = ActivityAvailability;
+
+ActivityEntry entryWithLocalFiles(ActivityKind kind = ActivityKind::move)
+{
+    ActivityEntry entry;
+    entry.id = 42;
+    entry.date = QDateTime::currentDateTime();
+    entry.kind = kind;
+    ActivityItem item;
+    item.name = QStringLiteral("a.txt");
+    item.from = QStringLiteral("/home/me/a.txt");
+    item.to = QStringLiteral("/home/me/Archive/a.txt");
+    entry.items = {item};
+    return entry;
+}
+
+void enter(QWidget &row)
+{
+    QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&row, &event);
+}
+
+void leave(QWidget &row)
+{
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(&row, &event);
+}
+
+bool shows(const QWidget &row, const char *name)
+{
+    const auto *button = row.findChild<QWidget *>(QLatin1String(name));
+    return button && button->isVisibleTo(&row);
+}
+
+class IslandActivityRowTest : public ::testing::Test
+{
+protected:
+    std::atomic<int> asked{0};
+    std::atomic<Availability> scripted{Availability::undoable};
+
+    void SetUp() override
+    {
+        ActivityActions::setAvailabilityForTesting([this](const ActivityEntry &) {
+            ++asked;
+            return scripted.load();
+        });
+    }
+    void TearDown() override { ActivityActions::setAvailabilityForTesting({}); }
+};
+
+TEST_F(IslandActivityRowTest, ShowAtOnceUndoOnceTheAvailabilityIsKnownAndWorkedOutOnce)
+{
+    IslandActivityRow row(entryWithLocalFiles());
+    row.show();
+    EXPECT_FALSE(shows(row, "island.show")) << "buttons only while hovered";
+    enter(row);
+    EXPECT_TRUE(shows(row, "island.show")) << "local files can be shown before the availability is known";
+    EXPECT_FALSE(shows(row, "island.undo"));
+    ASSERT_TRUE(waitUntil([&] { return row.availability().has_value(); }));
+    EXPECT_TRUE(shows(row, "island.undo"));
+    row.resize(420, IslandActivityRow::kHeight);
+    const QString folder = QStringLiteral(WF_BINARY_DIR "/review/island");
+    QDir().mkpath(folder);
+    row.grab().save(folder + QStringLiteral("/activity-row-hovered.png"));
+
+    leave(row);
+    EXPECT_FALSE(shows(row, "island.show"));
+    EXPECT_FALSE(shows(row, "island.undo"));
+    enter(row);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shows(row, "island.undo"));
+    EXPECT_EQ(asked.load(), 1) << "leaving and entering again worked it out anew";
+}
+
+TEST_F(IslandActivityRowTest, OnlyAnUndoableEntryNotUndoneOffersUndo)
+{
+    struct Case {
+        const char *name;
+        Availability availability;
+        bool undone;
+        bool undo;
+        bool show;
+    };
+    const Case cases[] = {
+        {"undoable", Availability::undoable, false, true, true},
+        {"irreversible", Availability::irreversible, false, false, true},
+        {"moved", Availability::moved, false, false, true},
+        {"gone", Availability::gone, false, false, false},
+        {"changed", Availability::changed, false, false, true},
+        {"nothing done", Availability::nothingDone, false, false, false},
+        {"undoable but undone since", Availability::undoable, true, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted = c.availability;
+        ActivityEntry entry = entryWithLocalFiles();
+        if (c.undone)
+            entry.undoneBy = 43;
+        IslandActivityRow row(entry);
+        row.show();
+        enter(row);
+        ASSERT_TRUE(waitUntil([&] { return row.availability().has_value(); }));
+        EXPECT_EQ(shows(row, "island.undo"), c.undo);
+        EXPECT_EQ(shows(row, "island.show"), c.show);
+    }
+    // Deleted for good: nothing left to show, whatever the availability.
+    scripted = Availability::undoable;
+    IslandActivityRow deleted(entryWithLocalFiles(ActivityKind::deleteForever));
+    deleted.show();
+    enter(deleted);
+    EXPECT_FALSE(shows(deleted, "island.show"));
+}
+
+TEST(IslandActivityRow, TheTimeOfTodayAloneOtherDaysWithTheirName)
+{
+    const QDateTime now(QDate(2026, 3, 12), QTime(15, 30));
+    const QLocale locale;
+    const QString time = locale.toString(QTime(9, 5), QLocale::ShortFormat);
+    EXPECT_EQ(IslandActivityRow::timeLabel(QDateTime(QDate(2026, 3, 12), QTime(9, 5)), now), time);
+    EXPECT_EQ(IslandActivityRow::timeLabel(QDateTime(QDate(2026, 3, 11), QTime(9, 5)), now),
+              QStringLiteral("Yesterday ") + time);
+    EXPECT_EQ(activityDayName(QDateTime(QDate(2026, 3, 9), QTime(9, 5)), now),
+              locale.standaloneDayName(1, QLocale::LongFormat));
+    EXPECT_EQ(activityDayName(QDateTime(QDate(2026, 1, 2), QTime(9, 5)), now),
+              QStringLiteral("2 ") + locale.monthName(1, QLocale::LongFormat));
+    EXPECT_EQ(activityDayName(QDateTime(QDate(2025, 12, 24), QTime(9, 5)), now),
+              QStringLiteral("24 ") + locale.monthName(12, QLocale::LongFormat) + QStringLiteral(" 2025"));
+}
+
+TEST(ActivityEntrySymbol, UndoesPutBackAndSpreadMovesHaveTheirOwnSymbols)
+{
+    ActivityEntry move = entryWithLocalFiles();
+    EXPECT_EQ(move.symbol(), symbol(ActivityKind::move));
+    ActivityItem other = move.items.front();
+    other.to = QStringLiteral("/home/me/Elsewhere/b.txt");
+    move.items.append(other);
+    EXPECT_EQ(move.symbol(), QStringLiteral("arrow.triangle.branch"));
+    move.undoes = 7;
+    EXPECT_EQ(move.symbol(), QStringLiteral("arrow.uturn.backward"));
+    EXPECT_EQ(entryWithLocalFiles(ActivityKind::putBack).symbol(), QStringLiteral("arrow.uturn.backward"));
+}
+
+} // namespace
+} // namespace wf::test

@@ -1,0 +1,105 @@
+// The bottom island row in a real window's content: laid over the bottom of the main column,
+// above the panes, taking clicks only on its elements.
+
+#include "app/AppState.h"
+#include "operations/FileTransferService.h"
+#include "operations/widgets/BottomIslandRow.h"
+#include "operations/widgets/TransferIsland.h"
+#include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+#include "platform/TimeSource.h"
+#include "ui/IslandNoticeService.h"
+#include "window/widgets/ContentView.h"
+#include "window/widgets/PaneView.h"
+
+#include "support/TestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace wf::test {
+namespace {
+
+TEST(ContentViewIsland, TheRowLiesOverTheBottomOfTheMainColumnAndLetsClicksBesideItThrough)
+{
+    platform::MemoryDefaultsStore defaults;
+    platform::DefaultsStore::setShared(&defaults);
+    FileTransferService service(std::make_shared<platform::ManualTimeSource>());
+    FileTransferService::setShared(&service);
+    TempTree tree;
+    for (const char *name : {"Budget.numbers", "Holiday.mov", "Notes.txt", "Photos"})
+        tree.file(QString::fromLatin1(name), "x");
+    {
+        AppState app(platform::fileUrl(tree.path()));
+        ContentView view(&app);
+        view.resize(1100, 700);
+        view.show();
+        auto *row = view.findChild<BottomIslandRow *>();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(service.islandHosts(), 1);
+
+        IslandNoticeService::Notice notice;
+        notice.id = QUuid::createUuid();
+        notice.symbol = QStringLiteral("checkmark");
+        notice.tone = IslandNoticeService::Tone::positive;
+        notice.title = QStringLiteral("Rule applied");
+        notice.subtitle = QStringLiteral("3 items moved to Archive");
+        IslandNoticeService::shared().show(notice);
+        FileTransferOperation copy;
+        copy.id = QUuid::createUuid();
+        copy.status = FileTransferStatus::running;
+        copy.isExternal = true;
+        copy.destinationFolder = platform::fileUrl(QDir::homePath());
+        copy.items = {FileTransferItem{QUuid::createUuid(), platform::fileUrl(tree(QStringLiteral("Holiday.mov"))),
+                                       platform::fileUrl(QDir::homePath() + QStringLiteral("/Holiday.mov")),
+                                       800'000'000, 300'000'000, 0, FileTransferItemStatus::copying, std::nullopt}};
+        for (int i = 0; i < 10; ++i)
+            copy.samples.append({QDateTime::fromSecsSinceEpoch(1'700'000'000 + i), 40'000'000 + (i % 3) * 9'000'000});
+        service.append(copy);
+        ASSERT_EQ(row->elements().size(), 2);
+        ASSERT_TRUE(waitUntil([&] {
+            return std::ranges::none_of(row->elements(), [](QWidget *e) { return e->parentWidget()->graphicsEffect(); });
+        }, 2000)) << "still fading in";
+        QTest::qWait(300); // the capsule's progress fill
+        EXPECT_TRUE(qobject_cast<TransferIsland *>(row->elements().front()));
+        const QRect main = view.paneView()->geometry();
+        for (QWidget *element : row->elements()) {
+            const QRect at(element->mapTo(&view, QPoint()), element->size());
+            EXPECT_TRUE(main.adjusted(0, 0, 0, view.height()).contains(at)) << "outside the main column";
+        }
+        // Beside the elements, at their height, the clicks reach the pane or the status bar.
+        const QWidget *first = row->elements().front();
+        const QPoint beside(main.left() + 20, first->mapTo(&view, first->rect().center()).y());
+        QWidget *hit = view.childAt(beside);
+        EXPECT_TRUE(hit && !row->isAncestorOf(hit) && hit != row);
+        QWidget *onIsland = view.childAt(first->mapTo(&view, first->rect().center()));
+        EXPECT_TRUE(onIsland && row->isAncestorOf(onIsland));
+
+        const QString folder = QStringLiteral(WF_BINARY_DIR "/review/island");
+        QDir().mkpath(folder);
+        view.grab().save(folder + QStringLiteral("/window-notice-and-transfer.png"));
+
+        // Expanded, the card grows up from the same bottom line.
+        service.setIslandExpanded(true);
+        auto *island = qobject_cast<TransferIsland *>(row->elements().front());
+        ASSERT_TRUE(island);
+        EXPECT_EQ(island->face(), TransferIsland::Face::card);
+        ASSERT_TRUE(waitUntil([&] { return !island->parentWidget()->graphicsEffect() && island->faceWidget()->graphicsEffect() == nullptr; }, 2000));
+        QTest::qWait(BottomIslandRow::kAnimationMilliseconds + 100);
+        const QRect card(island->faceWidget()->mapTo(&view, QPoint()), island->faceWidget()->size());
+        EXPECT_EQ(view.height() - card.bottom() - 1, BottomIslandRow::kBottomInset);
+        view.grab().save(folder + QStringLiteral("/window-card.png"));
+        IslandNoticeService::shared().dismissNotice();
+    }
+    EXPECT_EQ(service.islandHosts(), 0);
+    FileTransferService::setShared(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::DefaultsStore::setShared(nullptr);
+}
+
+} // namespace
+} // namespace wf::test
