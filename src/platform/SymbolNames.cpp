@@ -178,6 +178,10 @@ constexpr Entry kTable[] = {
     {"rectangle.stack", "tab-new"},
     {"rectangle.stack.badge.minus", "edit-delete-remove"},
     {"xmark.rectangle", "tab-close"},
+    // The tab menu and the tab strip.
+    {"pin", "window-pin"},
+    {"circle.fill", "media-record"},
+    {"chevron.left", "arrow-left"},
 };
 
 } // namespace

@@ -1,10 +1,34 @@
 #include "window/widgets/ContextMenuPanel.h"
 
+#include "app/AppState.h"
+#include "browser/BrowserState.h"
 #include "platform/NotificationCenter.h"
+#include "window/TabContextMenuView.h"
+#include "window/widgets/ContextMenuRows.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QVBoxLayout>
 
 namespace wf {
+
+namespace {
+
+constexpr int kTabMenuWidth = 232;
+
+BrowserState *tabWithID(const AppState *app, const QUuid &id)
+{
+    if (!app)
+        return nullptr;
+    for (BrowserState *tab : app->tabs()) {
+        if (tab->id() == id)
+            return tab;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 ContextMenuPanel &ContextMenuPanel::shared()
 {
@@ -20,10 +44,20 @@ ContextMenuPanel::ContextMenuPanel(QObject *parent)
 void ContextMenuPanel::ensurePanel()
 {
     if (!m_panel) {
-        m_panel = new QWidget(nullptr, Qt::Popup);
+        m_panel = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
         m_panel->setObjectName(QStringLiteral("contextMenuPanel"));
+        m_panel->setAttribute(Qt::WA_TranslucentBackground);
+        auto *layout = new QVBoxLayout(m_panel);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        m_panel->installEventFilter(this);
         connect(this, &QObject::destroyed, m_panel.data(), &QObject::deleteLater);
     }
+}
+
+void ContextMenuPanel::postVisibility()
+{
+    platform::NotificationCenter::shared().post(QString::fromLatin1(kVisibilityChangedName));
 }
 
 void ContextMenuPanel::show(const FileContextMenuModel &fileMenu, const QPoint &at)
@@ -31,7 +65,7 @@ void ContextMenuPanel::show(const FileContextMenuModel &fileMenu, const QPoint &
     Q_UNUSED(fileMenu);
     ensurePanel();
     m_calls.push_back({Call::Kind::fileMenu, at, {}});
-    platform::NotificationCenter::shared().post(QString::fromLatin1(kVisibilityChangedName));
+    postVisibility();
 }
 
 void ContextMenuPanel::show(const FolderContextMenuModel &folderMenu, const QPoint &at)
@@ -39,20 +73,99 @@ void ContextMenuPanel::show(const FolderContextMenuModel &folderMenu, const QPoi
     Q_UNUSED(folderMenu);
     ensurePanel();
     m_calls.push_back({Call::Kind::folderMenu, at, {}});
-    platform::NotificationCenter::shared().post(QString::fromLatin1(kVisibilityChangedName));
+    postVisibility();
 }
 
 void ContextMenuPanel::show(const TabMenu &tabMenu, const QPoint &at)
 {
+    closePanel();
     ensurePanel();
     m_calls.push_back({Call::Kind::tabMenu, at, tabMenu.tabID});
-    platform::NotificationCenter::shared().post(QString::fromLatin1(kVisibilityChangedName));
+    m_tabMenu = tabMenu;
+    m_tabMenuApp = tabMenu.app;
+    m_at = at;
+    if (!fillTabMenu())
+        return;
+    m_panel->adjustSize();
+    m_panel->move(keptOnScreen(QRect(at, m_panel->size())).topLeft());
+    m_showing = true;
+    m_panel->show();
+    postVisibility();
+}
+
+bool ContextMenuPanel::fillTabMenu()
+{
+    for (const QMetaObject::Connection &watch : std::as_const(m_watches))
+        disconnect(watch);
+    m_watches.clear();
+    if (m_content)
+        m_content->deleteLater();
+    m_content = nullptr;
+    BrowserState *tab = tabWithID(m_tabMenuApp, m_tabMenu.tabID);
+    if (!tab)
+        return false;
+    const auto dismiss = [] { ContextMenuPanel::shared().dismiss(); };
+    const QList<FileContextMenuRow> rows = TabContextMenuView::rows(*tab, *m_tabMenuApp, m_tabMenu.tearOff, dismiss);
+    m_content = makeMenuContent(rows, kTabMenuWidth, 14, m_panel);
+    m_panel->layout()->addWidget(m_content);
+    // The rows follow the tab and the window's tabs while the menu is open.
+    const auto refill = [this] {
+        if (m_showing && !fillTabMenu())
+            ContextMenuPanel::dismiss();
+    };
+    m_watches << connect(m_tabMenuApp, &PaneHost::tabsChanged, this, refill, Qt::QueuedConnection);
+    m_watches << connect(tab, &BrowserState::isPinnedChanged, this, refill, Qt::QueuedConnection);
+    m_watches << connect(tab, &BrowserState::tabColorChanged, this, refill, Qt::QueuedConnection);
+    m_watches << connect(tab, &BrowserState::groupIDChanged, this, refill, Qt::QueuedConnection);
+    m_watches << connect(tab, &BrowserState::currentURLChanged, this, refill, Qt::QueuedConnection);
+    return true;
+}
+
+QRect ContextMenuPanel::keptOnScreen(QRect frame) const
+{
+    const QScreen *screen = QGuiApplication::screenAt(frame.topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return frame;
+    const QRect available = screen->availableGeometry();
+    if (frame.right() > available.right())
+        frame.moveRight(available.right());
+    if (frame.bottom() > available.bottom())
+        frame.moveBottom(available.bottom());
+    frame.moveLeft(std::max(frame.left(), available.left()));
+    frame.moveTop(std::max(frame.top(), available.top()));
+    return frame;
+}
+
+void ContextMenuPanel::closePanel()
+{
+    for (const QMetaObject::Connection &watch : std::as_const(m_watches))
+        disconnect(watch);
+    m_watches.clear();
+    m_showing = false;
+    if (m_panel && m_panel->isVisible())
+        m_panel->hide();
 }
 
 void ContextMenuPanel::dismiss()
 {
     m_calls.push_back({Call::Kind::dismiss, {}, {}});
-    platform::NotificationCenter::shared().post(QString::fromLatin1(kVisibilityChangedName));
+    closePanel();
+    postVisibility();
+}
+
+bool ContextMenuPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // The platform closed the popup (a click outside, Escape): the same as a dismissal.
+    if (watched == m_panel && event->type() == QEvent::Hide && m_showing) {
+        m_showing = false;
+        for (const QMetaObject::Connection &watch : std::as_const(m_watches))
+            disconnect(watch);
+        m_watches.clear();
+        postVisibility();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace wf

@@ -16,11 +16,12 @@ namespace wf {
 
 class AppState;
 
-/// The one panel that shows our own file and folder context menus, at a point in screen
-/// coordinates. Opening or closing it posts "Wrenfold.contextMenuVisibilityChanged", which the
-/// lists watch to hide their floating pill while a menu is open. GUI thread.
-// TODO(stand-in): the panel never shows; it only records what it was asked to show, until the
-// context menus are built.
+/// The one panel that shows our own context menus, at a point in screen coordinates, kept on
+/// screen: a popup that closes on a choice, a click outside or Escape. Opening or closing it
+/// posts "Wrenfold.contextMenuVisibilityChanged", which the lists watch to hide their floating
+/// pill while a menu is open. It records what it was asked to do, for tests. GUI thread.
+// TODO(stand-in): the file and folder menus are only recorded, never shown, until the context
+// menus are built; the panel's own look and tracking (pointer, keys) are plain.
 class ContextMenuPanel : public QObject
 {
     Q_OBJECT
@@ -41,8 +42,10 @@ public:
     void show(const TabMenu &tabMenu, const QPoint &at);
     void dismiss();
 
-    /// The panel's window; none until a menu was first shown. Never visible for now.
+    /// The panel's window; none until a menu was first shown.
     QWidget *panel() const { return m_panel; }
+    /// Whether a menu is showing.
+    bool isShowing() const { return m_showing; }
 
     /// What the panel was asked to do, oldest first (for tests).
     struct Call {
@@ -54,11 +57,25 @@ public:
     const std::vector<Call> &calls() const { return m_calls; }
     void clearCallsForTesting() { m_calls.clear(); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     explicit ContextMenuPanel(QObject *parent = nullptr);
     void ensurePanel();
+    void closePanel();
+    /// Builds the tab menu's rows anew; false when its tab is gone.
+    bool fillTabMenu();
+    QRect keptOnScreen(QRect frame) const;
+    static void postVisibility();
 
     QPointer<QWidget> m_panel;
+    QPointer<QWidget> m_content;
+    bool m_showing = false;
+    TabMenu m_tabMenu;
+    QPointer<AppState> m_tabMenuApp;
+    QPoint m_at;
+    QList<QMetaObject::Connection> m_watches;
     std::vector<Call> m_calls;
 };
 

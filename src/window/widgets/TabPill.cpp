@@ -12,6 +12,7 @@
 #include "window/TabLocationIcon.h"
 #include "window/TabStripGeometry.h"
 #include "window/widgets/ContextMenuPanel.h"
+#include "window/widgets/TabGroupPopovers.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QCursor>
@@ -58,6 +59,14 @@ TabPill::TabPill(AppState &app, BrowserState &tab, QWidget *parent)
     connect(&tab, &BrowserState::tabColorChanged, this, &TabPill::refresh);
     connect(&app, &PaneHost::tabsChanged, this, &TabPill::updateCloseVisibility);
     m_closeOpacity = showsCloseButton() ? 1 : 0;
+    // The new-group popover hangs off the pill while the window's editor names this tab.
+    m_newGroupPopover = new TabGroupPopoverBinding(app, AppState::TabGroupEditorTarget::forNewGroup(tab.id()), *this,
+                                                   [this]() -> QWidget * { return new TabGroupNewPopover(m_app, m_tab); });
+}
+
+QWidget *TabPill::newGroupPopover() const
+{
+    return m_newGroupPopover->popover();
 }
 
 void TabPill::refresh()
@@ -171,7 +180,6 @@ void TabPill::showContextMenu()
 {
     // Read at once: the pointer may move on while the menu is built.
     const QPoint at = QCursor::pos();
-    // TODO(stand-in): the panel's own look and tracking, and the tab menu's rows
     ContextMenuPanel::shared().show(ContextMenuPanel::TabMenu{m_tab.id(), &m_app, [this] { return tearOff(); }}, at);
 }
 

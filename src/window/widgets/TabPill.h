@@ -12,6 +12,7 @@ namespace wf {
 
 class AppState;
 class BrowserState;
+class TabGroupPopoverBinding;
 
 /// One tab of the tab strip: a capsule with the pinned mark, the location icon, the title and
 /// the close cross, tinted by the tab's colour and outlined when it is the active tab. It
@@ -54,6 +55,8 @@ public:
     void close();
     /// The tab menu at the pointer.
     void showContextMenu();
+    /// The new-group popover, while the window's editor names this tab.
+    QWidget *newGroupPopover() const;
     /// Moves the tab to a new window.
     // TODO(stand-in): the pill's drag and tear-off (tab strip layout and interactions)
     bool tearOff() { return false; }
@@ -86,6 +89,7 @@ private:
     bool m_closePressed = false;
     qreal m_closeOpacity = 0;
     QVariantAnimation *m_closeFade = nullptr;
+    TabGroupPopoverBinding *m_newGroupPopover = nullptr;
 };
 
 } // namespace wf
