@@ -3,6 +3,7 @@
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
 #include "window/widgets/TabGroupChip.h"
+#include "window/widgets/TabPill.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
@@ -60,6 +61,8 @@ void TabGroupSegment::paintEvent(QPaintEvent *)
     painter.setPen(QPen(ControlColors::withOpacity(color, 0.38), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    TabPill::paintSeparators(painter, *this);
 }
 
 } // namespace wf
