@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <type_traits>
 #include <memory>
 #include <optional>
 
@@ -146,7 +147,8 @@ private:
 class WindowOpenerBridge
 {
 public:
-    using OpenWindowAction = std::function<void(std::optional<QUrl>)>;
+    /// Answers the window it made, or null when it made none.
+    using OpenWindowAction = std::function<QWindow *(std::optional<QUrl>)>;
     using OpenSettingsAction = std::function<void()>;
 
     static WindowOpenerBridge &shared();
@@ -155,6 +157,16 @@ public:
     /// browser window is shown; never cleared after.
     const OpenWindowAction &openWindow() const { return m_openWindow; }
     void setOpenWindow(OpenWindowAction action) { m_openWindow = std::move(action); }
+    /// An action that answers nothing counts as making no window.
+    template<typename Action>
+        requires std::is_void_v<std::invoke_result_t<Action, std::optional<QUrl>>>
+    void setOpenWindow(Action action)
+    {
+        m_openWindow = [action = std::move(action)](std::optional<QUrl> folder) -> QWindow * {
+            action(std::move(folder));
+            return nullptr;
+        };
+    }
     /// Opens the settings window. Set at the same moment as openWindow().
     const OpenSettingsAction &openSettings() const { return m_openSettings; }
     void setOpenSettings(OpenSettingsAction action) { m_openSettings = std::move(action); }

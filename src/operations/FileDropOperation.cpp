@@ -1,11 +1,52 @@
 #include "operations/FileDropOperation.h"
 
+#include "model/mail/MailAttachmentsService.h"
+#include "network/MountTable.h"
 #include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+
+#include <QtGui/QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
 
 namespace wf {
+
+namespace {
+
+/// The device of the file system holding a file URL's path; none for other URLs or when the
+/// table cannot tell.
+std::optional<quint64> deviceOf(const QUrl &url)
+{
+    const std::optional<QString> path = url.isLocalFile() ? platform::localPath(url) : std::nullopt;
+    if (!path)
+        return std::nullopt;
+    const std::optional<MountedFileSystem> fileSystem = MountTable::shared().fileSystemHolding(*path);
+    return fileSystem ? std::optional(fileSystem->device) : std::nullopt;
+}
+
+} // namespace
+
+FileDropOperation FileDropOperation::resolve(const QList<QUrl> &urls, const QUrl &destination)
+{
+    return resolve(urls, destination, QGuiApplication::queryKeyboardModifiers());
+}
+
+FileDropOperation FileDropOperation::resolve(const QList<QUrl> &urls, const QUrl &destination, Qt::KeyboardModifiers keys)
+{
+    if (std::ranges::any_of(urls, [](const QUrl &url) { return isInMailStorage(url); }))
+        return copy;
+    const Qt::KeyboardModifiers counted = keys & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (counted == Qt::ShiftModifier)
+        return move;
+    if (counted != Qt::NoModifier)
+        return copy;
+    if (urls.isEmpty())
+        return copy;
+    const std::optional<quint64> target = deviceOf(destination);
+    const bool sameVolume = std::ranges::all_of(urls, [&](const QUrl &url) { return deviceOf(url) == target; });
+    return sameVolume ? move : copy;
+}
 
 bool FileDropOperation::springLoadingEnabled()
 {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QtCore/QList>
+#include <QtCore/QUrl>
+#include <QtCore/qnamespace.h>
+
 namespace wf {
 
 /// Dropping files onto a folder of a pane: the operation a drop asks for (move or copy), and
@@ -17,6 +21,14 @@ struct FileDropOperation {
     {
     }
     constexpr operator Value() const { return value; }
+
+    /// Move or copy for a drop that comes without a source's allowed actions (a tab, a
+    /// sidebar row), with the keys held now: a source in the mail storage copies; Shift alone
+    /// moves; any other combination of Shift, Ctrl, Alt and Meta copies; no key moves when
+    /// every URL lies on the destination's file system (by the mount table, never a stat) and
+    /// copies otherwise, an empty list included. GUI thread.
+    static FileDropOperation resolve(const QList<QUrl> &urls, const QUrl &destination);
+    static FileDropOperation resolve(const QList<QUrl> &urls, const QUrl &destination, Qt::KeyboardModifiers keys);
 
     static constexpr char kSpringingEnabledKey[] = "Wrenfold.springing.enabled";
     static constexpr char kSpringingDelayKey[] = "Wrenfold.springing.delay";

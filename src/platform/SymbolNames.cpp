@@ -181,6 +181,10 @@ constexpr Entry kTable[] = {
     {"xmark.rectangle", "tab-close"},
     {"arrow.uturn.backward", "edit-undo-symbolic"},
     {"arrow.triangle.branch", "vcs-branch"},
+    // The tab menu and the tab strip.
+    {"pin", "window-pin"},
+    {"circle.fill", "media-record"},
+    {"chevron.left", "arrow-left"},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "network/MountTable.h"
 #include "platform/Paths.h"
 
+#include "support/PrivateBus.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QFile>
@@ -24,6 +25,7 @@
 #include <mutex>
 
 using namespace wf;
+using wf::test::PrivateBus;
 using wf::test::TempTree;
 
 namespace {
@@ -114,36 +116,6 @@ TEST(Eject, TheTestingScriptAnswersInstead)
 }
 
 // ---- against a disk service on a bus of the test's own -------------------------------------
-
-/// A private message bus (the test user's, with a permissive policy), for as long as it lives.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        if (!test::hasProgram(QStringLiteral("dbus-daemon")))
-            return;
-        const QString config = m_tree.file("bus.conf", "<busconfig><type>session</type><listen>unix:path=" + QFile::encodeName(m_tree("bus"))
-                                                           + "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                                                             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                                             "<allow own=\"*\"/></policy></busconfig>");
-        m_daemon.start(QStringLiteral("dbus-daemon"), {"--config-file=" + config, "--nofork", "--nopidfile", "--print-address=1"});
-        if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(10000))
-            m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-    }
-    ~PrivateBus()
-    {
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
-    /// Empty when no bus could be started.
-    QString address() const { return m_address; }
-
-private:
-    TempTree m_tree;
-    QProcess m_daemon;
-    QString m_address;
-};
 
 /// Answers as UDisks2 does for the devices it is told about, and records the calls.
 class FakeUDisks : public QDBusVirtualObject

@@ -91,7 +91,10 @@ void WrenfoldWindow::showEvent(QShowEvent *event)
 void WrenfoldWindow::captureWindowActions()
 {
     WindowOpenerBridge &bridge = WindowOpenerBridge::shared();
-    bridge.setOpenWindow([](std::optional<QUrl> folder) { WindowOpener::openBrowser(folder); });
+    bridge.setOpenWindow([](std::optional<QUrl> folder) -> QWindow * {
+        WrenfoldWindow *window = WindowOpener::openBrowser(folder);
+        return window ? window->windowHandle() : nullptr;
+    });
     bridge.setOpenSettings([] { WindowOpener::openSettings(); });
     if (const std::optional<QUrl> folder = bridge.takePendingOpenFolder()) {
         if (BrowserState *tab = m_appState->activeTab())

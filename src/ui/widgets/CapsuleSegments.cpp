@@ -1,5 +1,6 @@
 #include "ui/widgets/CapsuleSegments.h"
 
+#include "ui/SpringCurve.h"
 #include "ui/widgets/ControlAccessibility.h"
 #include "ui/widgets/ControlStyle.h"
 #include "ui/widgets/ThemeRedisplay.h"
@@ -193,12 +194,7 @@ void CapsuleSegments::refresh()
 
 double CapsuleSegments::springProgress(double seconds)
 {
-    if (seconds <= 0)
-        return 0;
-    const double omega = 2 * std::numbers::pi / kSpringResponse;
-    const double decay = kSpringDamping * omega;
-    const double damped = omega * std::sqrt(1 - kSpringDamping * kSpringDamping);
-    return 1 - std::exp(-decay * seconds) * (std::cos(damped * seconds) + decay / damped * std::sin(damped * seconds));
+    return SpringCurve::progress(seconds, kSpringResponse, kSpringDamping);
 }
 
 CapsuleSegment *CapsuleSegments::segmentFor(const QVariant &value) const

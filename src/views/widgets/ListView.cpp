@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
+#include "browser/PaneDrop.h"
 #include "browser/VirtualLocations.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "operations/FileClipboard.h"
@@ -28,19 +29,6 @@
 #include <QCoro/QCoroTask>
 
 namespace wf {
-
-namespace {
-
-/// Waits for the pane's drop; the pane is held weakly, and the answer is not needed here.
-QCoro::Task<> dropInto(QPointer<BrowserState> pane, QList<QUrl> urls, QUrl target, bool forceCopy)
-{
-    if (!pane)
-        co_return;
-    QCoro::Task<QSet<QUrl>> dropping = pane->dropItems(std::move(urls), std::move(target), forceCopy);
-    co_await std::move(dropping);
-}
-
-} // namespace
 
 ListView::ListView(BrowserState *state, QWidget *parent)
     : QWidget(parent)
@@ -247,7 +235,7 @@ std::optional<QList<SelectionPillAction>> ListView::buildPillActions() const
 
 void ListView::drop(const QUrl &target, const QList<QUrl> &urls, FileDropOperation operation)
 {
-    dropInto(m_state, urls, target, operation == FileDropOperation::copy);
+    startDrop(m_state, urls, target, operation == FileDropOperation::copy);
 }
 
 } // namespace wf

@@ -16,12 +16,12 @@ namespace wf {
 
 class AppState;
 
-/// The one panel that shows our own file and folder context menus, at a point in screen
-/// coordinates. Opening or closing it posts "Wrenfold.contextMenuVisibilityChanged", which the
-/// lists watch to hide their floating pill while a menu is open. GUI thread.
-// TODO(stand-in): the panel shows no menu yet: it is an empty, transparent window that is
-// visible while a menu would be, records what it was asked to show, and closes on dismiss(),
-// on the next mouse press elsewhere or on Escape, until the context menus are built.
+/// The one panel that shows our own context menus, at a point in screen coordinates, kept on
+/// screen. It closes on a choice, a press anywhere else or Escape. Opening or closing it posts
+/// "Wrenfold.contextMenuVisibilityChanged", which the lists watch to hide their floating pill
+/// while a menu is open. It records what it was asked to do, for tests. GUI thread.
+// TODO(stand-in): the file and folder menus show an empty panel that is visible while the menu
+// would be, until the context menus are built; the panel's own look and key tracking are plain.
 class ContextMenuPanel : public QObject
 {
     Q_OBJECT
@@ -45,6 +45,8 @@ public:
     /// The panel's window; none until a menu was first shown. Visible exactly while a menu
     /// shows.
     QWidget *panel() const { return m_panel; }
+    /// Whether a menu is showing.
+    bool isShowing() const { return m_showing; }
 
     /// What the panel was asked to do, oldest first (for tests).
     struct Call {
@@ -62,13 +64,24 @@ protected:
 private:
     explicit ContextMenuPanel(QObject *parent = nullptr);
     void ensurePanel();
-    /// Shows the panel at `at`, closing a menu already shown without a visibility notice of
-    /// its own, and posts the notice.
+    /// Shows the filled panel at `at`, kept on screen, and watches for presses elsewhere.
     void present(const QPoint &at);
-    /// Hides the panel and stops watching for presses; true when it was visible.
-    bool close();
+    /// Hides the panel without a visibility notice of its own.
+    void closePanel();
+    /// Drops the rows shown last.
+    void clearContent();
+    /// Builds the tab menu's rows anew; false when its tab is gone.
+    bool fillTabMenu();
+    QRect keptOnScreen(QRect frame) const;
+    static void postVisibility();
 
     QPointer<QWidget> m_panel;
+    QPointer<QWidget> m_content;
+    bool m_showing = false;
+    TabMenu m_tabMenu;
+    QPointer<AppState> m_tabMenuApp;
+    QPoint m_at;
+    QList<QMetaObject::Connection> m_watches;
     std::vector<Call> m_calls;
 };
 

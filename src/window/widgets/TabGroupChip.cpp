@@ -1,9 +1,10 @@
 #include "window/widgets/TabGroupChip.h"
 
 #include "app/AppState.h"
-#include "model/icons/FileTags.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
+#include "window/FileContextMenuRow.h"
+#include "window/widgets/TabGroupPopovers.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -35,10 +36,27 @@ TabGroupChip::TabGroupChip(AppState &app, const TabGroup &group, int count, QWid
 {
     setObjectName(QStringLiteral("tabs.group.label"));
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(group.name.isEmpty() ? FileTags::tagName(group.color) : group.name);
-    setToolTip(group.isCollapsed ? tr("Show the tabs in this group") : tr("Hide the tabs in this group"));
+    setGroup(group, count);
     connect(this, &QAbstractButton::clicked, this,
             [this] { m_app.setTabGroupCollapsed(m_group.id, !m_group.isCollapsed); });
+    // The edit popover hangs off the chip while the window's editor names this group.
+    m_editPopover = new TabGroupPopoverBinding(app, AppState::TabGroupEditorTarget::forGroup(group.id), *this,
+                                               [this]() -> QWidget * { return new TabGroupEditPopover(m_app, m_group); });
+}
+
+QWidget *TabGroupChip::editPopover() const
+{
+    return m_editPopover->popover();
+}
+
+void TabGroupChip::setGroup(const TabGroup &group, int count)
+{
+    m_group = group;
+    m_count = std::max(0, count);
+    setAccessibleName(group.name.isEmpty() ? tagColorTitle(group.color) : group.name);
+    setToolTip(group.isCollapsed ? tr("Show the tabs in this group") : tr("Hide the tabs in this group"));
+    updateGeometry();
+    update();
 }
 
 int TabGroupChip::dotCount() const

@@ -1,20 +1,33 @@
 #include "window/widgets/TabPill.h"
 
 #include "app/AppState.h"
+#include "archives/ArchiveEntryPromise.h"
 #include "browser/BrowserState.h"
+#include "browser/PaneDrop.h"
+#include "browser/WindowRegistry.h"
 #include "model/locations/LocationNames.h"
+#include "operations/FileDropOperation.h"
+#include "sidebar/SidebarRowDrop.h"
 #include "sidebar/TagsService.h"
 #include "ui/AnyInsettableShape.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/GlassChip.h"
 #include "views/SymbolPixmap.h"
+#include "window/TabContextMenuView.h"
 #include "window/TabLocationIcon.h"
+#include "window/TabReorder.h"
 #include "window/TabStripGeometry.h"
+#include "window/TabStripSprings.h"
 #include "window/widgets/ContextMenuPanel.h"
+#include "window/widgets/TabGroupPopovers.h"
 
+#include <QtCore/QMimeData>
+#include <QtCore/QPropertyAnimation>
+#include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QCursor>
+#include <QtGui/QDragEnterEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 
@@ -58,6 +71,18 @@ TabPill::TabPill(AppState &app, BrowserState &tab, QWidget *parent)
     connect(&tab, &BrowserState::tabColorChanged, this, &TabPill::refresh);
     connect(&app, &PaneHost::tabsChanged, this, &TabPill::updateCloseVisibility);
     m_closeOpacity = showsCloseButton() ? 1 : 0;
+    setAcceptDrops(true);
+    m_spring = new QTimer(this);
+    m_spring->setSingleShot(true);
+    connect(m_spring, &QTimer::timeout, this, &TabPill::springLoad);
+    // The new-group popover hangs off the pill while the window's editor names this tab.
+    m_newGroupPopover = new TabGroupPopoverBinding(app, AppState::TabGroupEditorTarget::forNewGroup(tab.id()), *this,
+                                                   [this]() -> QWidget * { return new TabGroupNewPopover(m_app, m_tab); });
+}
+
+QWidget *TabPill::newGroupPopover() const
+{
+    return m_newGroupPopover->popover();
 }
 
 void TabPill::refresh()
@@ -83,8 +108,25 @@ void TabPill::setGroupColor(const std::optional<QColor> &color)
 
 void TabPill::setDropTargeted(bool targeted)
 {
+    targeted = targeted && !refusesDrops();
+    if (targeted == m_dropTargeted)
+        return;
     m_dropTargeted = targeted;
     update();
+    m_spring->stop();
+    if (targeted && !m_active && FileDropOperation::springLoadingEnabled())
+        m_spring->start(int(FileDropOperation::springLoadingDelay() * 1000));
+}
+
+bool TabPill::refusesDrops() const
+{
+    return TabContextMenuView::isVirtualPage(m_tab.currentURL());
+}
+
+void TabPill::springLoad()
+{
+    if (m_dropTargeted && !m_active)
+        m_app.selectTab(m_tab.id());
 }
 
 bool TabPill::showsCloseButton() const
@@ -171,8 +213,10 @@ void TabPill::showContextMenu()
 {
     // Read at once: the pointer may move on while the menu is built.
     const QPoint at = QCursor::pos();
-    // TODO(stand-in): the panel's own look and tracking, and the tab menu's rows
-    ContextMenuPanel::shared().show(ContextMenuPanel::TabMenu{m_tab.id(), &m_app, [this] { return tearOff(); }}, at);
+    // The menu may outlive the pill.
+    ContextMenuPanel::shared().show(ContextMenuPanel::TabMenu{m_tab.id(), &m_app,
+                                                              [pill = QPointer<TabPill>(this)] { return pill && pill->tearOff(); }},
+                                    at);
 }
 
 void TabPill::enterEvent(QEnterEvent *event)
@@ -192,6 +236,23 @@ void TabPill::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
 }
 
+void TabPill::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        showContextMenu();
+        event->accept();
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    m_closePressed = showsCloseButton() && closeRect().contains(event->position());
+    if (!m_closePressed)
+        m_pressedAt = event->scenePosition();
+}
+
 void TabPill::mouseMoveEvent(QMouseEvent *event)
 {
     const bool over = showsCloseButton() && closeRect().contains(event->position());
@@ -200,36 +261,221 @@ void TabPill::mouseMoveEvent(QMouseEvent *event)
         setToolTip(over ? tr("Close Tab") : QString());
         update();
     }
+    if (m_pressedAt && (event->buttons() & Qt::LeftButton)) {
+        const QPointF translation = event->scenePosition() - *m_pressedAt;
+        if (m_dragging || QLineF(QPointF(), translation).length() >= TabPillDrag::kStartDistance)
+            dragChanged(translation);
+    }
     QWidget::mouseMoveEvent(event);
-}
-
-void TabPill::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::RightButton) {
-        showContextMenu();
-        event->accept();
-        return;
-    }
-    m_closePressed = event->button() == Qt::LeftButton && showsCloseButton()
-        && closeRect().contains(event->position());
-    if (m_closePressed) {
-        event->accept();
-        return;
-    }
-    // The tab bar's tap sees the rest.
-    event->ignore();
 }
 
 void TabPill::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (m_closePressed && event->button() == Qt::LeftButton) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (m_closePressed) {
         m_closePressed = false;
         if (showsCloseButton() && closeRect().contains(event->position()))
             close();
-        event->accept();
         return;
     }
-    event->ignore();
+    const std::optional<QPointF> pressedAt = std::exchange(m_pressedAt, std::nullopt);
+    if (m_dragging) {
+        dragEnded(pressedAt ? event->scenePosition() - *pressedAt : m_dragOffset);
+        return;
+    }
+    if (pressedAt && m_tap)
+        m_tap();
+}
+
+bool TabPill::event(QEvent *event)
+{
+    // Qt holds the pointer for the pressed pill, over other windows too, until the release; a
+    // grab broken any other way ends the drag as the release would.
+    if ((event->type() == QEvent::UngrabMouse || event->type() == QEvent::WindowDeactivate) && m_dragging) {
+        m_pressedAt.reset();
+        mouseUpSeen();
+    }
+    return QWidget::event(event);
+}
+
+namespace {
+
+bool carriesFiles(const QMimeData &data)
+{
+    return data.hasUrls() || data.hasFormat(QString::fromLatin1(ArchiveEntryPromise::kMimeType));
+}
+
+} // namespace
+
+void TabPill::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (refusesDrops() || !event->mimeData() || !carriesFiles(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setDropTargeted(true);
+}
+
+void TabPill::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!m_dropTargeted) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void TabPill::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropTargeted(false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void TabPill::dropEvent(QDropEvent *event)
+{
+    setDropTargeted(false);
+    if (refusesDrops() || !event->mimeData()) {
+        event->ignore();
+        return;
+    }
+    const QMimeData &data = *event->mimeData();
+    QList<QUrl> urls;
+    if (ArchiveEntryPromise::dragInProgress())
+        urls = ArchiveEntryPromise::entryURLs(data);
+    if (urls.isEmpty()) {
+        for (const QUrl &url : SidebarRowDrop::loadURLs(data)) {
+            if (url.isLocalFile())
+                urls << url;
+        }
+    }
+    if (urls.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    // The keys held now choose; a source that allows no move gets a copy. The drop goes into
+    // the tab's folder whether or not it is active, and does not activate it.
+    const QUrl folder = m_tab.currentURL();
+    const bool moveAllowed = event->possibleActions() & Qt::MoveAction;
+    const bool copy = FileDropOperation::resolve(urls, folder) == FileDropOperation::copy || !moveAllowed;
+    event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+    event->accept();
+    startDrop(&m_tab, urls, folder, copy);
+}
+
+void TabPill::setReorderActions(std::function<void(std::optional<qreal>)> changed, std::function<void()> ended)
+{
+    m_reorderChanged = std::move(changed);
+    m_reorderEnded = std::move(ended);
+}
+
+void TabPill::dragChanged(QPointF translation)
+{
+    if (!m_dragging) {
+        m_dragging = true;
+        m_restPosition = pos();
+    }
+    const qreal w = translation.x();
+    const qreal h = translation.y();
+    if (TabPillDrag::isVertical(w, h)) {
+        if (m_reorderChanged)
+            m_reorderChanged(std::nullopt);
+        // Lifted: the pill follows the pointer both ways.
+        m_lifted = true;
+        m_dragOffset = translation;
+        raise();
+        slideTo(m_restPosition + translation.toPoint(), false);
+        return;
+    }
+    if (m_lifted) {
+        m_lifted = false;
+        m_dragOffset = {};
+        slideTo(m_restPosition, false);
+    }
+    if (m_reorderChanged)
+        m_reorderChanged(w);
+}
+
+void TabPill::dragEnded(QPointF translation)
+{
+    m_dragging = false;
+    if (TabPillDrag::tearsOff(translation.y()) && tearOff()) {
+        if (m_reorderChanged)
+            m_reorderChanged(std::nullopt);
+        return;
+    }
+    settle();
+}
+
+void TabPill::mouseUpSeen()
+{
+    m_dragging = false;
+    settle();
+}
+
+void TabPill::settle()
+{
+    if (m_lifted) {
+        m_lifted = false;
+        m_dragOffset = {};
+        slideTo(m_restPosition, true);
+    }
+    if (m_reorderEnded)
+        m_reorderEnded();
+}
+
+void TabPill::slideTo(QPoint position, bool animated)
+{
+    if (!m_slide) {
+        m_slide = new QPropertyAnimation(this, "pos", this);
+        m_slide->setDuration(TabStripSprings::kMilliseconds);
+        m_slide->setEasingCurve(TabStripSprings::reorder());
+    }
+    m_slide->stop();
+    if (!animated || pos() == position) {
+        move(position);
+        return;
+    }
+    m_slide->setStartValue(pos());
+    m_slide->setEndValue(position);
+    m_slide->start();
+}
+
+bool TabPill::tearOff()
+{
+    if (m_app.tabs().size() < 2 || m_tab.isPinned())
+        return false;
+    const WindowOpenerBridge::OpenWindowAction &open = WindowOpenerBridge::shared().openWindow();
+    if (!open)
+        return false;
+    // Only the folder travels: the new window builds its own state for it.
+    if (!open(m_tab.currentURL()))
+        return false;
+    m_tearingOff = true;
+    update();
+    const QPointer<AppState> app = &m_app;
+    const QUuid id = m_tab.id();
+    QTimer::singleShot(50, &m_app, [app, id] {
+        if (app)
+            app->closeTab(id);
+    });
+    return true;
+}
+
+void TabPill::paintSeparators(QPainter &painter, const QWidget &container)
+{
+    const QColor color = ControlColors::withOpacity(ControlColors::secondary(), 0.4);
+    for (const QObject *child : container.children()) {
+        const auto *pill = qobject_cast<const TabPill *>(child);
+        if (!pill || !pill->isVisible() || !pill->showsSeparator() || pill->isDragging())
+            continue;
+        const QRect frame = pill->geometry();
+        painter.fillRect(QRectF(frame.right() + 1 + 2.5, frame.center().y() + 0.5 - 8, 1, 16), color);
+    }
 }
 
 void TabPill::paintOutline(QPainter &painter, const QRectF &chip) const
@@ -262,6 +508,8 @@ void TabPill::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (m_tearingOff)
+        painter.setOpacity(0.4);
     const QRectF chip = rect();
     const bool pinned = m_tab.isPinned();
     const std::optional<QColor> tabColor = m_tab.tabColor()
@@ -313,7 +561,7 @@ void TabPill::paintEvent(QPaintEvent *)
 
     if (!pinned && m_closeOpacity > 0) {
         const QRectF frame = closeRect();
-        painter.setOpacity(m_closeOpacity);
+        painter.setOpacity(m_closeOpacity * (m_tearingOff ? 0.4 : 1));
         painter.setPen(Qt::NoPen);
         painter.setBrush(ControlColors::withOpacity(text, m_closeHovered ? 0.22 : 0.12));
         painter.drawEllipse(frame);
@@ -322,7 +570,6 @@ void TabPill::paintEvent(QPaintEvent *)
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(CloseCross::path(frame));
-        painter.setOpacity(1);
     }
 }
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "window/FileContextMenuModel.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtGui/QImage>
+
+#include <functional>
+#include <variant>
+
+namespace wf {
+
+/// A colour's name as menus show it: "Red" … "Gray", translated.
+QString tagColorTitle(FileContextMenuModel::TagColor color);
+
+/// One row of a custom context menu (the file menu's Row), as the panel's row widgets draw it.
+/// Plain records; the handlers run on the GUI thread. Kept out of FileContextMenuModel.h, which
+/// nearly every file includes.
+// TODO(stand-in): the file menu's header and quick-action rows come with the context menus.
+struct FileContextMenuRow {
+    using TagColor = FileContextMenuModel::TagColor;
+
+    /// A row that acts when chosen.
+    struct Action {
+        enum class Role { standard, destructive };
+        QString id;
+        QString title;
+        QString symbol;     ///< a symbol name (platform::SymbolNames)
+        QImage customIcon;  ///< drawn instead of the symbol when not null
+        QString shortcut;   ///< shown at the trailing edge; may be empty
+        bool highlight = false;
+        Role role = Role::standard;
+        std::function<void()> handler;
+    };
+    /// A thin line between sections.
+    struct Separator {
+        QString id;
+    };
+    using SubmenuItem = std::variant<Action, Separator>;
+    /// A row that opens a flyout beside it, whose items are built when it opens.
+    struct Submenu {
+        QString id;
+        QString title;
+        QString symbol;
+        std::function<QList<SubmenuItem>()> buildItems;
+    };
+    /// A row of colour dots; the active ones are ringed. Choosing a dot calls `toggle`.
+    struct TagsRow {
+        QList<TagColor> colors;
+        QList<TagColor> active;
+        std::function<void(TagColor)> toggle;
+    };
+
+    std::variant<Action, Separator, Submenu, TagsRow> content;
+
+    /// The row's id; "tags" for a tags row.
+    QString id() const;
+};
+
+} // namespace wf
