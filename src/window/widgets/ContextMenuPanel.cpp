@@ -91,17 +91,21 @@ void ContextMenuPanel::postVisibility()
 void ContextMenuPanel::show(const FileContextMenuModel &fileMenu, const QPoint &at)
 {
     Q_UNUSED(fileMenu);
+    closePanel();
     ensurePanel();
+    clearContent();
     m_calls.push_back({Call::Kind::fileMenu, at, {}});
-    postVisibility();
+    present(at);
 }
 
 void ContextMenuPanel::show(const FolderContextMenuModel &folderMenu, const QPoint &at)
 {
     Q_UNUSED(folderMenu);
+    closePanel();
     ensurePanel();
+    clearContent();
     m_calls.push_back({Call::Kind::folderMenu, at, {}});
-    postVisibility();
+    present(at);
 }
 
 void ContextMenuPanel::show(const TabMenu &tabMenu, const QPoint &at)
