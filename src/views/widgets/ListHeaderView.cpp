@@ -25,25 +25,47 @@ void ListHeaderView::setTieBreaker(const std::optional<TieBreaker> &tieBreaker)
     viewport()->update();
 }
 
+void ListHeaderView::initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const
+{
+    LiveResizeHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    option->sortIndicator = QStyleOptionHeader::None;
+}
+
 void ListHeaderView::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
-    if (!m_tieBreaker || m_tieBreaker->section != logicalIndex || !rect.isValid()) {
-        LiveResizeHeaderView::paintSection(painter, rect, logicalIndex);
+    if (!rect.isValid())
         return;
-    }
+    if (m_tieBreaker && m_tieBreaker->section == logicalIndex)
+        paintTieBreakerLabel(painter, rect, logicalIndex);
+    else
+        LiveResizeHeaderView::paintSection(painter, rect, logicalIndex);
+    if (sortIndicatorSection() == logicalIndex)
+        paintIndicator(painter, rect);
+}
 
+void ListHeaderView::paintIndicator(QPainter *painter, const QRect &rect) const
+{
+    const bool ascending = sortIndicatorOrder() == Qt::AscendingOrder;
+    const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.%1").arg(ascending ? u"up" : u"down"),
+                                         kIndicatorSize, ControlColors::secondary(), devicePixelRatioF());
+    const QRect frame(rect.right() + 1 - kIndicatorInset - kIndicatorSize, rect.top() + (rect.height() - kIndicatorSize) / 2,
+                      kIndicatorSize, kIndicatorSize);
+    // The style may leave the painter clipped to the title.
+    painter->save();
+    painter->setClipRect(rect);
+    painter->drawPixmap(frame, chevron);
+    painter->restore();
+}
+
+void ListHeaderView::paintTieBreakerLabel(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
     // The tie-breaker's title is followed by a blank and the chevron, the pair placed as the
-    // title alone would be; the section and its indicator are the style's.
+    // title alone would be; the section is the style's.
     QStyleOptionHeader option;
     initStyleOptionForIndex(&option, logicalIndex);
     option.rect = rect;
     painter->save();
     style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
-    if (option.sortIndicator != QStyleOptionHeader::None) {
-        QStyleOptionHeader arrow = option;
-        arrow.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &option, this);
-        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
-    }
 
     QFont font = painter->font();
     font.setPixelSize(kTitlePixelSize);
@@ -62,9 +84,8 @@ void ListHeaderView::paintSection(QPainter *painter, const QRect &rect, int logi
     painter->setPen(palette().color(QPalette::ButtonText));
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                       metrics.elidedText(title, Qt::ElideRight, textRect.width()));
-    const double ratio = devicePixelRatioF();
     const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.%1").arg(m_tieBreaker->ascending ? u"up" : u"down"),
-                                         kChevronSize, ControlColors::secondary(), ratio);
+                                         kChevronSize, ControlColors::secondary(), devicePixelRatioF());
     const QPoint at(textRect.right() + 1, label.top() + (label.height() - kChevronSize) / 2);
     painter->drawPixmap(QRect(at, QSize(kChevronSize, kChevronSize)), chevron);
     painter->restore();

@@ -27,14 +27,22 @@ public:
     /// Marks a section as the tie-breaker (none: no chevron anywhere) and repaints.
     void setTieBreaker(const std::optional<TieBreaker> &tieBreaker);
 
-    /// The chevron's edge and the tie-breaker title's pixel size.
+    /// The chevron's edge, the primary indicator's edge and its inset from the section's
+    /// right edge, and the tie-breaker title's pixel size.
     static constexpr int kChevronSize = 7;
+    static constexpr int kIndicatorSize = 9;
+    static constexpr int kIndicatorInset = 6;
     static constexpr int kTitlePixelSize = 11;
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    /// The style draws no arrow of its own: the header paints its indicator itself.
+    void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override;
 
 private:
+    void paintTieBreakerLabel(QPainter *painter, const QRect &rect, int logicalIndex) const;
+    void paintIndicator(QPainter *painter, const QRect &rect) const;
+
     std::optional<TieBreaker> m_tieBreaker;
 };
 
