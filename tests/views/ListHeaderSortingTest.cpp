@@ -105,9 +105,16 @@ TEST_F(ListHeaderSorting, ClicksAndShiftClicksSetThePanesSortAndTheMarks)
         EXPECT_EQ(chevronOf(list, Column::name), QString()) << step.name;
         EXPECT_FALSE(c->applyingSortDescriptors) << step.name;
     }
-    // The rows follow the pane: modified descending, newest first is the pane's own business;
-    // the header drew the chevron without a fault.
-    EXPECT_FALSE(header->grab().isNull());
+    // The header paints the primary indicator itself: the strip at the right end of the primary
+    // section differs from the same strip of a section without one.
+    const QImage picture = header->grab().toImage();
+    const auto strip = [&](Column column) {
+        const int section = c->sectionOf(column);
+        const int right = header->sectionViewportPosition(section) + header->sectionSize(section);
+        const int size = ListHeaderView::kIndicatorSize, inset = ListHeaderView::kIndicatorInset;
+        return picture.copy(QRect(right - inset - size, (header->height() - size) / 2, size, size));
+    };
+    EXPECT_NE(strip(Column::modified), strip(Column::name));
 }
 
 TEST_F(ListHeaderSorting, RankedResultsShowNoMarksAndTheFirstClickLeavesThem)
