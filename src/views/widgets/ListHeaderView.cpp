@@ -12,7 +12,8 @@ namespace wf {
 ListHeaderView::ListHeaderView(QWidget *parent)
     : LiveResizeHeaderView(parent)
 {
-    setSortIndicatorShown(true);
+    // The sort indicator's section and order only hold the owner's state; the header paints
+    // it itself, and Qt neither shows nor flips one (the table turns its own off).
     // Nothing is indicated until the owner writes the pane's sort.
     setSortIndicator(-1, Qt::AscendingOrder);
 }
