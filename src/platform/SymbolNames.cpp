@@ -146,6 +146,8 @@ constexpr Entry kTable[] = {
     // The list's disclosure triangles.
     {"chevron.right", "arrow-right"},
     {"chevron.down", "arrow-down"},
+    // The list header's tie-breaker mark.
+    {"chevron.up", "arrow-up"},
     // The empty and no-results states of a pane.
     {"circlebadge.2", "tag-symbolic"},
     {"trash", "user-trash-symbolic"},

@@ -999,6 +999,15 @@ QVariant FileTableView::Coordinator::headerData(int section, Qt::Orientation ori
     switch (role) {
     case Qt::DisplayRole: return title(*column);
     case ColumnIdRole: return rawValue(*column);
+    case Qt::AccessibleDescriptionRole:
+        if (m_indicatedSecondary && m_indicatedSecondary->column == *column) {
+            return m_indicatedSecondary->ascending
+                       //: List header: the tie-breaker column sorts ascending
+                       ? tr("then ascending")
+                       //: List header: the tie-breaker column sorts descending
+                       : tr("then descending");
+        }
+        return {};
     default: return {};
     }
 }

@@ -33,6 +33,7 @@ class QWidget;
 namespace wf {
 
 class ContextMenuTableView;
+class MarqueeTableView;
 class FileTableGroupHeader;
 class OutlinePathCapsule;
 class FileTableNameDelegate;
@@ -244,6 +245,27 @@ public:
     /// activates an item row.
     void tableDidDoubleClick(int clickedRow);
 
+    // ---- The table's callbacks ------------------------------------------------------------------
+
+    /// Answers the table's key, click and spring-loading callbacks from the pane.
+    void connectTableCallbacks(MarqueeTableView *table);
+    /// Left arrow: folds the selected unfolded folders, else selects the outline parent of a
+    /// single selection, else goes up (not while the key repeats).
+    void goUpOrFold();
+    /// Right arrow; true when the key is consumed.
+    bool openOrUnfold();
+    /// A press near a row's triangle folds or unfolds it (deeply with Alt); true when consumed.
+    bool disclosureClick(int row, bool altHeld, QPoint viewportPoint);
+    /// A plain click: a slow second click on a selected name starts renaming it.
+    void plainClick(int row, bool wasSelected, QPoint viewportPoint);
+    /// Opens the Name cell's rename field on the row the pane renames, once per rename and
+    /// again after a reset closed it; the update cycle runs it.
+    void openRenameField(bool afterReset);
+    /// The folder a drag over a row would spring-load: a directory row's URL.
+    std::optional<QUrl> springTarget(int row) const;
+    /// A click on a group row collapses or expands its group; true when consumed.
+    bool groupRowClick(int row);
+
     // ---- The floating pill -------------------------------------------------------------------
 
     /// Places the pill in `container` beside the pointer, the last hover point or the first
@@ -316,10 +338,33 @@ public:
     /// field.
     void focusAfterReveal();
 
-    // ---- Steps of later work, empty until it comes ----------------------------------------------
+    // ---- Sorting from the header -------------------------------------------------------------
 
-    // TODO(stand-in): sorting from the header comes with the header sorting work.
-    void applySortIndicators() {}
+    /// One column's place in the header's sort state: the column and its direction.
+    struct SortDescriptor {
+        Column column = Column::name;
+        bool ascending = true;
+        friend bool operator==(const SortDescriptor &, const SortDescriptor &) = default;
+    };
+    /// The column of the table's columns, in section order, that sorts by `key`; none when no
+    /// column shown sorts by it.
+    std::optional<Column> columnSorting(SortKey key) const;
+    /// The header's sort state: the primary column with its direction (the header's own
+    /// indicator), then the tie-breaker with its direction. Empty while nothing is indicated.
+    QList<SortDescriptor> sortDescriptors() const;
+    /// Writes the pane's sort keys into the header: the primary indicator, and the tie-breaker
+    /// chevron after its column's title. Leaves the header alone when the pane's key has no
+    /// column, or when the header already shows the pane's state. Ranked search results show
+    /// neither.
+    void applySortIndicators();
+    /// A header section was clicked: the pane sorts by its column (Shift on another column than
+    /// the primary: the column becomes the tie-breaker), then the header shows the pane's state.
+    /// Nothing while the coordinator writes the header itself.
+    void headerClicked(int section, Qt::KeyboardModifiers modifiers);
+    /// The tie-breaker last written to the header, or none.
+    const std::optional<SortDescriptor> &indicatedSecondary() const { return m_indicatedSecondary; }
+    /// How many times the header's sort state was written (tests of the unchanged case).
+    int sortDescriptorWrites() const { return m_sortDescriptorWrites; }
 
     // ---- Column widths ---------------------------------------------------------------------------
 
@@ -547,6 +592,10 @@ private:
     QTimer *m_pillRefresh = nullptr;
     int m_pillsBuilt = 0;
     int m_fitsRun = 0;
+    std::optional<SortDescriptor> m_indicatedSecondary;
+    /// The item whose rename field the coordinator opened last.
+    std::optional<QUrl> m_renameFieldURL;
+    int m_sortDescriptorWrites = 0;
 };
 
 } // namespace wf

@@ -13,12 +13,13 @@
 #include "platform/NotificationCenter.h"
 #include "ui/ThemeService.h"
 #include "views/widgets/ContextMenuTableView.h"
-#include "views/widgets/LiveResizeHeaderView.h"
+#include "views/widgets/ListHeaderView.h"
 #include "views/widgets/PaneKeyboard.h"
 #include "window/ResizeInFlight.h"
 #include "window/widgets/ContextMenuPanel.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPalette>
 #include <QtWidgets/QHeaderView>
@@ -62,12 +63,9 @@ ContextMenuTableView *FileTableView::Coordinator::makeTable(QWidget *parent)
     table->setObjectName(QStringLiteral("fileTable"));
     const QPointer<Coordinator> self(this);
 
-    // The table's own callbacks (keys, clicks, spring loading) are answered by the table
-    // interaction work; only the cut's cancel is the clipboard's, and the function keys the
-    // window's commands.
-    // TODO(stand-in): onGoBack, onOpen, onGoUp, onOpenFolder, onDisclosureClick, onRename,
-    // onPlainClick, onQuickLook, folderURL, onSpringLoad and onGroupRowClick come with the list
-    // table interaction callbacks.
+    // The table's own callbacks (keys, clicks, spring loading) act on the pane; the cut's
+    // cancel is the clipboard's, and the function keys the window's commands.
+    connectTableCallbacks(table);
     table->onCancelCut = [clipboard = m_parent.clipboard] { return clipboard && clipboard->cancelCut(); };
     table->onFunctionKey = [table](QKeyEvent *event) {
         BrowserState *state = table->paneState();
@@ -77,12 +75,17 @@ ContextMenuTableView *FileTableView::Coordinator::makeTable(QWidget *parent)
 
     // No column moves, interactive widths, rows by the section with no grid over a clear
     // background; the platform's stripes only where no theme draws its own.
-    auto *header = new LiveResizeHeaderView(table);
+    auto *header = new ListHeaderView(table);
     table->setHorizontalHeader(header);
     header->setSectionsMovable(false);
     header->setStretchLastSection(false);
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
+    // A header click sorts the pane; Qt sorts nothing itself.
+    connect(header, &QHeaderView::sectionClicked, this, [self](int section) {
+        if (self)
+            self->headerClicked(section, QGuiApplication::keyboardModifiers());
+    });
     table->verticalHeader()->hide();
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -111,7 +114,13 @@ ContextMenuTableView *FileTableView::Coordinator::makeTable(QWidget *parent)
 
     table->menuBuilder = [self](int row) -> QMenu * {
         const FileItem *item = self ? self->itemAt(row) : nullptr;
-        if (!item || !self->m_parent.buildContextMenu)
+        if (!item || !self->m_tableView)
+            return nullptr;
+        // The menu acts on what is selected: a row outside the selection becomes it alone.
+        QItemSelectionModel *selection = self->m_tableView->selectionModel();
+        if (!selection->isRowSelected(row))
+            selection->select(self->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (!self->m_parent.buildContextMenu)
             return nullptr;
         return self->m_parent.buildContextMenu(*item);
     };
@@ -385,6 +394,7 @@ Coordinator::UpdatePath FileTableView::Coordinator::update(const FileTableView &
     applySortIndicators();
     restoreTableSelection();
     revealTarget(scrollRestored);
+    openRenameField(path == UpdatePath::reload);
 
     const bool wasRenaming = lastRenamingURL.has_value();
     lastRenamingURL = state->renamingURL();

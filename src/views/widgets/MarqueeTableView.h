@@ -54,6 +54,8 @@ public:
 
     /// Where spring-loading timers come from (tests pass a ManualTimeSource).
     void setTimeSource(std::shared_ptr<platform::TimeSource> timeSource);
+    /// The clock of spring loading, also the one the owner times slow clicks with.
+    const std::shared_ptr<platform::TimeSource> &timeSource() const { return m_timeSource; }
 
     /// The row whose spring-loading delay is running, if any.
     std::optional<int> springRow() const { return m_springRow; }
