@@ -3,6 +3,7 @@
 #include "activity/ActivityLog.h"
 #include "browser/BrowserState.h"
 #include "browser/PreviewSettings.h"
+#include "browser/TabSession.h"
 #include "browser/WindowRegistry.h"
 #include "network/VolumeRoot.h"
 #include "operations/FileOperations.h"
@@ -24,11 +25,14 @@
 #include "workspaces/WorkspacesService.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QFontMetricsF>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace wf {
 
@@ -76,12 +80,38 @@ AppState::AppState(const std::optional<QUrl> &url, QObject *parent, TabGroupStor
         pinned << tab;
     }
 
-    // TODO(stand-in): the session claim and restore (window accessor, layout geometry and
-    // session restore); without it the window opens one tab at its folder.
+    // The first window built while no window is registered owns the tab session: it alone
+    // restores it, writes it back and offers the launch workspace.
+    bool launchWindow = false;
+    if (!sessionClaimed && WindowRegistry::shared().windows().isEmpty()) {
+        sessionClaimed = true;
+        m_ownsSession = true;
+        launchWindow = true;
+    }
+    std::optional<TabSession> session;
+    if (m_ownsSession && restoreSessionEnabled())
+        session = TabSession::load(platform::DefaultsStore::shared());
+
     QList<BrowserState *> opened;
-    opened << makePane(url.value_or(defaultStartURL()), this);
+    if (session) {
+        for (qsizetype i = 0; i < session->urls.size(); ++i) {
+            const std::optional<QUrl> saved = savedLocation(session->urls.at(i));
+            if (!saved || !isRestorableLocation(*saved))
+                continue;
+            BrowserState *tab = makePane(*saved, this);
+            if (session->views && i < session->views->size())
+                tab->applySavedView(session->views->at(i));
+            opened << tab;
+        }
+    }
+    // Dropped entries do not shift the saved index: it is only kept within the list.
+    qsizetype activeIndex = 0;
+    if (!opened.isEmpty())
+        activeIndex = std::clamp<qint64>(session->activeIndex, 0, opened.size() - 1);
+    else
+        opened << makePane(url.value_or(defaultStartURL()), this);
     // A pinned tab is never the active tab right after construction.
-    m_activeTabID = opened.first()->id();
+    m_activeTabID = opened.at(activeIndex)->id();
 
     m_tabs = pinned + opened;
     for (BrowserState *tab : std::as_const(m_tabs))
@@ -89,6 +119,8 @@ AppState::AppState(const std::optional<QUrl> &url, QObject *parent, TabGroupStor
     normalizeTabGroups();
     expandActiveTabGroup();
     m_panes = {makeSlot(activeTab(), true)};
+    if (session)
+        restorePanes(*session);
 
     const QPointer<AppState> self(this);
     m_sidebarLayoutObserver = platform::NotificationCenter::shared().addObserver(
@@ -103,30 +135,163 @@ AppState::AppState(const std::optional<QUrl> &url, QObject *parent, TabGroupStor
     if (const std::optional<QString> pending = WindowOpenerBridge::shared().takePendingWorkspaceID()) {
         if (WorkspacesService::shared().workspace(*pending))
             applyWorkspace(*pending);
+    } else if (launchWindow) {
+        if (const std::optional<QString> launch = launchWorkspaceID(); launch && WorkspacesService::shared().workspace(*launch))
+            applyWorkspace(*launch);
     }
-    // TODO(stand-in): the launch workspace of the window that claimed the session
+}
+
+void AppState::restorePanes(const TabSession &session)
+{
+    std::optional<PaneLayout> layout = session.paneLayout ? fromRawValue<PaneLayout>(*session.paneLayout) : std::nullopt;
+    // Sessions from before layouts were named describe at most a second pane.
+    const bool legacy = !layout;
+    QStringList folders;
+    if (layout) {
+        folders = session.paneURLs.value_or(QStringList());
+    } else if (session.secondaryURL) {
+        layout = session.splitHorizontal ? PaneLayout::stack2 : PaneLayout::row2;
+        folders = {*session.secondaryURL};
+    } else {
+        layout = PaneLayout::single;
+    }
+    applyPaneFolders(*layout, folders, legacy, {});
+    if (!session.paneViews)
+        return;
+    for (qsizetype i = 0; i < folders.size() && i + 1 < m_panes.size() && i < session.paneViews->size(); ++i) {
+        const std::optional<QUrl> saved = savedLocation(folders.at(i));
+        if (saved && isRestorableLocation(*saved))
+            m_panes.at(i + 1)->browser()->applySavedView(session.paneViews->at(i));
+    }
+}
+
+bool AppState::restoreSessionEnabled()
+{
+    return platform::DefaultsStore::shared().boolValue(QStringLiteral("Wrenfold.settings.restoreSession")).value_or(true);
+}
+
+std::optional<QString> AppState::launchWorkspaceID()
+{
+    const std::optional<QString> id = platform::DefaultsStore::shared().stringValue(QStringLiteral("Wrenfold.settings.launchWorkspaceID"));
+    if (!id || id->isEmpty())
+        return std::nullopt;
+    return id;
+}
+
+namespace {
+
+TabSession::Shown shownOf(const BrowserState *pane)
+{
+    TabSession::Shown shown;
+    shown.view = rawValue(pane->viewMode());
+    shown.sort = rawValue(pane->sortKey());
+    shown.ascending = pane->sortAscending();
+    if (pane->secondarySortKey())
+        shown.then = rawValue(*pane->secondarySortKey());
+    shown.thenAscending = pane->secondarySortAscending();
+    return shown;
+}
+
+} // namespace
+
+std::pair<QStringList, qint64> AppState::sessionTabs() const
+{
+    QStringList urls;
+    qint64 activeIndex = 0;
+    for (const BrowserState *tab : m_tabs) {
+        if (tab->isPinned())
+            continue;
+        if (tab->id() == m_activeTabID)
+            activeIndex = urls.size();
+        urls << savedLocationString(tab->currentURL());
+    }
+    return {urls, activeIndex};
+}
+
+void AppState::syncSession()
+{
+    ++m_sessionSyncs;
+    scheduleWorkspaceSync();
+    if (!m_ownsSession)
+        return;
+    TabSession session;
+    std::tie(session.urls, session.activeIndex) = sessionTabs();
+    QList<TabSession::Shown> views;
+    for (const BrowserState *tab : std::as_const(m_tabs)) {
+        if (!tab->isPinned())
+            views << shownOf(tab);
+    }
+    session.views = views;
+    QStringList paneURLs;
+    QList<TabSession::Shown> paneViews;
+    for (qsizetype i = 1; i < m_panes.size(); ++i) {
+        paneURLs << savedLocationString(m_panes.at(i)->browser()->currentURL());
+        paneViews << shownOf(m_panes.at(i)->browser());
+    }
+    session.setPanes(m_paneLayout, paneURLs, paneViews);
+    session.save(platform::DefaultsStore::shared());
 }
 
 AppState::~AppState()
 {
+    // A state that goes without its window's close still gives the session up.
+    if (m_ownsSession)
+        sessionClaimed = false;
     platform::NotificationCenter::shared().removeObserver(m_sidebarLayoutObserver);
+}
+
+double AppState::measuredMinimumSidebarWidth()
+{
+    // TODO(stand-in): the sidebar's icon size setting and its built-in places; the medium size
+    // and the user folders' names until the sidebar model has them
+    constexpr int pixelSize = 13, icon = 28, gap = 9;
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixelSize);
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const QStandardPaths::StandardLocation location :
+         {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
+          QStandardPaths::MusicLocation, QStandardPaths::PicturesLocation, QStandardPaths::MoviesLocation}) {
+        widest = std::max(widest, metrics.horizontalAdvance(QStandardPaths::displayName(location)));
+    }
+    // A translation long enough to pass the widest sidebar would leave it no range.
+    return std::min(std::ceil(icon + gap + widest + 10 + gap + 22), 400.0);
 }
 
 double AppState::storedSidebarWidth(const platform::DefaultsStore &defaults)
 {
-    Q_UNUSED(defaults);
-    return 220;
+    const double minimum = measuredMinimumSidebarWidth();
+    return storedClampedWidth(defaults, QStringLiteral("Wrenfold.settings.sidebar.width"), minimum, 400, minimum);
 }
 
 double AppState::storedGalleryInfoWidth(const platform::DefaultsStore &defaults)
 {
-    Q_UNUSED(defaults);
-    return 300;
+    return storedClampedWidth(defaults, QStringLiteral("Wrenfold.settings.galleryInfo.width"), 260, 480, 300);
 }
 
 QSet<QString> AppState::storedCollapsedSidebarSections()
 {
-    return {};
+    const platform::DefaultsStore &defaults = platform::DefaultsStore::shared();
+    const QString key = QStringLiteral("Wrenfold.Sidebar.collapsedSections");
+    if (defaults.typeOf(key) == platform::DefaultsStore::Type::Array) {
+        const QVariantList stored = defaults.arrayValue(key).value_or(QVariantList());
+        const bool allStrings = std::all_of(stored.begin(), stored.end(),
+                                            [](const QVariant &v) { return v.typeId() == QMetaType::QString; });
+        if (allStrings) {
+            QSet<QString> sections;
+            for (const QVariant &value : stored)
+                sections << value.toString();
+            return sections;
+        }
+    }
+    // What earlier versions kept, one key per section; only ever read.
+    QSet<QString> sections;
+    for (const char *id : {"favorites", "places", "cloud", "browse", "smart", "projects", "shared", "external", "servers",
+                           "tags", "trash"}) {
+        if (defaults.boolValue(QStringLiteral("Wrenfold.Sidebar.section.%1.collapsed").arg(QLatin1String(id))).value_or(false))
+            sections << QLatin1String(id);
+    }
+    return sections;
 }
 
 BrowserState *AppState::makePane(const QUrl &url, QObject *owner)
@@ -251,12 +416,7 @@ void AppState::setMiniSearchExpanded(bool expanded)
 void AppState::setForceCompactLayout(bool force)
 {
     assign(this, m_forceCompactLayout, force, &AppState::forceCompactLayoutChanged);
-}
-
-void AppState::reevaluateCompactSidebar()
-{
-    if (!m_forceCompactLayout && m_layoutMode == LayoutMode::regular)
-        setCompactSidebarRevealed(false);
+    reevaluateCompactSidebar();
 }
 
 void AppState::setCompactSidebarDocked(bool docked)
@@ -267,7 +427,99 @@ void AppState::setCompactSidebarDocked(bool docked)
 
 void AppState::setCompactSidebarRevealed(bool revealed)
 {
+    if (revealTask)
+        revealTask->stop();
+    if (revealed == m_compactSidebarRevealed)
+        return;
+    // A pointer that passes over the rail and leaves again within the delay shows nothing.
+    auto *task = new QTimer(this);
+    task->setSingleShot(true);
+    task->setInterval(revealed ? 350 : 250);
+    connect(task, &QTimer::timeout, this, [this, task, revealed] {
+        task->deleteLater();
+        assignCompactSidebarRevealed(revealed, true);
+    });
+    if (revealTask)
+        revealTask->deleteLater();
+    revealTask = task;
+    task->start();
+}
+
+void AppState::assignCompactSidebarRevealed(bool revealed, bool animated)
+{
+    m_compactSidebarChangeAnimated = animated;
     assign(this, m_compactSidebarRevealed, revealed, &AppState::compactSidebarRevealedChanged);
+}
+
+void AppState::reevaluateCompactSidebar()
+{
+    if (m_forceCompactLayout || m_layoutMode != LayoutMode::regular)
+        return;
+    if (revealTask)
+        revealTask->stop();
+    assignCompactSidebarRevealed(false, true);
+}
+
+double AppState::sidebarLayoutWidth() const
+{
+    constexpr double rail = 90;
+    const bool compact = m_forceCompactLayout || m_layoutMode != LayoutMode::regular;
+    if (!m_sidebarVisible || m_layoutMode == LayoutMode::mini || (compact && !m_compactSidebarDocked))
+        return rail;
+    return std::max(m_sidebarWidth, rail);
+}
+
+void AppState::beginSidebarEditing()
+{
+    if (m_sidebarDraft)
+        return;
+    if (m_sidebarWidth < 260) {
+        widthBeforeEditing = m_sidebarWidth;
+        setSidebarWidth(260);
+    }
+    // TODO(stand-in): the draft copies the visibility, order and pinned-item stores
+    setSidebarDraft(SidebarLayoutDraft{});
+}
+
+void AppState::endSidebarEditing(bool commit)
+{
+    if (!m_sidebarDraft)
+        return;
+    // TODO(stand-in): committing the draft to the three stores
+    Q_UNUSED(commit);
+    if (widthBeforeEditing)
+        setSidebarWidth(*widthBeforeEditing);
+    widthBeforeEditing.reset();
+    setSidebarDraft(std::nullopt);
+}
+
+void AppState::setPreviewShownEverywhere(bool show)
+{
+    for (BrowserState *tab : std::as_const(m_tabs)) {
+        if (tab->serverCompanion())
+            tab->setShowPreviewBeforeServer(show); // what it returns to after the server
+        else if (!tab->serverOwner())
+            tab->setShowPreview(show);
+    }
+    for (const PaneSlot *slot : std::as_const(m_panes)) {
+        if (!m_tabs.contains(slot->browser()))
+            slot->browser()->applySavedShowPreview(show);
+    }
+}
+
+void AppState::setSidebarSection(const QString &id, bool collapsed)
+{
+    QSet<QString> sections = m_collapsedSidebarSections;
+    if (collapsed)
+        sections.insert(id);
+    else
+        sections.remove(id);
+    m_collapsedSidebarSections = sections;
+    Q_EMIT collapsedSidebarSectionsChanged();
+    QStringList sorted(sections.begin(), sections.end());
+    sorted.sort();
+    platform::DefaultsStore::shared().set(QStringLiteral("Wrenfold.Sidebar.collapsedSections"), QVariant(sorted));
+    scheduleWorkspaceSync();
 }
 
 void AppState::setSelectedSidebarItemID(const std::optional<QString> &id)
@@ -316,6 +568,33 @@ void AppState::setFocusedPaneIndex(int index)
 void AppState::setComparison(const std::optional<ComparisonPair> &pair)
 {
     assign(this, m_comparison, pair, &AppState::comparisonChanged);
+}
+
+void AppState::updateWindowContentWidth(double width)
+{
+    windowContentWidth = width;
+    const LayoutMode mode = layoutModes::forContentWidth(width);
+    if (mode != m_layoutMode) {
+        // A change of layout mode never animates.
+        setLayoutMode(mode);
+        if (!m_forceCompactLayout && mode == LayoutMode::regular)
+            assignCompactSidebarRevealed(false, false);
+    }
+    const double cap = std::clamp(width - 360, 240.0, 1200.0);
+    if (m_previewWidth > cap)
+        setPreviewWidth(cap);
+}
+
+void AppState::windowWillClose()
+{
+    if (workspaceSyncTask)
+        workspaceSyncTask->stop();
+    if (const std::optional<WorkspacesService::Workspace> workspace = activeWorkspace(); workspace && workspace->autoSync)
+        syncActiveWorkspace();
+    if (m_ownsSession) {
+        setOwnsSession(false);
+        sessionClaimed = false;
+    }
 }
 
 void AppState::setOwnsSession(bool owns)

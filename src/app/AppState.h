@@ -30,6 +30,7 @@ namespace wf {
 
 class BrowserState;
 class PaneSlot;
+struct TabSession;
 namespace platform {
 class DefaultsStore;
 }
@@ -184,9 +185,8 @@ public:
     std::optional<double> widthBeforeEditing; ///< not observed
     double sidebarWidth() const { return m_sidebarWidth; }
     void setSidebarWidth(double width);
-    // TODO(stand-in): measured from the sidebar's content (window accessor, layout geometry and
-    // session restore); a fixed 200 until then
-    double minimumSidebarWidth = 200; ///< not observed
+    /// measuredMinimumSidebarWidth() when the window is built.
+    double minimumSidebarWidth = measuredMinimumSidebarWidth(); ///< not observed
     bool sidebarCollapsedByDrag() const { return m_sidebarCollapsedByDrag; }
     void setSidebarCollapsedByDrag(bool collapsed);
     double previewWidth() const { return m_previewWidth; }
@@ -203,16 +203,33 @@ public:
     /// The compact sidebar rule runs after every assignment.
     void setForceCompactLayout(bool force);
     double windowContentWidth = 1440; ///< not observed
+    /// The window's content width, from every resize of the window: keeps it and sets the
+    /// layout mode for it.
+    void updateWindowContentWidth(double width);
     bool compactSidebarDocked() const { return m_compactSidebarDocked; }
     /// Every assignment is written to "Wrenfold.settings.compactSidebarDocked".
     void setCompactSidebarDocked(bool docked);
     bool compactSidebarRevealed() const { return m_compactSidebarRevealed; }
-    // TODO(stand-in): applying the reveal on a later turn, after a delay (window accessor,
-    // layout geometry and session restore); it applies at once
+    /// Shows or hides the compact sidebar 0.35 s (showing) or 0.25 s (hiding) later; a new
+    /// request cancels the pending one, so a reveal reversed within the delay never shows.
     void setCompactSidebarRevealed(bool revealed);
-    /// Hides a revealed compact sidebar once the layout is no longer compact (not forced and
-    /// the mode regular); otherwise nothing. Called after forceCompactLayout is stored.
+    /// Whether the latest change of compactSidebarRevealed animates (0.18 s ease-in-out): the
+    /// delayed reveal and hide and the forced-layout hide do; a change of layout mode does not.
+    bool compactSidebarChangeAnimated() const { return m_compactSidebarChangeAnimated; }
+    /// The compact sidebar rule: back in the regular layout, not forced compact, the compact
+    /// sidebar is hidden and a pending reveal cancelled.
     void reevaluateCompactSidebar();
+    /// The width the sidebar takes in the layout: 90 when hidden, in the mini layout or
+    /// undocked in a compact one; else its width, at least 90.
+    double sidebarLayoutWidth() const;
+    /// Editing widens a sidebar narrower than 260 to 260 until the edit ends.
+    void beginSidebarEditing();
+    void endSidebarEditing(bool commit);
+    /// The preview setting for every tab and pane: a tab on a server keeps it for after the
+    /// server, a server's local companion is left alone, extra panes take it as a saved view.
+    void setPreviewShownEverywhere(bool show);
+    /// Collapses or expands one section and writes the set, sorted, as a string array.
+    void setSidebarSection(const QString &id, bool collapsed);
     QPointer<QTimer> revealTask; ///< not observed
     const std::optional<QString> &selectedSidebarItemID() const { return m_selectedSidebarItemID; }
     void setSelectedSidebarItemID(const std::optional<QString> &id);
@@ -317,21 +334,38 @@ public:
 
     // ---- Members of later parts -----------------------------------------------------------
 
-    // TODO(stand-in): reading, rounding and clamping the stored widths and the collapsed
-    // sections (window accessor, layout geometry and session restore); their defaults so far
+    /// "Wrenfold.settings.sidebar.width" rounded and clamped to the minimum sidebar width...400,
+    /// the minimum when absent or not a number.
     static double storedSidebarWidth(const platform::DefaultsStore &defaults);
+    /// "Wrenfold.settings.galleryInfo.width" rounded and clamped to 260...480, else 300.
     static double storedGalleryInfoWidth(const platform::DefaultsStore &defaults);
+    /// The narrowest sidebar that shows the built-in places' names whole, at most 400.
+    static double measuredMinimumSidebarWidth();
+    /// "Wrenfold.Sidebar.collapsedSections" when it holds strings (an empty list too), else the
+    /// sections whose legacy "Wrenfold.Sidebar.section.<id>.collapsed" is true.
     static QSet<QString> storedCollapsedSidebarSections();
 
     /// Makes `tab` one of this window's panes: its host, its navigation hook (regroup, then
     /// record the session) and its group.
     void attachTab(BrowserState *tab);
-    // TODO(stand-in): writing the tab session (window accessor, layout geometry and session restore)
-    void syncSession() { ++m_sessionSyncs; }
+    /// Schedules the workspace sync; in the window that owns the tab session, also writes its
+    /// unpinned tabs, the active one, the pane layout, the extra panes and all their views.
+    void syncSession();
+    /// The unpinned tabs' locations and the active tab's index among them (0 when it is pinned).
+    std::pair<QStringList, qint64> sessionTabs() const;
+    /// "Wrenfold.settings.restoreSession", true when absent.
+    static bool restoreSessionEnabled();
+    /// "Wrenfold.settings.launchWorkspaceID"; an empty id counts as none.
+    static std::optional<QString> launchWorkspaceID();
     int sessionSyncCountForTesting() const { return m_sessionSyncs; }
     // TODO(stand-in): workspaces in a window, workspace contents and window requests
     void applyWorkspace(const QString &workspaceID) { Q_UNUSED(workspaceID); }
     void scheduleWorkspaceSync() { }
+    void syncActiveWorkspace() { }
+    /// The window is closing: cancels the pending workspace sync, writes an auto-syncing
+    /// workspace back and gives up the tab session, so that the next window built with no
+    /// window open claims it.
+    void windowWillClose();
     // TODO(stand-in): the hidden servers of the window's workspace
     void applyWorkspaceServerVisibility() override { }
 
@@ -379,6 +413,9 @@ Q_SIGNALS:
     void workspaceToastChanged();
 
 private:
+    void assignCompactSidebarRevealed(bool revealed, bool animated);
+    /// The pane layout, extra panes and their views of a restored session.
+    void restorePanes(const TabSession &session);
     BrowserState *makePane(const QUrl &url, QObject *owner);
     PaneSlot *makeSlot(BrowserState *browser, bool focused);
     BrowserState *tabWithID(const QUuid &id) const;
@@ -395,6 +432,7 @@ private:
     TabGroupStore *m_groupStore;
     std::optional<TabGroupEditorTarget> m_tabGroupEditor;
     bool m_sidebarVisible = true;
+    bool m_compactSidebarChangeAnimated = false;
     QSet<QString> m_collapsedSidebarSections;
     std::optional<SidebarLayoutDraft> m_sidebarDraft;
     double m_sidebarWidth;

@@ -19,6 +19,7 @@ public:
 
         QString id;
         std::optional<Color> color;
+        bool autoSync = false; ///< the workspace follows what its window shows
     };
 
     static WorkspacesService &shared();

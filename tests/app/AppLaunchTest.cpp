@@ -1,3 +1,4 @@
+#include "app/WindowFrame.h"
 #include "app/widgets/AppMain.h"
 #include "platform/AlertService.h"
 
@@ -6,6 +7,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtTest/QSignalSpy>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
@@ -58,7 +60,11 @@ TEST(AppLaunch, OpensItsWindowAndQuitsWithStatusZeroOnSigterm)
     QByteArray err;
     ASSERT_TRUE(waitForOutput(process, err, "opened window")) << err.constData();
     // The first window shows the start folder, the home folder by default.
-    EXPECT_TRUE(err.contains("opened window " + QDir::home().dirName().toUtf8() + " 480x360")) << err.constData();
+    // At the default frame: the visible area less 40 each way.
+    const QSize size = wf::windowFrame::defaultFrame(QGuiApplication::primaryScreen()->availableGeometry()).size();
+    EXPECT_TRUE(err.contains("opened window " + QDir::home().dirName().toUtf8() + ' ' + QByteArray::number(size.width()) + 'x'
+                             + QByteArray::number(size.height())))
+        << err.constData();
 
     ::kill(process.processId(), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(10000));
@@ -91,7 +97,7 @@ TEST(AppLaunch, ClosingTheWindowEndsTheEventLoopWithStatusZero)
     QWidget *window = wf::AppMain::openFirstWindow();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), QDir::home().dirName());
-    EXPECT_EQ(window->size(), QSize(480, 360));
+    EXPECT_EQ(window->size(), wf::windowFrame::defaultFrame(QGuiApplication::primaryScreen()->availableGeometry()).size());
     EXPECT_TRUE(window->isVisible());
 
     QTimer::singleShot(0, window, &QWidget::close);

@@ -28,7 +28,12 @@ class AppStateTest : public ::testing::Test
 protected:
     platform::MemoryDefaultsStore defaults;
 
-    void SetUp() override { platform::DefaultsStore::setShared(&defaults); }
+    void SetUp() override
+    {
+        platform::DefaultsStore::setShared(&defaults);
+        // One window's state at a time: no window reopens what an earlier one left.
+        defaults.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
+    }
     void TearDown() override
     {
         PinnedTabsStore::shared().setEntries({});

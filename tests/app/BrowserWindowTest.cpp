@@ -1,4 +1,5 @@
 #include "app/AppState.h"
+#include "app/WindowFrame.h"
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "browser/BrowserState.h"
@@ -12,6 +13,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
@@ -51,7 +53,7 @@ TEST_F(BrowserWindowTest, ShowsItsFolderOrTheStartFolderAtLeast480By360)
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->contentView()->locationText(), c.shown);
         EXPECT_EQ(window->appState()->activeTab()->currentURL(), platform::fileUrl(c.shown));
-        EXPECT_EQ(window->size(), QSize(480, 360));
+        EXPECT_EQ(window->size(), windowFrame::defaultFrame(QGuiApplication::primaryScreen()->availableGeometry()).size()) << "the default frame";
         window->resize(300, 200);
         EXPECT_EQ(window->size(), QSize(480, 360)) << "no smaller than its minimum";
         window->resize(1600, 1000);

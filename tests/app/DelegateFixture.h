@@ -35,6 +35,8 @@ protected:
     void SetUp() override
     {
         platform::DefaultsStore::setShared(&defaults);
+        // One window's state at a time: no window reopens what an earlier one left.
+        defaults.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
         QApplication::setQuitOnLastWindowClosed(false);
         delegate().resetForTesting();
         delegate().setTimeSourceForTesting(clock);

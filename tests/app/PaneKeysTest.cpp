@@ -45,6 +45,8 @@ protected:
     void SetUp() override
     {
         platform::DefaultsStore::setShared(&defaults);
+        // One window's state at a time: no window reopens what an earlier one left.
+        defaults.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
         InspectorBridge::setQuickLookPresenter([this](const QList<QUrl> &, BrowserState *) { ++quickLooks; });
         tree.file(QStringLiteral("start/a.txt"), "a");
         tree.file(QStringLiteral("start/b.txt"), "b");

@@ -117,8 +117,10 @@ TEST_F(TabRecordsAcrossWindowsTest, APinMadeInOneWindowOpensInTheNext)
     // And after a relaunch, from the file.
     quit();
     launch();
+    // The first window after it owns the tab session: the pinned tab, then the first
+    // window's own tab reopened in place of its folder.
     AppState &relaunched = openWindow(QStringLiteral("d"));
-    EXPECT_EQ(describeTabs(relaunched), (QStringList{QStringLiteral("^b=green"), QStringLiteral("d")}));
+    EXPECT_EQ(describeTabs(relaunched), (QStringList{QStringLiteral("^b=green"), QStringLiteral("a")}));
 }
 
 TEST_F(TabRecordsAcrossWindowsTest, AnEntryThatIsNoUrlIsSkippedButKept)

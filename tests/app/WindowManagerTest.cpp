@@ -1,7 +1,7 @@
 // The window registry with a real X server and window manager: three tracked windows in a
 // child process, checked with the window manager's own properties on the root window.
 
-#include "support/TestSupport.h"
+#include "support/XDisplay.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
@@ -19,37 +19,17 @@ class WindowManagerTest : public ::testing::Test
 {
 protected:
     ScopedEnvironment env;
-    QProcess xserver;
-    QProcess manager;
+    XDisplay display;
     QProcess child;
     std::map<QString, quint64> ids; ///< window name to X window id
 
     void SetUp() override
     {
-        for (const char *program : {"Xvfb", "openbox", "xprop", "xdotool"}) {
-            if (!hasProgram(QLatin1String(program)))
-                GTEST_SKIP() << program << " is not installed";
-        }
-        // A display of its own: the server picks a free number and writes it out.
-        xserver.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                               QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                               QStringLiteral("tcp")});
-        ASSERT_TRUE(xserver.waitForStarted(10000));
-        QByteArray number;
-        ASSERT_TRUE(waitUntil([&] {
-            xserver.waitForReadyRead(50);
-            number += xserver.readAllStandardOutput();
-            return number.contains('\n');
-        }, 20000)) << "no display number from Xvfb";
-        env.set("DISPLAY", QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
-        env.unset("WAYLAND_DISPLAY");
-
-        manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(manager.waitForStarted(10000));
-        ASSERT_TRUE(waitUntil([] {
-            return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .out.contains("window id");
-        }, 20000)) << "openbox did not come up";
+        if (const std::optional<QString> missing = XDisplay::missingProgram({QStringLiteral("xdotool")}))
+            GTEST_SKIP() << missing->toStdString() << " is not installed";
+        display.start(env);
+        if (HasFatalFailure())
+            return;
 
         QProcessEnvironment childEnv = QProcessEnvironment::systemEnvironment();
         childEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -65,18 +45,7 @@ protected:
         ASSERT_EQ(ids.size(), 3u);
     }
 
-    void TearDown() override
-    {
-        for (QProcess *process : {&child, &manager, &xserver}) {
-            if (process->state() == QProcess::NotRunning)
-                continue;
-            process->terminate();
-            if (!process->waitForFinished(5000)) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
-    }
+    void TearDown() override { XDisplay::stop(child); }
 
     QString readLine()
     {

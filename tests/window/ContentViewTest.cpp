@@ -403,6 +403,7 @@ TEST_F(ContentViewTest, SidebarHandleResizesWritesOnceOrCollapses)
 {
     const QString key = QStringLiteral("Wrenfold.settings.sidebar.width");
     AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
+    app.minimumSidebarWidth = 200; // not the measured one: the steps below are worked out from 200
     ContentView view(&app);
     view.resize(1200, 700);
     view.show();

@@ -1,13 +1,44 @@
 #include "app/widgets/WindowAccessor.h"
 
+#include "app/AppState.h"
+#include "app/WindowFrame.h"
 #include "browser/PaneHost.h"
 #include "browser/WindowRegistry.h"
+#include "platform/DefaultsStore.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
 namespace wf {
+
+namespace {
+
+std::optional<bool> g_positionsSupportedOverride;
+
+std::optional<QRect> visibleFrameOf(const QScreen *screen)
+{
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry();
+}
+
+/// Qt knows no front-to-back order of windows: the most recently focused visible browser
+/// window other than `self` stands in for the window in front.
+QWindow *cascadeReference(const QWindow *self)
+{
+    for (WindowEntry *entry : WindowRegistry::shared().focusOrder()) {
+        QWindow *window = entry->window();
+        if (window && window != self && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 WindowAccessor::TrackingView::TrackingView(QWidget *topLevel, PaneHost *appState)
     : QObject(topLevel)
@@ -17,6 +48,18 @@ WindowAccessor::TrackingView::TrackingView(QWidget *topLevel, PaneHost *appState
     topLevel->installEventFilter(this);
 }
 
+bool WindowAccessor::TrackingView::positionsSupported()
+{
+    if (g_positionsSupportedOverride)
+        return *g_positionsSupportedOverride;
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void WindowAccessor::TrackingView::setPositionsSupportedForTesting(std::optional<bool> supported)
+{
+    g_positionsSupportedOverride = supported;
+}
+
 bool WindowAccessor::TrackingView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_topLevel)
@@ -24,8 +67,9 @@ bool WindowAccessor::TrackingView::eventFilter(QObject *watched, QEvent *event)
     WindowRegistry &registry = WindowRegistry::shared();
     switch (event->type()) {
     case QEvent::Show:
+        // Sent before the window is mapped: a frame set here is where the window appears.
         if (!m_entryID)
-            m_entryID = registry.registerWindow(m_topLevel->windowHandle(), m_appState.data())->id();
+            attach();
         break;
     case QEvent::WindowActivate:
         if (m_entryID) {
@@ -33,20 +77,121 @@ bool WindowAccessor::TrackingView::eventFilter(QObject *watched, QEvent *event)
             QTimer::singleShot(0, &registry, [id = *m_entryID] { WindowRegistry::shared().noteFocused(id); });
         }
         break;
+    case QEvent::Resize:
+        reportContentWidth();
+        if (m_sizingSettled)
+            saveFrame();
+        break;
+    case QEvent::Move:
+        if (m_sizingSettled)
+            saveFrame();
+        break;
     case QEvent::Close:
-        if (m_entryID) {
-            // The widget sees the event after this filter and may refuse it: a window still
-            // shown at the next turn did not close.
-            QTimer::singleShot(0, &registry, [id = *m_entryID, widget = QPointer<QWidget>(m_topLevel)] {
-                if (!widget || !widget->isVisible())
-                    WindowRegistry::shared().unregister(id);
-            });
-        }
+        if (m_entryID)
+            closed();
         break;
     default:
         break;
     }
     return false;
+}
+
+void WindowAccessor::TrackingView::attach()
+{
+    // Looked up before registering, so that this window is never its own reference.
+    const QPointer<QWindow> reference = cascadeReference(m_topLevel->windowHandle());
+    m_entryID = WindowRegistry::shared().registerWindow(m_topLevel->windowHandle(), m_appState.data())->id();
+    if (m_topLevel->isFullScreen()) {
+        m_sizingSettled = true;
+    } else {
+        m_topLevel->setMinimumSize(windowFrame::kMinimumWidth, windowFrame::kMinimumHeight);
+        const QScreen *primary = QGuiApplication::primaryScreen();
+        QList<QRect> screens;
+        for (const QScreen *screen : QGuiApplication::screens())
+            screens << screen->availableGeometry();
+        const bool positions = positionsSupported();
+        if (std::optional<QRect> frame = windowFrame::restoredFrame(platform::DefaultsStore::shared(), screens,
+                                                                   visibleFrameOf(primary), positions)) {
+            if (!positions) {
+                m_topLevel->resize(frame->size());
+            } else {
+                if (reference) {
+                    const std::optional<QRect> visible = visibleFrameOf(reference->screen());
+                    frame = windowFrame::clampToScreen(windowFrame::cascaded(*frame, reference->geometry()),
+                                                       visible ? visible : visibleFrameOf(primary));
+                }
+                m_topLevel->setGeometry(*frame);
+            }
+            m_appliedFrame = *frame;
+        }
+    }
+    reportContentWidth();
+
+    // The window manager places, decorates and sizes the window in the first moments: only
+    // what the person does afterwards is remembered.
+    const QPointer<TrackingView> self(this);
+    QTimer::singleShot(250, this, [self] {
+        if (!self)
+            return;
+        self->m_sizingSettled = true;
+        QTimer::singleShot(700, self, [self] {
+            if (self)
+                self->reapplyFrame();
+        });
+    });
+}
+
+void WindowAccessor::TrackingView::reapplyFrame()
+{
+    // A window the platform shrank to its minimum right after opening gets its frame back;
+    // any other size was chosen by someone and stays.
+    if (!m_appliedFrame || m_topLevel->isFullScreen())
+        return;
+    const QSize minimum(windowFrame::kMinimumWidth, windowFrame::kMinimumHeight);
+    if (m_topLevel->size() != m_appliedFrame->size() && m_topLevel->size() == minimum) {
+        if (positionsSupported())
+            m_topLevel->setGeometry(*m_appliedFrame);
+        else
+            m_topLevel->resize(m_appliedFrame->size());
+    }
+}
+
+void WindowAccessor::TrackingView::saveFrame()
+{
+    windowFrame::SaveCheck check;
+    check.visible = m_topLevel->isVisible();
+    check.maximizedOrFullScreen = m_topLevel->isMaximized() || m_topLevel->isFullScreen();
+    check.clientSize = m_topLevel->size();
+    check.frameGeometry = m_topLevel->frameGeometry();
+    check.screen = visibleFrameOf(m_topLevel->screen());
+    if (windowFrame::shouldSave(check))
+        platform::DefaultsStore::shared().setString(windowFrame::lastFrameKey(), windowFrame::toString(m_topLevel->geometry()));
+}
+
+void WindowAccessor::TrackingView::reportContentWidth()
+{
+    if (auto *state = qobject_cast<AppState *>(m_appState.data()))
+        state->updateWindowContentWidth(m_topLevel->width());
+}
+
+void WindowAccessor::TrackingView::closed()
+{
+    WindowRegistry &registry = WindowRegistry::shared();
+    const QPointer<AppState> state = qobject_cast<AppState *>(m_appState.data());
+    const bool owned = state && state->ownsSession();
+    // The widget sees the event after this filter and may refuse it: a window still shown at
+    // the next turn did not close.
+    QTimer::singleShot(0, &registry, [id = *m_entryID, widget = QPointer<QWidget>(m_topLevel), state, owned] {
+        if (widget && widget->isVisible())
+            return;
+        WindowRegistry::shared().unregister(id);
+        if (state) {
+            state->windowWillClose();
+        } else if (owned) {
+            // The state went with its window before this turn: only the claim is left to give up.
+            AppState::sessionClaimed = false;
+        }
+    });
 }
 
 } // namespace wf

@@ -32,9 +32,10 @@ WrenfoldWindow::WrenfoldWindow(const std::optional<QUrl> &url, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ThemedRoot(m_content, true, this));
-    new WindowAccessor::TrackingView(this, m_appState);
     setMinimumSize(480, 360);
+    // What a window keeps where no screen is known; the tracking view gives it its frame.
     resize(480, 360);
+    new WindowAccessor::TrackingView(this, m_appState);
     connect(m_activeTab, &ActiveTabLocation::changed, this, &WrenfoldWindow::updateTitle);
     updateTitle();
     addCommandButtons();
