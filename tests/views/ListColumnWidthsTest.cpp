@@ -217,10 +217,10 @@ TEST_F(ListColumnWidths, AWindowsLiveResizeFitsOnceWhenItEnds)
     list.settle();
     const int fits = coordinator->fitsRun();
 
-    for (const int width : {760, 820, 880}) {
+    // One burst, well inside the tracker's quiet period even on a loaded machine.
+    for (const int width : {760, 820, 880})
         list.host.resize(width, 320);
-        list.settle();
-    }
+    list.settle();
     EXPECT_EQ(coordinator->fitsRun(), fits) << "nothing is fitted while the window is resized";
     EXPECT_TRUE(waitUntil([&] { return coordinator->fitsRun() > fits; }, 2000));
     list.settle();

@@ -46,6 +46,14 @@ protected:
     }
 };
 
+/// Reveals or hides the compact sidebar and waits out the delay the window state puts
+/// before it.
+void revealNow(AppState &app, bool revealed)
+{
+    app.setCompactSidebarRevealed(revealed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.compactSidebarRevealed() == revealed; }, 2000));
+}
+
 TEST_F(ContentViewTest, TitleRowFollowsTabsModeAndMainColumnWidth)
 {
     struct Case {
@@ -133,7 +141,7 @@ TEST_F(ContentViewTest, SidebarFormsFollowModeVisibilityDockRevealAndForcedCompa
         app.setLayoutMode(c.mode);
         app.setSidebarVisible(c.visible);
         app.setCompactSidebarDocked(c.docked);
-        app.setCompactSidebarRevealed(c.revealed);
+        revealNow(app, c.revealed);
         defaults.setBool(QStringLiteral("Wrenfold.settings.forceCompactLayout"), c.forced);
         ContentView view(&app);
         EXPECT_EQ(app.forceCompactLayout(), c.forced);
@@ -185,7 +193,7 @@ TEST_F(ContentViewTest, FloatingSidebarKeepsItsRevealWhileHoveredAndCastsItsShad
     const int edge = int(std::lround(app.sidebarWidth()));
     const QImage bare = view.grab().toImage();
 
-    app.setCompactSidebarRevealed(true);
+    revealNow(app, true);
     ASSERT_TRUE(settles([&] { return view.floatingSidebar()->isVisible() && view.floatingSidebar()->x() == 0 && !view.floatingSidebar()->graphicsEffect(); }));
     const QImage shadowed = view.grab().toImage();
     // Darkest right at the edge, pushed 6 px out, gone some 30 px further.
@@ -201,10 +209,10 @@ TEST_F(ContentViewTest, FloatingSidebarKeepsItsRevealWhileHoveredAndCastsItsShad
 
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(view.floatingSidebar(), &enter);
-    EXPECT_TRUE(app.compactSidebarRevealed());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.compactSidebarRevealed(); }, 2000));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(view.floatingSidebar(), &leave);
-    EXPECT_FALSE(app.compactSidebarRevealed());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.compactSidebarRevealed(); }, 2000));
     EXPECT_TRUE(settles([&] { return !view.floatingSidebar()->isVisible(); }));
 }
 
@@ -221,7 +229,7 @@ TEST_F(ContentViewTest, ForcedCompactSettingIsCopiedWhenItChanges)
     EXPECT_TRUE(view.forceCompact());
     EXPECT_TRUE(settles([&] { return !view.sidebar()->isVisible() && view.sidebarRail()->isVisible(); }));
     // Leaving the compact layout hides a revealed compact sidebar.
-    app.setCompactSidebarRevealed(true);
+    revealNow(app, true);
     defaults.setBool(QStringLiteral("Wrenfold.settings.forceCompactLayout"), false);
     EXPECT_FALSE(app.forceCompactLayout());
     EXPECT_FALSE(app.compactSidebarRevealed());
@@ -515,7 +523,7 @@ TEST_F(ContentViewTest, LooksInRegularRailAndMini)
         SCOPED_TRACE(look.name);
         AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
         app.setLayoutMode(look.mode);
-        app.setCompactSidebarRevealed(look.revealed);
+        revealNow(app, look.revealed);
         ContentView view(&app);
         view.resize(look.size);
         view.show();

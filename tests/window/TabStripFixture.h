@@ -27,6 +27,8 @@ protected:
     void SetUp() override
     {
         PaneTest::SetUp();
+        // Each window starts from its own tabs, not from the session an earlier one wrote.
+        defaults.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
         defaults.setString(QStringLiteral("Wrenfold.settings.defaultStartFolder"), tree.dir(QStringLiteral("start")));
         PinnedTabsStore::shared().setEntries({});
         ShortcutSettings::shared().resetForTesting();
