@@ -215,12 +215,15 @@ TEST_F(ListColumnWidths, AWindowsLiveResizeFitsOnceWhenItEnds)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list.view);
     list.settle();
+    // The first step of a drag starts the live resize and may fit on its own.
+    list.host.resize(740, 320);
+    list.settle();
     const int fits = coordinator->fitsRun();
 
-    // One burst, well inside the tracker's quiet period even on a loaded machine.
-    for (const int width : {760, 820, 880})
+    for (const int width : {760, 820, 880}) {
         list.host.resize(width, 320);
-    list.settle();
+        list.settle();
+    }
     EXPECT_EQ(coordinator->fitsRun(), fits) << "nothing is fitted while the window is resized";
     EXPECT_TRUE(waitUntil([&] { return coordinator->fitsRun() > fits; }, 2000));
     list.settle();
