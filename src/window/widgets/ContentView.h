@@ -31,7 +31,8 @@ class WorkspaceToastView;
 /// sidebar at the leading edge (docked and reaching from the top to the bottom, folded to a
 /// rail under the title row, or floating over the panes while revealed), the panes' area and
 /// the status bar. The title row is raised above the docked sidebar. Over the panes lie the
-/// Shelf rail and the floating sidebar, over everything the workspace toast; these are raised
+/// Shelf rail, the floating sidebar and the bottom island row (notices, prompts and transfers
+/// of this window), over everything the workspace toast; these are raised
 /// children sized to what they show, so clicks beside them reach the panes. The sidebar, rail,
 /// floating sidebar and Shelf rail move in from their edge with a fade, or jump when the
 /// window's layout mode changes with them. Everything in it lies on the window's backdrop. It
