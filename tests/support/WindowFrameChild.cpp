@@ -15,30 +15,24 @@
 #include "app/widgets/WindowAccessor.h"
 #include "browser/WindowRegistry.h"
 #include "platform/DefaultsStore.h"
+#include "support/StdinCommands.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
-#include <cstdio>
 #include <map>
 #include <memory>
-#include <unistd.h>
 
 namespace {
+
+using wf::test::reply;
 
 struct Window {
     std::unique_ptr<wf::AppState> state;
     QPointer<QLabel> widget;
 };
-
-void reply(const QString &line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
 
 } // namespace
 
@@ -60,48 +54,34 @@ int main(int argc, char **argv)
         return window.widget;
     };
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            QApplication::quit();
-            return;
-        }
-        pending.append(buffer, n);
-        qsizetype end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QStringList words = QString::fromUtf8(pending.left(end)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            pending.remove(0, end + 1);
-            const QString command = words.value(0);
-            const QString name = words.value(1);
-            if (command == u"open") {
-                reply(QStringLiteral("ok %1").arg(open(name)->winId(), 0, 16));
-            } else if (command == u"openmove") {
-                QLabel *widget = open(name);
-                const QPoint to(words.value(2).toInt(), words.value(3).toInt());
-                QTimer::singleShot(50, widget, [widget, to] { widget->move(to); });
-                reply(QStringLiteral("ok %1").arg(widget->winId(), 0, 16));
-            } else if (command == u"close") {
-                if (windows.count(name) && windows[name].widget)
-                    windows[name].widget->close();
-                QTimer::singleShot(0, &app, [] { reply(QStringLiteral("ok")); });
-            } else if (command == u"frame") {
-                reply(QStringLiteral("frame ") + defaults.stringValue(wf::windowFrame::lastFrameKey()).value_or(QStringLiteral("none")));
-            } else if (command == u"session") {
-                QString owner = QStringLiteral("-");
-                for (const auto &[key, window] : windows) {
-                    if (window.state->ownsSession())
-                        owner = key;
-                }
-                reply(QStringLiteral("session claimed=%1 entries=%2 owner=%3")
-                          .arg(int(wf::AppState::sessionClaimed))
-                          .arg(wf::WindowRegistry::shared().windows().size())
-                          .arg(owner));
-            } else {
-                reply(QStringLiteral("unknown"));
+    wf::test::readCommands(&app, [&](const QStringList &words) {
+        const QString command = words.value(0);
+        const QString name = words.value(1);
+        if (command == u"open") {
+            reply(QStringLiteral("ok %1").arg(open(name)->winId(), 0, 16));
+        } else if (command == u"openmove") {
+            QLabel *widget = open(name);
+            const QPoint to(words.value(2).toInt(), words.value(3).toInt());
+            QTimer::singleShot(50, widget, [widget, to] { widget->move(to); });
+            reply(QStringLiteral("ok %1").arg(widget->winId(), 0, 16));
+        } else if (command == u"close") {
+            if (windows.count(name) && windows[name].widget)
+                windows[name].widget->close();
+            QTimer::singleShot(0, &app, [] { reply(QStringLiteral("ok")); });
+        } else if (command == u"frame") {
+            reply(QStringLiteral("frame ") + defaults.stringValue(wf::windowFrame::lastFrameKey()).value_or(QStringLiteral("none")));
+        } else if (command == u"session") {
+            QString owner = QStringLiteral("-");
+            for (const auto &[key, window] : windows) {
+                if (window.state->ownsSession())
+                    owner = key;
             }
+            reply(QStringLiteral("session claimed=%1 entries=%2 owner=%3")
+                      .arg(int(wf::AppState::sessionClaimed))
+                      .arg(wf::WindowRegistry::shared().windows().size())
+                      .arg(owner));
+        } else {
+            reply(QStringLiteral("unknown"));
         }
     });
     reply(QStringLiteral("ready"));

@@ -21,20 +21,20 @@
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
 #include "platform/Paths.h"
+#include "support/StdinCommands.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
-#include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
-#include <cstdio>
 #include <map>
 #include <memory>
-#include <unistd.h>
 
 namespace {
+
+using wf::test::reply;
 
 struct Window {
     QString name;
@@ -43,12 +43,6 @@ struct Window {
     std::unique_ptr<QLabel> widget;
     wf::WindowAccessor::TrackingView *tracking = nullptr;
 };
-
-void reply(const QString &line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
 
 } // namespace
 
@@ -101,62 +95,48 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, &app, [showNext] { (*showNext)(0); });
 
     QPointer<QWidget> switcher;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            QApplication::quit();
-            return;
-        }
-        pending.append(buffer, n);
-        qsizetype end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QStringList words = QString::fromUtf8(pending.left(end)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            pending.remove(0, end + 1);
-            const QString command = words.value(0);
-            Window *target = byName(words.value(1));
-            wf::WindowRegistry &registry = wf::WindowRegistry::shared();
-            if (command == u"ids") {
-                QString line = QStringLiteral("ids");
-                for (const auto &window : windows)
-                    line += QStringLiteral(" %1=0x%2").arg(window->name).arg(window->widget->winId(), 0, 16);
-                reply(line);
-            } else if (command == u"next" || command == u"previous") {
-                registry.cycleWindows(command == u"next");
-                reply(QStringLiteral("ok"));
-            } else if (command == u"bring") {
-                registry.bringWindowsForward();
-                reply(QStringLiteral("ok"));
-            } else if (command == u"activate" && target) {
-                registry.activate(entryOf(*target)->id(), target->state->activeTabID());
-                reply(QStringLiteral("ok"));
-            } else if (command == u"workspace" && target) {
-                const int before = opened;
-                wf::WindowOpenerBridge::shared().openWorkspace(QStringLiteral("ws-") + target->name);
-                reply(QStringLiteral("ok %1").arg(opened - before));
-            } else if (command == u"maximize" && target) {
-                target->widget->showMaximized();
-                reply(QStringLiteral("ok"));
-            } else if (command == u"switcher") {
-                switcher = wf::WindowOpener::openSwitcher();
-                reply(QStringLiteral("switcher 0x%1").arg(switcher->winId(), 0, 16));
-            } else if (command == u"panel") {
-                reply(switcher ? QStringLiteral("panel open") : QStringLiteral("panel closed"));
-            } else if (command == u"order") {
-                QString line = QStringLiteral("order");
-                const QList<wf::WindowEntry *> order = registry.focusOrder();
-                for (const wf::WindowEntry *entry : order) {
-                    for (const auto &window : windows) {
-                        if (entry->appState() == window->state.get())
-                            line += QLatin1Char(' ') + window->name;
-                    }
+    wf::test::readCommands(&app, [&](const QStringList &words) {
+        const QString command = words.value(0);
+        Window *target = byName(words.value(1));
+        wf::WindowRegistry &registry = wf::WindowRegistry::shared();
+        if (command == u"ids") {
+            QString line = QStringLiteral("ids");
+            for (const auto &window : windows)
+                line += QStringLiteral(" %1=0x%2").arg(window->name).arg(window->widget->winId(), 0, 16);
+            reply(line);
+        } else if (command == u"next" || command == u"previous") {
+            registry.cycleWindows(command == u"next");
+            reply(QStringLiteral("ok"));
+        } else if (command == u"bring") {
+            registry.bringWindowsForward();
+            reply(QStringLiteral("ok"));
+        } else if (command == u"activate" && target) {
+            registry.activate(entryOf(*target)->id(), target->state->activeTabID());
+            reply(QStringLiteral("ok"));
+        } else if (command == u"workspace" && target) {
+            const int before = opened;
+            wf::WindowOpenerBridge::shared().openWorkspace(QStringLiteral("ws-") + target->name);
+            reply(QStringLiteral("ok %1").arg(opened - before));
+        } else if (command == u"maximize" && target) {
+            target->widget->showMaximized();
+            reply(QStringLiteral("ok"));
+        } else if (command == u"switcher") {
+            switcher = wf::WindowOpener::openSwitcher();
+            reply(QStringLiteral("switcher 0x%1").arg(switcher->winId(), 0, 16));
+        } else if (command == u"panel") {
+            reply(switcher ? QStringLiteral("panel open") : QStringLiteral("panel closed"));
+        } else if (command == u"order") {
+            QString line = QStringLiteral("order");
+            const QList<wf::WindowEntry *> order = registry.focusOrder();
+            for (const wf::WindowEntry *entry : order) {
+                for (const auto &window : windows) {
+                    if (entry->appState() == window->state.get())
+                        line += QLatin1Char(' ') + window->name;
                 }
-                reply(line);
-            } else {
-                reply(QStringLiteral("unknown"));
             }
+            reply(line);
+        } else {
+            reply(QStringLiteral("unknown"));
         }
     });
     return QApplication::exec();

@@ -123,9 +123,7 @@ void ContextMenuPanel::show(const TabMenu &tabMenu, const QPoint &at)
 
 bool ContextMenuPanel::fillTabMenu()
 {
-    for (const QMetaObject::Connection &watch : std::as_const(m_watches))
-        disconnect(watch);
-    m_watches.clear();
+    stopWatching();
     clearContent();
     BrowserState *tab = tabWithID(m_tabMenuApp, m_tabMenu.tabID);
     if (!tab)
@@ -164,13 +162,23 @@ QRect ContextMenuPanel::keptOnScreen(QRect frame) const
     return frame;
 }
 
-void ContextMenuPanel::closePanel()
+void ContextMenuPanel::endShowing()
 {
+    m_showing = false;
     QCoreApplication::instance()->removeEventFilter(this);
+    stopWatching();
+}
+
+void ContextMenuPanel::stopWatching()
+{
     for (const QMetaObject::Connection &watch : std::as_const(m_watches))
         disconnect(watch);
     m_watches.clear();
-    m_showing = false;
+}
+
+void ContextMenuPanel::closePanel()
+{
+    endShowing();
     if (m_panel && m_panel->isVisible())
         m_panel->hide();
 }
@@ -186,11 +194,7 @@ bool ContextMenuPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_panel && event->type() == QEvent::Hide && m_showing) {
         // Hidden from outside (the window manager, a closed window): the same as a dismissal.
-        m_showing = false;
-        QCoreApplication::instance()->removeEventFilter(this);
-        for (const QMetaObject::Connection &watch : std::as_const(m_watches))
-            disconnect(watch);
-        m_watches.clear();
+        endShowing();
         postVisibility();
         return false;
     }

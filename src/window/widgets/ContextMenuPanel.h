@@ -68,6 +68,10 @@ private:
     void present(const QPoint &at);
     /// Hides the panel without a visibility notice of its own.
     void closePanel();
+    /// Forgets the shown menu: no more watching for presses elsewhere or for its tab.
+    void endShowing();
+    /// Stops following the tab menu's tab and window.
+    void stopWatching();
     /// Drops the rows shown last.
     void clearContent();
     /// Builds the tab menu's rows anew; false when its tab is gone.
