@@ -139,11 +139,12 @@ TEST_F(SwitcherViewTest, RowsInFocusOrderWithTheActiveTabsAndTheKeyWindowMarked)
     EXPECT_FALSE(panel->mask().isEmpty());
     EXPECT_FALSE(panel->mask().contains(QPoint(0, 0))) << "the rounded corner is cut";
 
-    // Filtering: the path's parent folder counts; typing puts the highlight on the first row.
+    // Filtering: the path's parent folder counts; typing puts the highlight on the first row. The
+    // queries are long or odd enough that no random temporary name in the paths holds them.
     press(view, Qt::Key_Down);
     press(view, Qt::Key_Down);
     ASSERT_EQ(view->selectedIndex(), 2);
-    QTest::keyClicks(view->searchField(), QStringLiteral(" AV"));
+    QTest::keyClicks(view->searchField(), QStringLiteral(" AVOC"));
     EXPECT_EQ(titles(view->shownRows()), QStringList{QStringLiteral("avocado")});
     EXPECT_EQ(view->selectedIndex(), 0);
     EXPECT_TRUE(view->clearButton()->isVisible());
@@ -153,8 +154,9 @@ TEST_F(SwitcherViewTest, RowsInFocusOrderWithTheActiveTabsAndTheKeyWindowMarked)
     QTest::mouseClick(view->clearButton(), Qt::LeftButton);
     EXPECT_EQ(view->searchField()->text(), QString());
     EXPECT_FALSE(view->clearButton()->isVisible());
-    QTest::keyClicks(view->searchField(), QStringLiteral("zz "));
-    EXPECT_EQ(view->emptyText(), QStringLiteral("No matches for “zz ”"));
+    // Paths hold random temporary names, so the query has a character no path here holds.
+    QTest::keyClicks(view->searchField(), QStringLiteral("#zz "));
+    EXPECT_EQ(view->emptyText(), QStringLiteral("No matches for “#zz ”"));
     EXPECT_EQ(view->countText(), QStringLiteral("0 items"));
 }
 
