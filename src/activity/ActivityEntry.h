@@ -2,6 +2,7 @@
 
 #include "activity/ActivityActor.h"
 #include "activity/ActivityAvailability.h"
+#include "activity/ActivityChip.h"
 #include "activity/ActivityItem.h"
 #include "activity/ActivityKind.h"
 #include "activity/ActivityReceipt.h"
@@ -10,6 +11,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 
 #include <optional>
 
@@ -65,6 +67,10 @@ struct ActivityEntry {
     /// for deletions for good (here, on a server or a device) or emptying the Trash, and only
     /// when some item has a local path.
     bool canShowFiles(std::optional<ActivityAvailability> availability) const;
+    /// The chip a row shows for the entry, given what is known of its items and the folder
+    /// the list is about.
+    // TODO(stand-in): the chips themselves come with the activity rows; no entry has one.
+    std::optional<ActivityChip> chip(std::optional<ActivityAvailability> availability, const std::optional<QUrl> &folder) const;
 
     friend bool operator==(const ActivityEntry &, const ActivityEntry &) = default;
 };

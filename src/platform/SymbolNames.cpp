@@ -187,6 +187,22 @@ constexpr Entry kTable[] = {
     {"pin", "window-pin"},
     {"circle.fill", "media-record"},
     {"chevron.left", "arrow-left"},
+    // The kinds of the activity history.
+    {"tray.and.arrow.down", "document-import"},
+    {"doc.on.doc", "edit-copy"},
+    {"pencil", "edit-rename"},
+    {"folder.badge.plus", "folder-new"},
+    {"doc.badge.plus", "document-new"},
+    {"arrowshape.turn.up.right", "mail-forward"},
+    {"archivebox", "archive-insert"},
+    {"archivebox.circle", "archive-extract"},
+    {"tag", "tag"},
+    {"lock", "object-locked"},
+    {"arrow.up.circle", "go-up"},
+    {"checkmark.circle", "emblem-ok-symbolic"},
+    {"link.badge.plus", "insert-link"},
+    // The Shelf.
+    {"tray", "mail-folder-inbox"},
 };
 
 } // namespace

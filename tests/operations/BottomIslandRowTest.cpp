@@ -3,6 +3,8 @@
 // the elements reach what lies below, and the row's count in islandHosts.
 
 #include "app/AppState.h"
+#include "drawer/ShelfService.h"
+#include "drawer/widgets/ShelfIsland.h"
 #include "browser/BrowserState.h"
 #include "operations/FileTransferService.h"
 #include "operations/widgets/BottomIslandRow.h"
@@ -27,6 +29,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +61,10 @@ QStringList shown(const BottomIslandRow &row)
             names << QStringLiteral("composer");
         else if (qobject_cast<ServerActivityIsland *>(element))
             names << QStringLiteral("server");
+        else if (qobject_cast<ShelfCard *>(element))
+            names << QStringLiteral("shelf.card");
+        else if (qobject_cast<ShelfCapsule *>(element))
+            names << QStringLiteral("shelf.capsule");
         else
             names << QString::fromLatin1(element->metaObject()->className());
     }
@@ -141,6 +148,10 @@ protected:
     void TearDown() override
     {
         IslandNoticeService::shared().dismissNotice();
+        ShelfService &shelf = ShelfService::shared();
+        shelf.setExpanded(false);
+        shelf.setItems({});
+        shelf.setPosition(ShelfService::Position::floating);
         windowA.reset();
         windowB.reset();
         appA.reset();
@@ -316,6 +327,80 @@ TEST_F(BottomIslandRowTest, ElementsFadeAndGrowFromNinetyTwoPercentThenLeaveTheS
     EXPECT_TRUE(leaving->graphicsEffect()) << "it left without fading";
     ASSERT_TRUE(waitUntil([&] { return leaving.isNull(); }, 1000));
     EXPECT_TRUE(rowA->size().isEmpty()) << "an empty row still covers the window";
+}
+
+TEST_F(BottomIslandRowTest, TheFloatingShelfComesFirstAsItsCardWhileOpenElseAsItsCapsuleWhileItHoldsItems)
+{
+    ShelfService &shelf = ShelfService::shared();
+    service->append(runningCopy());
+    EXPECT_EQ(shown(*rowA), QStringList{QStringLiteral("transfer")}) << "an empty, closed Shelf shows nothing";
+
+    shelf.setItems({platform::fileUrl(QStringLiteral("/tmp/a.txt")), platform::fileUrl(QStringLiteral("/tmp/b.txt"))});
+    EXPECT_EQ(shown(*rowA), (QStringList{QStringLiteral("shelf.capsule"), QStringLiteral("transfer")}));
+    EXPECT_EQ(shown(*rowB), shown(*rowA)) << "one Shelf for every window";
+    EXPECT_EQ(rowA->elements().front()->findChild<QLabel *>(QStringLiteral("shelf.summary"))->text(), QStringLiteral("2 items"));
+
+    shelf.setExpanded(true);
+    EXPECT_EQ(shown(*rowA), (QStringList{QStringLiteral("shelf.card"), QStringLiteral("transfer")}));
+    shelf.setItems({});
+    EXPECT_EQ(shown(*rowA), (QStringList{QStringLiteral("shelf.card"), QStringLiteral("transfer")})) << "an open Shelf shows empty";
+
+    shelf.setPosition(ShelfService::Position::rightEdge);
+    EXPECT_EQ(shown(*rowA), QStringList{QStringLiteral("transfer")}) << "at the right edge the Shelf is the rail";
+    shelf.setItems({platform::fileUrl(QStringLiteral("/tmp/a.txt"))});
+    shelf.setExpanded(false);
+    EXPECT_EQ(shown(*rowA), QStringList{QStringLiteral("transfer")});
+}
+
+TEST_F(BottomIslandRowTest, TheShelfOnlyScalesItsCardFromNinetySixPercentAtItsBottomEdge)
+{
+    windowA->resize(1200, 700);
+    rowA->place(windowA->rect());
+    windowA->show();
+    ShelfService &shelf = ShelfService::shared();
+    shelf.setExpanded(true);
+    QWidget *card = rowA->elements().front();
+    QWidget *frame = card->parentWidget();
+    auto *animation = frame->findChild<QVariantAnimation *>();
+    ASSERT_TRUE(animation);
+    animation->pause();
+    animation->setCurrentTime(0);
+    const QRect start = frame->geometry();
+    EXPECT_FALSE(frame->graphicsEffect()) << "the card does not fade";
+    animation->setCurrentTime(BottomIslandRow::kAnimationMilliseconds);
+    const QRect full = frame->geometry();
+    EXPECT_EQ(start.bottom(), full.bottom()) << "anchored at its bottom edge";
+    EXPECT_EQ(start.center().x(), full.center().x());
+    EXPECT_NEAR(start.width(), full.width() * 0.96, 1.5);
+    EXPECT_EQ(card->width(), ShelfCard::kIdealWidth) << "its ideal width when the window has room";
+    windowA->grab().save(reviewFolder() + QStringLiteral("/row-shelf-card.png"));
+
+    // A narrow window gives the card less room, never below its minimum.
+    windowA->resize(700, 500);
+    rowA->place(windowA->rect());
+    QCoreApplication::sendPostedEvents(rowA, QEvent::LayoutRequest);
+    EXPECT_LE(frame->geometry().width(), 700);
+    EXPECT_GE(card->width(), ShelfCard::kMinimumWidth);
+    windowA->resize(400, 500);
+    rowA->place(windowA->rect());
+    EXPECT_EQ(card->width(), ShelfCard::kMinimumWidth);
+
+    // The capsule scales about its centre, without fading.
+    shelf.setItems({platform::fileUrl(QStringLiteral("/tmp/a.txt"))});
+    shelf.setExpanded(false);
+    QWidget *capsule = rowA->elements().front();
+    ASSERT_TRUE(qobject_cast<ShelfCapsule *>(capsule));
+    auto *growing = capsule->parentWidget()->findChild<QVariantAnimation *>();
+    growing->pause();
+    growing->setCurrentTime(0);
+    EXPECT_FALSE(capsule->parentWidget()->graphicsEffect()) << "the capsule does not fade";
+    const QRect small = capsule->parentWidget()->geometry();
+    growing->setCurrentTime(BottomIslandRow::kAnimationMilliseconds);
+    const QRect grown = capsule->parentWidget()->geometry();
+    EXPECT_NEAR(small.height(), grown.height() * BottomIslandRow::kEntryScale, 1.5);
+    EXPECT_EQ(small.center(), grown.center()) << "about its centre";
+    EXPECT_EQ(capsule->height(), ShelfCapsule::kHeight);
+    windowA->grab().save(reviewFolder() + QStringLiteral("/row-shelf-capsule.png"));
 }
 
 TEST_F(BottomIslandRowTest, EachOpenWindowsRowCountsOnceInIslandHosts)

@@ -4,6 +4,7 @@
 #include "activity/ActivityActions.h"
 #include "activity/ActivityDayName.h"
 #include "operations/widgets/IslandActivityRow.h"
+#include "activity/widgets/ActivityChipView.h"
 #include "ui/widgets/PillButtonStyle.h"
 
 #include "support/TestSupport.h"
@@ -147,6 +148,33 @@ TEST(IslandActivityRow, TheTimeOfTodayAloneOtherDaysWithTheirName)
               QStringLiteral("2 ") + locale.monthName(1, QLocale::LongFormat));
     EXPECT_EQ(activityDayName(QDateTime(QDate(2025, 12, 24), QTime(9, 5)), now),
               QStringLiteral("24 ") + locale.monthName(12, QLocale::LongFormat) + QStringLiteral(" 2025"));
+}
+
+TEST(IslandActivityRow, WhileHoveredOnlyAChipAboutFailuresOrProblemsStays)
+{
+    using Kind = ActivityChip::Kind;
+    const struct {
+        Kind kind;
+        bool keptWhileHovered;
+    } cases[] = {
+        {Kind::failed, true},     {Kind::problems, true}, {Kind::renamed, false},
+        {Kind::undone, false},    {Kind::cantUndo, false}, {Kind::moved, false},
+        {Kind::gone, false},      {Kind::changed, false}, {Kind::cancelled, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        const ActivityChip chip{.kind = c.kind};
+        EXPECT_TRUE(IslandActivityRow::showsChip(chip, false));
+        EXPECT_EQ(IslandActivityRow::showsChip(chip, true), c.keptWhileHovered);
+    }
+    EXPECT_FALSE(IslandActivityRow::showsChip(std::nullopt, false));
+    EXPECT_FALSE(IslandActivityRow::showsChip(std::nullopt, true));
+
+    // The row holds the chip view between the summary and the buttons.
+    IslandActivityRow row(entryWithLocalFiles());
+    ASSERT_TRUE(row.chipView());
+    EXPECT_FALSE(row.chipView()->chip()) << "no entry has a chip yet";
+    EXPECT_TRUE(row.chipView()->isHidden());
 }
 
 TEST(ActivityEntrySymbol, UndoesPutBackAndSpreadMovesHaveTheirOwnSymbols)

@@ -2,6 +2,8 @@
 
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
+#include "drawer/ShelfService.h"
+#include "drawer/widgets/ShelfIsland.h"
 #include "operations/FileTransferService.h"
 #include "operations/widgets/IslandNoticeCapsule.h"
 #include "operations/widgets/TransferIsland.h"
@@ -20,16 +22,17 @@
 
 namespace wf {
 
-/// One element of the row with the room its shadow paints in, fading and scaling in when
-/// made and out before it goes.
+/// One element of the row with the room its shadow paints in, scaling (and for most,
+/// fading) in when made and out before it goes.
 class IslandFrame : public QWidget
 {
 public:
-    IslandFrame(QWidget *content, QString key, QMargins margins, QWidget *row)
+    IslandFrame(QWidget *content, QString key, QMargins margins, BottomIslandRow::Transition transition, QWidget *row)
         : QWidget(row)
         , m_content(content)
         , m_key(std::move(key))
         , m_margins(margins)
+        , m_transition(transition)
         , m_animation(new QVariantAnimation(this))
     {
         setObjectName(QStringLiteral("island.frame"));
@@ -91,14 +94,16 @@ protected:
 private:
     void apply()
     {
-        const double scale = BottomIslandRow::kEntryScale + (1 - BottomIslandRow::kEntryScale) * m_shown;
+        const double scale = m_transition.scale + (1 - m_transition.scale) * m_shown;
         const QSize size(qRound(m_target.width() * scale), qRound(m_target.height() * scale));
         QRect scaled(QPoint(), size);
         scaled.moveCenter(m_target.center());
+        if (m_transition.anchoredAtBottom)
+            scaled.moveBottom(m_target.bottom());
         setGeometry(scaled);
         m_content->setGeometry(QRect(QPoint(), size).marginsRemoved(m_margins));
         // An effect renders the frame off screen on every paint: only while it fades.
-        if (m_shown >= 1) {
+        if (m_shown >= 1 || !m_transition.fades) {
             setGraphicsEffect(nullptr);
             m_effect = nullptr;
         } else {
@@ -114,6 +119,7 @@ private:
     QWidget *m_content;
     QString m_key;
     QMargins m_margins;
+    BottomIslandRow::Transition m_transition;
     QVariantAnimation *m_animation;
     QGraphicsOpacityEffect *m_effect = nullptr;
     QRect m_target;
@@ -162,6 +168,10 @@ BottomIslandRow::BottomIslandRow(AppState *app, QWidget *parent, FileTransferSer
         refresh();
     });
     connect(m_service, &FileTransferService::islandStateChanged, this, &BottomIslandRow::refresh);
+    ShelfService &shelf = ShelfService::shared();
+    connect(&shelf, &ShelfService::positionChanged, this, &BottomIslandRow::refresh);
+    connect(&shelf, &ShelfService::isExpandedChanged, this, &BottomIslandRow::refresh);
+    connect(&shelf, &ShelfService::itemsChanged, this, &BottomIslandRow::refresh);
     connect(&ServerActivityLog::shared(), &ServerActivityLog::isVisibleChanged, this, &BottomIslandRow::refresh);
     connect(&ShareComposer::shared(), &ShareComposer::draftChanged, this, &BottomIslandRow::refresh);
     if (app) {
@@ -228,16 +238,30 @@ std::optional<IslandNoticeService::Notice> BottomIslandRow::visibleNotice() cons
 
 void BottomIslandRow::refresh()
 {
+    // A Shelf at the right edge is the window's rail, never an island.
+    const ShelfService &shelf = ShelfService::shared();
+    const bool floats = shelf.position() == ShelfService::Position::floating;
+    IslandFrame *shelfFrame = m_slots[shelfSlot];
+    if (floats && shelf.isExpanded()) {
+        if (!shelfFrame || shelfFrame->key() != QLatin1String("shelf.card"))
+            setSlot(shelfSlot, new ShelfCard(m_app), QStringLiteral("shelf.card"), kShadowMargins, {0.96, false, true});
+    } else if (floats && !shelf.items().isEmpty()) {
+        if (!shelfFrame || shelfFrame->key() != QLatin1String("shelf.capsule"))
+            setSlot(shelfSlot, new ShelfCapsule(m_app), QStringLiteral("shelf.capsule"), kShadowMargins, {kEntryScale, false, false});
+    } else {
+        clearSlot(shelfSlot);
+    }
+
     if (m_service && m_service->islandState()) {
         if (!m_slots[transferSlot])
-            setSlot(transferSlot, new TransferIsland(*m_service), QStringLiteral("transfer"), QMargins());
+            setSlot(transferSlot, new TransferIsland(*m_service), QStringLiteral("transfer"), QMargins(), Transition());
     } else {
         clearSlot(transferSlot);
     }
 
     if (ServerActivityLog::shared().isVisible()) {
         if (!m_slots[serverSlot])
-            setSlot(serverSlot, new ServerActivityIsland, QStringLiteral("server"), kShadowMargins);
+            setSlot(serverSlot, new ServerActivityIsland, QStringLiteral("server"), kShadowMargins, Transition());
     } else {
         clearSlot(serverSlot);
     }
@@ -253,15 +277,15 @@ void BottomIslandRow::refresh()
     if (draft && draft->state && m_app && m_app->hosts(draft->state)) {
         const QString key = QStringLiteral("composer:") + draft->id.toString();
         if (!question || question->key() != key)
-            setSlot(questionSlot, new ShareComposerCard(*draft), key, kShadowMargins);
+            setSlot(questionSlot, new ShareComposerCard(*draft), key, kShadowMargins, Transition());
     } else if (const std::optional<IslandNoticeService::Prompt> &prompt = notices.prompt()) {
         const QString key = QStringLiteral("prompt:") + prompt->id.toString();
         if (!question || question->key() != key)
-            setSlot(questionSlot, new IslandPromptCard(*prompt), key, kShadowMargins);
+            setSlot(questionSlot, new IslandPromptCard(*prompt), key, kShadowMargins, Transition());
     } else if (const std::optional<IslandNoticeService::Notice> notice = visibleNotice()) {
         const QString key = QStringLiteral("notice:") + notice->id.toString();
         if (!question || question->key() != key)
-            setSlot(questionSlot, new IslandNoticeCapsule(*notice, IslandNoticeCapsule::Detail::line), key, kShadowMargins);
+            setSlot(questionSlot, new IslandNoticeCapsule(*notice, IslandNoticeCapsule::Detail::line), key, kShadowMargins, Transition());
     } else {
         clearSlot(questionSlot);
     }
@@ -271,10 +295,10 @@ void BottomIslandRow::refresh()
                                      Qt::QueuedConnection);
 }
 
-void BottomIslandRow::setSlot(Slot slot, QWidget *content, const QString &key, QMargins margins)
+void BottomIslandRow::setSlot(Slot slot, QWidget *content, const QString &key, QMargins margins, Transition transition)
 {
     clearSlot(slot);
-    m_slots[slot] = new IslandFrame(content, key, margins, this);
+    m_slots[slot] = new IslandFrame(content, key, margins, transition, this);
     layOut();
 }
 
@@ -350,12 +374,20 @@ void BottomIslandRow::layOut()
         return;
     }
 
-    // Element sizes, without the shadows' room.
+    // Element sizes, without the shadows' room. A wide element (the Shelf's card) gives way
+    // to a narrow window down to its own minimum.
     const QMargins room = kShadowMargins;
+    const auto frameSize = [&](const IslandFrame *frame) {
+        QSize size = frame->sizeHint();
+        const int fitting = m_area.width() - 2 * kSpacing + room.left() + room.right();
+        const int least = frame->content()->minimumWidth() + room.left() + room.right();
+        size.setWidth(std::max(std::min(size.width(), fitting), std::min(least, size.width())));
+        return size;
+    };
     int total = 0;
     int height = 0;
     for (IslandFrame *frame : frames) {
-        const QSize size = frame->sizeHint();
+        const QSize size = frameSize(frame);
         total += size.width() - room.left() - room.right();
         height = std::max(height, size.height());
     }
@@ -373,7 +405,7 @@ void BottomIslandRow::layOut()
 
     int x = (rowRect.width() - total) / 2;
     for (IslandFrame *frame : frames) {
-        const QSize size = frame->sizeHint();
+        const QSize size = frameSize(frame);
         frame->setTarget(QRect(QPoint(x - room.left(), height - size.height()), size));
         x += size.width() - room.left() - room.right() + kSpacing;
     }

@@ -16,19 +16,19 @@ class AppState;
 class FileTransferService;
 class IslandFrame;
 
-/// The row of floating islands over the bottom of a browser window: the transfer island
+/// The row of floating islands over the bottom of a browser window: the floating Shelf (its
+/// card while open, its capsule while closed and holding items), the transfer island
 /// while the transfer service shows it, the server activity island while visible, then one
 /// of the share composer card (only in the window that composed the draft), the pending
 /// prompt (every window shows it) or the held notice (only where it belongs). Elements sit side by side, bottom-aligned,
-/// 10 px apart and 14 px above the bottom of the area the window gives it; each fades in and
-/// out with a scale from 92 % over 0.18 s.
+/// 10 px apart and 14 px above the bottom of the area the window gives it; each comes in and
+/// goes out over 0.18 s with a scale from 92 %, fading too, but for the Shelf's: its card
+/// only scales, from 96 % at its bottom edge, its capsule only scales.
 ///
 /// It is a raised child of the window's content: it covers only its elements (and their
 /// shadows), so clicks anywhere else reach the panes below. While its window is open it
 /// counts one in the transfer service's islandHosts, so that questions go to the island.
 /// GUI thread.
-// TODO(stand-in): the floating Shelf's card and capsule first in the row, once the Shelf
-// floats.
 class BottomIslandRow : public QWidget
 {
     Q_OBJECT
@@ -39,6 +39,13 @@ public:
     static constexpr double kEntryScale = 0.92;
     /// Room around an element for the part of its shadow the row shows.
     static constexpr QMargins kShadowMargins{5, 8, 5, 14};
+
+    /// How an element comes and goes.
+    struct Transition {
+        double scale = kEntryScale;
+        bool fades = true;
+        bool anchoredAtBottom = false; ///< else about its centre
+    };
 
     /// Follows `app` (the window's state), IslandNoticeService::shared() and `service`
     /// (FileTransferService::shared() when null), whose islandHosts it counts in.
@@ -74,13 +81,13 @@ protected:
 private:
     friend class IslandFrame;
     class HostToken;
-    enum Slot { transferSlot, serverSlot, questionSlot, slotCount };
+    enum Slot { shelfSlot, transferSlot, serverSlot, questionSlot, slotCount };
 
     void refresh();
     void watchPanes();
     void watchWindow();
     /// Puts `content` in a slot with a fade in, after fading out what was there.
-    void setSlot(Slot slot, QWidget *content, const QString &key, QMargins margins);
+    void setSlot(Slot slot, QWidget *content, const QString &key, QMargins margins, Transition transition);
     void clearSlot(Slot slot);
     void layOut();
     /// Lays out at the next turn, once however often asked.

@@ -2,6 +2,7 @@
 
 #include "activity/ActivityActions.h"
 #include "activity/ActivityDayName.h"
+#include "activity/widgets/ActivityChipView.h"
 #include "operations/TransferText.h"
 #include "platform/ThreadPools.h"
 #include "ui/ControlColors.h"
@@ -103,6 +104,8 @@ IslandActivityRow::IslandActivityRow(const ActivityEntry &entry, QWidget *parent
         [this] { return isUndone() ? ControlColors::secondary() : ControlColors::accent(); },
         [this] { return isUndone() ? ControlColors::secondary() : ControlColors::primary(); }, this);
     row->addWidget(m_summary, 1);
+    m_chip = new ActivityChipView(this);
+    row->addWidget(m_chip);
 
     const PillButtonStyle style{.compact = true};
     //: Activity: reveal the files of an action
@@ -156,8 +159,21 @@ QSize IslandActivityRow::sizeHint() const
     return {300, kHeight};
 }
 
+bool IslandActivityRow::showsChip(const std::optional<ActivityChip> &chip, bool hovered)
+{
+    return chip && (!hovered || chip->reportsTrouble());
+}
+
+void IslandActivityRow::refreshChip()
+{
+    const std::optional<ActivityChip> chip = m_entry.chip(m_availability, std::nullopt);
+    m_chip->setChip(chip);
+    m_chip->setVisible(showsChip(chip, m_hovered));
+}
+
 void IslandActivityRow::refreshButtons()
 {
+    refreshChip();
     m_show->setVisible(m_hovered && m_entry.canShowFiles(m_availability));
     m_undo->setVisible(m_hovered && m_availability == ActivityAvailability::undoable && !isUndone());
 }
