@@ -187,6 +187,9 @@ constexpr Entry kTable[] = {
     {"pin", "window-pin"},
     {"circle.fill", "media-record"},
     {"chevron.left", "arrow-left"},
+    // The grip on the divider between panes.
+    {"arrow.left.and.right", "transform-move-horizontal"},
+    {"arrow.up.and.down", "transform-move-vertical"},
 };
 
 } // namespace
