@@ -156,7 +156,7 @@ void PaneSplitView::childEvent(QChildEvent *event)
     QWidget::childEvent(event);
     // A child taken away by a rebuild is no longer laid out here.
     if (event->type() == QEvent::ChildRemoved)
-        m_children.removeAll(static_cast<QWidget *>(event->child()));
+        m_children.removeIf([event](const QWidget *child) { return child == event->child(); });
 }
 
 QList<QRectF> PaneSplitView::childFrames() const
