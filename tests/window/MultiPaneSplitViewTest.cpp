@@ -154,6 +154,53 @@ TEST_F(MultiPaneSplitViewTest, LayoutsShowTheirPanesByWeightWithOnePixelDividers
     expectWeights(window.coordinator()->rootSplit()->weights(), ratios({500, 499}, 999));
 }
 
+TEST(PaneSplitGrid, OnlyRowsOfTheOtherOrientationAndEqualCountsMakeAGrid)
+{
+    /// A split of the given orientation whose children are rows of `counts` leaves (a count of
+    /// 0 stands for a lone leaf instead of a row); rows take `rowsVertical`.
+    const auto build = [](QWidget *parent, bool vertical, bool rowsVertical, std::initializer_list<int> counts) {
+        auto *split = new PaneSplitView(vertical, {}, nullptr, parent);
+        for (int count : counts) {
+            if (count == 0) {
+                split->addArrangedChild(new QWidget);
+                continue;
+            }
+            auto *row = new PaneSplitView(rowsVertical, {}, nullptr);
+            for (int i = 0; i < count; ++i)
+                row->addArrangedChild(new QWidget);
+            split->addArrangedChild(row);
+        }
+        return split;
+    };
+    struct Case {
+        const char *name;
+        bool vertical;
+        bool rowsVertical;
+        std::initializer_list<int> counts;
+        bool grid;
+    };
+    const Case cases[] = {
+        {"2 by 2", false, true, {2, 2}, true},
+        {"3 by 2", false, true, {3, 3}, true},
+        {"columns of stacks", true, false, {2, 2, 2}, true},
+        {"rows of different counts", false, true, {2, 3}, false},
+        {"rows of the same orientation", false, false, {2, 2}, false},
+        {"a single row", false, true, {2}, false},
+        {"rows of one pane", false, true, {1, 1}, false},
+        {"a pane beside a row", false, true, {0, 2}, false},
+    };
+    QWidget host;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PaneSplitView *split = build(&host, c.vertical, c.rowsVertical, c.counts);
+        const std::optional<QList<PaneSplitView *>> rows = gridChildren(split);
+        EXPECT_EQ(rows.has_value(), c.grid);
+        if (rows) {
+            EXPECT_EQ(rows->size(), qsizetype(c.counts.size()));
+        }
+    }
+}
+
 TEST_F(MultiPaneSplitViewTest, GridDragsMoveTheSameDividerInEveryRow)
 {
     AppState app(folder());
