@@ -12,8 +12,9 @@ class MultiPaneSplitCoordinator;
 class PaneView;
 
 /// The window's panes split as its layout says, in a tree of PaneSplitViews built and kept by
-/// its coordinator (MultiPaneSplitCoordinator). It follows the window's layout and pane slots,
-/// and, while its window is in a live resize, keeps the panes' proportions until it ends.
+/// its coordinator (MultiPaneSplitCoordinator). It follows the window's layout and pane slots;
+/// while its window is in a live resize only the last pane of each split takes the change, and
+/// the panes' proportions come back when it ends.
 /// Shows its panes as separate cards (showsCards()) while more than one is shown. GUI thread
 /// only.
 class MultiPaneSplitView : public QWidget
