@@ -5,6 +5,7 @@
 #include "ui/ControlColors.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "window/PaneLayout.h"
+#include "window/PaneLayoutNode.h"
 #include "window/ResizeInFlight.h"
 #include "window/widgets/MultiPaneSplitCoordinator.h"
 #include "window/widgets/PaneKnobs.h"
@@ -187,11 +188,6 @@ std::vector<double> PaneSplitView::minimumLengths() const
         minimums.push_back(m_vertical ? minimum.width() : minimum.height());
     }
     return minimums;
-}
-
-QSizeF PaneSplitView::minimumTreeSize() const
-{
-    return paneSplitMinimumSize(this);
 }
 
 bool PaneSplitView::holdsSizes() const

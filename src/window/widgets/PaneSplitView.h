@@ -1,6 +1,5 @@
 #pragma once
 
-#include "window/PaneLayoutNode.h"
 #include "window/PaneSplitSizing.h"
 
 #include <QtCore/QPointer>
@@ -56,8 +55,6 @@ public:
     paneSplit::Available available() const;
     /// Each child's minimum length along the axis.
     std::vector<double> minimumLengths() const;
-    /// The smallest size the split and all below it can take.
-    QSizeF minimumTreeSize() const;
 
     /// Lays the children out from the weights and keeps the weights the layout made.
     void applyWeights();
