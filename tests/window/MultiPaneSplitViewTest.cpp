@@ -8,6 +8,7 @@
 #include "platform/LiveResizeTracker.h"
 #include "platform/NotificationCenter.h"
 #include "ui/ControlColors.h"
+#include "views/ViewNotifications.h"
 #include "window/PaneSlot.h"
 #include "window/ResizeInFlight.h"
 #include "window/widgets/ActivePaneOutline.h"
@@ -418,9 +419,16 @@ TEST_F(MultiPaneSplitViewTest, APressAnywhereInAPaneFocusesItBeforeThePaneSeesIt
         {"empty area", QPoint(third.center().x(), third.bottom() - 40), Qt::LeftButton},
         {"right button", third.center(), Qt::RightButton},
     };
+    QList<QObject *> announced;
+    QObject observer;
+    platform::NotificationCenter::shared().addObserver(QString(kPaneFocused), &observer,
+                                                       [&](const platform::Notification &notification) {
+                                                           announced.append(notification.object.value<QObject *>());
+                                                       });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         app.focusPane(0, false);
+        announced.clear();
         QWidget *target = window.top.childAt(c.at);
         ASSERT_TRUE(target);
         PressRecorder recorder(app);
@@ -430,6 +438,8 @@ TEST_F(MultiPaneSplitViewTest, APressAnywhereInAPaneFocusesItBeforeThePaneSeesIt
         target->removeEventFilter(&recorder);
         EXPECT_EQ(app.focusedPaneIndex(), 2);
         EXPECT_EQ(recorder.seen, 2) << "focused before " << target->metaObject()->className() << " saw the press";
+        ASSERT_FALSE(announced.isEmpty());
+        EXPECT_EQ(announced.front(), app.panes()[2]->browser()) << "the focus is announced with the pane's model";
     }
 
     // A press in another window changes nothing here.
