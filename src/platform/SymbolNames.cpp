@@ -203,6 +203,9 @@ constexpr Entry kTable[] = {
     {"link.badge.plus", "insert-link"},
     // The Shelf.
     {"tray", "mail-folder-inbox"},
+    // The grip on the divider between panes.
+    {"arrow.left.and.right", "transform-move-horizontal"},
+    {"arrow.up.and.down", "transform-move-vertical"},
 };
 
 } // namespace

@@ -4,10 +4,9 @@
 
 namespace wf {
 
-/// Whether a pane divider is being dragged right now. Views that redraw or relayout cheaply
-/// during a window's live resize treat that time the same way. GUI thread only.
-// TODO(stand-in): nothing sets the flag or posts kResizeInFlightDidEnd until the split view's
-// divider dragging exists.
+/// Whether a pane divider is being dragged right now: set while the mouse is down on a divider
+/// of a PaneSplitView, its only writer. Views that redraw or relayout cheaply during a window's
+/// live resize treat that time the same way. GUI thread only.
 bool resizeInFlight();
 void setResizeInFlight(bool inFlight);
 
