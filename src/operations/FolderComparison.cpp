@@ -6,14 +6,38 @@ namespace wf {
 
 namespace {
 
+/// The name lower-cased as QString::toLower() does it. Most names are ASCII: those are lowered
+/// without the Unicode tables, and one already in lower case is shared, not copied.
+QString lowered(const QString &name)
+{
+    const char16_t *chars = reinterpret_cast<const char16_t *>(name.constData());
+    const qsizetype size = name.size();
+    qsizetype firstUpper = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = chars[i];
+        if (c >= 0x80)
+            return name.toLower();
+        if (firstUpper < 0 && c >= u'A' && c <= u'Z')
+            firstUpper = i;
+    }
+    if (firstUpper < 0)
+        return name;
+    QString lower(size, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(lower.data());
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = chars[i];
+        out[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    }
+    return lower;
+}
+
 template<typename Listing>
 QHash<QString, const FileItem *> index(const Listing &items)
 {
     QHash<QString, const FileItem *> byName;
     byName.reserve(items.size());
-    // toLower() shares the name itself when nothing changes, the usual case.
     for (const FileItem &item : items)
-        byName.insert(item.name.toLower(), &item);
+        byName.insert(lowered(item.name), &item);
     return byName;
 }
 
@@ -42,9 +66,9 @@ FolderComparison::Result compareListings(const Listing &left, const Listing &rig
     QHash<QString, Pair> names;
     names.reserve(left.size() + right.size());
     for (const FileItem &item : left)
-        names[item.name.toLower()].left = &item;
+        names[lowered(item.name)].left = &item;
     for (const FileItem &item : right)
-        names[item.name.toLower()].right = &item;
+        names[lowered(item.name)].right = &item;
     FolderComparison::Result result;
     result.byName.reserve(names.size());
     for (auto it = names.cbegin(); it != names.cend(); ++it) {
@@ -61,7 +85,7 @@ FolderComparison::Result compareListings(const Listing &left, const Listing &rig
 
 ComparisonStatus FolderComparison::Result::status(const FileItem &item) const
 {
-    return byName.value(item.name.toLower(), ComparisonStatus::identical);
+    return byName.value(lowered(item.name), ComparisonStatus::identical);
 }
 
 FolderComparison::Result FolderComparison::compare(const QList<FileItem> &left, const QList<FileItem> &right)
@@ -91,7 +115,7 @@ FolderComparison::Tally FolderComparison::tally(const Result &result, const Disp
     }
     const auto alone = [&result](const DisplayedListing &items, ComparisonStatus wanted, QList<QUrl> &urls) {
         for (const FileItem &item : items) {
-            if (result.byName.value(item.name.toLower()) == wanted)
+            if (result.byName.value(lowered(item.name)) == wanted)
                 urls.append(item.url);
         }
     };

@@ -640,6 +640,25 @@ TEST_F(ComparisonViewTest, SyncCopiesTheMissingItemsToTheRight)
     EXPECT_FALSE(QFileInfo::exists(tree(QStringLiteral("l/theirs.txt")))) << "nothing went the other way";
 }
 
+TEST_F(ComparisonViewTest, CopyingIntoMailStorageCopiesNothing)
+{
+    tree.file(QStringLiteral("l/letter.txt"), "dear");
+    tree.dir(QStringLiteral("mail/INBOX"));
+    platform::FixedMailStore mail(tree(QStringLiteral("mail")), {});
+    platform::MailStore::setShared(&mail);
+    compare(url(QStringLiteral("l")), url(QStringLiteral("mail/INBOX")));
+    ASSERT_TRUE(view->bar()->copyToRightAction()->isEnabled());
+    const int before = right()->refreshToken();
+    const qsizetype queued = FileTransferService::shared().operations().size();
+    view->bar()->copyToRightAction()->trigger();
+    // The pane reloads once the copy has been handed over (and declined).
+    ASSERT_TRUE(waitUntil([&] { return right()->refreshToken() != before; }));
+    drainPools();
+    settle();
+    EXPECT_FALSE(QFileInfo::exists(tree(QStringLiteral("mail/INBOX/letter.txt"))));
+    EXPECT_EQ(FileTransferService::shared().operations().size(), queued) << "nothing queued";
+}
+
 TEST_F(ComparisonViewTest, CopiesToAServerGoThroughTheRemoteTransfer)
 {
     tree.file(QStringLiteral("l/up.txt"), "up");
