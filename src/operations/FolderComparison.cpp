@@ -2,6 +2,8 @@
 
 #include "browser/DisplayedListing.h"
 
+#include <vector>
+
 namespace wf {
 
 namespace {
@@ -52,31 +54,68 @@ ComparisonStatus statusOfBoth(const FileItem &left, const FileItem &right)
     return *left.size == *right.size ? ComparisonStatus::identical : ComparisonStatus::different;
 }
 
-/// The items of both sides under one name: the later item of each side.
-struct Pair {
-    const FileItem *left = nullptr;
-    const FileItem *right = nullptr;
+/// The names of both sides in one open-addressed table: each name is lowered and hashed once,
+/// and a name's entry holds the later item of each side. No allocation per name but its key.
+class NameTable
+{
+public:
+    struct Entry {
+        QString key;
+        size_t hash;
+        const FileItem *left;
+        const FileItem *right;
+    };
+
+    explicit NameTable(qsizetype names)
+    {
+        size_t capacity = 16;
+        while (capacity < size_t(names) * 2)
+            capacity *= 2;
+        m_slots.assign(capacity, -1);
+        m_mask = capacity - 1;
+        m_entries.reserve(size_t(names));
+    }
+
+    void add(const FileItem &item, bool left)
+    {
+        QString key = lowered(item.name);
+        const size_t hash = qHash(key);
+        size_t slot = hash & m_mask;
+        for (qint32 at = m_slots[slot]; at >= 0; at = m_slots[slot]) {
+            Entry &entry = m_entries[size_t(at)];
+            if (entry.hash == hash && entry.key == key) {
+                (left ? entry.left : entry.right) = &item;
+                return;
+            }
+            slot = (slot + 1) & m_mask;
+        }
+        m_slots[slot] = qint32(m_entries.size());
+        m_entries.push_back({std::move(key), hash, left ? &item : nullptr, left ? nullptr : &item});
+    }
+
+    const std::vector<Entry> &entries() const { return m_entries; }
+
+private:
+    std::vector<qint32> m_slots;
+    size_t m_mask = 0;
+    std::vector<Entry> m_entries;
 };
 
 template<typename Listing>
 FolderComparison::Result compareListings(const Listing &left, const Listing &right)
 {
-    // One table for both sides: each name is hashed once per item, and the result's keys are
-    // the table's own (shared, not copied).
-    QHash<QString, Pair> names;
-    names.reserve(left.size() + right.size());
+    NameTable names(left.size() + right.size());
     for (const FileItem &item : left)
-        names[lowered(item.name)].left = &item;
+        names.add(item, true);
     for (const FileItem &item : right)
-        names[lowered(item.name)].right = &item;
+        names.add(item, false);
     FolderComparison::Result result;
-    result.byName.reserve(names.size());
-    for (auto it = names.cbegin(); it != names.cend(); ++it) {
-        const Pair &pair = *it;
-        const ComparisonStatus status = !pair.right ? ComparisonStatus::onlyLeft
-            : !pair.left                            ? ComparisonStatus::onlyRight
-                                                    : statusOfBoth(*pair.left, *pair.right);
-        result.byName.insert(it.key(), status);
+    result.byName.reserve(qsizetype(names.entries().size()));
+    for (const NameTable::Entry &entry : names.entries()) {
+        const ComparisonStatus status = !entry.right ? ComparisonStatus::onlyLeft
+            : !entry.left                            ? ComparisonStatus::onlyRight
+                                                     : statusOfBoth(*entry.left, *entry.right);
+        result.byName.insert(entry.key, status);
     }
     return result;
 }

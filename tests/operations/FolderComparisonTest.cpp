@@ -130,6 +130,54 @@ TEST(FolderComparisonTest, StatusesByLowerCasedName)
     }
 }
 
+TEST(FolderComparisonTest, ManyNamesAgreeWithAPlainMap)
+{
+    // Thousands of names, so that the table fills, probes and wraps; the expectation comes from
+    // an ordered map of lower-cased names with the later item of each side.
+    QList<FileItem> left;
+    QList<FileItem> right;
+    for (int i = 0; i < 6000; ++i) {
+        const QString name = QStringLiteral("Entry %1.dat").arg(i);
+        if (i < 4000)
+            left.append(itemOf({"", i % 11 == 0, i % 7, 1}, "l"));
+        if (i >= 2000)
+            right.append(itemOf({"", i % 13 == 0, i % 5 == 0 ? i % 7 + 1 : i % 7, 1}, "r"));
+        if (i < 4000)
+            left.last().name = i % 3 == 0 ? name.toUpper() : name;
+        if (i >= 2000)
+            right.last().name = i % 4 == 0 ? name.toLower() : name;
+    }
+    // A later duplicate on each side.
+    left.append(itemOf(file("ENTRY 2500.DAT", 123456), "l"));
+    right.append(itemOf(file("entry 2600.dat", 654321), "r"));
+
+    std::map<QString, const FileItem *> leftByName;
+    std::map<QString, const FileItem *> rightByName;
+    for (const FileItem &item : left)
+        leftByName[item.name.toLower()] = &item;
+    for (const FileItem &item : right)
+        rightByName[item.name.toLower()] = &item;
+    FolderComparison::Result expected;
+    for (const auto &[name, item] : leftByName) {
+        const auto other = rightByName.find(name);
+        Status status = Status::onlyLeft;
+        if (other != rightByName.end()) {
+            const FileItem &r = *other->second;
+            if (item->isDirectory || r.isDirectory)
+                status = item->isDirectory && r.isDirectory ? Status::folderBoth : Status::different;
+            else
+                status = item->size && r.size && *item->size != *r.size ? Status::different : Status::identical;
+        }
+        expected.byName.insert(name, status);
+    }
+    for (const auto &[name, item] : rightByName) {
+        if (!leftByName.contains(name))
+            expected.byName.insert(name, Status::onlyRight);
+    }
+    EXPECT_EQ(FolderComparison::compare(left, right), expected);
+    EXPECT_EQ(expected.byName.value(QStringLiteral("entry 2500.dat")), Status::different);
+}
+
 TEST(FolderComparisonTest, UnknownNameReadsIdentical)
 {
     const FolderComparison::Result result =
