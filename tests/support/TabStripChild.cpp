@@ -7,6 +7,7 @@
 //   strip               a point of the first window's strip that no control covers; "strip x y"
 //   tabs                the first window's tabs' folder names in order; "tabs a,b,c"
 //   active              the first window's active tab's folder name; "active a"
+//   dragging            "dragging yes" while a pill of the first window is being dragged, else "dragging no"
 //   windows             every browser window's active folder name, in opening order; "windows a,b"
 //   noopener            tear-offs find no way to open a window; "ok"
 //   record              file operations are recorded rather than done; "ok"
@@ -46,6 +47,7 @@ QString folderName(const QUrl &url)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
     wf::platform::MemoryDefaultsStore defaults;
     wf::platform::DefaultsStore::setShared(&defaults);
     // Each window starts from the tabs it is given.
@@ -97,6 +99,11 @@ int main(int argc, char **argv)
         } else if (command == u"active") {
             wf::BrowserState *tab = first()->appState()->activeTab();
             reply(QStringLiteral("active ") + (tab ? folderName(tab->currentURL()) : QStringLiteral("-")));
+        } else if (command == u"dragging") {
+            bool dragging = false;
+            for (const wf::TabPill *pill : first()->findChildren<wf::TabPill *>())
+                dragging = dragging || pill->isDragging();
+            reply(QStringLiteral("dragging ") + (dragging ? QStringLiteral("yes") : QStringLiteral("no")));
         } else if (command == u"windows") {
             QStringList names;
             for (QWidget *widget : QApplication::topLevelWidgets()) {
