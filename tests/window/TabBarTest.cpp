@@ -355,12 +355,22 @@ TEST_F(TabBarTest, ATearOffClosesTheTabOnlyWhenAWindowWasMade)
     EXPECT_FALSE(pill->tearOff());
     QList<std::optional<QUrl>> asked;
     WindowOpenerBridge::shared().setOpenWindow([&](std::optional<QUrl> folder) { asked << folder; });
+    const QPoint rest = pill->mapTo(pill->window(), QPoint());
     pill->dragChanged(QPointF(5, 70));
     EXPECT_TRUE(pill->dragOffset() == QPointF(5, 70)) << "lifted";
     EXPECT_FALSE(bar->reorder());
+    // The strip would cut the lifted pill off: its image floats over the window instead.
+    QWidget *lifted = pill->liftedImage();
+    ASSERT_TRUE(lifted);
+    EXPECT_EQ(lifted->parentWidget(), pill->window());
+    EXPECT_TRUE(lifted->isVisible());
+    EXPECT_EQ(lifted->geometry(), QRect(rest + QPoint(5, 70), pill->size()));
+    EXPECT_GT(lifted->geometry().top(), bar->mapTo(bar->window(), QPoint(0, bar->height())).y()) << "below the strip";
     pill->dragEnded(QPointF(5, 70));
     EXPECT_EQ(asked, QList<std::optional<QUrl>>{tab.currentURL()});
     EXPECT_FALSE(pill->isTearingOff());
+    QTRY_VERIFY(!pill->liftedImage());
+    EXPECT_EQ(pill->mapTo(pill->window(), QPoint()), rest) << "back in its place";
     QTest::qWait(80);
     EXPECT_EQ(app->tabs().size(), 2);
 

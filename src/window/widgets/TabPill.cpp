@@ -28,6 +28,8 @@
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QCursor>
 #include <QtGui/QDragEnterEvent>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QLabel>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 
@@ -388,6 +390,7 @@ void TabPill::dragChanged(QPointF translation)
         m_lifted = true;
         m_dragOffset = translation;
         raise();
+        showLiftedImage();
         slideTo(m_restPosition + translation.toPoint(), false);
         return;
     }
@@ -395,6 +398,7 @@ void TabPill::dragChanged(QPointF translation)
         m_lifted = false;
         m_dragOffset = {};
         slideTo(m_restPosition, false);
+        dropLiftedImage();
     }
     if (m_reorderChanged)
         m_reorderChanged(w);
@@ -428,16 +432,70 @@ void TabPill::settle()
         m_reorderEnded();
 }
 
+TabPill::~TabPill()
+{
+    delete m_liftedImage.data();
+}
+
+QWidget *TabPill::liftedImage() const
+{
+    return m_liftedImage.data();
+}
+
+void TabPill::showLiftedImage()
+{
+    QWidget *top = window();
+    if (m_liftedImage || !top || top == this)
+        return;
+    const QPixmap image = grab();
+    m_liftedImage = new QLabel(top);
+    m_liftedImage->setObjectName(QStringLiteral("tabPill.lifted"));
+    m_liftedImage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_liftedImage->setPixmap(image);
+    m_liftedImage->resize(size());
+    placeLiftedImage();
+    m_liftedImage->show();
+    m_liftedImage->raise();
+    update();
+}
+
+void TabPill::placeLiftedImage()
+{
+    if (m_liftedImage && parentWidget())
+        m_liftedImage->move(parentWidget()->mapTo(window(), pos()));
+}
+
+void TabPill::dropLiftedImage()
+{
+    if (!m_liftedImage)
+        return;
+    delete m_liftedImage.data();
+    update();
+}
+
+void TabPill::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    placeLiftedImage();
+}
+
 void TabPill::slideTo(QPoint position, bool animated)
 {
     if (!m_slide) {
         m_slide = new QPropertyAnimation(this, "pos", this);
         m_slide->setDuration(TabStripSprings::kMilliseconds);
         m_slide->setEasingCurve(TabStripSprings::reorder());
+        // Back in the strip: the pill draws itself again.
+        connect(m_slide, &QAbstractAnimation::finished, this, [this] {
+            if (!m_lifted && !m_tearingOff)
+                dropLiftedImage();
+        });
     }
     m_slide->stop();
     if (!animated || pos() == position) {
         move(position);
+        if (!m_lifted && !m_tearingOff)
+            dropLiftedImage();
         return;
     }
     m_slide->setStartValue(pos());
@@ -456,6 +514,11 @@ bool TabPill::tearOff()
     if (!open(m_tab.currentURL()))
         return false;
     m_tearingOff = true;
+    if (m_liftedImage) {
+        auto *fading = new QGraphicsOpacityEffect(m_liftedImage);
+        fading->setOpacity(0.4);
+        m_liftedImage->setGraphicsEffect(fading);
+    }
     update();
     const QPointer<AppState> app = &m_app;
     const QUuid id = m_tab.id();
@@ -506,6 +569,8 @@ void TabPill::paintOutline(QPainter &painter, const QRectF &chip) const
 
 void TabPill::paintEvent(QPaintEvent *)
 {
+    if (m_liftedImage)
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_tearingOff)

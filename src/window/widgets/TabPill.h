@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QPropertyAnimation;
 class QTimer;
 class QVariantAnimation;
@@ -102,8 +103,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    ~TabPill() override;
+    /// While lifted the pill is drawn by a stand-in over the whole window, since the strip
+    /// would cut it off below its edge; null otherwise.
+    QWidget *liftedImage() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -116,6 +123,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void showLiftedImage();
+    void placeLiftedImage();
+    void dropLiftedImage();
     void springLoad();
     /// A drag that did not tear off: a lifted pill springs back and the reordering ends.
     void settle();
@@ -143,6 +153,7 @@ private:
     std::optional<QPointF> m_pressedAt; ///< window coordinates
     bool m_dragging = false;
     bool m_lifted = false;
+    QPointer<QLabel> m_liftedImage;
     QPointF m_dragOffset;
     QPoint m_restPosition;
     bool m_tearingOff = false;
