@@ -27,11 +27,20 @@ void CommandButton::refresh()
     applyShortcut();
 }
 
+void CommandButton::setRules(IsEnabled isEnabled, Shortcuts shortcuts)
+{
+    m_isEnabled = std::move(isEnabled);
+    m_shortcuts = std::move(shortcuts);
+    refresh();
+}
+
 void CommandButton::applyShortcut()
 {
     const ShortcutSettings &settings = ShortcutSettings::shared();
     const std::optional<KeyboardShortcutBinding> binding = settings.binding(m_command);
-    if (binding && (binding->modifiers & KeyboardShortcutBinding::control))
+    if (m_shortcuts)
+        setShortcuts(m_shortcuts(m_command));
+    else if (binding && (binding->modifiers & KeyboardShortcutBinding::control))
         setShortcuts(binding->keyboardShortcuts());
     else
         setShortcuts(QList<QKeySequence>{});
