@@ -18,6 +18,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QDesktopServices>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -242,6 +243,17 @@ TEST_F(AppMenuBarTest, ChoosingALayoutAppliesItTheCheckedOneIncluded)
     bar->itemAction(QStringLiteral("layout.grid.2x2"))->trigger();
     EXPECT_EQ(state->paneLayout(), PaneLayout::grid2x2);
     EXPECT_FALSE(row2->isChecked());
+
+    // A bar with no window state checks no layout and choosing one does nothing.
+    QWidget plain;
+    AppMenuBar stateless(nullptr, &plain);
+    QAction *single = stateless.itemAction(QStringLiteral("layout.single"));
+    single->trigger();
+    EXPECT_FALSE(single->isChecked());
+    EXPECT_FALSE(stateless.itemAction(QStringLiteral("tab0"))->isEnabled());
+    EXPECT_TRUE(stateless.itemAction(QStringLiteral("file.closeTab"))->isEnabled());
+    EXPECT_FALSE(stateless.itemAction(QStringLiteral("file.closeAllTabs"))->isEnabled());
+    EXPECT_EQ(state->paneLayout(), PaneLayout::grid2x2) << "another window's state is not this bar's";
 }
 
 // ---- Shortcuts --------------------------------------------------------------------------------
@@ -324,6 +336,44 @@ TEST_F(AppMenuBarTest, CommandsLeftOutAnswerNoChord)
     }
 }
 
+// ---- The desktop's standard items ------------------------------------------------------------------
+
+/// Receives the web addresses the app asks the desktop to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
+};
+
+TEST_F(AppMenuBarTest, StandardItemsReachTheirCounterparts)
+{
+    WrenfoldWindow *window = openBrowser();
+    const QPointer<WrenfoldWindow> guard(window);
+    AppMenuBar *bar = menuBarOf(window);
+
+    int settingsOpened = 0;
+    bar->itemAction(QStringLiteral("app.settings"))->trigger(); // nothing to open yet
+    WindowOpenerBridge::shared().setOpenSettings([&] { ++settingsOpened; });
+    bar->itemAction(QStringLiteral("app.settings"))->trigger();
+    EXPECT_EQ(settingsOpened, 1);
+
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+    bar->itemAction(QStringLiteral("app.help"))->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(recorder.opened, QList<QUrl>{AppCommands::documentationURL()});
+
+    EXPECT_FALSE(bar->itemAction(QStringLiteral("app.checkForUpdates"))->isEnabled()) << "no updater yet";
+    EXPECT_EQ(bar->itemAction(QStringLiteral("app.quit"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+
+    bar->itemAction(QStringLiteral("app.closeWindow"))->trigger();
+    EXPECT_TRUE(waitUntil([&] { return guard.isNull(); })) << "the window closes, whatever its tabs";
+    EXPECT_EQ(platform::beepCount(), 0);
+}
+
 // ---- The actions are kept -----------------------------------------------------------------------
 
 TEST_F(AppMenuBarTest, StateChangesKeepTheSameActions)
@@ -357,3 +407,5 @@ TEST_F(AppMenuBarTest, StateChangesKeepTheSameActions)
 
 } // namespace
 } // namespace wf::test
+
+#include "AppMenuBarTest.moc"

@@ -41,15 +41,20 @@ void quitApplication()
 void showAbout(QWidget *window)
 {
     const QString name = AppCommands::appName();
+    // The desktop entry names this theme icon until the app has images of its own.
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QStringLiteral("system-file-manager"));
     auto *box = new QMessageBox(window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     //: Title of the about box; the argument is the app's name.
     box->setWindowTitle(AppMenuBar::tr("About %1").arg(name));
-    box->setTextFormat(Qt::PlainText);
-    box->setText(name);
+    box->setTextFormat(Qt::RichText);
+    box->setText(QStringLiteral("<h3>%1</h3>").arg(name.toHtmlEscaped()));
     //: About box line under the app's name; the argument is its version.
-    box->setInformativeText(AppMenuBar::tr("Version %1").arg(QCoreApplication::applicationVersion()));
-    box->setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
+    box->setInformativeText(AppMenuBar::tr("Version %1").arg(QCoreApplication::applicationVersion()).toHtmlEscaped());
+    if (!icon.isNull())
+        box->setIconPixmap(icon.pixmap(64, 64));
     box->setStandardButtons(QMessageBox::Ok);
     box->setWindowModality(Qt::WindowModal);
     box->open();
