@@ -18,6 +18,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QProcess>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
@@ -336,7 +337,26 @@ TEST_F(AppMenuBarTest, CommandsLeftOutAnswerNoChord)
     }
 }
 
-// ---- The desktop's standard items ------------------------------------------------------------------
+TEST_F(AppMenuBarTest, RealKeysReachTheMenuItemsUnderX)
+{
+    if (qEnvironmentVariableIsSet("WF_MENU_KEYS_CHILD"))
+        GTEST_SKIP() << "this is the child run";
+    if (!hasProgram(QStringLiteral("xvfb-run")) || !hasProgram(QStringLiteral("xdotool")))
+        GTEST_SKIP() << "needs xvfb-run and xdotool";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("WF_MENU_KEYS_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 800x600x24"),
+                                             QCoreApplication::applicationFilePath(),
+                                             QStringLiteral("--gtest_filter=AppMenuBarTest.RealKeysChild")});
+    ASSERT_TRUE(child.waitForFinished(60000)) << "the child under Xvfb did not finish";
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+}
 
 /// Receives the web addresses the app asks the desktop to open.
 class UrlRecorder : public QObject
@@ -347,6 +367,37 @@ public:
 public Q_SLOTS:
     void open(const QUrl &url) { opened << url; }
 };
+
+TEST_F(AppMenuBarTest, RealKeysChild)
+{
+    if (!qEnvironmentVariableIsSet("WF_MENU_KEYS_CHILD"))
+        GTEST_SKIP() << "runs under Xvfb, started by RealKeysReachTheMenuItemsUnderX";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const auto type = [](const char *chord) {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(chord)});
+    };
+    WrenfoldWindow *window = openBrowser();
+    AppState *state = window->appState();
+    addTab(state);
+    addTab(state);
+    ASSERT_TRUE(activate(window));
+
+    type("ctrl+alt+2");
+    EXPECT_TRUE(waitUntil([&] { return state->activeTab() == state->tabs().at(1); }, 3000)) << "tab 2";
+    type("ctrl+shift+period");
+    EXPECT_TRUE(waitUntil([&] { return defaults.boolValue(kShowHiddenFiles).value_or(false); }, 3000)) << "hidden files";
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+    type("ctrl+question");
+    EXPECT_TRUE(waitUntil([&] { return !recorder.opened.isEmpty(); }, 3000)) << "help";
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    const QPointer<WrenfoldWindow> guard(window);
+    type("ctrl+shift+w");
+    EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }, 3000)) << "close window";
+    EXPECT_EQ(platform::beepCount(), 0);
+}
+
+// ---- The desktop's standard items ------------------------------------------------------------------
 
 TEST_F(AppMenuBarTest, StandardItemsReachTheirCounterparts)
 {
