@@ -16,6 +16,7 @@
 
 #include "support/BrowserWindows.h"
 #include "support/TestSupport.h"
+#include "support/XvfbChild.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
@@ -341,21 +342,9 @@ TEST_F(AppMenuBarTest, RealKeysReachTheMenuItemsUnderX)
 {
     if (qEnvironmentVariableIsSet("WF_MENU_KEYS_CHILD"))
         GTEST_SKIP() << "this is the child run";
-    if (!hasProgram(QStringLiteral("xvfb-run")) || !hasProgram(QStringLiteral("xdotool")))
-        GTEST_SKIP() << "needs xvfb-run and xdotool";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("WF_MENU_KEYS_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 800x600x24"),
-                                             QCoreApplication::applicationFilePath(),
-                                             QStringLiteral("--gtest_filter=AppMenuBarTest.RealKeysChild")});
-    ASSERT_TRUE(child.waitForFinished(60000)) << "the child under Xvfb did not finish";
-    const QByteArray out = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+    if (const std::optional<QString> missing = missingForXvfbChild())
+        GTEST_SKIP() << "needs " << missing->toStdString();
+    expectPassesUnderXvfb("WF_MENU_KEYS_CHILD", QStringLiteral("AppMenuBarTest.RealKeysChild"));
 }
 
 /// Receives the web addresses the app asks the desktop to open.

@@ -3,6 +3,7 @@
 
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "support/XvfbChild.h"
 
 #include <QtCore/QProcess>
 #include <QtWidgets/QApplication>
@@ -124,23 +125,10 @@ TEST_F(CommandButtonTest, RealKeysReachTheirItemsUnderX)
 {
     if (qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP() << "this is the child run";
-    if (!test::hasProgram(QStringLiteral("xvfb-run")) || !test::hasProgram(QStringLiteral("xdotool")))
-        GTEST_SKIP() << "needs xvfb-run and xdotool";
+    if (const std::optional<QString> missing = test::missingForXvfbChild())
+        GTEST_SKIP() << "needs " << missing->toStdString();
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("xvfb-run"),
-                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 800x600x24"),
-                 QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=CommandButtonTest.RealKeysChild")});
-    ASSERT_TRUE(child.waitForFinished(60000)) << "the child under Xvfb did not finish";
-    const QByteArray out = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+    test::expectPassesUnderXvfb(kChildVariable, QStringLiteral("CommandButtonTest.RealKeysChild"));
 }
 
 TEST_F(CommandButtonTest, RealKeysChild)
