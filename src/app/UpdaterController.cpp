@@ -10,8 +10,7 @@ UpdaterController &UpdaterController::shared()
 
 void UpdaterController::checkForUpdates()
 {
-    if (!canCheckForUpdates())
-        return;
+    // Nothing can start a check until the updater exists; canCheckForUpdates() says so.
 }
 
 } // namespace wf
