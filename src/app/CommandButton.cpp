@@ -23,14 +23,15 @@ CommandButton::CommandButton(CommandID command, Perform perform, IsEnabled isEna
 
 void CommandButton::refresh()
 {
-    setEnabled(!m_isEnabled || m_isEnabled(m_command));
+    const IsEnabled &isEnabled = m_ruleIsEnabled ? m_ruleIsEnabled : m_isEnabled;
+    setEnabled(!isEnabled || isEnabled(m_command));
     applyShortcut();
 }
 
 void CommandButton::setRules(IsEnabled isEnabled, Shortcuts shortcuts)
 {
-    m_isEnabled = std::move(isEnabled);
-    m_shortcuts = std::move(shortcuts);
+    m_ruleIsEnabled = std::move(isEnabled);
+    m_ruleShortcuts = std::move(shortcuts);
     refresh();
 }
 
@@ -38,8 +39,8 @@ void CommandButton::applyShortcut()
 {
     const ShortcutSettings &settings = ShortcutSettings::shared();
     const std::optional<KeyboardShortcutBinding> binding = settings.binding(m_command);
-    if (m_shortcuts)
-        setShortcuts(m_shortcuts(m_command));
+    if (m_ruleShortcuts)
+        setShortcuts(m_ruleShortcuts(m_command));
     else if (binding && (binding->modifiers & KeyboardShortcutBinding::control))
         setShortcuts(binding->keyboardShortcuts());
     else

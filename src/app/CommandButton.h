@@ -41,8 +41,8 @@ public:
     void refresh();
 
     /// Hands availability and the accelerators to a menu bar that decides them over all its
-    /// items (a chord goes to the first item that claims it only), then refreshes. Without
-    /// `shortcuts` the item takes its binding in force again.
+    /// items (a chord goes to the first item that claims it only), then refreshes. Empty rules
+    /// give the item back its creator's availability and its binding in force.
     void setRules(IsEnabled isEnabled, Shortcuts shortcuts);
 
 private:
@@ -51,7 +51,8 @@ private:
     CommandID m_command;
     Perform m_perform;
     IsEnabled m_isEnabled;
-    Shortcuts m_shortcuts;
+    IsEnabled m_ruleIsEnabled;
+    Shortcuts m_ruleShortcuts;
 };
 
 } // namespace wf

@@ -107,6 +107,31 @@ TEST_F(CommandButtonTest, ChangedShortcutSettingsReachTheItemAtOnce)
     EXPECT_EQ(newTab.objectName(), identity("file.newTab"));
 }
 
+TEST_F(CommandButtonTest, AMenuBarsRulesDecideUntilItHandsThemBack)
+{
+    ShortcutSettings &settings = ShortcutSettings::shared();
+    QObject owner;
+    bool ownRule = false;
+    CommandButton newTab(CommandID::newTab, {}, [&](CommandID) { return ownRule; }, &owner);
+    ownRule = true;
+    QList<QKeySequence> given{QKeySequence(QStringLiteral("Ctrl+Alt+J"))};
+    newTab.setRules([](CommandID) { return false; }, [&](CommandID) { return given; });
+    EXPECT_FALSE(newTab.isEnabled());
+    EXPECT_EQ(portable(newTab), QStringList{"Ctrl+Alt+J"});
+
+    // The item keeps the bar's chords through a settings change and its own refreshes.
+    settings.setOverride(CommandID::newTab, {"t", ctrl | shift});
+    EXPECT_EQ(portable(newTab), QStringList{"Ctrl+Alt+J"});
+    given.clear();
+    newTab.refresh();
+    EXPECT_EQ(portable(newTab), QStringList{}) << "an earlier item holds the chord";
+
+    ownRule = false;
+    newTab.setRules({}, {});
+    EXPECT_FALSE(newTab.isEnabled()) << "its creator's rule again";
+    EXPECT_EQ(portable(newTab), QStringList{"Ctrl+Shift+T"}) << "its binding in force again";
+}
+
 // ---- Real keys: X events through an X server, as a person types them ------------------------
 
 namespace {
