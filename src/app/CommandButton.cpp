@@ -23,15 +23,25 @@ CommandButton::CommandButton(CommandID command, Perform perform, IsEnabled isEna
 
 void CommandButton::refresh()
 {
-    setEnabled(!m_isEnabled || m_isEnabled(m_command));
+    const IsEnabled &isEnabled = m_ruleIsEnabled ? m_ruleIsEnabled : m_isEnabled;
+    setEnabled(!isEnabled || isEnabled(m_command));
     applyShortcut();
+}
+
+void CommandButton::setRules(IsEnabled isEnabled, Shortcuts shortcuts)
+{
+    m_ruleIsEnabled = std::move(isEnabled);
+    m_ruleShortcuts = std::move(shortcuts);
+    refresh();
 }
 
 void CommandButton::applyShortcut()
 {
     const ShortcutSettings &settings = ShortcutSettings::shared();
     const std::optional<KeyboardShortcutBinding> binding = settings.binding(m_command);
-    if (binding && (binding->modifiers & KeyboardShortcutBinding::control))
+    if (m_ruleShortcuts)
+        setShortcuts(m_ruleShortcuts(m_command));
+    else if (binding && (binding->modifiers & KeyboardShortcutBinding::control))
         setShortcuts(binding->keyboardShortcuts());
     else
         setShortcuts(QList<QKeySequence>{});

@@ -29,6 +29,7 @@ class CommandButton : public QAction
 public:
     using Perform = std::function<void(CommandID)>;
     using IsEnabled = std::function<bool(CommandID)>;
+    using Shortcuts = std::function<QList<QKeySequence>(CommandID)>;
 
     /// `dynamicTitle` replaces the command's title where a menu needs other wording.
     CommandButton(CommandID command, Perform perform, IsEnabled isEnabled, QObject *parent,
@@ -39,12 +40,19 @@ public:
     /// Asks isEnabled again and takes the shortcut in force; menus call it before they show.
     void refresh();
 
+    /// Hands availability and the accelerators to a menu bar that decides them over all its
+    /// items (a chord goes to the first item that claims it only), then refreshes. Empty rules
+    /// give the item back its creator's availability and its binding in force.
+    void setRules(IsEnabled isEnabled, Shortcuts shortcuts);
+
 private:
     void applyShortcut();
 
     CommandID m_command;
     Perform m_perform;
     IsEnabled m_isEnabled;
+    IsEnabled m_ruleIsEnabled;
+    Shortcuts m_ruleShortcuts;
 };
 
 } // namespace wf

@@ -18,6 +18,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace wf::test {
@@ -114,10 +116,14 @@ TEST_F(BrowserWindowTest, APendingFolderIsShownByTheFirstWindowOnly)
     EXPECT_EQ(second->appState()->activeTab()->currentURL(), platform::fileUrl(platform::homeFolderPath()));
     ASSERT_TRUE(bridge.openSettings());
 
-    // The captured actions open windows.
-    const int before = int(QApplication::topLevelWidgets().size());
+    // The captured actions open windows (each browser window's menus are top-level popups too).
+    const auto browserWindows = [] {
+        const QWidgetList widgets = QApplication::topLevelWidgets();
+        return std::ranges::count_if(widgets, [](QWidget *w) { return qobject_cast<WrenfoldWindow *>(w) != nullptr; });
+    };
+    const auto before = browserWindows();
     bridge.openWindow()(std::nullopt);
-    EXPECT_EQ(int(QApplication::topLevelWidgets().size()), before + 1);
+    EXPECT_EQ(browserWindows(), before + 1);
     for (QWidget *widget : QApplication::topLevelWidgets())
         windows << widget;
 }

@@ -3,6 +3,7 @@
 
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "support/XvfbChild.h"
 
 #include <QtCore/QProcess>
 #include <QtWidgets/QApplication>
@@ -106,6 +107,31 @@ TEST_F(CommandButtonTest, ChangedShortcutSettingsReachTheItemAtOnce)
     EXPECT_EQ(newTab.objectName(), identity("file.newTab"));
 }
 
+TEST_F(CommandButtonTest, AMenuBarsRulesDecideUntilItHandsThemBack)
+{
+    ShortcutSettings &settings = ShortcutSettings::shared();
+    QObject owner;
+    bool ownRule = false;
+    CommandButton newTab(CommandID::newTab, {}, [&](CommandID) { return ownRule; }, &owner);
+    ownRule = true;
+    QList<QKeySequence> given{QKeySequence(QStringLiteral("Ctrl+Alt+J"))};
+    newTab.setRules([](CommandID) { return false; }, [&](CommandID) { return given; });
+    EXPECT_FALSE(newTab.isEnabled());
+    EXPECT_EQ(portable(newTab), QStringList{"Ctrl+Alt+J"});
+
+    // The item keeps the bar's chords through a settings change and its own refreshes.
+    settings.setOverride(CommandID::newTab, {"t", ctrl | shift});
+    EXPECT_EQ(portable(newTab), QStringList{"Ctrl+Alt+J"});
+    given.clear();
+    newTab.refresh();
+    EXPECT_EQ(portable(newTab), QStringList{}) << "an earlier item holds the chord";
+
+    ownRule = false;
+    newTab.setRules({}, {});
+    EXPECT_FALSE(newTab.isEnabled()) << "its creator's rule again";
+    EXPECT_EQ(portable(newTab), QStringList{"Ctrl+Shift+T"}) << "its binding in force again";
+}
+
 // ---- Real keys: X events through an X server, as a person types them ------------------------
 
 namespace {
@@ -124,23 +150,10 @@ TEST_F(CommandButtonTest, RealKeysReachTheirItemsUnderX)
 {
     if (qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP() << "this is the child run";
-    if (!test::hasProgram(QStringLiteral("xvfb-run")) || !test::hasProgram(QStringLiteral("xdotool")))
-        GTEST_SKIP() << "needs xvfb-run and xdotool";
+    if (const std::optional<QString> missing = test::missingForXvfbChild())
+        GTEST_SKIP() << "needs " << missing->toStdString();
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("xvfb-run"),
-                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 800x600x24"),
-                 QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=CommandButtonTest.RealKeysChild")});
-    ASSERT_TRUE(child.waitForFinished(60000)) << "the child under Xvfb did not finish";
-    const QByteArray out = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+    test::expectPassesUnderXvfb(kChildVariable, QStringLiteral("CommandButtonTest.RealKeysChild"));
 }
 
 TEST_F(CommandButtonTest, RealKeysChild)

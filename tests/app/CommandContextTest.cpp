@@ -22,6 +22,7 @@
 #include "app/FocusedWindow.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "support/XvfbChild.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
@@ -576,23 +577,10 @@ TEST_F(CommandContextTest, RealKeysReachTheWindowsCommandsUnderX)
 {
     if (qEnvironmentVariableIsSet("WF_WINDOW_KEYS_CHILD"))
         GTEST_SKIP() << "this is the child run";
-    if (!hasProgram(QStringLiteral("xvfb-run")) || !hasProgram(QStringLiteral("xdotool")))
-        GTEST_SKIP() << "needs xvfb-run and xdotool";
+    if (const std::optional<QString> missing = missingForXvfbChild())
+        GTEST_SKIP() << "needs " << missing->toStdString();
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("WF_WINDOW_KEYS_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("xvfb-run"),
-                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 800x600x24"),
-                 QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=CommandContextTest.RealKeysChild")});
-    ASSERT_TRUE(child.waitForFinished(60000)) << "the child under Xvfb did not finish";
-    const QByteArray out = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+    expectPassesUnderXvfb("WF_WINDOW_KEYS_CHILD", QStringLiteral("CommandContextTest.RealKeysChild"));
 }
 
 TEST_F(CommandContextTest, RealKeysChild)

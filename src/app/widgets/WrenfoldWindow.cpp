@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
 #include "app/CommandButton.h"
+#include "app/widgets/AppMenuBar.h"
 #include "app/widgets/CommandContext.h"
 #include "app/widgets/WindowAccessor.h"
 #include "app/widgets/WindowOpener.h"
@@ -39,6 +40,8 @@ WrenfoldWindow::WrenfoldWindow(const std::optional<QUrl> &url, QWidget *parent)
     connect(m_activeTab, &ActiveTabLocation::changed, this, &WrenfoldWindow::updateTitle);
     updateTitle();
     addCommandButtons();
+    // The menus show the buttons just made, so each chord has one action in the window.
+    layout->setMenuBar(new AppMenuBar(m_appState, this));
 }
 
 WrenfoldWindow::~WrenfoldWindow() = default;

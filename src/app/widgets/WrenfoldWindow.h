@@ -15,7 +15,7 @@ class ContentView;
 /// when it has none), shows its content, is tracked by the window registry and takes its title
 /// from the active tab. At least 480 × 360, with no maximum. Deleted when closed. It carries
 /// one CommandButton per command but the three global ones, which act on its state: that is
-/// what makes the shortcuts in force work while no menu is open (a menu shows these actions:
+/// what makes the shortcuts in force work while no menu is open (its AppMenuBar shows these actions:
 /// a second action with the same shortcut here would make both ambiguous). GUI thread.
 class WrenfoldWindow : public QWidget
 {

@@ -1,0 +1,45 @@
+#pragma once
+
+// A test that needs real key presses runs part of itself again as a child under xvfb-run on
+// the xcb platform, where xdotool types real chords.
+
+#include "support/TestSupport.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace wf::test {
+
+/// The program without which such a test skips, or none.
+inline std::optional<QString> missingForXvfbChild()
+{
+    for (const QString &program : {QStringLiteral("xvfb-run"), QStringLiteral("xdotool")}) {
+        if (!hasProgram(program))
+            return program;
+    }
+    return std::nullopt;
+}
+
+/// Runs this test executable again under xvfb-run with `flag` set in its environment, for the
+/// one test `test`, and expects that test to pass there.
+inline void expectPassesUnderXvfb(const char *flag, const QString &test)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QString::fromLatin1(flag), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 800x600x24"),
+                                             QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + test});
+    ASSERT_TRUE(child.waitForFinished(60000)) << "the child under Xvfb did not finish";
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+}
+
+} // namespace wf::test
