@@ -5,7 +5,6 @@
 
 #include "support/TestSupport.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 
 #include <gtest/gtest.h>
@@ -71,25 +70,6 @@ private:
     QProcess m_server;
     QProcess m_manager;
 };
-
-/// Runs this test program again under xvfb-run on xcb, with `childFlag` set in its environment
-/// and only the tests of `filter`, and expects that one test to pass. For tests that need real X
-/// input (xdotool); the caller skips when xvfb-run or xdotool is missing.
-inline void runChildUnderXvfb(const char *childFlag, const QString &filter, const QString &screen = QStringLiteral("1280x800x24"))
-{
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QString::fromLatin1(childFlag), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 ") + screen,
-                                             QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + filter});
-    ASSERT_TRUE(child.waitForFinished(120000)) << "the child under Xvfb did not finish";
-    const QByteArray out = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
-}
 
 /// A child program on the X display of the test that answers one line per command line.
 class LineChild

@@ -12,7 +12,7 @@
 #include "window/widgets/PaneSplitView.h"
 
 #include "support/TestSupport.h"
-#include "support/XDisplay.h"
+#include "support/XvfbChild.h"
 
 #include <QtCore/QProcess>
 #include <QtGui/QWindow>
@@ -68,9 +68,9 @@ TEST(MultiPaneSplitRealPointer, UnderX)
 {
     if (qEnvironmentVariableIsSet(kRealPointerChild))
         GTEST_SKIP() << "this is the child run";
-    if (!hasProgram(QStringLiteral("xvfb-run")) || !hasProgram(QStringLiteral("xdotool")))
-        GTEST_SKIP() << "needs xvfb-run and xdotool";
-    runChildUnderXvfb(kRealPointerChild, QStringLiteral("MultiPaneSplitRealPointer.Child"));
+    if (const std::optional<QString> missing = missingForXvfbChild())
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    expectPassesUnderXvfb(kRealPointerChild, QStringLiteral("MultiPaneSplitRealPointer.Child"), QStringLiteral("1280x800x24"));
 }
 
 TEST(MultiPaneSplitRealPointer, Child)
