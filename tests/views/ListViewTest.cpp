@@ -7,6 +7,7 @@
 #include "settings/ActionPillSetting.h"
 #include "ui/AppTheme.h"
 #include "ui/ThemeService.h"
+#include "ui/ThemedTableRowView.h"
 #include "views/widgets/ListView.h"
 #include "window/widgets/BrowserHeader.h"
 #include "window/widgets/ContextMenuPanel.h"
@@ -16,7 +17,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QCursor>
+#include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
@@ -497,6 +500,69 @@ TEST_F(ListViews, TheListDrawsUnderAThemeAndUnderTheSystemLook)
         EXPECT_GT(different, 100);
         if (!out.isEmpty())
             image.save(out + QStringLiteral("/list-%1.png").arg(theme.value_or(QStringLiteral("system"))));
+    }
+    ThemeService::shared().apply(std::nullopt);
+}
+
+TEST_F(ListViews, AClickedRowShowsItsSelectionFillOnOddAndEvenRowsUnderEveryLook)
+{
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"})
+        tree.file(QStringLiteral("s/") + QLatin1String(name));
+    defaults.set(QString::fromLatin1(kShowActionPillKey), false); // no pill over the pixels read
+    const QList<std::optional<QString>> themes{std::nullopt, QStringLiteral("nightshade")};
+    for (const std::optional<QString> &theme : themes) {
+        ThemeService::shared().apply(AppTheme::named(theme));
+        ListPane list(tree("s"));
+        auto *field = new QLineEdit(&list.host);
+        field->move(0, list.host.height() - field->sizeHint().height());
+        field->show();
+        list.host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&list.host));
+        ContextMenuTableView *table = list.view->table();
+        // The keyboard starts elsewhere, so the first click is also the one that focuses the list.
+        field->setFocus();
+        list.settle();
+        ASSERT_FALSE(table->hasFocus());
+        Coordinator *c = list.coordinator();
+        const int nameSection = c->sectionOf(Column::name);
+        ASSERT_GE(nameSection, 0);
+        QWidget *viewport = table->viewport();
+        // Right of the short names, inside the row's rounded shape; and at the far left, outside it.
+        const int fillX = table->columnViewportPosition(nameSection) + table->columnWidth(nameSection) - 12;
+        const int edgeX = 3;
+        const auto pixel = [&](const QImage &image, int row, int x) {
+            const QPoint at = viewport->mapTo(&list.host, QPoint(x, table->rowViewportPosition(row) + table->rowHeight(row) / 2));
+            return image.pixelColor(at * image.devicePixelRatio()).name(QColor::HexArgb);
+        };
+        // What a selection fill over the list's own background looks like.
+        const auto filled = [&](const QString &background, bool emphasized) {
+            QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(background));
+            QPainter painter(&image);
+            ThemedTableRowView::drawSelection(painter, {QRectF(0, 0, 40, 20), 0, false, emphasized}, table->palette());
+            painter.end();
+            return image.pixelColor(20, 10).name(QColor::HexArgb);
+        };
+
+        for (int row = 0; row < 4; ++row) {
+            const std::string where = (theme ? theme->toStdString() : "system look") + ", row " + std::to_string(row);
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(fillX, table->rowViewportPosition(row) + 4));
+            list.settle();
+            ASSERT_EQ(list.pane->selection(), QSet<QUrl>{c->itemAt(row)->url}) << where;
+            ASSERT_TRUE(table->hasFocus()) << where;
+            QImage image = list.host.grab().toImage();
+            // Rows 4 (even) and 5 (odd) are never selected.
+            const QString background = pixel(image, 4, fillX);
+            EXPECT_EQ(pixel(image, row, fillX), filled(background, true)) << where << ": focused";
+            EXPECT_EQ(pixel(image, row, edgeX), pixel(image, 4, edgeX)) << where << ": the fill keeps clear of the side";
+            EXPECT_EQ(pixel(image, 5, edgeX), pixel(image, 4, edgeX)) << where << ": no stripe reaches the side";
+
+            // The keyboard elsewhere: the same row, filled with the unfocused selection.
+            field->setFocus();
+            list.settle();
+            image = list.host.grab().toImage();
+            EXPECT_EQ(pixel(image, row, fillX), filled(background, false)) << where << ": unfocused";
+        }
     }
     ThemeService::shared().apply(std::nullopt);
 }

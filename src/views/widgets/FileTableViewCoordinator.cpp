@@ -74,8 +74,10 @@ QPoint contentOffset(const QTableView *table)
     return {x, y};
 }
 
-/// Leaves the selection to the row painter: the style paints a cell's panel as if it were not
-/// selected (stripes and hover stay the style's).
+/// Leaves the selection and the stripes to the row painter: the style paints a cell's panel as
+/// if it were neither selected nor on an alternate row (hover stays the style's). The style's
+/// stripe is an opaque fill of the whole cell, drawn after the row painter: it would hide the
+/// selection of every odd row.
 class RowSelectionStyle : public QProxyStyle
 {
 public:
@@ -86,6 +88,7 @@ public:
             if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option)) {
                 QStyleOptionViewItem plain = *item;
                 plain.state &= ~State_Selected;
+                plain.features &= ~QStyleOptionViewItem::Alternate;
                 QProxyStyle::drawPrimitive(element, &plain, painter, widget);
                 return;
             }
