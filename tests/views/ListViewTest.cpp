@@ -566,3 +566,74 @@ TEST_F(ListViews, AClickedRowShowsItsSelectionFillOnOddAndEvenRowsUnderEveryLook
     }
     ThemeService::shared().apply(std::nullopt);
 }
+
+// ---- Keys after the rows change ------------------------------------------------------------------
+
+TEST_F(ListViews, ArrowKeysMoveFromTheSelectedRowAfterAResetAnUnfoldOrAPaneSelection)
+{
+    tree.file("k/a.txt");
+    tree.file("k/b.txt");
+    tree.file("k/c/inner1.txt");
+    tree.file("k/c/inner2.txt");
+    for (int at = 0; at < 40; ++at)
+        tree.file(QStringLiteral("k/z%1.txt").arg(at, 2, 10, QLatin1Char('0')));
+    ListPane list(tree("k"));
+    ContextMenuTableView *table = list.view->table();
+    table->setFocus();
+    const auto selectedNames = [&] {
+        QStringList names;
+        for (const QUrl &url : list.pane->selection())
+            names << url.fileName();
+        return names;
+    };
+    const auto click = [&](const QString &name) {
+        const int row = int(list.rowNames().indexOf(name));
+        ASSERT_GE(row, 0) << name.toStdString();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(list.coordinator()->index(row, 0)).center());
+        list.settle();
+    };
+    const auto select = [&](const QString &name) {
+        list.pane->setSelection({platform::fileUrl(tree("k/" + name))});
+        list.settle();
+    };
+    const struct {
+        const char *name;
+        std::function<void()> before;
+        QString expected;
+    } cases[] = {
+        {"the order turned round",
+         [&] {
+             click("z38.txt");
+             list.pane->setSortAscending(false);
+             list.settle();
+         },
+         "z37.txt"},
+        {"a folder unfolded by key",
+         [&] {
+             list.pane->setSortAscending(true);
+             list.settle();
+             click("c");
+             QTest::keyClick(table, Qt::Key_Right);
+             ASSERT_TRUE(waitUntil([&] { return list.pane->outlineLoads().isEmpty() && list.rowNames().contains("inner1.txt"); }, 20000));
+             list.settle();
+         },
+         "inner1.txt"},
+        {"the pane selecting another row", [&] { click("a.txt"); select("z05.txt"); }, "z06.txt"},
+    };
+    for (const auto &each : cases) {
+        each.before();
+        QTest::keyClick(table, Qt::Key_Down);
+        list.settle();
+        EXPECT_EQ(selectedNames(), QStringList{each.expected}) << each.name;
+    }
+
+    // Selecting a row out of sight does not scroll the list by itself: the reveal step does.
+    QScrollBar *bar = table->verticalScrollBar();
+    bar->setValue(0);
+    list.settle();
+    select("z39.txt");
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(table, Qt::Key_Up);
+    list.settle();
+    EXPECT_EQ(selectedNames(), QStringList{"z38.txt"});
+}

@@ -591,6 +591,7 @@ void FileTableView::Coordinator::restoreTableSelection()
     }
     if (allSelected && shownRows == wantedURLs.size()) {
         m_shownSelection = wantedURLs;
+        placeCurrentRow(false);
         return;
     }
 
@@ -627,14 +628,36 @@ void FileTableView::Coordinator::restoreTableSelection()
     std::sort(shownList.begin(), shownList.end());
     shownList.erase(std::unique(shownList.begin(), shownList.end()), shownList.end());
     m_shownSelection = wantedURLs;
-    if (shownList == wantedRows)
+    if (shownList == wantedRows) {
+        placeCurrentRow(false);
         return;
+    }
 
     // The ranges span every column already: the Rows flag would only expand them again, in a
     // search that grows with the square of the number of ranges.
     m_suppressSelectionCallbacks = true;
     model->select(wanted, QItemSelectionModel::ClearAndSelect);
     m_suppressSelectionCallbacks = false;
+    placeCurrentRow(true);
+}
+
+void FileTableView::Coordinator::placeCurrentRow(bool followSelection)
+{
+    QItemSelectionModel *model = m_tableView ? m_tableView->selectionModel() : nullptr;
+    if (!model || !model->hasSelection())
+        return;
+    const QModelIndex current = model->currentIndex();
+    if (current.isValid() && (!followSelection || model->isRowSelected(current.row(), {})))
+        return;
+    const int row = m_selectedRow && model->isRowSelected(*m_selectedRow, {}) ? *m_selectedRow
+                                                                             : model->selection().constFirst().top();
+    // Only where the reveal step says does the list scroll.
+    const bool autoScroll = m_tableView->hasAutoScroll();
+    m_tableView->setAutoScroll(false);
+    m_suppressSelectionCallbacks = true;
+    model->setCurrentIndex(index(row, current.isValid() ? current.column() : 0), QItemSelectionModel::NoUpdate);
+    m_suppressSelectionCallbacks = false;
+    m_tableView->setAutoScroll(autoScroll);
 }
 
 void FileTableView::Coordinator::tableViewSelectionDidChange()
