@@ -29,9 +29,12 @@ void FileTableTextCell::configure(const QString &newText, bool dimmed, double fo
 void FileTableTextCell::paint(QPainter &painter, const QRectF &rect, bool selected, bool focused) const
 {
     const std::optional<ThemeColors> theme = ThemeService::shared().colors();
-    const QColor color = theme && selected && focused ? theme->onAccent
-                         : theme                      ? theme->textSecondary
-                                                      : SystemColors::textSecondary.in(ThemeService::shared().colorScheme());
+    const ColorScheme scheme = ThemeService::shared().colorScheme();
+    // On the accent fill of a selected row in the focused list, the text turns to the accent's
+    // own text colour under every look, as the name beside it does.
+    const QColor color = selected && focused ? (theme ? theme->onAccent : SystemColors::alternateSelectedText.in(scheme))
+                         : theme            ? theme->textSecondary
+                                            : SystemColors::textSecondary.in(scheme);
     const double line = NameCellLayout::lineHeight(font);
     const QRectF label(rect.left() + 4, rect.top() + (rect.height() - line) / 2, std::max(rect.width() - 8, 0.0), line);
     painter.save();

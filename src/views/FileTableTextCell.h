@@ -24,7 +24,7 @@ struct FileTableTextCell {
     void configure(const QString &text, bool dimmed, double fontSize);
 
     /// One line, cut at the end, 4 pixels in from either side: the secondary text colour, or
-    /// the colour on accent while selected in a focused table under a theme.
+    /// the colour on accent while selected in a focused table.
     void paint(QPainter &painter, const QRectF &rect, bool selected, bool focused) const;
 };
 

@@ -257,7 +257,7 @@ TEST_F(ThemedViews, OneTimerRunsOnlyWhileASpinnerIsShown)
     EXPECT_TRUE(test::waitUntil([&] { return !list.delegate->isAnimating(); }, 2000)) << "no spinner left to drive";
 }
 
-TEST_F(ThemedViews, TheTextCellIsSecondaryTextAndOnAccentWhenSelectedUnderATheme)
+TEST_F(ThemedViews, TheTextCellIsSecondaryTextAndOnAccentWhenSelectedInAFocusedList)
 {
     FileTableTextCell cell;
     cell.configure(QStringLiteral("12 KB"), false, 12);
@@ -283,7 +283,9 @@ TEST_F(ThemedViews, TheTextCellIsSecondaryTextAndOnAccentWhenSelectedUnderATheme
         return best.rgb();
     };
     EXPECT_EQ(inkOf(false, false), SystemColors::textSecondary.in(ColorScheme::light).rgb());
-    EXPECT_EQ(inkOf(true, true), SystemColors::textSecondary.in(ColorScheme::light).rgb()) << "no theme: still secondary";
+    EXPECT_EQ(inkOf(true, false), SystemColors::textSecondary.in(ColorScheme::light).rgb()) << "selected, no focus";
+    EXPECT_EQ(inkOf(true, true), SystemColors::alternateSelectedText.in(ColorScheme::light).rgb())
+        << "no theme: the selection's text colour on the accent fill";
     ThemeService::shared().apply(AppTheme::named(QStringLiteral("nightshade")));
     EXPECT_EQ(inkOf(false, false), QColor(0x6e7daa).rgb());
     EXPECT_EQ(inkOf(true, false), QColor(0x6e7daa).rgb()) << "selected in a table without focus";

@@ -7,6 +7,7 @@
 #include "settings/ActionPillSetting.h"
 #include "ui/AppTheme.h"
 #include "ui/ThemeService.h"
+#include "ui/ThemedTableRowView.h"
 #include "views/widgets/ListView.h"
 #include "window/widgets/BrowserHeader.h"
 #include "window/widgets/ContextMenuPanel.h"
@@ -16,7 +17,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QCursor>
+#include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
@@ -499,4 +502,138 @@ TEST_F(ListViews, TheListDrawsUnderAThemeAndUnderTheSystemLook)
             image.save(out + QStringLiteral("/list-%1.png").arg(theme.value_or(QStringLiteral("system"))));
     }
     ThemeService::shared().apply(std::nullopt);
+}
+
+TEST_F(ListViews, AClickedRowShowsItsSelectionFillOnOddAndEvenRowsUnderEveryLook)
+{
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"})
+        tree.file(QStringLiteral("s/") + QLatin1String(name));
+    defaults.set(QString::fromLatin1(kShowActionPillKey), false); // no pill over the pixels read
+    const QList<std::optional<QString>> themes{std::nullopt, QStringLiteral("nightshade")};
+    for (const std::optional<QString> &theme : themes) {
+        ThemeService::shared().apply(AppTheme::named(theme));
+        ListPane list(tree("s"));
+        auto *field = new QLineEdit(&list.host);
+        field->move(0, list.host.height() - field->sizeHint().height());
+        field->show();
+        list.host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&list.host));
+        ContextMenuTableView *table = list.view->table();
+        // The keyboard starts elsewhere, so the first click is also the one that focuses the list.
+        field->setFocus();
+        list.settle();
+        ASSERT_FALSE(table->hasFocus());
+        Coordinator *c = list.coordinator();
+        const int nameSection = c->sectionOf(Column::name);
+        ASSERT_GE(nameSection, 0);
+        QWidget *viewport = table->viewport();
+        // Right of the short names, inside the row's rounded shape; and at the far left, outside it.
+        const int fillX = table->columnViewportPosition(nameSection) + table->columnWidth(nameSection) - 12;
+        const int edgeX = 3;
+        const auto pixel = [&](const QImage &image, int row, int x) {
+            const QPoint at = viewport->mapTo(&list.host, QPoint(x, table->rowViewportPosition(row) + table->rowHeight(row) / 2));
+            return image.pixelColor(at * image.devicePixelRatio()).name(QColor::HexArgb);
+        };
+        // What a selection fill over the list's own background looks like.
+        const auto filled = [&](const QString &background, bool emphasized) {
+            QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(background));
+            QPainter painter(&image);
+            ThemedTableRowView::drawSelection(painter, {QRectF(0, 0, 40, 20), 0, false, emphasized}, table->palette());
+            painter.end();
+            return image.pixelColor(20, 10).name(QColor::HexArgb);
+        };
+
+        for (int row = 0; row < 4; ++row) {
+            const std::string where = (theme ? theme->toStdString() : "system look") + ", row " + std::to_string(row);
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(fillX, table->rowViewportPosition(row) + 4));
+            list.settle();
+            ASSERT_EQ(list.pane->selection(), QSet<QUrl>{c->itemAt(row)->url}) << where;
+            ASSERT_TRUE(table->hasFocus()) << where;
+            QImage image = list.host.grab().toImage();
+            // Rows 4 (even) and 5 (odd) are never selected.
+            const QString background = pixel(image, 4, fillX);
+            EXPECT_EQ(pixel(image, row, fillX), filled(background, true)) << where << ": focused";
+            EXPECT_EQ(pixel(image, row, edgeX), pixel(image, 4, edgeX)) << where << ": the fill keeps clear of the side";
+            EXPECT_EQ(pixel(image, 5, edgeX), pixel(image, 4, edgeX)) << where << ": no stripe reaches the side";
+
+            // The keyboard elsewhere: the same row, filled with the unfocused selection.
+            field->setFocus();
+            list.settle();
+            image = list.host.grab().toImage();
+            EXPECT_EQ(pixel(image, row, fillX), filled(background, false)) << where << ": unfocused";
+        }
+    }
+    ThemeService::shared().apply(std::nullopt);
+}
+
+// ---- Keys after the rows change ------------------------------------------------------------------
+
+TEST_F(ListViews, ArrowKeysMoveFromTheSelectedRowAfterAResetAnUnfoldOrAPaneSelection)
+{
+    tree.file("k/a.txt");
+    tree.file("k/b.txt");
+    tree.file("k/c/inner1.txt");
+    tree.file("k/c/inner2.txt");
+    for (int at = 0; at < 40; ++at)
+        tree.file(QStringLiteral("k/z%1.txt").arg(at, 2, 10, QLatin1Char('0')));
+    ListPane list(tree("k"));
+    ContextMenuTableView *table = list.view->table();
+    table->setFocus();
+    const auto selectedNames = [&] {
+        QStringList names;
+        for (const QUrl &url : list.pane->selection())
+            names << url.fileName();
+        return names;
+    };
+    const auto click = [&](const QString &name) {
+        const int row = int(list.rowNames().indexOf(name));
+        ASSERT_GE(row, 0) << name.toStdString();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(list.coordinator()->index(row, 0)).center());
+        list.settle();
+    };
+    const auto select = [&](const QString &name) {
+        list.pane->setSelection({platform::fileUrl(tree("k/" + name))});
+        list.settle();
+    };
+    const struct {
+        const char *name;
+        std::function<void()> before;
+        QString expected;
+    } cases[] = {
+        {"the order turned round",
+         [&] {
+             click("z38.txt");
+             list.pane->setSortAscending(false);
+             list.settle();
+         },
+         "z37.txt"},
+        {"a folder unfolded by key",
+         [&] {
+             list.pane->setSortAscending(true);
+             list.settle();
+             click("c");
+             QTest::keyClick(table, Qt::Key_Right);
+             ASSERT_TRUE(waitUntil([&] { return list.pane->outlineLoads().isEmpty() && list.rowNames().contains("inner1.txt"); }, 20000));
+             list.settle();
+         },
+         "inner1.txt"},
+        {"the pane selecting another row", [&] { click("a.txt"); select("z05.txt"); }, "z06.txt"},
+    };
+    for (const auto &each : cases) {
+        each.before();
+        QTest::keyClick(table, Qt::Key_Down);
+        list.settle();
+        EXPECT_EQ(selectedNames(), QStringList{each.expected}) << each.name;
+    }
+
+    // Selecting a row out of sight does not scroll the list by itself: the reveal step does.
+    QScrollBar *bar = table->verticalScrollBar();
+    bar->setValue(0);
+    list.settle();
+    select("z39.txt");
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(table, Qt::Key_Up);
+    list.settle();
+    EXPECT_EQ(selectedNames(), QStringList{"z38.txt"});
 }

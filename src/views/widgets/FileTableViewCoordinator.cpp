@@ -74,8 +74,10 @@ QPoint contentOffset(const QTableView *table)
     return {x, y};
 }
 
-/// Leaves the selection to the row painter: the style paints a cell's panel as if it were not
-/// selected (stripes and hover stay the style's).
+/// Leaves the selection and the stripes to the row painter: the style paints a cell's panel as
+/// if it were neither selected nor on an alternate row (hover stays the style's). The style's
+/// stripe is an opaque fill of the whole cell, drawn after the row painter: it would hide the
+/// selection of every odd row.
 class RowSelectionStyle : public QProxyStyle
 {
 public:
@@ -86,6 +88,7 @@ public:
             if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option)) {
                 QStyleOptionViewItem plain = *item;
                 plain.state &= ~State_Selected;
+                plain.features &= ~QStyleOptionViewItem::Alternate;
                 QProxyStyle::drawPrimitive(element, &plain, painter, widget);
                 return;
             }
@@ -588,6 +591,7 @@ void FileTableView::Coordinator::restoreTableSelection()
     }
     if (allSelected && shownRows == wantedURLs.size()) {
         m_shownSelection = wantedURLs;
+        placeCurrentRow(false);
         return;
     }
 
@@ -624,14 +628,36 @@ void FileTableView::Coordinator::restoreTableSelection()
     std::sort(shownList.begin(), shownList.end());
     shownList.erase(std::unique(shownList.begin(), shownList.end()), shownList.end());
     m_shownSelection = wantedURLs;
-    if (shownList == wantedRows)
+    if (shownList == wantedRows) {
+        placeCurrentRow(false);
         return;
+    }
 
     // The ranges span every column already: the Rows flag would only expand them again, in a
     // search that grows with the square of the number of ranges.
     m_suppressSelectionCallbacks = true;
     model->select(wanted, QItemSelectionModel::ClearAndSelect);
     m_suppressSelectionCallbacks = false;
+    placeCurrentRow(true);
+}
+
+void FileTableView::Coordinator::placeCurrentRow(bool followSelection)
+{
+    QItemSelectionModel *model = m_tableView ? m_tableView->selectionModel() : nullptr;
+    if (!model || !model->hasSelection())
+        return;
+    const QModelIndex current = model->currentIndex();
+    if (current.isValid() && (!followSelection || model->isRowSelected(current.row(), {})))
+        return;
+    const int row = m_selectedRow && model->isRowSelected(*m_selectedRow, {}) ? *m_selectedRow
+                                                                             : model->selection().constFirst().top();
+    // Only where the reveal step says does the list scroll.
+    const bool autoScroll = m_tableView->hasAutoScroll();
+    m_tableView->setAutoScroll(false);
+    m_suppressSelectionCallbacks = true;
+    model->setCurrentIndex(index(row, current.isValid() ? current.column() : 0), QItemSelectionModel::NoUpdate);
+    m_suppressSelectionCallbacks = false;
+    m_tableView->setAutoScroll(autoScroll);
 }
 
 void FileTableView::Coordinator::tableViewSelectionDidChange()

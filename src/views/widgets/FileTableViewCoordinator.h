@@ -201,6 +201,9 @@ public:
     void trackSelectedRow();
     /// Makes the table show the pane's selection, without writing it back to the pane.
     void restoreTableSelection();
+    /// Keys move from the table's current row: puts it on a selected row, without scrolling,
+    /// when it has none (after a reset) or, with `followSelection`, when it is off the selection.
+    void placeCurrentRow(bool followSelection);
     /// Scrolls the pane's reveal target into view once its row exists (not after a scroll
     /// restore), and clears the target one turn later.
     void revealTarget(bool scrollRestored);
