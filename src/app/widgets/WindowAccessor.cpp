@@ -116,9 +116,17 @@ void WindowAccessor::TrackingView::attach()
                 m_topLevel->resize(frame->size());
             } else {
                 if (reference) {
-                    const std::optional<QRect> visible = visibleFrameOf(reference->screen());
-                    frame = windowFrame::clampToScreen(windowFrame::cascaded(*frame, reference->geometry()),
-                                                       visible ? visible : visibleFrameOf(primary));
+                    std::optional<QRect> visible = visibleFrameOf(reference->screen());
+                    if (!visible)
+                        visible = visibleFrameOf(primary);
+                    // This window is not decorated yet; the reference is, by the same window
+                    // manager, so its decorations stand in for this window's until it shows.
+                    const QRect cascade = windowFrame::cascaded(*frame, reference->geometry());
+                    frame = windowFrame::clampToScreen(cascade, visible, reference->frameMargins());
+                    if (*frame != cascade) {
+                        m_clampedTo = visible;
+                        m_clampMargins = reference->frameMargins();
+                    }
                 }
                 m_topLevel->setGeometry(*frame);
             }
@@ -133,12 +141,29 @@ void WindowAccessor::TrackingView::attach()
     QTimer::singleShot(250, this, [self] {
         if (!self)
             return;
+        self->replaceClampedFrame();
         self->m_sizingSettled = true;
         QTimer::singleShot(700, self, [self] {
             if (self)
                 self->reapplyFrame();
         });
     });
+}
+
+void WindowAccessor::TrackingView::replaceClampedFrame()
+{
+    // Decorated by now: where the window manager reports other decorations than the
+    // reference's, the title bar would not start at the corner. A window someone moved since
+    // stays where it is.
+    const QWindow *window = m_topLevel->windowHandle();
+    if (!m_clampedTo || !m_appliedFrame || !window || m_topLevel->isFullScreen() || m_topLevel->isMaximized())
+        return;
+    const QMargins margins = window->frameMargins();
+    if (margins == m_clampMargins || m_topLevel->geometry() != *m_appliedFrame)
+        return;
+    m_appliedFrame = QRect(m_clampedTo->topLeft() + QPoint(margins.left(), margins.top()), m_appliedFrame->size());
+    m_clampMargins = margins;
+    m_topLevel->setGeometry(*m_appliedFrame);
 }
 
 void WindowAccessor::TrackingView::reapplyFrame()
