@@ -6,7 +6,9 @@
 #include "browser/WindowRegistry.h"
 #include "platform/DefaultsStore.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
 #include <QtGui/QScreen>
 #include <QtWidgets/QWidget>
 
@@ -193,6 +195,45 @@ TEST_F(TrackedWindowTest, ResizesReportTheContentWidth)
         widget.resize(width, 500);
         EXPECT_EQ(state.windowContentWidth, width);
         EXPECT_EQ(state.layoutMode(), layoutModes::forContentWidth(width)) << width;
+    }
+}
+
+TEST_F(TrackedWindowTest, ReappliesTheFrameOnlyOverAShrinkToTheMinimum)
+{
+    WindowAccessor::TrackingView::setPositionsSupportedForTesting(true);
+    const QRect stored(100, 120, 800, 600);
+    struct Row {
+        const char *name;
+        QSize shrunkTo;   ///< the size the window gets after it settled
+        bool dragging;    ///< still being resized when the re-apply is due
+        QSize expected;
+    };
+    const Row rows[] = {
+        {"shrunk to the minimum by the platform", QSize(480, 360), false, stored.size()},
+        {"resized by someone", QSize(600, 400), false, QSize(600, 400)},
+        {"dragged to the minimum, still dragging", QSize(480, 360), true, QSize(480, 360)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        defaults.setString(lastFrameKey(), toString(stored)); // the rows before saved their own
+        QWidget widget;
+        new WindowAccessor::TrackingView(&widget, nullptr);
+        QElapsedTimer clock;
+        clock.start();
+        widget.show();
+        ASSERT_EQ(widget.geometry(), stored);
+        QTest::qWait(400);
+        widget.resize(row.shrunkTo);
+        // A drag sends resizes until well after the re-apply is due (0.95 s after showing); in
+        // between the window measures the minimum.
+        while (row.dragging && clock.elapsed() < 1300 && widget.size() == row.shrunkTo) {
+            widget.resize(row.shrunkTo + QSize(1, 1));
+            widget.resize(row.shrunkTo);
+            QTest::qWait(40);
+        }
+        QTest::qWait(int(std::max<qint64>(0, 1400 - clock.elapsed())));
+        EXPECT_EQ(widget.size(), row.expected);
+        WindowRegistry::shared().unregister(WindowRegistry::shared().windows().constLast()->id());
     }
 }
 

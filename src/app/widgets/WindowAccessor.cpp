@@ -5,6 +5,7 @@
 #include "browser/PaneHost.h"
 #include "browser/WindowRegistry.h"
 #include "platform/DefaultsStore.h"
+#include "platform/LiveResizeTracker.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QTimer>
@@ -98,6 +99,8 @@ bool WindowAccessor::TrackingView::eventFilter(QObject *watched, QEvent *event)
 
 void WindowAccessor::TrackingView::attach()
 {
+    // Watching from now on, so that the re-apply below can tell a live resize.
+    platform::LiveResizeTracker::shared();
     // Looked up before registering, so that this window is never its own reference.
     const QPointer<QWindow> reference = cascadeReference(m_topLevel->windowHandle());
     m_entryID = WindowRegistry::shared().registerWindow(m_topLevel->windowHandle(), m_appState.data())->id();
@@ -171,6 +174,9 @@ void WindowAccessor::TrackingView::reapplyFrame()
     // A window the platform shrank to its minimum right after opening gets its frame back;
     // any other size was chosen by someone and stays.
     if (!m_appliedFrame || m_topLevel->isFullScreen())
+        return;
+    // Someone dragging the window's edge decides its size.
+    if (platform::LiveResizeTracker::shared().isInLiveResize(m_topLevel->windowHandle()))
         return;
     const QSize minimum(windowFrame::kMinimumWidth, windowFrame::kMinimumHeight);
     if (m_topLevel->size() != m_appliedFrame->size() && m_topLevel->size() == minimum) {
