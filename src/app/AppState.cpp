@@ -14,6 +14,11 @@
 #include "platform/UserFolders.h"
 #include "remote/RemoteOperations.h"
 #include "remote/RemoteUrl.h"
+#include "sidebar/PinnedItemsService.h"
+#include "sidebar/SidebarMetrics.h"
+#include "sidebar/SidebarOrderStore.h"
+#include "sidebar/SidebarSections.h"
+#include "sidebar/SidebarVisibilityStore.h"
 #include "sidebar/StartPage.h"
 #include "sidebar/TreeStore.h"
 #include "views/FocusedPaneBrowser.h"
@@ -25,7 +30,6 @@
 #include "workspaces/WorkspacesService.h"
 
 #include <QtCore/QFileInfo>
-#include <QtCore/QStandardPaths>
 #include <QtGui/QFontMetricsF>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -242,20 +246,23 @@ AppState::~AppState()
 
 double AppState::measuredMinimumSidebarWidth()
 {
-    // TODO(stand-in): the sidebar's icon size setting and its built-in places; the medium size
-    // and the user folders' names until the sidebar model has them
-    constexpr int pixelSize = 13, icon = 28, gap = 9;
+    struct Metrics {
+        int pixelSize, icon, gap;
+    };
+    Metrics m{13, 28, 9};
+    switch (SidebarMetrics::shared().size()) {
+    case SidebarIconSize::small: m = {11, 26, 7}; break;
+    case SidebarIconSize::medium: break;
+    case SidebarIconSize::large: m = {15, 34, 11}; break;
+    }
     QFont font = QGuiApplication::font();
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(m.pixelSize);
     const QFontMetricsF metrics(font);
     double widest = 0;
-    for (const QStandardPaths::StandardLocation location :
-         {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
-          QStandardPaths::MusicLocation, QStandardPaths::PicturesLocation, QStandardPaths::MoviesLocation}) {
-        widest = std::max(widest, metrics.horizontalAdvance(QStandardPaths::displayName(location)));
-    }
+    for (const QString &name : placeNamesExceptHome())
+        widest = std::max(widest, metrics.horizontalAdvance(name));
     // A translation long enough to pass the widest sidebar would leave it no range.
-    return std::min(std::ceil(icon + gap + widest + 10 + gap + 22), 400.0);
+    return std::min(std::ceil(m.icon + m.gap + widest + 10 + m.gap + 22), 400.0);
 }
 
 double AppState::storedSidebarWidth(const platform::DefaultsStore &defaults)
@@ -477,16 +484,16 @@ void AppState::beginSidebarEditing()
         widthBeforeEditing = m_sidebarWidth;
         setSidebarWidth(260);
     }
-    // TODO(stand-in): the draft copies the visibility, order and pinned-item stores
-    setSidebarDraft(SidebarLayoutDraft{});
+    setSidebarDraft(SidebarLayoutDraft(SidebarVisibilityStore::shared(), SidebarOrderStore::shared(),
+                                       PinnedItemsService::shared()));
 }
 
 void AppState::endSidebarEditing(bool commit)
 {
     if (!m_sidebarDraft)
         return;
-    // TODO(stand-in): committing the draft to the three stores
-    Q_UNUSED(commit);
+    if (commit)
+        m_sidebarDraft->commit(SidebarVisibilityStore::shared(), SidebarOrderStore::shared(), PinnedItemsService::shared());
     if (widthBeforeEditing)
         setSidebarWidth(*widthBeforeEditing);
     widthBeforeEditing.reset();
@@ -495,16 +502,10 @@ void AppState::endSidebarEditing(bool commit)
 
 void AppState::setPreviewShownEverywhere(bool show)
 {
-    for (BrowserState *tab : std::as_const(m_tabs)) {
-        if (tab->serverCompanion())
-            tab->setShowPreviewBeforeServer(show); // what it returns to after the server
-        else if (!tab->serverOwner())
-            tab->setShowPreview(show);
-    }
-    for (const PaneSlot *slot : std::as_const(m_panes)) {
-        if (!m_tabs.contains(slot->browser()))
-            slot->browser()->applySavedShowPreview(show);
-    }
+    // The tabs first, then the panes that are no tab: a server pane keeps the value for after
+    // the server, a server's local companion is left alone.
+    for (BrowserState *browser : allBrowsers())
+        browser->applySavedShowPreview(show);
 }
 
 void AppState::setSidebarSection(const QString &id, bool collapsed)

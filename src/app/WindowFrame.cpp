@@ -63,13 +63,14 @@ QRect cascaded(const QRect &frame, const QRect &reference)
     return QRect(reference.x() + kCascadeOffset, reference.y() + kCascadeOffset, frame.width(), frame.height());
 }
 
-QRect clampToScreen(const QRect &frame, const std::optional<QRect> &visible)
+QRect clampToScreen(const QRect &frame, const std::optional<QRect> &visible, const QMargins &margins)
 {
     if (!visible)
         return frame;
     // QRect's right() and bottom() are the last pixel inside, on both sides alike.
-    if (frame.right() > visible->right() || frame.bottom() > visible->bottom())
-        return QRect(visible->topLeft(), frame.size());
+    const QRect decorated = frame.marginsAdded(margins);
+    if (decorated.right() > visible->right() || decorated.bottom() > visible->bottom())
+        return QRect(visible->topLeft() + QPoint(margins.left(), margins.top()), frame.size());
     return frame;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QList>
+#include <QtCore/QMargins>
 #include <QtCore/QRect>
 #include <QtCore/QString>
 
@@ -46,8 +47,11 @@ std::optional<QRect> restoredFrame(const platform::DefaultsStore &defaults, cons
 QRect cascaded(const QRect &frame, const QRect &reference);
 
 /// A frame that would pass the right or bottom edge of `visible` moves to its top-left corner,
-/// keeping its size; one that sticks out only left or at the top stays.
-QRect clampToScreen(const QRect &frame, const std::optional<QRect> &visible);
+/// keeping its size; one that sticks out only left or at the top stays. `margins` are the
+/// decorations the window manager draws around the client area (title bar on top): the
+/// edges are those of the decorated window, and the corner is where its title bar begins, so
+/// that the client lies that far inside.
+QRect clampToScreen(const QRect &frame, const std::optional<QRect> &visible, const QMargins &margins = {});
 
 /// What saving looks at.
 struct SaveCheck {

@@ -1,9 +1,8 @@
 #include "network/VolumeRoot.h"
 
-#include <QtCore/QReadWriteLock>
+#include "platform/UserFolders.h"
 
-#include <pwd.h>
-#include <unistd.h>
+#include <QtCore/QReadWriteLock>
 
 namespace wf {
 
@@ -12,19 +11,11 @@ namespace {
 QReadWriteLock g_lock;
 std::optional<QStringList> g_override;
 
-QString loginName()
-{
-    // The password database names the account even where $USER is unset (services, CI).
-    if (const passwd *entry = ::getpwuid(::geteuid()); entry && entry->pw_name && *entry->pw_name)
-        return QString::fromLocal8Bit(entry->pw_name);
-    return qEnvironmentVariable("USER");
-}
-
 const QStringList &systemMediaRoots()
 {
     static const QStringList roots = [] {
         QStringList list;
-        const QString user = loginName();
+        const QString user = platform::loginName();
         if (!user.isEmpty() && !user.contains(QLatin1Char('/'))) {
             list.append(QStringLiteral("/media/") + user);
             list.append(QStringLiteral("/run/media/") + user);

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <optional>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace wf::platform {
 
 namespace {
@@ -75,6 +78,14 @@ QList<UserFolder> readUserFolders(const QString &home, const QString &config)
 QString homeFolderPath()
 {
     return canonicalPath(QDir::homePath());
+}
+
+QString loginName()
+{
+    // The password database names the account even where $USER is unset (services, CI).
+    if (const passwd *entry = ::getpwuid(::geteuid()); entry && entry->pw_name && *entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+    return qEnvironmentVariable("USER");
 }
 
 QList<UserFolder> userFolders()

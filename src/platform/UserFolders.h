@@ -17,6 +17,10 @@ struct UserFolder {
 /// The current home folder in canonical form.
 QString homeFolderPath();
 
+/// The account's login name from the password database, else $USER; empty when neither
+/// names it. Any thread.
+QString loginName();
+
 /// The XDG user folders of the current home, from "$XDG_CONFIG_HOME/user-dirs.dirs", in file
 /// order: values of the form "$HOME/…" or an absolute path, in double quotes. An entry set to
 /// the home folder itself means "no such folder" and is left out, and a folder named twice

@@ -12,7 +12,8 @@
 namespace wf {
 
 /// The sidebar's pinned items (favourites) and their page, All Favorites.
-// TODO(stand-in): the pinned items themselves and their store
+// TODO(stand-in): kept in memory only; their store, pinning and unpinning one item and moving
+// items come with the sidebar model
 class PinnedItemsService : public QObject
 {
     Q_OBJECT
@@ -38,10 +39,16 @@ public:
         Q_EMIT itemsChanged();
     }
 
+    /// The pinned items in the person's order, each a canonical URL. GUI thread.
+    const QList<QUrl> &items() const { return m_items; }
+    /// Makes `urls` the pinned items, in order: each in its canonical form, a repeat dropped.
+    /// A change is announced with "Wrenfold.sidebarLayoutDidChange". GUI thread.
+    void setItems(const QList<QUrl> &urls);
+
     /// The canonical paths of the pinned items. Observed through pinnedPathsChanged(). GUI thread.
-    // TODO(stand-in): the pinned items and their store; until then only tests set paths.
     const QSet<QString> &pinnedPaths() const { return m_pinnedPaths; }
-    void setPinnedPathsForTesting(QSet<QString> paths);
+    /// Pins `paths`, sorted (tests that only ask whether a path is pinned).
+    void setPinnedPathsForTesting(const QSet<QString> &paths);
 
 Q_SIGNALS:
     void pinnedPathsChanged();
@@ -51,6 +58,7 @@ Q_SIGNALS:
 private:
     PinnedItemsService() = default;
 
+    QList<QUrl> m_items;
     QSet<QString> m_pinnedPaths;
 
     FileItemsSource m_fileItemsSource;

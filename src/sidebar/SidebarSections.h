@@ -3,6 +3,7 @@
 #include <QtCore/QList>
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 namespace wf {
@@ -14,7 +15,8 @@ inline constexpr char kSidebarLayoutDidChange[] = "Wrenfold.sidebarLayoutDidChan
 // TODO(stand-in): the sidebar's own items (kinds, symbols, pinned and recent entries).
 /// One row of the sidebar.
 struct SidebarItem {
-    QString title;
+    QString id;   ///< stable; the key hidden rows and the Places order are stored under
+    QString name; ///< shown
     QUrl url;
 
     bool operator==(const SidebarItem &) const = default;
@@ -34,6 +36,16 @@ struct SidebarSection {
 /// places hold the Mail Attachments row while the feature is switched on and this computer
 /// has a mail store. GUI thread or any thread; reads settings only.
 QList<SidebarSection> buildSidebarSections();
+
+/// The built-in places in their default order: "home" (the login name, the home folder), then
+/// the XDG user folders, Desktop, Documents and Downloads first, each named as the system names
+/// it and found where user-dirs.dirs puts it. Any thread.
+// TODO(stand-in): the Network and Trash rows
+QList<SidebarItem> placeItems();
+
+/// The names of placeItems() but Home's, in order: what the window measures to size its
+/// sidebar. Any thread.
+QStringList placeNamesExceptHome();
 
 } // namespace wf
 

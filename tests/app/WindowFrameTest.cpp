@@ -6,7 +6,9 @@
 #include "browser/WindowRegistry.h"
 #include "platform/DefaultsStore.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
 #include <QtGui/QScreen>
 #include <QtWidgets/QWidget>
 
@@ -68,26 +70,46 @@ TEST(WindowFrameTest, ChoosesTheStoredFrameOrTheCentredDefault)
 
 TEST(WindowFrameTest, CascadesFromTheReferenceAndClampsAtTheRightAndBottomEdges)
 {
+    // What openbox draws around a client: a 1 px border, a title bar above, a handle below.
+    const QMargins decorations(1, 23, 1, 5);
     struct Row {
         const char *name;
         QRect frame;
         QRect reference;
         std::optional<QRect> visible;
+        QMargins margins;
         QRect expected;
     };
     const std::vector<Row> rows = {
-        {"inside", QRect(20, 45, 1000, 600), QRect(20, 45, 1000, 600), kSmall, QRect(44, 69, 1000, 600)},
+        {"inside", QRect(20, 45, 1000, 600), QRect(20, 45, 1000, 600), kSmall, {}, QRect(44, 69, 1000, 600)},
         {"default frame on 1280 x 775 passes the right edge", QRect(20, 45, 1240, 735), QRect(20, 45, 1240, 735), kSmall,
-         QRect(0, 25, 1240, 735)},
-        {"passes the bottom only", QRect(0, 0, 600, 700), QRect(10, 90, 600, 700), kSmall, QRect(0, 25, 600, 700)},
-        {"ends on the last row", QRect(0, 0, 600, 700), QRect(10, 76, 600, 700), kSmall, QRect(34, 100, 600, 700)},
-        {"sticks out left and at the top: stays", QRect(0, 0, 600, 400), QRect(-200, -100, 600, 400), kSmall,
+         {}, QRect(0, 25, 1240, 735)},
+        {"passes the bottom only", QRect(0, 0, 600, 700), QRect(10, 90, 600, 700), kSmall, {}, QRect(0, 25, 600, 700)},
+        {"ends on the last row", QRect(0, 0, 600, 700), QRect(10, 76, 600, 700), kSmall, {}, QRect(34, 100, 600, 700)},
+        {"sticks out left and at the top: stays", QRect(0, 0, 600, 400), QRect(-200, -100, 600, 400), kSmall, {},
          QRect(-176, -76, 600, 400)},
-        {"on the large screen", QRect(560, 286, 1440, 892), QRect(560, 286, 1440, 892), kLarge, QRect(584, 310, 1440, 892)},
-        {"no screen", QRect(0, 0, 1240, 735), QRect(100, 100, 1240, 735), std::nullopt, QRect(124, 124, 1240, 735)},
+        {"on the large screen", QRect(560, 286, 1440, 892), QRect(560, 286, 1440, 892), kLarge, {}, QRect(584, 310, 1440, 892)},
+        {"no screen", QRect(0, 0, 1240, 735), QRect(100, 100, 1240, 735), std::nullopt, {}, QRect(124, 124, 1240, 735)},
+        // Decorated: the title bar starts at the corner, so the client lies below it.
+        {"decorated, inside", QRect(20, 45, 1000, 600), QRect(20, 45, 1000, 600), kSmall, decorations,
+         QRect(44, 69, 1000, 600)},
+        {"decorated, passes the right edge", QRect(20, 45, 1240, 735), QRect(20, 45, 1240, 735), kSmall, decorations,
+         QRect(1, 48, 1240, 735)},
+        {"decorated, the client ends on the last row but the handle passes it", QRect(0, 0, 600, 700),
+         QRect(10, 76, 600, 700), kSmall, decorations, QRect(1, 48, 600, 700)},
+        {"decorated, the border passes the right edge", QRect(0, 0, 600, 400), QRect(656, 100, 600, 400), kSmall,
+         decorations, QRect(1, 48, 600, 400)},
+        {"decorated, the border ends on the last column", QRect(0, 0, 600, 400), QRect(655, 100, 600, 400), kSmall,
+         decorations, QRect(679, 124, 600, 400)},
     };
-    for (const Row &row : rows)
-        EXPECT_EQ(clampToScreen(cascaded(row.frame, row.reference), row.visible), row.expected) << row.name;
+    for (const Row &row : rows) {
+        const QRect placed = clampToScreen(cascaded(row.frame, row.reference), row.visible, row.margins);
+        EXPECT_EQ(placed, row.expected) << row.name;
+        // Whatever moved lies wholly on the visible frame, title bar included.
+        if (row.visible && placed != cascaded(row.frame, row.reference)) {
+            EXPECT_TRUE(row.visible->contains(placed.marginsAdded(row.margins).topLeft())) << row.name;
+        }
+    }
 }
 
 TEST(WindowFrameTest, SavesOnlyAnOrdinaryWindowOfUsableSize)
@@ -173,6 +195,45 @@ TEST_F(TrackedWindowTest, ResizesReportTheContentWidth)
         widget.resize(width, 500);
         EXPECT_EQ(state.windowContentWidth, width);
         EXPECT_EQ(state.layoutMode(), layoutModes::forContentWidth(width)) << width;
+    }
+}
+
+TEST_F(TrackedWindowTest, ReappliesTheFrameOnlyOverAShrinkToTheMinimum)
+{
+    WindowAccessor::TrackingView::setPositionsSupportedForTesting(true);
+    const QRect stored(100, 120, 800, 600);
+    struct Row {
+        const char *name;
+        QSize shrunkTo;   ///< the size the window gets after it settled
+        bool dragging;    ///< still being resized when the re-apply is due
+        QSize expected;
+    };
+    const Row rows[] = {
+        {"shrunk to the minimum by the platform", QSize(480, 360), false, stored.size()},
+        {"resized by someone", QSize(600, 400), false, QSize(600, 400)},
+        {"dragged to the minimum, still dragging", QSize(480, 360), true, QSize(480, 360)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        defaults.setString(lastFrameKey(), toString(stored)); // the rows before saved their own
+        QWidget widget;
+        new WindowAccessor::TrackingView(&widget, nullptr);
+        QElapsedTimer clock;
+        clock.start();
+        widget.show();
+        ASSERT_EQ(widget.geometry(), stored);
+        QTest::qWait(400);
+        widget.resize(row.shrunkTo);
+        // A drag sends resizes until well after the re-apply is due (0.95 s after showing); in
+        // between the window measures the minimum.
+        while (row.dragging && clock.elapsed() < 1300 && widget.size() == row.shrunkTo) {
+            widget.resize(row.shrunkTo + QSize(1, 1));
+            widget.resize(row.shrunkTo);
+            QTest::qWait(40);
+        }
+        QTest::qWait(int(std::max<qint64>(0, 1400 - clock.elapsed())));
+        EXPECT_EQ(widget.size(), row.expected);
+        WindowRegistry::shared().unregister(WindowRegistry::shared().windows().constLast()->id());
     }
 }
 

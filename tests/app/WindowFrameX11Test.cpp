@@ -3,6 +3,7 @@
 
 #include "support/XDisplay.h"
 
+#include <QtCore/QMargins>
 #include <QtCore/QRect>
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
@@ -51,6 +52,16 @@ protected:
         }
         return {};
     }
+    /// The decorations the window manager reports around the window: left, top, right, bottom.
+    static QMargins frameExtents(const QString &xid)
+    {
+        const QString text = QString::fromLatin1(
+            run(QStringLiteral("xprop"), {QStringLiteral("-id"), xid, QStringLiteral("_NET_FRAME_EXTENTS")}).out);
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(R"(=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+))")).match(text);
+        if (!m.hasMatch())
+            return {};
+        return QMargins(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(2).toInt(), m.captured(4).toInt());
+    }
     QString open(const QString &command)
     {
         const QString answer = child.send(command);
@@ -92,8 +103,12 @@ TEST_F(WindowFrameX11Test, PlacesCascadesClampsAndRemembersFrames)
     xdotool({QStringLiteral("windowmove"), b, QStringLiteral("420"), QStringLiteral("60")});
     ASSERT_TRUE(waitUntil([&] { return clientGeometry(b).x() >= 420; }, 5000)) << "B at " << text(clientGeometry(b));
     ASSERT_TRUE(waitUntil([&] { return child.send(QStringLiteral("frame")).contains(QStringLiteral("{900, 600}")); }, 3000));
+    // The decorated window starts at the corner, its title bar on the screen.
     const QString c = open(QStringLiteral("open C"));
-    EXPECT_TRUE(settlesAt(c, QRect(0, 0, 900, 600))) << "C at " << text(clientGeometry(c)) << ", B at " << text(clientGeometry(b));
+    QMargins decorations;
+    ASSERT_TRUE(waitUntil([&] { return (decorations = frameExtents(c)).top() > 0; }, 5000)) << "no frame extents for C";
+    EXPECT_TRUE(settlesAt(c, QRect(decorations.left(), decorations.top(), 900, 600)))
+        << "C at " << text(clientGeometry(c)) << ", B at " << text(clientGeometry(b)) << ", title bar " << decorations.top();
     QTest::qWait(400);
     const QString saved = child.send(QStringLiteral("frame"));
 

@@ -1,10 +1,19 @@
-// The window's layout geometry: modes and caps for its width, the sidebar's layout width, the
-// compact sidebar's delays, sidebar editing and the stored collapsed sections.
+// The window's layout geometry: modes and caps for its width, the sidebar's layout width and its
+// minimum, the compact sidebar's delays, sidebar editing, the stored collapsed sections and the
+// preview setting for every pane.
 
 #include "app/AppState.h"
 #include "browser/PaneTestSupport.h"
 #include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+#include "sidebar/SidebarMetrics.h"
+#include "sidebar/SidebarVisibilityStore.h"
+#include "window/PaneSlot.h"
 
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTranslator>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -143,6 +152,176 @@ TEST_F(WindowGeometryTest, CollapsedSectionsAreStoredSorted)
     EXPECT_EQ(AppState::storedCollapsedSidebarSections(), (QSet<QString>{QStringLiteral("favorites"), QStringLiteral("tags")}));
     state.setSidebarSection(QStringLiteral("tags"), false);
     EXPECT_EQ(defaults.arrayValue(QStringLiteral("Wrenfold.Sidebar.collapsedSections")), (QVariantList{QStringLiteral("favorites")}));
+}
+
+/// Gives one system folder name another text, the way a translation would.
+class RenamingTranslator : public QTranslator
+{
+public:
+    RenamingTranslator(const char *source, QString text) : m_source(source), m_text(std::move(text)) { }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "QStandardPaths") == 0 && qstrcmp(sourceText, m_source) == 0)
+            return m_text;
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    const char *m_source;
+    QString m_text;
+};
+
+TEST_F(WindowGeometryTest, MinimumSidebarWidthFitsTheWidestPlaceNameAtTheIconSize)
+{
+    struct Size {
+        SidebarIconSize size;
+        int pixelSize, icon, gap;
+    };
+    const Size sizes[] = {{SidebarIconSize::small, 11, 26, 7}, {SidebarIconSize::medium, 13, 28, 9},
+                          {SidebarIconSize::large, 15, 34, 11}};
+    const auto expected = [](const Size &size) {
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(size.pixelSize);
+        const QFontMetricsF metrics(font);
+        double widest = 0;
+        for (const QStandardPaths::StandardLocation location :
+             {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
+              QStandardPaths::MusicLocation, QStandardPaths::PicturesLocation, QStandardPaths::MoviesLocation,
+              QStandardPaths::TemplatesLocation, QStandardPaths::PublicShareLocation})
+            widest = std::max(widest, metrics.horizontalAdvance(QStandardPaths::displayName(location)));
+        return std::min(std::ceil(size.icon + size.gap + widest + 10 + size.gap + 22), 400.0);
+    };
+    struct Naming {
+        const char *name;
+        QString music; ///< what the Music folder is called; empty: its own name
+    };
+    const Naming namings[] = {
+        {"the system's names", {}},
+        {"one long translated name", QStringLiteral("Musique et enregistrements")},
+        {"a name too long for any sidebar", QString(300, QLatin1Char('W'))},
+    };
+    ASSERT_EQ(SidebarMetrics::shared().size(), SidebarIconSize::medium) << "medium until a setting says otherwise";
+    for (const Naming &naming : namings) {
+        RenamingTranslator translator("Music", naming.music);
+        if (!naming.music.isEmpty())
+            QCoreApplication::installTranslator(&translator);
+        double previous = 0;
+        for (const Size &size : sizes) {
+            SCOPED_TRACE(testing::Message() << naming.name << ", pixel size " << size.pixelSize);
+            SidebarMetrics::shared().setSize(size.size);
+            const double minimum = AppState::measuredMinimumSidebarWidth();
+            EXPECT_EQ(minimum, expected(size));
+            if (naming.music.size() > 100) {
+                EXPECT_EQ(minimum, 400);
+            } else {
+                EXPECT_GT(minimum, previous) << "a larger size needs a wider sidebar";
+                EXPECT_LT(minimum, 400);
+            }
+            previous = minimum;
+            AppState state;
+            EXPECT_EQ(state.minimumSidebarWidth, minimum);
+        }
+        QCoreApplication::removeTranslator(&translator);
+    }
+    SidebarMetrics::shared().setSize(SidebarIconSize::medium);
+}
+
+TEST_F(WindowGeometryTest, EditingCommitsTheDraftToTheSharedStoresOnlyWhenKept)
+{
+    SidebarVisibilityStore &visibility = SidebarVisibilityStore::shared();
+    ASSERT_TRUE(visibility.hiddenItems().isEmpty());
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "done" : "cancel");
+        AppState state;
+        state.beginSidebarEditing();
+        ASSERT_TRUE(state.sidebarDraft().has_value());
+        EXPECT_EQ(state.sidebarDraft()->placesOrder, visibility.placesOrder());
+        SidebarLayoutDraft draft = *state.sidebarDraft();
+        draft.hiddenItems << QStringLiteral("music");
+        state.setSidebarDraft(draft);
+        // A second begin keeps the draft being edited.
+        state.beginSidebarEditing();
+        EXPECT_TRUE(state.sidebarDraft()->hiddenItems.contains(QStringLiteral("music")));
+        state.endSidebarEditing(commit);
+        EXPECT_EQ(visibility.hiddenItems().contains(QStringLiteral("music")), commit);
+    }
+    visibility.applyLayout({}, {}, SidebarVisibilityStore::defaultPlacesOrder(), {});
+}
+
+TEST_F(WindowGeometryTest, PreviewSettingReachesEveryTabAndPaneByItsRole)
+{
+    defaults.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
+    TempTree tree;
+    const QUrl folder = platform::fileUrl(tree.dir(QStringLiteral("f")));
+    enum class Role { tab, serverTab, companionTab, orphanedCompanionTab, extraPane, extraServerPane };
+    struct Row {
+        const char *name;
+        Role role;
+        bool changes;      ///< showPreview takes the value (else it keeps its own)
+        bool afterServer;  ///< showPreviewBeforeServer takes the value (else it keeps its own)
+        int sessionWrites; ///< a changed preview records the session through the pane's hook
+    };
+    const Row rows[] = {
+        {"a plain tab", Role::tab, true, false, 1},
+        {"a tab on a server keeps it for after the server", Role::serverTab, false, true, 0},
+        {"a server's local companion is left alone", Role::companionTab, false, false, 0},
+        {"a companion whose server pane is gone is a plain tab", Role::orphanedCompanionTab, true, false, 1},
+        {"an extra pane", Role::extraPane, true, false, 1},
+        {"an extra pane on a server keeps it for after the server", Role::extraServerPane, false, true, 0},
+    };
+    for (const bool show : {true, false}) {
+        for (const Row &row : rows) {
+            SCOPED_TRACE(testing::Message() << row.name << ", show " << show);
+            AppState state(folder);
+            // The window's first tab already shows what is asked, so that it records nothing.
+            state.tabs().constFirst()->setShowPreview(show);
+            BrowserState *target = nullptr;
+            if (row.role == Role::extraPane || row.role == Role::extraServerPane) {
+                state.setPaneLayout(PaneLayout::row2);
+                ASSERT_EQ(state.panes().size(), 2);
+                target = state.panes().at(1)->browser();
+                ASSERT_FALSE(state.tabs().contains(target));
+            } else {
+                state.addTab(folder);
+                target = state.tabs().constLast();
+            }
+            auto owner = std::make_unique<BrowserState>(folder);
+            std::shared_ptr<BrowserState> companion;
+            if (row.role == Role::serverTab || row.role == Role::extraServerPane) {
+                companion = std::make_shared<BrowserState>(folder);
+                companion->setServerOwner(target);
+                companion->setShowPreview(!show);
+                target->setServerCompanion(companion);
+            }
+            if (row.role == Role::companionTab || row.role == Role::orphanedCompanionTab)
+                target->setServerOwner(owner.get());
+            if (row.role == Role::orphanedCompanionTab)
+                owner.reset();
+            // Every browser starts the other way, with a remembered value the other way too.
+            target->setShowPreview(!show);
+            target->setShowPreviewBeforeServer(!show);
+            QSignalSpy changes(target, &BrowserState::showPreviewChanged);
+            const int writesBefore = state.sessionSyncCountForTesting();
+
+            state.setPreviewShownEverywhere(show);
+
+            EXPECT_EQ(target->showPreview(), row.changes ? show : !show);
+            EXPECT_EQ(changes.count(), row.changes ? 1 : 0);
+            EXPECT_EQ(target->showPreviewBeforeServer(), std::optional<bool>(row.afterServer ? show : !show));
+            EXPECT_EQ(state.sessionSyncCountForTesting() - writesBefore, row.sessionWrites);
+            EXPECT_EQ(state.tabs().constFirst()->showPreview(), show);
+            if (companion) {
+                EXPECT_EQ(companion->showPreview(), !show) << "a server pane's companion is no tab and no pane";
+            }
+
+            // The same value again changes and records nothing.
+            const int writesAfter = state.sessionSyncCountForTesting();
+            state.setPreviewShownEverywhere(show);
+            EXPECT_EQ(changes.count(), row.changes ? 1 : 0);
+            EXPECT_EQ(state.sessionSyncCountForTesting(), writesAfter);
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "browser/PaneHost.h"
 #include "browser/WindowRegistry.h"
 #include "platform/DefaultsStore.h"
+#include "platform/LiveResizeTracker.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QTimer>
@@ -98,6 +99,8 @@ bool WindowAccessor::TrackingView::eventFilter(QObject *watched, QEvent *event)
 
 void WindowAccessor::TrackingView::attach()
 {
+    // Watching from now on, so that the re-apply below can tell a live resize.
+    platform::LiveResizeTracker::shared();
     // Looked up before registering, so that this window is never its own reference.
     const QPointer<QWindow> reference = cascadeReference(m_topLevel->windowHandle());
     m_entryID = WindowRegistry::shared().registerWindow(m_topLevel->windowHandle(), m_appState.data())->id();
@@ -116,9 +119,17 @@ void WindowAccessor::TrackingView::attach()
                 m_topLevel->resize(frame->size());
             } else {
                 if (reference) {
-                    const std::optional<QRect> visible = visibleFrameOf(reference->screen());
-                    frame = windowFrame::clampToScreen(windowFrame::cascaded(*frame, reference->geometry()),
-                                                       visible ? visible : visibleFrameOf(primary));
+                    std::optional<QRect> visible = visibleFrameOf(reference->screen());
+                    if (!visible)
+                        visible = visibleFrameOf(primary);
+                    // This window is not decorated yet; the reference is, by the same window
+                    // manager, so its decorations stand in for this window's until it shows.
+                    const QRect cascade = windowFrame::cascaded(*frame, reference->geometry());
+                    frame = windowFrame::clampToScreen(cascade, visible, reference->frameMargins());
+                    if (*frame != cascade) {
+                        m_clampedTo = visible;
+                        m_clampMargins = reference->frameMargins();
+                    }
                 }
                 m_topLevel->setGeometry(*frame);
             }
@@ -133,6 +144,7 @@ void WindowAccessor::TrackingView::attach()
     QTimer::singleShot(250, this, [self] {
         if (!self)
             return;
+        self->replaceClampedFrame();
         self->m_sizingSettled = true;
         QTimer::singleShot(700, self, [self] {
             if (self)
@@ -141,11 +153,30 @@ void WindowAccessor::TrackingView::attach()
     });
 }
 
+void WindowAccessor::TrackingView::replaceClampedFrame()
+{
+    // Decorated by now: where the window manager reports other decorations than the
+    // reference's, the title bar would not start at the corner. A window someone moved since
+    // stays where it is.
+    const QWindow *window = m_topLevel->windowHandle();
+    if (!m_clampedTo || !m_appliedFrame || !window || m_topLevel->isFullScreen() || m_topLevel->isMaximized())
+        return;
+    const QMargins margins = window->frameMargins();
+    if (margins == m_clampMargins || m_topLevel->geometry() != *m_appliedFrame)
+        return;
+    m_appliedFrame = QRect(m_clampedTo->topLeft() + QPoint(margins.left(), margins.top()), m_appliedFrame->size());
+    m_clampMargins = margins;
+    m_topLevel->setGeometry(*m_appliedFrame);
+}
+
 void WindowAccessor::TrackingView::reapplyFrame()
 {
     // A window the platform shrank to its minimum right after opening gets its frame back;
     // any other size was chosen by someone and stays.
     if (!m_appliedFrame || m_topLevel->isFullScreen())
+        return;
+    // Someone dragging the window's edge decides its size.
+    if (platform::LiveResizeTracker::shared().isInLiveResize(m_topLevel->windowHandle()))
         return;
     const QSize minimum(windowFrame::kMinimumWidth, windowFrame::kMinimumHeight);
     if (m_topLevel->size() != m_appliedFrame->size() && m_topLevel->size() == minimum) {

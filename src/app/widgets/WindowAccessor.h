@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QMargins>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
@@ -21,7 +22,8 @@ public:
     /// Feeds the window registry from the top-level widget it watches and gives the window its
     /// frame. The first time the window is shown while it holds no entry id it registers it
     /// (and keeps the id), gives it a 480 × 360 minimum and its frame (the remembered one or
-    /// the default, cascaded from the most recently focused other visible browser window) and
+    /// the default, cascaded from the most recently focused other visible browser window and,
+    /// past the right or bottom edge, put at the visible area's corner title bar first) and
     /// reports the content width. The entry is stamped when the window becomes active and
     /// removed when it closes (a close the widget refused keeps it); the stamp and the removal
     /// run at the next event-loop turn, so the entry outlives the close by one turn. A closing
@@ -50,6 +52,7 @@ public:
     private:
         void attach();
         void applyFrame();
+        void replaceClampedFrame();
         void reapplyFrame();
         void saveFrame();
         void reportContentWidth();
@@ -60,6 +63,8 @@ public:
         std::optional<QUuid> m_entryID;
         bool m_sizingSettled = false;
         std::optional<QRect> m_appliedFrame; ///< the frame sizing gave the window, for the re-apply
+        std::optional<QRect> m_clampedTo;    ///< the visible frame whose corner took the window
+        QMargins m_clampMargins;             ///< the decorations that corner was worked out with
     };
 };
 
