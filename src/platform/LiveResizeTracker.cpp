@@ -7,10 +7,21 @@
 
 namespace wf::platform {
 
+namespace {
+LiveResizeTracker *g_sharedOverride = nullptr;
+} // namespace
+
 LiveResizeTracker &LiveResizeTracker::shared()
 {
+    if (g_sharedOverride)
+        return *g_sharedOverride;
     static auto *tracker = new LiveResizeTracker(TimeSource::system(), QCoreApplication::instance());
     return *tracker;
+}
+
+void LiveResizeTracker::setSharedForTesting(LiveResizeTracker *tracker)
+{
+    g_sharedOverride = tracker;
 }
 
 LiveResizeTracker::LiveResizeTracker(std::shared_ptr<TimeSource> timeSource, QObject *parent)

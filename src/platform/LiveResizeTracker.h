@@ -25,6 +25,9 @@ public:
     static constexpr std::chrono::milliseconds kQuietPeriod{200};
 
     static LiveResizeTracker &shared();
+    /// Makes shared() answer `tracker` (null: the app's own again), for tests that resize
+    /// windows on a clock of their own. Views look the tracker up when they are made.
+    static void setSharedForTesting(LiveResizeTracker *tracker);
 
     /// A tracker of its own, timed by `timeSource` (tests use a ManualTimeSource).
     explicit LiveResizeTracker(std::shared_ptr<TimeSource> timeSource, QObject *parent = nullptr);

@@ -14,6 +14,7 @@
 #include <QtGui/QEnterEvent>
 #include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
+#include <QtCore/QVariantAnimation>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -282,9 +283,14 @@ TEST_F(PillsAndSurfacesTest, APillButtonFadesItsHoverOverATenthOfASecond)
     PillButton button(QStringLiteral("Go"), PillButton::Style::secondary);
     button.show();
     hover(&button);
-    QTest::qWait(40);
-    EXPECT_GT(button.hoverProgress(), 0);
-    EXPECT_LT(button.hoverProgress(), 1) << "half way through the fade";
+    // Half way through on the fade's own clock, whatever the machine's load.
+    auto *fade = button.findChild<QVariantAnimation *>();
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->duration(), 120);
+    fade->pause();
+    fade->setCurrentTime(60);
+    EXPECT_NEAR(button.hoverProgress(), 0.5, 0.01) << "half way through the fade";
+    fade->resume();
     ASSERT_TRUE(waitUntil([&] { return button.hoverProgress() == 1; }, 1000));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&button, &leave);

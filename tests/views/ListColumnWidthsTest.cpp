@@ -7,7 +7,9 @@
 #include "diskspace/FolderSizeCache.h"
 #include "model/FolderViewStore.h"
 #include "support/FolderViewRows.h"
+#include "platform/LiveResizeTracker.h"
 #include "platform/NotificationCenter.h"
+#include "platform/TimeSource.h"
 #include "views/FileTableTextCell.h"
 #include "views/ListCellValues.h"
 #include "window/ResizeInFlight.h"
@@ -15,6 +17,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QWindow>
 #include <QtTest/QSignalSpy>
@@ -207,6 +210,11 @@ TEST_F(ListColumnWidths, ADividerDragWaitsForItsEndAndAnotherWindowsEndFitsNothi
 
 TEST_F(ListColumnWidths, AWindowsLiveResizeFitsOnceWhenItEnds)
 {
+    // The live resize ends on a clock of the test's own, however slowly the steps come.
+    const auto clock = std::make_shared<platform::ManualTimeSource>();
+    platform::LiveResizeTracker tracker(clock);
+    platform::LiveResizeTracker::setSharedForTesting(&tracker);
+    const auto restore = qScopeGuard([] { platform::LiveResizeTracker::setSharedForTesting(nullptr); });
     tree.dir("empty");
     ListPane list(tree("empty"));
     Coordinator *coordinator = list.coordinator();
@@ -225,6 +233,7 @@ TEST_F(ListColumnWidths, AWindowsLiveResizeFitsOnceWhenItEnds)
         list.settle();
     }
     EXPECT_EQ(coordinator->fitsRun(), fits) << "nothing is fitted while the window is resized";
+    clock->advanceBy(platform::LiveResizeTracker::kQuietPeriod);
     EXPECT_TRUE(waitUntil([&] { return coordinator->fitsRun() > fits; }, 2000));
     list.settle();
     EXPECT_EQ(coordinator->fitsRun(), fits + 1);

@@ -6,6 +6,7 @@
 #include "browser/BrowserState.h"
 #include "platform/DefaultsStore.h"
 #include "platform/LiveResizeTracker.h"
+#include "platform/TimeSource.h"
 #include "platform/NotificationCenter.h"
 #include "ui/ControlColors.h"
 #include "views/ViewNotifications.h"
@@ -22,6 +23,7 @@
 #include "support/TestSupport.h"
 #include "ui/ThemeTestSupport.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
@@ -61,7 +63,11 @@ struct Window {
     QWidget top;
     MultiPaneSplitView *view;
 
-    Window(AppState &app, QSize size)
+    /// The live resize's clock when the test has one of its own, else the real one.
+    platform::ManualTimeSource *clock = nullptr;
+
+    Window(AppState &app, QSize size, platform::ManualTimeSource *liveResizeClock = nullptr)
+        : clock(liveResizeClock)
     {
         auto *layout = new QVBoxLayout(&top);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -78,6 +84,8 @@ struct Window {
     /// Waits out the live resize that showing or resizing the window began.
     void settle()
     {
+        if (clock)
+            clock->advanceBy(platform::LiveResizeTracker::kQuietPeriod);
         EXPECT_TRUE(QTest::qWaitFor(
             [this] { return !platform::LiveResizeTracker::shared().isInLiveResize(top.windowHandle()); }, 3000));
         QCoreApplication::processEvents();
@@ -273,13 +281,18 @@ TEST_F(MultiPaneSplitViewTest, DividerDragFlagsTheResizeAndEndsItOnceWhenNested)
 
 TEST_F(MultiPaneSplitViewTest, LiveResizeMovesOnlyTheLastPaneUntilItEnds)
 {
+    // The live resize ends on the test's clock, however slowly the machine runs.
+    const auto clock = std::make_shared<platform::ManualTimeSource>();
+    platform::LiveResizeTracker tracker(clock);
+    platform::LiveResizeTracker::setSharedForTesting(&tracker);
+    const auto restore = qScopeGuard([] { platform::LiveResizeTracker::setSharedForTesting(nullptr); });
     AppState app(folder());
     app.setPaneLayout(PaneLayout::row2);
-    Window window(app, {1000, 600});
+    Window window(app, {1000, 600}, clock.get());
 
-    // Two resizes well within the quiet period of a live resize.
+    // Two resizes within the quiet period of a live resize.
     window.top.resize(900, 600);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return platform::LiveResizeTracker::shared().isInLiveResize(window.handle()); }, 150));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return platform::LiveResizeTracker::shared().isInLiveResize(window.handle()); }, 1000));
     ASSERT_EQ(window.view->width(), 900);
     const int first = window.frame(0).width();
     window.top.resize(800, 600);
