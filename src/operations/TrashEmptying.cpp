@@ -3,7 +3,6 @@
 #include "model/BulkDirectoryReader.h"
 #include "operations/TrashFolders.h"
 #include "platform/AlertService.h"
-#include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -37,7 +36,6 @@ Fault &deletionFault()
 }
 
 constexpr const char *kContext = "TrashEmptying";
-constexpr int kListedFailures = 8;
 
 /// A descriptor that closes itself.
 class Descriptor
@@ -201,13 +199,6 @@ QList<DeletionFailure> deleteItems(const QList<QUrl> &urls, const Fault &fault)
     return failures;
 }
 
-QString reasonLine(const platform::PosixError &error)
-{
-    if (error.code == EACCES || error.code == EPERM)
-        return QCoreApplication::translate(kContext, "you don’t have permission");
-    return error.description;
-}
-
 } // namespace
 
 QCoro::Task<bool> confirmEmptyTrash()
@@ -297,29 +288,6 @@ void removePutBackEntries(const QStringList &names)
         defaults.remove(key);
     else
         defaults.set(key, *map);
-}
-
-void presentTrashFailures(const QList<DeletionFailure> &failures)
-{
-    if (failures.isEmpty())
-        return;
-    platform::beep();
-    platform::Alert alert;
-    alert.style = platform::Alert::Style::Warning;
-    alert.buttons = {QCoreApplication::translate(kContext, "OK")};
-    if (failures.size() == 1) {
-        alert.title = QCoreApplication::translate(kContext, "Couldn’t move “%1” to the Trash")
-                          .arg(platform::displayText(platform::urlFileName(failures.first().url)));
-        alert.message = reasonLine(failures.first().error);
-    } else {
-        alert.title = QCoreApplication::translate(kContext, "Couldn’t move %n items to the Trash", nullptr, int(failures.size()));
-        QStringList lines;
-        for (const DeletionFailure &failure : failures.first(std::min<qsizetype>(failures.size(), kListedFailures)))
-            lines << QStringLiteral("• %1: %2").arg(platform::displayText(platform::urlFileName(failure.url)),
-                                                    reasonLine(failure.error));
-        alert.message = lines.join(u'\n');
-    }
-    platform::AlertService::shared().show(alert, nullptr, {});
 }
 
 void setDeletionFaultForTesting(std::function<std::optional<platform::PosixError>(const QString &path)> fault)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operations/TrashFailures.h"
 #include "platform/PosixError.h"
 
 #include <QtCore/QList>
@@ -12,13 +13,6 @@
 #include <optional>
 
 namespace wf {
-
-/// An item that could not be deleted, and why.
-struct DeletionFailure {
-    QUrl url;
-    platform::PosixError error;
-    friend bool operator==(const DeletionFailure &, const DeletionFailure &) = default;
-};
 
 /// The settings key of the put-back map: the name an item has in the Trash to the path it was
 /// trashed from.
@@ -49,10 +43,6 @@ QCoro::Task<QList<DeletionFailure>> emptyAllTrashes();
 
 /// Drops the put-back entries named `names` (names in the Trash); the rest of the map stays.
 void removePutBackEntries(const QStringList &names);
-
-/// A beep and one alert naming the failed items (the first eight, each with its reason);
-/// nothing for an empty list. GUI thread.
-void presentTrashFailures(const QList<DeletionFailure> &failures);
 
 /// Makes the removal of a path fail with the answered error before anything of it is touched
 /// (called on the pool); an empty function ends it.
