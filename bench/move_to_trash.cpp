@@ -1,6 +1,7 @@
 // Trashes 10,000 small files of one folder through FileOperations::moveToTrash, and a copy of
 // them with one `gio trash` call naming them all, in the same run, into two home Trashes of the
-// benchmark's own (gio gets its own XDG_DATA_HOME). Target: no slower than gio trash.
+// benchmark's own (gio gets its own XDG_DATA_HOME); three rounds, the medians compared.
+// Target: no slower than gio trash.
 //
 //   bench_move_to_trash [folder for the temp trees]   (default: the current folder)
 
@@ -24,6 +25,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -87,46 +89,60 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const QStringList ours = fill(dir.path() + QStringLiteral("/ours"));
-    const QStringList theirs = fill(dir.path() + QStringLiteral("/theirs"));
-    if (ours.size() != kItems || theirs.size() != kItems) {
-        std::fprintf(stderr, "cannot fill %s\n", qPrintable(dir.path()));
-        return 1;
-    }
-    QList<QUrl> urls;
-    for (const QString &path : ours)
-        urls.append(wf::platform::fileUrl(path));
-    ::sync();
-
-    std::optional<int> trashed;
-    QElapsedTimer timer;
-    timer.start();
-    QCoro::Task<> running = trashing(urls, &trashed);
-    while (!trashed)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double oursMs = wf::bench::msSince(timer);
-
-    ::sync();
-    QProcess gio;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/gio-data"));
-    gio.setProcessEnvironment(environment);
-    gio.setStandardOutputFile(QProcess::nullDevice());
-    timer.start();
-    gio.start(QStringLiteral("gio"), QStringList{QStringLiteral("trash")} + theirs);
-    gio.waitForFinished(-1);
-    const double gioMs = wf::bench::msSince(timer);
-
-    if (*trashed != kItems || count(trash + QStringLiteral("/files")) != kItems || count(trash + QStringLiteral("/info")) != kItems
-        || gio.exitCode() != 0 || count(dir.path() + QStringLiteral("/gio-data/Trash/files")) != kItems) {
-        std::fprintf(stderr, "not everything was trashed (ours %d, gio exit %d)\n", *trashed, gio.exitCode());
-        return 1;
+    // Three rounds, the order alternating, each into fresh Trashes: the medians are compared.
+    std::vector<double> oursMs;
+    std::vector<double> gioMs;
+    for (int round = 0; round < 3; ++round) {
+        const QString folder = dir.path() + QStringLiteral("/round%1").arg(round);
+        const QStringList ours = fill(folder + QStringLiteral("/ours"));
+        const QStringList theirs = fill(folder + QStringLiteral("/theirs"));
+        if (ours.size() != kItems || theirs.size() != kItems) {
+            std::fprintf(stderr, "cannot fill %s\n", qPrintable(folder));
+            return 1;
+        }
+        QDir(trash).removeRecursively();
+        QList<QUrl> urls;
+        for (const QString &path : ours)
+            urls.append(wf::platform::fileUrl(path));
+        const auto runOurs = [&] {
+            ::sync();
+            std::optional<int> trashed;
+            QElapsedTimer timer;
+            timer.start();
+            QCoro::Task<> running = trashing(urls, &trashed);
+            while (!trashed)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            oursMs.push_back(wf::bench::msSince(timer));
+            return *trashed == kItems && count(trash + QStringLiteral("/files")) == kItems
+                && count(trash + QStringLiteral("/info")) == kItems;
+        };
+        const auto runGio = [&] {
+            ::sync();
+            QProcess gio;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/gio-data"));
+            gio.setProcessEnvironment(environment);
+            gio.setStandardOutputFile(QProcess::nullDevice());
+            QElapsedTimer timer;
+            timer.start();
+            gio.start(QStringLiteral("gio"), QStringList{QStringLiteral("trash")} + theirs);
+            gio.waitForFinished(-1);
+            gioMs.push_back(wf::bench::msSince(timer));
+            return gio.exitCode() == 0 && count(folder + QStringLiteral("/gio-data/Trash/files")) == kItems;
+        };
+        const bool done = round % 2 == 0 ? runOurs() && runGio() : runGio() && runOurs();
+        if (!done) {
+            std::fprintf(stderr, "not everything was trashed in round %d\n", round);
+            return 1;
+        }
+        wf::FileTransferService::shared().dismissIsland();
     }
     std::printf("Trash of %d small files of one folder\n", kItems);
-    std::printf("moveToTrash   %8.1f ms\n", oursMs);
-    std::printf("gio trash     %8.1f ms\n", gioMs);
-    std::printf("ratio to gio trash: %.2f (target <= 1.00) %s\n", oursMs / gioMs, oursMs <= gioMs ? "ok" : "SLOW");
-    wf::FileTransferService::shared().dismissIsland();
+    const double ours = wf::bench::median(oursMs);
+    const double gio = wf::bench::median(gioMs);
+    std::printf("moveToTrash   %8.1f ms (median of 3)\n", ours);
+    std::printf("gio trash     %8.1f ms (median of 3)\n", gio);
+    std::printf("ratio to gio trash: %.2f (target <= 1.00) %s\n", ours / gio, ours <= gio ? "ok" : "SLOW");
     wf::platform::DefaultsStore::setShared(nullptr);
     return 0;
 }

@@ -132,7 +132,7 @@ RenameOutcome renameBack(const Pairs &pairs)
         const std::optional<QString> to = platform::localPath(was);
         std::expected<QString, platform::PosixError> landed = std::unexpected(platform::PosixError::fromErrno(EINVAL));
         if (from && to)
-            landed = renameToFreeName(*from, platform::deletingLastPathComponent(*to), platform::lastPathComponent(*to), *to, {});
+            landed = renameBackBeside(*from, *to, beforeRenameHook());
         if (landed) {
             const QUrl back = platform::fileUrl(*landed);
             FolderViewStore::folderMoved(is, back);
@@ -389,6 +389,18 @@ renameToFreeName(const QString &from, QString target, const std::function<QStrin
         if (target.isEmpty())
             return std::unexpected(platform::PosixError::fromErrno(EEXIST));
     }
+}
+
+std::expected<QString, platform::PosixError>
+renameBackBeside(const QString &from, const QString &to, const std::function<void(const QString &, const QString &)> &beforeRename)
+{
+    const QUrl folder = platform::fileUrl(platform::deletingLastPathComponent(to));
+    const QString name = platform::lastPathComponent(to);
+    return renameToFreeName(from, to, [&](const QSet<QString> &tried) {
+        const std::expected<QUrl, platform::PosixError> next = FileOperations::uniqueDestination(
+            name, folder, platform::fileUrl(from), [&tried](const QString &path) { return tried.contains(path); });
+        return next ? platform::localPathOrEmpty(*next) : QString();
+    }, beforeRename);
 }
 
 void FileOperations::setBeforeRenameForTesting(std::function<void(const QString &, const QString &)> hook)

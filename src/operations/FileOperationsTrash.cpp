@@ -90,14 +90,7 @@ Pairs restoreNow(const Pairs &pairs)
         const std::optional<QString> to = platform::localPath(was);
         if (!from || !to)
             continue;
-        const QString folder = platform::deletingLastPathComponent(*to);
-        const QString name = platform::lastPathComponent(*to);
-        const std::expected<QString, platform::PosixError> landed =
-            renameToFreeName(*from, *to, [&](const QSet<QString> &tried) {
-                const std::expected<QUrl, platform::PosixError> next = FileOperations::uniqueDestination(
-                    name, platform::fileUrl(folder), inTrash, [&tried](const QString &path) { return tried.contains(path); });
-                return next ? platform::localPathOrEmpty(*next) : QString();
-            }, beforePutBackMove());
+        const std::expected<QString, platform::PosixError> landed = renameBackBeside(*from, *to, beforePutBackMove());
         if (!landed) {
             qCInfo(lcTrash) << "could not restore" << inTrash << "to" << was << landed.error().description;
             continue;

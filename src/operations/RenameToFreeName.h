@@ -19,4 +19,11 @@ std::expected<QString, platform::PosixError>
 renameToFreeName(const QString &from, QString target, const std::function<QString(const QSet<QString> &tried)> &next,
                  const std::function<void(const QString &from, const QString &to)> &beforeRename = {});
 
+/// Renames `from` back to `to`, or, when that place is taken, beside it under the first free
+/// " copy" name (FileOperations::uniqueDestination(), split as the item at `from` splits),
+/// never over an item. The undo of moves and of trashing. Pool thread; blocks on the disk.
+std::expected<QString, platform::PosixError>
+renameBackBeside(const QString &from, const QString &to,
+                 const std::function<void(const QString &from, const QString &to)> &beforeRename = {});
+
 } // namespace wf
