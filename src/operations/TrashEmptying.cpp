@@ -3,12 +3,10 @@
 #include "model/BulkDirectoryReader.h"
 #include "operations/TrashFolders.h"
 #include "platform/AlertService.h"
-#include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QSet>
 
 #include <QCoro/QCoroFuture>
 
@@ -256,38 +254,10 @@ QCoro::Task<QList<DeletionFailure>> emptyAllTrashes()
     QCoro::Task<QList<DeletionFailure>> deleting = deletePermanently(contents, true);
     QList<DeletionFailure> failures = co_await std::move(deleting);
 
-    // Items that stayed keep their way back; a failed item's name protects a same-named entry.
-    QSet<QString> failedNames;
-    for (const DeletionFailure &failure : failures)
-        failedNames.insert(platform::urlFileName(failure.url));
-    QStringList goneNames;
-    goneNames.reserve(contents.size());
-    for (const QUrl &url : contents) {
-        const QString name = platform::urlFileName(url);
-        if (!failedNames.contains(name))
-            goneNames.append(name);
-    }
-    removePutBackEntries(goneNames);
+    // The way back of each deleted item was its info file, which the deletion removed; a failed
+    // item keeps its own.
     presentTrashFailures(failures);
     co_return failures;
-}
-
-void removePutBackEntries(const QStringList &names)
-{
-    platform::DefaultsStore &defaults = platform::DefaultsStore::shared();
-    const QString key = QString::fromLatin1(kTrashPutBackKey);
-    std::optional<QVariantMap> map = defaults.dictionaryValue(key);
-    if (!map || map->isEmpty())
-        return;
-    qsizetype removed = 0;
-    for (const QString &name : names)
-        removed += map->remove(name);
-    if (removed == 0)
-        return;
-    if (map->isEmpty())
-        defaults.remove(key);
-    else
-        defaults.set(key, *map);
 }
 
 void setDeletionFaultForTesting(std::function<std::optional<platform::PosixError>(const QString &path)> fault)
