@@ -106,7 +106,7 @@ QCoro::Task<> finishPasteAsFile(QPointer<BrowserState> pane, PasteAsFile::Payloa
 
 QCoro::Task<> moveOneToTrash(QUrl url, QPointer<platform::UndoManager> undoManager, QString actionName)
 {
-    QCoro::Task<> trashing = FileOperations::moveToTrash({url}, undoManager.data(), actionName);
+    QCoro::Task<int> trashing = FileOperations::moveToTrash({url}, undoManager.data(), actionName);
     co_await std::move(trashing);
 }
 

@@ -209,12 +209,18 @@ QCoro::Task<> duplicateItems(QPointer<BrowserState> pane, QList<QUrl> urls, QUrl
     pane->reload();
 }
 
+QCoro::Task<> trashInGroup(QList<QUrl> urls, QPointer<UndoManager> undoManager, QString actionName)
+{
+    QCoro::Task<int> trashing = FileOperations::moveToTrash(urls, undoManager.data(), actionName);
+    co_await std::move(trashing);
+}
+
 QCoro::Task<> trashItems(QPointer<BrowserState> pane, QList<QUrl> urls, QPointer<UndoManager> undoManager)
 {
     //: Undo action name for moving items to Trash
     const QString actionName = SelectionText::tr("Move to Trash");
     QCoro::Task<> trashing = ActivityLog::grouping([urls, undoManager, actionName] {
-        return FileOperations::moveToTrash(urls, undoManager.data(), actionName);
+        return trashInGroup(urls, undoManager, actionName);
     });
     co_await std::move(trashing);
     RecentsCache::remove(urls);
@@ -490,9 +496,14 @@ void BrowserState::moveSelectionToTrash()
         return;
     }
     const QList<QUrl> urls = FileItem::urls(*items);
-    // What is in a Trash already, and what lies on a share, can only be deleted for good.
-    if (std::all_of(urls.begin(), urls.end(), isInsideTrash)
-        || std::any_of(urls.begin(), urls.end(), &BrowserState::isOnNetworkVolume)) {
+    // What is in a Trash already, and what lies on a share, can only be deleted for good; a
+    // share that holds the home Trash has a working Trash.
+    const std::optional<QString> homeTrashShare = MountTable::shared().networkMountPoint(homeTrashURL());
+    const auto onShareWithoutTrash = [&homeTrashShare](const QUrl &url) {
+        return url.isLocalFile() && MountTable::shared().networkMountPoint(url) != homeTrashShare
+            && BrowserState::isOnNetworkVolume(url);
+    };
+    if (std::all_of(urls.begin(), urls.end(), isInsideTrash) || std::any_of(urls.begin(), urls.end(), onShareWithoutTrash)) {
         deleteSelectionImmediately();
         return;
     }

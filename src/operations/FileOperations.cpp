@@ -2,7 +2,6 @@
 
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
-#include "operations/TrashJournal.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "network/UDisksClient.h"
 #include "platform/Log.h"
@@ -192,13 +191,9 @@ std::expected<QUrl, QString> FileOperations::duplicate(const QUrl &url, platform
     return std::unexpected(QStringLiteral("Duplicating is not available yet."));
 }
 
-QCoro::Task<> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoManager *undoManager, QString actionName)
+const FileOperations::TrashScript &trashScriptForTesting()
 {
-    if (scripts().trash)
-        scripts().trash(urls, undoManager, actionName);
-    else
-        qCWarning(lcFileOperations) << "the Trash is not built yet:" << urls.size() << "items stay";
-    co_return;
+    return scripts().trash;
 }
 
 const FileOperations::TransferScript &transferScriptForTesting()
@@ -239,32 +234,6 @@ QCoro::Task<> FileOperations::deleteImmediately(QList<QUrl> urls)
     else
         qCWarning(lcFileOperations) << "deleting is not built yet:" << urls.size() << "items stay";
     co_return;
-}
-
-namespace {
-// Moves one local item into the Trash and answers where it went.
-// TODO(stand-in): the Trash; until it is built, every volume answers that it has none.
-std::expected<QUrl, platform::PosixError> moveItemToTrash(const QString &path)
-{
-    qCInfo(lcFileOperations) << "the Trash is not built yet:" << path << "stays";
-    return std::unexpected(platform::PosixError::fromErrno(ENOTSUP));
-}
-} // namespace
-
-QCoro::Task<std::expected<QUrl, platform::PosixError>> FileOperations::trashOrRemove(QUrl url)
-{
-    const std::optional<QString> path = platform::localPath(url);
-    if (!path)
-        co_return std::unexpected(platform::PosixError::fromErrno(EINVAL));
-    const std::shared_ptr<TrashJournal> journal = ActivityContext::current().currentTrashJournal;
-    // Never a deletion in place of the Trash: the replacement has not landed yet, and a copy
-    // that then fails would leave the person with neither item.
-    QFuture<std::expected<QUrl, platform::PosixError>> job =
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [path = *path] { return moveItemToTrash(path); });
-    std::expected<QUrl, platform::PosixError> trashed = co_await job;
-    if (trashed && journal)
-        journal->record(url, *trashed);
-    co_return trashed;
 }
 
 void FileOperations::setDuplicateForTesting(DuplicateScript script) { scripts().duplicate = std::move(script); }

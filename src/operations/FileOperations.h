@@ -29,7 +29,7 @@ struct Alert;
 
 /// The file operations: what acts on files for the person. GUI thread unless a member says
 /// otherwise.
-// TODO(stand-in): copying, moving, duplicating and the Trash are recorders that tests script
+// TODO(stand-in): copying, duplicating and deleting are recorders that tests script
 // (set…ForTesting); without a script they log and change nothing, or fail.
 class FileOperations
 {
@@ -75,9 +75,27 @@ public:
     /// remote): call it off the GUI thread. `undoManager` lives on the GUI thread: the step is
     /// registered there, not on the calling thread.
     static std::expected<QUrl, QString> duplicate(const QUrl &url, platform::UndoManager *undoManager);
-    /// Moves `urls` to the Trash, remembering where they came from, records it and registers
-    /// one undo step named `actionName`; reports what could not be trashed itself.
-    static QCoro::Task<> moveToTrash(QList<QUrl> urls, platform::UndoManager *undoManager, QString actionName);
+    /// Moves `urls` to the freedesktop Trash of their volume, one after the other in one job on
+    /// the user-initiated pool, and answers how many were trashed plus how many were deleted
+    /// instead. Mail storage is left out silently; locked items are asked about first. Items on
+    /// a volume without a Trash get one deletion question (none in a folder-rules pass, where
+    /// they stay); other failures one report (none in a rules pass). Each (where it was, where
+    /// it is in the Trash) is added to the context's trash journal. What was trashed makes one
+    /// `trash` entry, one finished `delete` operation in the island and one undo step named
+    /// `actionName` that puts the items back (its redo trashes them again); nothing of these
+    /// when nothing was trashed. While a script is set (tests), hands it the arguments and
+    /// answers 0. GUI thread.
+    static QCoro::Task<int> moveToTrash(QList<QUrl> urls, platform::UndoManager *undoManager, QString actionName);
+    /// Lists the move of `pairs` (where it was, where it is in the Trash) as one finished
+    /// `delete` operation in the transfer island; the way back is the info file the move wrote.
+    static void rememberPutBack(const QList<std::pair<QUrl, QUrl>> &pairs);
+    /// The undo of a trash: moves each item of `pairs` from the Trash back to where it was, or
+    /// beside it under a free " copy" name, never over an item; drops the info file of each item
+    /// that came back, records a `putBack` entry and registers the redo that trashes the items
+    /// again from where they now are, in one activity group. A failed move leaves the item in
+    /// the Trash silently. GUI thread.
+    static QCoro::Task<> restoreFromTrash(QList<std::pair<QUrl, QUrl>> pairs, platform::UndoManager *undoManager,
+                                          QString actionName);
     /// Moves `urls` into `folder`, the one entry for drops and moves into a folder. Mail
     /// storage is left alone, and so are sources that are the folder, already lie in it or hold
     /// it (links resolved). Locked items and name collisions are asked about first (a merge

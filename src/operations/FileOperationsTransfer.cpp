@@ -17,6 +17,7 @@
 #include "operations/DropStaging.h"
 #include "operations/FileOperationsLog.h"
 #include "operations/FileTransferService.h"
+#include "operations/RenameToFreeName.h"
 #include "operations/UndoSentinel.h"
 #include "platform/Beep.h"
 #include "platform/Log.h"
@@ -73,24 +74,12 @@ std::expected<QString, platform::PosixError> renameToFreeName(const QString &fro
                                                               const QString &name, const QString &firstChoice,
                                                               const QSet<QString> &promised)
 {
-    std::set<QString> tried;
-    QString target = firstChoice;
-    for (;;) {
-        if (const auto &hook = beforeRenameHook())
-            hook(from, target);
-        const std::expected<void, platform::PosixError> renamed = platform::renameNoReplace(from, target);
-        if (renamed)
-            return target;
-        if (renamed.error().code != EEXIST)
-            return std::unexpected(renamed.error());
-        tried.insert(target);
+    return wf::renameToFreeName(from, firstChoice, [&](const QSet<QString> &tried) {
         const std::expected<QUrl, platform::PosixError> next = FileOperations::uniqueDestination(
             name, platform::fileUrl(folder), platform::fileUrl(from),
             [&](const QString &path) { return tried.contains(path) || promised.contains(path); });
-        if (!next)
-            return std::unexpected(next.error());
-        target = platform::localPathOrEmpty(*next);
-    }
+        return next ? platform::localPathOrEmpty(*next) : QString();
+    }, beforeRenameHook());
 }
 
 /// One rename job: each source into `folder` under its free name, one after the other.
@@ -143,7 +132,7 @@ RenameOutcome renameBack(const Pairs &pairs)
         const std::optional<QString> to = platform::localPath(was);
         std::expected<QString, platform::PosixError> landed = std::unexpected(platform::PosixError::fromErrno(EINVAL));
         if (from && to)
-            landed = renameToFreeName(*from, platform::deletingLastPathComponent(*to), platform::lastPathComponent(*to), *to, {});
+            landed = renameBackBeside(*from, *to, beforeRenameHook());
         if (landed) {
             const QUrl back = platform::fileUrl(*landed);
             FolderViewStore::folderMoved(is, back);
@@ -380,6 +369,39 @@ QCoro::Task<Placed> settleAndPlace(QList<QUrl> urls, QUrl folder, ActivityContex
 }
 
 } // namespace
+
+std::expected<QString, platform::PosixError>
+renameToFreeName(const QString &from, QString target, const std::function<QString(const QSet<QString> &)> &next,
+                 const std::function<void(const QString &, const QString &)> &beforeRename)
+{
+    QSet<QString> tried;
+    for (;;) {
+        if (beforeRename)
+            beforeRename(from, target);
+        const std::expected<void, platform::PosixError> renamed = platform::renameNoReplace(from, target);
+        if (renamed)
+            return target;
+        if (renamed.error().code != EEXIST)
+            return std::unexpected(renamed.error());
+        // Taken since we looked: the next name, never over the newcomer.
+        tried.insert(target);
+        target = next(tried);
+        if (target.isEmpty())
+            return std::unexpected(platform::PosixError::fromErrno(EEXIST));
+    }
+}
+
+std::expected<QString, platform::PosixError>
+renameBackBeside(const QString &from, const QString &to, const std::function<void(const QString &, const QString &)> &beforeRename)
+{
+    const QUrl folder = platform::fileUrl(platform::deletingLastPathComponent(to));
+    const QString name = platform::lastPathComponent(to);
+    return renameToFreeName(from, to, [&](const QSet<QString> &tried) {
+        const std::expected<QUrl, platform::PosixError> next = FileOperations::uniqueDestination(
+            name, folder, platform::fileUrl(from), [&tried](const QString &path) { return tried.contains(path); });
+        return next ? platform::localPathOrEmpty(*next) : QString();
+    }, beforeRename);
+}
 
 void FileOperations::setBeforeRenameForTesting(std::function<void(const QString &, const QString &)> hook)
 {

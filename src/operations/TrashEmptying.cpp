@@ -3,13 +3,10 @@
 #include "model/BulkDirectoryReader.h"
 #include "operations/TrashFolders.h"
 #include "platform/AlertService.h"
-#include "platform/Beep.h"
-#include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QSet>
 
 #include <QCoro/QCoroFuture>
 
@@ -37,7 +34,6 @@ Fault &deletionFault()
 }
 
 constexpr const char *kContext = "TrashEmptying";
-constexpr int kListedFailures = 8;
 
 /// A descriptor that closes itself.
 class Descriptor
@@ -201,13 +197,6 @@ QList<DeletionFailure> deleteItems(const QList<QUrl> &urls, const Fault &fault)
     return failures;
 }
 
-QString reasonLine(const platform::PosixError &error)
-{
-    if (error.code == EACCES || error.code == EPERM)
-        return QCoreApplication::translate(kContext, "you don’t have permission");
-    return error.description;
-}
-
 } // namespace
 
 QCoro::Task<bool> confirmEmptyTrash()
@@ -265,61 +254,10 @@ QCoro::Task<QList<DeletionFailure>> emptyAllTrashes()
     QCoro::Task<QList<DeletionFailure>> deleting = deletePermanently(contents, true);
     QList<DeletionFailure> failures = co_await std::move(deleting);
 
-    // Items that stayed keep their way back; a failed item's name protects a same-named entry.
-    QSet<QString> failedNames;
-    for (const DeletionFailure &failure : failures)
-        failedNames.insert(platform::urlFileName(failure.url));
-    QStringList goneNames;
-    goneNames.reserve(contents.size());
-    for (const QUrl &url : contents) {
-        const QString name = platform::urlFileName(url);
-        if (!failedNames.contains(name))
-            goneNames.append(name);
-    }
-    removePutBackEntries(goneNames);
+    // The way back of each deleted item was its info file, which the deletion removed; a failed
+    // item keeps its own.
     presentTrashFailures(failures);
     co_return failures;
-}
-
-void removePutBackEntries(const QStringList &names)
-{
-    platform::DefaultsStore &defaults = platform::DefaultsStore::shared();
-    const QString key = QString::fromLatin1(kTrashPutBackKey);
-    std::optional<QVariantMap> map = defaults.dictionaryValue(key);
-    if (!map || map->isEmpty())
-        return;
-    qsizetype removed = 0;
-    for (const QString &name : names)
-        removed += map->remove(name);
-    if (removed == 0)
-        return;
-    if (map->isEmpty())
-        defaults.remove(key);
-    else
-        defaults.set(key, *map);
-}
-
-void presentTrashFailures(const QList<DeletionFailure> &failures)
-{
-    if (failures.isEmpty())
-        return;
-    platform::beep();
-    platform::Alert alert;
-    alert.style = platform::Alert::Style::Warning;
-    alert.buttons = {QCoreApplication::translate(kContext, "OK")};
-    if (failures.size() == 1) {
-        alert.title = QCoreApplication::translate(kContext, "Couldn’t move “%1” to the Trash")
-                          .arg(platform::displayText(platform::urlFileName(failures.first().url)));
-        alert.message = reasonLine(failures.first().error);
-    } else {
-        alert.title = QCoreApplication::translate(kContext, "Couldn’t move %n items to the Trash", nullptr, int(failures.size()));
-        QStringList lines;
-        for (const DeletionFailure &failure : failures.first(std::min<qsizetype>(failures.size(), kListedFailures)))
-            lines << QStringLiteral("• %1: %2").arg(platform::displayText(platform::urlFileName(failure.url)),
-                                                    reasonLine(failure.error));
-        alert.message = lines.join(u'\n');
-    }
-    platform::AlertService::shared().show(alert, nullptr, {});
 }
 
 void setDeletionFaultForTesting(std::function<std::optional<platform::PosixError>(const QString &path)> fault)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operations/TrashFailures.h"
 #include "platform/PosixError.h"
 
 #include <QtCore/QList>
@@ -13,15 +14,9 @@
 
 namespace wf {
 
-/// An item that could not be deleted, and why.
-struct DeletionFailure {
-    QUrl url;
-    platform::PosixError error;
-    friend bool operator==(const DeletionFailure &, const DeletionFailure &) = default;
-};
-
-/// The settings key of the put-back map: the name an item has in the Trash to the path it was
-/// trashed from.
+/// The settings key of a put-back map (name in the Trash to the path it was trashed from). The
+/// way back is each item's info file instead: nothing reads or writes this key, and a value
+/// stored under it is left alone.
 inline constexpr char kTrashPutBackKey[] = "Wrenfold.trashPutBack";
 
 /// Asks the person whether every Trash shall be emptied; true for "Empty Trash". GUI thread.
@@ -42,17 +37,10 @@ QCoro::Task<QList<DeletionFailure>> deletePermanently(QList<QUrl> urls, bool emp
 /// call it on a pool.
 QList<QUrl> listTrashContents();
 
-/// Empties every Trash: lists them on the utility pool, deletes what they hold, removes the
-/// put-back entries of the items that are gone (those of failed items stay) and shows the
-/// failures. Answers the failures. Does not ask; GUI thread.
+/// Empties every Trash: lists them on the utility pool, deletes what they hold (with the info
+/// file of each item that is gone; failed items keep theirs) and shows the failures. Answers the
+/// failures. Does not ask; GUI thread.
 QCoro::Task<QList<DeletionFailure>> emptyAllTrashes();
-
-/// Drops the put-back entries named `names` (names in the Trash); the rest of the map stays.
-void removePutBackEntries(const QStringList &names);
-
-/// A beep and one alert naming the failed items (the first eight, each with its reason);
-/// nothing for an empty list. GUI thread.
-void presentTrashFailures(const QList<DeletionFailure> &failures);
 
 /// Makes the removal of a path fail with the answered error before anything of it is touched
 /// (called on the pool); an empty function ends it.

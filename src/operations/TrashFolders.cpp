@@ -7,24 +7,35 @@
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace wf {
 
 namespace {
 
-enum class Link { follow, refuse };
+enum class Link { follow };
 
-// Whether a path is a folder; with `refuse`, a symbolic link never is. `sticky` also asks for
-// the sticky bit.
-bool isFolder(const QString &path, Link link, bool sticky = false)
+// Whether a path is a folder, a link to one included.
+bool isFolder(const QString &path, Link)
 {
     const std::optional<QByteArray> native = platform::nativePath(path);
     struct stat st {};
-    if (!native || (link == Link::follow ? ::stat(native->constData(), &st) : ::lstat(native->constData(), &st)) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && (!sticky || (st.st_mode & S_ISVTX));
+    return native && ::stat(native->constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The mount point of the file system holding `path` once its links are resolved; a folder
+// not made yet is judged by the nearest one that exists.
+std::optional<QString> mountHolding(QString path)
+{
+    while (path != u"/" && !platform::existsWithoutFollowingLinks(path))
+        path = platform::deletingLastPathComponent(path);
+    const std::optional<MountedFileSystem> fileSystem = MountTable::shared().fileSystemHolding(platform::resolvingSymlinks(path));
+    if (!fileSystem)
+        return std::nullopt;
+    return fileSystem->mountPoint + u'\n' + QString::number(fileSystem->device);
 }
 
 // The Trash folders of this user at the top of one volume.
@@ -37,7 +48,7 @@ QList<QString> volumeTrashFolders(const QString &top)
     // could have put it there to read what this user trashes.
     const QString shared = base + QStringLiteral("/.Trash");
     const QString sharedFiles = shared + QLatin1Char('/') + uid + QStringLiteral("/files");
-    if (isFolder(shared, Link::refuse, true) && isFolder(sharedFiles, Link::follow))
+    if (platform::Trash::isRealFolder(shared, true) && isFolder(sharedFiles, Link::follow))
         folders.append(sharedFiles);
     const QString own = base + QStringLiteral("/.Trash-") + uid + QStringLiteral("/files");
     if (isFolder(own, Link::follow))
@@ -52,6 +63,70 @@ QUrl homeTrashURL()
     static const QUrl url = platform::fileUrl(
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files"));
     return url;
+}
+
+platform::Trash homeTrash()
+{
+    return platform::Trash::home(platform::deletingLastPathComponent(platform::localPathOrEmpty(homeTrashURL())));
+}
+
+namespace {
+std::function<std::optional<platform::PosixError>(const QString &)> &chooserFault()
+{
+    static std::function<std::optional<platform::PosixError>(const QString &)> fault;
+    return fault;
+}
+} // namespace
+
+void TrashChooser::setFaultForTesting(std::function<std::optional<platform::PosixError>(const QString &)> fault)
+{
+    chooserFault() = std::move(fault);
+}
+
+std::expected<platform::Trash, platform::PosixError> TrashChooser::trashFor(const QString &path)
+{
+    if (const auto &fault = chooserFault()) {
+        if (std::optional<platform::PosixError> error = fault(path))
+            return std::unexpected(*error);
+    }
+    if (!m_homeLooked) {
+        m_homeLooked = true;
+        m_homeMount = mountHolding(homeTrash().root());
+    }
+    // The items of one operation mostly share a folder: it is resolved once.
+    const QString folder = platform::deletingLastPathComponent(platform::canonicalPath(path));
+    auto folderKnown = m_folders.constFind(folder);
+    if (folderKnown == m_folders.cend())
+        folderKnown = m_folders.insert(folder, MountTable::shared().fileSystemHolding(platform::resolvingSymlinks(folder)));
+    const std::optional<MountedFileSystem> &fileSystem = *folderKnown;
+    // Without a mount table nothing tells the volumes apart: the home Trash is tried, and a
+    // rename into it that would cross file systems fails rather than copies.
+    const QString mount = fileSystem ? fileSystem->mountPoint + u'\n' + QString::number(fileSystem->device) : QString();
+    const bool home = !fileSystem || !m_homeMount || mount == *m_homeMount;
+    const QString key = home ? QString() : mount;
+    const auto known = m_byMount.constFind(key);
+    if (known != m_byMount.cend())
+        return *known;
+    if (home) {
+        std::expected<platform::Trash, platform::PosixError> trash = homeTrash();
+        if (const std::expected<void, platform::PosixError> ready = trash->prepare(); !ready)
+            trash = std::unexpected(ready.error());
+        return *m_byMount.insert(key, trash);
+    }
+    std::expected<platform::Trash, platform::PosixError> trash = std::unexpected(platform::PosixError::fromErrno(ENOTSUP));
+    struct statvfs volume {};
+    const std::optional<QByteArray> top = platform::nativePath(fileSystem->mountPoint);
+    // A share's Trash would be read over the network at every listing, and a read-only mount
+    // cannot take one: their items are offered for deletion instead.
+    if (!MountTable::isNetworkFileSystem(fileSystem->fileSystemType) && top
+        && ::statvfs(top->constData(), &volume) == 0 && !(volume.f_flag & ST_RDONLY)) {
+        trash = platform::Trash::topDirectory(fileSystem->mountPoint, ::getuid());
+        if (trash) {
+            if (const std::expected<void, platform::PosixError> ready = trash->prepare(); !ready)
+                trash = std::unexpected(platform::PosixError::fromErrno(ENOTSUP));
+        }
+    }
+    return *m_byMount.insert(mount, trash);
 }
 
 QList<QUrl> allTrashFolderURLs()

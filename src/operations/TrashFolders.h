@@ -1,15 +1,51 @@
 #pragma once
 
+#include "network/MountTable.h"
+#include "platform/Trash.h"
+
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QUrl>
+
+#include <expected>
+#include <functional>
+#include <optional>
 
 namespace wf {
 
 /// The folder that holds the items the person moved to the Trash of the home folder:
 /// "$XDG_DATA_HOME/Trash/files" (the freedesktop Trash, whose "info" folder sits beside it).
 /// Fixed on first use; canonical; any thread. The folder need not exist.
-// TODO(stand-in): the other Trash services of the file operations (trashing and putting back).
 QUrl homeTrashURL();
+
+/// The home Trash ("$XDG_DATA_HOME/Trash", the folder that holds homeTrashURL()). Any thread.
+platform::Trash homeTrash();
+
+/// Picks the Trash each item goes to, remembering what it found per folder for the items of
+/// one operation. An item goes to the home Trash when it lies on the same mount as the home
+/// Trash, whatever the file system (a home folder on NFS keeps its Trash); otherwise to the
+/// Trash at the top of its mount, never on a network file system or a read-only mount. "Same
+/// mount" is the mount table's answer for the item's parent folder with its links resolved
+/// (the item itself is never followed: a link is trashed as a link) against that of the home
+/// Trash. Reads the disk: a pool thread, one chooser per job.
+class TrashChooser
+{
+public:
+    /// The prepared Trash (its folders made) for the item at the canonical `path`; ENOTSUP when
+    /// its volume has no usable Trash, or the error of making the home Trash's folders.
+    std::expected<platform::Trash, platform::PosixError> trashFor(const QString &path);
+
+    /// Makes trashFor() answer the fault's error for the paths it names, before anything is
+    /// looked at (tests: a volume without a Trash where every test folder has one); an empty
+    /// function ends it.
+    static void setFaultForTesting(std::function<std::optional<platform::PosixError>(const QString &path)> fault);
+
+private:
+    std::optional<QString> m_homeMount;
+    bool m_homeLooked = false;
+    QHash<QString, std::optional<MountedFileSystem>> m_folders;
+    QHash<QString, std::expected<platform::Trash, platform::PosixError>> m_byMount;
+};
 
 /// The Trash folders the Trash page shows and watches together, as canonical file URLs:
 /// homeTrashURL() first, then, for each volume of the mount table in the kernel's order (a

@@ -126,7 +126,7 @@ TEST_F(EmptyTrashTest, ConfirmedItDeletesEverythingHiddenItemsIncludedAndNotWhat
     EXPECT_TRUE(trashEntries().isEmpty());
     EXPECT_TRUE(QDir(trash + QStringLiteral("/files")).exists());
     EXPECT_TRUE(QFile::exists(target));
-    EXPECT_FALSE(defaults.contains(kPutBack));
+    EXPECT_EQ(putBackNames(), (QStringList{".hidden", "folder", "link", "plain.txt"})) << "the setting is no way back: left alone";
     EXPECT_EQ(platform::beepCount(), 0);
     EXPECT_EQ(platform::AlertService::shared().shownAlerts().size(), 1) << "the question only";
 }
@@ -148,8 +148,8 @@ TEST_F(EmptyTrashTest, AFailedItemKeepsItsInfoAndItsWayBack)
     CommandContext(state.get()).perform(CommandID::emptyTrash);
     ASSERT_TRUE(waitUntil([&] { return platform::beepCount() == 1; }));
     EXPECT_EQ(trashEntries(), (QStringList{"files/.hidden", "info/.hidden.trashinfo"}));
-    EXPECT_EQ(putBackNames(), (QStringList{".hidden", "elsewhere.txt"}))
-        << "only the entries of deleted items go; one of an item not in the Trash stays too";
+    EXPECT_EQ(putBackNames(), (QStringList{".hidden", "elsewhere.txt", "folder", "link", "plain.txt"}))
+        << "the way back is the info file; the setting is left alone";
     const QList<platform::Alert> alerts = platform::AlertService::shared().shownAlerts();
     ASSERT_EQ(alerts.size(), 2);
     EXPECT_EQ(alerts.last().title, QStringLiteral("Couldn’t move “.hidden” to the Trash"));
@@ -175,7 +175,7 @@ TEST_F(EmptyTrashTest, WithoutAWindowItEmptiesAndReloadsNothing)
     const std::unique_ptr<AppState> state = window();
     QSignalSpy loads(state->activeBrowser(), &BrowserState::isLoadingChanged);
     CommandContext(nullptr).perform(CommandID::emptyTrash);
-    ASSERT_TRUE(waitUntil([&] { return trashEntries().isEmpty() && !defaults.contains(kPutBack); }));
+    ASSERT_TRUE(waitUntil([&] { return trashEntries().isEmpty(); }));
     drainPools();
     runQueuedCalls();
     EXPECT_EQ(asked, 1);

@@ -216,6 +216,38 @@ TEST_F(PaneSelectionTrash, RoutesByWhereTheItemsLie)
     }
 }
 
+TEST_F(PaneSelectionTrash, AHomeOnAShareKeepsItsTrash)
+{
+    TempTree tree;
+    // The home Trash lies on an NFS share: items there are trashed; another share has none.
+    const QString data = platform::deletingLastPathComponent(platform::deletingLastPathComponent(homeTrashURL().toLocalFile()));
+    const QString share = tree.dir(QStringLiteral("share"));
+    const MountTable table(tree.file(QStringLiteral("mountinfo"),
+                                     "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                     "40 1 0:39 / " + data.toUtf8() + " rw - nfs4 server:/home rw\n"
+                                     "41 1 0:40 / " + share.toUtf8() + " rw - cifs //nas/share rw\n"));
+    MountTable::setShared(const_cast<MountTable *>(&table));
+    const struct Case {
+        const char *name;
+        QUrl shown;
+        QList<QUrl> items;
+        QStringList ops;
+    } cases[] = {
+        {"on the home Trash's share", local(data + QStringLiteral("/docs")), {local(data + QStringLiteral("/docs/a.txt"))},
+         {QStringLiteral("moveToTrash"), QStringLiteral("recentsRemove")}},
+        {"on another share", local(share), {local(share + QStringLiteral("/a.txt"))},
+         {QStringLiteral("confirmDeletion"), QStringLiteral("deleteImmediately"), QStringLiteral("recentsRemove")}},
+    };
+    for (const Case &c : cases) {
+        RecordingHost host;
+        auto pane = paneAt(c.shown, entriesAt(c.items), c.items, &host);
+        calls.clear();
+        pane->moveSelectionToTrash();
+        finishTasks();
+        EXPECT_EQ(ops(), c.ops) << c.name;
+    }
+}
+
 TEST_F(PaneSelectionTrash, DeletingForGoodNeedsAYes)
 {
     const QUrl server(QStringLiteral("sftp://me@host/home/me"));

@@ -5,6 +5,7 @@
 #include "browser/IslandNotices.h"
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
+#include "operations/TrashFolders.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
@@ -46,12 +47,15 @@ public:
         IslandNotices::setShared(&notices);
         platform::AlertService::shared().clearShown();
         platform::resetBeepCount();
+        // The volume has no Trash here; a Replace that does reach the Trash is tested with it.
+        TrashChooser::setFaultForTesting([](const QString &) { return platform::PosixError::fromErrno(ENOTSUP); });
         tree.dir(QStringLiteral("dest"));
         tree.dir(QStringLiteral("src"));
     }
     void TearDown() override
     {
         test::drainPools();
+        TrashChooser::setFaultForTesting({});
         platform::AlertService::shared().setTestAnswerer({});
         IslandNotices::setShared(nullptr);
         FileTransferService::setShared(nullptr);

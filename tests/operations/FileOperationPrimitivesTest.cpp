@@ -5,6 +5,7 @@
 #include "network/MountTable.h"
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
+#include "operations/TrashFolders.h"
 #include "operations/TrashJournal.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
@@ -12,6 +13,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -305,20 +307,22 @@ std::expected<QUrl, platform::PosixError> trashNow(const QUrl &url)
 TEST(FileOperationPrimitives, trashOrRemoveNeverDeletesWhenTheTrashFails)
 {
     TempTree tree;
-    const QString file = tree.file(QStringLiteral("keep/photo.jpg"), "the person's photo");
+    const QString file = platform::canonicalPath(tree.file(QStringLiteral("keep/photo.jpg"), "the person's photo"));
     tree.file(QStringLiteral("keep/Album/one.jpg"), "1");
+    const QString album = platform::canonicalPath(tree(QStringLiteral("keep/Album")));
     auto journal = std::make_shared<TrashJournal>();
     ActivityContext context = ActivityContext::current();
     context.currentTrashJournal = journal;
     const ActivityContext::Scope scope(context);
+    // A volume without a Trash: the item stays.
+    TrashChooser::setFaultForTesting([](const QString &) { return platform::PosixError::fromErrno(ENOTSUP); });
     struct Case {
         const char *name;
         QUrl url;
         int error;
     } cases[] = {
-        // The volume has no Trash until the Trash is built: the item stays.
         {"a file", local(file), ENOTSUP},
-        {"a folder", local(tree(QStringLiteral("keep/Album"))), ENOTSUP},
+        {"a folder", local(album), ENOTSUP},
         {"not a local file", QUrl(QStringLiteral("sftp://host/keep/photo.jpg")), EINVAL},
     };
     for (const Case &c : cases) {
@@ -326,10 +330,19 @@ TEST(FileOperationPrimitives, trashOrRemoveNeverDeletesWhenTheTrashFails)
         ASSERT_FALSE(result.has_value()) << c.name;
         EXPECT_EQ(result.error().code, c.error) << c.name;
     }
+    TrashChooser::setFaultForTesting({});
     const test::ProcessResult found = test::run(QStringLiteral("find"), {tree(QStringLiteral("keep")), QStringLiteral("-type"), QStringLiteral("f")});
     EXPECT_TRUE(found.out.contains("keep/photo.jpg")) << found.out.constData();
     EXPECT_TRUE(found.out.contains("keep/Album/one.jpg")) << found.out.constData();
     EXPECT_TRUE(journal->snapshot().isEmpty());
+
+    // With a Trash the item goes there, and the journal says where.
+    const auto trashed = trashNow(local(album));
+    ASSERT_TRUE(trashed.has_value()) << trashed.error().description.toStdString();
+    EXPECT_TRUE(isInsideTrash(*trashed));
+    EXPECT_TRUE(QFileInfo::exists(platform::localPathOrEmpty(*trashed) + QStringLiteral("/one.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(album));
+    EXPECT_EQ(journal->snapshot(), (QList<std::pair<QUrl, QUrl>>{{local(album), *trashed}}));
 }
 
 } // namespace

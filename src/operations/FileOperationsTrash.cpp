@@ -1,0 +1,273 @@
+// Moving items to the Trash with undo, the undo's restore, and the replacement's trash.
+//
+// Data safety: an item goes into a Trash only by a rename on its own file system, after its
+// info file claimed the name; it comes back only by a rename that never replaces anything.
+
+#include "operations/FileOperations.h"
+
+#include "activity/ActivityContext.h"
+#include "activity/ActivityLog.h"
+#include "model/FolderViewStore.h"
+#include "model/mail/MailAttachmentsService.h"
+#include "operations/FileTransferService.h"
+#include "operations/PutBack.h"
+#include "operations/RenameToFreeName.h"
+#include "operations/TrashFailures.h"
+#include "operations/TrashFolders.h"
+#include "operations/TrashJournal.h"
+#include "operations/UndoSentinel.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/ThreadPools.h"
+#include "platform/Trash.h"
+#include "platform/UndoManager.h"
+
+#include <QtCore/QPointer>
+
+#include <QCoro/QCoroFuture>
+
+#include <cerrno>
+
+namespace wf {
+
+WF_DEFINE_LOG(lcTrash, "trash")
+
+/// The script a pane test set with setMoveToTrashForTesting(), kept with the other scripts.
+const FileOperations::TrashScript &trashScriptForTesting();
+
+namespace {
+
+using Pairs = QList<std::pair<QUrl, QUrl>>;
+
+/// What one trash job did, in the order of the items.
+struct TrashOutcome {
+    Pairs trashed;                   ///< (where it was, where it is in the Trash)
+    QList<DeletionFailure> failures; ///< items that stayed, with why
+};
+
+std::expected<QUrl, platform::PosixError> trashOne(TrashChooser &chooser, const QUrl &url)
+{
+    const std::optional<QString> written = platform::localPath(url);
+    if (!written)
+        return std::unexpected(platform::PosixError::fromErrno(EINVAL));
+    const QString path = platform::canonicalPath(*written);
+    std::expected<platform::Trash, platform::PosixError> trash = chooser.trashFor(path);
+    if (!trash)
+        return std::unexpected(trash.error());
+    const QUrl item = platform::fileUrl(path);
+    const std::expected<QString, platform::PosixError> moved =
+        trash->moveIn(path, [&item](const QString &name) { return FileOperations::splitExtension(name, item); });
+    if (!moved)
+        return std::unexpected(moved.error());
+    const QUrl inTrash = platform::fileUrl(*moved);
+    FolderViewStore::folderMoved(item, inTrash);
+    return inTrash;
+}
+
+/// Trashes `urls` one after the other. Pool thread; no activity context.
+TrashOutcome trashNow(const QList<QUrl> &urls)
+{
+    TrashOutcome outcome;
+    TrashChooser chooser;
+    for (const QUrl &url : urls) {
+        const std::expected<QUrl, platform::PosixError> trashed = trashOne(chooser, url);
+        if (trashed)
+            outcome.trashed.append({url, *trashed});
+        else
+            outcome.failures.append({url, trashed.error()});
+    }
+    return outcome;
+}
+
+/// Moves each item of `pairs` (where it was, where it is in the Trash) back, or beside its
+/// place under a free " copy" name; drops the info file of each that came back. Answers
+/// (where it was in the Trash, where it is now). Pool thread.
+Pairs restoreNow(const Pairs &pairs)
+{
+    Pairs restored;
+    for (const auto &[was, inTrash] : pairs) {
+        const std::optional<QString> from = platform::localPath(inTrash);
+        const std::optional<QString> to = platform::localPath(was);
+        if (!from || !to)
+            continue;
+        const std::expected<QString, platform::PosixError> landed = renameBackBeside(*from, *to, beforePutBackMove());
+        if (!landed) {
+            qCInfo(lcTrash) << "could not restore" << inTrash << "to" << was << landed.error().description;
+            continue;
+        }
+        // A leftover info file would show the item as still trashed to every other program.
+        removePutBackEntry(inTrash);
+        const QUrl back = platform::fileUrl(*landed);
+        FolderViewStore::folderMoved(inTrash, back);
+        restored.append({inTrash, back});
+    }
+    return restored;
+}
+
+/// Records one entry of `kind` for `pairs` (from, to) with the calling thread's context.
+void recordPairs(ActivityKind kind, const Pairs &pairs)
+{
+    if (pairs.isEmpty())
+        return;
+    const ActivityContext &context = ActivityContext::current();
+    ActivityEntry entry;
+    entry.date = QDateTime::currentDateTimeUtc();
+    entry.kind = kind;
+    entry.actor = context.actor;
+    for (const auto &[from, to] : pairs)
+        entry.items.append(ActivityItem::make(from, to));
+    entry.status = entry.derivedStatus();
+    entry.undoes = context.undoes;
+    entry.reason = context.reason;
+    ActivityLog::submit(std::move(entry), context.group);
+}
+
+QCoro::Task<> trashAgain(QList<QUrl> urls, QPointer<platform::UndoManager> undoManager, QString actionName)
+{
+    QCoro::Task<int> trashing = FileOperations::moveToTrash(urls, undoManager.data(), actionName);
+    co_await std::move(trashing);
+}
+
+/// Registers `handler` in the undo context read before the caller's first wait; names the step
+/// only when it is a step of its own (a late undo or redo takes the name of the step it answers).
+void registerStep(const QPointer<platform::UndoManager> &undoManager, platform::UndoManager::Context undoContext,
+                  const QString &actionName, std::function<void()> handler)
+{
+    if (!undoManager)
+        return;
+    platform::UndoManager *manager = undoManager.data();
+    manager->registerUndo(&UndoSentinel::shared(), std::move(handler), undoContext);
+    if (undoContext == platform::UndoManager::Context::normal)
+        manager->setActionName(actionName);
+}
+
+QList<QUrl> withoutMailItems(const QList<QUrl> &urls)
+{
+    QList<QUrl> kept;
+    for (const QUrl &url : urls) {
+        if (!isInMailStorage(url))
+            kept.append(url);
+    }
+    return kept;
+}
+
+} // namespace
+
+QCoro::Task<int> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoManager *undoManager, QString actionName)
+{
+    if (const TrashScript &script = trashScriptForTesting()) {
+        script(urls, undoManager, actionName);
+        co_return 0;
+    }
+    const ActivityContext context = ActivityContext::current();
+    const QPointer<platform::UndoManager> undo(undoManager);
+    const platform::UndoManager::Context undoContext =
+        undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
+
+    QList<QUrl> sources = withoutMailItems(urls);
+    if (sources.isEmpty())
+        co_return 0;
+    std::optional<QCoro::Task<QList<QUrl>>> locking;
+    {
+        const ActivityContext::Scope scope(context);
+        locking.emplace(resolveLockedItems(sources, true));
+    }
+    sources = co_await std::move(*locking);
+    if (sources.isEmpty())
+        co_return 0;
+
+    QFuture<TrashOutcome> job =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [sources] { return trashNow(sources); });
+    const TrashOutcome outcome = co_await job;
+
+    QList<QUrl> withoutTrash;
+    QList<DeletionFailure> others;
+    for (const DeletionFailure &failure : outcome.failures) {
+        if (platform::isTrashUnsupported(failure.error))
+            withoutTrash.append(failure.url);
+        else
+            others.append(failure);
+    }
+    int deleted = 0;
+    if (!withoutTrash.isEmpty() && !context.inRulesPass) {
+        QCoro::Task<bool> asking = confirmDeletion(withoutTrash);
+        const bool confirmed = co_await std::move(asking);
+        if (confirmed) {
+            std::optional<QCoro::Task<>> deleting;
+            {
+                const ActivityContext::Scope scope(context);
+                deleting.emplace(deleteImmediately(withoutTrash));
+            }
+            co_await std::move(*deleting);
+            // TODO(stand-in): count only what the deletion reports as gone once it reports.
+            deleted = int(withoutTrash.size());
+        }
+    }
+    if (!others.isEmpty() && !context.inRulesPass)
+        presentTrashFailures(others);
+
+    if (context.currentTrashJournal) {
+        for (const auto &[before, inTrash] : outcome.trashed)
+            context.currentTrashJournal->record(before, inTrash);
+    }
+    const ActivityContext::Scope scope(context);
+    recordPairs(ActivityKind::trash, outcome.trashed);
+    if (!outcome.trashed.isEmpty()) {
+        rememberPutBack(outcome.trashed);
+        const Pairs pairs = outcome.trashed;
+        registerStep(undo, undoContext, actionName, [pairs, undo, actionName] {
+            // Started now: it reads the undo manager's context before it first waits.
+            FileOperations::restoreFromTrash(pairs, undo.data(), actionName);
+        });
+    }
+    co_return int(outcome.trashed.size()) + deleted;
+}
+
+void FileOperations::rememberPutBack(const QList<std::pair<QUrl, QUrl>> &pairs)
+{
+    if (!pairs.isEmpty())
+        FileTransferService::shared().recordCompleted(FileTransferKind::delete_, pairs, 0);
+}
+
+QCoro::Task<> FileOperations::restoreFromTrash(QList<std::pair<QUrl, QUrl>> pairs, platform::UndoManager *undoManager,
+                                               QString actionName)
+{
+    const ActivityContext context = ActivityContext::current();
+    const QPointer<platform::UndoManager> undo(undoManager);
+    const platform::UndoManager::Context undoContext =
+        undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
+    QFuture<Pairs> job = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [pairs] { return restoreNow(pairs); });
+    const Pairs restored = co_await job;
+    if (restored.isEmpty())
+        co_return;
+    const ActivityContext::Scope scope(context);
+    recordPairs(ActivityKind::putBack, restored);
+    QList<QUrl> places;
+    for (const auto &pair : restored)
+        places.append(pair.second);
+    registerStep(undo, undoContext, actionName, [places, undo, actionName] {
+        // The redo trashes the items from where they now are, as one activity entry.
+        ActivityLog::grouping([places, undo, actionName] { return trashAgain(places, undo, actionName); });
+    });
+}
+
+QCoro::Task<std::expected<QUrl, platform::PosixError>> FileOperations::trashOrRemove(QUrl url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    if (!path)
+        co_return std::unexpected(platform::PosixError::fromErrno(EINVAL));
+    const std::shared_ptr<TrashJournal> journal = ActivityContext::current().currentTrashJournal;
+    // Never a deletion in place of the Trash: the replacement has not landed yet, and a copy
+    // that then fails would leave the person with neither item.
+    QFuture<std::expected<QUrl, platform::PosixError>> job =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] {
+            TrashChooser chooser;
+            return trashOne(chooser, url);
+        });
+    std::expected<QUrl, platform::PosixError> trashed = co_await job;
+    if (trashed && journal)
+        journal->record(url, *trashed);
+    co_return trashed;
+}
+
+} // namespace wf
