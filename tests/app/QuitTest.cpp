@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "remote/RemoteEditService.h"
 #include "search/SearchIndex.h"
+#include "support/ChildTest.h"
 #include "ui/IslandNoticeService.h"
 #include "workspaces/WorkspacesService.h"
 
@@ -345,6 +346,53 @@ TEST_F(QuitTest, AtExitFollowingWorkspacesAreWrittenBackAndTheIndexGetsItsTime)
     WorkspacesService::shared().removeAllForTesting();
 }
 
+
+// Run by the test below, in a process of its own: the index never stops.
+TEST(QuitChild, DISABLED_AnAbandonedIndexStopLetsTheProcessEnd)
+{
+    auto store = std::make_shared<HeldIndexStore>(true);
+    SearchIndex::shared().setStoreForTesting(store);
+    AppDelegate::QuitTiming timing;
+    timing.indexStopCap = 100ms;
+    AppDelegate::shared().setQuitTimingForTesting(timing);
+    AppDelegate::shared().willTerminate();
+    EXPECT_FALSE(store->stopped());
+    // The process ends here with the stop still blocked on its worker.
+}
+
+TEST(QuitExit, AnAbandonedIndexStopStillEndsWithStatusZero)
+{
+    expectChildTestPasses(QStringLiteral("QuitChild.*"));
+}
+
+TEST(AlertAbort, TheDialogOfAnAlertEndedFromCodeClosesAndAnswersTheAbortResponse)
+{
+    AppMain::configure(*qApp);
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.windowHandle() && window.windowHandle()->isVisible(); }));
+    std::optional<int> reply;
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    alert.title = QStringLiteral("“report.txt” is still being saved to the server");
+    alert.buttons = {QStringLiteral("Keep Waiting"), QStringLiteral("Quit Anyway")};
+    alert.window = window.windowHandle(); // a window names its widget
+    platform::AlertService &alerts = platform::AlertService::shared();
+    const quint64 id = alerts.show(alert, &window, [&](int button) { reply = button; });
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { box = window.findChild<QMessageBox *>(); return box && box->isVisible(); }));
+    const QPointer<QMessageBox> shown = box;
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(alerts.isOpen(id));
+    alerts.abort(id);
+    ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }));
+    EXPECT_EQ(reply, platform::AlertService::kAbortResponse);
+    EXPECT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); })) << "the dialog is gone";
+    EXPECT_FALSE(alerts.isOpen(id));
+    alerts.abort(id); // an alert already answered: nothing
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reply, platform::AlertService::kAbortResponse);
+}
 
 TEST_F(DelegateTest, ReopenBringsShownWindowsForwardElseOpensOneAndNewWindowAlwaysOpensOne)
 {
