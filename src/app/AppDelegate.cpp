@@ -221,6 +221,16 @@ void AppDelegate::resetForTesting()
     m_startupId.clear();
     m_routes = {};
     m_waiting.clear();
+    ++m_quitGeneration;
+    quitApproved = false;
+    uploadsBeforeQuit.reset();
+    m_quitTiming = {};
+    m_terminateAction = nullptr;
+    m_windowFactory = nullptr;
+    m_quitsAfterLastWindow = false;
+    m_keepsRunningWithoutWindows = false;
+    m_lastWindowCheckQueued = false;
+    m_terminating = false;
 }
 
 std::chrono::nanoseconds AppDelegate::now() const

@@ -21,6 +21,8 @@ namespace wf {
 class PaneHost;
 
 namespace platform {
+struct Alert;
+class CancelToken;
 class TimeSource;
 class Timer;
 }
@@ -39,9 +41,9 @@ struct OpenRequest {
 };
 
 /// The application's delegate: one for the whole process, made before the first window. It
-/// runs the launch (two halves of named steps) and takes the requests from outside to show
-/// folders and files. GUI thread.
-// TODO(stand-in): quit, reopen and the launcher menu
+/// runs the launch (two halves of named steps), takes the requests from outside to show
+/// folders and files, is the one gate of every quit, and answers the launcher's reopen and
+/// its "New Window" action. GUI thread.
 class AppDelegate : public QObject
 {
     Q_OBJECT
@@ -144,8 +146,73 @@ public:
         std::function<void(const QList<QUrl> &urls)> openURLs;
     };
     void setRoutesForTesting(Routes routes) { m_routes = std::move(routes); }
-    /// Back to the state of first use, launch table included (tests).
+    /// Back to the state of first use, launch table and quit state included (tests).
     void resetForTesting();
+
+    // ---- Quit and termination -----------------------------------------------------------------
+
+    enum class TerminateReply { cancel = 0, now = 1 };
+    /// The gate every quit passes: now while the quit is approved or no edited server file is
+    /// waiting for its upload; otherwise cancel, starting the wait for the uploads unless one
+    /// runs already (which then quits by itself, or asks the person).
+    TerminateReply shouldTerminate();
+    /// A quit request, from any source (the menu's Quit, the termination signals, the last
+    /// window closing, a relaunch): on "now" from shouldTerminate(), willTerminate() and the
+    /// end of the event loop with status 0. Once the app is ending, further requests do nothing.
+    void requestQuit();
+    /// At exit: each window whose active workspace follows it is written back into it, and
+    /// the file-name index is given at most 3 s (indexStopCap) to stop, then abandoned.
+    void willTerminate();
+
+    /// Whether the app stays without windows: only while its status-area item is shown.
+    // TODO(stand-in): the status-area item; until it exists the app never stays without windows.
+    bool keepsRunningWithoutWindows() const;
+    void setKeepsRunningWithoutWindowsForTesting(bool keeps) { m_keepsRunningWithoutWindows = keeps; }
+    /// A browser window or the settings window has closed: when, at the next turn, no window
+    /// that counts is shown (a browser or settings window; not the switcher, menus or
+    /// popovers), the app quits through requestQuit() unless keepsRunningWithoutWindows().
+    void windowClosed();
+    /// Whether windowClosed() may quit: the app's own start turns it on (tests that build
+    /// windows leave it off).
+    void setQuitsAfterLastWindow(bool quits) { m_quitsAfterLastWindow = quits; }
+
+    /// The waits of the quit: `steps` sleeps of `step` for the uploads before asking (about
+    /// 20 s), the look again at an upload already running, and the index's time to stop.
+    struct QuitTiming {
+        std::chrono::nanoseconds step = std::chrono::milliseconds(100);
+        int steps = 200;
+        std::chrono::nanoseconds uploadPoll = std::chrono::milliseconds(50);
+        std::chrono::milliseconds indexStopCap = std::chrono::milliseconds(3000);
+    };
+    void setQuitTimingForTesting(const QuitTiming &timing) { m_quitTiming = timing; }
+    /// What "now" does in place of willTerminate() and the end of the event loop (tests).
+    void setTerminateActionForTesting(std::function<void()> action) { m_terminateAction = std::move(action); }
+
+    /// The island's text while the quit waits for `names` (sorted).
+    static QString quitNoticeTitle(const QStringList &names);
+    /// The messages of the still-uploading and the failed-upload alerts.
+    static QString stillUploadingMessage(const QStringList &names);
+    static QString unsentFilesMessage(const QStringList &names);
+
+    // ---- Reopen and the launcher's New Window ---------------------------------------------------
+
+    /// The name of the desktop file's action that opens a new browser window.
+    static QString newWindowActionName() { return QStringLiteral("new-window"); }
+    /// A registered browser window is shown and not minimized.
+    bool hasVisibleWindows() const;
+    /// The app activated again: with visible windows they all come forward and none opens;
+    /// else a browser window opens at the start folder. True when nothing was done because no
+    /// browser window has been shown yet in this run.
+    bool shouldHandleReopen(bool hasVisibleWindows);
+    /// A start of the app with nothing to show: shouldHandleReopen(), and where it leaves the
+    /// reopen to the platform, a browser window from the window factory (Linux has no fallback).
+    void reopen();
+    /// The launcher's "New Window": activates the app and opens a browser window, even when
+    /// others are open; before any browser window has been shown in this run, only activates.
+    void newWindowFromDock();
+    /// Opens a browser window at the start folder when the opener bridge cannot yet; the UI
+    /// layer installs it.
+    void setWindowFactory(std::function<void()> factory) { m_windowFactory = std::move(factory); }
 
 private:
     AppDelegate();
@@ -156,6 +223,24 @@ private:
     /// Raises the window with the activation token of the request being handled.
     void raise(QWindow *window);
     PaneHost *mostRecentVisibleWindow() const;
+
+    struct UploadResult;
+    /// willTerminate(), then the end of the event loop (or the test's action), once.
+    void terminateNow();
+    /// The quit wait while it runs, then back to idle.
+    QCoro::Task<> runQuitWait();
+    QCoro::Task<> waitForUploadsThenQuit();
+    /// Uploads every edit, one after the other; the names still pending when done or cancelled.
+    QCoro::Task<QStringList> flushEditedFiles(platform::CancelToken token);
+    QCoro::Task<> runUploads(std::shared_ptr<UploadResult> result, platform::CancelToken token);
+    QCoro::Task<bool> confirmQuitWhileUploading(QStringList names, std::shared_ptr<UploadResult> result);
+    QCoro::Task<bool> confirmQuitWithUnsentFiles(QStringList names);
+    /// Shows the alert window-modal on the active window, else the first visible browser
+    /// window, else application-modal; the index of the button chosen, or the abort answer.
+    /// `id` receives the alert's id while it is shown.
+    QCoro::Task<int> presentAlert(platform::Alert alert, std::shared_ptr<quint64> id);
+    /// Whether a window that keeps the app running is shown.
+    static bool hasWindowsThatCount();
 
     LaunchSteps m_steps;
     std::shared_ptr<platform::TimeSource> m_time;
@@ -168,6 +253,16 @@ private:
     Routes m_routes;
     QList<OpenRequest> m_waiting;
     bool m_deliveringLaunchRequest = false;
+
+    QuitTiming m_quitTiming;
+    std::function<void()> m_terminateAction;
+    std::function<void()> m_windowFactory;
+    bool m_quitsAfterLastWindow = false;
+    bool m_keepsRunningWithoutWindows = false;
+    bool m_lastWindowCheckQueued = false;
+    bool m_terminating = false;
+    /// Counts resets: a wait left from before one ends without touching anything.
+    quint64 m_quitGeneration = 0;
 };
 
 /// The standard steps of both halves, each calling its service.

@@ -313,12 +313,13 @@ void AppDelegate::deliver(const OpenRequest &request)
     const auto toGetURL = m_routes.getURL ? m_routes.getURL : [this](const QUrl &u) { handleGetURL(u); };
     const auto toOpen = m_routes.openURLs ? m_routes.openURLs : [this](const QList<QUrl> &u) { open(u); };
 
+    if (request.arguments.contains(QLatin1String("--") + newWindowActionName())) {
+        newWindowFromDock();
+        return;
+    }
     if (request.urls.isEmpty()) {
-        // Started again with nothing to show: the person wants a window.
-        if (activateFirstWindow())
-            return;
-        if (const WindowOpenerBridge::OpenWindowAction open = WindowOpenerBridge::shared().openWindow())
-            open(std::nullopt);
+        // Started again with nothing to show: the app is activated again.
+        reopen();
         return;
     }
     PaneHost *window = mostRecentVisibleWindow();

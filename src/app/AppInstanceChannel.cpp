@@ -180,13 +180,18 @@ AppInstanceChannel::Role AppInstanceChannel::claimOnBus(const OpenRequest &reque
         return Role::first;
     }
     bus.unregisterObject(kAppPath);
-    QDBusMessage call = request.urls.isEmpty()
-        ? QDBusMessage::createMethodCall(busName(), kAppPath, kApplicationInterface, QStringLiteral("Activate"))
-        : QDBusMessage::createMethodCall(busName(), kAppPath, kApplicationInterface, QStringLiteral("Open"));
-    if (request.urls.isEmpty())
+    QDBusMessage call;
+    if (request.arguments.contains(QLatin1String("--") + AppDelegate::newWindowActionName())) {
+        // The desktop file's action, as a launcher that speaks the interface would ask for it.
+        call = QDBusMessage::createMethodCall(busName(), kAppPath, kApplicationInterface, QStringLiteral("ActivateAction"));
+        call << AppDelegate::newWindowActionName() << QVariant::fromValue(QVariantList()) << platformData(request);
+    } else if (request.urls.isEmpty()) {
+        call = QDBusMessage::createMethodCall(busName(), kAppPath, kApplicationInterface, QStringLiteral("Activate"));
         call << platformData(request);
-    else
+    } else {
+        call = QDBusMessage::createMethodCall(busName(), kAppPath, kApplicationInterface, QStringLiteral("Open"));
         call << uriStrings(request.urls) << platformData(request);
+    }
     const QDBusMessage answer = bus.call(call, QDBus::Block, kAnswerTimeoutMs);
     if (answer.type() == QDBusMessage::ErrorMessage) {
         qCWarning(lcInstance).noquote() << "the running app did not take the request:" << answer.errorMessage();
@@ -277,10 +282,15 @@ void ApplicationBusObject::Open(const QStringList &uris, const QVariantMap &plat
 void ApplicationBusObject::ActivateAction(const QString &actionName, const QVariantList &parameter,
                                           const QVariantMap &platformData)
 {
-    // The desktop file declares no actions yet.
     Q_UNUSED(parameter);
-    Q_UNUSED(platformData);
-    qCInfo(lcInstance) << "no action" << actionName;
+    if (actionName != AppDelegate::newWindowActionName()) {
+        qCInfo(lcInstance) << "no action" << actionName;
+        return;
+    }
+    const OpenRequest request = AppInstanceChannel::fromPlatformData({}, platformData);
+    AppDelegate &delegate = AppDelegate::shared();
+    delegate.useActivation(request.activationToken, request.startupId);
+    delegate.newWindowFromDock();
 }
 
 void FileManagerBusObject::ShowItems(const QStringList &uris, const QString &startupId)

@@ -23,47 +23,68 @@ AlertService &AlertService::shared()
 void AlertService::setPresenter(Presenter presenter) { m_presenter = std::move(presenter); }
 void AlertService::setTestAnswerer(Answerer answerer) { m_answerer = std::move(answerer); }
 
-void AlertService::show(const Alert &alert, QObject *context, Reply reply)
+quint64 AlertService::show(const Alert &alert, QObject *context, Reply reply)
 {
+    Alert shown = alert;
+    shown.id = ++m_lastID;
     {
         QMutexLocker lock(&m_mutex);
-        m_shown.append(alert);
+        m_shown.append(shown);
     }
     const QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
-    auto guardedReply = [guard, hasContext, reply = std::move(reply)](int button) {
+    m_open.insert(shown.id, [guard, hasContext, reply = std::move(reply)](int button) {
         if (hasContext && !guard)
             return;
         if (reply)
             reply(button);
-    };
+    });
 
+    const quint64 id = shown.id;
     if (m_answerer) {
-        const int button = m_answerer(alert);
-        QMetaObject::invokeMethod(this, [guardedReply, button] { guardedReply(button); }, Qt::QueuedConnection);
-        return;
-    }
-    if (m_presenter) {
-        // The presenter may answer synchronously; the reply must still come later.
-        m_presenter(alert, [this, guardedReply](int button) {
-            QMetaObject::invokeMethod(this, [guardedReply, button] { guardedReply(button); }, Qt::QueuedConnection);
+        finish(id, m_answerer(shown));
+    } else if (m_presenter) {
+        // The presenter may answer synchronously; finish() still replies later.
+        m_presenter(shown, [service = QPointer<AlertService>(this), id](int button) {
+            if (service)
+                service->finish(id, button);
         });
-        return;
+    } else {
+        qCWarning(lcPlatform) << "no alert presenter; answering" << alert.title << "with its cancel button";
+        finish(id, alert.cancelButton >= 0 ? alert.cancelButton : 0);
     }
-    qCWarning(lcPlatform) << "no alert presenter; answering" << alert.title << "with its cancel button";
-    const int button = alert.cancelButton >= 0 ? alert.cancelButton : 0;
-    QMetaObject::invokeMethod(this, [guardedReply, button] { guardedReply(button); }, Qt::QueuedConnection);
+    return id;
 }
 
-QFuture<int> AlertService::ask(const Alert &alert)
+void AlertService::finish(quint64 id, int button)
+{
+    const auto open = m_open.constFind(id);
+    if (open == m_open.cend())
+        return;
+    Reply reply = *open;
+    m_open.erase(open);
+    QMetaObject::invokeMethod(this, [reply = std::move(reply), button] { reply(button); }, Qt::QueuedConnection);
+}
+
+void AlertService::abort(quint64 id)
+{
+    if (!m_open.contains(id))
+        return;
+    finish(id, kAbortResponse);
+    Q_EMIT aborted(id);
+}
+
+QFuture<int> AlertService::ask(const Alert &alert, quint64 *id)
 {
     auto promise = std::make_shared<QPromise<int>>();
     QFuture<int> future = promise->future();
     promise->start();
-    show(alert, nullptr, [promise](int button) {
+    const quint64 shown = show(alert, nullptr, [promise](int button) {
         promise->addResult(button);
         promise->finish();
     });
+    if (id)
+        *id = shown;
     return future;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QFuture>
+#include <QtCore/QHash>
 #include <QtCore/QMutex>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -21,8 +22,10 @@ struct Alert {
     /// The index Escape answers, or -1 when there is none.
     int cancelButton = -1;
     /// The window the alert is modal to (a QWidget, held as QObject so that this layer needs
-    /// no widgets); none means application-modal.
+    /// no widgets; a QWindow names its widget); none means application-modal.
     QPointer<QObject> window;
+    /// Given by the service when the alert is shown: what abort() names. 0 before.
+    quint64 id = 0;
 };
 
 /// Shows alerts and hands back the index of the button the person chose.
@@ -44,21 +47,41 @@ public:
     /// Answers every alert at once with what `answerer` returns (tests). Empty removes it.
     void setTestAnswerer(Answerer answerer);
 
-    void show(const Alert &alert, QObject *context, Reply reply);
-    /// The same as a future, for coroutines (`co_await AlertService::shared().ask(alert)`).
-    QFuture<int> ask(const Alert &alert);
+    /// The answer of an alert ended from code by abort().
+    static constexpr int kAbortResponse = -1001;
+
+    /// Shows the alert; answers its id, with which abort() can end it while it is shown.
+    quint64 show(const Alert &alert, QObject *context, Reply reply);
+    /// The same as a future, for coroutines (`co_await AlertService::shared().ask(alert)`);
+    /// `id`, when given, receives the alert's id before the call returns.
+    QFuture<int> ask(const Alert &alert, quint64 *id = nullptr);
+
+    /// Ends the alert `id` while it is still shown: its reply is kAbortResponse and aborted()
+    /// tells the presenter to take its dialog down (a button it reports afterwards is
+    /// dropped). Nothing for an alert already answered or unknown.
+    void abort(quint64 id);
+    /// Whether the alert `id` is shown and not yet answered.
+    bool isOpen(quint64 id) const { return m_open.contains(id); }
 
     /// Every alert shown since the last clearShown() (tests).
     QList<Alert> shownAlerts() const;
     void clearShown();
 
+Q_SIGNALS:
+    /// The alert `id` was ended from code; a presenter closes what it shows for it.
+    void aborted(quint64 id);
+
 private:
     explicit AlertService(QObject *parent = nullptr);
+    /// The first answer of an open alert reaches its reply later; any other is dropped.
+    void finish(quint64 id, int button);
 
     Presenter m_presenter;
     Answerer m_answerer;
     mutable QMutex m_mutex;
     QList<Alert> m_shown;
+    QHash<quint64, Reply> m_open; ///< alerts shown and not answered yet, with their replies
+    quint64 m_lastID = 0;
 };
 
 } // namespace wf::platform

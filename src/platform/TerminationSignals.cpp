@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,8 +17,11 @@ int g_signalPipe[2] = {-1, -1};
 void onTerminationSignal(int)
 {
     const char byte = 1;
-    // Only async-signal-safe work here: the event loop picks the byte up.
+    // Only async-signal-safe work here: the event loop picks the byte up. The interrupted
+    // code may be about to read errno.
+    const int savedErrno = errno;
     [[maybe_unused]] auto written = ::write(g_signalPipe[0], &byte, 1);
+    errno = savedErrno;
 }
 
 } // namespace
@@ -40,6 +44,7 @@ bool handleTerminationSignals(std::function<void()> handler)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/FileIndex.h"
+#include "search/IndexStore.h"
 
 #include <QCoro/QCoroTask>
 
@@ -28,11 +29,16 @@ public:
 
     /// Makes snapshot() answer `snapshot` (null: no index again).
     void setSnapshotForTesting(Snapshot snapshot) { m_snapshot = std::move(snapshot); }
+    /// The index's store once the index has started; null before, and while there is no index.
+    const std::shared_ptr<IndexStore> &store() const { return m_store; }
+    void setStoreForTesting(std::shared_ptr<IndexStore> store) { m_store = std::move(store); }
+
     /// How many times snapshot() was asked for (tests).
     int snapshotRequests() const { return m_requests; }
 
 private:
     Snapshot m_snapshot;
+    std::shared_ptr<IndexStore> m_store;
     int m_requests = 0;
 };
 

@@ -5,7 +5,7 @@
 #include "app/AppInstanceChannel.h"
 #include "platform/Paths.h"
 
-#include "support/TestSupport.h"
+#include "support/ChildTest.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -114,13 +114,7 @@ TEST(InstanceChannel, OneAppPerUserOnAPrivateSessionBus)
 {
     if (!hasProgram(QStringLiteral("dbus-run-session")) || !hasProgram(QStringLiteral("gdbus")))
         GTEST_SKIP() << "needs dbus-run-session and gdbus";
-    const ProcessResult result = run(QStringLiteral("dbus-run-session"),
-                                     {QStringLiteral("--"), QCoreApplication::applicationFilePath(),
-                                      QStringLiteral("--gtest_filter=InstanceChannelOnBus.*"),
-                                      QStringLiteral("--gtest_also_run_disabled_tests")},
-                                     120000);
-    EXPECT_EQ(result.exitCode, 0) << result.out.constData() << result.err.constData();
-    EXPECT_TRUE(result.out.contains("[  PASSED  ] 1 test")) << result.out.constData();
+    expectChildTestPasses(QStringLiteral("InstanceChannelOnBus.*"), {QStringLiteral("dbus-run-session"), QStringLiteral("--")});
 }
 
 // Run by the test above, inside its own session bus.

@@ -43,6 +43,12 @@ void AppMain::configure(QApplication &app)
     QApplication::setStyle(QStringLiteral("Fusion"));
     installThemeRedisplay();
     installDialogAlertPresenter();
+
+    // The last window closing quits through the delegate, which knows when the app stays.
+    QApplication::setQuitOnLastWindowClosed(false);
+    AppDelegate &delegate = AppDelegate::shared();
+    delegate.setQuitsAfterLastWindow(true);
+    delegate.setWindowFactory([] { WindowOpener::openBrowser(); });
     Q_UNUSED(app);
 }
 
@@ -75,12 +81,12 @@ QWidget *AppMain::openFirstWindow()
 void AppMain::quitOnTerminationSignals()
 {
     platform::handleTerminationSignals([] {
-        qCInfo(lcApp) << "termination signal: quitting";
+        qCInfo(lcApp) << "termination signal: asking to quit";
         // Settings still waiting for their coalesced write go to disk before anything else
         // can stop the process.
         if (!platform::DefaultsStore::shared().flush())
             qCWarning(lcApp) << "settings could not be saved before quitting";
-        QApplication::quit();
+        AppDelegate::shared().requestQuit();
     });
 }
 

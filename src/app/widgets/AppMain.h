@@ -8,12 +8,13 @@ class QWidget;
 namespace wf {
 
 /// Process start of the app: names the application, installs the shared UI services, opens
-/// the first window and quits cleanly on SIGTERM and SIGINT. GUI thread.
+/// the first window and asks to quit on SIGTERM, SIGINT and SIGHUP. GUI thread.
 class AppMain
 {
 public:
-    /// Sets the application's names and identity and installs the dialog presenter and the
-    /// icon themes. Call once, right after the QApplication exists.
+    /// Sets the application's names and identity, installs the dialog presenter and the icon
+    /// themes, and leaves the last window's close and reopening to the delegate. Call once,
+    /// right after the QApplication exists.
     static void configure(QApplication &app);
     /// Makes the application's delegate, runs the one-time settings migrations, then the
     /// first half of the launch (which fixes the launch time). Before any window.
@@ -22,7 +23,8 @@ public:
     static void addInterfaceLaunchSteps();
     /// Opens one browser window, on the start folder, at the default size and returns it.
     static QWidget *openFirstWindow();
-    /// Makes SIGTERM and SIGINT save the settings and end the event loop with status 0.
+    /// Makes SIGTERM, SIGINT and SIGHUP save the settings and ask the delegate to quit: the
+    /// event loop ends with status 0 unless edited server files are still uploading.
     static void quitOnTerminationSignals();
     /// configure(); then, when another start of the app runs, hands `arguments` (the program's
     /// arguments without its name) over to it and ends with status 0; otherwise

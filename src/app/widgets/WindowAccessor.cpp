@@ -1,5 +1,6 @@
 #include "app/widgets/WindowAccessor.h"
 
+#include "app/AppDelegate.h"
 #include "app/AppState.h"
 #include "app/WindowFrame.h"
 #include "browser/PaneHost.h"
@@ -222,6 +223,7 @@ void WindowAccessor::TrackingView::closed()
             // The state went with its window before this turn: only the claim is left to give up.
             AppState::sessionClaimed = false;
         }
+        AppDelegate::shared().windowClosed();
     });
 }
 

@@ -1,5 +1,6 @@
 #include "app/widgets/WindowOpener.h"
 
+#include "app/AppDelegate.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "browser/WindowRegistry.h"
 #include "platform/Log.h"
@@ -56,6 +57,8 @@ QWidget *WindowOpener::openSettings()
         window->setWindowFlag(Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Settings"));
+        // The settings window counts as one of the app's windows: its close may be the last.
+        QObject::connect(window, &QObject::destroyed, &AppDelegate::shared(), [] { AppDelegate::shared().windowClosed(); });
         return window;
     });
 }

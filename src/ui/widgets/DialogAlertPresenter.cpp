@@ -3,6 +3,7 @@
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -21,9 +22,25 @@ QMessageBox::Icon iconFor(platform::Alert::Style style)
     return QMessageBox::NoIcon;
 }
 
+/// The widget an alert is modal to: the widget named, or the top-level widget of the window
+/// named.
+QWidget *parentOf(const platform::Alert &alert)
+{
+    if (auto *widget = qobject_cast<QWidget *>(alert.window.data()))
+        return widget;
+    if (auto *window = qobject_cast<QWindow *>(alert.window.data())) {
+        const QWidgetList topLevels = QApplication::topLevelWidgets();
+        for (QWidget *widget : topLevels) {
+            if (widget->windowHandle() == window)
+                return widget;
+        }
+    }
+    return nullptr;
+}
+
 void present(const platform::Alert &alert, platform::AlertService::Reply reply)
 {
-    auto *parent = qobject_cast<QWidget *>(alert.window.data());
+    QWidget *parent = parentOf(alert);
     // The title is the alert's bold first line, as people read alerts; the window title stays
     // the application's name.
     auto *box = new QMessageBox(iconFor(alert.style), QApplication::applicationDisplayName(), alert.title,
@@ -45,6 +62,11 @@ void present(const platform::Alert &alert, platform::AlertService::Reply reply)
     QObject::connect(box, &QMessageBox::finished, box, [box, buttons, cancel = alert.cancelButton, reply](int) {
         const qsizetype index = buttons.indexOf(box->clickedButton());
         reply(index >= 0 ? int(index) : (cancel >= 0 ? cancel : 0));
+    });
+    // Ended from code: the service has answered already and drops what the box reports.
+    QObject::connect(&platform::AlertService::shared(), &platform::AlertService::aborted, box, [box, id = alert.id](quint64 aborted) {
+        if (aborted == id)
+            box->done(QMessageBox::Cancel);
     });
     box->open();
 }

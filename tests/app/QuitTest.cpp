@@ -1,0 +1,450 @@
+// The one quit path: the wait for edited server files, its notice and alerts, the last window,
+// and what runs at exit.
+
+#include "DelegateFixture.h"
+
+#include "platform/AlertService.h"
+#include "platform/Paths.h"
+#include "remote/RemoteEditService.h"
+#include "search/SearchIndex.h"
+#include "support/ChildTest.h"
+#include "ui/IslandNoticeService.h"
+#include "workspaces/WorkspacesService.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QWindow>
+#include <QtWidgets/QMessageBox>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace wf::test {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
+constexpr int kStay = 0;
+constexpr int kQuitAnyway = 1;
+constexpr int kLeaveOpen = -1; ///< the person does not answer
+
+/// An alert the test's presenter holds until the test answers it.
+struct HeldAlert {
+    platform::Alert alert;
+    platform::AlertService::Reply reply;
+    bool answered = false;
+};
+
+class QuitTest : public DelegateTest
+{
+protected:
+    TempTree tree;
+    QList<HeldAlert> alerts;
+    QStringList notices;                ///< titles shown, in order
+    std::optional<milliseconds> quitAt; ///< since the first request
+    int quits = 0;
+    std::chrono::nanoseconds start{};
+
+    void SetUp() override
+    {
+        DelegateTest::SetUp();
+        RemoteEditService::shared().resetForTesting();
+        RemoteEditService::shared().setTimeSourceForTesting(clock);
+        IslandNoticeService::shared().dismissNotice();
+        platform::AlertService::shared().setTestAnswerer({});
+        platform::AlertService::shared().setPresenter([this](const platform::Alert &alert, platform::AlertService::Reply reply) {
+            alerts << HeldAlert{alert, std::move(reply)};
+        });
+        platform::AlertService::shared().clearShown();
+        QObject::connect(&IslandNoticeService::shared(), &IslandNoticeService::noticeChanged, &noticeWatch, [this] {
+            if (const std::optional<IslandNoticeService::Notice> &notice = IslandNoticeService::shared().notice())
+                notices << notice->title;
+        });
+        prepareDelegate();
+    }
+    void TearDown() override
+    {
+        QObject::disconnect(&IslandNoticeService::shared(), nullptr, &noticeWatch, nullptr);
+        IslandNoticeService::shared().dismissNotice();
+        platform::AlertService::shared().setPresenter({});
+        RemoteEditService::shared().resetForTesting();
+        RemoteEditService::shared().setTimeSourceForTesting(nullptr);
+        DelegateTest::TearDown();
+    }
+
+    /// A 0.2 s wait in 20 steps, and a terminate that records when it came.
+    void prepareDelegate()
+    {
+        AppDelegate::QuitTiming timing;
+        timing.step = 10ms;
+        timing.steps = 20;
+        delegate().setQuitTimingForTesting(timing);
+        delegate().setTerminateActionForTesting([this] {
+            ++quits;
+            quitAt = std::chrono::duration_cast<milliseconds>(clock->now() - start);
+        });
+    }
+
+    void resetCase()
+    {
+        delegate().resetForTesting();
+        delegate().setTimeSourceForTesting(clock);
+        prepareDelegate();
+        RemoteEditService::shared().resetForTesting();
+        IslandNoticeService::shared().dismissNotice();
+        alerts.clear();
+        notices.clear();
+        quitAt.reset();
+        quits = 0;
+        platform::StandInCalls::takeForTesting();
+    }
+
+    QObject noticeWatch;
+};
+
+TEST_F(QuitTest, TheWaitForUploadsQuitsRefusesOrAsksAsTheUploadsGo)
+{
+    WrenfoldWindow *window = openWindow(platform::fileUrl(tree.path()));
+    struct EditSpec {
+        QString name;
+        milliseconds duration;
+        bool fails = false;
+    };
+    struct Case {
+        const char *name;
+        QList<EditSpec> edits;
+        QList<int> answers;                ///< per alert, in order
+        std::optional<int> againAtMs;      ///< a second quit request
+        std::optional<int> quitAtMs;       ///< none: the app stays
+        QStringList alertTitles;
+        QStringList noticeTitles;
+        bool noticeLeft;                   ///< the notice is still shown at the end
+        QStringList uploads;               ///< uploads started, in order
+    };
+    const QString still = QStringLiteral("“report.txt” is still being saved to the server");
+    const QString failed = QStringLiteral("“report.txt” was not saved to the server");
+    const QString saving = QStringLiteral("Saving “report.txt” to the server before quitting…");
+    const QString up = QStringLiteral("RemoteEditService::upload(report.txt)");
+    const Case cases[] = {
+        {"nothing pending", {}, {}, {}, 0, {}, {}, false, {}},
+        {"uploads done at 30 % of the wait", {{"report.txt", 60ms}}, {}, {}, 60, {}, {saving}, false, {up}},
+        {"still running at the end, Quit Anyway", {{"a.txt", 1000ms}, {"b.txt", 1000ms}}, {kQuitAnyway}, {}, 200,
+         {QStringLiteral("2 files are still being saved to the server")},
+         {QStringLiteral("Saving 2 files to the server before quitting…")}, true, {"RemoteEditService::upload(a.txt)"}},
+        {"Keep Waiting, still running, the alert again", {{"report.txt", 1000ms}}, {kStay, kQuitAnyway}, {}, 400,
+         {still, still}, {saving}, true, {up}},
+        {"finished while the alert is shown", {{"report.txt", 250ms}}, {kLeaveOpen}, {}, 250, {still}, {saving}, false, {up}},
+        {"failed, Don’t Quit, then a later quit waits again", {{"report.txt", 50ms, true}}, {kStay, kStay}, 300, {},
+         {failed, failed}, {saving, saving}, false, {up, up}},
+        {"a second request during the wait", {{"report.txt", 100ms}}, {}, 50, 100, {}, {saving}, false, {up}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCase();
+        for (const EditSpec &edit : c.edits)
+            RemoteEditService::shared().addEditForTesting(edit.name, {edit.duration, edit.fails});
+        start = clock->now();
+        delegate().requestQuit();
+        platform::ManualTimeSource::deliverQueuedCalls();
+        qsizetype answered = 0;
+        for (int ms = 1; ms <= 1500 && !quitAt; ++ms) {
+            clock->advanceTo(start + milliseconds(ms));
+            if (c.againAtMs == ms)
+                delegate().requestQuit();
+            for (HeldAlert &held : alerts) {
+                if (held.answered || answered >= c.answers.size())
+                    continue;
+                held.answered = true;
+                if (const int answer = c.answers.at(answered++); answer != kLeaveOpen)
+                    held.reply(answer);
+            }
+        }
+        clock->advanceBy(2s); // nothing more happens after the end
+        EXPECT_EQ(quitAt, c.quitAtMs ? std::optional<milliseconds>(*c.quitAtMs) : std::nullopt);
+        EXPECT_LE(quits, 1);
+        QStringList titles;
+        for (const HeldAlert &held : std::as_const(alerts)) {
+            titles << held.alert.title;
+            EXPECT_EQ(held.alert.style, platform::Alert::Style::Warning);
+            EXPECT_EQ(held.alert.buttons.value(1), QStringLiteral("Quit Anyway"));
+            EXPECT_EQ(held.alert.window.data(), window->windowHandle()) << "on the browser window";
+            EXPECT_FALSE(platform::AlertService::shared().isOpen(held.alert.id)) << "no alert is left up";
+        }
+        EXPECT_EQ(titles, c.alertTitles);
+        EXPECT_EQ(notices, c.noticeTitles);
+        EXPECT_EQ(IslandNoticeService::shared().notice().has_value(), c.noticeLeft);
+        EXPECT_EQ(platform::StandInCalls::takeForTesting(), c.uploads) << "a cancelled upload task starts no other upload";
+        EXPECT_EQ(delegate().uploadsBeforeQuit.has_value(), false) << "the wait is over";
+        EXPECT_EQ(delegate().quitApproved, c.quitAtMs && !c.edits.isEmpty());
+    }
+}
+
+TEST_F(QuitTest, TheAlertThatClosesItselfAnswersTheAbortResponse)
+{
+    openWindow(platform::fileUrl(tree.path()));
+    RemoteEditService::shared().addEditForTesting(QStringLiteral("report.txt"), {250ms, false});
+    std::optional<int> answer;
+    // Seen from the service: the alert is answered by the abort, not by a button.
+    QObject::connect(&platform::AlertService::shared(), &platform::AlertService::aborted, &noticeWatch, [&](quint64 id) {
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_EQ(id, alerts.first().alert.id);
+        answer = platform::AlertService::kAbortResponse;
+    });
+    start = clock->now();
+    delegate().requestQuit();
+    clock->advanceTo(start + 240ms);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(platform::AlertService::shared().isOpen(alerts.first().alert.id));
+    clock->advanceTo(start + 250ms);
+    EXPECT_EQ(answer, platform::AlertService::kAbortResponse);
+    alerts.first().reply(kQuitAnyway); // a click that comes after the abort counts for nothing
+    platform::ManualTimeSource::deliverQueuedCalls();
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(quitAt, milliseconds(250));
+    QObject::disconnect(&platform::AlertService::shared(), nullptr, &noticeWatch, nullptr);
+}
+
+TEST(QuitTexts, OneNameInQuotesSeveralAsACount)
+{
+    const QStringList one{QStringLiteral("report.txt")};
+    const QStringList three{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+    EXPECT_EQ(AppDelegate::quitNoticeTitle(one), QStringLiteral("Saving “report.txt” to the server before quitting…"));
+    EXPECT_EQ(AppDelegate::quitNoticeTitle(three), QStringLiteral("Saving 3 files to the server before quitting…"));
+    EXPECT_EQ(AppDelegate::stillUploadingMessage(one), QStringLiteral("“report.txt” is still being saved to the server"));
+    EXPECT_EQ(AppDelegate::stillUploadingMessage(three), QStringLiteral("3 files are still being saved to the server"));
+    EXPECT_EQ(AppDelegate::unsentFilesMessage(one), QStringLiteral("“report.txt” was not saved to the server"));
+    EXPECT_EQ(AppDelegate::unsentFilesMessage(three), QStringLiteral("3 files were not saved to the server"));
+}
+
+TEST_F(QuitTest, TheLastWindowThatCountsQuitsUnlessTheAppStaysWithoutWindows)
+{
+    struct Case {
+        const char *name;
+        bool keepsRunning;
+        bool second;   ///< another browser window stays open
+        bool switcher; ///< the switcher panel is shown
+        int quits;
+    };
+    const Case cases[] = {
+        {"the only window", false, false, false, 1},
+        {"the only window, the status-area item shown", true, false, false, 0},
+        {"one of two windows", false, true, false, 0},
+        {"the only window, the switcher shown", false, false, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCase();
+        delegate().setQuitsAfterLastWindow(true);
+        delegate().setKeepsRunningWithoutWindowsForTesting(c.keepsRunning);
+        WrenfoldWindow *window = openWindow(platform::fileUrl(tree.path()));
+        if (c.second)
+            openWindow(platform::fileUrl(tree.path()));
+        QPointer<QWidget> switcher = c.switcher ? WindowOpener::openSwitcher() : nullptr;
+        window->close();
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(quits, c.quits);
+        delete switcher.data();
+        closeWindows();
+    }
+}
+
+TEST_F(QuitTest, TheSettingsWindowCountsAsAWindow)
+{
+    delegate().setQuitsAfterLastWindow(true);
+    WrenfoldWindow *window = openWindow(platform::fileUrl(tree.path()));
+    QPointer<QWidget> settings = WindowOpener::openSettings();
+    window->close();
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 0) << "the settings window is still shown";
+    settings->close();
+    EXPECT_TRUE(waitUntil([&] { return quits == 1; }));
+}
+
+/// An index store whose stop() waits until the test lets it go.
+class HeldIndexStore : public IndexStore
+{
+public:
+    explicit HeldIndexStore(bool holds) : m_holds(holds) { }
+    void stop() override
+    {
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [this] { return !m_holds; });
+        m_stopped = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_holds = false;
+        }
+        m_released.notify_all();
+    }
+    bool stopped()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stopped;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_holds;
+    bool m_stopped = false;
+};
+
+TEST_F(QuitTest, AtExitFollowingWorkspacesAreWrittenBackAndTheIndexGetsItsTime)
+{
+    WorkspacesService::shared().removeAllForTesting();
+    WorkspacesService::shared().addForTesting({QStringLiteral("follows"), std::nullopt, true});
+    WorkspacesService::shared().addForTesting({QStringLiteral("fixed"), std::nullopt, false});
+    WrenfoldWindow *following = openWindow(platform::fileUrl(tree.path()));
+    WrenfoldWindow *fixed = openWindow(platform::fileUrl(tree.path()));
+    openWindow(platform::fileUrl(tree.path())); // no workspace
+    following->appState()->setActiveWorkspaceID(QStringLiteral("follows"));
+    fixed->appState()->setActiveWorkspaceID(QStringLiteral("fixed"));
+    auto *pendingSync = new QTimer(following->appState());
+    following->appState()->workspaceSyncTask = pendingSync;
+    pendingSync->start(60000);
+
+    struct Case {
+        const char *name;
+        bool holds;
+        bool stoppedOnReturn;
+    };
+    const Case cases[] = {
+        {"an index that stops in time is waited for", false, true},
+        {"an index that does not is abandoned", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::StandInCalls::takeForTesting();
+        AppDelegate::QuitTiming timing;
+        timing.indexStopCap = 100ms;
+        delegate().setQuitTimingForTesting(timing);
+        auto store = std::make_shared<HeldIndexStore>(c.holds);
+        const std::weak_ptr<HeldIndexStore> watched = store;
+        SearchIndex::shared().setStoreForTesting(store);
+        store.reset();
+
+        delegate().willTerminate();
+
+        EXPECT_EQ(platform::StandInCalls::takeForTesting(), QStringList{"AppState::syncActiveWorkspace(follows)"});
+        EXPECT_FALSE(pendingSync->isActive()) << "the pending sync is cancelled";
+        SearchIndex::shared().setStoreForTesting(nullptr);
+        std::shared_ptr<HeldIndexStore> still = watched.lock();
+        ASSERT_TRUE(still || c.stoppedOnReturn) << "an abandoned stop keeps what it works on";
+        if (still) {
+            EXPECT_EQ(still->stopped(), c.stoppedOnReturn);
+            still->release();
+            EXPECT_TRUE(waitUntil([&] { return still->stopped(); }));
+            still.reset();
+        }
+        EXPECT_TRUE(waitUntil([&] { return watched.expired(); })) << "the worker lets go once done";
+    }
+    WorkspacesService::shared().removeAllForTesting();
+}
+
+
+// Run by the test below, in a process of its own: the index never stops.
+TEST(QuitChild, DISABLED_AnAbandonedIndexStopLetsTheProcessEnd)
+{
+    auto store = std::make_shared<HeldIndexStore>(true);
+    SearchIndex::shared().setStoreForTesting(store);
+    AppDelegate::QuitTiming timing;
+    timing.indexStopCap = 100ms;
+    AppDelegate::shared().setQuitTimingForTesting(timing);
+    AppDelegate::shared().willTerminate();
+    EXPECT_FALSE(store->stopped());
+    // The process ends here with the stop still blocked on its worker.
+}
+
+TEST(QuitExit, AnAbandonedIndexStopStillEndsWithStatusZero)
+{
+    expectChildTestPasses(QStringLiteral("QuitChild.*"));
+}
+
+TEST(AlertAbort, TheDialogOfAnAlertEndedFromCodeClosesAndAnswersTheAbortResponse)
+{
+    AppMain::configure(*qApp);
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.windowHandle() && window.windowHandle()->isVisible(); }));
+    std::optional<int> reply;
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    alert.title = QStringLiteral("“report.txt” is still being saved to the server");
+    alert.buttons = {QStringLiteral("Keep Waiting"), QStringLiteral("Quit Anyway")};
+    alert.window = window.windowHandle(); // a window names its widget
+    platform::AlertService &alerts = platform::AlertService::shared();
+    const quint64 id = alerts.show(alert, &window, [&](int button) { reply = button; });
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { box = window.findChild<QMessageBox *>(); return box && box->isVisible(); }));
+    const QPointer<QMessageBox> shown = box;
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(alerts.isOpen(id));
+    alerts.abort(id);
+    ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }));
+    EXPECT_EQ(reply, platform::AlertService::kAbortResponse);
+    EXPECT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); })) << "the dialog is gone";
+    EXPECT_FALSE(alerts.isOpen(id));
+    alerts.abort(id); // an alert already answered: nothing
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reply, platform::AlertService::kAbortResponse);
+}
+
+TEST_F(DelegateTest, ReopenBringsShownWindowsForwardElseOpensOneAndNewWindowAlwaysOpensOne)
+{
+    TempTree tree;
+    int made = 0;
+    delegate().setWindowFactory([&] { ++made; });
+    QList<std::optional<QUrl>> opened;
+    const auto recordOpened = [&] {
+        WindowOpenerBridge::shared().setOpenWindow([&](std::optional<QUrl> folder) { opened << folder; });
+    };
+
+    // Before any browser window: the reopen is left to the platform, which has none here.
+    EXPECT_FALSE(delegate().hasVisibleWindows());
+    EXPECT_TRUE(delegate().shouldHandleReopen(false));
+    delegate().reopen();
+    EXPECT_EQ(made, 1) << "the window factory stands in for the platform";
+    delegate().newWindowFromDock();
+    EXPECT_EQ(made, 1) << "New Window before any window only activates";
+
+    WrenfoldWindow *window = openWindow(platform::fileUrl(tree.path()));
+    recordOpened();
+    struct Case {
+        const char *name;
+        bool shown;
+        std::function<void()> act;
+        qsizetype opens;
+    };
+    const Case cases[] = {
+        {"reopen with a window shown", true, [] { delegate().reopen(); }, 0},
+        {"reopen with the window hidden", false, [] { delegate().reopen(); }, 1},
+        {"New Window with a window shown", true, [] { delegate().newWindowFromDock(); }, 1},
+        {"a start with --new-window", true, [] {
+             OpenRequest request;
+             request.arguments = {QStringLiteral("--new-window")};
+             delegate().deliver(request);
+         }, 1},
+        {"a start with nothing to show", true, [] { delegate().deliver(OpenRequest()); }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        window->setVisible(c.shown);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(delegate().hasVisibleWindows(), c.shown);
+        c.act();
+        EXPECT_EQ(opened.size(), c.opens);
+        for (const std::optional<QUrl> &folder : std::as_const(opened))
+            EXPECT_EQ(folder, std::nullopt) << "at the start folder";
+        EXPECT_EQ(window->isVisible(), c.shown) << "a reopen shows no hidden window";
+    }
+    EXPECT_EQ(made, 1) << "with the bridge, windows open through it";
+}
+
+} // namespace
+} // namespace wf::test
