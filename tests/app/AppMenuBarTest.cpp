@@ -1,3 +1,4 @@
+#include "app/AppDelegate.h"
 #include "app/AppState.h"
 #include "app/CommandButton.h"
 #include "app/widgets/AppCommands.h"
@@ -408,6 +409,13 @@ TEST_F(AppMenuBarTest, StandardItemsReachTheirCounterparts)
 
     EXPECT_FALSE(bar->itemAction(QStringLiteral("app.checkForUpdates"))->isEnabled()) << "no updater yet";
     EXPECT_EQ(bar->itemAction(QStringLiteral("app.quit"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    // Quit is the app's one orderly quit: with nothing waiting to upload it ends the app once.
+    int terminated = 0;
+    AppDelegate::shared().setTerminateActionForTesting([&terminated] { ++terminated; });
+    bar->itemAction(QStringLiteral("app.quit"))->trigger();
+    bar->itemAction(QStringLiteral("app.quit"))->trigger();
+    EXPECT_EQ(terminated, 1) << "a second Quit while ending does nothing";
+    AppDelegate::shared().resetForTesting();
 
     bar->itemAction(QStringLiteral("app.closeWindow"))->trigger();
     EXPECT_TRUE(waitUntil([&] { return guard.isNull(); })) << "the window closes, whatever its tabs";

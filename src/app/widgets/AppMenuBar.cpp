@@ -1,5 +1,7 @@
 #include "app/widgets/AppMenuBar.h"
 
+#include "app/AppDelegate.h"
+
 #include "app/AppState.h"
 #include "app/CommandButton.h"
 #include "app/UpdaterController.h"
@@ -28,14 +30,6 @@ const QString kSeparatorPrefix = QStringLiteral("separator:");
 bool changesItems(const QString &key)
 {
     return key == u"Wrenfold.settings.devtools.terminalSync" || key == u"Wrenfold.settings.devtools.embeddedTerminal";
-}
-
-// TODO(stand-in): the orderly quit (uploads still running, workspaces written back, the index
-// saved); until it exists Quit closes every window and ends the event loop.
-void quitApplication()
-{
-    QApplication::closeAllWindows();
-    QApplication::quit();
 }
 
 void showAbout(QWidget *window)
@@ -196,7 +190,8 @@ void AppMenuBar::perform(const AppCommands::Item &item)
         window()->close();
         return;
     case AppCommands::Action::quit:
-        quitApplication();
+        // The orderly quit: pending uploads to servers first, then workspaces and the index.
+        AppDelegate::shared().requestQuit();
         return;
     case AppCommands::Action::settings:
         if (const WindowOpenerBridge::OpenSettingsAction &open = WindowOpenerBridge::shared().openSettings())
