@@ -13,9 +13,13 @@
 #include "remote/RemoteUrl.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/RecentsCache.h"
+#include "window/FolderContextMenuModel.h"
+#include "window/widgets/ContextMenuPanel.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
+#include <QtCore/QTimer>
+#include <QtGui/QCursor>
 
 #include <algorithm>
 #include <numeric>
@@ -627,6 +631,16 @@ void ColumnsView::applyReload(int column, const Listing &listing, bool moved, bo
     if (prune)
         m_columns[column].pruneSelection();
     Q_EMIT columnsChanged();
+}
+
+void ColumnsView::showBackgroundMenu()
+{
+    BrowserState *state = m_state.data();
+    FolderContextMenuModel menu{state, state ? qobject_cast<AppState *>(state->host()) : nullptr,
+                                [] { ContextMenuPanel::shared().dismiss(); }};
+    // Where the click was, read now: by the next turn the pointer may be elsewhere.
+    const QPoint at = QCursor::pos();
+    QTimer::singleShot(0, this, [menu, at] { ContextMenuPanel::shared().show(menu, at); });
 }
 
 } // namespace wf

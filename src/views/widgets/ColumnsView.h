@@ -129,6 +129,10 @@ public:
     QCoro::Task<> reloadColumn(QUuid id, QUrl url, bool moved);
     static QUrl remappedURL(const QUrl &url, const BrowserState::FolderRename &rename);
 
+    /// A context click on a column's empty space: the folder menu of the pane opens where the
+    /// pointer was at the click, one turn later, even when the pointer has moved meanwhile.
+    void showBackgroundMenu();
+
 Q_SIGNALS:
     void columnsChanged();
     void previewItemChanged();
