@@ -80,8 +80,9 @@ TEST(ColumnNameCellLook, SelectionFillsFollowTheActiveColumn)
         const QRect row = column.table->visualRect(column.coordinator->index(0, 0));
         const QColor background = image.pixelColor(2, row.center().y());
         EXPECT_LE(distance(image.pixelColor(9, row.center().y()), over(c.fill, background)), 6) << c.name;
-        EXPECT_NE(image.pixelColor(3, row.center().y()), image.pixelColor(9, row.center().y()))
-            << c.name << ": inset 6 from the side";
+        const QRect even = column.table->visualRect(column.coordinator->index(2, 0));
+        EXPECT_EQ(image.pixelColor(3, row.center().y()), image.pixelColor(3, even.center().y()))
+            << c.name << ": inset 6 from the side, and no fill of the table's own";
         EXPECT_EQ(image.pixelColor(row.width() / 2, row.top()), background) << c.name << ": inset 1 from the top";
         const QRect unselected = column.table->visualRect(column.coordinator->index(2, 0));
         EXPECT_EQ(image.pixelColor(9, unselected.center().y()), image.pixelColor(2, unselected.center().y()))

@@ -203,6 +203,12 @@ ColumnContextTableView *ColumnListView::Coordinator::makeTable(QWidget *parent)
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setScrollerStyle(MarqueeTableView::ScrollerStyle::legacy);
+    // The cells draw the selection; the table's own row panel would fill selected rows from
+    // edge to edge under them.
+    QPalette palette = table->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Highlight, Qt::transparent);
+    table->setPalette(palette);
     m_delegate = new ColumnNameDelegate(this, table);
     table->setItemDelegate(m_delegate);
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -12,12 +12,12 @@
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
 #include <QtWidgets/QStyledItemDelegate>
+#include <QtWidgets/QTableView>
 
 #include <functional>
 #include <optional>
 
 class QKeyEvent;
-class QTableView;
 
 namespace wf {
 
