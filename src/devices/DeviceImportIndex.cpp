@@ -13,6 +13,7 @@ void DeviceImportIndex::setImported(const QHash<QString, QSet<QUrl>> &imported)
     if (imported == m_imported)
         return;
     m_imported = imported;
+    ++m_version;
     Q_EMIT importedChanged();
 }
 

@@ -27,6 +27,9 @@ public:
     /// Whether the location is a device's ("wrenfold-device://<id>/…") and in that device's
     /// imported set; false for any other URL.
     bool isImported(const QUrl &url) const;
+    /// Grows by one with every change of the index, announced by importedChanged(); views
+    /// whose drawing depends on the index compare it to know when to redraw.
+    int version() const { return m_version; }
 
 Q_SIGNALS:
     void importedChanged();
@@ -35,6 +38,7 @@ private:
     DeviceImportIndex() = default;
 
     QHash<QString, QSet<QUrl>> m_imported;
+    int m_version = 0;
 };
 
 } // namespace wf

@@ -4,6 +4,7 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
+#include <QtGui/QImage>
 
 #include <QCoro/QCoroTask>
 
@@ -32,6 +33,11 @@ public:
 
     /// The badge of a file URL, or none.
     std::optional<Status> status(const QUrl &url) const;
+
+    /// A copy of `image`, the same size, with a status dot in its bottom-right corner: a disc
+    /// of max(0.46 × width, 5) in the window colour and, inset 1.2, a disc of the status's
+    /// colour. An image 1 pixel wide or less comes back unchanged. Pure drawing; any thread.
+    static QImage badgedIcon(const QImage &image, Status status);
 
     /// Grows by one after every change of the stored statuses.
     int version() const { return m_version; }

@@ -101,26 +101,6 @@ const QImage &guideImage(const FileTableNameCell::Outline &outline, double heigh
     return *cache.insert(key, image);
 }
 
-QPixmap iconPixmap(const IconImage &icon, double size, double ratio)
-{
-    // Icons are few (theme files, the tinted folder) while rows are many: renditions are kept
-    // per icon, size and ratio.
-    static QHash<QString, QPixmap> cache;
-    const int pixels = std::max(1, int(std::lround(size * ratio)));
-    const QString source = icon.isFile() ? icon.file : QStringLiteral("image:%1").arg(icon.image.cacheKey());
-    const QString key = source + u'#' + QString::number(pixels) + u'#' + QString::number(ratio);
-    if (const auto found = cache.constFind(key); found != cache.cend())
-        return *found;
-    if (cache.size() > 512)
-        cache.clear();
-    const QImage image = icon.isFile()
-                             ? platform::IconThemeLookup::render(icon.file, pixels)
-                             : icon.image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setDevicePixelRatio(ratio);
-    return *cache.insert(key, pixmap);
-}
-
 QPixmap chevron(bool expanded, const QColor &color, double ratio)
 {
     const QString symbol = expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
@@ -337,7 +317,7 @@ void FileTableNameCell::paint(QPainter &painter, const QRectF &rect, const Paint
         painter.drawImage(target, image);
     } else if (!m_icon.isNull()) {
         if (m_memo.icon.isNull() || m_memo.iconRatio != state.devicePixelRatio) {
-            m_memo.icon = iconPixmap(m_icon, m_iconSize, state.devicePixelRatio);
+            m_memo.icon = cellIconPixmap(m_icon, m_iconSize, state.devicePixelRatio);
             m_memo.iconRatio = state.devicePixelRatio;
         }
         painter.drawPixmap(frames.icon, m_memo.icon, QRectF());

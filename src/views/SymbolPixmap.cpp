@@ -1,8 +1,10 @@
 #include "views/SymbolPixmap.h"
 
+#include "model/icons/IconImage.h"
 #include "platform/IconThemeLookup.h"
 #include "platform/SymbolNames.h"
 
+#include <QtCore/QHash>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -27,6 +29,24 @@ QPixmap symbolPixmap(const QString &symbol, int points, const QColor &color, dou
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
+}
+
+QPixmap cellIconPixmap(const IconImage &icon, double size, double ratio)
+{
+    static QHash<QString, QPixmap> cache;
+    const int pixels = std::max(1, int(std::lround(size * ratio)));
+    const QString source = icon.isFile() ? icon.file : QStringLiteral("image:%1").arg(icon.image.cacheKey());
+    const QString key = source + u'#' + QString::number(pixels) + u'#' + QString::number(ratio);
+    if (const auto found = cache.constFind(key); found != cache.cend())
+        return *found;
+    if (cache.size() > 512)
+        cache.clear();
+    const QImage image = icon.isFile()
+                             ? platform::IconThemeLookup::render(icon.file, pixels)
+                             : icon.image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(ratio);
+    return *cache.insert(key, pixmap);
 }
 
 } // namespace wf

@@ -7,6 +7,13 @@ class QString;
 
 namespace wf {
 
+struct IconImage;
+
+/// A file icon rendered `size` square at the device pixel ratio `ratio`. Renditions are kept
+/// per icon, size and ratio, since icons are few (theme files, the tinted folder) while rows are
+/// many. GUI thread.
+QPixmap cellIconPixmap(const IconImage &icon, double size, double ratio);
+
 /// A symbol ("chevron.right") drawn as a silhouette in one colour, `points` square at the
 /// device pixel ratio `ratio`; transparent when no installed icon theme draws it. GUI thread.
 QPixmap symbolPixmap(const QString &symbol, int points, const QColor &color, double ratio);

@@ -22,6 +22,7 @@
 #include "ui/FullDiskAccessState.h"
 #include "ui/ThemeService.h"
 #include "views/widgets/EmptyStateView.h"
+#include "views/widgets/ColumnsView.h"
 #include "views/widgets/ListView.h"
 #include "window/widgets/ContextMenuPanel.h"
 #include "window/widgets/EnvironmentValues.h"
@@ -283,7 +284,8 @@ TEST_F(BrowserViewStates, TheContentIsReplacedOnlyWhenTheChoiceChanges)
     pane.setViewMode(ViewMode::columns);
     runQueuedCalls();
     EXPECT_NE(view->contentWidget(), listing.data());
-    EXPECT_TRUE(view->contentWidget()->findChild<ListView *>()) << "columns show the list for now";
+    EXPECT_TRUE(view->contentWidget()->findChild<ColumnsView *>()) << "columns show the columns view";
+    EXPECT_FALSE(view->contentWidget()->findChild<ListView *>());
     pane.setViewMode(ViewMode::grid);
     runQueuedCalls();
     EXPECT_TRUE(view->contentWidget()->findChild<ListView *>()) << "so does the grid";

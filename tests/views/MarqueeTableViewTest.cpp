@@ -9,6 +9,7 @@
 #include "platform/TimeSource.h"
 #include "settings/ShortcutSettings.h"
 #include "support/TestSupport.h"
+#include "support/XvfbTestChild.h"
 #include "views/widgets/PaneKeyboard.h"
 #include "window/PaneSlot.h"
 
@@ -748,21 +749,9 @@ TEST(MarqueeTableRealKeys, UnderX)
 {
     if (qEnvironmentVariableIsSet(kRealKeysChild))
         GTEST_SKIP() << "this is the child run";
-    if (!hasProgram(QStringLiteral("xvfb-run")) || !hasProgram(QStringLiteral("xdotool")))
+    if (xvfbInputMissing())
         GTEST_SKIP() << "needs xvfb-run and xdotool";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QString::fromLatin1(kRealKeysChild), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 800x600x24"),
-                                             QCoreApplication::applicationFilePath(),
-                                             QStringLiteral("--gtest_filter=MarqueeTableRealKeys.Child")});
-    ASSERT_TRUE(child.waitForFinished(60000)) << "the child under Xvfb did not finish";
-    const QByteArray out = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+    runTestUnderXvfb(kRealKeysChild, QStringLiteral("MarqueeTableRealKeys.Child"));
 }
 
 TEST(MarqueeTableRealKeys, Child)

@@ -30,6 +30,7 @@
 #include "views/widgets/EmptyStateView.h"
 #include "views/widgets/GalleryView.h"
 #include "views/widgets/GridView.h"
+#include "views/widgets/ColumnsView.h"
 #include "views/widgets/ListView.h"
 #include "window/widgets/ContextMenuPanel.h"
 #include "window/widgets/EnvironmentValues.h"
@@ -301,9 +302,7 @@ QWidget *BrowserView::makeFileView(QWidget *parent)
     case ViewMode::gallery:
         return new GalleryView(m_state, parent);
     case ViewMode::columns:
-        // TODO(stand-in): the columns' widgets are not built (ColumnsView holds only their logic);
-        // the pane's list view stands in for them.
-        return new ListView(m_state, parent);
+        return new ColumnsView(m_state, parent);
     case ViewMode::list:
         break;
     }

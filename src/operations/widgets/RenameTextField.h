@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QLineEdit>
 
 namespace wf {
@@ -37,5 +38,27 @@ private:
     InitialSelection m_initialSelection = InitialSelection::fullName;
     bool m_splitsExtension = false;
 };
+
+/// Wires `field` to the record that keeps its draft outside the editor (which a model reset may
+/// destroy): typing writes the draft, a commit and a cancel call the record. The record may be
+/// reused or freed while the field lives, so it is reached through a guard.
+template<typename Record>
+void connectRenameField(RenameTextField *field, Record *record, void (Record::*setDraft)(const QString &),
+                        void (Record::*commit)(), void (Record::*cancel)())
+{
+    const QPointer<Record> guard(record);
+    QObject::connect(field, &QLineEdit::textEdited, record, [guard, setDraft](const QString &text) {
+        if (guard)
+            (guard.data()->*setDraft)(text);
+    });
+    QObject::connect(field, &RenameTextField::committed, field, [guard, commit] {
+        if (guard)
+            (guard.data()->*commit)();
+    });
+    QObject::connect(field, &RenameTextField::cancelled, field, [guard, cancel] {
+        if (guard)
+            (guard.data()->*cancel)();
+    });
+}
 
 } // namespace wf

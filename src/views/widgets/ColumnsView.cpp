@@ -13,9 +13,13 @@
 #include "remote/RemoteUrl.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/RecentsCache.h"
+#include "window/FolderContextMenuModel.h"
+#include "window/widgets/ContextMenuPanel.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
+#include <QtCore/QTimer>
+#include <QtGui/QCursor>
 
 #include <algorithm>
 #include <numeric>
@@ -47,11 +51,12 @@ ColumnsView::Listing listingOf(const std::optional<Result> &result, Describe des
 
 ColumnsView::ColumnsView(BrowserState *state, QWidget *parent) : QWidget(parent), m_state(state)
 {
-    // TODO(stand-in): the columns and the preview column are drawn by the columns view's
-    // assembly; until then this view holds the chain and the pane keeps showing its list.
+    // TODO(stand-in): the pane header and kind chips above the columns, the preview column, the
+    // mini layout and drag and drop come with the rest of the columns view's assembly.
     m_pendingPreview.setSingleShot(true);
     m_pendingPreview.setInterval(kRepeatPreviewDelayMs);
     connect(&m_pendingPreview, &QTimer::timeout, this, &ColumnsView::previewDelayEnded);
+    buildInterface();
     if (!state)
         return;
     m_arrangement = arrangement();
@@ -627,6 +632,16 @@ void ColumnsView::applyReload(int column, const Listing &listing, bool moved, bo
     if (prune)
         m_columns[column].pruneSelection();
     Q_EMIT columnsChanged();
+}
+
+void ColumnsView::showBackgroundMenu()
+{
+    BrowserState *state = m_state.data();
+    FolderContextMenuModel menu{state, state ? qobject_cast<AppState *>(state->host()) : nullptr,
+                                [] { ContextMenuPanel::shared().dismiss(); }};
+    // Where the click was, read now: by the next turn the pointer may be elsewhere.
+    const QPoint at = QCursor::pos();
+    QTimer::singleShot(0, this, [menu, at] { ContextMenuPanel::shared().show(menu, at); });
 }
 
 } // namespace wf

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserState.h"
 #include "views/ColumnNode.h"
+#include "views/widgets/ColumnListView.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -10,8 +11,19 @@
 #include <QCoro/QCoroTask>
 
 #include <optional>
+#include <memory>
+#include <vector>
+
+class QHBoxLayout;
+class QKeyEvent;
+class QLabel;
+class QScrollArea;
 
 namespace wf {
+
+class ColumnContextTableView;
+class ColumnResizeHandle;
+class ColumnTitle;
 
 /// The columns view of a pane: a chain of columns, the first showing the folder the pane
 /// listed and each further one the single folder selected in the column before it. This is
@@ -51,6 +63,14 @@ public:
 
     /// How long the selection must rest on a file while a key repeats before it is previewed.
     static constexpr int kRepeatPreviewDelayMs = 160;
+    /// The bounds of a column's resize handle.
+    static constexpr double kMinimumColumnWidth = 140;
+    static constexpr double kMaximumColumnWidth = 600;
+    /// The preview column's bounds (the upper one also keeps 360 of the window for columns)
+    /// and where its width is kept when a drag of its handle ends.
+    static constexpr double kPreviewMinimumWidth = 240;
+    static constexpr double kPreviewMaximumWidth = 1200;
+    static constexpr char kPreviewWidthKey[] = "Wrenfold.settings.preview.width";
 
     explicit ColumnsView(BrowserState *state, QWidget *parent = nullptr);
     ~ColumnsView() override;
@@ -129,6 +149,55 @@ public:
     QCoro::Task<> reloadColumn(QUuid id, QUrl url, bool moved);
     static QUrl remappedURL(const QUrl &url, const BrowserState::FolderRename &rename);
 
+    /// A context click on a column's empty space: the folder menu of the pane opens where the
+    /// pointer was at the click, one turn later, even when the pointer has moved meanwhile.
+    void showBackgroundMenu();
+    /// The same for an item: its file menu, whose "Open in New Window" goes through the
+    /// window opener bridge.
+    void showFileContextMenu(const FileItem &item);
+
+    // ---- Each column's table and its requests -------------------------------------------------
+
+    /// The deepest column with a selection: the active one.
+    std::optional<int> deepestSelectedColumn() const;
+    /// What column `i`'s table is handed on an update: its items, selection and state, and
+    /// callbacks that reach this view or the pane.
+    ColumnListView columnInputs(int i);
+    /// Left arrow in column `i`: back to the column before it, or up from the first one.
+    void goLeft(int column);
+    /// Right arrow in column `i`: into the next column when it shows the one selected folder;
+    /// false leaves the key to the table.
+    bool goRight(int column);
+    /// A column's table gained or lost the keyboard.
+    void columnFocusChanged(bool focused, const QUuid &id);
+    /// A drag rested on a folder row: the folder opens as the next column.
+    void springLoad(const QUrl &url, int column);
+    /// What column `i` scrolls to for the pane's reveal target: its item of that path, else,
+    /// for the last column only, the target itself.
+    std::optional<QUrl> revealURL(int column) const;
+    /// A key none of the table's own steps took: the pane's single-key commands.
+    bool handleFunctionKey(QKeyEvent *event);
+
+    // ---- What is drawn ------------------------------------------------------------------------
+
+    /// A column's width; 220 for an index that is gone. Setting ignores such an index.
+    double columnWidth(int index) const;
+    void setColumnWidth(int index, double width);
+    /// The row's visible part and a column's frame, in the row's coordinates (tests).
+    QRect visibleRowArea() const;
+    QRect columnFrame(int index) const;
+    /// The coordinator of a column's table, once drawn (tests).
+    ColumnListView::Coordinator *columnCoordinator(int index) const;
+    /// Brings the drawn columns in line with the chain now (normally queued once per turn).
+    void renderColumns();
+    /// The preview column's widgets while a file is previewed (tests).
+    QWidget *previewPanel() const { return m_previewPanel; }
+    QWidget *previewHandle() const { return m_previewHandle; }
+    /// The preview's widest width now: min(1200, the window's width − 360), at least 240.
+    double previewUpperBound() const;
+    /// Writes the pane's preview width to the settings (at the end of a handle drag).
+    void savePreviewWidth();
+
 Q_SIGNALS:
     void columnsChanged();
     void previewItemChanged();
@@ -136,10 +205,29 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     /// The pane's drop; virtual so that tests can answer which folders changed.
     virtual QCoro::Task<QSet<QUrl>> dropOnPane(QList<QUrl> urls, QUrl destination, bool forceCopy);
 
 private:
+    /// The widgets of one column, kept by the column's id while it lives.
+    struct ColumnWidgets {
+        QUuid id;
+        QWidget *box = nullptr;
+        ColumnTitle *title = nullptr;
+        std::unique_ptr<ColumnListView::Coordinator> coordinator;
+        ColumnContextTableView *table = nullptr;
+        QLabel *error = nullptr;
+        ColumnResizeHandle *handle = nullptr;
+    };
+    void buildInterface();
+    void scheduleRender();
+    void scrollToNewestColumn();
+    /// Sizes the row to its columns, and at least to the visible area.
+    void fitRow();
+    /// Shows, sizes or removes the preview column for the previewed item.
+    void renderPreview();
     void setPreviewItem(const std::optional<FileItem> &item);
     void setKeyboard(const KeyboardRequest &request);
     void cancelPendingPreview();
@@ -169,6 +257,16 @@ private:
     QTimer m_pendingPreview;
     std::optional<std::pair<FileItem, int>> m_previewWaitsFor;
     Arrangement m_arrangement;
+
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_row = nullptr;
+    QHBoxLayout *m_rowLayout = nullptr;
+    std::vector<ColumnWidgets> m_columnWidgets;
+    bool m_renderQueued = false;
+    std::optional<QUrl> m_renderedPreview;
+    QHBoxLayout *m_previewLayout = nullptr;
+    QPointer<QWidget> m_previewHandle;
+    QPointer<QWidget> m_previewPanel;
 };
 
 } // namespace wf

@@ -18,7 +18,7 @@
 namespace wf {
 
 FileTableNameDelegate::FileTableNameDelegate(QAbstractItemView *view, ConfigurationFor configurationFor)
-    : QStyledItemDelegate(view), m_view(view), m_configurationFor(std::move(configurationFor))
+    : QStyledItemDelegate(view), m_view(view), m_configurationFor(std::move(configurationFor)), m_cells(kMaxCells)
 {
     m_timer.setInterval(kAnimationIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &FileTableNameDelegate::tick);
@@ -36,34 +36,14 @@ FileTableNameDelegate::FileTableNameDelegate(QAbstractItemView *view, Configurat
 
 FileTableNameCell *FileTableNameDelegate::recordFor(const QUrl &url) const
 {
-    if (FileTableNameCell *found = m_cells.value(url)) {
-        m_recent.removeOne(url);
-        m_recent.append(url);
-        return found;
-    }
-    FileTableNameCell *record = nullptr;
-    if (m_cells.size() >= kMaxCells) {
-        // Reuse the record painted longest ago, unless it is being renamed.
-        for (qsizetype at = 0; at < m_recent.size(); ++at) {
-            FileTableNameCell *candidate = m_cells.value(m_recent[at]);
-            if (candidate && !candidate->isRenaming()) {
-                record = candidate;
-                m_cells.remove(m_recent[at]);
-                m_recent.removeAt(at);
-                break;
-            }
-        }
-    }
-    if (!record) {
-        record = new FileTableNameCell(const_cast<FileTableNameDelegate *>(this));
+    return m_cells.take(url, [this] {
+        auto *record = new FileTableNameCell(const_cast<FileTableNameDelegate *>(this));
         connect(record, &FileTableNameCell::changed, this, [this] {
             if (m_view)
                 m_view->viewport()->update();
         });
-    }
-    m_cells.insert(url, record);
-    m_recent.append(url);
-    return record;
+        return record;
+    });
 }
 
 FileTableNameCell *FileTableNameDelegate::cell(const QModelIndex &index) const
@@ -145,7 +125,7 @@ void FileTableNameDelegate::tick()
         if (!index.isValid())
             continue;
         const QRect row = m_view->visualRect(index);
-        FileTableNameCell *record = m_cells.value(m_configurationFor(index).item.url);
+        FileTableNameCell *record = m_cells.find(m_configurationFor(index).item.url);
         if (!record || row.isEmpty())
             continue;
         const NameCellLayout frames = record->layout(row.size());
@@ -168,20 +148,8 @@ QWidget *FileTableNameDelegate::createEditor(QWidget *parent, const QStyleOption
                                    : RenameTextField::InitialSelection::fullName);
     field->setSplitsExtension(record->renameSplitsExtension());
     field->setText(record->renameDraft());
-    // The record may be reused or freed while the field lives: reach it through a guard.
-    const QPointer<FileTableNameCell> guard(record);
-    connect(field, &QLineEdit::textEdited, record, [guard](const QString &text) {
-        if (guard)
-            guard->setRenameDraft(text);
-    });
-    connect(field, &RenameTextField::committed, this, [guard] {
-        if (guard)
-            guard->commitRename();
-    });
-    connect(field, &RenameTextField::cancelled, this, [guard] {
-        if (guard)
-            guard->cancelRename();
-    });
+    connectRenameField(field, record, &FileTableNameCell::setRenameDraft, &FileTableNameCell::commitRename,
+                       &FileTableNameCell::cancelRename);
     return field;
 }
 

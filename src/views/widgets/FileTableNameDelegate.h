@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/CellRecordPool.h"
 #include "views/FileTableNameCell.h"
 
 #include <QtCore/QHash>
@@ -35,7 +36,7 @@ public:
     /// The record of a row, configured for it now.
     FileTableNameCell *cell(const QModelIndex &index) const;
     /// The record of an item's URL, or null.
-    FileTableNameCell *cellFor(const QUrl &url) const { return m_cells.value(url); }
+    FileTableNameCell *cellFor(const QUrl &url) const { return m_cells.find(url); }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -64,8 +65,7 @@ private:
 
     QPointer<QAbstractItemView> m_view;
     ConfigurationFor m_configurationFor;
-    mutable QHash<QUrl, FileTableNameCell *> m_cells;
-    mutable QList<QUrl> m_recent; ///< least recently painted first
+    mutable CellRecordPool<FileTableNameCell> m_cells; ///< reused least recently painted first
     mutable QSet<QPersistentModelIndex> m_animated;
     mutable QTimer m_timer;
     double m_phase = 0;
