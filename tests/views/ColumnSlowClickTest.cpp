@@ -4,7 +4,7 @@
 #include "ColumnListSupport.h"
 
 #include "platform/TimeSource.h"
-#include "support/XvfbTestChild.h"
+#include "support/XvfbChild.h"
 
 #include <QtCore/QProcess>
 #include <QtGui/QMouseEvent>
@@ -134,9 +134,9 @@ TEST(ColumnSlowClickUnderX, ARealSlowSecondClickRenames)
 {
     if (qEnvironmentVariableIsSet(kRealClicksChild))
         GTEST_SKIP() << "this is the child run";
-    if (xvfbInputMissing())
-        GTEST_SKIP() << "needs xvfb-run and xdotool";
-    runTestUnderXvfb(kRealClicksChild, QStringLiteral("ColumnSlowClickUnderX.Child"));
+    if (const std::optional<QString> missing = missingForXvfbChild())
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    expectPassesUnderXvfb(kRealClicksChild, QStringLiteral("ColumnSlowClickUnderX.Child"));
 }
 
 TEST(ColumnSlowClickUnderX, Child)

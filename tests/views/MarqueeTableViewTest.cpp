@@ -9,7 +9,7 @@
 #include "platform/TimeSource.h"
 #include "settings/ShortcutSettings.h"
 #include "support/TestSupport.h"
-#include "support/XvfbTestChild.h"
+#include "support/XvfbChild.h"
 #include "views/widgets/PaneKeyboard.h"
 #include "window/PaneSlot.h"
 
@@ -749,9 +749,9 @@ TEST(MarqueeTableRealKeys, UnderX)
 {
     if (qEnvironmentVariableIsSet(kRealKeysChild))
         GTEST_SKIP() << "this is the child run";
-    if (xvfbInputMissing())
-        GTEST_SKIP() << "needs xvfb-run and xdotool";
-    runTestUnderXvfb(kRealKeysChild, QStringLiteral("MarqueeTableRealKeys.Child"));
+    if (const std::optional<QString> missing = missingForXvfbChild())
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    expectPassesUnderXvfb(kRealKeysChild, QStringLiteral("MarqueeTableRealKeys.Child"));
 }
 
 TEST(MarqueeTableRealKeys, Child)
