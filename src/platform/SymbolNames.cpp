@@ -187,6 +187,8 @@ constexpr Entry kTable[] = {
     {"pin", "window-pin"},
     {"circle.fill", "media-record"},
     {"chevron.left", "arrow-left"},
+    // The folder appearance picker's no-colour swatch.
+    {"slash.circle", "action-unavailable-symbolic"},
 };
 
 } // namespace
