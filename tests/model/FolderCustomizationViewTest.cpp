@@ -15,12 +15,16 @@
 #include "ui/widgets/CapsuleSegments.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace wf;
 using TagColor = FileContextMenuModel::TagColor;
@@ -283,6 +287,49 @@ TEST_F(FolderCustomizationViewTest, ARefusedGlyphWriteBeepsAndChangesNothing)
     EXPECT_TRUE(m_changes.isEmpty());
     EXPECT_NE(FileIcons::cachedIcon(url), std::nullopt);
     EXPECT_EQ(storedGlyph(url), QByteArray(R"({"emoji":"ab"})"));
+}
+
+/// Runs as uid 65534 on a folder root owns: the kernel refuses the writes themselves.
+TEST(FolderCustomizationAsNobody, Child)
+{
+    const QString folder = qEnvironmentVariable("WF_PICKER_NOBODY_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only inside FolderCustomizationPermissions.AFolderNobodyMayNotWriteBeeps";
+    ASSERT_NE(::geteuid(), 0u);
+    int changes = 0;
+    FolderCustomizationView picker(QUrl::fromLocalFile(folder), [&changes] { ++changes; });
+    platform::resetBeepCount();
+
+    picker.setMode(Mode::symbols);
+    picker.apply(QStringLiteral("star.fill"));
+    picker.setMode(Mode::emoji);
+    picker.setQuery(QStringLiteral("ab"));
+    picker.submitQuery();
+
+    EXPECT_EQ(platform::beepCount(), 2);
+    EXPECT_EQ(picker.revision(), 0);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(picker.query(), QStringLiteral("ab"));
+}
+
+TEST(FolderCustomizationPermissions, AFolderNobodyMayNotWriteBeeps)
+{
+    const test::NobodyRunner nobody;
+    if (!nobody.skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(nobody.skipReason());
+    WF_REQUIRE_USER_XATTRS(nobody.folder());
+    const QString folder = nobody.folder() + QStringLiteral("/Owned by root");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_TRUE(test::setfattrValue(folder, kGlyphAttribute, R"({"emoji":"ab"})"));
+
+    const test::ProcessResult child =
+        nobody.runSelf({QStringLiteral("--gtest_filter=FolderCustomizationAsNobody.Child")}, {{QStringLiteral("WF_PICKER_NOBODY_FOLDER"), folder}});
+    ASSERT_TRUE(child.finished);
+    const QByteArray out = child.out + child.err;
+    EXPECT_EQ(child.exitCode, 0) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+    EXPECT_EQ(test::getfattrValue(folder, kGlyphAttribute), QByteArray(R"({"emoji":"ab"})"));
 }
 
 // ---- modes --------------------------------------------------------------------------------
