@@ -423,7 +423,8 @@ TEST_F(FolderCustomizationViewTest, ThePopupShowsThePanelAtThePointAndGoesAwayWh
 
     panel->applyColor(TagColor::red);
     EXPECT_EQ(changes, 1);
-    popup->close();
+    // Escape in the search field reaches the popup, which closes and deletes itself.
+    QTest::keyClick(panel->findChild<QLineEdit *>(QStringLiteral("searchField")), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(popup.isNull());
 }
@@ -497,6 +498,20 @@ TEST_F(FolderCustomizationLookTest, ThePanelOnTheMenuSurfaceWithTheRingOnTheSele
         EXPECT_TRUE(near(image.pixelColor(blue + QPoint(0, -15)), SystemColors::menuMaterial.in(scheme), 2)) << "no ring";
         EXPECT_TRUE(near(image.pixelColor(green), ThemeService::tagColor(TagColor::green), 2));
         EXPECT_TRUE(near(image.pixelColor(blue), ThemeService::tagColor(TagColor::blue), 2));
+
+        // A cell under the pointer lights with the secondary colour at 0.18; its neighbour does not.
+        auto *grid = picker.findChild<FolderGlyphGrid *>(QStringLiteral("glyphGrid"));
+        // (Qt drops a move to where the pointer already is, as after the previous round.)
+        QTest::mouseMove(grid, grid->cellRect(4).center());
+        QTest::mouseMove(grid, grid->cellRect(1).center());
+        const QImage cells = picker.grab().toImage();
+        const QPoint edge(1, FolderGlyphGrid::kCell / 2); // inside the cell, clear of its label
+        const QColor material = SystemColors::menuMaterial.in(scheme);
+        const QColor hover = ControlColors::withOpacity(ControlColors::secondary(), 0.18);
+        const auto blend = [&](int top, int bottom) { return int(std::lround(top * hover.alphaF() + bottom * (1 - hover.alphaF()))); };
+        const QColor lit(blend(hover.red(), material.red()), blend(hover.green(), material.green()), blend(hover.blue(), material.blue()));
+        EXPECT_TRUE(near(cells.pixelColor(grid->mapTo(&picker, grid->cellRect(1).topLeft() + edge)), lit, 3)) << "the hovered cell";
+        EXPECT_TRUE(near(cells.pixelColor(grid->mapTo(&picker, grid->cellRect(2).topLeft() + edge)), material, 0)) << "its neighbour";
     }
 }
 
