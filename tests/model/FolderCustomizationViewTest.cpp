@@ -418,8 +418,10 @@ TEST_F(FolderCustomizationViewTest, ThePopupShowsThePanelAtThePointAndGoesAwayWh
     EXPECT_EQ(panel->color(), TagColor::blue);
     // The offscreen platform has no compositor: the window is cut to the rounded panel.
     EXPECT_FALSE(popup->mask().isEmpty());
+    EXPECT_EQ(popup->mask().boundingRect(), panel->geometry()) << "cut to the panel as laid out";
     EXPECT_FALSE(popup->mask().contains(QPoint(0, 0))) << "a rounded corner";
     EXPECT_TRUE(popup->mask().contains(QPoint(180, 100)));
+    EXPECT_FALSE(panel->castsShadow()) << "nowhere for a shadow to fall";
 
     panel->applyColor(TagColor::red);
     EXPECT_EQ(changes, 1);

@@ -514,6 +514,43 @@ void FolderCustomizationView::showEvent(QShowEvent *event)
 
 // ---- The popup ----------------------------------------------------------------------------------
 
+namespace {
+
+/// Keeps a window cut to the panel's shape wherever the panel is laid out in it, since its
+/// final size is known only once the layouts have run.
+class PanelShapedMask : public QObject
+{
+public:
+    PanelShapedMask(FloatingSurface *panel, QWidget *window)
+        : QObject(panel)
+        , m_panel(panel)
+        , m_window(window)
+    {
+        panel->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const QRectF frame(m_panel->mapTo(m_window, QPoint(0, 0)), QSizeF(m_panel->size()));
+        m_window->setMask(QRegion(m_panel->shape().path(frame).toFillPolygon().toPolygon()));
+    }
+
+    FloatingSurface *m_panel;
+    QWidget *m_window;
+};
+
+} // namespace
+
 QWidget *showFolderCustomization(const QUrl &folder, std::function<void()> onChange, const QPoint &globalTopLeft)
 {
     auto *popup = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
@@ -535,11 +572,11 @@ QWidget *showFolderCustomization(const QUrl &folder, std::function<void()> onCha
     auto *layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);
-    popup->adjustSize();
     if (!composited) {
-        const QPainterPath shape = view->shape().path(QRectF(QPointF(), QSizeF(view->size())));
-        popup->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        view->setCastsShadow(false);
+        new PanelShapedMask(view, popup);
     }
+    popup->adjustSize();
 
     QRect frame(globalTopLeft - QPoint(margins.left(), margins.top()), popup->size());
     if (const QScreen *screen = QGuiApplication::screenAt(globalTopLeft)) {
