@@ -258,8 +258,13 @@ TEST_F(FolderCustomizationViewTest, AClickOnASymbolCellWritesThatSymbol)
     ASSERT_EQ(grid->items(), QStringList{"heart.fill"});
     ASSERT_TRUE(grid->showsSymbols());
 
+    QWidget *preview = picker->findChild<QWidget *>(QStringLiteral("preview"));
+    ASSERT_TRUE(preview);
+    const QImage before = preview->grab().toImage();
+
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(0).center());
 
+    EXPECT_NE(preview->grab().toImage(), before) << "the icon is drawn anew with its glyph";
     EXPECT_EQ(storedGlyph(url), QByteArray(R"({"sym":"heart.fill"})"));
     EXPECT_EQ(storedTags(url), QStringList{"Green"});
     EXPECT_EQ(m_changes, QList<int>{1});
