@@ -206,6 +206,8 @@ constexpr Entry kTable[] = {
     // The grip on the divider between panes.
     {"arrow.left.and.right", "transform-move-horizontal"},
     {"arrow.up.and.down", "transform-move-vertical"},
+    // The folder appearance picker's no-colour swatch.
+    {"slash.circle", "action-unavailable-symbolic"},
 };
 
 } // namespace

@@ -112,6 +112,44 @@ TEST_F(FolderCustomizationTest, ALinkToAFolderCarriesTheFoldersGlyph)
     EXPECT_EQ(FC::glyph(link), Glyph::emoji("ab"));
 }
 
+TEST_F(FolderCustomizationTest, RemovingFollowsLinksAndCountsAnAbsentAttributeAsRemoved)
+{
+    const QString target = m_tree.dir(QStringLiteral("removed"));
+    const QString link = m_tree.symlink(QStringLiteral("removed-link"), target);
+    const QString bare = m_tree.dir(QStringLiteral("bare"));
+    const QByteArray star = R"({"sym":"star.fill"})";
+    struct Case {
+        const char *name;
+        QString path;        ///< what removeAttribute() is given
+        QString carrier;     ///< where the attribute is set first (empty: nowhere)
+        bool refused;        ///< removals fail as on a read-only file system
+        bool removed;        ///< what removeAttribute() answers
+        bool stays;          ///< the attribute is still there afterwards
+    };
+    const Case cases[] = {
+        {"on the folder", target, target, false, true, false},
+        {"through a link, on its folder", link, target, false, true, false},
+        {"absent", bare, {}, false, true, false},
+        {"refused", target, target, true, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.carrier.isEmpty()) {
+            ASSERT_TRUE(test::setfattrValue(c.carrier, kAttribute, star));
+        }
+        test::RefusingAttributes refusing;
+        if (c.refused)
+            platform::ExtendedAttributes::setShared(&refusing);
+
+        EXPECT_EQ(FC::removeAttribute(c.path), c.removed);
+
+        platform::ExtendedAttributes::setShared(nullptr);
+        const QString checked = c.carrier.isEmpty() ? c.path : c.carrier;
+        EXPECT_EQ(test::getfattrValue(checked, kAttribute), c.stays ? std::optional(star) : std::nullopt);
+    }
+    EXPECT_FALSE(FC::removeAttribute(QString())) << "no path";
+}
+
 TEST_F(FolderCustomizationTest, OnlyASuccessfulWriteDropsTheCachedIcon)
 {
     const QUrl url = folder(QStringLiteral("cached"));

@@ -15,6 +15,7 @@
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
@@ -222,6 +223,15 @@ bool writeAttribute(const QByteArray &bytes, const QString &path)
         && ExtendedAttributes::shared()
                .setValue(*native, QByteArray(kAttributeName), bytes, ExtendedAttributes::Links::follow)
                .has_value();
+}
+
+bool removeAttribute(const QString &path)
+{
+    const std::optional<QByteArray> native = nativePathOf(path);
+    if (!native)
+        return false;
+    const auto removed = ExtendedAttributes::shared().remove(*native, QByteArray(kAttributeName), ExtendedAttributes::Links::follow);
+    return removed.has_value() || removed.error() == ENODATA;
 }
 
 std::optional<Glyph> glyph(const QUrl &url)

@@ -61,6 +61,10 @@ std::optional<QByteArray> readAttribute(const QString &path);
 /// Creates or replaces the attribute at a path (following links); false when refused.
 bool writeAttribute(const QByteArray &bytes, const QString &path);
 
+/// Removes the attribute at a path (following links, as it is read and written). True when
+/// the folder no longer carries it: removed, or there was none (ENODATA); false when refused.
+bool removeAttribute(const QString &path);
+
 /// Writes the folder's glyph and, when that worked, drops its cached icon.
 bool setGlyph(const QString &value, bool isSymbol, const QUrl &url);
 

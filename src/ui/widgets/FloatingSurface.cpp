@@ -208,10 +208,20 @@ FloatingSurface::~FloatingSurface()
     delete m_shadow.data();
 }
 
+void FloatingSurface::setCastsShadow(bool casts)
+{
+    if (casts == m_castsShadow)
+        return;
+    m_castsShadow = casts;
+    placeShadow();
+}
+
 void FloatingSurface::placeShadow()
 {
-    if (m_shadow && m_shadow->parentWidget() != parentWidget())
+    if (m_shadow && (!m_castsShadow || m_shadow->parentWidget() != parentWidget()))
         delete m_shadow.data();
+    if (!m_castsShadow)
+        return;
     if (!m_shadow && parentWidget() && !isWindow())
         m_shadow = new Shadow(this);
     if (m_shadow)

@@ -37,6 +37,12 @@ public:
 
     const AnyInsettableShape &shape() const { return m_shape; }
 
+    /// Whether the surface casts its shadow (it does unless turned off). A surface that is cut
+    /// to its own shape in a window of its own turns it off: the shadow has nowhere to fall
+    /// there and would only darken the edge pixels of the cut.
+    bool castsShadow() const { return m_castsShadow; }
+    void setCastsShadow(bool casts);
+
     /// The shadow of `shape` at `size`, the look's reach larger on each side, at a pixel ratio:
     /// kept per size, and made from one blur per corner radius, ratio and look, stretched
     /// along the straight edges.
@@ -64,6 +70,7 @@ private:
 
     AnyInsettableShape m_shape;
     QPointer<Shadow> m_shadow;
+    bool m_castsShadow = true;
 };
 
 /// A floating capsule (the selection action pill, the transfer island's capsules): the

@@ -2,6 +2,8 @@
 
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
+#include "ui/widgets/SurfaceBackground.h"
+#include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
 
 #include <QtGui/QHelpEvent>
@@ -102,11 +104,14 @@ protected:
 MenuSurface::MenuSurface(qreal cornerRadius, QWidget *parent)
     : FloatingSurface(AnyInsettableShape::roundedRectangle(cornerRadius), parent)
 {
+    followTheme(this);
 }
 
 QColor MenuSurface::fillColor() const
 {
-    QColor fill = ThemeService::floatingStyle();
+    // Under the system look a menu is the menu material, drawn flat, not a floating panel's.
+    const std::optional<ThemeColors> colors = ThemeService::shared().colors();
+    QColor fill = colors ? colors->floating : SurfaceBackground::systemMaterial(SurfaceBackground::Kind::floating);
     fill.setAlpha(255);
     return fill;
 }

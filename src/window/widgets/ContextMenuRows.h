@@ -8,8 +8,10 @@
 
 namespace wf {
 
-/// The surface of our custom menus: a rounded rectangle of the floating fill with a 0.5 px
-/// border of the primary colour at 0.1. GUI thread.
+/// The surface of our custom menus and the panels shown like them: a rounded rectangle of the
+/// theme's floating colour (under the system look, the flat menu material of the side in force)
+/// with a 0.5 px border of the primary colour at 0.1; it repaints when the theme or the side
+/// changes. GUI thread.
 class MenuSurface : public FloatingSurface
 {
     Q_OBJECT
