@@ -42,8 +42,34 @@ GlobalHotkeyService &GlobalHotkeyService::shared()
 GlobalHotkeyService::GlobalHotkeyService(std::unique_ptr<HotkeyGrabber> grabber)
     : m_grabber(std::move(grabber))
 {
-    if (m_grabber)
-        m_grabber->pressed = [this](std::uint32_t id) { firePressed(id); };
+    connectGrabber();
+}
+
+void GlobalHotkeyService::connectGrabber()
+{
+    if (!m_grabber)
+        return;
+    m_grabber->pressed = [this](std::uint32_t id) { firePressed(id); };
+    m_grabber->layoutChanged = [this] { regrabAll(); };
+}
+
+void GlobalHotkeyService::regrabAll()
+{
+    if (!m_grabber)
+        return;
+    // The keyboard is announced anew also when nothing moved (a switch between input devices
+    // does it), so only a key that now sits elsewhere is grabbed again; the others keep their
+    // ids, and a press already queued still finds its action.
+    for (auto it = m_installed.begin(); it != m_installed.end();) {
+        if (m_grabber->keycode(it->second.key) == it->second.keycode) {
+            ++it;
+            continue;
+        }
+        m_grabber->ungrab(it->second.keycode, it->second.modifiers);
+        m_handlers.erase(it->second.handle.id);
+        it = m_installed.erase(it);
+    }
+    registerAll();
 }
 
 GlobalHotkeyService::~GlobalHotkeyService() = default;
@@ -53,8 +79,7 @@ void GlobalHotkeyService::replaceGrabberForTesting(std::unique_ptr<HotkeyGrabber
     m_installed.clear();
     m_handlers.clear();
     m_grabber = std::move(grabber);
-    if (m_grabber)
-        m_grabber->pressed = [this](std::uint32_t id) { firePressed(id); };
+    connectGrabber();
 }
 
 QString GlobalHotkeyService::unavailableText()

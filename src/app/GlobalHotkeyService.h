@@ -29,6 +29,9 @@ public:
 
     /// Called, on a later event-loop turn than the press itself, with the id of a pressed chord.
     std::function<void(std::uint32_t id)> pressed;
+    /// Called, on a later turn, when the keyboard layout changed: keycodes grabbed before may
+    /// type other keys now.
+    std::function<void()> layoutChanged;
 };
 
 /// The three commands that work while another application is in front. GUI thread only.
@@ -85,6 +88,9 @@ private:
     };
 
     void firePressed(std::uint32_t id);
+    void connectGrabber();
+    /// Drops every grab and registers again against the current keymap.
+    void regrabAll();
 
     std::unique_ptr<HotkeyGrabber> m_grabber;
     std::map<std::uint32_t, std::function<void()>> m_handlers;

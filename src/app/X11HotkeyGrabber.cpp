@@ -16,6 +16,10 @@ namespace wf {
 
 namespace {
 
+// The keyboard extension's event kinds, in the second byte of its events.
+constexpr std::uint8_t kXkbNewKeyboardNotify = 0;
+constexpr std::uint8_t kXkbMapNotify = 1;
+
 template<typename T, void (*Free)(T *)>
 struct Owned {
     T *p;
@@ -65,6 +69,13 @@ X11HotkeyGrabber::X11HotkeyGrabber(xcb_connection_t *connection)
     m_root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
                                 XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr);
+    static constexpr char kXkb[] = "XKEYBOARD";
+    if (xcb_query_extension_reply_t *xkb = xcb_query_extension_reply(
+            connection, xcb_query_extension(connection, sizeof kXkb - 1, kXkb), nullptr)) {
+        if (xkb->present)
+            m_xkbEventBase = xkb->first_event;
+        std::free(xkb);
+    }
     readModifierMap();
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -254,7 +265,21 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray &eventType, void *mess
     if (eventType != "xcb_generic_event_t" || m_grabs.empty())
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & ~0x80) != XCB_KEY_PRESS)
+    const std::uint8_t type = event->response_type & ~0x80;
+    // A new layout arrives as a burst of events; one re-grab after it is enough. Qt still
+    // handles them itself.
+    const bool layoutChange = type == XCB_MAPPING_NOTIFY
+        || (m_xkbEventBase && type == m_xkbEventBase
+            && (event->pad0 == kXkbNewKeyboardNotify || event->pad0 == kXkbMapNotify));
+    if (layoutChange && !m_layoutChangeQueued) {
+        m_layoutChangeQueued = true;
+        QTimer::singleShot(0, &m_context, [this] {
+            m_layoutChangeQueued = false;
+            if (layoutChanged)
+                layoutChanged();
+        });
+    }
+    if (type != XCB_KEY_PRESS)
         return false;
     const auto *press = reinterpret_cast<const xcb_key_press_event_t *>(event);
     const std::uint16_t state = press->state & ~std::uint16_t(XCB_MOD_MASK_LOCK | m_numLockMask)
@@ -262,7 +287,7 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray &eventType, void *mess
     for (const Grab &grab : m_grabs) {
         if (grab.keycode == press->detail && grab.mask == state) {
             // Never inside the filter: the action may open windows or re-grab.
-            QTimer::singleShot(0, QCoreApplication::instance(), [this, id = grab.id] {
+            QTimer::singleShot(0, &m_context, [this, id = grab.id] {
                 if (pressed)
                     pressed(id);
             });

@@ -3,6 +3,7 @@
 #include "app/GlobalHotkeyService.h"
 
 #include <QtCore/QAbstractNativeEventFilter>
+#include <QtCore/QObject>
 
 #include <memory>
 #include <vector>
@@ -46,7 +47,11 @@ private:
     std::uint16_t m_altMask = 0;
     std::uint16_t m_superMask = 0;
     std::uint16_t m_numLockMask = 0;
+    std::uint8_t m_xkbEventBase = 0;
+    bool m_layoutChangeQueued = false;
     std::vector<Grab> m_grabs;
+    /// What the queued calls hang on, so that none outlives the grabber.
+    QObject m_context;
 };
 
 } // namespace wf

@@ -35,10 +35,13 @@ public:
     int calls = 0;
     std::set<std::pair<std::uint32_t, int>> refused;
     std::map<std::pair<std::uint32_t, int>, std::uint32_t> grabbed; ///< chord → id
+    std::map<QString, std::uint32_t> moved; ///< keys a new layout put elsewhere
 
     std::optional<std::uint32_t> keycode(const QString &key) override
     {
         ++calls;
+        if (moved.contains(key))
+            return moved.at(key);
         for (int n = 1; n <= 12; ++n) {
             if (key == QLatin1Char('F') + QString::number(n))
                 return 1000 + n;
@@ -166,6 +169,12 @@ TEST_F(GlobalHotkeysTest, ReRegistrationsGetFreshIdsAndRefusalsAreRetried)
     service.registerAll();
     EXPECT_EQ(grabber.grabbed, (std::map<std::pair<std::uint32_t, int>, std::uint32_t>{
                                    {chord('e', defaults), 6}, {chord('j', defaults), 7}, {chord('w', defaults), 8}}));
+
+    // A new layout: only the key that moved is grabbed again, under a new id.
+    grabber.moved[QStringLiteral("j")] = 500;
+    grabber.layoutChanged();
+    EXPECT_EQ(grabber.grabbed, (std::map<std::pair<std::uint32_t, int>, std::uint32_t>{
+                                   {chord('e', defaults), 6}, {{500, defaults}, 9}, {chord('w', defaults), 8}}));
 
     // A press of an unregistered id does nothing; a registered one runs its command later.
     int opened = 0;
@@ -347,6 +356,19 @@ TEST_F(GlobalHotkeysTest, RealGrabsChild)
     EXPECT_TRUE(test::waitUntil([&] { return opened >= 3; }, 5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(opened, 3) << "a press while suspended ran the command";
+
+    // A new layout moves the grab to the key that now types the letter: "z" trades places
+    // with "y" in the German layout.
+    ShortcutSettings::shared().setOverride(CommandID::globalDrawer, {"z", defaults});
+    service.registerAll();
+    const std::optional<GlobalHotkeyService::Handle> beforeLayout = service.installedHandle(CommandID::globalDrawer);
+    ASSERT_TRUE(beforeLayout);
+    ASSERT_EQ(test::run(QStringLiteral("setxkbmap"), {QStringLiteral("de")}).exitCode, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return service.installedHandle(CommandID::globalDrawer) != beforeLayout; }, 5000))
+        << "no re-grab after the layout changed";
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+z")});
+    EXPECT_TRUE(test::waitUntil([] { return DrawerService::shared().isOpen(); }, 5000)) << "the German z";
+    ASSERT_EQ(test::run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}).exitCode, 0);
 
     // The keymap is read afresh: a German "z" and, with Russian first, the Latin group's "q".
     xcb_connection_t *lookupConnection = xcb_connect(nullptr, nullptr);

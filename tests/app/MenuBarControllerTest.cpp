@@ -1,3 +1,4 @@
+#include "app/AppDelegate.h"
 #include "app/AppIconService.h"
 #include "app/widgets/MenuBarController.h"
 #include "browser/WindowRegistry.h"
@@ -79,6 +80,7 @@ TEST_F(MenuBarControllerTest, TheSettingShowsAndRemovesTheItemAndItsClicksAct)
     controller.update();
     QSystemTrayIcon *item = controller.statusItem();
     ASSERT_TRUE(item);
+    EXPECT_TRUE(AppDelegate::shared().statusItemShown);
     controller.update();
     EXPECT_EQ(controller.statusItem(), item) << "never recreated while it exists";
 
@@ -110,6 +112,7 @@ TEST_F(MenuBarControllerTest, TheSettingShowsAndRemovesTheItemAndItsClicksAct)
     platform::DefaultsStore::shared().setBool(kShowInMenuBar, false);
     controller.update();
     EXPECT_FALSE(controller.statusItem());
+    EXPECT_FALSE(AppDelegate::shared().statusItemShown);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "app/widgets/MenuBarController.h"
 
+#include "app/AppDelegate.h"
 #include "app/AppIconService.h"
 #include "browser/WindowRegistry.h"
 #include "platform/DefaultsStore.h"
@@ -88,10 +89,12 @@ void MenuBarController::update()
         m_statusItem->setContextMenu(menu);
         rebuildMenu();
         m_statusItem->show();
-        // TODO(stand-in): tell the delegate, so that the app keeps running without windows
-        // while the item is shown (its quit logic is being built).
+        // The app keeps running without windows while the item is shown.
+        AppDelegate::shared().statusItemShown = true;
     } else if (!on && m_statusItem) {
         delete m_statusItem;
+        AppDelegate::shared().statusItemShown = false;
+        // TODO(stand-in): with no window open, quit as the last window's close would.
     }
 }
 
