@@ -195,7 +195,9 @@ TEST(InstanceChannelCommandsOnBus, DISABLED_Relay)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
     RunningApp app(QProcessEnvironment::systemEnvironment());
-    app.start({});
+    // With no app running, the start asking for a new window is the app, and its first window
+    // is that window.
+    app.start({QStringLiteral("--command"), QStringLiteral("global.newWindow")});
     ASSERT_TRUE(app.waitFor(QStringLiteral("took the session-bus name com.fenwickery.wrenfold"))) << qPrintable(app.log());
     ASSERT_TRUE(app.waitFor(QStringLiteral("opened window"))) << qPrintable(app.log());
 
