@@ -80,7 +80,7 @@ TEST_F(MenuBarControllerTest, TheSettingShowsAndRemovesTheItemAndItsClicksAct)
     controller.update();
     QSystemTrayIcon *item = controller.statusItem();
     ASSERT_TRUE(item);
-    EXPECT_TRUE(AppDelegate::shared().statusItemShown);
+    EXPECT_FALSE(AppDelegate::shared().statusItemShown) << "no status area: nobody could reach a windowless app";
     controller.update();
     EXPECT_EQ(controller.statusItem(), item) << "never recreated while it exists";
 
@@ -155,6 +155,7 @@ TEST_F(MenuBarControllerTest, InAnXEmbedTrayChild)
     platform::DefaultsStore::shared().setBool(kShowInMenuBar, true);
     controller.update();
     ASSERT_TRUE(controller.statusItem());
+    EXPECT_TRUE(AppDelegate::shared().statusItemShown);
     QSystemTrayIcon *item = controller.statusItem();
     ASSERT_TRUE(test::waitUntil([&] { return item->geometry().isValid() && item->geometry().width() > 0; }, 10000))
         << "the icon was not embedded";
@@ -181,6 +182,7 @@ TEST_F(MenuBarControllerTest, InAnXEmbedTrayChild)
     platform::DefaultsStore::shared().setBool(kShowInMenuBar, false);
     controller.update();
     EXPECT_FALSE(controller.statusItem());
+    EXPECT_FALSE(AppDelegate::shared().statusItemShown);
     EXPECT_EQ(windowsOpened, 1);
     tray.kill();
     tray.waitForFinished();

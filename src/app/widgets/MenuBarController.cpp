@@ -89,8 +89,9 @@ void MenuBarController::update()
         m_statusItem->setContextMenu(menu);
         rebuildMenu();
         m_statusItem->show();
-        // The app keeps running without windows while the item is shown.
-        AppDelegate::shared().statusItemShown = true;
+        // The app keeps running without windows while the item is shown, but only where a
+        // person can see it: without a status area a windowless app could not be reached.
+        AppDelegate::shared().statusItemShown = isAvailable();
     } else if (!on && m_statusItem) {
         delete m_statusItem;
         AppDelegate::shared().statusItemShown = false;
