@@ -54,6 +54,9 @@ public:
     bool quitApproved = false;
     /// The quit wait while it runs.
     std::optional<QCoro::Task<>> uploadsBeforeQuit;
+    /// Whether the status-area item is shown where a person sees it; its controller, in the UI
+    /// layer, keeps this current.
+    bool statusItemShown = false;
 
     /// The launch time: fixed the first time it is read, which the app does first.
     static QDateTime launchDate();
