@@ -235,7 +235,7 @@ TEST_F(QuitTest, TheLastWindowThatCountsQuitsUnlessTheAppStaysWithoutWindows)
         SCOPED_TRACE(c.name);
         resetCase();
         delegate().setQuitsAfterLastWindow(true);
-        delegate().setKeepsRunningWithoutWindowsForTesting(c.keepsRunning);
+        delegate().statusItemShown = c.keepsRunning;
         WrenfoldWindow *window = openWindow(platform::fileUrl(tree.path()));
         if (c.second)
             openWindow(platform::fileUrl(tree.path()));

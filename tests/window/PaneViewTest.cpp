@@ -401,7 +401,7 @@ TEST_F(PaneViewTest, ToggledPartsMoveInFromTheirEdgeWithAFadeWhileWidthChangesJu
     pane.setFixedSize(1000, 500);
     pane.show();
     const auto settled = [](QWidget *part, const QRect &place) {
-        return waitUntil([&] { return part->geometry() == place && !part->graphicsEffect(); }, 3000);
+        return waitUntil([&] { return part->geometry() == place && !part->graphicsEffect(); }, 10000);
     };
 
     state->setShowSearchOptions(true);

@@ -95,7 +95,9 @@ void MenuBarController::update()
     } else if (!on && m_statusItem) {
         delete m_statusItem;
         AppDelegate::shared().statusItemShown = false;
-        // TODO(stand-in): with no window open, quit as the last window's close would.
+        // With no window open the item was the app's last way in: quit as a last window's
+        // close would.
+        AppDelegate::shared().windowClosed();
     }
 }
 
@@ -136,9 +138,7 @@ void MenuBarController::openSettings()
 
 void MenuBarController::quit()
 {
-    // TODO(stand-in): the orderly quit (pending uploads waited for) once the delegate offers it.
-    QApplication::closeAllWindows();
-    QApplication::quit();
+    AppDelegate::shared().requestQuit();
 }
 
 } // namespace wf
