@@ -66,12 +66,15 @@ public:
         return PaneLayoutGlyph::menuImageSize.toSize();
     }
 
+    // Asked for on screens of ratio 1: QIcon marks whatever comes back as ratio 1, so the
+    // pixmap must have exactly the requested pixels.
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        return render(size, mode, state, 2);
+        return render(size, mode, state, 1);
     }
 
-    // Qt asks in device pixels at the screen's ratio; the image is never made below ratio 2.
+    // Qt asks in device pixels at the screen's ratio; from there the image is made at ratio 2
+    // or more.
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
         const qreal screen = std::max<qreal>(scale, 1);
