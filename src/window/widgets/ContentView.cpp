@@ -48,6 +48,7 @@ SystemColor systemColor(WorkspacesService::Workspace::Color color)
 {
     using Color = WorkspacesService::Workspace::Color;
     switch (color) {
+    case Color::none: return SystemColors::blue; // an empty colour never reaches here
     case Color::blue: return SystemColors::blue;
     case Color::purple: return SystemColors::purple;
     case Color::green: return SystemColors::green;
