@@ -442,15 +442,18 @@ TEST_F(MultiPaneSplitViewTest, APressAnywhereInAPaneFocusesItBeforeThePaneSeesIt
         SCOPED_TRACE(c.name);
         app.focusPane(0, false);
         announced.clear();
-        QWidget *target = window.top.childAt(c.at);
+        // The press may rebuild what it landed on: the widget is followed, not assumed alive.
+        const QPointer<QWidget> target = window.top.childAt(c.at);
         ASSERT_TRUE(target);
+        const QByteArray targetClass = target->metaObject()->className();
         PressRecorder recorder(app);
         target->installEventFilter(&recorder);
         QTest::mousePress(window.handle(), c.button, {}, c.at);
         QTest::mouseRelease(window.handle(), c.button, {}, c.at);
-        target->removeEventFilter(&recorder);
+        if (target)
+            target->removeEventFilter(&recorder);
         EXPECT_EQ(app.focusedPaneIndex(), 2);
-        EXPECT_EQ(recorder.seen, 2) << "focused before " << target->metaObject()->className() << " saw the press";
+        EXPECT_EQ(recorder.seen, 2) << "focused before " << targetClass.constData() << " saw the press";
         ASSERT_FALSE(announced.isEmpty());
         EXPECT_EQ(announced.front(), app.panes()[2]->browser()) << "the focus is announced with the pane's model";
     }
