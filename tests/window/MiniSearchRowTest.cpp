@@ -10,6 +10,7 @@
 #include "window/widgets/SearchPill.h"
 
 #include "support/TestSupport.h"
+#include "support/WindowStateTest.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -21,22 +22,13 @@
 namespace wf::test {
 namespace {
 
-class MiniSearchRowTest : public ::testing::Test
+class MiniSearchRowTest : public WindowStateTest
 {
 protected:
-    platform::MemoryDefaultsStore defaults;
-    TempTree tree;
-
     void SetUp() override
     {
-        platform::DefaultsStore::setShared(&defaults);
-        defaults.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
+        WindowStateTest::SetUp();
         tree.file(QStringLiteral("a/b/one.txt"), "1");
-    }
-    void TearDown() override
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::DefaultsStore::setShared(nullptr);
     }
     QUrl at(const QString &relative) { return QUrl::fromLocalFile(tree.dir(relative)); }
 };

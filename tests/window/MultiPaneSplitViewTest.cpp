@@ -21,6 +21,7 @@
 #include "window/widgets/PaneView.h"
 
 #include "support/TestSupport.h"
+#include "support/WindowStateTest.h"
 #include "ui/ThemeTestSupport.h"
 
 #include <QtCore/QScopeGuard>
@@ -37,25 +38,14 @@ namespace {
 
 const QString kRingName = QStringLiteral("Wrenfold.focusRing");
 
-class MultiPaneSplitViewTest : public ::testing::Test
+class MultiPaneSplitViewTest : public WindowStateTest
 {
 protected:
-    platform::MemoryDefaultsStore defaults;
-    TempTree tree;
-
     void SetUp() override
     {
-        platform::DefaultsStore::setShared(&defaults);
-        // One window's state at a time: no window reopens what an earlier one left.
-        defaults.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
+        WindowStateTest::SetUp();
         tree.file(QStringLiteral("a/one.txt"), "1");
     }
-    void TearDown() override
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::DefaultsStore::setShared(nullptr);
-    }
-    QUrl folder() { return QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))); }
 };
 
 /// A window holding nothing but the split view, at its top left.

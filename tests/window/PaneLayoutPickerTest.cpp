@@ -8,6 +8,7 @@
 #include "window/widgets/PaneLayoutPickerButton.h"
 
 #include "support/TestSupport.h"
+#include "support/WindowStateTest.h"
 
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -118,24 +119,8 @@ TEST(PaneLayoutGlyphTest, MenuImagesAreMadeOncePerLayoutAndDrawnInTheTextColour)
     EXPECT_EQ(image.pixelColor(22, 8).alpha(), 0);
 }
 
-class PaneLayoutPickerTest : public ::testing::Test
+class PaneLayoutPickerTest : public WindowStateTest
 {
-protected:
-    platform::MemoryDefaultsStore defaults;
-    TempTree tree;
-
-    void SetUp() override
-    {
-        platform::DefaultsStore::setShared(&defaults);
-        defaults.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
-        tree.dir(QStringLiteral("a"));
-    }
-    void TearDown() override
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::DefaultsStore::setShared(nullptr);
-    }
-    QUrl folder() { return QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))); }
 };
 
 /// The button alone in a shown window, as the toolbar will hold it.
