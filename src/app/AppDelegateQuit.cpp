@@ -9,7 +9,6 @@
 #include "platform/CancelToken.h"
 #include "platform/Delay.h"
 #include "platform/Log.h"
-#include "platform/StandInCalls.h"
 #include "remote/RemoteEditService.h"
 #include "search/SearchIndex.h"
 #include "ui/IslandNoticeService.h"
@@ -289,12 +288,8 @@ void AppDelegate::willTerminate()
             continue;
         if (state->workspaceSyncTask)
             state->workspaceSyncTask->stop();
-        if (const std::optional<WorkspacesService::Workspace> workspace = state->activeWorkspace(); workspace && workspace->autoSync) {
-            // TODO(stand-in): the write-back is empty until workspaces in a window exist; the
-            // call is recorded here for it.
-            platform::StandInCalls::record(QStringLiteral("AppState::syncActiveWorkspace(%1)").arg(workspace->id));
-            state->syncActiveWorkspace();
-        }
+        if (const std::optional<WorkspacesService::Workspace> workspace = state->activeWorkspace(); workspace && workspace->autoSync)
+            state->syncActiveWorkspace(*workspace);
     }
 
     std::shared_ptr<IndexStore> store = SearchIndex::shared().store();

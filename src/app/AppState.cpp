@@ -137,11 +137,13 @@ AppState::AppState(const std::optional<QUrl> &url, QObject *parent, TabGroupStor
 
     // A workspace left for the next window is taken even when no workspace has it any more.
     if (const std::optional<QString> pending = WindowOpenerBridge::shared().takePendingWorkspaceID()) {
-        if (WorkspacesService::shared().workspace(*pending))
-            applyWorkspace(*pending);
+        if (const std::optional<WorkspacesService::Workspace> workspace = WorkspacesService::shared().workspace(*pending))
+            applyWorkspace(*workspace);
     } else if (launchWindow) {
-        if (const std::optional<QString> launch = launchWorkspaceID(); launch && WorkspacesService::shared().workspace(*launch))
-            applyWorkspace(*launch);
+        if (const std::optional<QString> launch = launchWorkspaceID()) {
+            if (const std::optional<WorkspacesService::Workspace> workspace = WorkspacesService::shared().workspace(*launch))
+                applyWorkspace(*workspace);
+        }
     }
 }
 
@@ -591,7 +593,7 @@ void AppState::windowWillClose()
     if (workspaceSyncTask)
         workspaceSyncTask->stop();
     if (const std::optional<WorkspacesService::Workspace> workspace = activeWorkspace(); workspace && workspace->autoSync)
-        syncActiveWorkspace();
+        syncActiveWorkspace(*workspace);
     if (m_ownsSession) {
         setOwnsSession(false);
         sessionClaimed = false;
@@ -605,8 +607,6 @@ void AppState::setOwnsSession(bool owns)
 
 std::optional<WorkspacesService::Workspace> AppState::activeWorkspace() const
 {
-    // TODO(stand-in): the workspaces of a window (workspaces in a window, workspace contents and
-    // window requests); looked up among the saved ones
     if (!m_activeWorkspaceID)
         return std::nullopt;
     return WorkspacesService::shared().workspace(*m_activeWorkspaceID);

@@ -2,6 +2,8 @@
 
 #include "browser/PaneHost.h"
 #include "platform/UndoManager.h"
+#include "model/FileItem.h"
+#include "model/SortKey.h"
 #include "model/ViewMode.h"
 #include "remote/ServerConnectRequest.h"
 #include "sidebar/SidebarLayoutDraft.h"
@@ -9,6 +11,7 @@
 #include "window/PaneLayout.h"
 #include "window/FileContextMenuModel.h"
 #include "window/TabGroups.h"
+#include "workspaces/WorkspaceContents.h"
 #include "workspaces/WorkspacesService.h"
 
 #include <QtCore/QList>
@@ -21,6 +24,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -63,23 +67,62 @@ public:
         static TabGroupEditorTarget forGroup(const QUuid &groupID) { return {Kind::edit, groupID}; }
         friend bool operator==(const TabGroupEditorTarget &, const TabGroupEditorTarget &) = default;
     };
-    // TODO(stand-in): the request records' contents and operations (window requests and sheets);
-    // each is a request with an identity so far
+    /// A request for the organize sheet: sort a folder's items, or manage its rules. The pane is
+    /// the window's, so the request holds it weakly; a sheet whose pane is gone does nothing.
     struct OrganizeRequest {
+        enum class Tab { organize, rules };
+        /// Where the rules tab starts; none for its list of rules.
+        // TODO(stand-in): the editor's existing and prefilled rules come with the folder rules
+        // engine; the editor is named by the existing rule's id so far
+        struct RulesRoute {
+            enum class Kind { editor, history, samples };
+            Kind kind = Kind::editor;
+            std::optional<QUuid> existingRuleID{};
+            friend bool operator==(const RulesRoute &, const RulesRoute &) = default;
+        };
         QUuid id;
+        QList<FileItem> items{}; ///< chosen when the request was made
+        QUrl parent{};           ///< the folder being organized
+        QPointer<BrowserState> state{};
+        Tab initialTab = Tab::organize;
+        std::optional<RulesRoute> rulesRoute{};
         friend bool operator==(const OrganizeRequest &, const OrganizeRequest &) = default;
     };
+    /// A request for the workspace editor: edit `editing`, or save a new workspace from this
+    /// window or, with `fromFolders`, from chosen folders.
     struct WorkspaceSheetRequest {
         QUuid id;
+        std::optional<WorkspacesService::Workspace> editing{};
+        bool fromFolders = false;
         friend bool operator==(const WorkspaceSheetRequest &, const WorkspaceSheetRequest &) = default;
     };
+    /// A short notice about a workspace. Two notices are equal when their ids and kinds are.
     struct WorkspaceToast {
-        enum class Kind { saved, updated, opened };
+        struct Kind {
+            enum class Case { openedWindow, created };
+            Case which = Case::openedWindow;
+            QString name{};
+            WorkspaceColor color = WorkspaceColor::blue;
+            WorkspaceSymbol symbol = WorkspaceSymbol::stack;
+            /// The workspace was opened in a window of its own.
+            static Kind openedWindow(const QString &name, WorkspaceColor color, WorkspaceSymbol symbol)
+            {
+                return {Case::openedWindow, name, color, symbol};
+            }
+            /// A workspace was just made from the window.
+            static Kind created(const QString &name, WorkspaceColor color, WorkspaceSymbol symbol)
+            {
+                return {Case::created, name, color, symbol};
+            }
+            friend bool operator==(const Kind &, const Kind &) = default;
+        };
         QUuid id;
-        Kind kind = Kind::saved;
-        QString text;
+        Kind kind{};
+        /// What the notice says.
+        QString text() const;
         friend bool operator==(const WorkspaceToast &, const WorkspaceToast &) = default;
     };
+    using WorkspaceContents = wf::WorkspaceContents;
     using ConfigurePane = std::function<void(BrowserState *)>;
 
     /// Builds the window's state: pinned tabs, then one tab at `url` (the start folder when
@@ -358,16 +401,48 @@ public:
     /// "Wrenfold.settings.launchWorkspaceID"; an empty id counts as none.
     static std::optional<QString> launchWorkspaceID();
     int sessionSyncCountForTesting() const { return m_sessionSyncs; }
-    // TODO(stand-in): workspaces in a window, workspace contents and window requests
-    void applyWorkspace(const QString &workspaceID) { Q_UNUSED(workspaceID); }
-    void scheduleWorkspaceSync() { }
-    void syncActiveWorkspace() { }
     /// The window is closing: cancels the pending workspace sync, writes an auto-syncing
     /// workspace back and gives up the tab session, so that the next window built with no
     /// window open claims it.
     void windowWillClose();
-    // TODO(stand-in): the hidden servers of the window's workspace
-    void applyWorkspaceServerVisibility() override { }
+
+    // ---- Workspaces in the window ---------------------------------------------------------
+
+    /// "Wrenfold.workspaces.layoutOwner": the workspace whose sidebar, toolbar and pinned items
+    /// are in force for the whole app.
+    static constexpr const char *kLayoutOwnerKey = "Wrenfold.workspaces.layoutOwner";
+    /// Shows `workspace` here: its usable folders as new tabs behind the pinned ones (every other
+    /// tab goes), its panes, its view, its sidebar and toolbar arrangement; it becomes the
+    /// layout owner and this window's workspace. A workspace none of whose folders is usable
+    /// changes nothing at all.
+    void applyWorkspace(const WorkspacesService::Workspace &workspace);
+    /// The view of a new tab or pane: the workspace's, or the folder's own stored view when the
+    /// workspace keeps none.
+    void applyWorkspaceView(BrowserState *browser, std::optional<ViewMode> viewMode, std::optional<SortKey> sortKey,
+                            const WorkspacesService::Workspace &workspace);
+    /// Shows `workspace`: a window that shows none, or `inNewWindow`, or a workspace shown
+    /// elsewhere goes to its own window (the opened-window notice here when one was opened);
+    /// otherwise this window writes its own auto-syncing workspace back and applies it.
+    void openWorkspace(const WorkspacesService::Workspace &workspace, bool inNewWindow);
+    /// Writes an auto-syncing workspace back, then closes this window.
+    void closeWorkspace();
+    /// What the window shows that a workspace can hold; the view only with `includeView`.
+    WorkspaceContents captureWorkspaceContents(bool includeView) const;
+    /// Writes the window into `workspace` and saves. Never empties it (only pinned tabs write
+    /// nothing); the sidebar, toolbar and pinned items only when it is the layout owner; a
+    /// workspace deleted meanwhile is not written.
+    void syncActiveWorkspace(const WorkspacesService::Workspace &workspace);
+    /// Writes an auto-syncing workspace once, workspaceSyncDelay() after the last of a run of
+    /// calls.
+    void scheduleWorkspaceSync();
+    /// 1.5 s unless a test set another.
+    static std::chrono::milliseconds workspaceSyncDelay();
+    static void setWorkspaceSyncDelayForTesting(std::optional<std::chrono::milliseconds> delay);
+    /// Hands the workspace's id and hidden servers to the server store.
+    void applyWorkspaceServerVisibility() override;
+    /// The window's tabs, panes and view as one string, remembered when the person keeps a
+    /// drifted workspace as saved.
+    QString workspaceFingerprint() const;
 
     // ---- The pane's view of its window ----------------------------------------------------
 

@@ -16,4 +16,12 @@ void ServerStore::setConnections(const QList<RemoteConnection> &connections)
     Q_EMIT connectionsChanged();
 }
 
+void ServerStore::setShownWorkspace(const ShownWorkspace &shown)
+{
+    if (shown == m_shownWorkspace)
+        return;
+    m_shownWorkspace = shown;
+    Q_EMIT shownWorkspaceChanged();
+}
+
 } // namespace wf

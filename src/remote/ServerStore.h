@@ -4,6 +4,10 @@
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <optional>
 
 namespace wf {
 
@@ -21,13 +25,36 @@ public:
     QList<RemoteConnection> connections() const { return m_connections; }
     void setConnections(const QList<RemoteConnection> &connections);
 
+    /// The workspace of the focused window and the saved servers it hides.
+    struct ShownWorkspace {
+        std::optional<QString> id;
+        QSet<QString> hiddenServers;
+        friend bool operator==(const ShownWorkspace &, const ShownWorkspace &) = default;
+    };
+    const ShownWorkspace &shownWorkspace() const { return m_shownWorkspace; }
+    /// An equal value changes nothing and emits nothing.
+    void setShownWorkspace(const ShownWorkspace &shown);
+    /// Works out again which saved servers the sidebar hides.
+    // TODO(stand-in): saved servers carry no only-in-a-workspace setting yet, so nothing is
+    // hidden; the call is only counted
+    void refreshHiddenServers() { ++m_hiddenRefreshes; }
+    int hiddenRefreshesForTesting() const { return m_hiddenRefreshes; }
+    void resetShownWorkspaceForTesting()
+    {
+        m_shownWorkspace = {};
+        m_hiddenRefreshes = 0;
+    }
+
 Q_SIGNALS:
     void connectionsChanged();
+    void shownWorkspaceChanged();
 
 private:
     ServerStore() = default;
 
     QList<RemoteConnection> m_connections;
+    ShownWorkspace m_shownWorkspace;
+    int m_hiddenRefreshes = 0;
 };
 
 } // namespace wf

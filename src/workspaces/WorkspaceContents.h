@@ -10,7 +10,6 @@
 namespace wf {
 
 /// What a window shows that a saved workspace can hold: a snapshot, never stored.
-// TODO(stand-in): the capture from a window (workspaces in a window)
 struct WorkspaceContents {
     /// Bits of drift(): what differs between a window and its saved workspace.
     enum Drift : int { tabsChanged = 1, layoutChanged = 2, paneFolderChanged = 4, viewChanged = 8 };

@@ -213,6 +213,7 @@ void WorkspacesService::save()
         m_unreadable.reset();
     }
     defaults.setData(QLatin1StringView(kDefaultsKey), encode(m_workspaces));
+    ++m_saves;
 }
 
 std::optional<WorkspacesService::Workspace> WorkspacesService::workspace(const QString &id) const
@@ -233,6 +234,18 @@ void WorkspacesService::markUsed(const QString &id)
             return;
         }
     }
+}
+
+bool WorkspacesService::replace(const Workspace &workspace)
+{
+    for (Workspace &saved : m_workspaces) {
+        if (saved.id == workspace.id) {
+            saved = workspace;
+            save();
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace wf

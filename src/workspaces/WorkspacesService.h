@@ -106,6 +106,11 @@ public:
     void setWorkspaces(const QList<Workspace> &workspaces) { m_workspaces = workspaces; }
     /// Stamps `lastUsed` with now and saves; nothing for an unknown id.
     void markUsed(const QString &id);
+    /// Puts `workspace` in place of the first saved one with its id and saves; false, with
+    /// nothing written, when no saved workspace has that id any more.
+    bool replace(const Workspace &workspace);
+    /// How many times the list was written.
+    int savesForTesting() const { return m_saves; }
 
     void addForTesting(const Workspace &workspace) { m_workspaces << workspace; }
     void removeAllForTesting() { m_workspaces.clear(); }
@@ -116,6 +121,7 @@ private:
     QList<Workspace> m_workspaces;
     /// The bytes of a stored list that did not decode, until they are kept aside.
     std::optional<QByteArray> m_unreadable;
+    int m_saves = 0;
 };
 
 } // namespace wf

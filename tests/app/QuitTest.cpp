@@ -9,6 +9,7 @@
 #include "search/SearchIndex.h"
 #include "support/ChildTest.h"
 #include "ui/IslandNoticeService.h"
+#include "window/PinnedTabsStore.h"
 #include "workspaces/WorkspacesService.h"
 
 #include <QtCore/QTimer>
@@ -319,7 +320,12 @@ TEST_F(QuitTest, AtExitFollowingWorkspacesAreWrittenBackAndTheIndexGetsItsTime)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        platform::StandInCalls::takeForTesting();
+        for (const char *id : {"follows", "fixed"}) {
+            WorkspacesService::Workspace unsynced = *WorkspacesService::shared().workspace(QLatin1String(id));
+            unsynced.urls.clear();
+            unsynced.savedAt.reset();
+            WorkspacesService::shared().replace(unsynced);
+        }
         AppDelegate::QuitTiming timing;
         timing.indexStopCap = 100ms;
         delegate().setQuitTimingForTesting(timing);
@@ -330,7 +336,11 @@ TEST_F(QuitTest, AtExitFollowingWorkspacesAreWrittenBackAndTheIndexGetsItsTime)
 
         delegate().willTerminate();
 
-        EXPECT_EQ(platform::StandInCalls::takeForTesting(), QStringList{"AppState::syncActiveWorkspace(follows)"});
+        const WorkspacesService::Workspace follows = *WorkspacesService::shared().workspace(QStringLiteral("follows"));
+        EXPECT_EQ(follows.urls, QStringList{savedLocationString(platform::fileUrl(tree.path()))}) << "written back";
+        EXPECT_TRUE(follows.savedAt);
+        const WorkspacesService::Workspace kept = *WorkspacesService::shared().workspace(QStringLiteral("fixed"));
+        EXPECT_TRUE(kept.urls.isEmpty() && !kept.savedAt) << "a workspace that does not sync by itself stays";
         EXPECT_FALSE(pendingSync->isActive()) << "the pending sync is cancelled";
         SearchIndex::shared().setStoreForTesting(nullptr);
         std::shared_ptr<HeldIndexStore> still = watched.lock();

@@ -368,18 +368,19 @@ TEST_F(ContentViewTest, WorkspaceToastIsReplacedAndDismissed)
     EXPECT_FALSE(view.workspaceToast());
 
     using Toast = AppState::WorkspaceToast;
-    app.setWorkspaceToast(Toast{QUuid::createUuid(), Toast::Kind::saved, QStringLiteral("Saved “Work”")});
+    const auto work = [](auto kind) { return kind(QStringLiteral("Work"), WorkspaceColor::teal, WorkspaceSymbol::code); };
+    app.setWorkspaceToast(Toast{QUuid::createUuid(), work(Toast::Kind::created)});
     ASSERT_TRUE(view.workspaceToast());
-    EXPECT_EQ(view.workspaceToast()->findChild<QLabel *>()->text(), QStringLiteral("Saved “Work”"));
+    EXPECT_EQ(view.workspaceToast()->findChild<QLabel *>()->text(), QStringLiteral("Created “Work”"));
     ASSERT_TRUE(settles([&] { return !view.workspaceToast()->graphicsEffect(); }));
     // 28 px above the bottom, centred.
     EXPECT_EQ(view.workspaceToast()->geometry().bottom() + 1, 700 - ContentView::toastBottomPadding);
     EXPECT_LE(std::abs(view.workspaceToast()->geometry().center().x() - 600), 1);
 
     // A new toast takes the place; the old one leaves and is gone.
-    app.setWorkspaceToast(Toast{QUuid::createUuid(), Toast::Kind::opened, QStringLiteral("Work opened in a new window")});
+    app.setWorkspaceToast(Toast{QUuid::createUuid(), work(Toast::Kind::openedWindow)});
     ASSERT_TRUE(view.workspaceToast());
-    EXPECT_EQ(view.workspaceToast()->toast().text, QStringLiteral("Work opened in a new window"));
+    EXPECT_EQ(view.workspaceToast()->toast().text(), QStringLiteral("“Work” opened in a new window"));
     EXPECT_EQ(toasts().size(), 2) << "the old toast leaves over 0.18 s";
     EXPECT_TRUE(settles([&] { return toasts().size() == 1; }));
 
@@ -528,7 +529,7 @@ TEST_F(ContentViewTest, LooksInRegularRailAndMini)
         view.resize(look.size);
         view.show();
         using Toast = AppState::WorkspaceToast;
-        app.setWorkspaceToast(Toast{QUuid::createUuid(), Toast::Kind::saved, QStringLiteral("Saved “Work”")});
+        app.setWorkspaceToast(Toast{QUuid::createUuid(), Toast::Kind::created(QStringLiteral("Work"), WorkspaceColor::blue, WorkspaceSymbol::stack)});
         ASSERT_TRUE(settles([&] { return !view.workspaceToast()->graphicsEffect(); }));
         QTest::qWait(50);
         const QImage picture = view.grab().toImage();

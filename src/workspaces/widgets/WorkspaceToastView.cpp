@@ -14,7 +14,7 @@ WorkspaceToastView::WorkspaceToastView(const AppState::WorkspaceToast &toast, st
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 8, 8);
     row->setSpacing(6);
-    auto *text = new QLabel(toast.text, this);
+    auto *text = new QLabel(toast.text(), this);
     text->setObjectName(QStringLiteral("workspaceToastText"));
     text->setTextFormat(Qt::PlainText);
     QFont font = text->font();

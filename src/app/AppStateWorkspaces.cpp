@@ -1,0 +1,333 @@
+// The workspace a window shows: applying one, capturing the window, writing it back (by hand or
+// after a run of changes), opening and closing workspaces, and the servers a workspace hides.
+
+#include "app/AppState.h"
+
+#include "browser/BrowserState.h"
+#include "browser/WindowRegistry.h"
+#include "platform/DefaultsStore.h"
+#include "platform/TextEquality.h"
+#include "remote/ServerStore.h"
+#include "sidebar/PinnedItemsService.h"
+#include "sidebar/SidebarOrderStore.h"
+#include "sidebar/SidebarVisibilityStore.h"
+#include "window/PaneSlot.h"
+#include "window/PinnedTabsStore.h"
+#include "window/ToolbarLayoutStore.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QWindow>
+
+#include <algorithm>
+
+namespace wf {
+
+using namespace std::chrono_literals;
+using Workspace = WorkspacesService::Workspace;
+
+namespace {
+
+std::optional<std::chrono::milliseconds> g_syncDelayForTesting;
+
+template<typename E>
+std::optional<E> named(const std::optional<QString> &name)
+{
+    return name ? fromRawValue<E>(*name) : std::nullopt;
+}
+
+} // namespace
+
+QString AppState::WorkspaceToast::text() const
+{
+    switch (kind.which) {
+    case Kind::Case::openedWindow: return tr("“%1” opened in a new window").arg(kind.name);
+    case Kind::Case::created: return tr("Created “%1”").arg(kind.name);
+    }
+    return kind.name;
+}
+
+// ---- Applying ------------------------------------------------------------------------------------
+
+void AppState::applyWorkspace(const Workspace &workspace)
+{
+    QList<QUrl> folders;
+    for (const QString &text : workspace.urls) {
+        const std::optional<QUrl> url = savedLocation(text);
+        if (url && isRestorableLocation(*url))
+            folders << *url;
+    }
+    // A workspace whose folders are all gone would leave the window with nothing of its own.
+    if (folders.isEmpty())
+        return;
+
+    const std::optional<ViewMode> viewMode = named<ViewMode>(workspace.viewMode);
+    const std::optional<SortKey> sortKey = named<SortKey>(workspace.sortKey);
+
+    QList<BrowserState *> opened;
+    for (const QUrl &folder : std::as_const(folders)) {
+        auto *tab = new BrowserState(folder, this);
+        applyWorkspaceView(tab, viewMode, sortKey, workspace);
+        attachTab(tab);
+        opened << tab;
+    }
+    QList<BrowserState *> pinned;
+    QList<BrowserState *> closing;
+    for (BrowserState *tab : std::as_const(m_tabs))
+        (tab->isPinned() ? pinned : closing) << tab;
+    setTabs(pinned + opened);
+    // The index counts among the folders still there, as session restore counts it.
+    const qsizetype active = std::clamp<qint64>(workspace.activeIndex, 0, opened.size() - 1);
+    setActiveTabID(opened.at(active)->id());
+    dropTabs(closing);
+
+    std::optional<PaneLayout> layout = named<PaneLayout>(workspace.paneLayout);
+    const bool legacy = !layout;
+    QStringList paneFolders;
+    if (layout) {
+        paneFolders = workspace.paneURLs.value_or(QStringList());
+    } else if (workspace.secondaryURL) {
+        layout = PaneLayout::row2;
+        paneFolders = {*workspace.secondaryURL};
+    } else {
+        layout = PaneLayout::single;
+    }
+    const QPointer<AppState> self(this);
+    applyPaneFolders(*layout, paneFolders, legacy, [self, viewMode, sortKey, workspace](BrowserState *pane) {
+        if (self)
+            self->applyWorkspaceView(pane, viewMode, sortKey, workspace);
+    });
+
+    if (workspace.favorites) {
+        QList<QUrl> items;
+        for (const QString &text : *workspace.favorites) {
+            if (const std::optional<QUrl> url = savedLocation(text))
+                items << *url;
+        }
+        PinnedItemsService::shared().setItems(items);
+    }
+    if (workspace.sectionOrder)
+        SidebarOrderStore::shared().setOrder(*workspace.sectionOrder);
+    if (workspace.toolbarItems) {
+        QList<ToolbarItemID> items;
+        for (const QString &name : *workspace.toolbarItems) {
+            if (const std::optional<ToolbarItemID> item = fromRawValue<ToolbarItemID>(name))
+                items << *item;
+        }
+        ToolbarLayoutStore::shared().setItems(items);
+    }
+    SidebarVisibilityStore::shared().applyWorkspace(workspace.sidebarHidden, workspace.placesOrder);
+    platform::DefaultsStore::shared().setString(QLatin1StringView(kLayoutOwnerKey), workspace.id);
+    if (workspace.collapsedSections)
+        setCollapsedSidebarSections(QSet<QString>(workspace.collapsedSections->begin(), workspace.collapsedSections->end()));
+    setActiveWorkspaceID(workspace.id);
+    applyWorkspaceServerVisibility();
+    WorkspacesService::shared().markUsed(workspace.id);
+    syncSession();
+}
+
+void AppState::applyWorkspaceView(BrowserState *browser, std::optional<ViewMode> viewMode, std::optional<SortKey> sortKey,
+                                  const Workspace &workspace)
+{
+    if (workspace.keepsView() && browser->showsFolderView()) {
+        // A new pane met its folder's stored view when it was made; the workspace's view is to
+        // be its own view, not one that leaving the folder would drop.
+        browser->setShowsFolderView(false);
+        browser->setAmbientView(std::nullopt);
+    }
+    browser->setViewMode(viewMode.value_or(initialViewMode()));
+    if (sortKey)
+        browser->setSortKey(*sortKey);
+    if (workspace.sortAscending)
+        browser->setSortAscending(*workspace.sortAscending);
+    if (workspace.keepsView()) {
+        browser->setSecondarySortKey(named<SortKey>(workspace.secondarySortKey));
+        browser->setSecondarySortAscending(workspace.secondarySortAscending.value_or(true));
+    }
+    if (workspace.showsPreview)
+        browser->applySavedShowPreview(*workspace.showsPreview);
+    if (workspace.previewWidth)
+        browser->setPreviewWidth(std::clamp(*workspace.previewWidth, 240.0, 1200.0));
+    if (!workspace.keepsView())
+        browser->applyFolderView();
+}
+
+// ---- Opening and closing -------------------------------------------------------------------------
+
+void AppState::openWorkspace(const Workspace &workspace, bool inNewWindow)
+{
+    if (m_activeWorkspaceID == workspace.id)
+        return;
+    const WindowEntry *elsewhere = WindowRegistry::shared().entryForWorkspaceID(workspace.id);
+    // A window that shows no workspace is the person's own: the workspace gets a window of its own.
+    if (!m_activeWorkspaceID || inNewWindow || elsewhere) {
+        WindowOpenerBridge::shared().openWorkspace(workspace.id);
+        if (!elsewhere) {
+            const WorkspaceColor color = workspace.color.value_or(WorkspaceColor::none);
+            setWorkspaceToast(WorkspaceToast{QUuid::createUuid(), WorkspaceToast::Kind::openedWindow(workspace.name, color, workspace.symbol)});
+        }
+        return;
+    }
+    if (workspaceSyncTask)
+        workspaceSyncTask->stop();
+    if (const std::optional<Workspace> shown = activeWorkspace(); shown && shown->autoSync)
+        syncActiveWorkspace(*shown);
+    applyWorkspace(workspace);
+}
+
+void AppState::closeWorkspace()
+{
+    if (!m_activeWorkspaceID)
+        return;
+    if (workspaceSyncTask)
+        workspaceSyncTask->stop();
+    if (const std::optional<Workspace> shown = activeWorkspace(); shown && shown->autoSync)
+        syncActiveWorkspace(*shown);
+    if (const WindowEntry *entry = WindowRegistry::shared().entryFor(this)) {
+        // The normal close of the window, which the window itself may still refuse.
+        if (QWindow *window = entry->window())
+            window->close();
+    }
+}
+
+// ---- Capturing and writing back ------------------------------------------------------------------
+
+AppState::WorkspaceContents AppState::captureWorkspaceContents(bool includeView) const
+{
+    WorkspaceContents contents;
+    std::tie(contents.urls, contents.activeIndex) = sessionTabs();
+
+    for (const QUrl &url : PinnedItemsService::shared().items())
+        contents.favorites << savedLocationString(url);
+    contents.sectionOrder = SidebarOrderStore::shared().order();
+    contents.toolbarItems = ToolbarLayoutStore::shared().visibleItemNames();
+
+    for (qsizetype i = 1; i < m_panes.size(); ++i) {
+        if (const BrowserState *browser = m_panes.at(i)->browser())
+            contents.paneURLs << savedLocationString(browser->currentURL());
+    }
+    if (!contents.paneURLs.isEmpty())
+        contents.secondaryURL = contents.paneURLs.first();
+    contents.paneLayout = rawValue(m_paneLayout);
+
+    if (const std::optional<Workspace> shown = activeWorkspace())
+        contents.hiddenServers = shown->hiddenServers.value_or(QStringList());
+    contents.collapsedSections = QStringList(m_collapsedSidebarSections.begin(), m_collapsedSidebarSections.end());
+    contents.collapsedSections.sort();
+    const SidebarVisibilityStore &visibility = SidebarVisibilityStore::shared();
+    contents.sidebarHidden = visibility.workspaceHiddenKeys();
+    contents.placesOrder = visibility.placesOrder();
+
+    if (const BrowserState *tab = activeTab()) {
+        contents.showsPreview = tab->ambientShowPreview();
+        contents.previewWidth = tab->previewWidth();
+        if (includeView) {
+            // The tab's own view, not a folder's stored view in force over it.
+            const BrowserState::ViewSettings view = tab->ambientViewSettings();
+            contents.viewMode = rawValue(view.view);
+            contents.sortKey = rawValue(view.sort);
+            contents.sortAscending = view.ascending;
+            if (view.then)
+                contents.secondarySortKey = rawValue(*view.then);
+            contents.secondarySortAscending = view.thenAscending;
+        }
+    }
+    return contents;
+}
+
+void AppState::syncActiveWorkspace(const Workspace &workspace)
+{
+    const WorkspaceContents contents = captureWorkspaceContents(workspace.keepsView());
+    // Only pinned tabs: writing would empty the workspace.
+    if (contents.urls.isEmpty())
+        return;
+    Workspace written = workspace;
+    written.urls = contents.urls;
+    written.activeIndex = contents.activeIndex;
+    written.secondaryURL = contents.secondaryURL;
+    written.paneLayout = contents.paneLayout;
+    written.paneURLs = contents.paneURLs;
+    // The arrangements are app-wide: only the workspace that put them in force may take them.
+    const std::optional<QString> owner =
+        platform::DefaultsStore::shared().stringValue(QLatin1StringView(kLayoutOwnerKey));
+    if (owner && platform::textEquals(*owner, workspace.id)) {
+        written.favorites = contents.favorites;
+        written.sectionOrder = contents.sectionOrder;
+        written.toolbarItems = contents.toolbarItems;
+        written.sidebarHidden = contents.sidebarHidden;
+        written.placesOrder = contents.placesOrder;
+    }
+    written.collapsedSections = contents.collapsedSections;
+    written.showsPreview = contents.showsPreview;
+    written.previewWidth = contents.previewWidth;
+    if (workspace.keepsView()) {
+        written.viewMode = contents.viewMode;
+        written.sortKey = contents.sortKey;
+        written.sortAscending = contents.sortAscending;
+        written.secondarySortKey = contents.secondarySortKey;
+        written.secondarySortAscending = contents.secondarySortAscending;
+    }
+    written.savedAt = QDateTime::currentDateTimeUtc();
+    WorkspacesService::shared().replace(written);
+}
+
+std::chrono::milliseconds AppState::workspaceSyncDelay()
+{
+    return g_syncDelayForTesting.value_or(1500ms);
+}
+
+void AppState::setWorkspaceSyncDelayForTesting(std::optional<std::chrono::milliseconds> delay)
+{
+    g_syncDelayForTesting = delay;
+}
+
+void AppState::scheduleWorkspaceSync()
+{
+    const std::optional<Workspace> shown = activeWorkspace();
+    if (!shown || !shown->autoSync)
+        return;
+    if (workspaceSyncTask) {
+        workspaceSyncTask->stop();
+        workspaceSyncTask->deleteLater();
+    }
+    // Owned by this state, so it dies with the window.
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    workspaceSyncTask = timer;
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        timer->deleteLater();
+        if (workspaceSyncTask != timer)
+            return;
+        workspaceSyncTask = nullptr;
+        // Looked up again: the workspace may have been deleted or stopped syncing meanwhile.
+        if (const std::optional<Workspace> current = activeWorkspace(); current && current->autoSync)
+            syncActiveWorkspace(*current);
+    });
+    timer->start(workspaceSyncDelay());
+}
+
+// ---- Servers and the fingerprint -----------------------------------------------------------------
+
+void AppState::applyWorkspaceServerVisibility()
+{
+    ServerStore::ShownWorkspace shown;
+    if (const std::optional<Workspace> workspace = activeWorkspace()) {
+        shown.id = workspace->id;
+        const QStringList hidden = workspace->hiddenServers.value_or(QStringList());
+        shown.hiddenServers = QSet<QString>(hidden.begin(), hidden.end());
+    }
+    ServerStore &servers = ServerStore::shared();
+    servers.setShownWorkspace(shown);
+    servers.refreshHiddenServers();
+}
+
+QString AppState::workspaceFingerprint() const
+{
+    const WorkspaceContents contents = captureWorkspaceContents(true);
+    QStringList lines{contents.paneLayout};
+    lines << contents.urls << contents.paneURLs;
+    lines << contents.viewMode.value_or(QString()) << contents.sortKey.value_or(QString());
+    lines << (contents.sortAscending.value_or(true) ? QStringLiteral("true") : QStringLiteral("false"));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace wf

@@ -1,0 +1,586 @@
+// A window and its workspace: applying one over real folders, capturing the window, writing it
+// back by hand and after a run of changes, the layout owner, the servers a workspace hides and
+// the fingerprint. Saved workspaces go through a real settings file.
+
+#include "app/AppState.h"
+#include "browser/BrowserState.h"
+#include "browser/WindowRegistry.h"
+#include "model/FolderViewStore.h"
+#include "platform/Paths.h"
+#include "remote/ServerStore.h"
+#include "sidebar/PinnedItemsService.h"
+#include "sidebar/SidebarOrderStore.h"
+#include "sidebar/SidebarVisibilityStore.h"
+#include "window/PaneSlot.h"
+#include "window/PinnedTabsStore.h"
+#include "window/ToolbarLayoutStore.h"
+
+#include "support/WindowStateTest.h"
+
+#include <QtCore/QProcess>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <functional>
+#include <memory>
+
+namespace wf::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Workspace = WorkspacesService::Workspace;
+
+class WorkspacesInWindowTest : public WindowStateTest
+{
+protected:
+    TempTree settingsDir;
+    QString settingsPath;
+    std::unique_ptr<platform::FileDefaultsStore> store;
+
+    void SetUp() override
+    {
+        WindowStateTest::SetUp();
+        settingsPath = settingsDir(QStringLiteral("defaults.json"));
+        store = std::make_unique<platform::FileDefaultsStore>(settingsPath);
+        platform::DefaultsStore::setShared(store.get());
+        store->setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
+        WorkspacesService::shared().load();
+        resetSharedStores();
+    }
+    void TearDown() override
+    {
+        AppState::setWorkspaceSyncDelayForTesting(std::nullopt);
+        WorkspacesService::shared().removeAllForTesting();
+        resetSharedStores();
+        WindowStateTest::TearDown();
+    }
+    static void resetSharedStores()
+    {
+        PinnedTabsStore::shared().setEntries({});
+        PinnedItemsService::shared().setItems({});
+        SidebarOrderStore::shared().setOrder(SidebarOrderStore::knownSections());
+        SidebarVisibilityStore::shared().applyLayout({}, {}, SidebarVisibilityStore::defaultPlacesOrder(), {});
+        ToolbarLayoutStore::shared().setItems(ToolbarLayoutStore::defaultItems());
+        ServerStore::shared().resetShownWorkspaceForTesting();
+    }
+
+    /// The stored text of a path's folder, as tabs and workspaces keep it.
+    static QString saved(const QString &path) { return savedLocationString(platform::fileUrl(path)); }
+    QString dir(const QString &name) { return tree.dir(name); }
+    static void removeTree(const QString &path) { ASSERT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), path}), 0); }
+
+    static Workspace workspace(const QString &id, const QStringList &urls)
+    {
+        Workspace w;
+        w.id = id;
+        w.name = QStringLiteral("Space ") + id;
+        w.color = WorkspaceColor::green;
+        w.symbol = WorkspaceSymbol::code;
+        w.urls = urls;
+        return w;
+    }
+    static QStringList unpinned(const AppState &state) { return state.sessionTabs().first; }
+    static QStringList paneFolders(const AppState &state)
+    {
+        QStringList folders;
+        for (const PaneSlot *slot : state.panes())
+            folders << savedLocationString(slot->browser()->currentURL());
+        return folders.mid(1);
+    }
+    /// The saved workspaces as the settings file holds them, read through a second store.
+    QList<Workspace> storedWorkspaces()
+    {
+        store->flush();
+        platform::FileDefaultsStore reread(settingsPath);
+        const QByteArray bytes = reread.dataValue(QLatin1StringView(WorkspacesService::kDefaultsKey)).value_or(QByteArray());
+        return WorkspacesService::decode(bytes).value_or(QList<Workspace>());
+    }
+    std::optional<Workspace> stored(const QString &id)
+    {
+        for (const Workspace &w : storedWorkspaces()) {
+            if (w.id == id)
+                return w;
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(WorkspacesInWindowTest, ApplyingAWorkspace)
+{
+    struct Setup {
+        QString one, two, three, side, start;
+    };
+    struct Case {
+        const char *name;
+        bool pinnedTab;
+        QStringList removed; ///< of one, two, three
+        std::function<Workspace(const Setup &)> make;
+        bool applies;
+        QStringList tabs; ///< expected unpinned tabs, by folder name
+        QString active;
+        PaneLayout layout;
+        QStringList panes;
+        std::function<void(const Setup &, AppState &)> check;
+    };
+    const auto folders = [](const Setup &s) { return QStringList{saved(s.one), saved(s.two), saved(s.three)}; };
+    const Case cases[] = {
+        {"every folder gone: nothing changes", false, {"one", "two", "three"},
+         [&](const Setup &s) {
+             Workspace w = workspace("gone", folders(s));
+             w.favorites = QStringList{saved(s.side)};
+             w.paneLayout = "row.2";
+             return w;
+         },
+         false, {"start"}, "start", PaneLayout::single, {},
+         [](const Setup &, AppState &state) {
+             EXPECT_TRUE(PinnedItemsService::shared().items().isEmpty()) << "the sidebar stays";
+             EXPECT_FALSE(platform::DefaultsStore::shared().contains(QLatin1String(AppState::kLayoutOwnerKey)));
+             EXPECT_FALSE(WorkspacesService::shared().workspace("gone")->lastUsed);
+             EXPECT_EQ(state.sessionSyncCountForTesting(), 0);
+         }},
+        {"active index past the end: the last tab", false, {},
+         [&](const Setup &s) {
+             Workspace w = workspace("past", folders(s));
+             w.activeIndex = 5;
+             return w;
+         },
+         true, {"one", "two", "three"}, "three", PaneLayout::single, {}, {}},
+        {"first folder gone: the index counts among those left", false, {"one"},
+         [&](const Setup &s) {
+             Workspace w = workspace("shifted", folders(s));
+             w.activeIndex = 1;
+             return w;
+         },
+         true, {"two", "three"}, "three", PaneLayout::single, {}, {}},
+        {"pinned tabs stay in front", true, {},
+         [&](const Setup &s) { return workspace("pinned", {saved(s.two)}); },
+         true, {"two"}, "two", PaneLayout::single, {},
+         [](const Setup &s, AppState &state) {
+             ASSERT_EQ(state.tabs().size(), 2);
+             EXPECT_TRUE(state.tabs().first()->isPinned());
+             EXPECT_EQ(state.tabs().first()->currentURL(), platform::fileUrl(s.side));
+         }},
+        {"an old second folder: two panes side by side", false, {},
+         [&](const Setup &s) {
+             Workspace w = workspace("second", {saved(s.one)});
+             w.secondaryURL = saved(s.side);
+             return w;
+         },
+         true, {"one"}, "one", PaneLayout::row2, {"side"}, {}},
+        {"a named layout with its pane folders", false, {},
+         [&](const Setup &s) {
+             Workspace w = workspace("named", {saved(s.one)});
+             w.paneLayout = "row.3";
+             w.paneURLs = QStringList{saved(s.side), saved(s.two)};
+             w.secondaryURL = saved(s.three);
+             return w;
+         },
+         true, {"one"}, "one", PaneLayout::row3, {"side", "two"}, {}},
+        {"no view: each folder's stored view", false, {},
+         [&](const Setup &s) {
+             FolderViewStore::shared().update(platform::fileUrl(s.one), [](FolderViewStore::Entry &entry) {
+                 entry.view = QStringLiteral("list");
+                 entry.sort = QStringLiteral("size");
+                 entry.ascending = false;
+             });
+             // Read back from the database file, not from the store's memory.
+             EXPECT_TRUE(waitUntil([&] { return !FolderViewStore::shared().unsavedTurn(platform::fileUrl(s.one)); }));
+             Workspace w = workspace("plain", {saved(s.one), saved(s.two)});
+             w.sortKey = "kind"; // without a view mode the folder's own view wins over it
+             return w;
+         },
+         true, {"one", "two"}, "one", PaneLayout::single, {},
+         [](const Setup &, AppState &state) {
+             const BrowserState *one = state.tabs().at(0);
+             EXPECT_EQ(one->viewMode(), ViewMode::list);
+             EXPECT_EQ(one->sortKey(), SortKey::size);
+             EXPECT_FALSE(one->sortAscending());
+             const BrowserState *two = state.tabs().at(1);
+             EXPECT_EQ(two->viewMode(), AppState::initialViewMode()) << "a folder with no stored view";
+             EXPECT_EQ(two->sortKey(), SortKey::kind);
+         }},
+        {"a kept view on every tab and pane", false, {},
+         [&](const Setup &s) {
+             Workspace w = workspace("viewed", {saved(s.one), saved(s.two)});
+             w.paneLayout = "row.2";
+             w.paneURLs = QStringList{saved(s.three)};
+             w.viewMode = "columns";
+             w.sortKey = "modified";
+             w.sortAscending = false;
+             w.secondarySortKey = "name";
+             w.previewWidth = 5000;
+             return w;
+         },
+         true, {"one", "two"}, "one", PaneLayout::row2, {"three"},
+         [](const Setup &, AppState &state) {
+             for (const BrowserState *browser : state.allBrowsers()) {
+                 EXPECT_EQ(browser->viewMode(), ViewMode::columns);
+                 EXPECT_EQ(browser->sortKey(), SortKey::modified);
+                 EXPECT_FALSE(browser->sortAscending());
+                 EXPECT_EQ(browser->secondarySortKey(), SortKey::name);
+                 EXPECT_TRUE(browser->secondarySortAscending()) << "absent reads as ascending";
+                 EXPECT_EQ(browser->previewWidth(), 1200) << "clamped";
+             }
+         }},
+        {"sidebar and toolbar: only what is present, unknown names skipped", false, {},
+         [&](const Setup &s) {
+             Workspace w = workspace("stores", {saved(s.one)});
+             w.favorites = QStringList{saved(s.side), QStringLiteral("http://[::1"), saved(s.two)};
+             w.toolbarItems = QStringList{"share", "noSuchItem", "split", "share"};
+             w.sidebarHidden = QStringList{"section:tags", "item:music"};
+             w.collapsedSections = QStringList{"places"};
+             w.hiddenServers = QStringList{"sftp://me@host:22/", "ftp://x:21/"};
+             return w;
+         },
+         true, {"one"}, "one", PaneLayout::single, {},
+         [](const Setup &s, AppState &state) {
+             EXPECT_EQ(PinnedItemsService::shared().items(), (QList<QUrl>{platform::fileUrl(s.side), platform::fileUrl(s.two)}));
+             EXPECT_EQ(ToolbarLayoutStore::shared().visibleItems(), (QList<ToolbarItemID>{ToolbarItemID::share, ToolbarItemID::split}));
+             EXPECT_EQ(SidebarOrderStore::shared().order(), SidebarOrderStore::knownSections()) << "absent: kept";
+             EXPECT_EQ(SidebarVisibilityStore::shared().workspaceHiddenKeys(), (QStringList{"item:music", "section:tags"}));
+             EXPECT_EQ(SidebarVisibilityStore::shared().placesOrder(), SidebarVisibilityStore::defaultPlacesOrder()) << "absent: kept";
+             EXPECT_EQ(state.collapsedSidebarSections(), QSet<QString>{"places"});
+             const ServerStore::ShownWorkspace shown{QStringLiteral("stores"), {"sftp://me@host:22/", "ftp://x:21/"}};
+             EXPECT_EQ(ServerStore::shared().shownWorkspace(), shown);
+             EXPECT_EQ(ServerStore::shared().hiddenRefreshesForTesting(), 1);
+         }},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetSharedStores();
+        const QString root = QStringLiteral("case%1/").arg(++n);
+        const Setup s{dir(root + "one"), dir(root + "two"), dir(root + "three"), dir(root + "side"), dir(root + "start")};
+        if (c.pinnedTab)
+            PinnedTabsStore::shared().pin(platform::fileUrl(s.side), std::nullopt);
+        const Workspace w = c.make(s);
+        WorkspacesService::shared().setWorkspaces({w});
+        for (const QString &name : c.removed)
+            removeTree(tree.path() + "/" + root + name);
+        platform::DefaultsStore::shared().remove(QLatin1String(AppState::kLayoutOwnerKey));
+
+        AppState state(platform::fileUrl(s.start));
+        const QList<BrowserState *> before = state.tabs();
+        QSignalSpy workspaceChanges(&state, &AppState::activeWorkspaceIDChanged);
+        state.applyWorkspace(w);
+
+        const auto name = [](QString text) {
+            while (text.endsWith('/'))
+                text.chop(1);
+            return text.section('/', -1);
+        };
+        QStringList tabs, panes;
+        for (const QString &text : unpinned(state))
+            tabs << name(text);
+        for (const QString &text : paneFolders(state))
+            panes << name(text);
+        EXPECT_EQ(tabs, c.tabs);
+        EXPECT_EQ(name(savedLocationString(state.activeTab()->currentURL())), c.active);
+        EXPECT_EQ(state.panes().first()->browser(), state.activeTab()) << "pane 0 shows the active tab";
+        EXPECT_EQ(state.paneLayout(), c.layout);
+        EXPECT_EQ(panes, c.panes);
+        if (c.applies) {
+            EXPECT_EQ(state.activeWorkspaceID(), w.id);
+            EXPECT_EQ(platform::DefaultsStore::shared().stringValue(QLatin1String(AppState::kLayoutOwnerKey)), w.id);
+            EXPECT_TRUE(stored(w.id) && stored(w.id)->lastUsed) << "marked used and saved";
+            for (BrowserState *old : before) {
+                if (!old->isPinned()) {
+                    EXPECT_FALSE(state.tabs().contains(old)) << "every earlier unpinned tab goes";
+                }
+            }
+        } else {
+            EXPECT_EQ(state.tabs(), before);
+            EXPECT_EQ(state.activeWorkspaceID(), std::nullopt);
+            EXPECT_EQ(workspaceChanges.count(), 0);
+        }
+        if (c.check)
+            c.check(s, state);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(WorkspacesInWindowTest, CaptureFillsEveryFieldAndTheViewOnlyWhenAsked)
+{
+    const QString a = dir("a"), b = dir("b"), c = dir("c"), d = dir("d");
+    PinnedTabsStore::shared().pin(platform::fileUrl(d), std::nullopt);
+    AppState state(platform::fileUrl(a));
+    state.addTab(platform::fileUrl(b));
+    state.setPaneLayout(PaneLayout::stack2, {platform::fileUrl(c)});
+    BrowserState *tab = state.activeTab();
+    tab->setViewMode(ViewMode::list);
+    tab->setSortKey(SortKey::size);
+    tab->setSortAscending(false);
+    tab->setSecondarySortKey(SortKey::kind);
+    tab->setSecondarySortAscending(false);
+    tab->setShowPreview(true);
+    tab->setPreviewWidth(333);
+    PinnedItemsService::shared().setItems({platform::fileUrl(c), platform::fileUrl(a)});
+    SidebarOrderStore::shared().setOrder({"tags", "places"});
+    ToolbarLayoutStore::shared().setItems({ToolbarItemID::compare, ToolbarItemID::sort});
+    SidebarVisibilityStore::shared().applyWorkspace(QStringList{"section:smart", "item:desktop"}, QStringList{"downloads", "home"});
+    state.setCollapsedSidebarSections({"tags", "favorites", "places"});
+    Workspace shown = workspace("shown", {});
+    shown.hiddenServers = QStringList{"sftp://h:22/"};
+    WorkspacesService::shared().setWorkspaces({shown});
+    state.setActiveWorkspaceID(QStringLiteral("shown"));
+
+    for (const bool includeView : {true, false}) {
+        SCOPED_TRACE(includeView);
+        const AppState::WorkspaceContents contents = state.captureWorkspaceContents(includeView);
+        EXPECT_EQ(contents.urls, (QStringList{saved(a), saved(b)})) << "pinned tabs are no part";
+        EXPECT_EQ(contents.activeIndex, 1);
+        EXPECT_EQ(contents.secondaryURL, saved(c));
+        EXPECT_EQ(contents.paneLayout, "stack.2");
+        EXPECT_EQ(contents.paneURLs, QStringList{saved(c)});
+        EXPECT_EQ(contents.favorites, (QStringList{saved(c), saved(a)}));
+        EXPECT_EQ(contents.sectionOrder, (QStringList{"tags", "places"}));
+        EXPECT_EQ(contents.toolbarItems, (QStringList{"compare", "sort"}));
+        EXPECT_EQ(contents.hiddenServers, QStringList{"sftp://h:22/"});
+        EXPECT_EQ(contents.collapsedSections, (QStringList{"favorites", "places", "tags"}));
+        EXPECT_EQ(contents.sidebarHidden, (QStringList{"item:desktop", "section:smart"}));
+        EXPECT_EQ(contents.placesOrder, (QStringList{"downloads", "home"}));
+        EXPECT_TRUE(contents.showsPreview);
+        EXPECT_EQ(contents.previewWidth, 333);
+        if (includeView) {
+            EXPECT_EQ(contents.viewMode, "list");
+            EXPECT_EQ(contents.sortKey, "size");
+            EXPECT_EQ(contents.sortAscending, false);
+            EXPECT_EQ(contents.secondarySortKey, "kind");
+            EXPECT_EQ(contents.secondarySortAscending, false);
+        } else {
+            EXPECT_FALSE(contents.viewMode || contents.sortKey || contents.sortAscending || contents.secondarySortKey
+                         || contents.secondarySortAscending);
+        }
+    }
+    state.setPaneLayout(PaneLayout::single);
+    EXPECT_FALSE(state.captureWorkspaceContents(false).secondaryURL) << "one pane: no second folder";
+}
+
+TEST_F(WorkspacesInWindowTest, WritingBackTakesTheWindowButNeverEmptiesOrResurrects)
+{
+    const QString a = dir("a"), b = dir("b");
+    AppState state(platform::fileUrl(a));
+    state.addTab(platform::fileUrl(b));
+    state.setCollapsedSidebarSections({"tags"});
+    state.activeTab()->setViewMode(ViewMode::gallery);
+
+    Workspace kept = workspace("kept", {saved(b)});
+    kept.viewMode = "list";
+    kept.name = QStringLiteral("Kept name");
+    kept.hiddenServers = QStringList{"srv"};
+    Workspace plain = workspace("plain", {saved(b)});
+    WorkspacesService::shared().setWorkspaces({kept, plain});
+
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    state.syncActiveWorkspace(kept);
+    state.syncActiveWorkspace(plain);
+    const std::optional<Workspace> keptNow = stored("kept");
+    const std::optional<Workspace> plainNow = stored("plain");
+    ASSERT_TRUE(keptNow && plainNow);
+    for (const Workspace &w : {*keptNow, *plainNow}) {
+        SCOPED_TRACE(w.id.toStdString());
+        EXPECT_EQ(w.urls, (QStringList{saved(a), saved(b)}));
+        EXPECT_EQ(w.activeIndex, 1);
+        EXPECT_EQ(w.paneLayout, "single");
+        EXPECT_EQ(w.collapsedSections, QStringList{"tags"});
+        ASSERT_TRUE(w.savedAt);
+        EXPECT_GE(*w.savedAt, before);
+        EXPECT_FALSE(w.favorites) << "no layout owner: the arrangements stay as saved";
+    }
+    EXPECT_EQ(keptNow->viewMode, "gallery") << "a kept view follows the window";
+    EXPECT_EQ(keptNow->name, "Kept name");
+    EXPECT_EQ(keptNow->hiddenServers, QStringList{"srv"});
+    EXPECT_FALSE(plainNow->viewMode) << "a workspace without a view gets none";
+
+    struct Case {
+        const char *name;
+        std::function<Workspace()> prepare;
+    };
+    const Case untouched[] = {
+        {"only pinned tabs",
+         [&] {
+             for (BrowserState *tab : state.tabs())
+                 state.pinTab(tab->id());
+             return *WorkspacesService::shared().workspace("kept");
+         }},
+        {"deleted meanwhile",
+         [&] {
+             const Workspace w = *WorkspacesService::shared().workspace("plain");
+             WorkspacesService::shared().setWorkspaces({*WorkspacesService::shared().workspace("kept")});
+             return w;
+         }},
+    };
+    for (const Case &c : untouched) {
+        SCOPED_TRACE(c.name);
+        const Workspace w = c.prepare();
+        const QList<Workspace> listBefore = storedWorkspaces();
+        const int saves = WorkspacesService::shared().savesForTesting();
+        state.syncActiveWorkspace(w);
+        EXPECT_EQ(WorkspacesService::shared().savesForTesting(), saves);
+        EXPECT_EQ(WorkspacesService::encode(storedWorkspaces()), WorkspacesService::encode(listBefore));
+    }
+    EXPECT_FALSE(WorkspacesService::shared().workspace("plain")) << "not brought back";
+}
+
+TEST_F(WorkspacesInWindowTest, OnlyTheLayoutOwnerWritesTheAppWideArrangements)
+{
+    const QString x = dir("x"), y = dir("y"), f = dir("f"), g = dir("g");
+    Workspace wx = workspace("X", {saved(x)});
+    wx.favorites = QStringList{saved(f)};
+    wx.sectionOrder = QStringList{"tags", "places"};
+    wx.toolbarItems = QStringList{"sort"};
+    wx.sidebarHidden = QStringList{"section:smart"};
+    wx.placesOrder = QStringList{"home"};
+    Workspace wy = workspace("Y", {saved(y)});
+    wy.autoSync = true;
+    wy.favorites = QStringList{saved(g)};
+    wy.sectionOrder = QStringList{"places"};
+    wy.toolbarItems = QStringList{"paste"};
+    wy.sidebarHidden = QStringList{"item:music"};
+    wy.placesOrder = QStringList{"downloads"};
+
+    struct Case {
+        const char *name;
+        std::optional<QString> owner;
+        bool takesArrangements;
+    };
+    const Case cases[] = {
+        {"another window applied X", QStringLiteral("X"), false},
+        {"no owner recorded", std::nullopt, false},
+        {"Y is the owner", QStringLiteral("Y"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkspacesService::shared().setWorkspaces({wx, wy});
+        AppState a(platform::fileUrl(dir("start-a")));
+        a.applyWorkspace(wx);
+        AppState b(platform::fileUrl(y));
+        b.addTab(platform::fileUrl(g));
+        b.setActiveWorkspaceID(QStringLiteral("Y"));
+        if (c.owner)
+            platform::DefaultsStore::shared().setString(QLatin1String(AppState::kLayoutOwnerKey), *c.owner);
+        else
+            platform::DefaultsStore::shared().remove(QLatin1String(AppState::kLayoutOwnerKey));
+
+        b.syncActiveWorkspace(*b.activeWorkspace());
+        const std::optional<Workspace> written = stored("Y");
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->urls, (QStringList{saved(y), saved(g)})) << "the tabs are always written";
+        const Workspace &expected = c.takesArrangements ? wx : wy; // X's arrangement is in force
+        EXPECT_EQ(written->favorites, expected.favorites);
+        EXPECT_EQ(written->sectionOrder, expected.sectionOrder);
+        EXPECT_EQ(written->toolbarItems, expected.toolbarItems);
+        EXPECT_EQ(written->sidebarHidden, expected.sidebarHidden);
+        EXPECT_EQ(written->placesOrder, expected.placesOrder);
+    }
+}
+
+TEST_F(WorkspacesInWindowTest, AutoSyncWritesOnceAfterARunOfChanges)
+{
+    AppState::setWorkspaceSyncDelayForTesting(30ms);
+    const QString a = dir("a"), b = dir("b"), c = dir("c");
+    const auto settle = [] { QTest::qWait(200); };
+    const auto syncing = [&](const QString &id) {
+        Workspace w = workspace(id, {saved(a)});
+        w.autoSync = true;
+        WorkspacesService::shared().setWorkspaces({w});
+        auto state = std::make_unique<AppState>(platform::fileUrl(a));
+        state->setActiveWorkspaceID(id);
+        return state;
+    };
+
+    {
+        SCOPED_TRACE("two changes, one write");
+        auto state = syncing("run");
+        const int saves = WorkspacesService::shared().savesForTesting();
+        state->addTab(platform::fileUrl(b));
+        state->addTab(platform::fileUrl(c));
+        EXPECT_EQ(WorkspacesService::shared().savesForTesting(), saves) << "not before the delay";
+        ASSERT_TRUE(waitUntil([&] { return WorkspacesService::shared().savesForTesting() > saves; }));
+        settle();
+        EXPECT_EQ(WorkspacesService::shared().savesForTesting(), saves + 1);
+        EXPECT_EQ(stored("run")->urls, (QStringList{saved(a), saved(b), saved(c)}));
+    }
+    {
+        SCOPED_TRACE("closed before the timer: written by the close, then never again");
+        auto state = syncing("closed");
+        const int saves = WorkspacesService::shared().savesForTesting();
+        state->addTab(platform::fileUrl(b));
+        state->windowWillClose();
+        EXPECT_EQ(WorkspacesService::shared().savesForTesting(), saves + 1);
+        EXPECT_EQ(stored("closed")->urls, (QStringList{saved(a), saved(b)}));
+        settle();
+        EXPECT_EQ(WorkspacesService::shared().savesForTesting(), saves + 1);
+    }
+    {
+        SCOPED_TRACE("the window gone before the timer");
+        auto state = syncing("gone");
+        const int saves = WorkspacesService::shared().savesForTesting();
+        state->addTab(platform::fileUrl(b));
+        state.reset();
+        settle();
+        EXPECT_EQ(WorkspacesService::shared().savesForTesting(), saves);
+    }
+    {
+        SCOPED_TRACE("only pinned tabs never write");
+        auto state = syncing("pins");
+        const int saves = WorkspacesService::shared().savesForTesting();
+        for (BrowserState *tab : state->tabs())
+            state->pinTab(tab->id());
+        settle();
+        EXPECT_EQ(WorkspacesService::shared().savesForTesting(), saves);
+        EXPECT_EQ(stored("pins"), std::nullopt) << "nothing was ever written";
+        EXPECT_EQ(WorkspacesService::shared().workspace("pins")->urls, QStringList{saved(a)});
+    }
+    {
+        SCOPED_TRACE("a workspace that does not sync by itself");
+        auto state = syncing("manual");
+        Workspace w = *WorkspacesService::shared().workspace("manual");
+        w.autoSync = false;
+        WorkspacesService::shared().setWorkspaces({w});
+        const int saves = WorkspacesService::shared().savesForTesting();
+        state->addTab(platform::fileUrl(b));
+        settle();
+        EXPECT_EQ(WorkspacesService::shared().savesForTesting(), saves);
+    }
+}
+
+TEST_F(WorkspacesInWindowTest, FocusHandsTheWindowsWorkspaceToTheServerStore)
+{
+    Workspace w = workspace("hides", {saved(dir("a"))});
+    w.hiddenServers = QStringList{"sftp://one:22/"};
+    WorkspacesService::shared().setWorkspaces({w});
+    AppState showing(platform::fileUrl(dir("a")));
+    AppState plain(platform::fileUrl(dir("b")));
+    showing.applyWorkspace(w);
+    WindowRegistry &registry = WindowRegistry::shared();
+    const QUuid showingEntry = registry.registerWindow(nullptr, &showing)->id();
+    const QUuid plainEntry = registry.registerWindow(nullptr, &plain)->id();
+
+    registry.noteFocused(plainEntry);
+    EXPECT_EQ(ServerStore::shared().shownWorkspace(), ServerStore::ShownWorkspace{});
+    registry.noteFocused(showingEntry);
+    EXPECT_EQ(ServerStore::shared().shownWorkspace(), (ServerStore::ShownWorkspace{QStringLiteral("hides"), {"sftp://one:22/"}}));
+    WorkspacesService::shared().setWorkspaces({});
+    registry.noteFocused(showingEntry);
+    EXPECT_EQ(ServerStore::shared().shownWorkspace(), ServerStore::ShownWorkspace{}) << "a deleted workspace hides nothing";
+    EXPECT_EQ(ServerStore::shared().hiddenRefreshesForTesting(), 4);
+    registry.unregister(showingEntry);
+    registry.unregister(plainEntry);
+}
+
+TEST_F(WorkspacesInWindowTest, FingerprintOfATwoPaneWindowInListView)
+{
+    const QString a = dir("a"), b = dir("b"), c = dir("c");
+    AppState state(platform::fileUrl(a));
+    state.addTab(platform::fileUrl(c));
+    state.setPaneLayout(PaneLayout::row2, {platform::fileUrl(b)});
+    state.activeTab()->setViewMode(ViewMode::list);
+    state.activeTab()->setSortKey(SortKey::size);
+    state.activeTab()->setSortAscending(false);
+    EXPECT_EQ(state.workspaceFingerprint(),
+              QStringList({"row.2", saved(a), saved(c), saved(b), "list", "size", "false"}).join('\n'));
+}
+
+} // namespace
+} // namespace wf::test
