@@ -272,10 +272,17 @@ QCoro::Task<QList<DeletionFailure>> FileOperations::deleteImmediately(QList<QUrl
     QSet<QUrl> failed;
     for (const DeletionFailure &failure : failures)
         failed.insert(failure.url);
+    QList<QUrl> gone;
     for (const QUrl &url : kept) {
         if (!failed.contains(url))
-            removePutBackEntry(url);
+            gone.append(url);
     }
+    // The way back of an item deleted from a Trash is its info file, on that Trash's disk.
+    QFuture<void> forgetting = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [gone] {
+        for (const QUrl &url : gone)
+            removePutBackEntry(url);
+    });
+    co_await forgetting;
     if (!failures.isEmpty())
         presentTrashFailures(failures);
     co_return failures;

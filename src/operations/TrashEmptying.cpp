@@ -3,6 +3,8 @@
 #include "model/BulkDirectoryReader.h"
 #include "operations/FileTransferService.h"
 #include "operations/TrashFolders.h"
+#include "operations/TransferNotifier.h"
+#include "operations/TransferText.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/CancelToken.h"
 #include "platform/Delay.h"
@@ -129,24 +131,19 @@ bool isTrashFilesFolder(const QString &folder)
     return trash.endsWith(QStringLiteral("/.Trash-") + uid) || trash.endsWith(QStringLiteral("/.Trash/") + uid);
 }
 
-/// Removes "<name>.trashinfo" from the Trash's "info" folder `info` for each of `names`, in
-/// the folder's own order: by name, one by one, would touch its blocks at random.
+/// Removes "<name>.trashinfo" from the Trash's "info" folder `info` for each of `names`. A
+/// deletion hands over at most 16 names at a time, so each goes by name: reading the whole
+/// folder for every few names would cost far more.
 void removeTrashInfo(const QString &info, const std::unordered_set<std::string> &names)
 {
-    auto opened = BulkDirectoryReader::open(info);
-    if (!opened)
+    const std::optional<QByteArray> native = platform::nativePath(info);
+    if (!native)
         return;
-    static constexpr std::string_view suffix = ".trashinfo";
-    std::vector<std::string> doomed;
-    BulkDirectoryReader reader;
-    (void)reader.readNames(opened->fd(), [&](std::string_view entry, unsigned char) {
-        if (entry.size() > suffix.size() && entry.ends_with(suffix)
-            && names.contains(std::string(entry.substr(0, entry.size() - suffix.size()))))
-            doomed.emplace_back(entry);
-        return true;
-    });
-    for (const std::string &entry : doomed)
-        (void)::unlinkat(opened->fd(), entry.c_str(), 0);
+    const Descriptor folder(::open(native->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return;
+    for (const std::string &name : names)
+        (void)::unlinkat(folder.get(), (name + ".trashinfo").c_str(), 0);
 }
 
 using Step = std::function<void(int index)>;
@@ -155,6 +152,12 @@ Step &deletionStep()
 {
     static Step step;
     return step;
+}
+
+std::function<qint64(const QList<QUrl> &)> &trashTotal()
+{
+    static std::function<qint64(const QList<QUrl> &)> total;
+    return total;
 }
 
 std::function<void(int)> &deletionReport()
@@ -269,12 +272,16 @@ QCoro::Task<Deleted> runDeletion(QList<QUrl> urls, std::optional<QUuid> operatio
         all.through = chunk.through;
         if (!operationID)
             break;
-        if (chunk.through < last)
-            break; // cancelled between two items
+        // A cancel stops a chunk early: what it did is still reported, so that the items
+        // removed before it count as done.
+        if (chunk.through < first)
+            break;
         FileTransferService &service = FileTransferService::shared();
         if (deletionReport())
-            deletionReport()(last);
-        FileTransferStatus status = service.finishItems(*operationID, last, all.failedIndexes, all.freed);
+            deletionReport()(chunk.through);
+        FileTransferStatus status = service.finishItems(*operationID, chunk.through, all.failedIndexes, all.freed);
+        if (chunk.through < last)
+            break;
         while (status == FileTransferStatus::paused) {
             QCoro::Task<> waiting = platform::delay(platform::TimeSource::system(), std::chrono::milliseconds(120));
             co_await std::move(waiting);
@@ -290,7 +297,7 @@ QCoro::Task<Deleted> runDeletion(QList<QUrl> urls, std::optional<QUuid> operatio
 
 QString lastComponent(const QUrl &url)
 {
-    return platform::lastPathComponent(url.path());
+    return platform::displayText(platform::lastPathComponent(platform::urlPath(url)));
 }
 
 /// "Delete “name” for good?" and the first four items with their sizes (lstat: a link shows
@@ -303,7 +310,7 @@ IslandNoticeService::Prompt deletionPrompt(const QList<QUrl> &urls, const QList<
     prompt.tone = IslandNoticeService::Tone::destructive;
     prompt.title = urls.size() == 1
         ? QCoreApplication::translate(kContext, "Delete “%1” for good?").arg(lastComponent(urls.first()))
-        : QCoreApplication::translate(kContext, "Delete %n items for good?", nullptr, int(urls.size()));
+        : TransferText::countedText(kContext, "Delete %n items for good?", "Delete 1 item for good?", urls.size());
     prompt.subtitle = QCoreApplication::translate(kContext, "They do not go through the Trash");
     prompt.warning = QCoreApplication::translate(kContext, "This cannot be undone.");
     for (qsizetype i = 0; i < std::min<qsizetype>(4, urls.size()); ++i) {
@@ -311,7 +318,7 @@ IslandNoticeService::Prompt deletionPrompt(const QList<QUrl> &urls, const QList<
         prompt.entries.append({QUuid::createUuid(), urls[i], size ? platform::formattedByteCount(*size) : QString()});
     }
     if (urls.size() > 4)
-        prompt.entryNote = QCoreApplication::translate(kContext, "and %n more", nullptr, int(urls.size() - 4));
+        prompt.entryNote = TransferText::countedText(kContext, "and %n more", "and 1 more", urls.size() - 4);
     return prompt;
 }
 
@@ -372,12 +379,14 @@ QCoro::Task<bool> confirmEmptyTrash()
     prompt.symbol = QStringLiteral("trash");
     prompt.tone = IslandNoticeService::Tone::destructive;
     prompt.title = QCoreApplication::translate(kContext, "Empty the Trash?");
-    prompt.subtitle = QCoreApplication::translate(kContext, "%n items", nullptr, count);
+    prompt.subtitle = TransferText::countedText(kContext, "%n items", "1 item", count);
     prompt.warning = QCoreApplication::translate(kContext, "They are erased from the disk for good. This cannot be undone.");
     const QUuid id = prompt.id;
     // The size comes later: the prompt asks at once, and the total fills in only while that
     // same prompt is still shown.
-    QFuture<qint64> measuring = platform::ThreadPools::run(platform::ThreadPools::utility(), [contents] {
+    QFuture<qint64> measuring = platform::ThreadPools::run(platform::ThreadPools::utility(), [contents, script = trashTotal()] {
+        if (script)
+            return script(contents);
         qint64 total = 0;
         for (const QUrl &url : contents)
             total += FileTransferService::totalBytes(url);
@@ -387,7 +396,7 @@ QCoro::Task<bool> confirmEmptyTrash()
     measuring.then(notices.data(), [notices, id, count](qint64 total) {
         if (total > 0 && notices)
             notices->updatePrompt(id, [&](IslandNoticeService::Prompt &shown) {
-                shown.subtitle = QCoreApplication::translate(kContext, "%n items · %1", nullptr, count)
+                shown.subtitle = TransferText::countedText(kContext, "%n items · %1", "1 item · %1", count)
                                      .arg(platform::formattedByteCount(total));
             });
     });
@@ -403,8 +412,8 @@ QCoro::Task<bool> confirmPermanentDeletion(QList<QUrl> urls)
     if (FileTransferService::shared().islandHosts() <= 0) {
         const QString title = urls.size() == 1
             ? QCoreApplication::translate(kContext, "Are you sure you want to delete “%1”?").arg(lastComponent(urls.first()))
-            : QCoreApplication::translate(kContext, "Are you sure you want to delete the %n selected items?", nullptr,
-                                          int(urls.size()));
+            : TransferText::countedText(kContext, "Are you sure you want to delete the %n selected items?",
+                                        "Are you sure you want to delete the 1 selected item?", urls.size());
         QCoro::Task<bool> asking =
             askAlert(title, QCoreApplication::translate(kContext, "This item will be deleted immediately. You can’t undo this action."),
                      QCoreApplication::translate(kContext, "Delete"));
@@ -447,7 +456,7 @@ QCoro::Task<QList<DeletionFailure>> deletePermanently(QList<QUrl> urls, bool emp
     FileTransferOperation operation;
     operation.id = QUuid::createUuid();
     operation.kind = kind;
-    operation.sourceLabelURL = platform::fileUrl(platform::deletingLastPathComponent(urls.first().path()));
+    operation.sourceLabelURL = platform::fileUrl(platform::deletingLastPathComponent(platform::localPathOrEmpty(urls.first())));
     operation.destinationFolder = operation.sourceLabelURL;
     for (const QUrl &url : urls) {
         FileTransferItem item;
@@ -462,7 +471,7 @@ QCoro::Task<QList<DeletionFailure>> deletePermanently(QList<QUrl> urls, bool emp
     operation.isExternal = true;
     const QUuid id = operation.id;
     service.append(std::move(operation));
-    // Notification permission: Linux has nothing to ask.
+    TransferNotifier::requestAuthorizationIfNeeded();
     service.startSampler();
     const platform::CancelToken token;
     service.setExternalCancel([token] { token.cancel(); }, id);
@@ -475,11 +484,11 @@ QCoro::Task<QList<DeletionFailure>> deletePermanently(QList<QUrl> urls, bool emp
     co_return done.failures;
 }
 
-QList<QUrl> listTrashContents()
+QList<QUrl> folderEntries(const QList<QUrl> &folders)
 {
     QList<QUrl> contents;
     BulkDirectoryReader reader;
-    for (const QUrl &folderURL : allTrashFolderURLs()) {
+    for (const QUrl &folderURL : folders) {
         const std::optional<QString> folder = platform::localPath(folderURL);
         if (!folder)
             continue;
@@ -496,6 +505,11 @@ QList<QUrl> listTrashContents()
             contents += listed;
     }
     return contents;
+}
+
+QList<QUrl> listTrashContents()
+{
+    return folderEntries(allTrashFolderURLs());
 }
 
 QCoro::Task<QList<DeletionFailure>> emptyAllTrashes()
@@ -520,6 +534,11 @@ void setDeletionStepForTesting(std::function<void(int index)> step)
 void setDeletionReportForTesting(std::function<void(int through)> report)
 {
     deletionReport() = std::move(report);
+}
+
+void setEmptyTrashTotalForTesting(std::function<qint64(const QList<QUrl> &contents)> total)
+{
+    trashTotal() = std::move(total);
 }
 
 void setDeletionFaultForTesting(std::function<std::optional<platform::PosixError>(const QString &path)> fault)

@@ -40,6 +40,10 @@ QCoro::Task<bool> confirmPermanentDeletion(QList<QUrl> urls);
 /// bytes freed count only what was deleted. GUI thread.
 QCoro::Task<QList<DeletionFailure>> deletePermanently(QList<QUrl> urls, bool emptyingTrash);
 
+/// Every entry of each of `folders`, hidden ones included, the folders in their order; a folder
+/// that cannot be listed is passed over. Blocks on the disk: call it on a pool.
+QList<QUrl> folderEntries(const QList<QUrl> &folders);
+
 /// Every entry of every Trash folder of allTrashFolderURLs(), hidden ones included, the
 /// folders in their order; a folder that cannot be listed is passed over. Blocks on the disk:
 /// call it on a pool.
@@ -57,6 +61,9 @@ void setDeletionFaultForTesting(std::function<std::optional<platform::PosixError
 /// Called on the pool with each item's index just before it is removed; an empty function
 /// ends it.
 void setDeletionStepForTesting(std::function<void(int index)> step);
+/// Measures the total the empty-Trash prompt shows (called on the pool with what the Trash
+/// holds) instead of adding up the byte totals; an empty function ends it.
+void setEmptyTrashTotalForTesting(std::function<qint64(const QList<QUrl> &contents)> total);
 /// Called on the GUI thread with the index through which a queued deletion reported progress.
 void setDeletionReportForTesting(std::function<void(int through)> report);
 
