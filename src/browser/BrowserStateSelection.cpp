@@ -241,7 +241,7 @@ QCoro::Task<> deleteAfterAsking(QPointer<BrowserState> pane, QList<FileItem> ite
         startTask([items, pane] { RemoteOperations::deleteItems(items, true, pane); });
         co_return;
     }
-    QCoro::Task<> deleting = FileOperations::deleteImmediately(urls);
+    QCoro::Task<QList<DeletionFailure>> deleting = FileOperations::deleteImmediately(urls);
     co_await std::move(deleting);
     RecentsCache::remove(urls);
     if (pane)

@@ -3,7 +3,10 @@
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
 #include "model/cloud/CloudProvidersService.h"
+#include "model/mail/MailAttachmentsService.h"
 #include "network/UDisksClient.h"
+#include "operations/PutBack.h"
+#include "operations/TrashEmptying.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SafeNames.h"
@@ -245,17 +248,44 @@ QCoro::Task<bool> FileOperations::confirmDeletion(QList<QUrl> urls)
 {
     if (scripts().confirm)
         co_return scripts().confirm(urls);
-    // Nothing is deleted without a question a person answered.
-    co_return false;
+    QCoro::Task<bool> asking = confirmPermanentDeletion(std::move(urls));
+    const bool answer = co_await std::move(asking);
+    co_return answer;
 }
 
-QCoro::Task<> FileOperations::deleteImmediately(QList<QUrl> urls)
+QCoro::Task<QList<DeletionFailure>> FileOperations::deleteImmediately(QList<QUrl> urls)
 {
-    if (scripts().remove)
+    if (scripts().remove) {
         scripts().remove(urls);
-    else
-        qCWarning(lcFileOperations) << "deleting is not built yet:" << urls.size() << "items stay";
-    co_return;
+        co_return {};
+    }
+    // Mail's own store is Mail's to manage: its attachments are never deleted from here.
+    QList<QUrl> kept;
+    for (const QUrl &url : urls) {
+        if (!isInMailStorage(url))
+            kept.append(url);
+    }
+    if (kept.isEmpty())
+        co_return {};
+    QCoro::Task<QList<DeletionFailure>> deleting = deletePermanently(kept, false);
+    const QList<DeletionFailure> failures = co_await std::move(deleting);
+    QSet<QUrl> failed;
+    for (const DeletionFailure &failure : failures)
+        failed.insert(failure.url);
+    QList<QUrl> gone;
+    for (const QUrl &url : kept) {
+        if (!failed.contains(url))
+            gone.append(url);
+    }
+    // The way back of an item deleted from a Trash is its info file, on that Trash's disk.
+    QFuture<void> forgetting = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [gone] {
+        for (const QUrl &url : gone)
+            removePutBackEntry(url);
+    });
+    co_await forgetting;
+    if (!failures.isEmpty())
+        presentTrashFailures(failures);
+    co_return failures;
 }
 
 void FileOperations::setDuplicateForTesting(DuplicateScript script) { scripts().duplicate = std::move(script); }

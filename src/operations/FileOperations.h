@@ -1,6 +1,7 @@
 #pragma once
 
 #include "operations/FileTransferKind.h"
+#include "operations/TrashFailures.h"
 #include "platform/PosixError.h"
 
 #include <QtCore/QList>
@@ -170,9 +171,9 @@ public:
     static QCoro::Task<> copy(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager);
     /// Asks whether `urls` shall be deleted for good; true for yes.
     static QCoro::Task<bool> confirmDeletion(QList<QUrl> urls);
-    /// Deletes `urls` for good through the transfer queue (mail attachments left out); the
-    /// caller asked first.
-    static QCoro::Task<> deleteImmediately(QList<QUrl> urls);
+    /// Deletes `urls` for good (mail attachments left out silently), forgets the way back of
+    /// each deleted item and shows the failures, which it answers; the caller asked first.
+    static QCoro::Task<QList<DeletionFailure>> deleteImmediately(QList<QUrl> urls);
 
     using DuplicateScript = std::function<std::expected<QUrl, QString>(const QUrl &, platform::UndoManager *)>;
     using TrashScript = std::function<void(const QList<QUrl> &, platform::UndoManager *, const QString &)>;

@@ -193,14 +193,14 @@ QCoro::Task<int> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoMan
         QCoro::Task<bool> asking = confirmDeletion(withoutTrash);
         const bool confirmed = co_await std::move(asking);
         if (confirmed) {
-            std::optional<QCoro::Task<>> deleting;
+            std::optional<QCoro::Task<QList<DeletionFailure>>> deleting;
             {
                 const ActivityContext::Scope scope(context);
                 deleting.emplace(deleteImmediately(withoutTrash));
             }
-            co_await std::move(*deleting);
-            // TODO(stand-in): count only what the deletion reports as gone once it reports.
-            deleted = int(withoutTrash.size());
+            const QList<DeletionFailure> failed = co_await std::move(*deleting);
+            // Only what is gone counts: a failure was shown by the deletion.
+            deleted = int(withoutTrash.size() - failed.size());
         }
     }
     if (!others.isEmpty() && !context.inRulesPass)

@@ -1,14 +1,26 @@
 #include "operations/TrashEmptying.h"
 
 #include "model/BulkDirectoryReader.h"
+#include "operations/FileTransferService.h"
 #include "operations/TrashFolders.h"
+#include "operations/TransferNotifier.h"
+#include "operations/TransferText.h"
+#include "platform/ByteCountFormatter.h"
+#include "platform/CancelToken.h"
+#include "platform/Delay.h"
+#include "platform/TimeSource.h"
+#include "ui/IslandNoticeService.h"
 #include "platform/AlertService.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
 
 #include <QCoro/QCoroFuture>
+
+#include <sys/stat.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -119,37 +131,72 @@ bool isTrashFilesFolder(const QString &folder)
     return trash.endsWith(QStringLiteral("/.Trash-") + uid) || trash.endsWith(QStringLiteral("/.Trash/") + uid);
 }
 
-/// Removes "<name>.trashinfo" from the Trash's "info" folder `info` for each of `names`, in
-/// the folder's own order: by name, one by one, would touch its blocks at random.
+/// Removes "<name>.trashinfo" from the Trash's "info" folder `info` for each of `names`. A
+/// deletion hands over at most 16 names at a time, so each goes by name: reading the whole
+/// folder for every few names would cost far more.
 void removeTrashInfo(const QString &info, const std::unordered_set<std::string> &names)
 {
-    auto opened = BulkDirectoryReader::open(info);
-    if (!opened)
+    const std::optional<QByteArray> native = platform::nativePath(info);
+    if (!native)
         return;
-    static constexpr std::string_view suffix = ".trashinfo";
-    std::vector<std::string> doomed;
-    BulkDirectoryReader reader;
-    (void)reader.readNames(opened->fd(), [&](std::string_view entry, unsigned char) {
-        if (entry.size() > suffix.size() && entry.ends_with(suffix)
-            && names.contains(std::string(entry.substr(0, entry.size() - suffix.size()))))
-            doomed.emplace_back(entry);
-        return true;
-    });
-    for (const std::string &entry : doomed)
-        (void)::unlinkat(opened->fd(), entry.c_str(), 0);
+    const Descriptor folder(::open(native->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return;
+    for (const std::string &name : names)
+        (void)::unlinkat(folder.get(), (name + ".trashinfo").c_str(), 0);
 }
 
-/// Deletes `urls` in order, keeping the folders it opens while the items share them.
-QList<DeletionFailure> deleteItems(const QList<QUrl> &urls, const Fault &fault)
+using Step = std::function<void(int index)>;
+
+Step &deletionStep()
 {
+    static Step step;
+    return step;
+}
+
+std::function<qint64(const QList<QUrl> &)> &trashTotal()
+{
+    static std::function<qint64(const QList<QUrl> &)> total;
+    return total;
+}
+
+std::function<void(int)> &deletionReport()
+{
+    static std::function<void(int)> report;
+    return report;
+}
+
+/// What one run of deleteItems() did.
+struct Deleted {
     QList<DeletionFailure> failures;
+    QSet<int> failedIndexes; ///< indexes into the whole list
+    qint64 freed = 0;        ///< the sizes of the items that are gone
+    int through = -1;        ///< the last index handled; before `first` when none was
+};
+
+/// Deletes `urls[first]` up to `urls[last]` in order, keeping the folders it opens while the
+/// items share them. Each item is measured just before it goes, so that only what is gone
+/// counts as freed. `token`, checked before each item, stops before the next one starts.
+Deleted deleteItems(const QList<QUrl> &urls, int first, int last, const Fault &fault, const Step &step,
+                    const platform::CancelToken &token)
+{
+    Deleted result;
+    result.through = first - 1;
     QString openFolder;
     Descriptor folderFd;
     std::unordered_set<std::string> *trashNames = nullptr; // deleted names of an open Trash's "files"
     std::map<QString, std::unordered_set<std::string>> deletedInTrash; // by the Trash's "info" folder
     int openError = 0;
-    for (const QUrl &url : urls) {
-        const auto fail = [&](int code) { failures.append({url, platform::PosixError::fromErrno(code)}); };
+    for (int index = first; index <= last; ++index) {
+        if (token.isCancelled())
+            break;
+        result.through = index;
+        const QUrl &url = urls[index];
+        const auto failWith = [&](platform::PosixError error) {
+            result.failures.append({url, error});
+            result.failedIndexes.insert(index);
+        };
+        const auto fail = [&](int code) { failWith(platform::PosixError::fromErrno(code)); };
         const std::optional<QString> path = platform::localPath(url);
         if (!path || *path == QLatin1String("/")) {
             fail(EINVAL);
@@ -176,16 +223,20 @@ QList<DeletionFailure> deleteItems(const QList<QUrl> &urls, const Fault &fault)
             fail(openError);
             continue;
         }
+        if (step)
+            step(index);
         if (fault) {
             if (const std::optional<platform::PosixError> injected = fault(*path)) {
-                failures.append({url, *injected});
+                failWith(*injected);
                 continue;
             }
         }
+        const qint64 size = FileTransferService::totalBytes(url);
         if (const int error = removeAt(folderFd.get(), name->constData())) {
             fail(error);
             continue;
         }
+        result.freed += size;
         if (trashNames)
             trashNames->emplace(name->constData(), std::size_t(name->size()));
     }
@@ -194,40 +245,250 @@ QList<DeletionFailure> deleteItems(const QList<QUrl> &urls, const Fault &fault)
     folderFd.reset();
     for (const auto &[info, names] : deletedInTrash)
         removeTrashInfo(info, names);
-    return failures;
+    return result;
 }
 
-} // namespace
+/// Deletes `urls` on the user-initiated pool in chunks that end where progress is reported
+/// (every 16th item and the last). With an operation, each chunk's end is reported to the
+/// service, a pause waits between chunks, and a cancel (through the token, before each item)
+/// or the operation's removal leaves the rest alone. Answers what was done in all.
+QCoro::Task<Deleted> runDeletion(QList<QUrl> urls, std::optional<QUuid> operationID, platform::CancelToken token)
+{
+    Deleted all;
+    const int count = int(urls.size());
+    const Fault fault = deletionFault();
+    const Step step = deletionStep();
+    int first = 0;
+    while (first < count) {
+        const int last = operationID ? std::min(count - 1, (first / 16) * 16 + 15) : count - 1;
+        QFuture<Deleted> job = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                                          [urls, first, last, fault, step, token] {
+                                                              return deleteItems(urls, first, last, fault, step, token);
+                                                          });
+        const Deleted chunk = co_await job;
+        all.failures += chunk.failures;
+        all.failedIndexes += chunk.failedIndexes;
+        all.freed += chunk.freed;
+        all.through = chunk.through;
+        if (!operationID)
+            break;
+        // A cancel stops a chunk early: what it did is still reported, so that the items
+        // removed before it count as done.
+        if (chunk.through < first)
+            break;
+        FileTransferService &service = FileTransferService::shared();
+        if (deletionReport())
+            deletionReport()(chunk.through);
+        FileTransferStatus status = service.finishItems(*operationID, chunk.through, all.failedIndexes, all.freed);
+        if (chunk.through < last)
+            break;
+        while (status == FileTransferStatus::paused) {
+            QCoro::Task<> waiting = platform::delay(platform::TimeSource::system(), std::chrono::milliseconds(120));
+            co_await std::move(waiting);
+            const FileTransferOperation *operation = FileTransferService::shared().operation(*operationID);
+            status = operation ? operation->status : FileTransferStatus::cancelled;
+        }
+        if (status == FileTransferStatus::cancelled || token.isCancelled())
+            break;
+        first = last + 1;
+    }
+    co_return all;
+}
 
-QCoro::Task<bool> confirmEmptyTrash()
+QString lastComponent(const QUrl &url)
+{
+    return platform::displayText(platform::lastPathComponent(platform::urlPath(url)));
+}
+
+/// "Delete “name” for good?" and the first four items with their sizes (lstat: a link shows
+/// its own; a folder or what cannot be read shows none).
+IslandNoticeService::Prompt deletionPrompt(const QList<QUrl> &urls, const QList<std::optional<qint64>> &sizes)
+{
+    IslandNoticeService::Prompt prompt;
+    prompt.id = QUuid::createUuid();
+    prompt.symbol = QStringLiteral("exclamationmark");
+    prompt.tone = IslandNoticeService::Tone::destructive;
+    prompt.title = urls.size() == 1
+        ? QCoreApplication::translate(kContext, "Delete “%1” for good?").arg(lastComponent(urls.first()))
+        : TransferText::countedText(kContext, "Delete %n items for good?", "Delete 1 item for good?", urls.size());
+    prompt.subtitle = QCoreApplication::translate(kContext, "They do not go through the Trash");
+    prompt.warning = QCoreApplication::translate(kContext, "This cannot be undone.");
+    for (qsizetype i = 0; i < std::min<qsizetype>(4, urls.size()); ++i) {
+        const std::optional<qint64> size = i < sizes.size() ? sizes[i] : std::nullopt;
+        prompt.entries.append({QUuid::createUuid(), urls[i], size ? platform::formattedByteCount(*size) : QString()});
+    }
+    if (urls.size() > 4)
+        prompt.entryNote = TransferText::countedText(kContext, "and %n more", "and 1 more", urls.size() - 4);
+    return prompt;
+}
+
+/// The size shown for a prompt entry: none for a folder or what cannot be read.
+std::optional<qint64> entrySize(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
+    struct stat info {};
+    if (!native || ::lstat(native->constData(), &info) != 0 || S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return qint64(info.st_size);
+}
+
+QCoro::Task<bool> askAlert(QString title, QString message, QString yes)
 {
     platform::Alert alert;
     alert.style = platform::Alert::Style::Warning;
-    alert.title = QCoreApplication::translate(kContext, "Are you sure you want to permanently erase the items in the Trash?");
-    alert.message = QCoreApplication::translate(kContext, "You can’t undo this action.");
-    alert.buttons = {QCoreApplication::translate(kContext, "Empty Trash"), QCoreApplication::translate(kContext, "Cancel")};
+    alert.title = std::move(title);
+    alert.message = std::move(message);
+    alert.buttons = {std::move(yes), QCoreApplication::translate(kContext, "Cancel")};
     alert.cancelButton = 1;
     QFuture<int> question = platform::AlertService::shared().ask(alert);
     const int answer = co_await question;
     co_return answer == 0;
 }
 
-QCoro::Task<QList<DeletionFailure>> deletePermanently(QList<QUrl> urls, bool emptyingTrash)
+/// Asks the island with `prompt`, its primary button answering true.
+QCoro::Task<bool> askPrompt(IslandNoticeService::Prompt prompt, QString yes)
 {
-    Q_UNUSED(emptyingTrash); // names the queue's operation, which is not built yet
-    QFuture<QList<DeletionFailure>> job = platform::ThreadPools::run(
-        platform::ThreadPools::userInitiated(), [urls = std::move(urls), fault = deletionFault()] {
-            return deleteItems(urls, fault);
+    QCoro::Task<bool> asking = IslandNoticeService::shared().ask(
+        [prompt = std::move(prompt), yes = std::move(yes)](IslandNoticeService::FinishPrompt finish) mutable {
+            prompt.primary = {yes, [finish] { finish(true); }};
+            prompt.secondary = {QCoreApplication::translate(kContext, "Cancel"), [finish] { finish(false); }};
+            return prompt;
         });
-    QList<DeletionFailure> failures = co_await job;
-    co_return failures;
+    const bool answer = co_await std::move(asking);
+    co_return answer;
 }
 
-QList<QUrl> listTrashContents()
+} // namespace
+
+QCoro::Task<bool> confirmEmptyTrash()
+{
+    QFuture<QList<QUrl>> listing = platform::ThreadPools::run(platform::ThreadPools::utility(), &listTrashContents);
+    const QList<QUrl> contents = co_await listing;
+    const int count = int(contents.size());
+    if (FileTransferService::shared().islandHosts() <= 0) {
+        QCoro::Task<bool> asking =
+            askAlert(QCoreApplication::translate(kContext, "Are you sure you want to permanently erase the items in the Trash?"),
+                     QCoreApplication::translate(kContext, "You can’t undo this action."),
+                     QCoreApplication::translate(kContext, "Empty Trash"));
+        const bool answer = co_await std::move(asking);
+        co_return answer;
+    }
+    IslandNoticeService::Prompt prompt;
+    prompt.id = QUuid::createUuid();
+    prompt.symbol = QStringLiteral("trash");
+    prompt.tone = IslandNoticeService::Tone::destructive;
+    prompt.title = QCoreApplication::translate(kContext, "Empty the Trash?");
+    prompt.subtitle = TransferText::countedText(kContext, "%n items", "1 item", count);
+    prompt.warning = QCoreApplication::translate(kContext, "They are erased from the disk for good. This cannot be undone.");
+    const QUuid id = prompt.id;
+    // The size comes later: the prompt asks at once, and the total fills in only while that
+    // same prompt is still shown.
+    QFuture<qint64> measuring = platform::ThreadPools::run(platform::ThreadPools::utility(), [contents, script = trashTotal()] {
+        if (script)
+            return script(contents);
+        qint64 total = 0;
+        for (const QUrl &url : contents)
+            total += FileTransferService::totalBytes(url);
+        return total;
+    });
+    QPointer<IslandNoticeService> notices(&IslandNoticeService::shared());
+    measuring.then(notices.data(), [notices, id, count](qint64 total) {
+        if (total > 0 && notices)
+            notices->updatePrompt(id, [&](IslandNoticeService::Prompt &shown) {
+                shown.subtitle = TransferText::countedText(kContext, "%n items · %1", "1 item · %1", count)
+                                     .arg(platform::formattedByteCount(total));
+            });
+    });
+    QCoro::Task<bool> asking = askPrompt(std::move(prompt), QCoreApplication::translate(kContext, "Empty Trash"));
+    const bool answer = co_await std::move(asking);
+    co_return answer;
+}
+
+QCoro::Task<bool> confirmPermanentDeletion(QList<QUrl> urls)
+{
+    if (urls.isEmpty())
+        co_return false;
+    if (FileTransferService::shared().islandHosts() <= 0) {
+        const QString title = urls.size() == 1
+            ? QCoreApplication::translate(kContext, "Are you sure you want to delete “%1”?").arg(lastComponent(urls.first()))
+            : TransferText::countedText(kContext, "Are you sure you want to delete the %n selected items?",
+                                        "Are you sure you want to delete the 1 selected item?", urls.size());
+        QCoro::Task<bool> asking =
+            askAlert(title, QCoreApplication::translate(kContext, "This item will be deleted immediately. You can’t undo this action."),
+                     QCoreApplication::translate(kContext, "Delete"));
+        const bool answer = co_await std::move(asking);
+        co_return answer;
+    }
+    // The sizes may be on a slow disk: read them off the GUI thread, in one go.
+    QFuture<QList<std::optional<qint64>>> sizing =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [shown = urls.mid(0, 4)] {
+            QList<std::optional<qint64>> sizes;
+            for (const QUrl &url : shown)
+                sizes.append(entrySize(url));
+            return sizes;
+        });
+    const QList<std::optional<qint64>> sizes = co_await sizing;
+    QCoro::Task<bool> asking = askPrompt(deletionPrompt(urls, sizes), QCoreApplication::translate(kContext, "Delete Forever"));
+    const bool answer = co_await std::move(asking);
+    co_return answer;
+}
+
+QCoro::Task<QList<DeletionFailure>> deletePermanently(QList<QUrl> urls, bool emptyingTrash)
+{
+    const FileTransferKind kind = emptyingTrash ? FileTransferKind::emptyTrash : FileTransferKind::delete_;
+    if (urls.isEmpty())
+        co_return {};
+    if (urls.size() <= 4) {
+        QCoro::Task<Deleted> running = runDeletion(urls, std::nullopt, platform::CancelToken());
+        const Deleted done = co_await std::move(running);
+        QList<std::pair<QUrl, QUrl>> pairs;
+        for (int i = 0; i < urls.size(); ++i) {
+            if (!done.failedIndexes.contains(i) && i <= done.through)
+                pairs.append({urls[i], urls[i]});
+        }
+        if (!pairs.isEmpty())
+            FileTransferService::shared().recordCompleted(kind, pairs, done.freed);
+        co_return done.failures;
+    }
+
+    FileTransferService &service = FileTransferService::shared();
+    FileTransferOperation operation;
+    operation.id = QUuid::createUuid();
+    operation.kind = kind;
+    operation.sourceLabelURL = platform::fileUrl(platform::deletingLastPathComponent(platform::localPathOrEmpty(urls.first())));
+    operation.destinationFolder = operation.sourceLabelURL;
+    for (const QUrl &url : urls) {
+        FileTransferItem item;
+        item.id = QUuid::createUuid();
+        item.source = url;
+        item.destination = url;
+        item.totalBytes = 1;
+        operation.items.append(item);
+    }
+    operation.status = FileTransferStatus::running;
+    operation.startedAt = service.now();
+    operation.isExternal = true;
+    const QUuid id = operation.id;
+    service.append(std::move(operation));
+    TransferNotifier::requestAuthorizationIfNeeded();
+    service.startSampler();
+    const platform::CancelToken token;
+    service.setExternalCancel([token] { token.cancel(); }, id);
+    QCoro::Task<Deleted> running = runDeletion(urls, id, token);
+    const Deleted done = co_await std::move(running);
+    FileTransferService &after = FileTransferService::shared();
+    after.removeExternalCancel(id);
+    if (after.operation(id))
+        after.setReceipt(std::nullopt, id);
+    co_return done.failures;
+}
+
+QList<QUrl> folderEntries(const QList<QUrl> &folders)
 {
     QList<QUrl> contents;
     BulkDirectoryReader reader;
-    for (const QUrl &folderURL : allTrashFolderURLs()) {
+    for (const QUrl &folderURL : folders) {
         const std::optional<QString> folder = platform::localPath(folderURL);
         if (!folder)
             continue;
@@ -246,6 +507,11 @@ QList<QUrl> listTrashContents()
     return contents;
 }
 
+QList<QUrl> listTrashContents()
+{
+    return folderEntries(allTrashFolderURLs());
+}
+
 QCoro::Task<QList<DeletionFailure>> emptyAllTrashes()
 {
     // A Trash on a slow volume must not hold up the window.
@@ -258,6 +524,21 @@ QCoro::Task<QList<DeletionFailure>> emptyAllTrashes()
     // item keeps its own.
     presentTrashFailures(failures);
     co_return failures;
+}
+
+void setDeletionStepForTesting(std::function<void(int index)> step)
+{
+    deletionStep() = std::move(step);
+}
+
+void setDeletionReportForTesting(std::function<void(int through)> report)
+{
+    deletionReport() = std::move(report);
+}
+
+void setEmptyTrashTotalForTesting(std::function<qint64(const QList<QUrl> &contents)> total)
+{
+    trashTotal() = std::move(total);
 }
 
 void setDeletionFaultForTesting(std::function<std::optional<platform::PosixError>(const QString &path)> fault)

@@ -6,18 +6,21 @@
 #include "browser/BrowserState.h"
 #include "browser/PaneTestSupport.h"
 #include "network/MountTable.h"
+#include "operations/FileTransferService.h"
 #include "operations/TrashEmptying.h"
 #include "operations/TrashFolders.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
+#include "platform/TimeSource.h"
 
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
 
 namespace wf::test {
@@ -180,6 +183,29 @@ TEST_F(EmptyTrashTest, WithoutAWindowItEmptiesAndReloadsNothing)
     runQueuedCalls();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(loads.size(), 0);
+}
+
+TEST_F(EmptyTrashTest, FiveItemsOrMoreRunAsOneOperationInTheIsland)
+{
+    FileTransferService service(platform::TimeSource::system());
+    FileTransferService::setShared(&service);
+    const auto restore = qScopeGuard([] { FileTransferService::setShared(nullptr); });
+    const ProcessResult put = run(QStringLiteral("trash-put"), {tree.file(QStringLiteral("more/fifth.txt"), "5"),
+                                                                 tree.file(QStringLiteral("more/sixth.txt"), "6")});
+    ASSERT_EQ(put.exitCode, 0) << put.err.constData();
+    const std::unique_ptr<AppState> state = window();
+    CommandContext(state.get()).perform(CommandID::emptyTrash);
+    ASSERT_TRUE(waitUntil([&] { return trashEntries().isEmpty() && !service.operations().isEmpty()
+                                       && isFinished(service.operations().first().status); }));
+    drainPools();
+    runQueuedCalls();
+    ASSERT_EQ(service.operations().size(), 1);
+    const FileTransferOperation &operation = service.operations().first();
+    EXPECT_EQ(operation.kind, FileTransferKind::emptyTrash);
+    EXPECT_TRUE(operation.isExternal);
+    EXPECT_EQ(operation.status, FileTransferStatus::completed);
+    EXPECT_EQ(operation.items.size(), 6);
+    EXPECT_EQ(operation.sourceLabelURL, homeTrashURL());
 }
 
 QCoro::Task<> collectFailures(QList<QUrl> urls, QList<DeletionFailure> *failures, bool *done)

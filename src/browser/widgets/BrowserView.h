@@ -16,12 +16,13 @@ namespace wf {
 class BrowserState;
 class EmptyStateKeyCatcher;
 class TrashNoteBar;
+class TrashSpaceStrip;
 
 /// The content of one pane: from the pane's state it shows one of the special pages, nothing
 /// while the first listing loads, the load error, the file view in the pane's view mode (with
 /// the search's load-more bar under it) or one of the empty states (PaneContentChoice).
 /// Around that it paints the pane's background, starts the pane's first load, puts the Trash
-/// note above the Trash and lays the key catcher under error and empty states.
+/// note (and the Trash's space strip) above the Trash and lays the key catcher under error and empty states.
 ///
 /// The choice is made again, at the next turn, after any change of the pane it reads; the
 /// content widget is replaced only when the choice, the view mode or the phone changes, so
@@ -43,6 +44,7 @@ public:
     QWidget *contentWidget() const { return m_content; }
     EmptyStateKeyCatcher *keyCatcher() const { return m_keyCatcher; }
     TrashNoteBar *trashNote() const { return m_trashNote; }
+    TrashSpaceStrip *trashSpace() const { return m_trashSpace; }
     /// Makes the choice now rather than at the next turn.
     void refresh();
 
@@ -105,6 +107,7 @@ private:
     QWidget *m_loadMoreBar = nullptr;
     EmptyStateKeyCatcher *m_keyCatcher = nullptr;
     TrashNoteBar *m_trashNote = nullptr;
+    TrashSpaceStrip *m_trashSpace = nullptr;
 };
 
 } // namespace wf

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <optional>
+
+class QGraphicsOpacityEffect;
+class QLabel;
+class QPropertyAnimation;
+
+namespace wf {
+
+class BrowserState;
+class PlainTextButton;
+
+/// One line under the Trash note: how much space the Trash takes ("Trash is using 2 GB. Empty
+/// it to get that space back."), a small bar of the home folder's volume (used space, the Trash
+/// in orange, what is free) and the link "See what's using space", which takes the pane to
+/// Free Up Space. It reads DiskSpaceService and measures nothing itself, but asks the service
+/// to measure the Trash when it is shown and on each new listing of its pane.
+///
+/// Its row is there only while the Trash is known to hold a byte or more: it fades in (0.2 s)
+/// when it does and out again when it no longer does. The bar is left out when the capacity is
+/// unknown or the strip is `narrow` (the pane shows less than its full chrome, read from the
+/// pane's environment). GUI thread.
+class TrashSpaceStrip : public QWidget
+{
+    Q_OBJECT
+public:
+    /// The bar's size, in device-independent pixels.
+    static constexpr int kBarWidth = 130;
+    static constexpr int kBarHeight = 6;
+
+    explicit TrashSpaceStrip(BrowserState *state, QWidget *parent = nullptr);
+
+    BrowserState *state() const { return m_state; }
+    void setState(BrowserState *state);
+    bool narrow() const { return m_narrow; }
+    void setNarrow(bool narrow);
+
+    /// Whether the row is meant to be seen (the Trash holds a byte or more): the end of the
+    /// fade in or out that may still run.
+    bool showsRow() const { return m_showsRow; }
+    /// Ends a running fade at once.
+    void finishFade();
+
+    /// The widths of the bar's three segments (used space that is not Trash, the Trash, the
+    /// rest) for a bar `width` wide, with 1 px between them: total = max(capacity, 1), rest =
+    /// max(total − available − trash, 0); the Trash at least 2 px. Pure.
+    struct Segments {
+        double used = 0;
+        double trash = 0;
+        double free = 0;
+    };
+    static Segments segments(double width, qint64 total, qint64 available, qint64 trash);
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void applyValues();
+    void refreshTrashSize();
+
+    QPointer<BrowserState> m_state;
+    QMetaObject::Connection m_listing;
+    bool m_narrow = false;
+    bool m_showsRow = false;
+    QWidget *m_row = nullptr;
+    QWidget *m_bar = nullptr;
+    QLabel *m_text = nullptr;
+    PlainTextButton *m_link = nullptr;
+    QGraphicsOpacityEffect *m_opacity = nullptr;
+    QPropertyAnimation *m_fade = nullptr;
+};
+
+} // namespace wf
