@@ -201,6 +201,10 @@ TEST_F(WorkspacesInWindowTest, ApplyingAWorkspace)
          }},
         {"a kept view on every tab and pane", false, {},
          [&](const Setup &s) {
+             FolderViewStore::shared().update(platform::fileUrl(s.three), [](FolderViewStore::Entry &entry) {
+                 entry.view = QStringLiteral("grid");
+                 entry.sort = QStringLiteral("kind");
+             });
              Workspace w = workspace("viewed", {saved(s.one), saved(s.two)});
              w.paneLayout = "row.2";
              w.paneURLs = QStringList{saved(s.three)};
@@ -221,6 +225,9 @@ TEST_F(WorkspacesInWindowTest, ApplyingAWorkspace)
                  EXPECT_TRUE(browser->secondarySortAscending()) << "absent reads as ascending";
                  EXPECT_EQ(browser->previewWidth(), 1200) << "clamped";
              }
+             const BrowserState::ViewSettings own = state.panes().at(1)->browser()->ambientViewSettings();
+             EXPECT_EQ(own.view, ViewMode::columns) << "the workspace's view is the pane's own, over its folder's";
+             EXPECT_EQ(own.sort, SortKey::modified);
          }},
         {"sidebar and toolbar: only what is present, unknown names skipped", false, {},
          [&](const Setup &s) {
