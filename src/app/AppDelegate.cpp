@@ -13,7 +13,6 @@
 #include "network/ServerAutoMount.h"
 #include "network/ShareReconnect.h"
 #include "operations/DockProgress.h"
-#include "operations/FileTransferService.h"
 #include "platform/DefaultsStore.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
@@ -94,13 +93,7 @@ LaunchSteps standardLaunchSteps()
              AppDelegate::setRelaunchedForAppManagement(defaults.boolValue(AppDelegate::relaunchedKey()).value_or(false));
              defaults.remove(AppDelegate::relaunchedKey());
          }},
-        {QStringLiteral("dockProgress"), Run::now, 0ms, [] {
-             DockProgress::shared().update();
-             static QMetaObject::Connection observer; // one observer, however often the step runs
-             QObject::disconnect(observer);
-             observer = QObject::connect(&FileTransferService::shared(), &FileTransferService::operationsChanged,
-                                         &AppDelegate::shared(), [] { DockProgress::shared().update(); });
-         }},
+        {QStringLiteral("dockProgress"), Run::now, 0ms, [] { DockProgress::shared().observe(); }},
         {QStringLiteral("removeOldEditCopies"), Run::utilityPool, 0ms, [] { RemoteEditService::shared().removeOldCopies(); }},
         {QStringLiteral("removeStaleExtractions"), Run::utilityPool, 0ms,
          [] { ArchiveBrowser::shared().removeStaleTemporaryFiles(std::chrono::seconds(86400)); }},

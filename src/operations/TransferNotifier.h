@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+
 namespace wf {
 
 struct FileTransferOperation;
@@ -16,9 +21,19 @@ public:
     /// Forgets that it asked (tests).
     static void resetAuthorizationForTesting();
 
-    /// Posts a notification for an operation that completed or failed after running a while.
-    // TODO(stand-in): the desktop notification; nothing is posted yet.
+    /// Posts at most one desktop notification for an operation that completed or failed after
+    /// running at least 5 s, under the operation's id; nothing for any other. GUI thread.
     static void notify(const FileTransferOperation &finished);
+    /// Posts "Rules tidied <folder>" with one line per rule that acted. GUI thread.
+    static void notifyRulesPass(const QString &folderName, const QStringList &lines);
+
+    /// The title and body notify() posts for an operation; none when it posts nothing. Pure.
+    struct Texts {
+        QString title;
+        QString body;
+        friend bool operator==(const Texts &, const Texts &) = default;
+    };
+    static std::optional<Texts> texts(const FileTransferOperation &finished);
 };
 
 } // namespace wf

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "platform/CancelToken.h"
+#include "platform/PosixError.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <expected>
 #include <memory>
 #include <optional>
 
@@ -36,6 +39,20 @@ public:
     };
 
     static RemoteEditService &shared();
+
+    /// "<cache folder>/WrenfoldRemote": the private (0700) folder that holds one folder per
+    /// temporary copy of a server file. Not the shared temporary folder, where a fixed name
+    /// invites link attacks, nor the run-time folder, often a small RAM disk.
+    static QString temporaryRoot();
+    /// A place for a new temporary copy of the server file at `serverPath`: a new folder under
+    /// the root named by an upper-case UUID, and in it the path's last component ("download"
+    /// when that is empty or no safe name). The folder is made; the file is not. Fails with
+    /// the error of making the root or the folder. Any thread.
+    static std::expected<QUrl, platform::PosixError> temporaryURL(const QString &serverPath);
+    /// Removes a copy made at a temporaryURL() with its folder, but only when that folder lies
+    /// directly in the root; anything else is left alone. Links are removed, never followed.
+    /// Reports nothing. Any thread.
+    static void removeTemporaryCopy(const QUrl &copy);
 
     /// Removes the local copies of edited server files that are no longer needed. Touches only
     /// the file system; any thread. A copy may hold edits that have not reached their server

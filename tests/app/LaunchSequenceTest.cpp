@@ -1,5 +1,6 @@
 #include "DelegateFixture.h"
 
+#include "app/AppIconService.h"
 #include "app/GlobalHotkeyService.h"
 #include "browser/BrowserState.h"
 #include "platform/Paths.h"
@@ -7,6 +8,7 @@
 
 #include <QtCore/QMutex>
 #include <QtCore/QThread>
+#include <QtTest/QSignalSpy>
 
 namespace wf::test {
 namespace {
@@ -142,6 +144,7 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     const QUrl folder = platform::fileUrl(tree.dir(QStringLiteral("first")));
     // The launch passes see the first registered window's active pane.
     WrenfoldWindow *window = openWindow(folder);
+    QSignalSpy iconApplied(&AppIconService::shared(), &AppIconService::iconApplied);
     // Only the stand-ins record: the steps with real work (appearance, the reveal) run as well.
     delegate().didFinishLaunching();
     drainPools();
@@ -153,13 +156,11 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
                                   QStringLiteral("ArchiveBrowser::removeStaleTemporaryFiles(86400)")})
         EXPECT_EQ(calls.removeAll(pooled), 1) << pooled.toStdString();
     EXPECT_EQ(calls, (QStringList{
-                         "DockProgress::update()",
                          "SearchIndex::start()",
                          "ServerAutoMount::mountSavedServersAtLaunch()",
                          "ShareReconnect::start()",
                          "FolderHandler::restoreAtLaunch()",
                          "DrawerService::start()",
-                         "AppIconService::apply()",
                          "LowSpaceMonitor::start()",
                          "MobileDeviceService::start()",
                          "CoworkConnector::syncWithSetting()",
@@ -171,6 +172,7 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
                          "BackgroundTidy::updateRegistration()",
                      }));
     EXPECT_TRUE(delegate().getURLHandlerInstalled());
+    EXPECT_EQ(iconApplied.count(), 1) << "the appearance step applies the icon";
 
     // A change of the shortcuts registers the hotkeys again, at the next turn.
     struct CountingGrabber : HotkeyGrabber {

@@ -30,7 +30,8 @@ protected:
     {
         platform::DefaultsStore::shared().setBool(kShowInMenuBar, false);
         MenuBarController::shared().update();
-        AppIconService::shared().setChoiceForTesting(QStringLiteral("noBackground2"));
+        AppIconService::shared().setChoice(AppIconService::Choice::noBackground2);
+        AppIconService::shared().resetImagesForTesting();
         WindowOpenerBridge::shared().resetForTesting();
     }
 };
@@ -45,29 +46,38 @@ TEST_F(MenuBarControllerTest, OffscreenThereIsNoStatusArea)
 
 TEST_F(MenuBarControllerTest, ThePictureFollowsTheChosenIcon)
 {
-    QImage seasonal(512, 256, QImage::Format_ARGB32);
-    seasonal.fill(Qt::red);
+    using Choice = AppIconService::Choice;
+    QImage wide(512, 256, QImage::Format_ARGB32);
+    wide.fill(Qt::red);
     struct Case {
-        const char *choice;
-        QImage image;
+        const char *name;
+        Choice choice;
+        std::optional<QImage> image; ///< in place of the design's own
         QSize size;
-        QRgb centre; ///< the drawn mark, or the chosen icon itself
+        QRgb centre; ///< the chosen icon itself, or 0 for the drawn mark
     };
     const Case cases[] = {
-        {"classic", {}, {18, 18}, 0},
-        {"noBackground2", seasonal, {18, 18}, 0}, // its own image is never used
-        {"winter", seasonal, {40, 20}, qRgb(255, 0, 0)},
-        {"autumn", {}, {18, 18}, 0},              // a choice without an image falls back
+        {"classic", Choice::classic, std::nullopt, {18, 18}, 0},
+        {"Wren Alt's own image is never used", Choice::noBackground2, wide, {18, 18}, 0},
+        {"a design keeps its proportions", Choice::halloweenGhost, wide, {40, 20}, qRgb(255, 0, 0)},
+        {"a design as drawn", Choice::christmasSanta, std::nullopt, {20, 20}, 0},
+        {"a design without an image falls back", Choice::christmasReindeer, QImage(), {18, 18}, 0},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.choice);
-        AppIconService::shared().setChoiceForTesting(QLatin1String(c.choice), c.image);
+        SCOPED_TRACE(c.name);
+        AppIconService &icons = AppIconService::shared();
+        icons.resetImagesForTesting();
+        icons.setChoice(c.choice);
+        if (c.image)
+            icons.setImageForTesting(c.choice, *c.image);
         const QImage picture = MenuBarController::shared().menuBarIcon().toImage();
         EXPECT_EQ(picture.size(), c.size);
         if (c.centre)
             EXPECT_EQ(picture.pixel(20, 10), c.centre);
-        else
+        else if (c.size == QSize(18, 18))
             EXPECT_GT(qAlpha(picture.pixel(9, 12)), 0) << "the drawn mark is there";
+        else
+            EXPECT_EQ(qAlpha(picture.pixel(10, 10)), 255) << "the design fills its middle";
     }
 }
 

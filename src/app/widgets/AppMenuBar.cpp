@@ -10,6 +10,7 @@
 #include "browser/WindowRegistry.h"
 #include "drawer/DrawerService.h"
 #include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
 #include "settings/ShortcutSettings.h"
 #include "share/ShareLinkService.h"
 #include "window/PaneLayoutGlyph.h"
@@ -35,10 +36,10 @@ bool changesItems(const QString &key)
 void showAbout(QWidget *window)
 {
     const QString name = AppCommands::appName();
-    // The desktop entry names this theme icon until the app has images of its own.
+    // The icon in force once the launch has applied it; before that, the installed one.
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull())
-        icon = QIcon::fromTheme(QStringLiteral("system-file-manager"));
+        icon = QIcon::fromTheme(QLatin1String(platform::kBundleIdentifier));
     auto *box = new QMessageBox(window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     //: Title of the about box; the argument is the app's name.

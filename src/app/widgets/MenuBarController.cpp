@@ -49,6 +49,15 @@ MenuBarController &MenuBarController::shared()
     return *instance;
 }
 
+MenuBarController::MenuBarController()
+{
+    // The icon service lives below the widgets and cannot reach the item itself.
+    connect(&AppIconService::shared(), &AppIconService::iconApplied, this, [this] {
+        if (m_statusItem)
+            m_statusItem->setIcon(QIcon(menuBarIcon()));
+    });
+}
+
 bool MenuBarController::isAvailable()
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
@@ -61,9 +70,10 @@ QString MenuBarController::unavailableText()
 
 QPixmap MenuBarController::menuBarIcon() const
 {
-    const AppIconService &icons = AppIconService::shared();
-    const QString choice = icons.choice();
-    if (choice != QLatin1String("classic") && choice != QLatin1String("noBackground2")) {
+    // The design the person picked, not a season's stand-in.
+    AppIconService &icons = AppIconService::shared();
+    const AppIconService::Choice choice = icons.choice();
+    if (AppIconService::resourceName(choice) && choice != AppIconService::Choice::noBackground2) {
         if (const QImage image = icons.image(choice); !image.isNull())
             return sized(image, 20);
     }

@@ -23,7 +23,8 @@ public:
     static QString unavailableText();
 
     /// The item's picture: "MenuBarIcon" 18 px high for the classic icon and noBackground2,
-    /// else the chosen icon 20 px high with its width in proportion.
+    /// else the chosen icon 20 px high with its width in proportion. Given to the item again
+    /// each time the app icon service applies an icon.
     QPixmap menuBarIcon() const;
 
     /// The item while it is shown; null otherwise.
@@ -35,7 +36,7 @@ public:
     void quit();
 
 private:
-    MenuBarController() = default;
+    MenuBarController();
     void rebuildMenu();
 
     QPointer<QSystemTrayIcon> m_statusItem;

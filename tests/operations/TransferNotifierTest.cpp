@@ -1,0 +1,213 @@
+#include "operations/FileTransferRecords.h"
+#include "operations/TransferNotifier.h"
+#include "operations/TrashFolders.h"
+#include "platform/DesktopNotifications.h"
+#include "platform/Paths.h"
+
+#include "support/PrivateBus.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QUuid>
+#include <QtDBus/QDBusConnection>
+
+#include <gtest/gtest.h>
+
+namespace wf::test {
+
+/// A notification server on the test's bus that records every Notify call.
+class RecordingNotificationServer : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Call {
+        QString appName;
+        uint replacesId = 0;
+        QString icon;
+        QString summary;
+        QString body;
+        QVariantMap hints;
+        int expiry = 0;
+    };
+    QList<Call> calls;
+    uint nextId = 41;
+
+public Q_SLOTS:
+    uint Notify(const QString &appName, uint replacesId, const QString &icon, const QString &summary, const QString &body,
+                const QStringList &, const QVariantMap &hints, int expiry)
+    {
+        calls.append({appName, replacesId, icon, summary, body, hints, expiry});
+        return replacesId ? replacesId : ++nextId;
+    }
+};
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class TransferNotifierTest : public ::testing::Test
+{
+protected:
+    PrivateBus bus;
+    ScopedEnvironment environment;
+    RecordingNotificationServer server;
+    std::optional<QDBusConnection> serverConnection;
+
+    void SetUp() override
+    {
+        if (bus.address().isEmpty())
+            GTEST_SKIP() << "needs dbus-daemon";
+        environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        platform::DesktopNotifications::shared().resetForTesting();
+        serverConnection = bus.connect(QStringLiteral("notification-server"));
+        ASSERT_TRUE(serverConnection->registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(serverConnection->registerService(QStringLiteral("org.freedesktop.Notifications")));
+    }
+    void TearDown() override
+    {
+        if (serverConnection) {
+            serverConnection->unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+            QDBusConnection::disconnectFromBus(QStringLiteral("notification-server"));
+        }
+        platform::DesktopNotifications::shared().resetForTesting();
+    }
+
+    /// Waits until the server has `count` calls, or a while after to be sure no more come.
+    bool serverHas(qsizetype count)
+    {
+        return waitUntil([&] { return server.calls.size() >= count; }, 10000) && server.calls.size() == count;
+    }
+};
+
+FileTransferItem item(const QString &path, FileTransferItemStatus status)
+{
+    FileTransferItem made;
+    made.id = QUuid::createUuid();
+    made.source = platform::fileUrl(path);
+    made.status = status;
+    return made;
+}
+
+/// An operation of `kind` into `folder` that ran `duration`, with `completed` of `count` items done.
+FileTransferOperation operation(FileTransferKind kind, FileTransferStatus status, std::chrono::milliseconds duration, int count,
+                                int completed, const QString &folder = QStringLiteral("/home/ann/Reports"))
+{
+    FileTransferOperation made;
+    made.id = QUuid::createUuid();
+    made.kind = kind;
+    made.status = status;
+    made.destinationFolder = platform::fileUrl(folder);
+    const QDateTime start(QDate(2026, 5, 4), QTime(10, 0), Qt::UTC);
+    made.startedAt = start;
+    made.finishedAt = start.addMSecs(duration.count());
+    for (int i = 0; i < count; ++i)
+        made.items << item(QStringLiteral("%1/file%2.txt").arg(folder).arg(i + 1),
+                           i < completed ? FileTransferItemStatus::completed : FileTransferItemStatus::failed);
+    return made;
+}
+
+} // namespace
+
+TEST_F(TransferNotifierTest, WhatALongOperationPosts)
+{
+    using Kind = FileTransferKind;
+    using Status = FileTransferStatus;
+    const QString trashFiles = platform::localPathOrEmpty(homeTrashURL());
+    struct Case {
+        const char *name;
+        FileTransferOperation operation;
+        const char *title; ///< nullptr: nothing posted
+        const char *body;
+    };
+    FileTransferOperation oneCopied = operation(Kind::copy, Status::completed, 6s, 1, 1);
+    FileTransferOperation undated = operation(Kind::copy, Status::completed, 60s, 2, 2);
+    undated.startedAt.reset();
+    const Case cases[] = {
+        {"4.9 s", operation(Kind::copy, Status::completed, 4900ms, 3, 3), nullptr, nullptr},
+        {"5.0 s", operation(Kind::copy, Status::completed, 5000ms, 3, 3), "Transfer complete", "3 items → Reports"},
+        {"without a start", undated, nullptr, nullptr},
+        {"cancelled after 60 s", operation(Kind::copy, Status::cancelled, 60s, 3, 1), nullptr, nullptr},
+        {"running", operation(Kind::copy, Status::running, 60s, 3, 1), nullptr, nullptr},
+        {"paused", operation(Kind::move, Status::paused, 60s, 3, 1), nullptr, nullptr},
+        {"a copy, 2 of 5", operation(Kind::copy, Status::failed, 9s, 5, 2), "Transfer failed", "2 of 5 items copied to Reports"},
+        {"a copy, none", operation(Kind::copy, Status::failed, 9s, 5, 0), "Transfer failed", "Couldn’t copy to Reports"},
+        {"a move, 1 of 3", operation(Kind::move, Status::failed, 9s, 3, 1), "Transfer failed", "1 of 3 items moved to Reports"},
+        {"a move, none", operation(Kind::move, Status::failed, 9s, 3, 0), "Transfer failed", "Couldn’t move to Reports"},
+        {"a deletion, 2 of 4", operation(Kind::delete_, Status::failed, 9s, 4, 2, QStringLiteral("/home/ann/Old")), "Transfer failed",
+         "2 of 4 items deleted from Old"},
+        {"a deletion, none", operation(Kind::delete_, Status::failed, 9s, 4, 0, QStringLiteral("/home/ann/Old")), "Transfer failed",
+         "Couldn’t delete from Old"},
+        {"a deletion in the Trash, none", operation(Kind::delete_, Status::failed, 9s, 2, 0, trashFiles), "Transfer failed",
+         "Couldn’t delete from Trash"},
+        {"emptying the Trash, 3 of 7", operation(Kind::emptyTrash, Status::failed, 9s, 7, 3, trashFiles), "Transfer failed",
+         "3 of 7 items deleted from the Trash"},
+        {"emptying the Trash, none", operation(Kind::emptyTrash, Status::failed, 9s, 7, 0, trashFiles), "Transfer failed",
+         "Couldn’t empty the Trash"},
+        {"an upload, none", operation(Kind::upload, Status::failed, 9s, 2, 0), "Transfer failed", "Couldn’t upload to Reports"},
+        {"an upload, 1 of 2", operation(Kind::upload, Status::failed, 9s, 2, 1), "Transfer failed", "1 of 2 items uploaded to Reports"},
+        {"one item deleted", operation(Kind::delete_, Status::completed, 9s, 1, 1, QStringLiteral("/home/ann/Old")), "Delete complete",
+         "1 item deleted"},
+        {"the Trash emptied", operation(Kind::emptyTrash, Status::completed, 9s, 12, 12, trashFiles), "Trash emptied", "12 items deleted"},
+        {"one file copied", oneCopied, "Transfer complete", "file1.txt → Reports"},
+    };
+    qsizetype posted = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TransferNotifier::notify(c.operation);
+        if (c.title)
+            ++posted;
+        ASSERT_TRUE(serverHas(posted)) << server.calls.size();
+        if (!c.title)
+            continue;
+        const RecordingNotificationServer::Call &call = server.calls.last();
+        EXPECT_EQ(call.summary, QString::fromUtf8(c.title));
+        EXPECT_EQ(call.body, QString::fromUtf8(c.body));
+        EXPECT_EQ(call.appName, QStringLiteral("Wrenfold"));
+        EXPECT_EQ(call.icon, QStringLiteral("com.fenwickery.wrenfold"));
+        EXPECT_EQ(call.hints, (QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("com.fenwickery.wrenfold")}}));
+        EXPECT_EQ(call.expiry, -1);
+        EXPECT_EQ(call.replacesId, 0u);
+    }
+}
+
+TEST_F(TransferNotifierTest, ARequestIdReplacesItsNotificationAndRulesPassesListTheirLines)
+{
+    const FileTransferOperation copied = operation(FileTransferKind::copy, FileTransferStatus::completed, 8s, 2, 2);
+    // The second post comes before the server has answered the first: it waits for the id.
+    TransferNotifier::notify(copied);
+    TransferNotifier::notify(copied);
+    ASSERT_TRUE(serverHas(2));
+    EXPECT_EQ(server.calls[0].replacesId, 0u);
+    EXPECT_EQ(server.calls[1].replacesId, server.nextId) << "the server's id of the first post";
+
+    TransferNotifier::notifyRulesPass(QStringLiteral("Downloads"), {QStringLiteral("Moved 2 PDFs"), QStringLiteral("Renamed 1 file"),
+                                                                   QStringLiteral("Tagged 4 images")});
+    ASSERT_TRUE(serverHas(3));
+    EXPECT_EQ(server.calls[2].summary, QStringLiteral("Rules tidied Downloads"));
+    EXPECT_EQ(server.calls[2].body.split(QLatin1Char('\n')).size(), 3);
+    EXPECT_EQ(server.calls[2].replacesId, 0u) << "a pass of its own";
+}
+
+TEST_F(TransferNotifierTest, NoServerOrNoBusIsNoFailure)
+{
+    serverConnection->unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    TransferNotifier::notify(operation(FileTransferKind::copy, FileTransferStatus::completed, 8s, 2, 2));
+    waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(server.calls.isEmpty());
+
+    environment.unset("DBUS_SESSION_BUS_ADDRESS");
+    platform::DesktopNotifications::shared().resetForTesting();
+    TransferNotifier::notify(operation(FileTransferKind::copy, FileTransferStatus::completed, 8s, 2, 2));
+    EXPECT_TRUE(server.calls.isEmpty());
+
+    TransferNotifier::resetAuthorizationForTesting();
+    TransferNotifier::requestAuthorizationIfNeeded();
+    TransferNotifier::requestAuthorizationIfNeeded();
+    EXPECT_TRUE(TransferNotifier::hasRequestedAuthorization());
+}
+
+} // namespace wf::test
+
+#include "TransferNotifierTest.moc"
