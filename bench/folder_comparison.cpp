@@ -74,7 +74,7 @@ int main(int argc, char **argv)
         timer.start();
         const wf::FolderComparison::Result result = wf::FolderComparison::compare(left, right);
         ours << timer.nsecsElapsed() / 1e6;
-        names = result.byName.size();
+        names = result.size();
     }
 
     QTemporaryFile leftNames;

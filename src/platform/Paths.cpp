@@ -18,18 +18,28 @@ namespace {
 // paths asked about are, and one scan spares rebuilding them.
 bool isCanonical(QStringView path)
 {
-    if (path.isEmpty() || path.front() != QLatin1Char('/'))
+    // One pass over the units: every component begins after a '/' and must not be empty, "."
+    // or "..". Every path a file operation touches comes through here, item by item.
+    const char16_t *units = path.utf16();
+    const qsizetype size = path.size();
+    if (size == 0 || units[0] != u'/')
         return false;
-    if (path.size() == 1)
+    if (size == 1)
         return true;
-    for (qsizetype start = 1; start <= path.size();) {
-        qsizetype end = path.indexOf(QLatin1Char('/'), start);
-        if (end < 0)
-            end = path.size();
-        const QStringView part = path.sliced(start, end - start);
-        if (part.isEmpty() || part == u"." || part == u"..")
+    if (units[size - 1] == u'/')
+        return false;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i] != u'/')
+            continue;
+        const qsizetype rest = size - i - 1; // at least 1: the path does not end in '/'
+        if (units[i + 1] == u'/')
             return false;
-        start = end + 1;
+        if (units[i + 1] == u'.') {
+            if (rest == 1 || units[i + 2] == u'/')
+                return false;
+            if (units[i + 2] == u'.' && (rest == 2 || units[i + 3] == u'/'))
+                return false;
+        }
     }
     return true;
 }

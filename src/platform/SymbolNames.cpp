@@ -226,6 +226,8 @@ constexpr Entry kTable[] = {
     {"sidebar.left", "sidebar-show-symbolic"},
     {"plus.square.on.square", "tab-new"},
     {"macwindow.badge.plus", "window-new"},
+    // The toolbar's Compare item.
+    {"arrow.left.arrow.right", "document-swap"},
 };
 
 } // namespace

@@ -383,7 +383,7 @@ TEST_F(ComparisonViewTest, ChipClickCopiesIntoTheOtherPane)
     EXPECT_EQ(run(QStringLiteral("cmp"), {tree(QStringLiteral("l/left only.txt")), copied}).exitCode, 0);
     // The right pane lists it, and the row becomes identical.
     ASSERT_TRUE(waitUntil([&] {
-        return view->result().byName.value(QStringLiteral("left only.txt")) == Status::identical;
+        return view->result().status(QStringLiteral("left only.txt")) == Status::identical;
     }, 20000));
     EXPECT_EQ(view->bar()->oneSideEntry()->count(), 0);
     EXPECT_TRUE(names(view->rightList()).contains(QStringLiteral("left only.txt")));
@@ -468,7 +468,7 @@ TEST_F(ComparisonViewTest, SearchingInOnePaneHidesItsOtherItems)
     right()->setSearchQuery(QStringLiteral("report"));
     ASSERT_TRUE(waitUntil([&] { return names(view->rightList()) == QStringList{QStringLiteral("report.txt")}; }));
     // The photo hidden on the right now counts as missing there.
-    EXPECT_EQ(view->result().byName.value(QStringLiteral("photo.jpg")), Status::onlyLeft);
+    EXPECT_EQ(view->result().status(QStringLiteral("photo.jpg")), Status::onlyLeft);
     EXPECT_EQ(view->bar()->identicalEntry()->count(), 1);
     EXPECT_EQ(view->bar()->oneSideEntry()->count(), 2);
 }
@@ -542,7 +542,7 @@ TEST_F(ComparisonViewTest, DoubleClicksOpenInTheirOwnPane)
     EXPECT_EQ(left()->currentURL(), url(QStringLiteral("l/inner")));
     EXPECT_EQ(left()->backStack().value(left()->backStack().size() - 1), url(QStringLiteral("l")));
     ASSERT_TRUE(waitUntil([&] { return names(view->leftList()) == QStringList{QStringLiteral("deep.txt")}; }));
-    EXPECT_EQ(view->result().byName.value(QStringLiteral("deep.txt")), Status::identical);
+    EXPECT_EQ(view->result().status(QStringLiteral("deep.txt")), Status::identical);
     EXPECT_EQ(view->leftBreadcrumb()->text(), QStringLiteral("inner"));
 }
 

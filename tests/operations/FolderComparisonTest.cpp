@@ -67,10 +67,10 @@ QList<FileItem> itemsOf(const std::vector<Entry> &entries, const char *side)
     return items;
 }
 
-std::string describe(const FolderComparison::Result &result)
+std::string describe(const QHash<QString, Status> &byName)
 {
     std::map<std::string, std::string> sorted;
-    for (auto it = result.byName.cbegin(); it != result.byName.cend(); ++it)
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
         sorted[it.key().toStdString()] = statusName(it.value());
     std::string text;
     for (const auto &[name, status] : sorted)
@@ -118,15 +118,19 @@ TEST(FolderComparisonTest, StatusesByLowerCasedName)
         const QList<FileItem> left = itemsOf(c.left, "l");
         const QList<FileItem> right = itemsOf(c.right, "r");
         const FolderComparison::Result result = FolderComparison::compare(left, right);
-        FolderComparison::Result expected;
+        QHash<QString, Status> expected;
         for (const auto &[name, status] : c.expected)
-            expected.byName.insert(name, status);
-        EXPECT_EQ(result, expected) << describe(result);
+            expected.insert(name, status);
+        EXPECT_EQ(result.byName(), expected) << describe(result.byName());
+        EXPECT_EQ(result.size(), expected.size());
         // The displayed form of the same listings answers the same.
         EXPECT_EQ(FolderComparison::compare(DisplayedListing(left), DisplayedListing(right)), result);
         // Each row reads its own name's status, in any letter case.
-        for (const FileItem &item : left + right)
-            EXPECT_EQ(result.status(item), expected.byName.value(item.name.toLower())) << item.name.toStdString();
+        for (const FileItem &item : left + right) {
+            EXPECT_EQ(result.status(item), expected.value(item.name.toLower())) << item.name.toStdString();
+            EXPECT_EQ(result.status(item.name.toUpper()), result.status(item)) << item.name.toStdString();
+            EXPECT_TRUE(result.contains(item.name));
+        }
     }
 }
 
@@ -157,7 +161,7 @@ TEST(FolderComparisonTest, ManyNamesAgreeWithAPlainMap)
         leftByName[item.name.toLower()] = &item;
     for (const FileItem &item : right)
         rightByName[item.name.toLower()] = &item;
-    FolderComparison::Result expected;
+    QHash<QString, Status> expected;
     for (const auto &[name, item] : leftByName) {
         const auto other = rightByName.find(name);
         Status status = Status::onlyLeft;
@@ -168,14 +172,89 @@ TEST(FolderComparisonTest, ManyNamesAgreeWithAPlainMap)
             else
                 status = item->size && r.size && *item->size != *r.size ? Status::different : Status::identical;
         }
-        expected.byName.insert(name, status);
+        expected.insert(name, status);
     }
     for (const auto &[name, item] : rightByName) {
         if (!leftByName.contains(name))
-            expected.byName.insert(name, Status::onlyRight);
+            expected.insert(name, Status::onlyRight);
     }
-    EXPECT_EQ(FolderComparison::compare(left, right), expected);
-    EXPECT_EQ(expected.byName.value(QStringLiteral("entry 2500.dat")), Status::different);
+    const FolderComparison::Result result = FolderComparison::compare(left, right);
+    EXPECT_EQ(result.byName(), expected);
+    EXPECT_EQ(expected.value(QStringLiteral("entry 2500.dat")), Status::different);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        ASSERT_EQ(result.status(it.key()), it.value()) << it.key().toStdString();
+}
+
+TEST(FolderComparisonTest, NamesAreLoweredAsQStringLowersThem)
+{
+    // Every character of the basic plane on its own, and the names whose lower case needs more
+    // than one unit at a time: a surrogate pair, a lone surrogate (an undecodable byte of a file
+    // name), U+0130 (whose lower case is two units), Greek capital sigma and sharp s.
+    QList<FileItem> left;
+    QList<FileItem> right;
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
+        if (QChar::isSurrogate(c))
+            continue;
+        FileItem item;
+        item.name = QString(QChar(char16_t(c)));
+        (c % 2 ? left : right).append(item);
+    }
+    const QString odd[] = {
+        QString::fromUtf16(u"Deseret 𐐀 capital"), QString::fromUtf16(u"lone Ü80 byte.TXT"),
+        QString::fromUtf16(u"İstanbul.MD"),          QString::fromUtf16(u"ΣΟΦΙΑ"),
+        QString::fromUtf16(u"Straße ẞ"),         QString::fromUtf16(u"Ø00 high alone and ßFF low"),
+    };
+    for (const QString &name : odd) {
+        FileItem item;
+        item.name = name;
+        left.append(item);
+    }
+    QSet<QString> expected;
+    for (const FileItem &item : left + right)
+        expected.insert(item.name.toLower());
+    const FolderComparison::Result result = FolderComparison::compare(left, right);
+    const QList<QString> names = result.byName().keys();
+    EXPECT_EQ(QSet<QString>(names.cbegin(), names.cend()), expected);
+    EXPECT_EQ(result.size(), expected.size());
+    for (const FileItem &item : left + right)
+        ASSERT_TRUE(result.contains(item.name.toLower())) << item.name.toStdString();
+    for (const QString &name : odd) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(result.contains(name));
+        EXPECT_TRUE(result.contains(name.toUpper()) || name.toUpper().toLower() != name.toLower());
+        EXPECT_EQ(result.status(name), Status::onlyLeft);
+    }
+    EXPECT_FALSE(result.contains(QString::fromUtf16(u"i̇stanbul.mdx")));
+}
+
+TEST(FolderComparisonTest, ResultsAreEqualByNamesAndStatuses)
+{
+    const QList<FileItem> a = itemsOf({file("One", 1), file("two", 2), folder("Three")}, "a");
+    const QList<FileItem> b = itemsOf({file("one", 1), file("TWO", 3)}, "b");
+    const FolderComparison::Result result = FolderComparison::compare(a, b);
+    struct Case {
+        const char *name;
+        FolderComparison::Result other;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"itself", result, true},
+        {"the same listings again", FolderComparison::compare(a, b), true},
+        {"the same listings in another order and case",
+         FolderComparison::compare(itemsOf({folder("THREE"), file("TWO", 2), file("one", 1)}, "a"),
+                                   itemsOf({file("two", 3), file("ONE", 1)}, "b")),
+         true},
+        {"one status differs", FolderComparison::compare(a, itemsOf({file("one", 1), file("TWO", 2)}, "b")), false},
+        {"one name more", FolderComparison::compare(a, b + itemsOf({file("four", 4)}, "b")), false},
+        {"nothing compared", FolderComparison::Result(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(result == c.other, c.equal);
+        EXPECT_EQ(c.other == result, c.equal);
+    }
+    EXPECT_EQ(FolderComparison::compare(QList<FileItem>(), QList<FileItem>()), FolderComparison::Result()) << "two empty lists";
+    EXPECT_TRUE(FolderComparison::compare(QList<FileItem>(), QList<FileItem>()).isEmpty());
 }
 
 TEST(FolderComparisonTest, UnknownNameReadsIdentical)
@@ -253,15 +332,16 @@ TEST(FolderComparisonTest, OneSidedNamesAndSizesAgreeWithTools)
     const FolderComparison::Result result = FolderComparison::compare(left, right);
 
     QSet<QString> oneSided;
-    for (auto it = result.byName.cbegin(); it != result.byName.cend(); ++it) {
+    const QHash<QString, Status> byName = result.byName();
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
         if (it.value() == Status::onlyLeft || it.value() == Status::onlyRight)
             oneSided.insert(it.key());
     }
     EXPECT_EQ(oneSided, commOneSided(tree(QStringLiteral("a")), tree(QStringLiteral("b"))));
-    EXPECT_EQ(result.byName.value(QStringLiteral("alpha.md")), Status::onlyLeft);
-    EXPECT_EQ(result.byName.value(QStringLiteral("gamma")), Status::onlyRight);
-    EXPECT_EQ(result.byName.value(QStringLiteral("photos")), Status::folderBoth);
-    EXPECT_EQ(result.byName.value(QStringLiteral("mixed")), Status::different);
+    EXPECT_EQ(result.status(QStringLiteral("alpha.md")), Status::onlyLeft);
+    EXPECT_EQ(result.status(QStringLiteral("gamma")), Status::onlyRight);
+    EXPECT_EQ(result.status(QStringLiteral("photos")), Status::folderBoth);
+    EXPECT_EQ(result.status(QStringLiteral("mixed")), Status::different);
 
     // The files on both sides differ exactly when stat gives them different sizes.
     const auto statSize = [&](const QString &path) {
@@ -271,7 +351,7 @@ TEST(FolderComparisonTest, OneSidedNamesAndSizesAgreeWithTools)
     for (const auto &[a, b] : pairs) {
         SCOPED_TRACE(a);
         const bool differ = statSize(tree(QLatin1String(a))) != statSize(tree(QLatin1String(b)));
-        EXPECT_EQ(result.byName.value(QString::fromUtf8(b).mid(2).toLower()), differ ? Status::different : Status::identical);
+        EXPECT_EQ(result.status(QString::fromUtf8(b).mid(2).toLower()), differ ? Status::different : Status::identical);
     }
 }
 

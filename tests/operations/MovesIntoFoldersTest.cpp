@@ -387,6 +387,36 @@ TEST_F(MovesIntoFolders, itemsOnAnotherFileSystemAreQueued)
     }
 }
 
+TEST_F(MovesIntoFolders, aStagedItemOnAnotherFileSystemIsQueuedAsAMove)
+{
+    const QString staging = platform::canonicalPath(DropStaging::stagingRoot()) + QStringLiteral("/WrenfoldDrop-across-test");
+    ASSERT_TRUE(QDir().mkpath(staging));
+    const std::unique_ptr<QTemporaryDir> shm = otherFileSystem(staging);
+    if (!shm) {
+        QDir(staging).removeRecursively();
+        GTEST_SKIP() << "/dev/shm is missing or on the drop staging folder's file system";
+    }
+    QFile dropped(staging + QStringLiteral("/dropped.pdf"));
+    ASSERT_TRUE(dropped.open(QIODevice::WriteOnly));
+    dropped.write("staged");
+    dropped.close();
+    const QString plain = tree.file(QStringLiteral("src/plain.txt"), "here");
+    ASSERT_NE(deviceOf(plain), deviceOf(shm->path()));
+    const QString destination = platform::canonicalPath(shm->path());
+
+    // The caller asks for a copy: the staged copy still moves, since it is the app's own
+    // scratch; the person's own file is copied.
+    platform::UndoManager undo;
+    EXPECT_EQ(transfer({local(staging + QStringLiteral("/dropped.pdf")), local(plain)}, local(destination), &undo), 2);
+    EXPECT_EQ(queued(), (QStringList{QStringLiteral("move: dropped.pdf"), QStringLiteral("copy: plain.txt")}));
+    EXPECT_TRUE(QFileInfo::exists(staging + QStringLiteral("/dropped.pdf"))) << "left to the queue";
+    EXPECT_TRUE(QFileInfo::exists(plain));
+    EXPECT_FALSE(undo.canUndo()) << "queued items take no part in the undo step";
+    EXPECT_TRUE(moveEntries().isEmpty());
+    EXPECT_EQ(platform::beepCount(), 0);
+    QDir(staging).removeRecursively();
+}
+
 TEST_F(MovesIntoFolders, aRenameRefusedAcrossFileSystemsIsQueuedNotLost)
 {
     const std::unique_ptr<QTemporaryDir> shm = otherFileSystem(root);

@@ -38,6 +38,12 @@ TEST(Paths, CanonicalPathTable)
         {"/.", "/"},
         {"/..", "/"},
         {"/a/b//", "/a/b"},
+        {"/a/.b", "/a/.b"},
+        {"/a/b..", "/a/b.."},
+        {"/..a", "/..a"},
+        {"/a/..x/..", "/a"},
+        {"/.a/./", "/.a"},
+        {"/a/...", "/a/..."},
     };
     for (const Case &c : cases)
         EXPECT_EQ(canonicalPath(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;

@@ -3,13 +3,17 @@
 #include "browser/widgets/BrowserView.h"
 #include "drawer/ShelfService.h"
 #include "drawer/widgets/ShelfRail.h"
+#include "operations/widgets/ComparisonBar.h"
 #include "operations/widgets/ComparisonView.h"
 #include "platform/DefaultsStore.h"
+#include "sidebar/StartPage.h"
 #include "sidebar/widgets/SidebarRailView.h"
 #include "sidebar/widgets/SidebarResizeHandle.h"
 #include "sidebar/widgets/SidebarView.h"
 #include "window/PaneSlot.h"
+#include "ui/widgets/FadeOutSnapshot.h"
 #include "workspaces/WorkspacesService.h"
+#include "window/widgets/CompareToolbarButton.h"
 #include "window/widgets/ContentView.h"
 #include "window/widgets/EdgeTransition.h"
 #include "window/widgets/EnvironmentValues.h"
@@ -21,6 +25,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -305,6 +310,141 @@ TEST_F(ContentViewTest, PaneAreaShowsComparisonThenSplitThenOnePane)
     ASSERT_TRUE(view.paneView()->browserView());
     EXPECT_TRUE(view.paneView()->isVisible());
     EXPECT_EQ(view.paneView()->browserView()->state(), app.panes().front()->browser());
+}
+
+TEST_F(ContentViewTest, ToolbarCompareItemComparesTheFocusedPaneWithTheNext)
+{
+    struct Case {
+        const char *name;
+        PaneLayout layout;
+        int focused;
+        bool partnerOnStartPage;
+        bool enabled;
+        std::optional<AppState::ComparisonPair> pair; ///< what a click sets
+    };
+    const Case cases[] = {
+        {"one pane", PaneLayout::single, 0, false, false, std::nullopt},
+        {"two panes", PaneLayout::row2, 0, false, true, AppState::ComparisonPair{0, 1}},
+        {"two panes, the second focused", PaneLayout::stack2, 1, false, true, AppState::ComparisonPair{1, 0}},
+        {"three panes, the middle focused", PaneLayout::row3, 1, false, true, AppState::ComparisonPair{1, 2}},
+        {"the partner on the start page", PaneLayout::row2, 0, true, false, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
+        ContentView view(&app);
+        view.resize(1200, 700);
+        view.show();
+        const QList<QUrl> folders{QUrl::fromLocalFile(tree.dir(QStringLiteral("b"))), QUrl::fromLocalFile(tree.dir(QStringLiteral("c")))};
+        app.setPaneLayout(c.layout, folders);
+        app.focusPane(c.focused, false);
+        if (c.partnerOnStartPage)
+            app.panes().at((c.focused + 1) % app.panes().size())->browser()->setCurrentURL(StartPage::pageURL());
+
+        ASSERT_TRUE(view.toolbar());
+        CompareToolbarButton *compare = view.toolbar()->compareButton();
+        ASSERT_TRUE(compare);
+        EXPECT_TRUE(compare->isVisible());
+        EXPECT_EQ(compare->toolTip(), QStringLiteral("Compare Folders"));
+        EXPECT_EQ(compare->symbol(), QStringLiteral("arrow.left.arrow.right"));
+        EXPECT_EQ(compare->isEnabled(), c.enabled);
+        EXPECT_FALSE(compare->isActive());
+
+        QTest::mouseClick(compare, Qt::LeftButton, {}, compare->rect().center());
+        EXPECT_EQ(app.comparison(), c.pair);
+        if (!c.pair) {
+            EXPECT_FALSE(view.comparisonView());
+            continue;
+        }
+        ASSERT_TRUE(view.comparisonView());
+        EXPECT_EQ(view.paneArea(), view.comparisonView());
+        EXPECT_EQ(view.comparisonView()->left(), app.panes().at(c.pair->left)->browser());
+        EXPECT_EQ(view.comparisonView()->right(), app.panes().at(c.pair->right)->browser());
+        EXPECT_TRUE(compare->isActive());
+
+        // Pressed again, it stops comparing; the split panes come back at once.
+        QTest::mouseClick(compare, Qt::LeftButton, {}, compare->rect().center());
+        EXPECT_EQ(app.comparison(), std::nullopt);
+        EXPECT_FALSE(view.comparisonView());
+        EXPECT_EQ(view.paneArea(), view.splitView());
+        EXPECT_FALSE(compare->isActive());
+        EXPECT_FALSE(view.findChild<FadeOutSnapshot *>());
+    }
+}
+
+TEST_F(ContentViewTest, ToolbarCompareItemFollowsWhatThePanesShow)
+{
+    AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
+    ContentView view(&app);
+    view.resize(1200, 700);
+    view.show();
+    CompareToolbarButton *compare = view.toolbar()->compareButton();
+    EXPECT_FALSE(compare->isEnabled()) << "one pane";
+    app.setPaneLayout(PaneLayout::row2, {QUrl::fromLocalFile(tree.dir(QStringLiteral("b")))});
+    EXPECT_TRUE(compare->isEnabled());
+    BrowserState *second = app.panes().at(1)->browser();
+    second->setCurrentURL(StartPage::pageURL());
+    EXPECT_FALSE(compare->isEnabled()) << "the partner moved to the start page";
+    second->setCurrentURL(QUrl::fromLocalFile(tree.dir(QStringLiteral("c"))));
+    EXPECT_TRUE(compare->isEnabled());
+    // A comparison set elsewhere shows as active; so does the item of a toolbar built later.
+    app.setComparison(AppState::ComparisonPair{0, 1});
+    EXPECT_TRUE(compare->isActive());
+    app.addTab(QUrl::fromLocalFile(tree.dir(QStringLiteral("d"))));
+    ASSERT_TRUE(view.toolbar());
+    EXPECT_NE(view.toolbar()->compareButton(), compare) << "the tab bar brings a toolbar row of its own";
+    EXPECT_TRUE(view.toolbar()->compareButton()->isActive());
+    app.setPaneLayout(PaneLayout::single);
+    EXPECT_FALSE(view.toolbar()->compareButton()->isEnabled());
+    EXPECT_FALSE(view.toolbar()->compareButton()->isActive()) << "one pane left: no comparison";
+}
+
+TEST_F(ContentViewTest, DoneFadesTheComparisonOutOverTheSplitPanes)
+{
+    AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
+    ContentView view(&app);
+    view.resize(1200, 700);
+    view.show();
+    app.setPaneLayout(PaneLayout::row2, {QUrl::fromLocalFile(tree.dir(QStringLiteral("b")))});
+    app.setComparison(AppState::ComparisonPair{0, 1});
+    ASSERT_TRUE(view.comparisonView());
+    const QRect area = view.comparisonView()->geometry();
+
+    QTest::mouseClick(view.comparisonView()->bar()->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.comparison(); }, 2000));
+    EXPECT_FALSE(view.comparisonView());
+    ASSERT_TRUE(view.splitView());
+    EXPECT_TRUE(view.splitView()->isVisible());
+
+    // A picture of the comparison lies where it was, over the split panes and under the title
+    // row, and fades out in 0.18 s, easing in and out.
+    auto *fading = view.findChild<FadeOutSnapshot *>();
+    ASSERT_TRUE(fading);
+    EXPECT_EQ(fading->geometry(), area);
+    EXPECT_TRUE(fading->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QObjectList &children = view.children();
+    EXPECT_GT(children.indexOf(fading), children.indexOf(view.splitView()));
+    EXPECT_LT(children.indexOf(fading), children.indexOf(view.titleRow()));
+    QVariantAnimation *animation = fading->animation();
+    EXPECT_EQ(animation->duration(), 180);
+    EXPECT_EQ(animation->easingCurve().type(), QEasingCurve::InOutQuad);
+    animation->pause();
+    animation->setCurrentTime(0);
+    EXPECT_DOUBLE_EQ(fading->opacity(), 1.0);
+    animation->setCurrentTime(45);
+    EXPECT_GT(fading->opacity(), 0.85) << "slow at first";
+    animation->setCurrentTime(90);
+    EXPECT_NEAR(fading->opacity(), 0.5, 0.01);
+    animation->setCurrentTime(180);
+    EXPECT_DOUBLE_EQ(fading->opacity(), 0.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view.findChild<FadeOutSnapshot *>()) << "gone once faded";
+
+    // Removing a compared pane ends the comparison without a fade.
+    app.setComparison(AppState::ComparisonPair{0, 1});
+    app.setPaneLayout(PaneLayout::single);
+    EXPECT_FALSE(view.comparisonView());
+    EXPECT_FALSE(view.findChild<FadeOutSnapshot *>());
 }
 
 TEST_F(ContentViewTest, ShelfRailShowsAtTheRightEdgeWithItemsOrExpanded)

@@ -82,7 +82,7 @@ QList<ComparisonRibbons::Ribbon> ComparisonRibbons::ribbons() const
         if (partner == right.cend())
             continue;
         const std::optional<QColor> color =
-            ComparisonColors::ribbon(result.byName.value(it.key(), ComparisonStatus::identical));
+            ComparisonColors::ribbon(result.status(it.key()));
         if (color)
             ribbons.append({it.key(), *it, *partner, *color});
     }

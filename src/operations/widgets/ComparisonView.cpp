@@ -195,6 +195,7 @@ void ComparisonView::endComparison()
     const QPointer<AppState> app = m_app;
     if (!app)
         return;
+    m_endsAnimated = true;
     QTimer::singleShot(0, app, [app] {
         if (app)
             app->setComparison(std::nullopt);

@@ -45,8 +45,11 @@ public:
     /// alone). Collisions, progress and errors are those operations' own.
     static void copyAcross(QList<QUrl> urls, QUrl destination, QPointer<BrowserState> pane);
 
-    /// Ends the comparison: the window shows its split panes again, at the next turn.
+    /// Ends the comparison: the window shows its split panes again, at the next turn, with the
+    /// comparison fading out over them in 0.18 s (ease in and out).
     void endComparison();
+    /// Whether Done ended this comparison, so that its end is animated.
+    bool endsAnimated() const { return m_endsAnimated; }
     /// What a double click on a row of a side's list does: a server or device item is the
     /// remote side's; a folder moves the pane into it; an archive is extracted beside itself
     /// (beeps in mail storage); any other file opens.
@@ -73,6 +76,7 @@ private:
     double m_gutter;
     FolderComparison::Result m_result;
     bool m_comparePending = false;
+    bool m_endsAnimated = false;
     ComparisonBar *m_bar = nullptr;
     Breadcrumb *m_leftCrumb = nullptr;
     Breadcrumb *m_rightCrumb = nullptr;

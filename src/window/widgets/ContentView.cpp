@@ -16,6 +16,7 @@
 #include "ui/ControlColors.h"
 #include "ui/SystemColors.h"
 #include "ui/widgets/Divider.h"
+#include "ui/widgets/FadeOutSnapshot.h"
 #include "window/PaneSlot.h"
 #include "window/widgets/EdgeTransition.h"
 #include "window/widgets/EnvironmentValues.h"
@@ -259,7 +260,7 @@ void ContentView::buildTitleRow()
         auto *row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(new TitleRowStrip(m_app, m_titleRow));
-        m_toolbar = new TopToolbar(true, m_titleRow);
+        m_toolbar = new TopToolbar(m_app, true, m_titleRow);
         row->addWidget(m_toolbar, 1);
         rows->addLayout(row);
         break;
@@ -267,7 +268,7 @@ void ContentView::buildTitleRow()
     case TitleRowKind::tabBar:
         m_titleRow->setObjectName(QStringLiteral("tabBarTitleRow"));
         rows->addWidget(new TabBar(m_app, m_titleRow));
-        m_toolbar = new TopToolbar(false, m_titleRow);
+        m_toolbar = new TopToolbar(m_app, false, m_titleRow);
         rows->addWidget(m_toolbar);
         break;
     case TitleRowKind::mini:
@@ -341,8 +342,13 @@ void ContentView::buildPaneArea()
             kind = PaneAreaKind::split;
     }
     const bool sameComparison = m_comparison && m_comparison->left() == left && m_comparison->right() == right;
-    if (kind != PaneAreaKind::comparison || !sameComparison)
+    // A comparison that Done ended fades out over the panes that come back.
+    FadeOutSnapshot *fading = nullptr;
+    if (kind != PaneAreaKind::comparison || !sameComparison) {
+        if (m_comparison && m_comparison->endsAnimated())
+            fading = FadeOutSnapshot::cover(m_comparison);
         delete m_comparison.data();
+    }
     if (kind != PaneAreaKind::split)
         delete m_split.data();
     m_paneAreaKind = kind;
@@ -361,6 +367,8 @@ void ContentView::buildPaneArea()
     }
     m_pane->setVisible(kind == PaneAreaKind::single);
     showFocusedPane();
+    if (fading)
+        fading->raise();
 }
 
 void ContentView::showToast()

@@ -1,24 +1,31 @@
 #pragma once
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 namespace wf {
 
+class AppState;
+class CompareToolbarButton;
+
 /// The window's toolbar; with title accessories when it shares the merged title row.
 /// GUI thread only.
-// TODO(stand-in): the toolbar's items; it is an empty row
+// TODO(stand-in): the toolbar's item catalogue, its layout store and every item but Compare;
+// the row holds the Compare item at its trailing end
 class TopToolbar : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int minimumRowHeight = 52;
 
-    explicit TopToolbar(bool titleAccessories, QWidget *parent = nullptr);
+    TopToolbar(AppState *app, bool titleAccessories, QWidget *parent = nullptr);
 
     bool titleAccessories() const { return m_titleAccessories; }
+    CompareToolbarButton *compareButton() const { return m_compare; }
 
 private:
     bool m_titleAccessories;
+    CompareToolbarButton *m_compare;
 };
 
 } // namespace wf
