@@ -24,6 +24,7 @@
 #include "window/widgets/StatusBar.h"
 #include "window/widgets/TabBar.h"
 #include "window/widgets/TitleBarStyle.h"
+#include "window/widgets/MiniTitleBar.h"
 #include "window/widgets/TitleRowStrip.h"
 #include "window/widgets/TopToolbar.h"
 #include "window/widgets/WindowSheets.h"
@@ -259,7 +260,7 @@ void ContentView::buildTitleRow()
         auto *row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(new TitleRowStrip(m_app, m_titleRow));
-        m_toolbar = new TopToolbar(true, m_titleRow);
+        m_toolbar = new TopToolbar(m_app, true, m_titleRow);
         row->addWidget(m_toolbar, 1);
         rows->addLayout(row);
         break;
@@ -267,13 +268,12 @@ void ContentView::buildTitleRow()
     case TitleRowKind::tabBar:
         m_titleRow->setObjectName(QStringLiteral("tabBarTitleRow"));
         rows->addWidget(new TabBar(m_app, m_titleRow));
-        m_toolbar = new TopToolbar(false, m_titleRow);
+        m_toolbar = new TopToolbar(m_app, false, m_titleRow);
         rows->addWidget(m_toolbar);
         break;
     case TitleRowKind::mini:
-        // TODO(stand-in): the mini title bar's controls; it shows the active tab's folder name
         m_titleRow->setObjectName(QStringLiteral("miniTitleBar"));
-        rows->addWidget(new TitleRowStrip(m_app, m_titleRow));
+        rows->addWidget(new MiniTitleBar(m_app, m_titleRow));
         break;
     }
     // Behind the row, where another platform styles the window's own title bar.
