@@ -232,9 +232,15 @@ TEST_F(OpenInTerminalTest, ARealXtermStartsInTheFolder)
                 tree.path() + QStringLiteral("/xterm-only/xterm"));
     const QString folder = tree.dir(QStringLiteral("a folder with blanks"));
 
+    QList<std::pair<QStringList, qint64>> started;
+    DevApps::setStartObserverForTesting([&](const QStringList &command, const QString &, qint64 id) { started.append({command, id}); });
     const std::optional<qint64> pid = finish(FileOperations::openTerminal(QUrl::fromLocalFile(folder)));
+    DevApps::setStartObserverForTesting({});
 
     ASSERT_TRUE(pid);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started.front().first, QStringList{tree.path() + QStringLiteral("/xterm-only/xterm")}) << "the fallback, with no arguments";
+    EXPECT_EQ(started.front().second, *pid);
     const QString cwd = QStringLiteral("/proc/%1/cwd").arg(*pid);
     EXPECT_EQ(QFileInfo(cwd).symLinkTarget(), folder);
     EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(cwd); }, 2000)) << "the terminal stays up on the display";
