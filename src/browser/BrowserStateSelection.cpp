@@ -251,9 +251,9 @@ QCoro::Task<> deleteAfterAsking(QPointer<BrowserState> pane, QList<FileItem> ite
 QCoro::Task<> ejectVolume(QUrl volume)
 {
     QCoro::Task<std::expected<void, QString>> ejecting = FileOperations::eject(volume);
+    // A failure has beeped already; nothing more is shown.
     const std::expected<void, QString> ejected = co_await std::move(ejecting);
-    if (!ejected)
-        platform::beep();
+    Q_UNUSED(ejected);
 }
 
 /// Get Info of the shown folder, read off the GUI thread since it may lie on a share.

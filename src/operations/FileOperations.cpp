@@ -3,18 +3,23 @@
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
 #include "model/cloud/CloudProvidersService.h"
+#include "model/cloud/ICloudStatusService.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "network/UDisksClient.h"
 #include "operations/PutBack.h"
 #include "operations/TrashEmptying.h"
+#include "platform/Beep.h"
+#include "platform/DefaultsStore.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SafeNames.h"
 #include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
+#include "search/SearchUsage.h"
+#include "terminal/DevApps.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QProcess>
+#include <QtCore/QDateTime>
 #include <QtGui/QDesktopServices>
 
 #include <QCoro/QCoroFuture>
@@ -127,33 +132,34 @@ std::function<void(const QUrl &)> &testOpener()
 
 void FileOperations::open(const QUrl &url)
 {
-    openInWorkspace(url);
+    // Counted even when the open fails: the person asked for the item.
+    SearchUsage::recordUse(url, QDateTime::currentDateTime(), platform::DefaultsStore::shared());
+    if (!ICloudStatusService::showsICloudDrive()) {
+        openInWorkspace(url);
+        return;
+    }
+    // Whether the content is on the disk is a status read, and the item may lie on a share.
+    QFuture<bool> probing = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return ICloudStatusService::isEvicted(url); });
+    probing.then(QCoreApplication::instance(), [url](bool evicted) {
+        if (evicted)
+            ICloudStatusService::shared().downloadThenOpen(url);
+        else
+            openInWorkspace(url);
+    });
 }
-
-namespace {
-// Starts the application of a desktop entry on one document; false when that could not even
-// start. gio reads the entry's Exec line, which no Qt class does.
-bool launchWith(const QUrl &desktopEntry, const QUrl &document)
-{
-    const std::optional<QString> entry = platform::localPath(desktopEntry);
-    if (!entry)
-        return false;
-    // The URL rather than the path: a name that is not UTF-8 keeps its bytes percent-encoded.
-    const QStringList arguments{QStringLiteral("launch"), *entry, QString::fromLatin1(document.toEncoded())};
-    if (QProcess::startDetached(QStringLiteral("gio"), arguments))
-        return true;
-    qCWarning(lcFileOperations) << "could not start gio to open" << document << "with" << *entry;
-    return false;
-}
-} // namespace
 
 void FileOperations::openInWorkspace(const QUrl &url)
 {
     // A document in a cloud-storage provider's folder opens with the provider's application
     // when that application declares the document's type.
-    if (const std::optional<CloudProvidersService::DocumentHandler> handler = CloudProvidersService::documentHandler(url);
-        handler && launchWith(handler->app, url))
-        return;
+    if (ICloudStatusService::showsICloudDrive()) {
+        if (const std::optional<CloudProvidersService::DocumentHandler> handler = CloudProvidersService::documentHandler(url)) {
+            const std::optional<QString> entry = platform::localPath(handler->app);
+            if (const std::optional<DevApps::App> app = entry ? DevApps::appAt(*entry) : std::nullopt; app && DevApps::open(url, *app))
+                return;
+            qCWarning(lcFileOperations) << "the provider's application did not start for" << url;
+        }
+    }
     if (const auto &opener = testOpener()) {
         opener(url);
         return;
@@ -164,28 +170,6 @@ void FileOperations::openInWorkspace(const QUrl &url)
 void FileOperations::setWorkspaceOpenerForTesting(std::function<void(const QUrl &)> opener)
 {
     testOpener() = std::move(opener);
-}
-
-namespace {
-std::function<void(const QUrl &)> &terminalRecorder()
-{
-    static std::function<void(const QUrl &)> recorder;
-    return recorder;
-}
-} // namespace
-
-void FileOperations::openInTerminal(const QUrl &url)
-{
-    if (const auto &recorder = terminalRecorder()) {
-        recorder(url);
-        return;
-    }
-    qCInfo(lcFileOperations) << "opening a terminal is not built yet:" << url;
-}
-
-void FileOperations::setOpenInTerminalForTesting(std::function<void(const QUrl &)> recorder)
-{
-    terminalRecorder() = std::move(recorder);
 }
 
 // ---- Copies, moves and the Trash (stand-ins) ------------------------------------------------
@@ -300,12 +284,17 @@ void FileOperations::setDeleteImmediatelyForTesting(DeleteScript script) { scrip
 
 QCoro::Task<std::expected<void, QString>> FileOperations::eject(QUrl volume)
 {
-    if (scripts().eject)
-        co_return scripts().eject(volume);
-    // The service may take minutes to write back a slow disk: its calls wait on the pool.
-    QFuture<std::expected<void, QString>> job =
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [volume] { return UDisksClient::unmountAndEject(volume); });
-    std::expected<void, QString> result = co_await job;
+    std::expected<void, QString> result;
+    if (scripts().eject) {
+        result = scripts().eject(volume);
+    } else {
+        // The service may take minutes to write back a slow disk: its calls wait on the pool.
+        QFuture<std::expected<void, QString>> job =
+            platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [volume] { return UDisksClient::unmountAndEject(volume); });
+        result = co_await job;
+    }
+    if (!result)
+        platform::beep();
     co_return result;
 }
 

@@ -56,23 +56,37 @@ public:
 
     // ---- Opening ------------------------------------------------------------------------
 
-    /// Opens a file with its default application. Failures are not reported.
-    // TODO(stand-in): recording the open for search ranking.
+    /// Opens an item: counts one use of it in the search ranking at once (also when the open
+    /// fails), then, with iCloud Drive shown, asks on the user-initiated pool whether its
+    /// content is only in the cloud: such an item is downloaded and opened afterwards
+    /// (ICloudStatusService::downloadThenOpen()); anything else goes to openInWorkspace() on
+    /// the GUI thread. Failures are not reported.
     static void open(const QUrl &url);
-    /// Opens with no recording: a document inside a cloud-storage provider's folder with the
-    /// provider's application when it declares the document's type
-    /// (CloudProvidersService::documentHandler(), started through `gio launch`), anything
-    /// else, or when that cannot start, with the desktop's default application.
+    /// Opens with no recording: with iCloud Drive shown, a document inside a cloud-storage
+    /// provider's folder with the provider's application when it declares the document's type
+    /// (CloudProvidersService::documentHandler(), started from its desktop entry by
+    /// DevApps::open()); anything else, or when that cannot start, with the desktop's default
+    /// application.
     static void openInWorkspace(const QUrl &url);
     /// Replaces how open() and openInWorkspace() open with the desktop's default application,
     /// so that tests can record it instead of starting one; an empty function goes back to
     /// the desktop's default.
     static void setWorkspaceOpenerForTesting(std::function<void(const QUrl &)> opener);
-    /// Opens a terminal in the folder `url`.
-    // TODO(stand-in): starting the person's terminal; the call is only logged or recorded.
+    /// Opens a terminal in the folder `url`, or in the folder of the file `url` names (a link
+    /// to a folder counts as a file), through openTerminal().
     static void openInTerminal(const QUrl &url);
-    /// Records openInTerminal() calls instead; an empty function goes back to logging.
+    /// Records openInTerminal() calls instead of starting a terminal; an empty function goes
+    /// back to starting one.
     static void setOpenInTerminalForTesting(std::function<void(const QUrl &)> recorder);
+    /// Starts a terminal whose shell begins in the folder of `url`: the installed terminal the
+    /// setting "Wrenfold.settings.devtools.preferredTerminal" names (a desktop id), else the
+    /// first installed of terminalDesktopIds(), else "x-terminal-emulator" or "xterm" found on
+    /// PATH. Never through a shell: the folder is one argument, as it is. Answers the process
+    /// id; none, after one beep, for a cloud location, a location not on this machine or when
+    /// nothing could start. Whether `url` is a folder is read on the user-initiated pool.
+    static QCoro::Task<std::optional<qint64>> openTerminal(QUrl url);
+    /// The terminals' desktop ids in the order they are tried.
+    static QStringList terminalDesktopIds();
 
     // ---- Copies, moves and the Trash (stand-ins) ------------------------------------------
 
@@ -193,8 +207,9 @@ public:
     // ---- Volumes --------------------------------------------------------------------------
 
     /// Unmounts the file system mounted at `volume` and ejects its drive, through UDisks2 on
-    /// the system bus; the failure's text otherwise. Waits off the GUI thread. A script set
-    /// for testing answers instead.
+    /// the system bus; the failure's text otherwise, after one beep (the caller decides
+    /// whether to show the text). Waits off the GUI thread. A script set for testing answers
+    /// instead of the service.
     static QCoro::Task<std::expected<void, QString>> eject(QUrl volume);
     using EjectScript = std::function<std::expected<void, QString>(const QUrl &)>;
     static void setEjectForTesting(EjectScript script);

@@ -262,6 +262,7 @@ TEST_F(PaneSelectionOpen, SeveralItemsOpenTheirFoldersInTabsOrInThePaneWithoutAW
     RecordingHost host;
     auto windowed = paneAt(here, {second, file, first}, selected, &host);
     windowed->openSelection();
+    finishTasks(); // a file opens once the pool has read that it is on the disk
     EXPECT_EQ(host.addedTabs, (QList<QUrl>{first.url, second.url})) << "the last folder's tab ends in front";
     EXPECT_EQ(ops(), QStringList{QStringLiteral("open")});
     EXPECT_EQ(calls[0].urls, QList<QUrl>{file.url});
@@ -270,6 +271,7 @@ TEST_F(PaneSelectionOpen, SeveralItemsOpenTheirFoldersInTabsOrInThePaneWithoutAW
     calls.clear();
     auto detached = paneAt(here, {second, file, first}, selected);
     detached->openSelection();
+    finishTasks();
     EXPECT_EQ(detached->currentURL(), second.url);
     EXPECT_EQ(detached->backStack(), (QList<QUrl>{here, first.url}));
     EXPECT_EQ(ops(), QStringList{QStringLiteral("open")});

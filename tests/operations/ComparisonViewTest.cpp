@@ -498,6 +498,8 @@ TEST_F(ComparisonViewTest, DoubleClicksOpenInTheirOwnPane)
     // A text file opens.
     ComparisonListView *list = view->leftList();
     doubleClick(list, rowRect(list, QStringLiteral("read me.txt")).center());
+    // Opened once the pool has said the file is on the disk.
+    EXPECT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened, QList<QUrl>{url(QStringLiteral("l/read me.txt"))});
 
     // An archive is unpacked beside itself, its placeholder listed meanwhile.

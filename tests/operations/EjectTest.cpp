@@ -1,6 +1,7 @@
 #include "operations/FileOperations.h"
 
 #include "network/MountTable.h"
+#include "platform/Beep.h"
 #include "platform/Paths.h"
 
 #include "support/PrivateBus.h"
@@ -113,6 +114,26 @@ TEST(Eject, TheTestingScriptAnswersInstead)
     EXPECT_EQ(ejectNow(platform::fileUrl("/media/me/Stick")), EjectResult(std::unexpected(QStringLiteral("scripted"))));
     FileOperations::setEjectForTesting({});
     EXPECT_EQ(asked, QList{platform::fileUrl("/media/me/Stick")});
+}
+
+TEST(Eject, AFailureBeepsOnceAndHandsTheErrorBack)
+{
+    const struct {
+        const char *name;
+        EjectResult answer;
+        int beeps;
+    } cases[] = {
+        {"ejected", EjectResult(), 0},
+        {"refused", EjectResult(std::unexpected(QStringLiteral("Device is busy"))), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FileOperations::setEjectForTesting([&](const QUrl &) { return c.answer; });
+        const int before = platform::beepCount();
+        EXPECT_EQ(ejectNow(platform::fileUrl("/media/me/Stick")), c.answer);
+        EXPECT_EQ(platform::beepCount() - before, c.beeps);
+    }
+    FileOperations::setEjectForTesting({});
 }
 
 // ---- against a disk service on a bus of the test's own -------------------------------------

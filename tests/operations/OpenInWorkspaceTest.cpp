@@ -1,6 +1,7 @@
 #include "operations/FileOperations.h"
 
 #include "model/CloudProviderHome.h"
+#include "platform/DefaultsStore.h"
 #include "platform/MimeApplications.h"
 #include "platform/Paths.h"
 
@@ -23,8 +24,7 @@ class OpenInWorkspace : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!test::hasProgram(QStringLiteral("gio")))
-            GTEST_SKIP() << "gio is not installed (Debian package libglib2.0-bin)";
+        platform::DefaultsStore::setShared(&m_defaults);
         const QString recorder = m_home.file(QStringLiteral("bin/record-open"),
                                              "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.opened\"\n");
         QFile::setPermissions(recorder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -38,7 +38,11 @@ protected:
         FileOperations::setWorkspaceOpenerForTesting([this](const QUrl &url) { m_openedByDefault.append(url); });
     }
 
-    void TearDown() override { FileOperations::setWorkspaceOpenerForTesting({}); }
+    void TearDown() override
+    {
+        FileOperations::setWorkspaceOpenerForTesting({});
+        platform::DefaultsStore::setShared(nullptr);
+    }
 
     /// The paths the provider's application was started on, once it has written them.
     QStringList openedByProvider(int waitMs)
@@ -52,6 +56,7 @@ protected:
         return QString::fromUtf8(written).split(u'\n', Qt::SkipEmptyParts);
     }
 
+    platform::MemoryDefaultsStore m_defaults;
     CloudProviderHome m_home;
     QString m_marker;
     QList<QUrl> m_openedByDefault;
@@ -65,6 +70,17 @@ TEST_F(OpenInWorkspace, AProviderDocumentOpensWithTheProvidersApplication)
 
     EXPECT_EQ(openedByProvider(10000), QStringList{document});
     EXPECT_TRUE(m_openedByDefault.isEmpty()) << "not also with the default application";
+}
+
+TEST_F(OpenInWorkspace, WithICloudDriveHiddenAProviderDocumentOpensWithTheDefaultApplication)
+{
+    const QString document = m_home.file(QStringLiteral("CloudStorage/Dropbox-me/Work/plan.pdf"), "%PDF-1.4");
+    m_defaults.setBool(QStringLiteral("Wrenfold.settings.showICloudDrive"), false);
+
+    FileOperations::openInWorkspace(platform::fileUrl(document));
+
+    EXPECT_EQ(m_openedByDefault, QList<QUrl>{platform::fileUrl(document)});
+    EXPECT_TRUE(openedByProvider(500).isEmpty());
 }
 
 TEST_F(OpenInWorkspace, EverythingElseOpensWithTheDefaultApplication)

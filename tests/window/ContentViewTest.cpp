@@ -17,7 +17,9 @@
 #include "window/widgets/ContentView.h"
 #include "window/widgets/EdgeTransition.h"
 #include "window/widgets/EnvironmentValues.h"
+#include "window/widgets/MiniTitleBar.h"
 #include "window/widgets/MultiPaneSplitView.h"
+#include "window/widgets/PaneLayoutPickerButton.h"
 #include "window/widgets/PaneView.h"
 #include "window/widgets/StatusBar.h"
 #include "window/widgets/TopToolbar.h"
@@ -98,7 +100,11 @@ TEST_F(ContentViewTest, TitleRowFollowsTabsModeAndMainColumnWidth)
         if (c.titleAccessories) {
             EXPECT_EQ(view.toolbar()->titleAccessories(), *c.titleAccessories);
             EXPECT_GE(view.titleRowHeight(), TopToolbar::minimumRowHeight);
+            EXPECT_TRUE(view.toolbar()->paneLayoutPicker()) << "the toolbar holds the pane layout picker";
         }
+        // The mini layout's own title bar, with no toolbar and so no picker.
+        EXPECT_EQ(view.titleRow()->findChild<MiniTitleBar *>() != nullptr, c.mode == LayoutMode::mini);
+        EXPECT_EQ(view.titleRow()->findChild<PaneLayoutPickerButton *>() != nullptr, c.mode != LayoutMode::mini);
     }
 }
 

@@ -5,12 +5,16 @@
 #include "platform/DefaultsStore.h"
 #include "ui/ControlColors.h"
 #include "window/PaneLayoutGlyph.h"
+#include "window/widgets/ContentView.h"
 #include "window/widgets/PaneLayoutPickerButton.h"
+#include "window/widgets/TopToolbar.h"
 
 #include "support/TestSupport.h"
 #include "support/WindowStateTest.h"
 
+#include <QtCore/QPropertyAnimation>
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -261,6 +265,73 @@ TEST_F(PaneLayoutPickerTest, TheGridHighlightsTheCurrentLayout)
     EXPECT_NEAR(outline.green(), onAccent.green(), 2);
     EXPECT_NEAR(outline.blue(), onAccent.blue(), 2);
     EXPECT_EQ(grid.cell(PaneLayout::main2)->toolTip(), paneLayouts::title(PaneLayout::main2));
+}
+
+TEST_F(PaneLayoutPickerTest, ThePopoverStaysOnTheScreenBelowTheButton)
+{
+    AppState app(folder());
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    // At the screen's right edge, where the toolbar's end puts the button, and in the middle.
+    for (const int right : {room.right() + 1, room.center().x() + 150}) {
+        SCOPED_TRACE(right);
+        PickerWindow window(app);
+        window.top.move(right - window.top.frameGeometry().width(), room.top() + 40);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.top.frameGeometry().right() + 1 == right; }, 2000));
+        static_cast<QHBoxLayout *>(window.top.layout())->insertStretch(0, 1);
+        window.top.layout()->activate();
+        window.open();
+        const QRect popover = window.button->popover()->frameGeometry();
+        const QRect button(window.button->mapToGlobal(QPoint(0, 0)), window.button->size());
+        EXPECT_TRUE(room.contains(popover)) << "popover " << popover.x() << "," << popover.width() << " screen " << room.width();
+        EXPECT_GE(popover.top(), button.bottom());
+        EXPECT_TRUE(popover.left() <= button.center().x() && button.center().x() <= popover.right());
+        if (button.center().x() + popover.width() / 2 < room.right())
+            EXPECT_LE(std::abs(popover.center().x() - button.center().x()), 1) << "centred where there is room";
+        window.button->setOpen(false);
+    }
+}
+
+TEST_F(PaneLayoutPickerTest, APickInTheToolbarCrossFadesThePanesEvenForTheCurrentLayout)
+{
+    AppState app(folder());
+    app.setSidebarVisible(false);
+    ContentView view(&app);
+    view.resize(900, 500);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(view.toolbar());
+    PaneLayoutPickerButton *button = view.toolbar()->paneLayoutPicker();
+    ASSERT_TRUE(button);
+    QList<PaneLayout> applied;
+    button->setApplyForTesting([&](PaneLayout layout) {
+        applied.append(layout);
+        app.setPaneLayout(layout);
+    });
+
+    for (const PaneLayout layout : {PaneLayout::row2, PaneLayout::row2}) {
+        const QRect area(view.paneArea()->mapTo(&view, QPoint(0, 0)), view.paneArea()->size());
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->isOpen());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(button->popover()));
+        QAbstractButton *cell = button->grid()->cell(layout);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+        EXPECT_FALSE(button->isOpen());
+        EXPECT_EQ(app.paneLayout(), layout);
+
+        // The picture of the panes as they were lies over the new ones and fades away.
+        auto *fade = view.findChild<QWidget *>(QStringLiteral("pane.layoutFade"));
+        ASSERT_TRUE(fade);
+        EXPECT_EQ(fade->geometry(), area);
+        EXPECT_TRUE(fade->isVisible());
+        EXPECT_TRUE(fade->testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks reach the new panes at once";
+        auto *animation = fade->findChild<QPropertyAnimation *>();
+        ASSERT_TRUE(animation);
+        EXPECT_EQ(animation->duration(), PaneLayoutPickerButton::layoutChangeMs);
+        EXPECT_EQ(animation->easingCurve().type(), QEasingCurve::InOutQuad);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<QWidget *>(QStringLiteral("pane.layoutFade")); }, 10000));
+    }
+    EXPECT_EQ(applied, (QList<PaneLayout>{PaneLayout::row2, PaneLayout::row2}));
+    EXPECT_EQ(app.panes().size(), 2);
 }
 
 } // namespace

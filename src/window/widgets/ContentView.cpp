@@ -25,6 +25,7 @@
 #include "window/widgets/StatusBar.h"
 #include "window/widgets/TabBar.h"
 #include "window/widgets/TitleBarStyle.h"
+#include "window/widgets/MiniTitleBar.h"
 #include "window/widgets/TitleRowStrip.h"
 #include "window/widgets/TopToolbar.h"
 #include "window/widgets/WindowSheets.h"
@@ -272,9 +273,8 @@ void ContentView::buildTitleRow()
         rows->addWidget(m_toolbar);
         break;
     case TitleRowKind::mini:
-        // TODO(stand-in): the mini title bar's controls; it shows the active tab's folder name
         m_titleRow->setObjectName(QStringLiteral("miniTitleBar"));
-        rows->addWidget(new TitleRowStrip(m_app, m_titleRow));
+        rows->addWidget(new MiniTitleBar(m_app, m_titleRow));
         break;
     }
     // Behind the row, where another platform styles the window's own title bar.

@@ -20,7 +20,9 @@ std::unique_ptr<FolderAncestorMenu> &kept()
     return menu;
 }
 
-QIcon folderIcon(const QUrl &url)
+} // namespace
+
+QIcon FolderAncestorMenu::icon(const QUrl &url)
 {
     const QUrl key = platform::canonicalUrl(url);
     if (const std::optional<IconImage> cached = FileIcons::cachedIcon(key))
@@ -30,8 +32,6 @@ QIcon folderIcon(const QUrl &url)
         FileIcons::storeIcon(made.icon, key);
     return made.icon.toIcon();
 }
-
-} // namespace
 
 QString FolderAncestorMenu::title(const QUrl &url)
 {
@@ -47,7 +47,7 @@ FolderAncestorMenu::FolderAncestorMenu(const QList<QUrl> &folders, BrowserState 
 {
     m_menu->setObjectName(QStringLiteral("folderAncestorMenu"));
     for (const QUrl &url : folders) {
-        QAction *item = m_menu->addAction(folderIcon(url), title(url));
+        QAction *item = m_menu->addAction(icon(url), title(url));
         connect(item, &QAction::triggered, this, [this, url] { pick(url); });
     }
 }

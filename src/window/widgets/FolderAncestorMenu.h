@@ -5,6 +5,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 
+class QIcon;
 class QMenu;
 
 namespace wf {
@@ -22,6 +23,9 @@ public:
     static void popUp(const QList<QUrl> &folders, BrowserState *state);
     /// The menu kept from the last pop-up, or null.
     static QMenu *current();
+    /// The icon an item shows for `url`: the path-icon cache's, else one made without
+    /// resolving folders and kept when it may be.
+    static QIcon icon(const QUrl &url);
     /// The title an item shows for `url`: its localized name, else its last path component.
     static QString title(const QUrl &url);
 

@@ -3,7 +3,9 @@
 #include "ui/ControlColors.h"
 #include "views/SymbolPixmap.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
+#include <QtGui/QPalette>
 #include <QtWidgets/QMenu>
 
 namespace wf {
@@ -33,6 +35,11 @@ void MiniBarGlyph::paint(QPainter &painter, const QRectF &frame, double ratio) c
     const QPixmap pixmap = symbolPixmap(symbol, kSymbolSize, color, ratio);
     painter.drawPixmap(QPointF(frame.center().x() - kSymbolSize / 2.0, frame.center().y() - kSymbolSize / 2.0), pixmap);
     painter.restore();
+}
+
+QIcon MiniBarGlyph::menuIcon(const QString &symbol)
+{
+    return QIcon(symbolPixmap(symbol, 16, QGuiApplication::palette().color(QPalette::Text), 2));
 }
 
 // ---- MiniBarButton -----------------------------------------------------------------------------

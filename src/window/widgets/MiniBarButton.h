@@ -21,6 +21,8 @@ struct MiniBarGlyph {
     /// The circle's opacity: active wins over hovered.
     double circleOpacity() const;
     void paint(QPainter &painter, const QRectF &frame, double ratio) const;
+    /// A menu item's symbol for the bars' menus, in the palette's text colour.
+    static QIcon menuIcon(const QString &symbol);
 };
 
 /// A round glyph button of the mini bars; the circle is also where it takes clicks.

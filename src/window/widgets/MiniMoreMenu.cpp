@@ -10,6 +10,7 @@
 #include "platform/DefaultsStore.h"
 #include "views/SymbolPixmap.h"
 #include "window/FileManagerReveal.h"
+#include "window/widgets/MiniBarButton.h"
 #include "window/widgets/SortMenuItems.h"
 
 #include <QtGui/QClipboard>
@@ -25,7 +26,7 @@ const QString kShowFileManager = QStringLiteral("Wrenfold.settings.showFinderAct
 
 QIcon menuSymbol(const QString &symbol)
 {
-    return QIcon(symbolPixmap(symbol, 16, QGuiApplication::palette().color(QPalette::Text), 2));
+    return MiniBarGlyph::menuIcon(symbol);
 }
 
 } // namespace

@@ -6,17 +6,15 @@
 #include "window/PaneSlot.h"
 #include "window/PaneSplitSizing.h"
 #include "window/widgets/ActivePaneOutline.h"
+#include "window/widgets/LayoutCrossFade.h"
 #include "window/widgets/MultiPaneSplitView.h"
 #include "window/widgets/PaneKnobs.h"
 #include "window/widgets/PaneSplitView.h"
 #include "window/widgets/PaneView.h"
 
-#include <QtCore/QPropertyAnimation>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QGraphicsOpacityEffect>
-#include <QtWidgets/QLabel>
 
 #include <algorithm>
 #include <cmath>
@@ -318,28 +316,12 @@ void MultiPaneSplitCoordinator::toggleLayout()
 {
     if (!m_app)
         return;
-    if (m_container && m_container->isVisible()) {
-        // The old arrangement fades out over the new one.
-        auto *snapshot = new QLabel(m_container);
-        snapshot->setObjectName(QStringLiteral("pane.layoutFade"));
-        snapshot->setAttribute(Qt::WA_TransparentForMouseEvents);
-        snapshot->setPixmap(m_container->grab());
-        snapshot->setGeometry(m_container->rect());
-        auto *effect = new QGraphicsOpacityEffect(snapshot);
-        snapshot->setGraphicsEffect(effect);
-        auto *fade = new QPropertyAnimation(effect, "opacity", snapshot);
-        fade->setDuration(toggleFadeMs);
-        fade->setEasingCurve(QEasingCurve::InOutCubic);
-        fade->setStartValue(1.0);
-        fade->setEndValue(0.0);
-        connect(fade, &QPropertyAnimation::finished, snapshot, &QObject::deleteLater);
-        m_app->setPaneLayout(paneLayouts::nextWithSamePaneCount(m_app->paneLayout()));
-        snapshot->show();
-        snapshot->raise();
-        fade->start();
-        return;
-    }
-    m_app->setPaneLayout(paneLayouts::nextWithSamePaneCount(m_app->paneLayout()));
+    // The old arrangement fades out over the new one.
+    QPointer<AppState> app(m_app);
+    crossFadeLayout(m_container, m_container, toggleFadeMs, QEasingCurve::InOutCubic, [app] {
+        if (app)
+            app->setPaneLayout(paneLayouts::nextWithSamePaneCount(app->paneLayout()));
+    });
 }
 
 void MultiPaneSplitCoordinator::installDividerKnob(PaneSplitView *root)

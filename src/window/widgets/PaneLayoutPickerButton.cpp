@@ -4,10 +4,13 @@
 #include "model/RawValue.h"
 #include "ui/ControlColors.h"
 #include "window/PaneLayoutGlyph.h"
+#include "window/widgets/ContentView.h"
+#include "window/widgets/LayoutCrossFade.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QScreen>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
@@ -191,7 +194,13 @@ void PaneLayoutPickerButton::setOpen(bool open)
         m_popover->adjustSize();
         // Centred below the button, where the arrow of a popover would point.
         const QPoint below = mapToGlobal(QPoint(width() / 2, height()));
-        m_popover->move(below.x() - m_popover->width() / 2, below.y() + 4);
+        QPoint at(below.x() - m_popover->width() / 2, below.y() + 4);
+        // A button at the toolbar's end would push the popover off the screen: keep it on.
+        if (const QScreen *screen = this->screen()) {
+            const QRect room = screen->availableGeometry();
+            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - m_popover->width())));
+        }
+        m_popover->move(at);
         m_popover->show();
     } else {
         m_popover->hide();
@@ -209,11 +218,19 @@ bool PaneLayoutPickerButton::eventFilter(QObject *watched, QEvent *event)
 void PaneLayoutPickerButton::pick(PaneLayout layout)
 {
     setOpen(false);
-    // TODO(stand-in): the 0.18 s ease-in-out change of the panes; the split view switches at once
-    if (m_applyForTesting)
-        m_applyForTesting(layout);
-    else if (m_app)
-        m_app->setPaneLayout(layout);
+    // The window's panes cross-fade from the old arrangement to the new one.
+    ContentView *content = nullptr;
+    for (QWidget *up = parentWidget(); up && !content; up = up->parentWidget())
+        content = qobject_cast<ContentView *>(up);
+    QPointer<PaneLayoutPickerButton> self(this);
+    crossFadeLayout(content ? content->paneArea() : nullptr, content, layoutChangeMs, QEasingCurve::InOutQuad, [self, layout] {
+        if (!self)
+            return;
+        if (self->m_applyForTesting)
+            self->m_applyForTesting(layout);
+        else if (self->m_app)
+            self->m_app->setPaneLayout(layout);
+    });
 }
 
 } // namespace wf

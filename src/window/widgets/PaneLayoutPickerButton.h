@@ -44,6 +44,9 @@ class PaneLayoutPickerButton : public CapsuleIconButton
 {
     Q_OBJECT
 public:
+    /// How long the panes take to change to a picked layout.
+    static constexpr int layoutChangeMs = 180;
+
     explicit PaneLayoutPickerButton(AppState *app, QWidget *parent = nullptr);
     ~PaneLayoutPickerButton() override;
 

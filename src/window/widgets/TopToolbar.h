@@ -7,11 +7,12 @@ namespace wf {
 
 class AppState;
 class CompareToolbarButton;
+class PaneLayoutPickerButton;
 
 /// The window's toolbar; with title accessories when it shares the merged title row.
 /// GUI thread only.
-// TODO(stand-in): the toolbar's item catalogue, its layout store and every item but Compare;
-// the row holds the Compare item at its trailing end
+// TODO(stand-in): the toolbar's item catalogue, its layout store and every item but Compare and
+// the pane layout picker, which sit at its trailing end
 class TopToolbar : public QWidget
 {
     Q_OBJECT
@@ -22,10 +23,12 @@ public:
 
     bool titleAccessories() const { return m_titleAccessories; }
     CompareToolbarButton *compareButton() const { return m_compare; }
+    PaneLayoutPickerButton *paneLayoutPicker() const { return m_picker; }
 
 private:
     bool m_titleAccessories;
     CompareToolbarButton *m_compare;
+    PaneLayoutPickerButton *m_picker = nullptr;
 };
 
 } // namespace wf
