@@ -226,6 +226,22 @@ constexpr Entry kTable[] = {
     {"sidebar.left", "sidebar-show-symbolic"},
     {"plus.square.on.square", "tab-new"},
     {"macwindow.badge.plus", "window-new"},
+    // The onboarding's tour and its access step.
+    {"wand.and.stars", "tools-wizard"},
+    {"macwindow", "window"},
+    {"lock.shield", "security-high-symbolic"},
+    {"lock.shield.fill", "security-high-symbolic"},
+    {"checkmark.shield.fill", "security-high-symbolic"},
+    {"arrow.left.arrow.right", "document-swap"},
+    {"list.bullet.indent", "view-list-tree"},
+    {"house", "go-home"},
+    {"cloud", "weather-overcast-symbolic"},
+    {"arrow.up.arrow.down.circle", "handle-sort"},
+    {"square.grid.3x1.folder.badge.plus", "folder-new"},
+    {"photo.on.rectangle.angled", "image-x-generic-symbolic"},
+    {"pencil.and.list.clipboard", "edit-rename"},
+    {"hand.raised.fill", "hand"},
+    {"arrow.up.forward", "gnumeric-link-external"},
 };
 
 } // namespace
