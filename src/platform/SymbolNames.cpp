@@ -228,6 +228,21 @@ constexpr Entry kTable[] = {
     {"macwindow.badge.plus", "window-new"},
     // The toolbar's Compare item.
     {"arrow.left.arrow.right", "document-swap"},
+    // The onboarding's tour and its access step.
+    {"wand.and.stars", "tools-wizard"},
+    {"macwindow", "window"},
+    {"lock.shield", "security-high-symbolic"},
+    {"lock.shield.fill", "security-high-symbolic"},
+    {"checkmark.shield.fill", "security-high-symbolic"},
+    {"list.bullet.indent", "view-list-tree"},
+    {"house", "go-home"},
+    {"cloud", "weather-overcast-symbolic"},
+    {"arrow.up.arrow.down.circle", "handle-sort"},
+    {"square.grid.3x1.folder.badge.plus", "folder-new"},
+    {"photo.on.rectangle.angled", "image-x-generic-symbolic"},
+    {"pencil.and.list.clipboard", "edit-rename"},
+    {"hand.raised.fill", "hand"},
+    {"arrow.up.forward", "gnumeric-link-external"},
 };
 
 } // namespace

@@ -50,6 +50,7 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     wf::platform::MemoryDefaultsStore defaults;
     wf::platform::DefaultsStore::setShared(&defaults);
+    defaults.setBool(QStringLiteral("onboarding.completed.v1"), true); // no onboarding over the tab strips
     // Each window starts from the tabs it is given.
     defaults.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
     QList<QPointer<wf::WrenfoldWindow>> windows;

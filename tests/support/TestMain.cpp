@@ -6,6 +6,9 @@
 
 #include "TestSupport.h"
 
+#include "platform/DefaultsStore.h"
+#include "ui/OnboardingState.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
@@ -45,6 +48,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
+    // Windows meet the tests as they meet a person who finished the onboarding; the
+    // onboarding's own tests install a state of their own.
+    wf::platform::MemoryDefaultsStore onboardedDefaults;
+    onboardedDefaults.setBool(wf::OnboardingState::kCompletedKey, true);
+    wf::OnboardingState onboarded(onboardedDefaults);
+    wf::OnboardingState::setShared(&onboarded);
     const int result = RUN_ALL_TESTS();
     // The verdict is in: the process ends here, without taking down the app's process-wide
     // services one by one (their threads, watches and pools), which no test examines and a

@@ -12,7 +12,9 @@
 #include "browser/WindowRegistry.h"
 #include "operations/FileClipboard.h"
 #include "share/ShareLinkService.h"
+#include "ui/widgets/OnboardingView.h"
 #include "ui/widgets/ThemedRoot.h"
+#include "views/widgets/PaneFileView.h"
 #include "window/widgets/ContentView.h"
 
 #include <QtCore/QTimer>
@@ -42,6 +44,22 @@ WrenfoldWindow::WrenfoldWindow(const std::optional<QUrl> &url, QWidget *parent)
     addCommandButtons();
     // The menus show the buttons just made, so each chord has one action in the window.
     layout->setMenuBar(new AppMenuBar(m_appState, this));
+    // Until the onboarding is completed it lies over the whole window, menus included.
+    OnboardingView::attach(this, [this] { focusActivePane(); });
+}
+
+void WrenfoldWindow::focusActivePane()
+{
+    BrowserState *active = m_appState->activeBrowser();
+    if (!active)
+        return;
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        const auto *view = dynamic_cast<PaneFileView *>(widget);
+        if (view && view->paneState() == active && view->takesPaneKeyboard() && widget->isVisibleTo(this)) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 WrenfoldWindow::~WrenfoldWindow() = default;

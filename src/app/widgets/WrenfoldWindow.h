@@ -50,6 +50,8 @@ private:
     void updateTitle();
     /// One action per command, so that the shortcuts in force work in this window.
     void addCommandButtons();
+    /// Hands the keyboard to the file view of the active pane, when it shows one.
+    void focusActivePane();
 
     AppState *m_appState;
     ActiveTabLocation *m_activeTab;

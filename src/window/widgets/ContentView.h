@@ -39,7 +39,6 @@ class WorkspaceToastView;
 /// floating sidebar and Shelf rail move in from their edge with a fade, or jump when the
 /// window's layout mode changes with them. Everything in it lies on the window's backdrop. It
 /// opens the window's sheets (WindowSheets). GUI thread only.
-// TODO(stand-in): the onboarding view
 class ContentView : public QWidget
 {
     Q_OBJECT
