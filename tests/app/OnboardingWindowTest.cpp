@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QFileInfo>
+#include <QtGui/QAction>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -80,6 +81,16 @@ TEST_F(OnboardingWindowTest, KeysNeverReachTheFilesBeneathAndComeBackToThePaneAf
         if (dynamic_cast<PaneFileView *>(widget))
             QTest::keyClick(widget, Qt::Key_Delete, Qt::ControlModifier);
     }
+    // Quitting is the one chord that still goes through: it touches no file.
+    QAction quit(window);
+    quit.setShortcut(QKeySequence::Quit);
+    quit.setShortcutContext(Qt::ApplicationShortcut);
+    window->addAction(&quit);
+    int quits = 0;
+    QObject::connect(&quit, &QAction::triggered, [&] { ++quits; });
+    QTest::keyClick(handle, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    window->removeAction(&quit);
     drainPools();
     QApplication::processEvents();
     EXPECT_TRUE(QFileInfo::exists(file));

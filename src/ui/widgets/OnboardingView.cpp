@@ -165,7 +165,8 @@ bool isKeyEvent(const QEvent *event)
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
-        return true;
+        // Quitting stays possible: it acts on no file, and the tour is shown again next time.
+        return !static_cast<const QKeyEvent *>(event)->matches(QKeySequence::Quit);
     default:
         return false;
     }
