@@ -849,7 +849,7 @@ QCoro::Task<bool> AppState::transferSelectionToOtherPane(bool move, platform::Un
             if (source)
                 source->reload();
         } else {
-            QCoro::Task<> copying = FileOperations::copy(urls, destination, undo.data());
+            QCoro::Task<int> copying = FileOperations::copy(urls, destination, undo.data());
             co_await std::move(copying);
             if (other)
                 other->reload();

@@ -1,7 +1,9 @@
 #include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveExtraction.h"
 
 #include "archives/ArchiveService.h"
 #include "platform/FileSystemCalls.h"
+#include "platform/AlertService.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QCoreApplication>
@@ -158,9 +160,59 @@ void ArchiveBrowser::removeStaleTemporaryFiles(std::chrono::seconds olderThan)
     platform::StandInCalls::record(QStringLiteral("ArchiveBrowser::removeStaleTemporaryFiles(%1)").arg(olderThan.count()));
 }
 
-std::optional<QUrl> ArchiveBrowser::archiveEntryURL(const QUrl &)
+namespace {
+std::function<std::optional<QUrl>(const QUrl &)> &extractionRecord()
 {
+    static std::function<std::optional<QUrl>(const QUrl &)> record;
+    return record;
+}
+} // namespace
+
+std::optional<QUrl> ArchiveBrowser::archiveEntryURL(const QUrl &extracted)
+{
+    if (const auto &record = extractionRecord())
+        return record(extracted);
     return std::nullopt;
+}
+
+void ArchiveExtraction::setExtractionRecordForTesting(std::function<std::optional<QUrl>(const QUrl &)> record)
+{
+    extractionRecord() = std::move(record);
+}
+
+namespace {
+ArchiveExtraction::MaterializeScript &materializeScript()
+{
+    static ArchiveExtraction::MaterializeScript script;
+    return script;
+}
+} // namespace
+
+void ArchiveExtraction::setMaterializeForTesting(MaterializeScript script)
+{
+    materializeScript() = std::move(script);
+}
+
+QFuture<ArchiveExtraction::Result> ArchiveExtraction::materializeEntries(const QList<QUrl> &entries)
+{
+    using Failure = ArchiveBrowser::Failure;
+    if (const MaterializeScript &script = materializeScript())
+        return script(entries);
+    //: Shown when items inside an archive are copied before extraction exists
+    const Failure failure{Failure::Case::unreadable, ArchiveText::tr("Extracting items from archives isn’t available yet.")};
+    return QtFuture::makeReadyFuture(std::expected<QList<QUrl>, Failure>(std::unexpected(failure)));
+}
+
+void ArchiveExtraction::presentOpenError(const ArchiveBrowser::Failure &error, const QString &name)
+{
+    if (error.kind == ArchiveBrowser::Failure::Case::cancelled)
+        return;
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    //: Title of the alert shown when an archive item cannot be opened or extracted
+    alert.title = ArchiveText::tr("Couldn’t open “%1”").arg(platform::displayText(name));
+    alert.message = error.localizedDescription();
+    platform::AlertService::shared().show(alert, &platform::AlertService::shared(), [](int) {});
 }
 
 } // namespace wf

@@ -150,6 +150,12 @@ QCoro::Task<> transferIgnoringCount(QList<QUrl> urls, QUrl folder, UndoManager *
     co_await std::move(moving);
 }
 
+QCoro::Task<> copyIgnoringCount(QList<QUrl> urls, QUrl folder, UndoManager *undoManager)
+{
+    QCoro::Task<int> copying = FileOperations::copy(urls, folder, undoManager);
+    co_await std::move(copying);
+}
+
 QCoro::Task<> gatherIntoNewFolder(QPointer<BrowserState> pane, QUrl parent, QList<QUrl> urls,
                                   QPointer<UndoManager> undoManager)
 {
@@ -184,22 +190,19 @@ QCoro::Task<> gatherIntoNewFolder(QPointer<BrowserState> pane, QUrl parent, QLis
         pane->selectNewItemForRenaming(folder);
 }
 
-/// Copies each item beside itself on the user-initiated pool, since a copy may be large or lie
-/// on a share; then selects the copies and lists the folder again, when the pane still shows
-/// the folder the copies were made in.
+/// Copies each item beside itself, one after the other (each copy runs on the user-initiated
+/// pool); then selects the copies and lists the folder again, when the pane still shows the
+/// folder the copies were made in.
 QCoro::Task<> duplicateItems(QPointer<BrowserState> pane, QList<QUrl> urls, QUrl folder, QPointer<UndoManager> window)
 {
-    UndoManager *undoManager = window.data();
-    QFuture<QSet<QUrl>> copying = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [urls, undoManager] {
-        QSet<QUrl> copies;
-        for (const QUrl &url : urls) {
-            // A copy that fails is skipped; the service says why where it has something to say.
-            if (const std::expected<QUrl, QString> copy = FileOperations::duplicate(url, undoManager))
-                copies.insert(platform::canonicalUrl(*copy));
-        }
-        return copies;
-    });
-    const QSet<QUrl> copies = co_await copying;
+    QSet<QUrl> copies;
+    for (const QUrl &url : std::as_const(urls)) {
+        // A copy that fails is skipped; the service says why where it has something to say.
+        QCoro::Task<std::expected<QUrl, QString>> duplicating = FileOperations::duplicate(url, window.data());
+        const std::expected<QUrl, QString> copy = co_await std::move(duplicating);
+        if (copy)
+            copies.insert(platform::canonicalUrl(*copy));
+    }
     if (copies.isEmpty())
         platform::beep();
     if (!pane || pane->currentURL() != folder)
@@ -312,7 +315,7 @@ QCoro::Task<QSet<QUrl>> dropInto(QPointer<BrowserState> pane, QList<QUrl> urls, 
         co_return QSet<QUrl>{target};
 
     QCoro::Task<> moving = ActivityLog::grouping([local, target, undoManager, forceCopy] {
-        return forceCopy ? FileOperations::copy(local, target, undoManager.data())
+        return forceCopy ? copyIgnoringCount(local, target, undoManager.data())
                          : transferIgnoringCount(local, target, undoManager.data());
     });
     co_await std::move(moving);

@@ -15,7 +15,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -595,7 +597,72 @@ std::expected<void, CopyError> openPending(PendingFile &file, const QString &des
     return std::unexpected(CopyError::destinationUnwritable(destination, PosixError::fromErrno(EEXIST)));
 }
 
+/// Names a finished pending file `destination`, never over an item: an unnamed inode is linked
+/// in, a hidden name renamed; whenever the name is taken the caller's next one is tried.
+std::expected<QString, CopyError> landPending(PendingFile &file, const QString &destination, const Hooks &hooks)
+{
+    if (file.hiddenPath.isEmpty()) {
+        const QByteArray unnamed = procPath(file.fd.get());
+        return nameCopy(destination, hooks, [&](const QString &, const QByteArray &bytes) {
+            return ::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD, bytes.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+        });
+    }
+    const QString hidden = platform::pathFromNative(file.hiddenPath);
+    std::expected<QString, CopyError> landed = nameCopy(destination, hooks, [&](const QString &target, const QByteArray &) {
+        const auto renamed = platform::renameNoReplace(hidden, target);
+        return renamed ? 0 : renamed.error().code;
+    });
+    if (landed)
+        file.hiddenPath.clear();
+    return landed;
+}
+
+/// Whether FICLONE refused because the two files cannot share extents, rather than failing.
+bool refusesCloning(int code)
+{
+    return code == EOPNOTSUPP || code == EXDEV || code == EINVAL || code == ENOTTY || code == ENOSYS;
+}
+
 } // namespace
+
+std::expected<std::optional<ChunkedCopier::Result>, CopyError> ChunkedCopier::clone(const QString &source,
+                                                                                     const QString &destination,
+                                                                                     const Hooks &hooks)
+{
+    const auto sourceBytes = platform::nativePath(source);
+    if (!sourceBytes || source.contains(QChar(0xFFFD)))
+        return std::unexpected(CopyError::sourceUnreadable(source));
+    Fd from(::open(sourceBytes->constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!from.valid())
+        return std::unexpected(CopyError::sourceUnreadable(source, lastError()));
+    const auto opened = statAt(from.get(), "", AT_EMPTY_PATH);
+    if (!opened)
+        return std::unexpected(CopyError::sourceUnreadable(source, lastError()));
+    if (!S_ISREG(opened->stx_mode))
+        return std::optional<Result>();
+    if (isCancelled(hooks))
+        return std::unexpected(CopyError::cancelledError());
+    std::expected<QString, CopyError> landed = std::unexpected(CopyError::cancelledError());
+    {
+        PendingFile file;
+        if (auto ready = openPending(file, destination); !ready)
+            return std::unexpected(ready.error());
+        if (::ioctl(file.fd.get(), FICLONE, from.get()) != 0) {
+            const int code = errno;
+            if (refusesCloning(code))
+                return std::optional<Result>(); // the pending file goes with `file`
+            return std::unexpected(CopyError::writeFailed(CopyError::Underlying::posix(PosixError::fromErrno(code))));
+        }
+        copyMetadata(from.get(), file.fd.get(), *opened);
+        landed = landPending(file, destination, hooks);
+    }
+    if (!landed)
+        return std::unexpected(landed.error());
+    Result result{*landed, {}};
+    if (hooks.listCopied)
+        result.copied.push_back(entryFrom(*opened, Entry::Type::file, QString()));
+    return std::optional<Result>(std::move(result));
+}
 
 std::expected<ChunkedCopier::Result, CopyError> ChunkedCopier::copy(const QString &source, const QString &destination,
                                                                      bool verify, const Hooks &hooks)
@@ -635,20 +702,7 @@ std::expected<ChunkedCopier::Result, CopyError> ChunkedCopier::copy(const QStrin
         if (auto copied = copyData(job, hooks); !copied)
             return fail(copied.error());
         copyMetadata(from.get(), file.fd.get(), *opened);
-        if (file.hiddenPath.isEmpty()) {
-            const QByteArray unnamed = procPath(file.fd.get());
-            landed = nameCopy(destination, hooks, [&](const QString &, const QByteArray &bytes) {
-                return ::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD, bytes.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-            });
-        } else {
-            const QString hidden = platform::pathFromNative(file.hiddenPath);
-            landed = nameCopy(destination, hooks, [&](const QString &target, const QByteArray &) {
-                const auto renamed = platform::renameNoReplace(hidden, target);
-                return renamed ? 0 : renamed.error().code;
-            });
-            if (landed)
-                file.hiddenPath.clear();
-        }
+        landed = landPending(file, destination, hooks);
     }
     if (!landed)
         return fail(landed.error());

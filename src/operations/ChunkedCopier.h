@@ -129,6 +129,14 @@ public:
     /// device node (as the same kind of node). Returns where the copy landed.
     static std::expected<Result, CopyError> copy(const QString &source, const QString &destination, bool verify,
                                                  const Hooks &hooks);
+    /// Clones a regular file onto `destination` (FICLONE: the copy shares the source's extents),
+    /// with the copier's metadata and its no-replace naming (Hooks::freeName when the name is
+    /// taken). Nothing, and nothing left behind, when the file system cannot clone here (the
+    /// source is not a regular file, or the clone is refused with EOPNOTSUPP, EXDEV, EINVAL):
+    /// the caller copies it some other way. Only `freeName`, `cancel` and `listCopied` of the
+    /// hooks are used.
+    static std::expected<std::optional<Result>, CopyError> clone(const QString &source, const QString &destination,
+                                                                 const Hooks &hooks);
     /// Copies a folder tree, every descendant included, links as links, never leaving the tree.
     static std::expected<Result, CopyError> copyFolder(const QString &source, const QString &destination,
                                                        bool verify, const Hooks &hooks);

@@ -1,14 +1,24 @@
 #include "operations/FileClipboard.h"
 
 #include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveExtraction.h"
 #include "model/mail/MailAttachmentsService.h"
+#include "operations/PasteWaits.h"
 #include "platform/Beep.h"
+#include "platform/Paths.h"
+#include "platform/ThreadPools.h"
+#include "platform/TimeSource.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
+#include <QtCore/QPromise>
 #include <QtCore/QUuid>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+
+#include <QCoro/QCoroFuture>
+
+#include <unistd.h>
 
 namespace wf {
 
@@ -43,6 +53,44 @@ QList<QUrl> localFilesOnly(const QList<QUrl> &urls)
             local << url;
     }
     return local;
+}
+
+constexpr int kContainerWaitAttempts = 16;
+constexpr std::chrono::milliseconds kContainerWaitInterval{250};
+constexpr std::chrono::seconds kContainerCopyLimit{3600};
+
+bool existsAt(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    const std::optional<QByteArray> bytes = path ? platform::nativePath(*path) : std::nullopt;
+    return bytes && ::access(bytes->constData(), F_OK) == 0;
+}
+
+/// The copies of `sandboxed` out of their applications, or nothing when the copy has not
+/// answered within the limit; the copy itself is not stopped then, its answer is dropped.
+QCoro::Task<std::optional<QList<QUrl>>> copiedOutWithinLimit(QList<QUrl> sandboxed, std::shared_ptr<platform::TimeSource> time,
+                                                             QObject *context)
+{
+    using Answer = std::optional<QList<QUrl>>;
+    auto promise = std::make_shared<QPromise<Answer>>();
+    promise->start();
+    QFuture<Answer> answer = promise->future();
+    auto settle = [promise, settled = std::make_shared<bool>(false)](const Answer &value) {
+        if (*settled)
+            return;
+        *settled = true;
+        promise->addResult(value);
+        promise->finish();
+    };
+    std::shared_ptr<platform::Timer> limit = time->makeTimer();
+    limit->start(kContainerCopyLimit, [settle] { settle(std::nullopt); });
+    QFuture<QList<QUrl>> copying = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [sandboxed] {
+        return copySandboxedFilesToStaging(sandboxed);
+    });
+    copying.then(context, [settle](const QList<QUrl> &copies) { settle(copies); });
+    Answer result = co_await answer;
+    limit->stop();
+    co_return result;
 }
 
 } // namespace
@@ -102,7 +150,33 @@ void FileClipboard::copy(const QList<QUrl> &urls)
     }
     if (kept.isEmpty())
         return;
+    if (std::any_of(kept.cbegin(), kept.cend(), [](const QUrl &url) { return ArchiveBrowser::isEntryURL(url); })) {
+        copyThroughArchive(kept);
+        return;
+    }
     write(kept, Mode::copy);
+}
+
+void FileClipboard::copyThroughArchive(const QList<QUrl> &kept)
+{
+    QList<QUrl> entries;
+    QList<QUrl> others;
+    for (const QUrl &url : kept)
+        (ArchiveBrowser::isEntryURL(url) ? entries : others).append(url);
+    // A copy or cut made while this extracts is what the person will paste: counted here, so
+    // that this extraction, once late, leaves it alone.
+    const quint64 started = ++m_writes;
+    const QString firstName = platform::lastPathComponent(platform::urlPath(kept.first()));
+    QFuture<std::expected<QList<QUrl>, ArchiveBrowser::Failure>> extracting = ArchiveExtraction::materializeEntries(entries);
+    extracting.then(this, [this, started, others, firstName](const std::expected<QList<QUrl>, ArchiveBrowser::Failure> &extracted) {
+        if (m_writes != started)
+            return;
+        if (!extracted) {
+            ArchiveExtraction::presentOpenError(extracted.error(), firstName);
+            return;
+        }
+        copy(*extracted + others);
+    });
 }
 
 bool FileClipboard::holdsOwnContent() const
@@ -134,6 +208,60 @@ QList<QUrl> FileClipboard::urls() const
     if (!data || holdsOwnWrite(data))
         return {};
     return fileURLs(data);
+}
+
+void FileClipboard::setTimeSourceForTesting(std::shared_ptr<platform::TimeSource> time)
+{
+    m_time = std::move(time);
+}
+
+QCoro::Task<QList<QUrl>> FileClipboard::urlsForPaste()
+{
+    if (holdsOwnContent() || !hasGuiClipboard())
+        co_return QList<QUrl>(m_urls); // a copy: QCoro moves from an lvalue it is handed
+    const std::shared_ptr<platform::TimeSource> time = m_time ? m_time : platform::TimeSource::system();
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    // What is left of an ended own list is not pasted again.
+    const QList<QUrl> listed = data && !holdsOwnWrite(data) ? fileURLs(data) : QList<QUrl>();
+    if (listed.isEmpty())
+        co_return QList<QUrl>();
+
+    auto ticket = std::make_shared<PreparingTicket>(time);
+    ticket->arm();
+    QFuture<QList<bool>> looking = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [listed] {
+        QList<bool> there;
+        for (const QUrl &url : listed)
+            there.append(existsAt(url));
+        return there;
+    });
+    const QList<bool> there = co_await looking;
+    QList<QUrl> present;
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        const QUrl &url = listed.at(i);
+        if (there.at(i)) {
+            present.append(url);
+        } else if (isSandboxedContainerItem(url)) {
+            // Such a file may be made only when asked for.
+            QCoro::Task<bool> waiting = waitUntilExists(url, kContainerWaitAttempts, kContainerWaitInterval, time);
+            if (co_await std::move(waiting))
+                present.append(url);
+        }
+    }
+
+    QList<QUrl> sandboxed;
+    QList<QUrl> others;
+    for (const QUrl &url : std::as_const(present))
+        (isSandboxedContainerItem(url) ? sandboxed : others).append(url);
+    if (sandboxed.isEmpty()) {
+        ticket->finish();
+        co_return present;
+    }
+    QCoro::Task<std::optional<QList<QUrl>>> copying = copiedOutWithinLimit(sandboxed, time, this);
+    const std::optional<QList<QUrl>> copies = co_await std::move(copying);
+    ticket->finish();
+    if (copies)
+        others.append(*copies);
+    co_return others;
 }
 
 QList<QUrl> FileClipboard::fileURLs(const QMimeData *data)

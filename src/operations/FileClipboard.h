@@ -6,10 +6,18 @@
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
 
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
 
 class QMimeData;
 
 namespace wf {
+
+namespace platform {
+class TimeSource;
+}
 
 /// The app's one file clipboard, shared by every window: the URLs the app last cut or copied,
 /// and whether they were cut.
@@ -66,6 +74,17 @@ public:
     /// What a paste takes: the app's own list while it is current, else the local file URLs
     /// another application put on the system clipboard.
     QList<QUrl> urls() const;
+    /// The files a paste takes. The app's own list while it is current, as it is: no disk is
+    /// read and no preparing row shows. Otherwise the local files another application put on
+    /// the system clipboard that exist, in order; a sandboxed container item
+    /// (isSandboxedContainerItem()) that is not there yet is awaited 16 × 250 ms, and those
+    /// found are copied out to a staging folder, given up after 3600 s. Files that are gone are
+    /// left out, so the answer may be empty. A resolution longer than 150 ms shows the
+    /// island's preparing row until it ends. The disk is read on the user-initiated pool.
+    QCoro::Task<QList<QUrl>> urlsForPaste();
+    /// The clock of urlsForPaste()'s waits (tests); nullptr goes back to the system's.
+    void setTimeSourceForTesting(std::shared_ptr<platform::TimeSource> time);
+
     /// Whether urls() holds anything.
     bool hasContent() const { return !urls().isEmpty(); }
     /// Whether `url` is in the app's current list and that list was cut. O(1).
@@ -92,6 +111,8 @@ private:
     explicit FileClipboard(QObject *parent = nullptr);
     /// The system clipboard changed: the own list stays current only while the token is there.
     void systemClipboardChanged();
+    /// The copy of a list that holds archive entries: extracted first, then copied.
+    void copyThroughArchive(const QList<QUrl> &kept);
     void forget();
 
     QList<QUrl> m_urls;
@@ -102,6 +123,7 @@ private:
     /// has not moved meanwhile.
     quint64 m_writes = 0;
     qint64 m_changeCount = 0;
+    std::shared_ptr<platform::TimeSource> m_time;
 };
 
 } // namespace wf

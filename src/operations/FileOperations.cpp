@@ -192,12 +192,19 @@ Scripts &scripts()
 }
 } // namespace
 
-std::expected<QUrl, QString> FileOperations::duplicate(const QUrl &url, platform::UndoManager *undoManager)
+const FileOperations::DuplicateScript &duplicateScriptForTesting()
 {
-    if (scripts().duplicate)
-        return scripts().duplicate(url, undoManager);
-    qCWarning(lcFileOperations) << "duplicating is not built yet:" << url;
-    return std::unexpected(QStringLiteral("Duplicating is not available yet."));
+    return scripts().duplicate;
+}
+
+const FileOperations::CopyScript &copyScriptForTesting()
+{
+    return scripts().copy;
+}
+
+const FileOperations::PasteScript &pasteScriptForTesting()
+{
+    return scripts().paste;
 }
 
 const FileOperations::TrashScript &trashScriptForTesting()
@@ -208,24 +215,6 @@ const FileOperations::TrashScript &trashScriptForTesting()
 const FileOperations::TransferScript &transferScriptForTesting()
 {
     return scripts().transfer;
-}
-
-QCoro::Task<> FileOperations::paste(FileClipboard *clipboard, QUrl folder, platform::UndoManager *undoManager)
-{
-    if (scripts().paste)
-        scripts().paste(clipboard, folder, undoManager);
-    else
-        qCWarning(lcFileOperations) << "pasting is not built yet: nothing pasted into" << folder;
-    co_return;
-}
-
-QCoro::Task<> FileOperations::copy(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager)
-{
-    if (scripts().copy)
-        scripts().copy(urls, folder, undoManager);
-    else
-        qCWarning(lcFileOperations) << "copying is not built yet:" << urls.size() << "items";
-    co_return;
 }
 
 QCoro::Task<bool> FileOperations::confirmDeletion(QList<QUrl> urls)

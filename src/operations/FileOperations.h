@@ -90,11 +90,66 @@ public:
 
     // ---- Copies, moves and the Trash (stand-ins) ------------------------------------------
 
-    /// Copies `url` beside itself under a free name, records it and registers the undo step
-    /// "Duplicate"; answers the copy's URL. Blocks on the disk (the copy may be large or
-    /// remote): call it off the GUI thread. `undoManager` lives on the GUI thread: the step is
-    /// registered there, not on the calling thread.
-    static std::expected<QUrl, QString> duplicate(const QUrl &url, platform::UndoManager *undoManager);
+    // ---- Renaming and duplicating ---------------------------------------------------------
+
+    /// Renames `url` in place to `newName`, never over another item (a change of letter case
+    /// alone is let through), and lets saved folder views follow it. No entry, no broadcast and
+    /// no undo step: the primitive of batches and of undo. Refused before anything is touched:
+    /// mail storage with EACCES, a name that is not one child's ("", ".", "..", "/" or NUL in
+    /// it) with EINVAL. The rename runs on the user-initiated pool. GUI thread.
+    static QCoro::Task<std::expected<QUrl, platform::PosixError>> renameItem(QUrl url, QString newName);
+    /// renameItem(), then every pane that shows the item or something inside it follows, one
+    /// `rename` entry is recorded and, with `undoManager`, one undo step "Rename" renames it
+    /// back (which registers the redo; a failure there changes nothing). Answers the new URL.
+    static QCoro::Task<std::expected<QUrl, platform::PosixError>> rename(QUrl url, QString newName,
+                                                                         platform::UndoManager *undoManager);
+    /// One rename of a batch: the item and its new last path component. Equal when the URLs
+    /// are equal and the names are equal as texts ("a.txt" and "A.txt" differ).
+    struct RenamePlan {
+        QUrl url;
+        QString newName;
+        friend bool operator==(const RenamePlan &, const RenamePlan &) = default;
+    };
+    /// A rename that was done: where the item was and where it is.
+    struct AppliedRename {
+        QUrl original;
+        QUrl renamed;
+        friend bool operator==(const AppliedRename &, const AppliedRename &) = default;
+    };
+    /// What applying plans did: the renames done, in plan order, and the item whose rename
+    /// failed with its error, when one did.
+    struct BatchRenameOutcome {
+        QList<AppliedRename> applied;
+        std::optional<std::pair<QUrl, platform::PosixError>> failure;
+    };
+    /// Applies `plans` in order with renameItem(), skipping those whose new name is empty or
+    /// the current name, and stops at the first failure. Panes follow each renamed item; one
+    /// entry records what was applied (recordRenames()). No undo step: the caller passes the
+    /// applied renames to registerRenameUndo(). GUI thread.
+    static QCoro::Task<BatchRenameOutcome> applyRenames(QList<RenamePlan> plans);
+    /// Registers one step that renames every item of `applied` back ("Rename" for one, "Rename
+    /// %n Items" for several); the undo walks from the last rename to the first, skips what
+    /// fails, records what moved and registers the opposite step for that. Nothing without an
+    /// undo manager or renames. GUI thread.
+    static void registerRenameUndo(const QList<AppliedRename> &applied, platform::UndoManager *undoManager);
+    /// Records one entry for `applied`: `rename` for one, `batchRename` for several, nothing for
+    /// none; each item named after its new name. Joins the open activity group, else records at
+    /// once. GUI thread.
+    static void recordRenames(const QList<AppliedRename> &applied);
+    /// Moves each item of `applied` back, from the last rename to the first, never over an item
+    /// that took the old name since (such an item is skipped, like any failed move); panes and
+    /// saved folder views follow; one entry records what moved back. No undo step. The moves run
+    /// on the user-initiated pool. GUI thread.
+    static QCoro::Task<> revertRenames(QList<AppliedRename> applied);
+
+    /// Copies `url` beside itself under the first free " copy" name ("report copy.pdf", then
+    /// "report copy 2.pdf"; the plain name is never tried), records one `duplicate` entry and,
+    /// with `undoManager`, registers the step "Duplicate" that moves the copy to the Trash.
+    /// Answers the copy's URL. The copy runs on the user-initiated pool without verification,
+    /// shows under its name only once complete, and a failure leaves nothing behind and records
+    /// nothing. Mail storage is refused. While a script is set (tests), answers the script.
+    /// GUI thread.
+    static QCoro::Task<std::expected<QUrl, QString>> duplicate(QUrl url, platform::UndoManager *undoManager);
     /// Moves `urls` to the freedesktop Trash of their volume, one after the other in one job on
     /// the user-initiated pool, and answers how many were trashed plus how many were deleted
     /// instead. Mail storage is left out silently; locked items are asked about first. Items on
@@ -160,6 +215,9 @@ public:
     /// written and with links resolved (the source's own last component is not followed: a link
     /// moves as a link). Reads the disk on the user-initiated pool. GUI thread.
     static QCoro::Task<QList<QUrl>> sourcesToTransfer(QList<QUrl> sources, QUrl destination);
+    /// The same, but an item already directly in `destination` stays (a copy pasted into its
+    /// own folder gets a " copy" name).
+    static QCoro::Task<QList<QUrl>> sourcesToCopy(QList<QUrl> sources, QUrl destination);
     /// Records the `move` entry of items renamed at once into `destination`, or adds it to the
     /// open activity group; nothing for no pairs. The source app comes from the drop map. GUI
     /// thread.
@@ -177,12 +235,49 @@ public:
     /// children, anything else for itself; one item per URL when that leaves none. Any thread;
     /// blocks on disk.
     static QList<FileTransferItem> completedItems(const QList<QUrl> &urls);
-    /// Pastes what `clipboard` holds into `folder`: moves a cut list, copies anything else.
-    /// A clipboard gone by then pastes nothing.
-    // TODO(stand-in): a recorder; pasting is not built yet.
-    static QCoro::Task<> paste(FileClipboard *clipboard, QUrl folder, platform::UndoManager *undoManager);
-    /// Copies `urls` into `folder` with the undo name "Copy" and the activity entry.
-    static QCoro::Task<> copy(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager);
+    // ---- Paste and copy -------------------------------------------------------------------
+
+    /// Pastes what `clipboard` holds into `folder` and answers the URLs the paste produced:
+    /// those placed at once, then the folders merged into. Nothing for a folder inside an
+    /// archive. The app's own list first (a cut moves, then ends the list), else the cross-app
+    /// paste, else the files another application put on the clipboard, always copied. Sources
+    /// that are the folder or hold it are dropped (links resolved); a cut drops items already
+    /// in the folder. Locked items of a cut and name collisions are asked about. The undo step
+    /// is "Paste" for a copy and "Move" for a cut. A clipboard gone by then pastes nothing.
+    /// While a script is set (tests), hands it the arguments and answers nothing. GUI thread.
+    static QCoro::Task<QList<QUrl>> paste(FileClipboard *clipboard, QUrl folder, platform::UndoManager *undoManager);
+    /// The paste that another application's late files need (file promises, sandboxed
+    /// containers): a list when it handled the request (even an empty one), nothing when the
+    /// request is not such a case.
+    // TODO(stand-in): the cross-app paste with coordinated snapshots; until then never a case.
+    static QCoro::Task<std::optional<QList<QUrl>>> pasteCrossApp(QUrl folder, platform::UndoManager *undoManager);
+    using CrossAppScript = std::function<std::optional<QList<QUrl>>(const QUrl &)>;
+    /// Answers pasteCrossApp() instead (tests); an empty function goes back to the stand-in.
+    static void setPasteCrossAppForTesting(CrossAppScript script);
+    /// Copies `urls` into `folder` with the undo name "Copy": sources that are the folder or
+    /// hold it are left out (links resolved), collisions asked about (a merge copies the
+    /// folder's contents), then performTransfer(). Answers the items placed at once plus the
+    /// folders merged; 0 for a folder in mail storage. While a script is set (tests), hands it
+    /// the arguments and answers 0. GUI thread.
+    static QCoro::Task<int> copy(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager);
+    /// Places `sources`, already cleared of collisions, into `destination`. An item is placed at
+    /// once when no verification is wanted (moves never, copies by the CopyVerification
+    /// setting) and the mount table puts it on the destination's file system: a move is
+    /// renamed (never over an item), a regular file is cloned, a link made again as a link;
+    /// anything else, a refused clone and an EXDEV rename go to the transfer queue. The items
+    /// placed at once make one `move`, `copy` or `extract` entry and one undo step ("Move",
+    /// "Move %n Items"; for a copy `actionName`, or `actionName` with the count and " Items",
+    /// which trashes the copies). Answers where the items placed at once landed, in source
+    /// order. GUI thread; the placement runs on the user-initiated pool.
+    static QCoro::Task<QList<QUrl>> performTransfer(QList<QUrl> sources, QUrl destination, bool isMove,
+                                                    platform::UndoManager *undoManager, QString actionName);
+    /// The merge of a paste or copy: the contents of `source` go into `existing` by
+    /// performTransfer() after their own collisions (merging to any depth); a move asks about
+    /// locked items first and removes the emptied `source`, or leaves that to the transfer
+    /// queue. `merged`, when given, receives `existing` (the paste's result); `counter`, when
+    /// given, counts the merge (the copy's answer). GUI thread.
+    static QCoro::Task<> mergeFolder(QUrl source, QUrl existing, bool isMove, platform::UndoManager *undoManager,
+                                     QString actionName, std::shared_ptr<QList<QUrl>> merged, std::shared_ptr<int> counter);
     /// Asks whether `urls` shall be deleted for good; true for yes.
     static QCoro::Task<bool> confirmDeletion(QList<QUrl> urls);
     /// Deletes `urls` for good (mail attachments left out silently), forgets the way back of

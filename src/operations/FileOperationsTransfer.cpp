@@ -18,6 +18,7 @@
 #include "operations/FileOperationsLog.h"
 #include "operations/FileTransferService.h"
 #include "operations/RenameToFreeName.h"
+#include "operations/TransferPlacement.h"
 #include "operations/UndoSentinel.h"
 #include "platform/Beep.h"
 #include "platform/Log.h"
@@ -46,9 +47,9 @@ WF_DEFINE_LOG(lcMoves, "moves")
 /// The script a pane test set with setTransferForTesting(), kept with the other test scripts.
 const FileOperations::TransferScript &transferScriptForTesting();
 
-namespace {
+using namespace placement;
 
-using Pairs = QList<std::pair<QUrl, QUrl>>;
+namespace {
 
 std::function<void(const QString &, const QString &)> &beforeRenameHook()
 {
@@ -60,13 +61,6 @@ QString tr(const char *text, const char *comment = nullptr, int n = -1)
 {
     return QCoreApplication::translate("FileOperations", text, comment, n);
 }
-
-/// What one run of renames did.
-struct RenameOutcome {
-    Pairs moved;            ///< (from, to) in the order the renames happened
-    QList<QUrl> crossed;    ///< refused with EXDEV: to go through the queue
-    int failed = 0;         ///< refused for any other reason: the item stays
-};
 
 /// Renames `from` to `firstChoice` in `folder`, or, whenever the name chosen was taken since,
 /// to the next free place for `name` there. Pool thread.
@@ -153,12 +147,12 @@ QString writtenPath(const QUrl &url)
 }
 
 /// Whether `source` makes no sense to transfer into `destination` (both paths in one form):
-/// it is the destination, lies directly in it, or holds it.
-bool pointless(const QString &source, const QString &destination)
+/// it is the destination, holds it, or, unless `keepChildren`, lies directly in it.
+bool pointless(const QString &source, const QString &destination, bool keepChildren = false)
 {
     const QString parent = platform::deletingLastPathComponent(source);
     const QString inside = source.endsWith(u'/') ? source : source + u'/';
-    return source == destination || parent == destination || destination.startsWith(inside);
+    return source == destination || (!keepChildren && parent == destination) || destination.startsWith(inside);
 }
 
 /// Whether `url` lies in a drop staging folder below `stagingRoot`.
@@ -187,15 +181,19 @@ ActivityItem moveItem(const QUrl &from, const QUrl &to, const QString &stagingRo
     return ActivityItem::make(origin, to);
 }
 
-/// Records a `move` entry of `pairs` with the calling thread's context.
-void recordMoves(const Pairs &pairs, const std::optional<QString> &place, const std::optional<QString> &sourceApp)
+QCoro::Task<QList<QUrl>> worthTransferring(QList<QUrl> sources, QUrl destination, bool keepChildren);
+
+} // namespace
+
+void placement::recordPlaced(ActivityKind kind, const Pairs &pairs, const std::optional<QString> &place,
+                             const std::optional<QString> &sourceApp)
 {
     if (pairs.isEmpty())
         return;
     const ActivityContext &context = ActivityContext::current();
     ActivityEntry entry;
     entry.date = QDateTime::currentDateTimeUtc();
-    entry.kind = ActivityKind::move;
+    entry.kind = kind;
     entry.actor = context.actor;
     const QString stagingRoot = DropStaging::stagingRoot();
     for (const auto &[from, to] : pairs)
@@ -208,10 +206,8 @@ void recordMoves(const Pairs &pairs, const std::optional<QString> &place, const 
     ActivityLog::submit(std::move(entry), context.group);
 }
 
-/// Registers the step that moves `pairs` back, in the undo context read before the caller's
-/// first wait. The name is set only for a step of its own: a late undo or redo registration
-/// takes the name of the step it answers.
-void registerMoveBack(const QPointer<platform::UndoManager> &undoManager, platform::UndoManager::Context undoContext,
+// A late undo or redo registration takes the name of the step it answers.
+void placement::registerMoveBack(const QPointer<platform::UndoManager> &undoManager, platform::UndoManager::Context undoContext,
                       const Pairs &pairs, const QString &actionName, const QString &stepName)
 {
     if (!undoManager || pairs.isEmpty())
@@ -228,7 +224,7 @@ void registerMoveBack(const QPointer<platform::UndoManager> &undoManager, platfo
         manager->setActionName(stepName);
 }
 
-QCoro::Task<RenameOutcome> renameOffThread(QList<QUrl> sources, QUrl destination)
+QCoro::Task<RenameOutcome> placement::renameOffThread(QList<QUrl> sources, QUrl destination)
 {
     const QString folder = platform::localPathOrEmpty(destination);
     const QSet<QString> promised = FileTransferService::shared().promisedDestinations();
@@ -239,8 +235,7 @@ QCoro::Task<RenameOutcome> renameOffThread(QList<QUrl> sources, QUrl destination
     co_return outcome;
 }
 
-/// Sources split by the mount table into those on the destination's file system and the rest.
-std::pair<QList<QUrl>, QList<QUrl>> splitByVolume(const QList<QUrl> &sources, const QUrl &destination)
+std::pair<QList<QUrl>, QList<QUrl>> placement::splitByVolume(const QList<QUrl> &sources, const QUrl &destination)
 {
     const std::optional<QString> destinationVolume = FileOperations::volumeIdentifier(destination);
     // Each identifier reads the mount table: asked once per folder the sources lie in, and for
@@ -268,8 +263,7 @@ std::pair<QList<QUrl>, QList<QUrl>> splitByVolume(const QList<QUrl> &sources, co
     return split;
 }
 
-/// The items of `all` that are in `some` or `more`, in the order of `all`.
-QList<QUrl> inOrder(const QList<QUrl> &all, const QList<QUrl> &some, const QList<QUrl> &more)
+QList<QUrl> placement::inOrder(const QList<QUrl> &all, const QList<QUrl> &some, const QList<QUrl> &more)
 {
     if (some.isEmpty() && more.isEmpty())
         return {};
@@ -282,6 +276,8 @@ QList<QUrl> inOrder(const QList<QUrl> &all, const QList<QUrl> &some, const QList
     }
     return kept;
 }
+
+namespace {
 
 /// The merge of a transfer: the folder's contents go by a nested transfer of kind copy, in the
 /// caller's activity group or in one of their own, so that the merge makes one entry.
@@ -410,9 +406,24 @@ void FileOperations::setBeforeRenameForTesting(std::function<void(const QString 
 
 QCoro::Task<QList<QUrl>> FileOperations::sourcesToTransfer(QList<QUrl> sources, QUrl destination)
 {
+    QCoro::Task<QList<QUrl>> filtering = worthTransferring(sources, destination, false);
+    QList<QUrl> kept = co_await std::move(filtering);
+    co_return kept;
+}
+
+QCoro::Task<QList<QUrl>> FileOperations::sourcesToCopy(QList<QUrl> sources, QUrl destination)
+{
+    QCoro::Task<QList<QUrl>> filtering = worthTransferring(sources, destination, true);
+    QList<QUrl> kept = co_await std::move(filtering);
+    co_return kept;
+}
+
+namespace {
+QCoro::Task<QList<QUrl>> worthTransferring(QList<QUrl> sources, QUrl destination, bool keepChildren)
+{
     // Resolving reads the disk, which may be a share: off the GUI thread, for every local path,
     // since a link into a source left unresolved would copy a folder into itself without end.
-    QFuture<QList<QUrl>> filtering = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [sources, destination] {
+    QFuture<QList<QUrl>> filtering = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [sources, destination, keepChildren] {
         const QString written = writtenPath(destination);
         const std::optional<QString> local = platform::localPath(destination);
         const QString resolved = local ? platform::resolvingSymlinks(*local) : written;
@@ -424,7 +435,7 @@ QCoro::Task<QList<QUrl>> FileOperations::sourcesToTransfer(QList<QUrl> sources, 
         };
         QList<QUrl> kept;
         for (const QUrl &source : sources) {
-            if (pointless(writtenPath(source), written))
+            if (pointless(writtenPath(source), written, keepChildren))
                 continue;
             if (const std::optional<QString> path = platform::localPath(source); path && local) {
                 // The source's own last component is not followed: a link is moved as a link.
@@ -432,7 +443,7 @@ QCoro::Task<QList<QUrl>> FileOperations::sourcesToTransfer(QList<QUrl> sources, 
                 const QString parent = resolvedFolder(platform::deletingLastPathComponent(canonical));
                 const QString resolvedSource = canonical == u"/" ? canonical
                                                                  : platform::appendingPathComponent(parent, platform::lastPathComponent(canonical));
-                if (pointless(resolvedSource, resolved))
+                if (pointless(resolvedSource, resolved, keepChildren))
                     continue;
             }
             kept.append(source);
@@ -442,6 +453,7 @@ QCoro::Task<QList<QUrl>> FileOperations::sourcesToTransfer(QList<QUrl> sources, 
     QList<QUrl> kept = co_await filtering;
     co_return kept;
 }
+} // namespace
 
 QCoro::Task<int> FileOperations::transfer(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager, FileTransferKind kind)
 {
@@ -504,7 +516,7 @@ QCoro::Task<> FileOperations::moveBack(QList<std::pair<QUrl, QUrl>> pairs, platf
     if (outcome.failed > 0)
         platform::beep();
     const ActivityContext::Scope scope(context);
-    recordMoves(outcome.moved, std::nullopt, std::nullopt);
+    recordPlaced(ActivityKind::move, outcome.moved, std::nullopt, std::nullopt);
     registerMoveBack(undo, undoContext, outcome.moved, actionName, actionName);
 }
 
@@ -514,7 +526,7 @@ void FileOperations::logMove(const QList<std::pair<QUrl, QUrl>> &pairs, const QU
     for (const auto &pair : pairs)
         sources.append(pair.first);
     const std::optional<QString> path = platform::localPath(destination);
-    recordMoves(pairs, path ? platform::canonicalPath(*path) : destination.toString(), stagedSourceApp(sources));
+    recordPlaced(ActivityKind::move, pairs, path ? platform::canonicalPath(*path) : destination.toString(), stagedSourceApp(sources));
 }
 
 // ---- Without undo or activity ---------------------------------------------------------------

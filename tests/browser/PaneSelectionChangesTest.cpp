@@ -108,7 +108,7 @@ class PaneSelectionDuplicate : public SelectionTest
 {
 };
 
-TEST_F(PaneSelectionDuplicate, CopiesOffTheGuiThreadThenSelectsTheCopiesAndBeepsOnlyWhenNoneWasMade)
+TEST_F(PaneSelectionDuplicate, AwaitsEachCopyThenSelectsTheCopiesAndBeepsOnlyWhenNoneWasMade)
 {
     const QUrl here = local(QStringLiteral("/data/docs"));
     const QUrl elsewhere = local(QStringLiteral("/data/music"));
@@ -144,8 +144,9 @@ TEST_F(PaneSelectionDuplicate, CopiesOffTheGuiThreadThenSelectsTheCopiesAndBeeps
         finishTasks();
         EXPECT_EQ(ops(), (QStringList{QStringLiteral("duplicate"), QStringLiteral("duplicate")}));
         EXPECT_EQ(calls.value(0).undo, &host.undo());
-        EXPECT_FALSE(calls.value(0).onGuiThread);
-        EXPECT_FALSE(calls.value(1).onGuiThread);
+        // Each duplicate is awaited in turn on the GUI thread; the copy itself runs on the pool.
+        EXPECT_TRUE(calls.value(0).onGuiThread);
+        EXPECT_TRUE(calls.value(1).onGuiThread);
         EXPECT_EQ(pane->selection(), c.selectedAfter);
         EXPECT_EQ(platform::beepCount(), c.beeps);
         EXPECT_EQ(pane->refreshToken(), refreshes + c.reloads);

@@ -1,10 +1,16 @@
 #include "operations/FileClipboard.h"
 
 #include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveExtraction.h"
+#include "platform/AlertService.h"
 #include "platform/Beep.h"
+#include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "support/XvfbChild.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QProcess>
+#include <QtCore/QPromise>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -166,4 +172,132 @@ TEST_F(FileClipboardTest, StatesRefusalsAndCancelledCuts)
     EXPECT_EQ(clipboard.urls(), QList<QUrl>{a});
 }
 
+TEST_F(FileClipboardTest, CopiesArchiveEntriesOnceExtractedUnlessANewerWriteCame)
+{
+    using Extraction = std::expected<QList<QUrl>, ArchiveBrowser::Failure>;
+    const QUrl archive = QUrl::fromLocalFile(dir.filePath(QStringLiteral("photos.zip")));
+    const QUrl entry = ArchiveBrowser::entryURL(archive, QStringLiteral("inner/one.jpg"));
+    const QUrl extracted = QUrl::fromLocalFile(dir.filePath(QStringLiteral("WrenfoldDrop-x/one.jpg")));
+    QList<std::shared_ptr<QPromise<Extraction>>> pending;
+    QList<QList<QUrl>> asked;
+    ArchiveExtraction::setMaterializeForTesting([&](const QList<QUrl> &entries) {
+        asked.append(entries);
+        auto promise = std::make_shared<QPromise<Extraction>>();
+        promise->start();
+        pending.append(promise);
+        return promise->future();
+    });
+    platform::AlertService::shared().clearShown();
+    platform::AlertService::shared().setTestAnswerer([](const platform::Alert &) { return 0; });
+    auto settle = [&](int index, const Extraction &result) {
+        pending.at(index)->addResult(result);
+        pending.at(index)->finish();
+        test::waitUntil([] { return false; }, 50); // the continuation runs on a later turn
+    };
+
+    struct Case {
+        const char *name;
+        std::optional<Extraction> result; // none: a newer copy comes first
+        QList<QUrl> after;
+        QStringList alertTitles;
+    };
+    const ArchiveBrowser::Failure failure{ArchiveBrowser::Failure::Case::unreadable, QStringLiteral("bad header")};
+    const ArchiveBrowser::Failure cancelled{ArchiveBrowser::Failure::Case::cancelled, QString()};
+    const Case cases[] = {
+        {"extracted copies first, then the other items", Extraction(QList<QUrl>{extracted}), {extracted, a}, {}},
+        {"a failed extraction keeps the clipboard and names the first item", Extraction(std::unexpected(failure)), {b},
+         {QStringLiteral("Couldn’t open “one.jpg”")}},
+        {"a cancelled extraction shows nothing", Extraction(std::unexpected(cancelled)), {b}, {}},
+        {"an extraction that ends after a newer copy is dropped", std::nullopt, {a}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pending.clear();
+        asked.clear();
+        platform::AlertService::shared().clearShown();
+        clipboard.copy({b});
+        clipboard.copy({entry, a});
+        ASSERT_EQ(asked, QList<QList<QUrl>>{{entry}});
+        EXPECT_EQ(clipboard.urls(), QList<QUrl>{b}) << "unchanged while extracting";
+        if (c.result) {
+            settle(0, *c.result);
+        } else {
+            clipboard.copy({a});
+            settle(0, Extraction(QList<QUrl>{extracted}));
+        }
+        EXPECT_EQ(clipboard.urls(), c.after);
+        EXPECT_EQ(FileClipboard::fileURLs(systemClipboard()->mimeData()), c.after) << "the system clipboard in the same order";
+        QStringList titles;
+        for (const platform::Alert &alert : platform::AlertService::shared().shownAlerts())
+            titles.append(alert.title);
+        EXPECT_EQ(titles, c.alertTitles);
+        if (!c.alertTitles.isEmpty()) {
+            ASSERT_FALSE(platform::AlertService::shared().shownAlerts().isEmpty());
+            EXPECT_TRUE(platform::AlertService::shared().shownAlerts().first().message.contains(QStringLiteral("bad header")));
+        }
+    }
+    ArchiveExtraction::setMaterializeForTesting({});
+    platform::AlertService::shared().setTestAnswerer({});
+}
+
 } // namespace
+
+namespace {
+
+/// Runs `program` while this process keeps answering the X selection it owns; its output.
+test::ProcessResult runBesideTheEventLoop(const QString &program, const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!input.isEmpty()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
+    test::ProcessResult result;
+    // xclip -i forks to serve the selection and its first process ends at once.
+    result.finished = test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 20000);
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+} // namespace
+
+TEST(FileClipboardPeer, xclipReadsOurListsAndWritesOnesWeRead)
+{
+    for (const QString &program : {QStringLiteral("xvfb-run"), QStringLiteral("xclip")}) {
+        if (!test::hasProgram(program))
+            GTEST_SKIP() << program.toStdString() << " is not installed (scripts/packages.txt lists it for CI)";
+    }
+    test::expectPassesUnderXvfb("WF_CLIPBOARD_PEER_CHILD", QStringLiteral("FileClipboardPeerChild.UnderXvfb"));
+}
+
+TEST(FileClipboardPeerChild, UnderXvfb)
+{
+    if (qEnvironmentVariableIsEmpty("WF_CLIPBOARD_PEER_CHILD"))
+        GTEST_SKIP() << "runs only under Xvfb, started by FileClipboardPeer";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QTemporaryDir dir;
+    const QUrl a = QUrl::fromLocalFile(dir.filePath(QStringLiteral("a.txt")));
+    const QUrl b = QUrl::fromLocalFile(dir.filePath(QStringLiteral("b c.txt")));
+    FileClipboard &clipboard = FileClipboard::shared();
+
+    clipboard.cut({a, b});
+    const test::ProcessResult printed = runBesideTheEventLoop(
+        QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                  QString::fromLatin1(FileClipboard::kGnomeCopiedFilesType)});
+    ASSERT_TRUE(printed.finished);
+    EXPECT_EQ(printed.out, "cut\n" + a.toEncoded() + '\n' + b.toEncoded()) << printed.err.constData();
+
+    const QUrl theirs = QUrl::fromLocalFile(dir.filePath(QStringLiteral("theirs.txt")));
+    const test::ProcessResult put = runBesideTheEventLoop(
+        QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                  QStringLiteral("text/uri-list")},
+        theirs.toEncoded() + "\r\n");
+    ASSERT_TRUE(put.finished);
+    EXPECT_TRUE(test::waitUntil([&] { return !clipboard.holdsOwnContent(); }, 10000)) << "the own list turns stale";
+    EXPECT_FALSE(clipboard.isCut(a));
+    EXPECT_EQ(clipboard.urls(), QList<QUrl>{theirs});
+    EXPECT_EQ(clipboard.currentMode(), FileClipboard::Mode::copy);
+}

@@ -61,7 +61,8 @@ QCoro::Task<> pasteTask(QPointer<BrowserState> pane, QPointer<FileClipboard> cli
 {
     // Named, not temporaries of the co_await: GCC 12 destroys those twice.
     std::function<QCoro::Task<>()> body = [clipboard, folder, undoManager]() -> QCoro::Task<> {
-        return FileOperations::paste(clipboard.data(), folder, undoManager.data());
+        QCoro::Task<QList<QUrl>> pasting = FileOperations::paste(clipboard.data(), folder, undoManager.data());
+        co_await std::move(pasting);
     };
     QCoro::Task<> grouped = ActivityLog::grouping(std::move(body));
     co_await std::move(grouped);

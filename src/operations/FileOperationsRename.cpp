@@ -1,0 +1,278 @@
+// Renaming an item in place and duplicating it beside itself, each with its entry and its
+// undo step. The disk work runs on the user-initiated pool: the item may lie on a share.
+
+#include "operations/FileOperations.h"
+
+#include "activity/ActivityContext.h"
+#include "activity/ActivityLog.h"
+#include "browser/BrowserState.h"
+#include "model/FolderViewStore.h"
+#include "model/mail/MailAttachmentsService.h"
+#include "operations/ChunkedCopier.h"
+#include "operations/UndoSentinel.h"
+#include "platform/Paths.h"
+#include "platform/RenameNoReplace.h"
+#include "platform/SafeNames.h"
+#include "platform/ThreadPools.h"
+#include "platform/UndoManager.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+
+#include <QCoro/QCoroFuture>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace wf {
+
+const FileOperations::DuplicateScript &duplicateScriptForTesting();
+
+namespace {
+
+QString tr(const char *text, const char *comment = nullptr)
+{
+    return QCoreApplication::translate("FileOperations", text, comment);
+}
+
+/// How many " copy" names are tried before a duplicate gives up.
+constexpr int kMaxCopyNumber = 10000;
+
+/// The first name beside `path` of the form "stem copy.ext", "stem copy 2.ext", … that nothing
+/// holds and that is not in `tried`; the plain name is never among them. Pool thread.
+std::optional<QString> freeCopyName(const QString &folder, const QString &stem, const QString &extension,
+                                    const QSet<QString> &tried)
+{
+    for (int n = 1; n <= kMaxCopyNumber; ++n) {
+        QString name = stem + QLatin1String(" copy");
+        if (n > 1)
+            name += u' ' + QString::number(n);
+        if (!extension.isEmpty())
+            name += u'.' + extension;
+        const QString candidate = platform::appendingPathComponent(folder, name);
+        if (!tried.contains(candidate) && !platform::existsWithoutFollowingLinks(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+/// Copies the item at `path` beside itself under a free " copy" name, unverified, never over
+/// an item and never visible half-made; a failure leaves nothing behind. Pool thread.
+std::expected<QString, CopyError> copyBeside(const QString &path)
+{
+    const QString folder = platform::deletingLastPathComponent(path);
+    const auto [stem, extension] = FileOperations::splitExtension(platform::lastPathComponent(path), platform::fileUrl(path));
+    QSet<QString> tried;
+    const std::optional<QString> first = freeCopyName(folder, stem, extension, tried);
+    if (!first)
+        return std::unexpected(CopyError::destinationUnwritable(path, platform::PosixError::fromErrno(EEXIST)));
+    ChunkedCopier::Hooks hooks;
+    hooks.freeName = [&](const QString &taken) {
+        // Taken since we looked: the next name, never over the newcomer.
+        tried.insert(taken);
+        return freeCopyName(folder, stem, extension, tried);
+    };
+    const std::optional<QByteArray> bytes = platform::nativePath(path);
+    struct stat status {};
+    if (!bytes || ::lstat(bytes->constData(), &status) != 0)
+        return std::unexpected(CopyError::sourceUnreadable(path, platform::PosixError::fromErrno(bytes ? errno : EILSEQ)));
+    const auto copied = S_ISDIR(status.st_mode) ? ChunkedCopier::copyFolder(path, *first, false, hooks)
+                                                : ChunkedCopier::copy(path, *first, false, hooks);
+    if (!copied)
+        return std::unexpected(copied.error());
+    return copied->landedAt;
+}
+
+QCoro::Task<> trashDuplicate(QUrl copy, QPointer<platform::UndoManager> undoManager)
+{
+    //: Undo action name for duplicating an item
+    QCoro::Task<int> trashing = FileOperations::moveToTrash({copy}, undoManager.data(), tr("Duplicate", "Undo action name"));
+    co_await std::move(trashing);
+}
+
+} // namespace
+
+QCoro::Task<std::expected<QUrl, platform::PosixError>> FileOperations::renameItem(QUrl url, QString newName)
+{
+    if (isInMailStorage(url))
+        co_return std::unexpected(platform::PosixError::fromErrno(EACCES));
+    // "../x" or "a/b" would move the item into another folder, "." and ".." name the folder
+    // and its parent, and a NUL cuts the path short.
+    const std::optional<QString> path = platform::localPath(url);
+    if (!path || !platform::isSafeChildName(newName))
+        co_return std::unexpected(platform::PosixError::fromErrno(EINVAL));
+    const QString target = platform::appendingPathComponent(platform::deletingLastPathComponent(*path), newName);
+    QFuture<std::expected<void, platform::PosixError>> renaming = platform::ThreadPools::run(
+        platform::ThreadPools::userInitiated(), [from = *path, target] { return platform::renameNoReplace(from, target); });
+    const std::expected<void, platform::PosixError> renamed = co_await renaming;
+    if (!renamed)
+        co_return std::unexpected(renamed.error());
+    const QUrl renamedURL = platform::fileUrl(target);
+    FolderViewStore::folderMoved(url, renamedURL);
+    co_return renamedURL;
+}
+
+QCoro::Task<std::expected<QUrl, platform::PosixError>> FileOperations::rename(QUrl url, QString newName,
+                                                                              platform::UndoManager *undoManager)
+{
+    const ActivityContext context = ActivityContext::current();
+    const QPointer<platform::UndoManager> undo(undoManager);
+    const platform::UndoManager::Context undoContext =
+        undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
+    const QString oldName = platform::lastPathComponent(platform::localPathOrEmpty(url));
+
+    QCoro::Task<std::expected<QUrl, platform::PosixError>> renaming = renameItem(url, newName);
+    const std::expected<QUrl, platform::PosixError> renamed = co_await std::move(renaming);
+    if (!renamed)
+        co_return renamed;
+
+    const ActivityContext::Scope scope(context);
+    BrowserState::broadcastFolderMove(url, *renamed);
+    ActivityLog::log(ActivityKind::rename, {ActivityItem::make(url, *renamed)});
+    if (undo) {
+        const QUrl now = *renamed;
+        undo->registerUndo(
+            &UndoSentinel::shared(),
+            // Renaming back registers the opposite step; a failure there leaves things as they are.
+            [now, oldName, undo] { FileOperations::rename(now, oldName, undo.data()); },
+            undoContext);
+        //: Undo action name for renaming an item
+        if (undoContext == platform::UndoManager::Context::normal)
+            undo->setActionName(tr("Rename", "Undo action name"));
+    }
+    co_return renamed;
+}
+
+// ---- Batches ----------------------------------------------------------------------------------
+
+namespace {
+
+/// The renames back of `applied`, from the last to the first; a failure is skipped. Answers
+/// the renames that moved, in the order of `applied`. `back` moves one item (pool work inside).
+QCoro::Task<QList<FileOperations::AppliedRename>> renameEachBack(QList<FileOperations::AppliedRename> applied)
+{
+    QList<FileOperations::AppliedRename> moved;
+    for (auto it = applied.crbegin(); it != applied.crend(); ++it) {
+        const QString oldName = platform::lastPathComponent(platform::localPathOrEmpty(it->original));
+        // renameItem never replaces: a name taken since the batch keeps its newcomer.
+        QCoro::Task<std::expected<QUrl, platform::PosixError>> renaming = FileOperations::renameItem(it->renamed, oldName);
+        const std::expected<QUrl, platform::PosixError> back = co_await std::move(renaming);
+        if (!back)
+            continue;
+        BrowserState::broadcastFolderMove(it->renamed, *back);
+        moved.prepend({it->renamed, *back});
+    }
+    co_return moved;
+}
+
+QCoro::Task<> undoRenames(QList<FileOperations::AppliedRename> applied, QPointer<platform::UndoManager> undoManager)
+{
+    const ActivityContext context = ActivityContext::current();
+    const platform::UndoManager::Context undoContext =
+        undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
+    QCoro::Task<QList<FileOperations::AppliedRename>> reverting = renameEachBack(applied);
+    const QList<FileOperations::AppliedRename> moved = co_await std::move(reverting);
+    const ActivityContext::Scope scope(context);
+    FileOperations::recordRenames(moved);
+    if (!undoManager || moved.isEmpty())
+        co_return;
+    undoManager->registerUndo(
+        &UndoSentinel::shared(), [moved, undoManager] { undoRenames(moved, undoManager); }, undoContext);
+}
+
+} // namespace
+
+QCoro::Task<FileOperations::BatchRenameOutcome> FileOperations::applyRenames(QList<RenamePlan> plans)
+{
+    const ActivityContext context = ActivityContext::current();
+    BatchRenameOutcome outcome;
+    for (const RenamePlan &plan : std::as_const(plans)) {
+        if (plan.newName.isEmpty() || plan.newName == platform::lastPathComponent(platform::localPathOrEmpty(plan.url)))
+            continue;
+        QCoro::Task<std::expected<QUrl, platform::PosixError>> renaming = renameItem(plan.url, plan.newName);
+        const std::expected<QUrl, platform::PosixError> renamed = co_await std::move(renaming);
+        if (!renamed) {
+            outcome.failure = std::pair(plan.url, renamed.error());
+            break;
+        }
+        BrowserState::broadcastFolderMove(plan.url, *renamed);
+        outcome.applied.append({plan.url, *renamed});
+    }
+    const ActivityContext::Scope scope(context);
+    recordRenames(outcome.applied);
+    co_return outcome;
+}
+
+void FileOperations::registerRenameUndo(const QList<AppliedRename> &applied, platform::UndoManager *undoManager)
+{
+    if (!undoManager || applied.isEmpty())
+        return;
+    const QPointer<platform::UndoManager> undo(undoManager);
+    undoManager->registerUndo(&UndoSentinel::shared(), [applied, undo] { undoRenames(applied, undo); });
+    const int count = int(applied.size());
+    undoManager->setActionName(count == 1 ? tr("Rename", "Undo action name")
+                                          : QCoreApplication::translate("FileOperations", "Rename %n Items",
+                                                                        "Undo action name for batch renaming multiple items", count));
+}
+
+void FileOperations::recordRenames(const QList<AppliedRename> &applied)
+{
+    if (applied.isEmpty())
+        return;
+    const ActivityContext &context = ActivityContext::current();
+    ActivityEntry entry;
+    entry.date = QDateTime::currentDateTimeUtc();
+    entry.kind = applied.size() == 1 ? ActivityKind::rename : ActivityKind::batchRename;
+    entry.actor = context.actor;
+    for (const AppliedRename &rename : applied) {
+        ActivityItem item = ActivityItem::make(rename.original, rename.renamed);
+        item.name = platform::lastPathComponent(platform::localPathOrEmpty(rename.renamed));
+        entry.items.append(item);
+    }
+    entry.status = entry.derivedStatus();
+    entry.undoes = context.undoes;
+    entry.reason = context.reason;
+    ActivityLog::submit(std::move(entry), context.group);
+}
+
+QCoro::Task<> FileOperations::revertRenames(QList<AppliedRename> applied)
+{
+    const ActivityContext context = ActivityContext::current();
+    QCoro::Task<QList<AppliedRename>> reverting = renameEachBack(applied);
+    const QList<AppliedRename> moved = co_await std::move(reverting);
+    const ActivityContext::Scope scope(context);
+    recordRenames(moved);
+}
+
+QCoro::Task<std::expected<QUrl, QString>> FileOperations::duplicate(QUrl url, platform::UndoManager *undoManager)
+{
+    if (const DuplicateScript &script = duplicateScriptForTesting())
+        co_return script(url, undoManager);
+    const ActivityContext context = ActivityContext::current();
+    const QPointer<platform::UndoManager> undo(undoManager);
+    const platform::UndoManager::Context undoContext =
+        undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
+    if (isInMailStorage(url))
+        co_return std::unexpected(platform::PosixError::fromErrno(EACCES).description);
+    const std::optional<QString> path = platform::localPath(url);
+    if (!path)
+        co_return std::unexpected(platform::PosixError::fromErrno(EINVAL).description);
+
+    QFuture<std::expected<QString, CopyError>> copying =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [source = *path] { return copyBeside(source); });
+    const std::expected<QString, CopyError> copied = co_await copying;
+    if (!copied)
+        co_return std::unexpected(copied.error().description());
+
+    const QUrl copy = platform::fileUrl(*copied);
+    const ActivityContext::Scope scope(context);
+    ActivityLog::log(ActivityKind::duplicate, {ActivityItem::make(url, copy)});
+    if (undo) {
+        undo->registerUndo(&UndoSentinel::shared(), [copy, undo] { trashDuplicate(copy, undo); }, undoContext);
+        if (undoContext == platform::UndoManager::Context::normal)
+            undo->setActionName(tr("Duplicate", "Undo action name"));
+    }
+    co_return copy;
+}
+
+} // namespace wf

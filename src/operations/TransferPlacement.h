@@ -1,0 +1,52 @@
+#pragma once
+
+// What the moves into a folder and the paste transfer share: renaming into a folder, the split
+// by file system, the entry of what was placed at once and the undo of a move.
+
+#include "activity/ActivityKind.h"
+#include "platform/UndoManager.h"
+
+#include <QtCore/QList>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <utility>
+
+namespace wf::placement {
+
+using Pairs = QList<std::pair<QUrl, QUrl>>;
+
+/// What one run of renames did.
+struct RenameOutcome {
+    Pairs moved;            ///< (from, to) in the order the renames happened
+    QList<QUrl> crossed;    ///< refused with EXDEV: to go through the queue
+    int failed = 0;         ///< refused for any other reason: the item stays
+};
+
+/// Renames each of `sources` into `destination` under its free name, never over an item, on
+/// the user-initiated pool; saved folder views follow. GUI thread.
+QCoro::Task<RenameOutcome> renameOffThread(QList<QUrl> sources, QUrl destination);
+
+/// Sources split by the mount table into those on the destination's file system and the rest,
+/// in order. Two identifiers that cannot be read count as one file system.
+std::pair<QList<QUrl>, QList<QUrl>> splitByVolume(const QList<QUrl> &sources, const QUrl &destination);
+
+/// The items of `all` that are in `some` or `more`, in the order of `all`.
+QList<QUrl> inOrder(const QList<QUrl> &all, const QList<QUrl> &some, const QList<QUrl> &more);
+
+/// Records one entry of `kind` for `pairs` with the calling thread's activity context: each
+/// item from the archive entry it was extracted from, from nothing for a staged copy, else from
+/// its source. Nothing for no pairs.
+void recordPlaced(ActivityKind kind, const Pairs &pairs, const std::optional<QString> &place,
+                  const std::optional<QString> &sourceApp);
+
+/// Registers the step that moves `pairs` back, in the undo context read before the caller's
+/// first wait; the name is set only for a step of its own.
+void registerMoveBack(const QPointer<platform::UndoManager> &undoManager, platform::UndoManager::Context undoContext,
+                      const Pairs &pairs, const QString &actionName, const QString &stepName);
+
+} // namespace wf::placement

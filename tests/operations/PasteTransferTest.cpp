@@ -1,0 +1,538 @@
+// The paste engine, the paste transfer and the copy into a folder, on real temporary trees (and
+// /dev/shm where it is another file system): what is placed at once and what is queued, the
+// entries and undo names, merges, and the paste's routing and filters with the offscreen
+// clipboard.
+
+#include "activity/ActivityLog.h"
+#include "model/RawValue.h"
+#include "browser/IslandNotices.h"
+#include "operations/CopyVerification.h"
+#include "operations/DropStaging.h"
+#include "operations/FileClipboard.h"
+#include "operations/FileOperations.h"
+#include "operations/FileTransferService.h"
+#include "platform/AlertService.h"
+#include "platform/Beep.h"
+#include "platform/DefaultsStore.h"
+#include "platform/MailStore.h"
+#include "platform/Paths.h"
+#include "platform/TimeSource.h"
+#include "platform/UndoManager.h"
+
+#include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveExtraction.h"
+
+#include "FileTreeOracles.h"
+#include "support/QtPrinters.h"
+#include "support/RecordingIslandNotices.h"
+#include "support/TaskSupport.h"
+#include "support/TestSupport.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sys/stat.h>
+
+using namespace wf;
+using wf::test::TempTree;
+using wf::test::finish;
+using wf::test::found;
+
+namespace {
+
+QUrl local(const QString &path) { return platform::fileUrl(path); }
+
+dev_t deviceOf(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(path.toLocal8Bit().constData(), &status) == 0 ? status.st_dev : 0;
+}
+
+/// Whether the file system of `folder` clones files, as `cp --reflink=always` finds.
+bool clonesFiles(const QString &folder)
+{
+    const QString probe = folder + QStringLiteral("/.clone-probe");
+    QFile out(probe);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write("probe");
+    out.close();
+    const bool cloned = test::run(QStringLiteral("cp"), {QStringLiteral("--reflink=always"), probe, probe + u'2'}).exitCode == 0;
+    QFile::remove(probe);
+    QFile::remove(probe + u'2');
+    return cloned;
+}
+
+/// Lines the "paste" category logged while the object lived.
+class PasteLog
+{
+public:
+    PasteLog()
+    {
+        lines().clear();
+        m_previous = qInstallMessageHandler(&PasteLog::handle);
+    }
+    ~PasteLog() { qInstallMessageHandler(m_previous); }
+    static QStringList &lines()
+    {
+        static QStringList recorded;
+        return recorded;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (context.category && QByteArray(context.category) == "com.fenwickery.wrenfold.paste")
+            lines().append(message);
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+class PasteTransfer : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        platform::DefaultsStore::setShared(&store);
+        FileTransferService::setShared(&service);
+        // The queue is looked at, not run: what was handed to it stays listed.
+        service.setRunnerForTesting([](FileTransferService &, QUuid) -> QCoro::Task<> { co_return; });
+        IslandNotices::setShared(&notices);
+        platform::MailStore::setShared(&mail);
+        platform::AlertService::shared().setTestAnswerer([this](const platform::Alert &) { return alertButton; });
+        platform::resetBeepCount();
+        ActivityLog::clearEntries();
+        clipboard.cancelCut();
+        QGuiApplication::clipboard()->clear();
+        root = platform::canonicalPath(tree.path());
+        store.set(CopyCollisionBehavior::settingKey, QStringLiteral("keepBoth"));
+    }
+    void TearDown() override
+    {
+        FileOperations::setPasteCrossAppForTesting({});
+        test::drainPools();
+        platform::AlertService::shared().setTestAnswerer({});
+        platform::MailStore::setShared(nullptr);
+        IslandNotices::setShared(nullptr);
+        FileTransferService::setShared(nullptr);
+        platform::DefaultsStore::setShared(nullptr);
+    }
+
+    QString at(const QString &relative) const { return root + u'/' + relative; }
+    QUrl url(const QString &relative) const { return local(at(relative)); }
+    QList<QUrl> urls(const QStringList &relatives) const
+    {
+        QList<QUrl> list;
+        for (const QString &relative : relatives)
+            list.append(url(relative));
+        return list;
+    }
+    /// The URLs relative to the tree, for short expectations.
+    QStringList relative(const QList<QUrl> &list) const
+    {
+        QStringList names;
+        for (const QUrl &item : list)
+            names.append(platform::localPathOrEmpty(item).remove(root + u'/'));
+        return names;
+    }
+
+    QList<QUrl> paste(const QString &folder, platform::UndoManager *undo)
+    {
+        const QList<QUrl> pasted = finish(FileOperations::paste(&clipboard, url(folder), undo));
+        QCoreApplication::processEvents(); // the undo manager closes the turn's group
+        return pasted;
+    }
+
+    /// The queued operations as "kind: name, name".
+    QStringList queued() const
+    {
+        QStringList lines;
+        for (const FileTransferOperation &operation : FileTransferService::shared().operations()) {
+            if (operation.isExternal)
+                continue;
+            QStringList names;
+            for (const FileTransferItem &item : operation.items)
+                names.append(platform::lastPathComponent(platform::urlPath(item.source)));
+            lines.append(QString::fromLatin1(operation.kind == FileTransferKind::move ? "move: " : "copy: ")
+                         + names.join(QStringLiteral(", ")));
+        }
+        return lines;
+    }
+
+    /// The entries of placements at once, each as "kind: from>to, …" relative to the tree.
+    QStringList placedEntries() const
+    {
+        QStringList entries;
+        for (const ActivityEntry &entry : ActivityLog::entries()) {
+            const bool queuedEntry = std::any_of(entry.items.cbegin(), entry.items.cend(),
+                                                 [](const ActivityItem &item) { return item.cancelled.value_or(false); });
+            if (queuedEntry)
+                continue;
+            QStringList items;
+            for (const ActivityItem &item : entry.items)
+                items.append(item.from.value_or(QString()).remove(root) + u'>' + item.to.value_or(QString()).remove(root));
+            entries.append(rawValue(entry.kind) + QStringLiteral(": ") + items.join(QStringLiteral(", ")));
+        }
+        return entries;
+    }
+
+    int alertButton = 0; // Keep Both
+    FileClipboard &clipboard = FileClipboard::shared();
+    platform::MemoryDefaultsStore store;
+    std::shared_ptr<platform::ManualTimeSource> time = std::make_shared<platform::ManualTimeSource>();
+    FileTransferService service{time};
+    test::RecordingIslandNotices notices;
+    TempTree tree;
+    QString root;
+    platform::FixedMailStore mail{platform::canonicalPath(tree(QStringLiteral("Mail"))), QString()};
+};
+
+} // namespace
+
+TEST_F(PasteTransfer, placesAtOnceOnlyWhatNeedsNoQueue)
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/wf-paste-XXXXXX"));
+    const bool haveOther = shm.isValid() && deviceOf(shm.path()) != deviceOf(root);
+    const bool clones = clonesFiles(root);
+    struct Case {
+        const char *name;
+        CopyVerification::Choice policy;
+        bool otherFileSystem;
+        bool isMove;
+        QStringList direct;  // placed at once, as they land in the destination
+        QStringList toQueue; // "copy: a.txt, …"
+        QString entryKind;
+        QString undoName;
+    };
+    using enum CopyVerification::Choice;
+    const QList<Case> cases = {
+        {"move, one file system, never", never, false, true, {"a.txt", "link"}, {}, "move", "Move 2 Items"},
+        {"move, one file system, always", always, false, true, {"a.txt", "link"}, {}, "move", "Move 2 Items"},
+        {"move, another file system", never, true, true, {}, {"move: a.txt, link"}, "", ""},
+        {"copy, one file system, never: a clone where the file system clones, a link at once", never, false, false,
+         clones ? QStringList{"a.txt", "link"} : QStringList{"link"}, clones ? QStringList() : QStringList{"copy: a.txt"},
+         "copy", clones ? "Paste 2 Items" : "Paste"},
+        {"copy, one file system, always", always, false, false, {}, {"copy: a.txt, link"}, "", ""},
+        {"copy, another file system, never", never, true, false, {}, {"copy: a.txt, link"}, "", ""},
+        {"copy, another file system, always", always, true, false, {}, {"copy: a.txt, link"}, "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherFileSystem && !haveOther) {
+            std::cout << "[  SKIPPED ] " << c.name << ": /dev/shm is not another file system here\n";
+            continue;
+        }
+        TempTree caseTree;
+        root = platform::canonicalPath(caseTree.path());
+        const QString sourceFolder = c.otherFileSystem ? platform::canonicalPath(shm.path()) + QStringLiteral("/src") : at(QStringLiteral("src"));
+        QDir().mkpath(sourceFolder);
+        test::run(QStringLiteral("rm"), {QStringLiteral("-rf"), sourceFolder + QStringLiteral("/a.txt"), sourceFolder + QStringLiteral("/link")});
+        {
+            QFile out(sourceFolder + QStringLiteral("/a.txt"));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write("bytes");
+        }
+        ASSERT_TRUE(QFile::link(QStringLiteral("a.txt"), sourceFolder + QStringLiteral("/link")));
+        caseTree.dir(QStringLiteral("dest"));
+        store.set(QString::fromLatin1(CopyVerification::kDefaultsKey), CopyVerification::rawValue(c.policy));
+        ActivityLog::clearEntries();
+        FileTransferService caseService{time};
+        caseService.setRunnerForTesting([](FileTransferService &, QUuid) -> QCoro::Task<> { co_return; });
+        FileTransferService::setShared(&caseService);
+        platform::UndoManager undo;
+        const QList<QUrl> placed = finish(FileOperations::performTransfer(
+            {local(sourceFolder + QStringLiteral("/a.txt")), local(sourceFolder + QStringLiteral("/link"))}, url(QStringLiteral("dest")),
+            c.isMove, &undo, QStringLiteral("Paste")));
+        QCoreApplication::processEvents();
+        QStringList expected;
+        for (const QString &name : c.direct)
+            expected.append(QStringLiteral("dest/") + name);
+        EXPECT_EQ(relative(placed), expected);
+        EXPECT_EQ(queued(), c.toQueue);
+        EXPECT_EQ(undo.undoActionName(), c.undoName);
+        if (c.entryKind.isEmpty()) {
+            EXPECT_TRUE(placedEntries().isEmpty()) << placedEntries().join(u'\n').toStdString();
+        } else {
+            QStringList items;
+            for (const QString &name : c.direct)
+                items.append(QString(sourceFolder + u'/' + name).remove(root) + QStringLiteral(">/dest/") + name);
+            EXPECT_EQ(placedEntries(), QStringList{c.entryKind + QStringLiteral(": ") + items.join(QStringLiteral(", "))});
+        }
+        if (!c.isMove && !c.direct.isEmpty()) {
+            EXPECT_EQ(QFileInfo(at(QStringLiteral("dest/link"))).symLinkTarget(), at(QStringLiteral("dest/a.txt")))
+                << "the link is made again with its own target text";
+        }
+        // Nothing half-made is left where a clone was refused.
+        const QStringList hidden = QDir(at(QStringLiteral("dest"))).entryList(QDir::Hidden | QDir::NoDotAndDotDot | QDir::AllEntries);
+        for (const QString &name : hidden)
+            EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
+        if (c.otherFileSystem)
+            test::run(QStringLiteral("rm"), {QStringLiteral("-rf"), sourceFolder});
+        test::drainPools();
+        FileTransferService::setShared(&service);
+    }
+}
+
+TEST_F(PasteTransfer, undoOfACopyTrashesTheCopiesUnderTheGivenName)
+{
+    tree.file(QStringLiteral("src/a"));
+    for (const char *name : {"one", "two", "three"})
+        tree.symlink(QStringLiteral("src/") + QString::fromUtf8(name), QStringLiteral("a"));
+    tree.dir(QStringLiteral("dest"));
+    platform::UndoManager undo;
+    const QList<QUrl> placed = finish(FileOperations::performTransfer(urls({"src/one", "src/two", "src/three"}), url(QStringLiteral("dest")),
+                                                                      false, &undo, QStringLiteral("Copy")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(relative(placed), (QStringList{"dest/one", "dest/two", "dest/three"}));
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Copy 3 Items"));
+    undo.undo();
+    ASSERT_TRUE(test::waitUntil([&] { return undo.canRedo(); }, 15000));
+    EXPECT_EQ(found(at(QStringLiteral("dest"))), QStringList());
+    EXPECT_EQ(found(at(QStringLiteral("src"))), (QStringList{"./a", "./one", "./three", "./two"}));
+}
+
+TEST_F(PasteTransfer, copyCountsWhatWasPlacedAndMergedAndLeavesOutWhatMakesNoSense)
+{
+    alertButton = 2; // Keep Both, Replace, Merge, Skip, Cancel
+    store.set(CopyCollisionBehavior::settingKey, QStringLiteral("ask"));
+    tree.file(QStringLiteral("src/a"));
+    tree.symlink(QStringLiteral("src/one"), QStringLiteral("a"));
+    tree.symlink(QStringLiteral("src/two"), QStringLiteral("a"));
+    tree.symlink(QStringLiteral("src/Folder/inner"), QStringLiteral("../a"));
+    tree.file(QStringLiteral("dest/Folder/old"));
+    tree.dir(QStringLiteral("src/foo"));
+    tree.dir(QStringLiteral("src/foobar"));
+    platform::UndoManager undo;
+    EXPECT_EQ(finish(FileOperations::copy(urls({"src/one", "src/two", "src/Folder"}), url(QStringLiteral("dest")), &undo)), 3);
+    EXPECT_EQ(found(at(QStringLiteral("dest"))), (QStringList{"./Folder", "./Folder/inner", "./Folder/old", "./one", "./two"}));
+
+    // The destination itself and a folder holding it are left out; "foo" does not hold "foobar".
+    EXPECT_EQ(finish(FileOperations::copy(urls({"src", "src/foobar"}), url(QStringLiteral("src/foobar")), &undo)), 0);
+    EXPECT_EQ(finish(FileOperations::copy(urls({"src/one", "src/foo"}), url(QStringLiteral("src/foobar")), &undo)), 1);
+    EXPECT_TRUE(QFileInfo(at(QStringLiteral("src/foobar/one"))).isSymLink());
+    EXPECT_EQ(queued(), QStringList{"copy: foo"});
+
+    // Into mail storage: nothing.
+    tree.dir(QStringLiteral("Mail/V10/box"));
+    EXPECT_EQ(finish(FileOperations::copy(urls({"src/one"}), url(QStringLiteral("Mail/V10/box")), &undo)), 0);
+    EXPECT_EQ(found(at(QStringLiteral("Mail/V10/box"))), QStringList());
+}
+
+TEST_F(PasteTransfer, aMergeByMovingRemovesTheEmptiedFolderAtAnyDepth)
+{
+    alertButton = 2; // Merge
+    store.set(CopyCollisionBehavior::settingKey, QStringLiteral("ask"));
+    tree.file(QStringLiteral("src/Folder/Deep/new.txt"), "n");
+    tree.file(QStringLiteral("src/Folder/top.txt"), "t");
+    tree.file(QStringLiteral("dest/Folder/Deep/old.txt"), "o");
+    clipboard.cut(urls({"src/Folder"}));
+    platform::UndoManager undo;
+    const QList<QUrl> pasted = paste(QStringLiteral("dest"), &undo);
+    EXPECT_EQ(relative(pasted), QStringList{"dest/Folder"}) << "only the folder merged into";
+    EXPECT_EQ(found(at(QStringLiteral("dest"))),
+              (QStringList{"./Folder", "./Folder/Deep", "./Folder/Deep/new.txt", "./Folder/Deep/old.txt", "./Folder/top.txt"}));
+    EXPECT_EQ(found(at(QStringLiteral("src"))), QStringList());
+    EXPECT_TRUE(clipboard.localURLs().isEmpty()) << "the cut is used up";
+}
+
+TEST_F(PasteTransfer, pasteEngineEdgeCases)
+{
+    tree.file(QStringLiteral("src/a"));
+    for (const char *name : {"one", "two", "three"})
+        tree.symlink(QStringLiteral("src/") + QString::fromUtf8(name), QStringLiteral("a"));
+    tree.dir(QStringLiteral("src/foo"));
+    tree.dir(QStringLiteral("src/foobar"));
+    tree.dir(QStringLiteral("dest"));
+
+    struct Case {
+        const char *name;
+        std::function<void()> prepare;
+        QString destination;
+        QStringList pasted;
+        QString undoName;
+        bool ownListAfter;   // whether the own list is still there
+        int logLines;
+    };
+    const QList<Case> cases = {
+        {"copy and paste in one folder gives a copy name", [&] { clipboard.copy(urls({"src/one"})); }, "src",
+         {"src/one copy"}, "Paste", true, 1},
+        {"cut and paste in one folder transfers nothing and ends the cut", [&] { clipboard.cut(urls({"src/one"})); }, "src",
+         {}, "", false, 1},
+        {"three cut files", [&] { clipboard.cut(urls({"src/one", "src/two", "src/three"})); }, "dest",
+         {"dest/one", "dest/two", "dest/three"}, "Move 3 Items", false, 1},
+        {"a folder into itself is dropped, the others go on", [&] { clipboard.copy(urls({"src/foo", "src/two"})); }, "src/foo",
+         {"src/foo/two"}, "Paste", true, 1},
+        {"foo does not hold foobar", [&] { clipboard.copy(urls({"src/two"})); }, "src/foobar", {"src/foobar/two"}, "Paste", true, 1},
+        {"a destination written with dots", [&] { clipboard.copy(urls({"src/foo"})); }, "src/foo/../foo", {}, "", true, 1},
+        {"inside an archive", [&] { clipboard.copy(urls({"src/two"})); }, "archive", {}, "", true, 0},
+        {"another program's cut is copied",
+         [&] {
+             auto *data = new QMimeData;
+             data->setData(QString::fromLatin1(FileClipboard::kGnomeCopiedFilesType),
+                           "cut\n" + url(QStringLiteral("src/two")).toEncoded());
+             QGuiApplication::clipboard()->setMimeData(data);
+         },
+         "dest", {"dest/two"}, "Paste", false, 1},
+        {"the cross-app paste answers an empty list: the clipboard is not read",
+         [&] {
+             auto *data = new QMimeData;
+             data->setUrls(urls({"src/two"}));
+             QGuiApplication::clipboard()->setMimeData(data);
+             FileOperations::setPasteCrossAppForTesting([](const QUrl &) -> std::optional<QList<QUrl>> {
+                 FileOperations::setPasteCrossAppForTesting({}); // once
+                 return QList<QUrl>();
+             });
+         },
+         "dest", {}, "", false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &name : QDir(at(QStringLiteral("dest"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+            QFile::remove(at(QStringLiteral("dest/") + name));
+        for (const char *name : {"one", "two", "three"}) {
+            QFile::remove(at(QStringLiteral("src/") + QString::fromUtf8(name)));
+            tree.symlink(QStringLiteral("src/") + QString::fromUtf8(name), QStringLiteral("a"));
+        }
+        for (const char *name : {"src/one copy", "src/foo/two", "src/foobar/two"})
+            QFile::remove(at(QString::fromUtf8(name)));
+        clipboard.cancelCut();
+        QGuiApplication::clipboard()->clear();
+        c.prepare();
+        platform::UndoManager undo;
+        const PasteLog log;
+        const QUrl destination = QString(c.destination) == u"archive"
+            ? ArchiveBrowser::entryURL(url(QStringLiteral("src/a.zip")), QStringLiteral("inner"))
+            : local(root + u'/' + c.destination);
+        const QList<QUrl> pasted = finish(FileOperations::paste(&clipboard, destination, &undo));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(relative(pasted), c.pasted);
+        EXPECT_EQ(undo.undoActionName(), c.undoName);
+        EXPECT_EQ(!clipboard.localURLs().isEmpty(), c.ownListAfter);
+        EXPECT_EQ(PasteLog::lines().size(), c.logLines) << PasteLog::lines().join(u'\n').toStdString();
+        for (const QString &line : PasteLog::lines())
+            EXPECT_TRUE(line.startsWith(QLatin1String("paste: hasLocalContent="))) << line.toStdString();
+        EXPECT_TRUE(queued().isEmpty()) << queued().join(u'\n').toStdString();
+    }
+}
+
+TEST_F(PasteTransfer, entriesSayWhereItemsCameFrom)
+{
+    tree.file(QStringLiteral("src/a.txt"));
+    tree.file(QStringLiteral("src/b.txt"));
+    tree.dir(QStringLiteral("dest"));
+    const QUrl archive = url(QStringLiteral("photos.zip"));
+    ArchiveExtraction::setExtractionRecordForTesting([&](const QUrl &file) -> std::optional<QUrl> {
+        const QString name = platform::lastPathComponent(platform::localPathOrEmpty(file));
+        if (name == u"b.txt" && file.toString().contains(QLatin1String("/src/")))
+            return std::nullopt; // taken from the disk, not from the archive
+        return ArchiveBrowser::entryURL(archive, name);
+    });
+    struct Case {
+        const char *name;
+        QStringList sources;
+        QString kind;
+    } cases[] = {
+        {"every item from an archive", {"src/a.txt"}, "extract"},
+        {"one item not from an archive turns the entry into a move", {"src/a.txt", "src/b.txt"}, "move"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ActivityLog::clearEntries();
+        const QList<QUrl> placed = finish(FileOperations::performTransfer(urls(c.sources), url(QStringLiteral("dest")), true,
+                                                                          nullptr, QStringLiteral("Paste")));
+        ASSERT_EQ(placed.size(), c.sources.size());
+        ASSERT_EQ(ActivityLog::entries().size(), 1);
+        const ActivityEntry entry = ActivityLog::entries().first();
+        EXPECT_EQ(rawValue(entry.kind), c.kind);
+        // The archive entry is the origin of an extracted item, whatever the entry's kind.
+        EXPECT_EQ(entry.items.first().from, ArchiveBrowser::entryURL(archive, QStringLiteral("a.txt")).toString());
+        for (const QUrl &landed : placed)
+            ASSERT_TRUE(QFile::rename(platform::localPathOrEmpty(landed), at(QStringLiteral("src/")) + platform::lastPathComponent(platform::localPathOrEmpty(landed))));
+    }
+    ArchiveExtraction::setExtractionRecordForTesting({});
+}
+
+TEST_F(PasteTransfer, aStagedSourceShowsItsAppAndAFinishedOperationButNoOrigin)
+{
+    const QString staging = DropStaging::stagingRoot() + QStringLiteral("/WrenfoldDrop-paste-test");
+    ASSERT_TRUE(QDir().mkpath(staging));
+    QFile out(staging + QStringLiteral("/shot.png"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("png");
+    out.close();
+    recordDropSourceApp(QStringLiteral("Viewer"), local(staging));
+    tree.dir(QStringLiteral("dest"));
+    const QList<QUrl> placed = finish(FileOperations::performTransfer({local(staging + QStringLiteral("/shot.png"))}, url(QStringLiteral("dest")),
+                                                                      true, nullptr, QStringLiteral("Paste")));
+    EXPECT_EQ(relative(placed), QStringList{"dest/shot.png"});
+    ASSERT_EQ(ActivityLog::entries().size(), 1);
+    const ActivityEntry entry = ActivityLog::entries().first();
+    EXPECT_EQ(entry.items.first().from, std::nullopt);
+    EXPECT_EQ(entry.sourceApp, QStringLiteral("Viewer"));
+    ASSERT_EQ(service.operations().size(), 1);
+    EXPECT_EQ(service.operations().first().status, FileTransferStatus::completed);
+    QDir(staging).removeRecursively();
+}
+
+TEST(PasteTransferClones, aCopyOnAFileSystemThatClonesIsPlacedAtOnceAndSharesItsExtents)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a btrfs loop image needs root";
+    if (!test::hasProgram(QStringLiteral("mkfs.btrfs")) || !test::hasProgram(QStringLiteral("filefrag")))
+        GTEST_SKIP() << "mkfs.btrfs (btrfs-progs) or filefrag is not installed";
+    TempTree images;
+    const QString image = images.path() + QStringLiteral("/btrfs.img");
+    const QString mountPoint = images.dir(QStringLiteral("mnt"));
+    ASSERT_EQ(test::run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("128M"), image}).exitCode, 0);
+    ASSERT_EQ(test::run(QStringLiteral("mkfs.btrfs"), {QStringLiteral("-q"), image}).exitCode, 0);
+    const test::ProcessResult mounted = test::run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, mountPoint});
+    if (mounted.exitCode != 0)
+        GTEST_SKIP() << "the loop mount was refused here: " << mounted.err.constData();
+    const QString source = mountPoint + QStringLiteral("/src/big.bin");
+    QDir().mkpath(mountPoint + QStringLiteral("/src"));
+    QDir().mkpath(mountPoint + QStringLiteral("/dest"));
+    ASSERT_EQ(test::run(QStringLiteral("dd"), {QStringLiteral("if=/dev/urandom"), QStringLiteral("of=") + source, QStringLiteral("bs=64k"),
+                                               QStringLiteral("count=32"), QStringLiteral("status=none")}).exitCode, 0);
+    test::run(QStringLiteral("sync"), {});
+    platform::MemoryDefaultsStore store;
+    platform::DefaultsStore::setShared(&store);
+    store.set(QString::fromLatin1(CopyVerification::kDefaultsKey), CopyVerification::rawValue(CopyVerification::Choice::never));
+    const QList<QUrl> placed = finish(FileOperations::performTransfer({local(source)}, local(mountPoint + QStringLiteral("/dest")), false,
+                                                                      nullptr, QStringLiteral("Paste")));
+    EXPECT_EQ(placed, QList<QUrl>{local(mountPoint + QStringLiteral("/dest/big.bin"))});
+    EXPECT_EQ(test::run(QStringLiteral("cmp"), {source, mountPoint + QStringLiteral("/dest/big.bin")}).exitCode, 0);
+    test::run(QStringLiteral("sync"), {});
+    const test::ProcessResult extents = test::run(QStringLiteral("filefrag"), {QStringLiteral("-v"), mountPoint + QStringLiteral("/dest/big.bin")});
+    EXPECT_TRUE(extents.out.contains("shared")) << extents.out.constData();
+    test::drainPools();
+    platform::DefaultsStore::setShared(nullptr);
+    test::run(QStringLiteral("umount"), {mountPoint});
+}
+
+TEST_F(PasteTransfer, aCopyOnTmpfsIsQueuedAndLeavesNothingHidden)
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/wf-clone-XXXXXX"));
+    if (!shm.isValid())
+        GTEST_SKIP() << "no /dev/shm here";
+    const QString folder = platform::canonicalPath(shm.path());
+    QDir().mkpath(folder + QStringLiteral("/dest"));
+    QFile out(folder + QStringLiteral("/a.bin"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("bytes");
+    out.close();
+    store.set(QString::fromLatin1(CopyVerification::kDefaultsKey), CopyVerification::rawValue(CopyVerification::Choice::never));
+    const QList<QUrl> placed = finish(FileOperations::performTransfer({local(folder + QStringLiteral("/a.bin"))},
+                                                                      local(folder + QStringLiteral("/dest")), false, nullptr,
+                                                                      QStringLiteral("Paste")));
+    EXPECT_TRUE(placed.isEmpty());
+    EXPECT_EQ(queued(), QStringList{"copy: a.bin"});
+    EXPECT_EQ(test::run(QStringLiteral("ls"), {QStringLiteral("-A"), folder + QStringLiteral("/dest")}).out, QByteArray());
+}
