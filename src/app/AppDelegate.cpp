@@ -228,7 +228,7 @@ void AppDelegate::resetForTesting()
     m_terminateAction = nullptr;
     m_windowFactory = nullptr;
     m_quitsAfterLastWindow = false;
-    m_keepsRunningWithoutWindows = false;
+    statusItemShown = false;
     m_lastWindowCheckQueued = false;
     m_terminating = false;
 }

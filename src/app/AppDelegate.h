@@ -54,6 +54,9 @@ public:
     bool quitApproved = false;
     /// The quit wait while it runs.
     std::optional<QCoro::Task<>> uploadsBeforeQuit;
+    /// Whether the status-area item is shown where a person sees it; its controller, in the UI
+    /// layer, keeps this current.
+    bool statusItemShown = false;
 
     /// The launch time: fixed the first time it is read, which the app does first.
     static QDateTime launchDate();
@@ -165,9 +168,7 @@ public:
     void willTerminate();
 
     /// Whether the app stays without windows: only while its status-area item is shown.
-    // TODO(stand-in): the status-area item; until it exists the app never stays without windows.
     bool keepsRunningWithoutWindows() const;
-    void setKeepsRunningWithoutWindowsForTesting(bool keeps) { m_keepsRunningWithoutWindows = keeps; }
     /// A browser window or the settings window has closed: when, at the next turn, no window
     /// that counts is shown (a browser or settings window; not the switcher, menus or
     /// popovers), the app quits through requestQuit() unless keepsRunningWithoutWindows().
@@ -258,7 +259,6 @@ private:
     std::function<void()> m_terminateAction;
     std::function<void()> m_windowFactory;
     bool m_quitsAfterLastWindow = false;
-    bool m_keepsRunningWithoutWindows = false;
     bool m_lastWindowCheckQueued = false;
     bool m_terminating = false;
     /// Counts resets: a wait left from before one ends without touching anything.

@@ -313,7 +313,7 @@ void AppDelegate::willTerminate()
 
 bool AppDelegate::keepsRunningWithoutWindows() const
 {
-    return m_keepsRunningWithoutWindows;
+    return statusItemShown;
 }
 
 bool AppDelegate::hasWindowsThatCount()

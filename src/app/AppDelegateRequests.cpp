@@ -2,6 +2,7 @@
 // the app, and how each reaches a window.
 
 #include "app/AppDelegate.h"
+#include "app/GlobalHotkeyService.h"
 
 #include "account/AuthBridge.h"
 #include "browser/BrowserState.h"
@@ -307,6 +308,11 @@ PaneHost *AppDelegate::mostRecentVisibleWindow() const
 void AppDelegate::deliver(const OpenRequest &request)
 {
     useActivation(request.activationToken, request.startupId);
+    if (const std::optional<QString> id = GlobalHotkeyService::commandArgument(request.arguments)) {
+        if (const std::optional<CommandID> command = GlobalHotkeyService::globalCommandNamed(*id))
+            GlobalHotkeyService::shared().perform(*command);
+        return;
+    }
     const QScopedValueRollback launching(m_deliveringLaunchRequest, request.isLaunchRequest);
     const auto toWindow = m_routes.windowOpenURL ? m_routes.windowOpenURL
                                                  : [this](PaneHost *w, const QUrl &u) { handleWindowOpenURL(w, u); };

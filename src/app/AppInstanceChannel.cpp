@@ -123,8 +123,12 @@ QString AppInstanceChannel::socketPath()
 OpenRequest AppInstanceChannel::requestFromArguments(const QByteArrayList &arguments, const QString &currentFolder)
 {
     OpenRequest request;
+    bool commandId = false;
     for (const QByteArray &argument : arguments) {
         request.arguments.append(QString::fromUtf8(argument));
+        // The id after --command names a command, not a file.
+        if (std::exchange(commandId, argument == "--command"))
+            continue;
         if (argument.isEmpty() || argument.startsWith('-'))
             continue;
         if (argument.contains("://") || argument.startsWith("file:")) {

@@ -32,4 +32,22 @@ void DrawerService::start()
     platform::StandInCalls::record(QStringLiteral("DrawerService::start()"));
 }
 
+void DrawerService::open(QScreen *screen)
+{
+    platform::StandInCalls::record(screen ? QStringLiteral("DrawerService::open(screen)") : QStringLiteral("DrawerService::open()"));
+    if (m_isOpen)
+        return;
+    m_isOpen = true;
+    Q_EMIT isOpenChanged(true);
+}
+
+void DrawerService::close()
+{
+    platform::StandInCalls::record(QStringLiteral("DrawerService::close()"));
+    if (!m_isOpen)
+        return;
+    m_isOpen = false;
+    Q_EMIT isOpenChanged(false);
+}
+
 } // namespace wf

@@ -2,6 +2,8 @@
 
 #include <QtCore/QObject>
 
+class QScreen;
+
 namespace wf {
 
 /// The Drawer: a panel that slides in from a screen edge, and its button there (the rail).
@@ -26,8 +28,21 @@ public:
     /// Starts the Drawer's monitors. The call is only recorded until they exist.
     void start();
 
+    /// Whether the Drawer's panel is out.
+    bool isOpen() const { return m_isOpen; }
+    /// Opens the Drawer on `screen`; with none, on the screen under the pointer, else the
+    /// primary one.
+    // TODO(stand-in): the panel itself; open() and close() only record the call and flip isOpen.
+    void open(QScreen *screen);
+    /// Closes the Drawer when it is open; nothing otherwise.
+    void close();
+
 Q_SIGNALS:
     void showsRailChanged(bool showsRail);
+    void isOpenChanged(bool isOpen);
+
+private:
+    bool m_isOpen = false;
 };
 
 } // namespace wf

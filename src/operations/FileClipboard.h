@@ -6,7 +6,6 @@
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
 
-#include <optional>
 
 class QMimeData;
 
@@ -18,7 +17,13 @@ namespace wf {
 /// The system clipboard has no change count, so what the app writes carries a private MIME type
 /// holding a fresh token; the app's own list is current exactly while the system clipboard
 /// still carries the token written last. Any other writer makes it stale at once
-/// (QClipboard::dataChanged): a cut then no longer dims anything. GUI thread.
+/// (QClipboard::dataChanged): a cut then no longer dims anything, and a paste copies. A stale
+/// list is kept, so that cancelCut() still ends it.
+///
+/// Besides text/uri-list every write carries x-special/gnome-copied-files ("copy" or "cut" and
+/// one URL a line) and, for a cut, application/x-kde-cutselection, so that other file managers
+/// move on paste after a cut. What another program marked as cut is still pasted as a copy
+/// here: the app keeps a cut for its own list only. GUI thread.
 class FileClipboard : public QObject
 {
     Q_OBJECT
@@ -27,21 +32,33 @@ public:
 
     /// The private MIME type that carries the token of the app's last write.
     static constexpr char kTokenMimeType[] = "application/x-wrenfold-clipboard-token";
+    static constexpr char kGnomeCopiedFilesType[] = "x-special/gnome-copied-files";
+    static constexpr char kKdeCutSelectionType[] = "application/x-kde-cutselection";
 
     static FileClipboard &shared();
 
-    /// Puts `urls` on the system clipboard (text/uri-list and the token) and makes them the
-    /// app's own list in `mode`. Announces changed().
+    /// Puts `urls` on the system clipboard (the formats above and the token) and makes them the
+    /// app's own list in `mode`, as given. Announces changed().
     void write(const QList<QUrl> &urls, Mode mode);
-    /// write() in the cut mode.
-    void cut(const QList<QUrl> &urls) { write(urls, Mode::cut); }
-    /// write() in the copy mode.
-    void copy(const QList<QUrl> &urls) { write(urls, Mode::copy); }
+    /// Cuts `urls`. Refused as a whole, with one beep and no change, when any of them is in
+    /// mail storage or inside an archive: those can be copied, never moved. An empty list
+    /// does nothing.
+    void cut(const QList<QUrl> &urls);
+    /// Copies `urls`, leaving out items of the Mail Attachments page (copying only those does
+    /// nothing). Archive entries are extracted first; the clipboard then holds the extracted
+    /// copies followed by the other items. A failed extraction shows the open error named
+    /// after the first item and leaves the clipboard as it was; an extraction that ends
+    /// after a newer copy or cut is dropped.
+    void copy(const QList<QUrl> &urls);
 
-    /// The mode of the app's own list while it is current; none otherwise.
-    std::optional<Mode> currentMode() const { return m_mode; }
+    /// The mode of the app's own list while it is current; copy otherwise.
+    Mode currentMode() const { return holdsOwnContent() ? m_mode : Mode::copy; }
+    /// Whether the app's own list is not empty and the system clipboard still holds its write.
+    bool holdsOwnContent() const;
+    /// How often the system clipboard changed since start, by anyone; for the paste log.
+    qint64 changeCount() const { return m_changeCount; }
     /// The app's own list while it is current; empty otherwise.
-    const QList<QUrl> &localURLs() const { return m_urls; }
+    QList<QUrl> localURLs() const { return holdsOwnContent() ? m_urls : QList<QUrl>(); }
     /// Replaces the app's own list, keeping its mode; an empty list ends it, and what the
     /// system clipboard still holds of that write is then no longer pasted. Announces
     /// changed() only when the list changes.
@@ -52,10 +69,17 @@ public:
     /// Whether urls() holds anything.
     bool hasContent() const { return !urls().isEmpty(); }
     /// Whether `url` is in the app's current list and that list was cut. O(1).
-    bool isCut(const QUrl &url) const { return m_mode == Mode::cut && m_cutSet.contains(url); }
+    bool isCut(const QUrl &url) const
+    {
+        return m_mode == Mode::cut && m_cutSet.contains(url) && holdsOwnContent();
+    }
 
-    /// Forgets a pending cut; answers whether there was one.
+    /// Forgets a pending cut, current or stale; answers whether there was one.
     bool cancelCut();
+
+    /// The local file URLs of `data`: those of text/uri-list, else those of
+    /// x-special/gnome-copied-files, else none. Pure.
+    static QList<QUrl> fileURLs(const QMimeData *data);
 
     /// Whether `data` carries the token the app wrote last.
     bool holdsOwnWrite(const QMimeData *data) const;
@@ -72,8 +96,12 @@ private:
 
     QList<QUrl> m_urls;
     QSet<QUrl> m_cutSet;
-    std::optional<Mode> m_mode;
+    Mode m_mode = Mode::copy;
     QByteArray m_token;
+    /// Copies and cuts since start; an archive extraction applies its result only when this
+    /// has not moved meanwhile.
+    quint64 m_writes = 0;
+    qint64 m_changeCount = 0;
 };
 
 } // namespace wf

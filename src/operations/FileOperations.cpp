@@ -163,6 +163,28 @@ void FileOperations::setWorkspaceOpenerForTesting(std::function<void(const QUrl 
     testOpener() = std::move(opener);
 }
 
+namespace {
+std::function<void(const QUrl &)> &terminalRecorder()
+{
+    static std::function<void(const QUrl &)> recorder;
+    return recorder;
+}
+} // namespace
+
+void FileOperations::openInTerminal(const QUrl &url)
+{
+    if (const auto &recorder = terminalRecorder()) {
+        recorder(url);
+        return;
+    }
+    qCInfo(lcFileOperations) << "opening a terminal is not built yet:" << url;
+}
+
+void FileOperations::setOpenInTerminalForTesting(std::function<void(const QUrl &)> recorder)
+{
+    terminalRecorder() = std::move(recorder);
+}
+
 // ---- Copies, moves and the Trash (stand-ins) ------------------------------------------------
 
 namespace {

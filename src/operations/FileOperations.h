@@ -67,6 +67,11 @@ public:
     /// so that tests can record it instead of starting one; an empty function goes back to
     /// the desktop's default.
     static void setWorkspaceOpenerForTesting(std::function<void(const QUrl &)> opener);
+    /// Opens a terminal in the folder `url`.
+    // TODO(stand-in): starting the person's terminal; the call is only logged or recorded.
+    static void openInTerminal(const QUrl &url);
+    /// Records openInTerminal() calls instead; an empty function goes back to logging.
+    static void setOpenInTerminalForTesting(std::function<void(const QUrl &)> recorder);
 
     // ---- Copies, moves and the Trash (stand-ins) ------------------------------------------
 

@@ -208,6 +208,24 @@ constexpr Entry kTable[] = {
     {"arrow.up.and.down", "transform-move-vertical"},
     // The folder appearance picker's no-colour swatch.
     {"slash.circle", "action-unavailable-symbolic"},
+    // The pane layout picker.
+    {"rectangle", "draw-rectangle"},
+    {"rectangle.split.2x1", "view-split-left-right"},
+    {"rectangle.split.1x2", "view-split-top-bottom"},
+    {"rectangle.split.3x1", "object-columns"},
+    {"rectangle.split.2x2", "view-grid"},
+    {"rectangle.split.3x3", "table"},
+    // The mini layout's bars and their menus.
+    {"square.grid.2x2", "view-list-icons"},
+    {"list.bullet", "view-list-details"},
+    {"line.3.horizontal.decrease", "view-filter"},
+    {"info.circle", "documentinfo"},
+    {"eye", "view-visible"},
+    {"arrow.up.forward.app", "system-file-manager"},
+    {"terminal", "utilities-terminal"},
+    {"sidebar.left", "sidebar-show-symbolic"},
+    {"plus.square.on.square", "tab-new"},
+    {"macwindow.badge.plus", "window-new"},
 };
 
 } // namespace

@@ -25,4 +25,20 @@ QList<SearchOptions::Scope> SearchMenuModel::scopes(const QUrl &location)
     return {Scope::subfolders, Scope::thisFolder, Scope::mac};
 }
 
+void SearchMenuModel::close()
+{
+    m_open = false;
+    m_page = rootPage;
+    m_highlight = -1;
+}
+
+bool SearchMenuModel::popToRoot()
+{
+    if (m_page == rootPage)
+        return false;
+    m_page = rootPage;
+    m_highlight = -1;
+    return true;
+}
+
 } // namespace wf

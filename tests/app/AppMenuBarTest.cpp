@@ -407,7 +407,7 @@ TEST_F(AppMenuBarTest, StandardItemsReachTheirCounterparts)
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     EXPECT_EQ(recorder.opened, QList<QUrl>{AppCommands::documentationURL()});
 
-    EXPECT_FALSE(bar->itemAction(QStringLiteral("app.checkForUpdates"))->isEnabled()) << "no updater yet";
+    EXPECT_TRUE(bar->itemAction(QStringLiteral("app.checkForUpdates"))->isEnabled()) << "enabled while no check runs";
     EXPECT_EQ(bar->itemAction(QStringLiteral("app.quit"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
     // Quit is the app's one orderly quit: with nothing waiting to upload it ends the app once.
     int terminated = 0;

@@ -171,6 +171,44 @@ TEST(InstanceChannelOnBus, DISABLED_EndToEnd)
     EXPECT_EQ(app.count(QStringLiteral("importing rules file")), 1);
 }
 
+TEST(InstanceChannel, CommandsRelayToTheRunningApp)
+{
+    if (!hasProgram(QStringLiteral("dbus-run-session")))
+        GTEST_SKIP() << "needs dbus-run-session";
+    const ProcessResult result = run(QStringLiteral("dbus-run-session"),
+                                     {QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                                      QStringLiteral("--gtest_filter=InstanceChannelCommandsOnBus.DISABLED_Relay"),
+                                      QStringLiteral("--gtest_also_run_disabled_tests")},
+                                     120000);
+    EXPECT_EQ(result.exitCode, 0) << result.out.constData() << result.err.constData();
+    EXPECT_TRUE(result.out.contains("[  PASSED  ] 1 test")) << result.out.constData();
+}
+
+// Run by the test above, inside its own session bus.
+TEST(InstanceChannelCommandsOnBus, DISABLED_Relay)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
+    RunningApp app(QProcessEnvironment::systemEnvironment());
+    // With no app running, the start asking for a new window is the app, and its first window
+    // is that window.
+    app.start({QStringLiteral("--command"), QStringLiteral("global.newWindow")});
+    ASSERT_TRUE(app.waitFor(QStringLiteral("took the session-bus name com.fenwickery.wrenfold"))) << qPrintable(app.log());
+    ASSERT_TRUE(app.waitFor(QStringLiteral("opened window"))) << qPrintable(app.log());
+
+    const ProcessResult unknown = app.startAgain({QStringLiteral("--command"), QStringLiteral("nope")});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.err.contains("unknown command \"nope\"")) << unknown.err.constData();
+
+    const ProcessResult relayed = app.startAgain({QStringLiteral("--command"), QStringLiteral("global.newWindow")});
+    EXPECT_EQ(relayed.exitCode, 0) << relayed.err.constData();
+    EXPECT_TRUE(app.waitFor(QStringLiteral("running global command global.newWindow"))) << qPrintable(app.log());
+    EXPECT_TRUE(app.waitFor(QStringLiteral("opened window"), 2)) << "a second window\n" << qPrintable(app.log());
+
+    EXPECT_EQ(app.stop(), 0);
+    EXPECT_EQ(app.count(QStringLiteral("opened window")), 2) << "the unknown command opened nothing";
+    EXPECT_EQ(app.count(QStringLiteral("running global command")), 1);
+}
+
 TEST(InstanceChannel, WithoutASessionBusAPrivateSocketTakesTheRequest)
 {
     TempTree tree;

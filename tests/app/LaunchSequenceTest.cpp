@@ -1,5 +1,6 @@
 #include "DelegateFixture.h"
 
+#include "app/GlobalHotkeyService.h"
 #include "browser/BrowserState.h"
 #include "platform/Paths.h"
 #include "settings/ShortcutSettings.h"
@@ -157,10 +158,8 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
                          "ServerAutoMount::mountSavedServersAtLaunch()",
                          "ShareReconnect::start()",
                          "FolderHandler::restoreAtLaunch()",
-                         "GlobalHotkeyService::registerAll()",
                          "DrawerService::start()",
                          "AppIconService::apply()",
-                         "MenuBarController::update()",
                          "LowSpaceMonitor::start()",
                          "MobileDeviceService::start()",
                          "CoworkConnector::syncWithSetting()",
@@ -174,10 +173,22 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     EXPECT_TRUE(delegate().getURLHandlerInstalled());
 
     // A change of the shortcuts registers the hotkeys again, at the next turn.
+    struct CountingGrabber : HotkeyGrabber {
+        QStringList *grabs;
+        explicit CountingGrabber(QStringList *g) : grabs(g) {}
+        std::optional<std::uint32_t> keycode(const QString &key) override { return key.at(0).unicode(); }
+        bool grab(std::uint32_t keycode, int, std::uint32_t) override { grabs->append(QChar(char16_t(keycode))); return true; }
+        void ungrab(std::uint32_t, int) override {}
+    };
+    QStringList grabs;
+    GlobalHotkeyService::shared().replaceGrabberForTesting(std::make_unique<CountingGrabber>(&grabs));
+    GlobalHotkeyService::shared().registerAll();
+    grabs.clear();
     ShortcutSettings::shared().setOverride(CommandID::globalNewWindow, KeyboardShortcutBinding{QStringLiteral("n"), 1 | 2 | 4});
-    EXPECT_TRUE(platform::StandInCalls::takeForTesting().isEmpty());
+    EXPECT_TRUE(grabs.isEmpty());
     platform::ManualTimeSource::deliverQueuedCalls();
-    EXPECT_EQ(platform::StandInCalls::takeForTesting(), QStringList{"GlobalHotkeyService::registerAll()"});
+    EXPECT_EQ(grabs, QStringList{QStringLiteral("n")});
+    GlobalHotkeyService::shared().replaceGrabberForTesting(nullptr);
     ShortcutSettings::shared().resetForTesting();
     platform::ManualTimeSource::deliverQueuedCalls();
     platform::StandInCalls::takeForTesting();

@@ -235,7 +235,7 @@ TEST_F(QuitTest, TheLastWindowThatCountsQuitsUnlessTheAppStaysWithoutWindows)
         SCOPED_TRACE(c.name);
         resetCase();
         delegate().setQuitsAfterLastWindow(true);
-        delegate().setKeepsRunningWithoutWindowsForTesting(c.keepsRunning);
+        delegate().statusItemShown = c.keepsRunning;
         WrenfoldWindow *window = openWindow(platform::fileUrl(tree.path()));
         if (c.second)
             openWindow(platform::fileUrl(tree.path()));
@@ -297,8 +297,8 @@ private:
 TEST_F(QuitTest, AtExitFollowingWorkspacesAreWrittenBackAndTheIndexGetsItsTime)
 {
     WorkspacesService::shared().removeAllForTesting();
-    WorkspacesService::shared().addForTesting({QStringLiteral("follows"), std::nullopt, true});
-    WorkspacesService::shared().addForTesting({QStringLiteral("fixed"), std::nullopt, false});
+    WorkspacesService::shared().addForTesting({.id = QStringLiteral("follows"), .color = std::nullopt, .autoSync = true});
+    WorkspacesService::shared().addForTesting({.id = QStringLiteral("fixed"), .color = std::nullopt, .autoSync = false});
     WrenfoldWindow *following = openWindow(platform::fileUrl(tree.path()));
     WrenfoldWindow *fixed = openWindow(platform::fileUrl(tree.path()));
     openWindow(platform::fileUrl(tree.path())); // no workspace

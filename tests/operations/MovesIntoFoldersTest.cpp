@@ -20,6 +20,7 @@
 
 #include "support/QtPrinters.h"
 #include "support/RecordingIslandNotices.h"
+#include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -31,21 +32,11 @@
 
 using namespace wf;
 using wf::test::TempTree;
+using wf::test::finish;
 
 namespace {
 
 QUrl local(const QString &path) { return platform::fileUrl(path); }
-
-/// Runs a task to its end while the event loop turns.
-template <typename T>
-T finish(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    auto run = [&result](QCoro::Task<T> running) -> QCoro::Task<> { result = co_await std::move(running); };
-    QCoro::Task<> driving = run(std::move(task));
-    EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }, 20000)) << "the task hung";
-    return result.value_or(T{});
-}
 
 ino_t inodeOf(const QString &path)
 {

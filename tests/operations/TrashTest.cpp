@@ -22,6 +22,7 @@
 
 #include "support/QtPrinters.h"
 #include "support/RecordingIslandNotices.h"
+#include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -37,21 +38,11 @@
 
 using namespace wf;
 using wf::test::TempTree;
+using wf::test::finish;
 
 namespace {
 
 QUrl local(const QString &path) { return platform::fileUrl(path); }
-
-/// Runs a task to its end while the event loop turns.
-template <typename T>
-T finish(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    auto run = [&result](QCoro::Task<T> running) -> QCoro::Task<> { result = co_await std::move(running); };
-    QCoro::Task<> driving = run(std::move(task));
-    EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }, 30000)) << "the task hung";
-    return result.value_or(T{});
-}
 
 QCoro::Task<int> trashCounting(QList<QUrl> urls, platform::UndoManager *undo, QString name)
 {

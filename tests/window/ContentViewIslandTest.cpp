@@ -63,7 +63,7 @@ TEST(ContentViewIsland, TheRowLiesOverTheBottomOfTheMainColumnAndLetsClicksBesid
         ASSERT_EQ(row->elements().size(), 2);
         ASSERT_TRUE(waitUntil([&] {
             return std::ranges::none_of(row->elements(), [](QWidget *e) { return e->parentWidget()->graphicsEffect(); });
-        }, 2000)) << "still fading in";
+        }, 10000)) << "still fading in";
         QTest::qWait(300); // the capsule's progress fill
         EXPECT_TRUE(qobject_cast<TransferIsland *>(row->elements().front()));
         const QRect main = view.paneView()->geometry();

@@ -460,8 +460,8 @@ TEST_F(ContentViewTest, SidebarHandleResizesWritesOnceOrCollapses)
 TEST_F(ContentViewTest, WorkspaceColourTintsTheTitleRow)
 {
     using Color = WorkspacesService::Workspace::Color;
-    WorkspacesService::shared().addForTesting({QStringLiteral("red"), Color::red});
-    WorkspacesService::shared().addForTesting({QStringLiteral("plain"), std::nullopt});
+    WorkspacesService::shared().addForTesting({.id = QStringLiteral("red"), .color = Color::red});
+    WorkspacesService::shared().addForTesting({.id = QStringLiteral("plain"), .color = std::nullopt});
     AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
     ContentView view(&app);
     view.resize(1200, 700);

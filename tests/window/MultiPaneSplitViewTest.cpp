@@ -21,6 +21,7 @@
 #include "window/widgets/PaneView.h"
 
 #include "support/TestSupport.h"
+#include "support/WindowStateTest.h"
 #include "ui/ThemeTestSupport.h"
 
 #include <QtCore/QScopeGuard>
@@ -37,25 +38,14 @@ namespace {
 
 const QString kRingName = QStringLiteral("Wrenfold.focusRing");
 
-class MultiPaneSplitViewTest : public ::testing::Test
+class MultiPaneSplitViewTest : public WindowStateTest
 {
 protected:
-    platform::MemoryDefaultsStore defaults;
-    TempTree tree;
-
     void SetUp() override
     {
-        platform::DefaultsStore::setShared(&defaults);
-        // One window's state at a time: no window reopens what an earlier one left.
-        defaults.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
+        WindowStateTest::SetUp();
         tree.file(QStringLiteral("a/one.txt"), "1");
     }
-    void TearDown() override
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::DefaultsStore::setShared(nullptr);
-    }
-    QUrl folder() { return QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))); }
 };
 
 /// A window holding nothing but the split view, at its top left.
@@ -442,15 +432,18 @@ TEST_F(MultiPaneSplitViewTest, APressAnywhereInAPaneFocusesItBeforeThePaneSeesIt
         SCOPED_TRACE(c.name);
         app.focusPane(0, false);
         announced.clear();
-        QWidget *target = window.top.childAt(c.at);
+        // The press may rebuild what it landed on: the widget is followed, not assumed alive.
+        const QPointer<QWidget> target = window.top.childAt(c.at);
         ASSERT_TRUE(target);
+        const QByteArray targetClass = target->metaObject()->className();
         PressRecorder recorder(app);
         target->installEventFilter(&recorder);
         QTest::mousePress(window.handle(), c.button, {}, c.at);
         QTest::mouseRelease(window.handle(), c.button, {}, c.at);
-        target->removeEventFilter(&recorder);
+        if (target)
+            target->removeEventFilter(&recorder);
         EXPECT_EQ(app.focusedPaneIndex(), 2);
-        EXPECT_EQ(recorder.seen, 2) << "focused before " << target->metaObject()->className() << " saw the press";
+        EXPECT_EQ(recorder.seen, 2) << "focused before " << targetClass.constData() << " saw the press";
         ASSERT_FALSE(announced.isEmpty());
         EXPECT_EQ(announced.front(), app.panes()[2]->browser()) << "the focus is announced with the pane's model";
     }

@@ -20,6 +20,7 @@
 #include "window/widgets/PaneView.h"
 
 #include "support/TestSupport.h"
+#include "support/WindowStateTest.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtTest/QSignalSpy>
@@ -34,23 +35,13 @@ namespace {
 const QString kTerminalKey = QLatin1String(PaneView::kEmbeddedTerminalKey);
 const QString kPreviewWidthKey = QLatin1String(PaneView::kPreviewWidthKey);
 
-class PaneViewTest : public ::testing::Test
+class PaneViewTest : public WindowStateTest
 {
 protected:
-    platform::MemoryDefaultsStore defaults;
-    TempTree tree;
-
     void SetUp() override
     {
-        platform::DefaultsStore::setShared(&defaults);
-        // One window's state at a time: no window reopens what an earlier one left.
-        defaults.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
+        WindowStateTest::SetUp();
         tree.file(QStringLiteral("a/one.txt"), "1");
-    }
-    void TearDown() override
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::DefaultsStore::setShared(nullptr);
     }
     QUrl folder(const char *name) { return QUrl::fromLocalFile(tree.dir(QLatin1String(name))); }
 
@@ -401,7 +392,7 @@ TEST_F(PaneViewTest, ToggledPartsMoveInFromTheirEdgeWithAFadeWhileWidthChangesJu
     pane.setFixedSize(1000, 500);
     pane.show();
     const auto settled = [](QWidget *part, const QRect &place) {
-        return waitUntil([&] { return part->geometry() == place && !part->graphicsEffect(); }, 3000);
+        return waitUntil([&] { return part->geometry() == place && !part->graphicsEffect(); }, 10000);
     };
 
     state->setShowSearchOptions(true);

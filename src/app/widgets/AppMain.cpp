@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppInstanceChannel.h"
+#include "app/GlobalHotkeyService.h"
 #include "app/widgets/MenuBarController.h"
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
@@ -19,6 +20,8 @@
 #include <QtCore/QDir>
 #include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
+
+#include <cstdio>
 
 namespace wf {
 
@@ -94,6 +97,13 @@ int AppMain::run(QApplication &app, const QByteArrayList &arguments)
 {
     configure(app);
     OpenRequest request = AppInstanceChannel::requestFromArguments(arguments, platform::canonicalPath(QDir::currentPath()));
+    const std::optional<QString> commandID = GlobalHotkeyService::commandArgument(request.arguments);
+    const std::optional<CommandID> command = commandID ? GlobalHotkeyService::globalCommandNamed(*commandID) : std::nullopt;
+    if (commandID && !command) {
+        std::fprintf(stderr, "wrenfold: unknown command \"%s\"; --command takes global.newWindow, "
+                             "global.revealDownload or global.drawer\n", qPrintable(*commandID));
+        return 2;
+    }
     switch (AppInstanceChannel::shared().claim(request)) {
     case AppInstanceChannel::Role::handedOver:
         return 0;
@@ -109,6 +119,9 @@ int AppMain::run(QApplication &app, const QByteArrayList &arguments)
     prepareApplication();
     AppDelegate::shared().didFinishLaunching();
     openFirstWindow();
+    // A new window asked for from a start that is the first one is that first window.
+    if (command && *command != CommandID::globalNewWindow)
+        AppDelegate::shared().deliverWhenWindowShown(request);
     if (!request.urls.isEmpty()) {
         request.isLaunchRequest = true;
         AppDelegate::shared().deliverWhenWindowShown(request);

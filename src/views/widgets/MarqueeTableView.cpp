@@ -10,6 +10,7 @@
 #include "platform/TimeSource.h"
 #include "settings/KeyboardShortcutBinding.h"
 #include "settings/ShortcutSettings.h"
+#include "ui/FileViewScrolling.h"
 #include "views/widgets/ThemedColor.h"
 
 #include <QtCore/QCoreApplication>
@@ -77,6 +78,7 @@ MarqueeTableView::MarqueeTableView(QWidget *parent)
     setSelectionBehavior(SelectRows);
     setSelectionMode(ExtendedSelection);
     setScrollerStyle(ScrollerStyle::overlay);
+    FileViewScrolling::watch(this);
 }
 
 MarqueeTableView::~MarqueeTableView() = default;

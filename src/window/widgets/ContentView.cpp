@@ -7,6 +7,7 @@
 #include "drawer/widgets/ShelfRail.h"
 #include "operations/widgets/ComparisonView.h"
 #include "operations/widgets/BottomIslandRow.h"
+#include "window/widgets/TopIsland.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "sidebar/widgets/SidebarRailView.h"
@@ -47,6 +48,7 @@ SystemColor systemColor(WorkspacesService::Workspace::Color color)
 {
     using Color = WorkspacesService::Workspace::Color;
     switch (color) {
+    case Color::none: return SystemColors::blue; // an empty colour never reaches here
     case Color::blue: return SystemColors::blue;
     case Color::purple: return SystemColors::purple;
     case Color::green: return SystemColors::green;
@@ -158,6 +160,7 @@ ContentView::ContentView(AppState *app, QWidget *parent)
     , m_shelfRailMove(new EdgeTransition(m_shelfRail, EdgeTransition::Edge::trailing))
     , m_sheets(new WindowSheets(app, this))
     , m_islandRow(new BottomIslandRow(app, this))
+    , m_topIsland(new TopIsland(this))
 {
     setObjectName(QStringLiteral("contentView"));
     EnvironmentValues::setOnBackdrop(this, true);
@@ -503,6 +506,7 @@ void ContentView::layOut()
     m_floatingShadow->raise();
     m_floating->raise();
     m_islandRow->place(QRect(mainX, 0, mainWidth, height())); // raises it
+    m_topIsland->place(panes); // raises it
     if (m_toast)
         m_toast->raise();
 }

@@ -13,6 +13,7 @@ class ActiveTabLocation;
 class AppState;
 class ComparisonView;
 class BottomIslandRow;
+class TopIsland;
 class Divider;
 class EdgeTransition;
 class MultiPaneSplitView;
@@ -32,12 +33,13 @@ class WorkspaceToastView;
 /// rail under the title row, or floating over the panes while revealed), the panes' area and
 /// the status bar. The title row is raised above the docked sidebar. Over the panes lie the
 /// Shelf rail, the floating sidebar and the bottom island row (notices, prompts and transfers
-/// of this window), over everything the workspace toast; these are raised
+/// of this window), the top island (app-wide banners) over the top of the panes, over
+/// everything the workspace toast; these are raised
 /// children sized to what they show, so clicks beside them reach the panes. The sidebar, rail,
 /// floating sidebar and Shelf rail move in from their edge with a fade, or jump when the
 /// window's layout mode changes with them. Everything in it lies on the window's backdrop. It
 /// opens the window's sheets (WindowSheets). GUI thread only.
-// TODO(stand-in): the top island and the onboarding view
+// TODO(stand-in): the onboarding view
 class ContentView : public QWidget
 {
     Q_OBJECT
@@ -137,6 +139,7 @@ private:
     bool m_laidOutCollapsed = false;
     bool m_layingOut = false;
     BottomIslandRow *m_islandRow;
+    TopIsland *m_topIsland;
     QList<QMetaObject::Connection> m_tabWatches;
 };
 

@@ -64,6 +64,7 @@ void EdgeTransition::apply(double progress)
     case Edge::leading: place.translate(-int(std::lround(away * m_rest.width())), 0); break;
     case Edge::trailing: place.translate(int(std::lround(away * m_rest.width())), 0); break;
     case Edge::bottom: place.translate(0, int(std::lround(away * m_rest.height()))); break;
+    case Edge::top: place.translate(0, -int(std::lround(away * m_rest.height()))); break;
     }
     m_widget->setGeometry(place);
     if (progress >= 1) {

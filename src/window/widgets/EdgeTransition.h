@@ -17,7 +17,7 @@ class EdgeTransition : public QObject
 {
     Q_OBJECT
 public:
-    enum class Edge { leading, trailing, bottom };
+    enum class Edge { leading, trailing, bottom, top };
     static constexpr int durationMs = 180;
 
     /// Drives `widget` (not owned; the transition is its child).

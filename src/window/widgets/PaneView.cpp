@@ -613,7 +613,7 @@ void PaneView::layOut()
         m_inspector->raise();
     }
     if (m_miniActions) {
-        m_miniActions->move((w - m_miniActions->width()) / 2, h - miniActionBarBottomSpace - m_miniActions->height());
+        m_miniActions->setRestingPosition(QPoint((w - m_miniActions->width()) / 2, h - miniActionBarBottomSpace - m_miniActions->height()));
         m_miniActions->raise();
     }
 }

@@ -1,0 +1,94 @@
+#include "window/widgets/MiniMoreMenu.h"
+
+#include "app/AppState.h"
+#include "app/widgets/CommandContext.h"
+#include "browser/BrowserState.h"
+#include "browser/VirtualLocations.h"
+#include "model/SortKey.h"
+#include "model/locations/LocationPredicates.h"
+#include "operations/FileOperations.h"
+#include "platform/DefaultsStore.h"
+#include "views/SymbolPixmap.h"
+#include "window/FileManagerReveal.h"
+#include "window/widgets/SortMenuItems.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPalette>
+#include <QtWidgets/QMenu>
+
+namespace wf {
+
+namespace {
+
+const QString kShowFileManager = QStringLiteral("Wrenfold.settings.showFinderActions");
+
+QIcon menuSymbol(const QString &symbol)
+{
+    return QIcon(symbolPixmap(symbol, 16, QGuiApplication::palette().color(QPalette::Text), 2));
+}
+
+} // namespace
+
+bool MiniMoreMenu::offersTerminal(const QUrl &url)
+{
+    // A page of the app's own or an archive's inside has no folder on disk to open a shell in.
+    return !isRemoteOrNetworkMount(url) && isOrdinaryFolder(url);
+}
+
+bool MiniMoreMenu::offersFileManager()
+{
+    return platform::DefaultsStore::shared().boolValue(kShowFileManager).value_or(false)
+        && FileManagerReveal::reachesAnotherFileManager();
+}
+
+void MiniMoreMenu::fill(QMenu *menu, AppState *app, BrowserState *state)
+{
+    menu->clear();
+    if (!state)
+        return;
+    QPointer<AppState> window(app);
+    QPointer<BrowserState> pane(state);
+    const QUrl url = state->currentURL();
+    auto command = [window](CommandID id) {
+        return [window, id] {
+            if (window)
+                CommandContext(window).perform(id);
+        };
+    };
+
+    QObject::connect(menu->addAction(menuSymbol(QStringLiteral("arrow.clockwise")), QObject::tr("Reload")), &QAction::triggered,
+                     menu, [pane] {
+                         if (pane)
+                             pane->reload();
+                     });
+    QObject::connect(menu->addAction(menuSymbol(QStringLiteral("info.circle")), QObject::tr("Get Info")), &QAction::triggered,
+                     menu, command(CommandID::getInfo));
+    menu->addSeparator();
+    SortMenuItems::fill(menu->addMenu(QObject::tr("Sort By")), state, SortKeys::folderCases());
+    QObject::connect(menu->addAction(menuSymbol(QStringLiteral("eye")), QObject::tr("Show Hidden Files")), &QAction::triggered,
+                     menu, command(CommandID::toggleHiddenFiles));
+    menu->addSeparator();
+    if (offersFileManager()) {
+        QAction *reveal = menu->addAction(menuSymbol(QStringLiteral("arrow.up.forward.app")), QObject::tr("Show in File Manager"));
+        QObject::connect(reveal, &QAction::triggered, menu, [url] { FileManagerReveal::showItems({url}); });
+    }
+    if (offersTerminal(url)) {
+        QAction *terminal = menu->addAction(menuSymbol(QStringLiteral("terminal")), QObject::tr("Open Terminal Here"));
+        QObject::connect(terminal, &QAction::triggered, menu, [url] { FileOperations::openInTerminal(url); });
+    }
+    QAction *copyPath = menu->addAction(menuSymbol(QStringLiteral("doc.on.clipboard")), QObject::tr("Copy Path"));
+    QObject::connect(copyPath, &QAction::triggered, menu, [url] {
+        QGuiApplication::clipboard()->setText(url.isLocalFile() ? url.toLocalFile() : url.path());
+    });
+    menu->addSeparator();
+    const bool sidebar = app && app->sidebarVisible();
+    QAction *sidebarItem = menu->addAction(menuSymbol(QStringLiteral("sidebar.left")),
+                                           sidebar ? QObject::tr("Hide Sidebar When Wider") : QObject::tr("Show Sidebar When Wider"));
+    QObject::connect(sidebarItem, &QAction::triggered, menu, [window] {
+        if (window)
+            window->setSidebarVisible(!window->sidebarVisible());
+    });
+}
+
+} // namespace wf

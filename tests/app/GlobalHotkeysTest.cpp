@@ -1,0 +1,385 @@
+#include "app/GlobalHotkeyService.h"
+#include "app/X11HotkeyGrabber.h"
+#include "browser/WindowRegistry.h"
+#include "drawer/DrawerService.h"
+#include "operations/Downloads.h"
+#include "platform/StandInCalls.h"
+#include "settings/ShortcutSettings.h"
+
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+#include "support/XvfbChild.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace wf;
+
+namespace {
+
+constexpr int ctrl = KeyboardShortcutBinding::control, shift = KeyboardShortcutBinding::shift,
+              alt = KeyboardShortcutBinding::alt;
+constexpr int defaults = ctrl | shift | alt;
+
+/// Grabs in memory: every call counted, chords it is told to refuse refused.
+class FakeGrabber : public HotkeyGrabber
+{
+public:
+    int calls = 0;
+    std::set<std::pair<std::uint32_t, int>> refused;
+    std::map<std::pair<std::uint32_t, int>, std::uint32_t> grabbed; ///< chord → id
+    std::map<QString, std::uint32_t> moved; ///< keys a new layout put elsewhere
+
+    std::optional<std::uint32_t> keycode(const QString &key) override
+    {
+        ++calls;
+        if (moved.contains(key))
+            return moved.at(key);
+        for (int n = 1; n <= 12; ++n) {
+            if (key == QLatin1Char('F') + QString::number(n))
+                return 1000 + n;
+        }
+        if (key.size() != 1)
+            return std::nullopt;
+        return key.at(0).unicode();
+    }
+    bool grab(std::uint32_t keycode, int modifiers, std::uint32_t id) override
+    {
+        ++calls;
+        if (refused.contains({keycode, modifiers}))
+            return false;
+        grabbed[{keycode, modifiers}] = id;
+        return true;
+    }
+    void ungrab(std::uint32_t keycode, int modifiers) override
+    {
+        ++calls;
+        grabbed.erase({keycode, modifiers});
+    }
+};
+
+std::pair<std::uint32_t, int> chord(char key, int modifiers) { return {std::uint32_t(key), modifiers}; }
+
+class GlobalHotkeysTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ShortcutSettings::shared().resetForTesting();
+        WindowOpenerBridge::shared().resetForTesting();
+        platform::StandInCalls::takeForTesting();
+    }
+    void TearDown() override
+    {
+        ShortcutSettings::shared().resetForTesting();
+        WindowOpenerBridge::shared().resetForTesting();
+        if (DrawerService::shared().isOpen())
+            DrawerService::shared().close();
+    }
+};
+
+} // namespace
+
+// Each case starts from a fresh service over the defaults, changes the settings, and shows what
+// is grabbed after one more registerAll() and how many calls that made.
+TEST_F(GlobalHotkeysTest, RegistrationFollowsTheShortcutsInForce)
+{
+    using Grabs = std::map<std::pair<std::uint32_t, int>, std::uint32_t>;
+    struct Case {
+        const char *name;
+        std::function<void(GlobalHotkeyService &, FakeGrabber &)> change;
+        Grabs grabsAfter;
+        int callsAfter; ///< calls of the second registerAll() alone
+    };
+    const Grabs initial{{chord('e', defaults), 1}, {chord('j', defaults), 2}, {chord('w', defaults), 3}};
+    const Case cases[] = {
+        {"nothing changed: no calls at all", [](auto &, auto &) {}, initial, 0},
+        {"an override cleared unregisters",
+         [](auto &, auto &) { ShortcutSettings::shared().setOverride(CommandID::globalNewWindow, {}); },
+         {{chord('j', defaults), 2}, {chord('w', defaults), 3}}, 1},
+        {"an override to Shift+Alt+K is not registered",
+         [](auto &, auto &) { ShortcutSettings::shared().setOverride(CommandID::globalDrawer, {"k", shift | alt}); },
+         {{chord('e', defaults), 1}, {chord('j', defaults), 2}}, 1},
+        {"Ctrl+F5 is registered by the F5 key",
+         [](auto &, auto &) { ShortcutSettings::shared().setOverride(CommandID::globalDrawer, {"F5", ctrl}); },
+         {{chord('e', defaults), 1}, {chord('j', defaults), 2}, {{1005, ctrl}, 4}}, 3},
+        {"Ctrl+Space is not registered",
+         [](auto &, auto &) { ShortcutSettings::shared().setOverride(CommandID::globalDrawer, {"Space", ctrl}); },
+         {{chord('e', defaults), 1}, {chord('j', defaults), 2}}, 1},
+        {"an override wins over the default",
+         [](auto &, auto &) { ShortcutSettings::shared().setOverride(CommandID::globalRevealDownload, {"d", ctrl}); },
+         {{chord('e', defaults), 1}, {chord('d', ctrl), 4}, {chord('w', defaults), 3}}, 3},
+        {"suspended: nothing is grabbed",
+         [](GlobalHotkeyService &service, auto &) { service.isSuspended = true; }, {}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShortcutSettings::shared().resetForTesting();
+        auto owned = std::make_unique<FakeGrabber>();
+        FakeGrabber &grabber = *owned;
+        GlobalHotkeyService service(std::move(owned));
+        ASSERT_TRUE(service.isAvailable());
+        service.registerAll();
+        EXPECT_EQ(grabber.grabbed, initial);
+        EXPECT_EQ(grabber.calls, 6); // a lookup and a grab each
+
+        c.change(service, grabber);
+        grabber.calls = 0;
+        service.registerAll();
+        EXPECT_EQ(grabber.grabbed, c.grabsAfter);
+        EXPECT_EQ(grabber.calls, c.callsAfter);
+    }
+}
+
+TEST_F(GlobalHotkeysTest, ReRegistrationsGetFreshIdsAndRefusalsAreRetried)
+{
+    auto owned = std::make_unique<FakeGrabber>();
+    FakeGrabber &grabber = *owned;
+    GlobalHotkeyService service(std::move(owned));
+
+    // Refused: nothing kept, the id used up, tried again next time.
+    grabber.refused.insert(chord('e', defaults));
+    service.registerAll();
+    EXPECT_FALSE(service.installedHandle(CommandID::globalNewWindow));
+    EXPECT_EQ(service.installedHandle(CommandID::globalRevealDownload), GlobalHotkeyService::Handle{2});
+    grabber.refused.clear();
+    service.registerAll();
+    EXPECT_EQ(service.installedHandle(CommandID::globalNewWindow), GlobalHotkeyService::Handle{4});
+
+    // Cleared, then restored: a new id.
+    ShortcutSettings::shared().setOverride(CommandID::globalNewWindow, {});
+    service.registerAll();
+    EXPECT_FALSE(service.installedHandle(CommandID::globalNewWindow));
+    ShortcutSettings::shared().removeOverride(CommandID::globalNewWindow);
+    service.registerAll();
+    EXPECT_EQ(service.installedHandle(CommandID::globalNewWindow), GlobalHotkeyService::Handle{5});
+
+    // Suspended, then resumed: every command comes back, each with a new id.
+    service.isSuspended = true;
+    service.registerAll();
+    EXPECT_TRUE(grabber.grabbed.empty());
+    service.isSuspended = false;
+    service.registerAll();
+    EXPECT_EQ(grabber.grabbed, (std::map<std::pair<std::uint32_t, int>, std::uint32_t>{
+                                   {chord('e', defaults), 6}, {chord('j', defaults), 7}, {chord('w', defaults), 8}}));
+
+    // A new layout: only the key that moved is grabbed again, under a new id.
+    grabber.moved[QStringLiteral("j")] = 500;
+    grabber.layoutChanged();
+    EXPECT_EQ(grabber.grabbed, (std::map<std::pair<std::uint32_t, int>, std::uint32_t>{
+                                   {chord('e', defaults), 6}, {{500, defaults}, 9}, {chord('w', defaults), 8}}));
+
+    // A press of an unregistered id does nothing; a registered one runs its command later.
+    int opened = 0;
+    WindowOpenerBridge::shared().setOpenWindow([&](std::optional<QUrl>) { ++opened; });
+    grabber.pressed(5);
+    EXPECT_EQ(opened, 0);
+    grabber.pressed(6);
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(GlobalHotkeysTest, OffscreenThereAreNoGlobalHotkeys)
+{
+    ASSERT_NE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    EXPECT_FALSE(X11HotkeyGrabber::makeIfAvailable());
+    GlobalHotkeyService &service = GlobalHotkeyService::shared();
+    EXPECT_FALSE(service.isAvailable());
+    service.registerAll();
+    EXPECT_FALSE(service.installedHandle(CommandID::globalNewWindow));
+    EXPECT_TRUE(GlobalHotkeyService::unavailableText().contains(QStringLiteral("wrenfold --command global.newWindow")));
+}
+
+TEST_F(GlobalHotkeysTest, WhatEachCommandDoes)
+{
+    test::TempTree tree;
+    test::ScopedEnvironment env;
+    env.set("XDG_CONFIG_HOME", tree("config"));
+    tree.file(QStringLiteral("config/user-dirs.dirs"), "XDG_DOWNLOAD_DIR=\"" + tree("Downloads").toUtf8() + "\"\n");
+    tree.dir(QStringLiteral("Downloads"));
+    GlobalHotkeyService service(nullptr);
+
+    // No window shown yet in the run: nothing opens.
+    service.perform(CommandID::globalNewWindow);
+    service.perform(CommandID::globalRevealDownload);
+    EXPECT_FALSE(WindowOpenerBridge::shared().pendingReveal());
+
+    QList<std::optional<QUrl>> opened;
+    WindowOpenerBridge::shared().setOpenWindow([&](std::optional<QUrl> folder) { opened.append(folder); });
+    service.perform(CommandID::globalNewWindow);
+    EXPECT_EQ(opened, (QList<std::optional<QUrl>>{std::nullopt}));
+
+    // An empty Downloads folder opens in a window of its own.
+    opened.clear();
+    service.perform(CommandID::globalRevealDownload);
+    EXPECT_EQ(opened, (QList<std::optional<QUrl>>{QUrl::fromLocalFile(tree("Downloads"))}));
+
+    // The newest item is selected in a window on its folder.
+    opened.clear();
+    const QString report = tree.file(QStringLiteral("Downloads/report.pdf"), "pdf");
+    service.perform(CommandID::globalRevealDownload);
+    EXPECT_EQ(WindowOpenerBridge::shared().pendingReveal(), QUrl::fromLocalFile(report));
+    EXPECT_EQ(opened.size(), 1);
+
+    // The Drawer toggles.
+    service.perform(CommandID::globalDrawer);
+    EXPECT_TRUE(DrawerService::shared().isOpen());
+    service.perform(CommandID::globalDrawer);
+    EXPECT_FALSE(DrawerService::shared().isOpen());
+    EXPECT_EQ(platform::StandInCalls::takeForTesting(),
+              (QStringList{QStringLiteral("DrawerService::open()"), QStringLiteral("DrawerService::close()")}));
+
+    // Any other command does nothing.
+    opened.clear();
+    service.perform(CommandID::newWindow);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(GlobalHotkeysTest, LatestDownloadIsTheLastMovedInAndFinished)
+{
+    test::TempTree tree;
+    test::ScopedEnvironment env;
+    env.set("XDG_CONFIG_HOME", tree("config"));
+    tree.file(QStringLiteral("config/user-dirs.dirs"), "XDG_DOWNLOAD_DIR=\"" + tree("Downloads").toUtf8() + "\"\n");
+
+    // Missing, then empty: none.
+    EXPECT_FALSE(downloadsFolderURL());
+    EXPECT_FALSE(latestDownload());
+    tree.dir(QStringLiteral("Downloads"));
+    EXPECT_EQ(downloadsFolderURL(), QUrl::fromLocalFile(tree("Downloads")));
+    EXPECT_FALSE(latestDownload());
+
+    // Files made elsewhere long ago and moved in one after another: the last moved in wins,
+    // whatever their modification times say.
+    const QStringList names{QStringLiteral("b.zip"), QStringLiteral("a.iso"), QStringLiteral("c.txt")};
+    for (const QString &name : names) {
+        const QString made = tree.file(QStringLiteral("staging/") + name, "x");
+        ASSERT_EQ(test::run(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2001-01-01"), made}).exitCode, 0);
+        ASSERT_TRUE(QFile::rename(made, tree(QStringLiteral("Downloads/") + name)));
+        EXPECT_EQ(latestDownload(), QUrl::fromLocalFile(tree(QStringLiteral("Downloads/") + name))) << name.toStdString();
+    }
+
+    // Unfinished downloads and hidden files coming in later are skipped.
+    for (const char *skipped : {"movie.part", "page.CRDOWNLOAD", "x.download", "y.partial", "z.tmp", ".hidden"})
+        tree.file(QStringLiteral("Downloads/") + QLatin1String(skipped), "x");
+    EXPECT_EQ(latestDownload(), QUrl::fromLocalFile(tree("Downloads/c.txt")));
+}
+
+namespace {
+constexpr const char *kChildVariable = "WF_GLOBAL_HOTKEYS_CHILD";
+
+void xdotool(const QStringList &args)
+{
+    const test::ProcessResult result = test::run(QStringLiteral("xdotool"), args);
+    ASSERT_EQ(result.exitCode, 0) << result.err.constData();
+}
+
+/// The keycode `xmodmap -pke` lists first for the keysym `name` in any group.
+int xmodmapKeycode(const QString &name)
+{
+    const test::ProcessResult result = test::run(QStringLiteral("xmodmap"), {QStringLiteral("-pke")});
+    for (const QByteArray &line : result.out.split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() > 3 && parts[0] == "keycode" && parts.mid(3).contains(name.toLatin1()))
+            return parts[1].toInt();
+    }
+    return -1;
+}
+} // namespace
+
+TEST_F(GlobalHotkeysTest, RealGrabsUnderX)
+{
+    if (qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP() << "this is the child run";
+    if (const std::optional<QString> missing = test::missingForXvfbChild())
+        GTEST_SKIP() << "needs " << missing->toStdString();
+    for (const char *program : {"setxkbmap", "xmodmap"}) {
+        if (!test::hasProgram(QLatin1String(program)))
+            GTEST_SKIP() << "needs " << program;
+    }
+    test::expectPassesUnderXvfb(kChildVariable, QStringLiteral("GlobalHotkeysTest.RealGrabsChild"));
+}
+
+TEST_F(GlobalHotkeysTest, RealGrabsChild)
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP() << "runs under Xvfb, started by RealGrabsUnderX";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    test::ScopedEnvironment env;
+    env.unset("XDG_SESSION_TYPE");
+
+    int opened = 0;
+    WindowOpenerBridge::shared().setOpenWindow([&](std::optional<QUrl>) { ++opened; });
+
+    // Another X client holds the chord first: ours stays unregistered.
+    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    std::optional<X11HotkeyGrabber> rival(std::in_place, other);
+    const std::optional<std::uint32_t> e = rival->keycode(QStringLiteral("e"));
+    ASSERT_TRUE(e);
+    ASSERT_TRUE(rival->grab(*e, defaults, 99));
+
+    std::unique_ptr<HotkeyGrabber> grabber = X11HotkeyGrabber::makeIfAvailable();
+    ASSERT_TRUE(grabber);
+    GlobalHotkeyService service(std::move(grabber));
+    service.registerAll();
+    EXPECT_FALSE(service.installedHandle(CommandID::globalNewWindow));
+    EXPECT_TRUE(service.installedHandle(CommandID::globalRevealDownload));
+
+    // Once that client is gone the next registerAll() takes it.
+    rival.reset();
+    xcb_disconnect(other);
+    service.registerAll();
+    ASSERT_TRUE(service.installedHandle(CommandID::globalNewWindow));
+
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+e")});
+    EXPECT_TRUE(test::waitUntil([&] { return opened == 1; }, 5000));
+    xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+e")});
+    EXPECT_TRUE(test::waitUntil([&] { return opened == 2; }, 5000)) << "with NumLock on";
+    xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
+
+    // Suspended: the chord does nothing.
+    service.isSuspended = true;
+    service.registerAll();
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+e")});
+    service.isSuspended = false;
+    service.registerAll();
+    // Presses arrive in order, so a press taken while suspended would show before this one.
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+e")});
+    EXPECT_TRUE(test::waitUntil([&] { return opened >= 3; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 3) << "a press while suspended ran the command";
+
+    // A new layout moves the grab to the key that now types the letter: "z" trades places
+    // with "y" in the German layout.
+    ShortcutSettings::shared().setOverride(CommandID::globalDrawer, {"z", defaults});
+    service.registerAll();
+    const std::optional<GlobalHotkeyService::Handle> beforeLayout = service.installedHandle(CommandID::globalDrawer);
+    ASSERT_TRUE(beforeLayout);
+    ASSERT_EQ(test::run(QStringLiteral("setxkbmap"), {QStringLiteral("de")}).exitCode, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return service.installedHandle(CommandID::globalDrawer) != beforeLayout; }, 5000))
+        << "no re-grab after the layout changed";
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+z")});
+    EXPECT_TRUE(test::waitUntil([] { return DrawerService::shared().isOpen(); }, 5000)) << "the German z";
+    ASSERT_EQ(test::run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}).exitCode, 0);
+
+    // The keymap is read afresh: a German "z" and, with Russian first, the Latin group's "q".
+    xcb_connection_t *lookupConnection = xcb_connect(nullptr, nullptr);
+    auto lookup = std::make_unique<X11HotkeyGrabber>(lookupConnection);
+    ASSERT_EQ(test::run(QStringLiteral("setxkbmap"), {QStringLiteral("de")}).exitCode, 0);
+    EXPECT_EQ(lookup->keycode(QStringLiteral("z")), std::optional<std::uint32_t>(xmodmapKeycode(QStringLiteral("z"))));
+    EXPECT_NE(xmodmapKeycode(QStringLiteral("z")), xmodmapKeycode(QStringLiteral("y")));
+    ASSERT_EQ(test::run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("ru,us")}).exitCode, 0);
+    EXPECT_EQ(lookup->keycode(QStringLiteral("q")), std::optional<std::uint32_t>(xmodmapKeycode(QStringLiteral("q"))));
+    EXPECT_EQ(lookup->keycode(QStringLiteral("F5")), std::optional<std::uint32_t>(xmodmapKeycode(QStringLiteral("F5"))));
+    EXPECT_FALSE(lookup->keycode(QStringLiteral("Space")));
+    lookup.reset();
+    xcb_disconnect(lookupConnection);
+}
