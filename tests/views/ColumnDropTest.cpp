@@ -155,7 +155,7 @@ TEST_F(ColumnDropTest, AcceptanceLooksAtLinksAgain)
 TEST(DropSelfCheckTest, LexicalAndResolvedPaths)
 {
     TempTree tree;
-    tree.dir(QStringLiteral("a/b"));
+    tree.dir(QStringLiteral("a/b/c"));
     tree.dir(QStringLiteral("ab"));
     tree.symlink(QStringLiteral("to-b"), tree(QStringLiteral("a/b")));
     const auto at = [&](const char *relative) { return platform::fileUrl(tree(QString::fromLatin1(relative))); };
@@ -244,12 +244,14 @@ TEST_F(ColumnDropTest, SynthesizedDragEventsReachTheTable)
         SCOPED_TRACE(c.name);
         drops.clear();
         const QPoint point = column->rowCentre(row(c.onto));
-        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        // What a drag out of a local column offers (Qt clamps the drop action to it).
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragEnterEvent enter(point, offered, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &enter);
-        QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(point, offered, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &move);
         EXPECT_EQ(move.isAccepted(), c.accepted);
-        QDropEvent drop(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(QPointF(point), offered, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &drop);
         EXPECT_EQ(drop.isAccepted(), c.accepted);
         EXPECT_EQ(drops.size(), c.accepted ? 1 : 0);

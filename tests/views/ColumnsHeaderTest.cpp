@@ -34,32 +34,36 @@ TEST_F(ColumnsTest, HeaderAndChipsFollowTheColumns)
     ASSERT_EQ(view->columns().size(), 2);
     view->renderColumns();
 
-    // The pane's current folder is the root: its column's shown items are counted, not the
-    // last column's.
-    const int rootCount = int(view->columns()[0].shown.size());
+    // Selecting "a" made it the pane's current folder: the header counts the listing of its
+    // column (b, x and note.txt), not the root's four items.
+    ASSERT_EQ(pane->currentURL(), at(QStringLiteral("a")));
     ASSERT_TRUE(view->currentListing());
-    EXPECT_EQ(view->currentListing()->count, rootCount);
+    EXPECT_EQ(view->currentListing()->count, 3);
     ASSERT_TRUE(view->header());
-    EXPECT_EQ(view->header()->shownCountText(), BrowserHeader::countText(rootCount));
+    EXPECT_EQ(view->header()->shownCountText(), BrowserHeader::countText(3));
 
     // With no column focused the chips are the last column's.
     FilterChipsBar *chips = view->chipsBar();
     ASSERT_TRUE(chips);
     EXPECT_EQ(chips->columnFilters(), view->columns()[1].kinds);
 
-    // Focusing the first column brings its chips; choosing one filters that column and the
-    // header counts what it now shows.
+    // Focusing the first column brings its chips.
     view->setFocusedColumn(view->columns()[0].id);
     view->renderColumns();
     EXPECT_EQ(chips->columnFilters(), view->columns()[0].kinds);
+
+    // Choosing a chip of the focused "a" column filters it, and the header counts what it shows.
+    view->setFocusedColumn(view->columns()[1].id);
+    view->renderColumns();
+    EXPECT_EQ(chips->columnFilters(), view->columns()[1].kinds);
     QAbstractButton *folders = chips->chip(KindFilter::folders);
-    ASSERT_TRUE(folders) << "the root holds folders";
+    ASSERT_TRUE(folders) << "a holds folders";
     EXPECT_FALSE(folders->isChecked());
     folders->click();
-    EXPECT_EQ(view->columns()[0].filter, KindFilter::folders);
+    EXPECT_EQ(view->columns()[1].filter, KindFilter::folders);
     view->renderColumns();
     EXPECT_TRUE(chips->chip(KindFilter::folders)->isChecked());
-    EXPECT_EQ(view->header()->shownCountText(), BrowserHeader::countText(2)) << "a and z";
+    EXPECT_EQ(view->header()->shownCountText(), BrowserHeader::countText(2)) << "b and x";
 }
 
 TEST_F(ColumnsTest, TheMiniLayoutHasNoHeaderChipsOrRule)
@@ -90,8 +94,9 @@ TEST_F(ColumnsTest, TheFileMenuOpensAtTheClickAndOpensNewWindowsThroughTheBridge
     QCoreApplication::processEvents();
     ASSERT_FALSE(ContextMenuPanel::shared().calls().empty());
     EXPECT_EQ(ContextMenuPanel::shared().calls().back().kind, ContextMenuPanel::Call::Kind::fileMenu);
-    if (QCursor::pos() == QPoint(400, 300)) // the offscreen platform may keep no pointer
+    if (QCursor::pos() == QPoint(400, 300)) { // the offscreen platform may keep no pointer
         EXPECT_EQ(ContextMenuPanel::shared().calls().back().at, QPoint(40, 50));
+    }
     const std::optional<FileContextMenuModel> &menu = ContextMenuPanel::shared().lastFileMenu();
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->selection.url, item.url);

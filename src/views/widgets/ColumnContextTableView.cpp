@@ -3,10 +3,6 @@
 #include "ui/SystemColors.h"
 #include "views/widgets/ThemedColor.h"
 
-#include "operations/PendingDrop.h"
-
-#include <QtGui/QDrag>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPaintEvent>
@@ -75,77 +71,6 @@ void ColumnContextTableView::paintStripes(const QRect &area)
         if (stripe.width() > 0 && stripe.height() > 0)
             painter.drawRoundedRect(stripe, kStripeRadius, kStripeRadius);
     }
-}
-
-// MARK: Drops
-
-namespace {
-
-Qt::DropAction dropActionOf(FileDropOperation operation)
-{
-    return operation == FileDropOperation::copy ? Qt::CopyAction : Qt::MoveAction;
-}
-
-} // namespace
-
-void ColumnContextTableView::dragEnterEvent(QDragEnterEvent *event)
-{
-    ContextMenuTableView::dragEnterEvent(event);
-    // Taken in, so that moves over the rows arrive; each move decides on its own row.
-    event->setAccepted(event->mimeData() != nullptr);
-}
-
-void ColumnContextTableView::dragMoveEvent(QDragMoveEvent *event)
-{
-    ContextMenuTableView::dragMoveEvent(event); // spring loading and autoscroll
-    decideDrop(event);
-}
-
-void ColumnContextTableView::decideDrop(QDropEvent *event)
-{
-    const int row = rowAt(event->position().toPoint().y());
-    const std::optional<FileDropOperation> operation = event->mimeData() && validateDrop
-        ? validateDrop(row, *event->mimeData(),
-                       PendingDrop::allowedActions(*event->mimeData(), event->possibleActions()),
-                       QGuiApplication::queryKeyboardModifiers())
-        : std::nullopt;
-    if (!operation) {
-        event->setDropAction(Qt::IgnoreAction);
-        event->ignore();
-        return;
-    }
-    event->setDropAction(dropActionOf(*operation));
-    event->accept();
-}
-
-void ColumnContextTableView::dragLeaveEvent(QDragLeaveEvent *event)
-{
-    ContextMenuTableView::dragLeaveEvent(event);
-    if (onDragLeft)
-        onDragLeft();
-}
-
-void ColumnContextTableView::dropEvent(QDropEvent *event)
-{
-    // The drop is decided here, not by the model: a leave ends the spring loading and the
-    // drop indicator as the base table would.
-    QDragLeaveEvent leave;
-    ContextMenuTableView::dragLeaveEvent(&leave);
-    const int row = rowAt(event->position().toPoint().y());
-    const QMimeData *data = event->mimeData();
-    const Qt::DropActions allowed = data ? PendingDrop::allowedActions(*data, event->possibleActions()) : Qt::DropActions();
-    const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
-    const std::optional<FileDropOperation> operation = data && validateDrop ? validateDrop(row, *data, allowed, keys) : std::nullopt;
-    const bool accepted = operation && acceptDrop && acceptDrop(row, *data, allowed, keys);
-    if (onDragLeft)
-        onDragLeft();
-    if (!accepted) {
-        event->setDropAction(Qt::IgnoreAction);
-        event->ignore();
-        return;
-    }
-    event->setDropAction(dropActionOf(*operation));
-    event->accept();
 }
 
 } // namespace wf

@@ -2,12 +2,7 @@
 
 #include "views/widgets/ContextMenuTableView.h"
 
-#include "operations/FileDropOperation.h"
-
 #include <functional>
-#include <optional>
-
-class QMimeData;
 
 namespace wf {
 
@@ -27,12 +22,6 @@ public:
 
     /// The table gained (true) or lost (false) the keyboard focus.
     std::function<void(bool)> onFocus;
-    /// The operation a drag would perform on a row (-1 for empty space); none refuses it.
-    std::function<std::optional<FileDropOperation>(int row, const QMimeData &, Qt::DropActions allowed,
-                                                   Qt::KeyboardModifiers)> validateDrop;
-    /// The drop on a row; false refuses it.
-    std::function<bool(int row, const QMimeData &, Qt::DropActions allowed, Qt::KeyboardModifiers)> acceptDrop;
-    std::function<void()> onDragLeft;
 
 protected:
     /// A secondary press selects nothing itself: the context click decides.
@@ -40,15 +29,9 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool viewportEvent(QEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dragLeaveEvent(QDragLeaveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
 
 private:
     void paintStripes(const QRect &area);
-    /// Applies validateDrop's answer for the row under the drag to `event`.
-    void decideDrop(QDropEvent *event);
 };
 
 } // namespace wf

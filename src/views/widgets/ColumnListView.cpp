@@ -12,6 +12,7 @@
 #include "platform/TimeSource.h"
 #include "terminal/GitStatusService.h"
 #include "views/ColumnNameCell.h"
+#include "views/RowDragData.h"
 #include "views/widgets/ColumnContextTableView.h"
 #include "views/widgets/PaneKeyboard.h"
 
@@ -688,25 +689,7 @@ QStringList ColumnListView::Coordinator::mimeTypes() const
 
 QMimeData *ColumnListView::Coordinator::mimeData(const QModelIndexList &indexes) const
 {
-    QList<QUrl> files;
-    QList<QUrl> entries;
-    QSet<int> rows;
-    for (const QModelIndex &index : indexes) {
-        const FileItem *item = index.isValid() ? itemAt(index.row()) : nullptr;
-        if (!item || rows.contains(index.row()))
-            continue;
-        rows.insert(index.row());
-        (item->url.scheme() == QLatin1StringView(kArchiveEntryScheme) ? entries : files) << item->url;
-    }
-    if (files.isEmpty() && entries.isEmpty())
-        return nullptr;
-    auto *data = new QMimeData;
-    if (!files.isEmpty())
-        data->setUrls(files);
-    if (!entries.isEmpty())
-        ArchiveEntryPromise::writeEntryURLs(*data, entries);
-    PendingDrop::writeInAppActions(*data, dragActions(m_items, true));
-    return data;
+    return makeRowDragData(indexes, [this](int row) { return itemAt(row); }, dragActions(m_items, true));
 }
 
 Qt::DropActions ColumnListView::Coordinator::supportedDragActions() const
