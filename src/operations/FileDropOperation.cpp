@@ -48,6 +48,26 @@ FileDropOperation FileDropOperation::resolve(const QList<QUrl> &urls, const QUrl
     return sameVolume ? move : copy;
 }
 
+std::optional<FileDropOperation> FileDropOperation::resolve(const QList<QUrl> &urls, const QUrl &destination,
+                                                           Qt::KeyboardModifiers keys, Qt::DropActions allowed)
+{
+    if (urls.isEmpty())
+        return std::nullopt;
+    const bool mail = std::ranges::any_of(urls, [](const QUrl &url) { return isInMailStorage(url); });
+    const bool canMove = allowed.testFlag(Qt::MoveAction) && !mail;
+    const bool canCopy = allowed.testFlag(Qt::CopyAction);
+    const Qt::KeyboardModifiers counted = keys & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (counted == Qt::ShiftModifier)
+        return canMove ? std::optional(FileDropOperation(move)) : std::nullopt;
+    if (counted == Qt::ControlModifier)
+        return canCopy ? std::optional(FileDropOperation(copy)) : std::nullopt;
+    if (counted != Qt::NoModifier)
+        return std::nullopt;
+    if (canMove && resolve(urls, destination, Qt::NoModifier) == move)
+        return move;
+    return canCopy ? std::optional(FileDropOperation(copy)) : std::nullopt;
+}
+
 bool FileDropOperation::springLoadingEnabled()
 {
     return platform::DefaultsStore::shared().boolValue(QString::fromLatin1(kSpringingEnabledKey)).value_or(true);

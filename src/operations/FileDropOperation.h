@@ -4,6 +4,8 @@
 #include <QtCore/QUrl>
 #include <QtCore/qnamespace.h>
 
+#include <optional>
+
 namespace wf {
 
 /// Dropping files onto a folder of a pane: the operation a drop asks for (move or copy), and
@@ -29,6 +31,16 @@ struct FileDropOperation {
     /// copies otherwise, an empty list included. GUI thread.
     static FileDropOperation resolve(const QList<QUrl> &urls, const QUrl &destination);
     static FileDropOperation resolve(const QList<QUrl> &urls, const QUrl &destination, Qt::KeyboardModifiers keys);
+
+    /// The operation of a drop from a source that allows `allowed`, or none when the drop is
+    /// refused. Views validate with it while dragging and decide with it at the drop, so the
+    /// cursor shows what will happen. Shift alone moves and Ctrl alone copies, each only when
+    /// the source allows it; any other combination of Shift, Ctrl, Alt and Meta refuses. With
+    /// no key: a mail source copies; items all on the destination's file system (by the mount
+    /// table) move, others copy; a source that does not allow that operation gets a copy in
+    /// place of a move, and a refusal in place of a copy. An empty list is refused. GUI thread.
+    static std::optional<FileDropOperation> resolve(const QList<QUrl> &urls, const QUrl &destination,
+                                                    Qt::KeyboardModifiers keys, Qt::DropActions allowed);
 
     static constexpr char kSpringingEnabledKey[] = "Wrenfold.springing.enabled";
     static constexpr char kSpringingDelayKey[] = "Wrenfold.springing.delay";

@@ -25,6 +25,16 @@ const QStringList &PasteAsFile::imageTypes()
     return types;
 }
 
+bool PasteAsFile::canPaste(const QMimeData *clipboard)
+{
+    if (!clipboard)
+        return false;
+    if (clipboard->hasText() || clipboard->hasImage())
+        return true;
+    const QStringList formats = clipboard->formats();
+    return std::ranges::any_of(imageTypes(), [&](const QString &type) { return formats.contains(type); });
+}
+
 bool PasteAsFile::isLinkOrBlank(const QString &text)
 {
     const QString trimmed = text.trimmed();

@@ -40,6 +40,10 @@ public:
     /// image the clipboard holds only as a Qt image counts as PNG. No side effects.
     static std::optional<Payload> payload(const QMimeData *clipboard);
 
+    /// Whether the clipboard offers plain text or one of imageTypes() (a Qt image counts as
+    /// PNG): what the paste row of an empty folder needs to be enabled without files. Pure.
+    static bool canPaste(const QMimeData *clipboard);
+
     /// Whether `text` is blank or one link of the schemes http, https, file or data.
     static bool isLinkOrBlank(const QString &text);
 

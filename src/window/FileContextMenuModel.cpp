@@ -12,4 +12,15 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &selection, BrowserSta
 {
 }
 
+FileContextMenuModel::FileContextMenuModel(const FileItem &selection, BrowserState *state, AppState *app,
+                                           std::function<void(const QUrl &)> openInNewWindow,
+                                           std::function<void()> dismiss)
+    : selection(selection)
+    , state(state)
+    , app(app)
+    , openInNewWindow(std::move(openInNewWindow))
+    , dismiss(std::move(dismiss))
+{
+}
+
 } // namespace wf

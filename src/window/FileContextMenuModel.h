@@ -4,6 +4,9 @@
 #include "model/RawValue.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
+
+#include <functional>
 
 namespace wf {
 
@@ -19,10 +22,17 @@ public:
     FileContextMenuModel() = default;
     /// The menu of `selection`, the item clicked, in the pane `state` of the window `app`.
     FileContextMenuModel(const FileItem &selection, BrowserState *state, AppState *app);
+    /// The same, with what "Open in New Window" does with a folder and how the menu closes.
+    FileContextMenuModel(const FileItem &selection, BrowserState *state, AppState *app,
+                         std::function<void(const QUrl &)> openInNewWindow, std::function<void()> dismiss);
 
     FileItem selection;
     QPointer<BrowserState> state;
     QPointer<AppState> app;
+    /// Opens a folder in a new window; empty where the menu's host offers none.
+    std::function<void(const QUrl &)> openInNewWindow;
+    /// Closes the menu's panel.
+    std::function<void()> dismiss;
 
     /// The seven Finder colour tags, in menu order. Stored by raw value (the lower-case
     /// word); allCases<TagColor>() lists them in this order.

@@ -194,7 +194,10 @@ TEST_F(ListFloating, TheCapsuleNamesTheFoldersOfADeepRowAndGoesUp)
     EXPECT_EQ(capsule->y(), table->horizontalHeader()->geometry().bottom() + 1 + 6);
     QTest::qWait(Coordinator::kCapsuleFadeMs + 100);
     EXPECT_TRUE(capsule->isVisible()) << "it stays while the context is out of sight";
-    const QImage picture = capsule->grab().toImage();
+    // Read from the window's own drawing: a widget with an opacity effect grabbed alone is drawn
+    // at its offset in the window, off its own picture once a header pushes the table down.
+    QWidget *top = capsule->window();
+    const QImage picture = top->grab(QRect(capsule->mapTo(top, QPoint()), capsule->size())).toImage();
     EXPECT_GT(colourCount(picture), 20) << "the names are drawn";
     if (const QString out = qEnvironmentVariable("WF_LOOK_DIR"); !out.isEmpty())
         list.view->grab().save(out + QStringLiteral("/path-capsule.png"));

@@ -2,14 +2,21 @@
 
 #include "browser/BrowserState.h"
 #include "devices/DeviceImportIndex.h"
+#include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveEntryPromise.h"
+#include "model/mail/MailAttachmentsService.h"
 #include "operations/FileClipboard.h"
+#include "operations/PendingDrop.h"
+#include "platform/Paths.h"
 #include "operations/widgets/RenameTextField.h"
 #include "platform/TimeSource.h"
 #include "terminal/GitStatusService.h"
 #include "views/ColumnNameCell.h"
+#include "views/RowDragData.h"
 #include "views/widgets/ColumnContextTableView.h"
 #include "views/widgets/PaneKeyboard.h"
 
+#include <QtCore/QMimeData>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -197,6 +204,10 @@ ColumnContextTableView *ColumnListView::Coordinator::makeTable(QWidget *parent)
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setDragEnabled(true);
+    table->setAcceptDrops(true);
+    table->setDragDropMode(QAbstractItemView::DragDrop);
+    table->setDropIndicatorShown(false);
     table->setFrameShape(QFrame::NoFrame);
     table->setAutoFillBackground(false);
     table->viewport()->setAutoFillBackground(false);
@@ -256,6 +267,16 @@ void ColumnListView::Coordinator::connectTableCallbacks(ColumnContextTableView *
     table->onSpringLoad = [self](const QUrl &url) {
         if (self && self->m_parent.onSpringLoad)
             self->m_parent.onSpringLoad(url);
+    };
+    table->validateDrop = [self](int row, const QMimeData &data, Qt::DropActions allowed, Qt::KeyboardModifiers keys) {
+        return self ? self->validateDrop(row, data, allowed, keys) : std::nullopt;
+    };
+    table->acceptDrop = [self](int row, const QMimeData &data, Qt::DropActions allowed, Qt::KeyboardModifiers keys) {
+        return self && self->acceptDrop(row, data, allowed, keys);
+    };
+    table->onDragLeft = [self] {
+        if (self)
+            self->dragLeft();
     };
     table->onFocus = [self](bool focused) {
         if (!self)
@@ -595,6 +616,87 @@ std::optional<QUrl> ColumnListView::Coordinator::springTarget(int row) const
     return item->url;
 }
 
+// MARK: Drag and drop
+
+Qt::DropActions ColumnListView::Coordinator::dragActions(const QList<FileItem> &items, bool forLocal)
+{
+    std::optional<QUrl> folder;
+    if (!items.isEmpty())
+        folder = items.first().url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
+    const bool mail = folder && folder->isLocalFile()
+                      && platform::localPath(*folder) == QString::fromLatin1(MailAttachmentsService::kPagePath);
+    if (mail)
+        return Qt::CopyAction;
+    // X11 and Wayland drags have no delete action: local items offer copy, link and move.
+    if (forLocal || !folder || folder->isLocalFile())
+        return Qt::CopyAction | Qt::LinkAction | Qt::MoveAction;
+    return Qt::CopyAction | Qt::LinkAction;
+}
+
+std::optional<FileDropOperation> ColumnListView::Coordinator::validateDrop(int row, const QMimeData &data,
+                                                                          Qt::DropActions allowed,
+                                                                          Qt::KeyboardModifiers keys)
+{
+    const std::optional<QUrl> destination = springTarget(row);
+    if (!destination)
+        return std::nullopt;
+    if (!ArchiveEntryPromise::entryURLs(data).isEmpty()) {
+        // Entries are written out where they land: only into real folders, and always copied.
+        if (destination->isLocalFile() && destination->scheme() != QLatin1StringView(kArchiveEntryScheme))
+            return FileDropOperation::copy;
+        return std::nullopt;
+    }
+    const QList<QUrl> urls = PendingDrop::fileURLs(data);
+    if (m_selfCheck.holds(*destination, urls))
+        return std::nullopt;
+    return FileDropOperation::resolve(urls, *destination, keys, allowed);
+}
+
+bool ColumnListView::Coordinator::acceptDrop(int row, const QMimeData &data, Qt::DropActions allowed,
+                                             Qt::KeyboardModifiers keys)
+{
+    const std::optional<QUrl> destination = springTarget(row);
+    if (!destination)
+        return false;
+    if (const QList<QUrl> entries = ArchiveEntryPromise::entryURLs(data); !entries.isEmpty()) {
+        if (!destination->isLocalFile() || destination->scheme() == QLatin1StringView(kArchiveEntryScheme))
+            return false;
+        if (m_parent.onDrop)
+            m_parent.onDrop(*destination, entries, FileDropOperation::copy);
+        return true;
+    }
+    const QList<QUrl> urls = PendingDrop::fileURLs(data);
+    // Links may have changed since the drag came in: look again.
+    m_selfCheck.forget();
+    const bool intoItself = m_selfCheck.holds(*destination, urls);
+    m_selfCheck.forget();
+    if (intoItself)
+        return false;
+    // The same rule as while dragging: what the cursor showed is what happens, and a drop
+    // that rule refuses is refused, not turned into a copy.
+    const std::optional<FileDropOperation> operation = FileDropOperation::resolve(urls, *destination, keys, allowed);
+    if (!operation)
+        return false;
+    if (m_parent.onDrop)
+        m_parent.onDrop(*destination, urls, *operation);
+    return true;
+}
+
+QStringList ColumnListView::Coordinator::mimeTypes() const
+{
+    return PendingDrop::readableTypes() << QString::fromLatin1(ArchiveEntryPromise::kMimeType);
+}
+
+QMimeData *ColumnListView::Coordinator::mimeData(const QModelIndexList &indexes) const
+{
+    return makeRowDragData(indexes, [this](int row) { return itemAt(row); }, dragActions(m_items, true));
+}
+
+Qt::DropActions ColumnListView::Coordinator::supportedDragActions() const
+{
+    return dragActions(m_items, false);
+}
+
 // MARK: Model
 
 int ColumnListView::Coordinator::rowCount(const QModelIndex &parent) const
@@ -619,7 +721,7 @@ Qt::ItemFlags ColumnListView::Coordinator::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
 }
 
 } // namespace wf

@@ -3,6 +3,7 @@
 #include "model/FileItem.h"
 #include "operations/FileDropOperation.h"
 #include "views/CellRecordPool.h"
+#include "views/DropSelfCheck.h"
 #include "views/SlowClickRename.h"
 
 #include <QtCore/QAbstractTableModel>
@@ -18,6 +19,7 @@
 #include <optional>
 
 class QKeyEvent;
+class QMimeData;
 
 namespace wf {
 
@@ -171,11 +173,32 @@ public:
     /// The folder a drag over a row may spring-load: a directory row's URL.
     std::optional<QUrl> springTarget(int row) const;
 
+    // Drag and drop. Drops land only on folder rows; `keys` are the modifiers held now.
+    /// What a drag of rows of `items` may do inside the app (`forLocal`) or in other
+    /// applications: the Mail Attachments page copies only; elsewhere the app may copy, link
+    /// and move, and other applications too for local folders, but only copy and link for
+    /// server, device and archive folders.
+    static Qt::DropActions dragActions(const QList<FileItem> &items, bool forLocal);
+    /// The operation a drag of `data`, allowing `allowed`, would perform on `row`; none when
+    /// it is refused.
+    std::optional<FileDropOperation> validateDrop(int row, const QMimeData &data, Qt::DropActions allowed,
+                                                  Qt::KeyboardModifiers keys);
+    /// The drop itself: hands the items to onDrop and answers true, or refuses with false and
+    /// calls nothing. Links are resolved afresh for the self-drop test.
+    bool acceptDrop(int row, const QMimeData &data, Qt::DropActions allowed, Qt::KeyboardModifiers keys);
+    /// The drag left the table: the resolved paths of its self-drop test are forgotten.
+    void dragLeft() { m_selfCheck.forget(); }
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     /// Display: the display name (type-to-select searches it).
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    /// The rows as file URLs, archive entries under their private type, and the in-app actions.
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    /// The actions for other applications (dragActions() with forLocal false).
+    Qt::DropActions supportedDragActions() const override;
 
 private:
     void connectTableCallbacks(ColumnContextTableView *table);
@@ -204,6 +227,7 @@ private:
     bool m_suppressSelectionCallbacks = false;
 
     ColumnNameDelegate *m_delegate = nullptr;
+    DropSelfCheck m_selfCheck;
     QHash<QUrl, int> m_rowIndex; ///< the first row of each URL of m_items
     std::optional<QUrl> m_editorURL; ///< the item whose rename field is open
     // The item list hashed last, kept so that its data pointer stays its own.

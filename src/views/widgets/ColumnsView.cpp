@@ -51,8 +51,6 @@ ColumnsView::Listing listingOf(const std::optional<Result> &result, Describe des
 
 ColumnsView::ColumnsView(BrowserState *state, QWidget *parent) : QWidget(parent), m_state(state)
 {
-    // TODO(stand-in): the pane header and kind chips above the columns, the preview column, the
-    // mini layout and drag and drop come with the rest of the columns view's assembly.
     m_pendingPreview.setSingleShot(true);
     m_pendingPreview.setInterval(kRepeatPreviewDelayMs);
     connect(&m_pendingPreview, &QTimer::timeout, this, &ColumnsView::previewDelayEnded);

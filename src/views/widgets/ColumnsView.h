@@ -3,6 +3,7 @@
 #include "browser/BrowserState.h"
 #include "views/ColumnNode.h"
 #include "views/widgets/ColumnListView.h"
+#include "window/ColumnListing.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -21,7 +22,9 @@ class QScrollArea;
 
 namespace wf {
 
+class BrowserHeader;
 class ColumnContextTableView;
+class FilterChipsBar;
 class ColumnResizeHandle;
 class ColumnTitle;
 
@@ -190,6 +193,12 @@ public:
     ColumnListView::Coordinator *columnCoordinator(int index) const;
     /// Brings the drawn columns in line with the chain now (normally queued once per turn).
     void renderColumns();
+    /// The listing of the last column on the pane's current folder, none when no column shows it.
+    std::optional<ColumnListing> currentListing() const;
+    /// The pane header, the kind chips and the rule under them; hidden in the mini layout.
+    BrowserHeader *header() const { return m_header; }
+    FilterChipsBar *chipsBar() const { return m_chips; }
+    QWidget *headerGroup() const { return m_headerGroup; }
     /// The preview column's widgets while a file is previewed (tests).
     QWidget *previewPanel() const { return m_previewPanel; }
     QWidget *previewHandle() const { return m_previewHandle; }
@@ -204,6 +213,7 @@ Q_SIGNALS:
     void keyboardChanged();
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -258,6 +268,14 @@ private:
     std::optional<std::pair<FileItem, int>> m_previewWaitsFor;
     Arrangement m_arrangement;
 
+    /// The header and chips follow the columns: the current folder's listing, the active
+    /// column's kinds and filter.
+    void updateHeaderGroup();
+
+    bool m_miniLayout = false;
+    QPointer<QWidget> m_headerGroup;
+    BrowserHeader *m_header = nullptr; // children of the header group
+    FilterChipsBar *m_chips = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_row = nullptr;
     QHBoxLayout *m_rowLayout = nullptr;

@@ -12,6 +12,9 @@
 #include "views/widgets/ColumnContextTableView.h"
 #include "views/widgets/ColumnPieces.h"
 #include "views/widgets/ThemedColor.h"
+#include "window/widgets/BrowserHeader.h"
+#include "window/widgets/EnvironmentValues.h"
+#include "window/widgets/FilterChipsBar.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
@@ -52,6 +55,26 @@ void ColumnsView::buildInterface()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_headerGroup = new QWidget(this);
+    auto *group = new QVBoxLayout(m_headerGroup);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(0);
+    m_header = new BrowserHeader(m_state.data(), false, std::nullopt, m_headerGroup);
+    m_chips = new FilterChipsBar(m_state.data(), std::nullopt, m_headerGroup);
+    m_chips->onColumnFilterChosen = [this](KindFilter filter) { setActiveColumnFilter(filter); };
+    auto *rule = new QWidget(m_headerGroup);
+    rule->setObjectName(QStringLiteral("columnsHeaderRule"));
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(true);
+    QPalette ruleColors = rule->palette();
+    ruleColors.setColor(QPalette::Window, themedColor(&ThemeColors::separator, SystemColors::separator));
+    rule->setPalette(ruleColors);
+    group->addWidget(m_header);
+    group->addWidget(m_chips);
+    group->addWidget(rule);
+    layout->addWidget(m_headerGroup);
+    m_miniLayout = EnvironmentValues::miniLayout(this);
+    m_headerGroup->setVisible(!m_miniLayout);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -81,6 +104,40 @@ void ColumnsView::buildInterface()
                             &BrowserState::revealTargetChanged, &BrowserState::searchQueryChanged,
                             &BrowserState::isSearchingChanged})
             connect(state, signal, this, &ColumnsView::scheduleRender);
+    }
+}
+
+bool ColumnsView::event(QEvent *event)
+{
+    if (event->type() == EnvironmentChangeEvent::eventType()) {
+        // The mini layout has no header, chips or rule: the columns start at the top.
+        m_miniLayout = EnvironmentValues::miniLayout(this);
+        if (m_headerGroup)
+            m_headerGroup->setVisible(!m_miniLayout);
+    }
+    return QWidget::event(event);
+}
+
+std::optional<ColumnListing> ColumnsView::currentListing() const
+{
+    if (!m_state)
+        return std::nullopt;
+    for (auto node = m_columns.crbegin(); node != m_columns.crend(); ++node) {
+        if (node->url == m_state->currentURL())
+            return ColumnListing{int(node->shown.size()), node->latest};
+    }
+    return std::nullopt;
+}
+
+void ColumnsView::updateHeaderGroup()
+{
+    const std::optional<ColumnListing> listing = currentListing();
+    if (m_header)
+        m_header->setColumnListing(listing);
+    if (m_chips) {
+        m_chips->setColumnListing(listing);
+        const std::optional<int> active = activeColumnIndex();
+        m_chips->setColumnFilters(active ? m_columns[*active].kinds : QList<KindFilter>{}, activeColumnFilter());
     }
 }
 
@@ -120,6 +177,7 @@ void ColumnsView::renderColumns()
 {
     if (!m_rowLayout)
         return;
+    updateHeaderGroup();
     const qsizetype countBefore = m_columnWidgets.size();
     // Widgets of columns that went away go with them.
     std::erase_if(m_columnWidgets, [this](ColumnWidgets &widgets) {

@@ -7,6 +7,7 @@
 #include "app/AppState.h"
 #include "browser/ComparablePath.h"
 #include "browser/widgets/BrowserView.h"
+#include "browser/WindowRegistry.h"
 #include "settings/KeyboardShortcutBinding.h"
 #include "window/FileContextMenuModel.h"
 #include "window/widgets/ContextMenuPanel.h"
@@ -208,9 +209,12 @@ bool ColumnsView::handleFunctionKey(QKeyEvent *event)
 void ColumnsView::showFileContextMenu(const FileItem &item)
 {
     BrowserState *state = m_state.data();
-    // TODO(stand-in): the menu's "Open in New Window" (through WindowOpenerBridge) and its
-    // dismiss action come with the file menu's commands.
-    const FileContextMenuModel menu(item, state, state ? qobject_cast<AppState *>(state->host()) : nullptr);
+    const auto openInNewWindow = [](const QUrl &folder) {
+        if (const WindowOpenerBridge::OpenWindowAction &open = WindowOpenerBridge::shared().openWindow())
+            open(folder);
+    };
+    const FileContextMenuModel menu(item, state, state ? qobject_cast<AppState *>(state->host()) : nullptr,
+                                    openInNewWindow, [] { ContextMenuPanel::shared().dismiss(); });
     // Where the click was, read now: by the next turn the pointer may be elsewhere.
     const QPoint at = QCursor::pos();
     QTimer::singleShot(0, this, [menu, at] { ContextMenuPanel::shared().show(menu, at); });

@@ -1,6 +1,13 @@
 #include "views/widgets/ContextMenuTableView.h"
 
+#include "operations/PendingDrop.h"
+#include "ui/SystemColors.h"
+#include "views/widgets/ThemedColor.h"
+
+#include <QtCore/QMimeData>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
 
 namespace wf {
@@ -40,6 +47,110 @@ void ContextMenuTableView::contextMenuEvent(QContextMenuEvent *event)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+// MARK: Drops
+
+namespace {
+
+Qt::DropAction dropActionOf(FileDropOperation operation)
+{
+    return operation == FileDropOperation::copy ? Qt::CopyAction : Qt::MoveAction;
+}
+
+} // namespace
+
+void ContextMenuTableView::setDropHighlight(std::optional<int> row)
+{
+    if (m_dropHighlight == row)
+        return;
+    m_dropHighlight = row;
+    viewport()->update();
+}
+
+void ContextMenuTableView::paintEvent(QPaintEvent *event)
+{
+    MarqueeTableView::paintEvent(event);
+    if (!m_dropHighlight)
+        return;
+    const QColor accent = themedColor(&ThemeColors::accent, SystemColors::accent);
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRectF area = QRectF(viewport()->rect()).adjusted(1, 1, -1, -1);
+    if (*m_dropHighlight >= 0) {
+        area = QRectF(0, rowViewportPosition(*m_dropHighlight), viewport()->width(), rowHeight(*m_dropHighlight))
+                   .adjusted(2, 1, -2, -1);
+        QColor fill = accent;
+        fill.setAlphaF(0.18f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(area, 5, 5);
+    }
+    painter.setPen(QPen(accent, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(area, 5, 5);
+}
+
+void ContextMenuTableView::dragEnterEvent(QDragEnterEvent *event)
+{
+    MarqueeTableView::dragEnterEvent(event);
+    // Taken in, so that moves over the rows arrive; each move decides on its own row.
+    event->setAccepted(event->mimeData() != nullptr);
+}
+
+void ContextMenuTableView::dragMoveEvent(QDragMoveEvent *event)
+{
+    MarqueeTableView::dragMoveEvent(event); // spring loading and autoscroll
+    answerDrop(event, askDrop(*event, false));
+}
+
+std::optional<FileDropOperation> ContextMenuTableView::askDrop(const QDropEvent &event, bool accept)
+{
+    const QMimeData *data = event.mimeData();
+    if (!data || !validateDrop)
+        return std::nullopt;
+    const int row = rowAt(event.position().toPoint().y());
+    const Qt::DropActions allowed = PendingDrop::allowedActions(*data, event.possibleActions());
+    const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+    const std::optional<FileDropOperation> operation = validateDrop(row, *data, allowed, keys);
+    if (!accept || !operation)
+        return operation;
+    return acceptDrop && acceptDrop(row, *data, allowed, keys) ? operation : std::nullopt;
+}
+
+void ContextMenuTableView::answerDrop(QDropEvent *event, std::optional<FileDropOperation> operation)
+{
+    if (!operation) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        return;
+    }
+    event->setDropAction(dropActionOf(*operation));
+    event->accept();
+}
+
+void ContextMenuTableView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    MarqueeTableView::dragLeaveEvent(event);
+    dragEnded();
+}
+
+void ContextMenuTableView::dragEnded()
+{
+    setDropHighlight(std::nullopt);
+    if (onDragLeft)
+        onDragLeft();
+}
+
+void ContextMenuTableView::dropEvent(QDropEvent *event)
+{
+    // The drop is decided here, not by the model: a leave ends the spring loading and the
+    // drop indicator as the base table would.
+    QDragLeaveEvent leave;
+    MarqueeTableView::dragLeaveEvent(&leave);
+    const std::optional<FileDropOperation> operation = askDrop(*event, true);
+    dragEnded();
+    answerDrop(event, operation);
 }
 
 } // namespace wf

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operations/FileDropOperation.h"
 #include "views/widgets/MarqueeTableView.h"
 
 #include <QtCore/QPoint>
@@ -8,11 +9,13 @@
 #include <optional>
 
 class QMenu;
+class QDropEvent;
+class QMimeData;
 
 namespace wf {
 
-/// The list's table: reports where the pointer hovers and asks its owner for the context menu
-/// of a row or of the empty space. GUI thread only.
+/// The list's table: reports where the pointer hovers, asks its owner for the context menu of a
+/// row or of the empty space, and asks it what a drag over a row would do. GUI thread only.
 class ContextMenuTableView : public MarqueeTableView
 {
     Q_OBJECT
@@ -28,10 +31,38 @@ public:
     /// drag; none when the pointer leaves.
     std::function<void(std::optional<QPoint>)> onHoverPoint;
 
+    /// The operation a drag would perform on a row (-1 for empty space); none refuses it.
+    /// `allowed` is what the drag's source allows inside the app (PendingDrop::allowedActions).
+    std::function<std::optional<FileDropOperation>(int row, const QMimeData &, Qt::DropActions allowed,
+                                                   Qt::KeyboardModifiers)> validateDrop;
+    /// The drop on a row; false refuses it.
+    std::function<bool(int row, const QMimeData &, Qt::DropActions allowed, Qt::KeyboardModifiers)> acceptDrop;
+    /// The drag left the table, or dropped.
+    std::function<void()> onDragLeft;
+
+    /// Marks the target of the drag under way: a row, the whole table (-1), or nothing.
+    void setDropHighlight(std::optional<int> row);
+    std::optional<int> dropHighlight() const { return m_dropHighlight; }
+
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    /// validateDrop's answer for the row under the drag, with the keys held now; with `accept`
+    /// the drop itself (none when acceptDrop refuses).
+    std::optional<FileDropOperation> askDrop(const QDropEvent &event, bool accept);
+    /// Shows `operation` on the event, or refuses it.
+    static void answerDrop(QDropEvent *event, std::optional<FileDropOperation> operation);
+    void dragEnded();
+
+    std::optional<int> m_dropHighlight;
 };
 
 } // namespace wf

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "operations/FileClipboard.h"
+#include "app/CommandID.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
@@ -8,13 +9,17 @@
 
 #include <functional>
 
+class QAbstractButton;
+class QMimeData;
+
 namespace wf {
 
 class BrowserState;
 
-/// What an empty ordinary folder shows, with New Folder, paste and the folder's context menu,
-/// and a drop target for files.
-// TODO(stand-in): shows nothing until the empty-folder view is built; it keeps its inputs.
+/// What an empty ordinary folder shows: a tile, two lines of text and three shortcut rows (New
+/// folder, Paste from clipboard, New file from template) with the keys bound to them. Files
+/// dropped anywhere on it are copied into the folder; a right click anywhere opens the
+/// folder's context menu. GUI thread.
 class EmptyStateView : public QWidget
 {
     Q_OBJECT
@@ -27,15 +32,46 @@ public:
     FileClipboard *clipboard() const { return m_clipboard; }
     const std::function<void()> &onNewFolder() const { return m_onNewFolder; }
     const std::function<void()> &onShowFolderContextMenu() const { return m_onShowFolderContextMenu; }
+    /// Files are dragged over the view: the dashed border shows.
     bool isDropTargeted() const { return m_isDropTargeted; }
 
+    /// The rows, in order: new folder, paste, new file.
+    QList<QAbstractButton *> rows() const { return m_rows; }
+    /// The key chips a row shows now: the parts of the binding in force of its command, none
+    /// when nothing is bound.
+    static QStringList chipTexts(CommandID command);
+    /// Whether the paste row can act: the clipboard holds files, or something that can become a
+    /// file.
+    bool canPaste() const;
+
+    /// Pastes into the folder: to or from a server through the remote operations; files on the
+    /// clipboard through FileOperations::paste() and a reload; else the clipboard's text or
+    /// image as a new file (a beep when there is none).
+    void paste();
+    /// Copies the dropped `urls` into the folder: server and device items first, then the local
+    /// files; the pane reloads after, except in a server folder.
+    void handleDrop(const QList<QUrl> &urls);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
 private:
+    void setDropTargeted(bool targeted);
+    void refreshRows();
+
     QUrl m_folderURL;
     std::function<void()> m_onNewFolder;
     QPointer<BrowserState> m_state;
     QPointer<FileClipboard> m_clipboard;
     std::function<void()> m_onShowFolderContextMenu;
     bool m_isDropTargeted = false;
+    QList<QAbstractButton *> m_rows;
 };
 
 } // namespace wf

@@ -53,6 +53,19 @@ void FileTableView::Coordinator::connectTableCallbacks(MarqueeTableView *table)
             state->navigate(url, /*pushHistory=*/true, /*stayInPane=*/false);
     };
     table->onGroupRowClick = [self](int row) { return self && self->groupRowClick(row); };
+    auto *dropTable = qobject_cast<ContextMenuTableView *>(table);
+    if (!dropTable)
+        return;
+    dropTable->validateDrop = [self](int row, const QMimeData &data, Qt::DropActions allowed, Qt::KeyboardModifiers keys) {
+        return self ? self->validateDrop(row, data, allowed, keys) : std::nullopt;
+    };
+    dropTable->acceptDrop = [self](int row, const QMimeData &data, Qt::DropActions allowed, Qt::KeyboardModifiers keys) {
+        return self && self->acceptDrop(row, data, allowed, keys);
+    };
+    dropTable->onDragLeft = [self] {
+        if (self)
+            self->dragLeft();
+    };
 }
 
 void FileTableView::Coordinator::goUpOrFold()

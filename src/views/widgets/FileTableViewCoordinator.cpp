@@ -1044,7 +1044,7 @@ Qt::ItemFlags FileTableView::Coordinator::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     if (isGroupRow(index.row()))
         return Qt::ItemIsEnabled;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     if (columnAt(index.column()) == Column::name)
         flags |= Qt::ItemIsEditable;
     return flags;

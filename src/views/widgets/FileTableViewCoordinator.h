@@ -7,6 +7,7 @@
 #include "model/GroupKind.h"
 #include "settings/IconSize.h"
 #include "views/FileTableNameCell.h"
+#include "views/DropSelfCheck.h"
 #include "views/FileTableView.h"
 #include "views/ListCellValues.h"
 #include "views/SlowClickRename.h"
@@ -27,6 +28,7 @@
 class QHeaderView;
 class QItemSelection;
 class QMenu;
+class QMimeData;
 class QTimer;
 class QWidget;
 
@@ -38,6 +40,7 @@ class FileTableGroupHeader;
 class OutlinePathCapsule;
 class FileTableNameDelegate;
 struct FileTableTextCell;
+struct ListDropDecision;
 
 /// The model behind a pane's list table: its rows (items, kind-group headers or the outline of
 /// folders unfolded in place), its columns (set through FileTableView::applyColumns(), which
@@ -269,6 +272,18 @@ public:
     /// A click on a group row collapses or expands its group; true when consumed.
     bool groupRowClick(int row);
 
+    // ---- Drag and drop ----------------------------------------------------------------------
+
+    /// The operation a drag of `data` would perform over `row` (-1: below the rows), with the
+    /// target highlighted on the table (decideListDrop()); none refuses it.
+    std::optional<FileDropOperation> validateDrop(int row, const QMimeData &data, Qt::DropActions allowed,
+                                                  Qt::KeyboardModifiers keys);
+    /// The drop itself: decided again with links looked at afresh, handed to onDrop, true; or
+    /// refused with false and nothing called.
+    bool acceptDrop(int row, const QMimeData &data, Qt::DropActions allowed, Qt::KeyboardModifiers keys);
+    /// The drag left: what was read of it is forgotten.
+    void dragLeft();
+
     // ---- The floating pill -------------------------------------------------------------------
 
     /// Places the pill in `container` beside the pointer, the last hover point or the first
@@ -446,7 +461,13 @@ public:
     /// The types a drop on the table may carry (PendingDrop::readableTypes()).
     QStringList mimeTypes() const override;
     Qt::DropActions supportedDropActions() const override;
-    Qt::DropActions supportedDragActions() const override { return m_localDragMask | m_otherDragMask; }
+    /// A drag offers other applications their mask; our own views read the local one from the
+    /// drag's data.
+    Qt::DropActions supportedDragActions() const override { return m_otherDragMask; }
+    /// The dragged rows' URLs under "text/uri-list" (archive entries under their private
+    /// type), with the local mask. A mail attachment that is not on this computer is left out;
+    /// none when nothing is left.
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
     QModelIndexList match(const QModelIndex &start, int role, const QVariant &value, int hits = 1,
                           Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
 
@@ -507,6 +528,9 @@ private:
     std::optional<int> firstRowOf(const QUrl &url) const;
     /// Sets both drag masks for the listed folder.
     void setDragMasks(const std::optional<QUrl> &listed);
+    /// The drop over `row` as decideListDrop() sees it. The drag's URLs are read once per drag.
+    ListDropDecision decideDrop(int row, const QMimeData &data, Qt::DropActions allowed,
+                                       Qt::KeyboardModifiers keys);
     /// Sets the item rows' height from the size, and the header rows' after it; true when it
     /// changed.
     bool applyRowHeight();
@@ -580,6 +604,9 @@ private:
     QMenu *m_headerMenu = nullptr;
     Qt::DropActions m_localDragMask = Qt::CopyAction | Qt::LinkAction | Qt::MoveAction;
     Qt::DropActions m_otherDragMask = Qt::CopyAction | Qt::LinkAction | Qt::MoveAction;
+    /// The drag under way: its self-drop test and its URLs, read on its first move.
+    DropSelfCheck m_dropCheck;
+    std::optional<std::pair<QList<QUrl>, QList<QUrl>>> m_dragURLs; ///< uri-list, archive entries
     bool m_focusObserverInstalled = false;
     /// Widths of hidden columns: the header answers 0 for a hidden section.
     QHash<Column, int> m_hiddenWidths;

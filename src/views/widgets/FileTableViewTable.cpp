@@ -161,6 +161,9 @@ ContextMenuTableView *FileTableView::Coordinator::makeTable(QWidget *parent)
     // Linux has no "delete" drag action: elsewhere is offered what the app itself gets.
     m_localDragMask = Qt::CopyAction | Qt::LinkAction | Qt::MoveAction;
     m_otherDragMask = Qt::CopyAction | Qt::LinkAction | Qt::MoveAction;
+    table->setDragEnabled(true);
+    table->setDragDropMode(QAbstractItemView::DragDrop);
+    table->setDropIndicatorShown(false);
     table->setAcceptDrops(true);
     table->viewport()->setAcceptDrops(true);
 

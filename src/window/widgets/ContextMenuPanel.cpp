@@ -90,8 +90,8 @@ void ContextMenuPanel::postVisibility()
 
 void ContextMenuPanel::show(const FileContextMenuModel &fileMenu, const QPoint &at)
 {
-    Q_UNUSED(fileMenu);
     closePanel();
+    m_lastFileMenu = fileMenu;
     ensurePanel();
     clearContent();
     m_calls.push_back({Call::Kind::fileMenu, at, {}});

@@ -3,6 +3,8 @@
 #include "window/FileContextMenuModel.h"
 #include "window/FolderContextMenuModel.h"
 
+#include <optional>
+
 #include <QtCore/QObject>
 #include <QtCore/QPoint>
 #include <QtCore/QPointer>
@@ -56,6 +58,8 @@ public:
         QUuid tabID = {}; ///< for a tab menu
     };
     const std::vector<Call> &calls() const { return m_calls; }
+    /// The file menu shown last, with its actions.
+    const std::optional<FileContextMenuModel> &lastFileMenu() const { return m_lastFileMenu; }
     void clearCallsForTesting() { m_calls.clear(); }
 
 protected:
@@ -87,6 +91,7 @@ private:
     QPoint m_at;
     QList<QMetaObject::Connection> m_watches;
     std::vector<Call> m_calls;
+    std::optional<FileContextMenuModel> m_lastFileMenu;
 };
 
 } // namespace wf

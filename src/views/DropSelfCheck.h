@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+namespace wf {
+
+/// Whether `destination` is one of the dragged `urls` or lies below one of them, by their
+/// canonical paths as written ("/a/b" is inside "/a", "/ab" is not). False for an empty list
+/// and for URLs that are no file URLs. Pure.
+bool dropTargetIsInsideDraggedItems(const QUrl &destination, const QList<QUrl> &urls);
+
+/// The self-drop test of one drag: the lexical test above, and the same test on the paths
+/// with their symbolic links resolved, so that a folder dragged onto a link into itself (or
+/// onto a folder reached through such a link) is refused too. Resolved paths are kept until
+/// forget() (the drag left, or acceptance wants a fresh look). GUI thread.
+class DropSelfCheck
+{
+public:
+    bool holds(const QUrl &destination, const QList<QUrl> &urls);
+    void forget() { m_resolved.clear(); }
+
+private:
+    /// The path with its links resolved, or the path itself for one on a network mount.
+    QString resolved(const QString &path);
+
+    QHash<QString, QString> m_resolved;
+};
+
+} // namespace wf

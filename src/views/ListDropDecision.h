@@ -1,0 +1,52 @@
+#pragma once
+
+#include "operations/FileDropOperation.h"
+
+#include <QtCore/QList>
+#include <QtCore/QUrl>
+#include <QtCore/qnamespace.h>
+
+#include <optional>
+
+namespace wf {
+
+class DropSelfCheck;
+
+/// What a drag over the list brings and where it is: read by the list's table on every move
+/// (the keys and the row) and once per drag (the URLs).
+struct ListDropInput {
+    QUrl paneURL;                    ///< the folder the pane lists
+    int row = -1;                    ///< the row under the pointer; -1 for the space below the rows
+    std::optional<QUrl> rowFolder;   ///< the row's folder, none for a file, package or header row
+    QList<QUrl> urls;                ///< the dragged URLs under "text/uri-list"
+    QList<QUrl> entries;             ///< archive entries under their private type
+    Qt::KeyboardModifiers keys;
+    Qt::DropActions allowed;         ///< what the drag's source allows here
+};
+
+/// Where a drop over the list goes and what it does.
+struct ListDropDecision {
+    /// The highlighted row; -1 when the whole list is the target.
+    int row = -1;
+    QUrl destination;
+    /// None: the drop is refused.
+    std::optional<FileDropOperation> operation;
+    /// The URLs the drop hands on (the entries for archive entries).
+    QList<QUrl> urls;
+
+    friend bool operator==(const ListDropDecision &, const ListDropDecision &) = default;
+};
+
+/// Decides a drop over the list, the same way while dragging and at the drop, so that the
+/// cursor shows what will happen:
+/// - nothing lands inside an archive;
+/// - a folder row that is not one of the dragged items, nor inside one (links resolved by
+///   `selfCheck`), takes the drop; anywhere else the whole list does, into the pane's folder,
+///   which must be a real folder (no virtual page) and not a dragged item or inside one;
+/// - archive entries are copied, into local folders only;
+/// - otherwise FileDropOperation::resolve() with the keys and the allowed actions decides, and
+///   a move of items into the folder they already lie in is refused (a copy there is not).
+/// GUI thread.
+ListDropDecision decideListDrop(const ListDropInput &input, DropSelfCheck &selfCheck);
+
+} // namespace wf

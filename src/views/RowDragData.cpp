@@ -1,0 +1,39 @@
+#include "views/RowDragData.h"
+
+#include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveEntryPromise.h"
+#include "model/FileItem.h"
+#include "operations/PendingDrop.h"
+
+#include <QtCore/QMimeData>
+#include <QtCore/QSet>
+
+namespace wf {
+
+QMimeData *makeRowDragData(const QModelIndexList &indexes, const std::function<const FileItem *(int row)> &itemAt,
+                           Qt::DropActions inAppActions)
+{
+    QList<QUrl> files;
+    QList<QUrl> entries;
+    QSet<int> rows;
+    for (const QModelIndex &index : indexes) {
+        const FileItem *item = index.isValid() ? itemAt(index.row()) : nullptr;
+        if (!item || rows.contains(index.row()))
+            continue;
+        rows.insert(index.row());
+        if (item->mail && !item->mail->isDownloaded)
+            continue;
+        (item->url.scheme() == QLatin1StringView(kArchiveEntryScheme) ? entries : files) << item->url;
+    }
+    if (files.isEmpty() && entries.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    if (!files.isEmpty())
+        data->setUrls(files);
+    if (!entries.isEmpty())
+        ArchiveEntryPromise::writeEntryURLs(*data, entries);
+    PendingDrop::writeInAppActions(*data, inAppActions);
+    return data;
+}
+
+} // namespace wf

@@ -1,0 +1,170 @@
+// The empty-folder view: its shortcut rows and their chips, the paste row against the
+// clipboard, drops (always copies) and right clicks.
+
+#include "support/TestSupport.h"
+
+#include "browser/BrowserState.h"
+#include "operations/FileClipboard.h"
+#include "operations/FileOperations.h"
+#include "operations/FileTransferKind.h"
+#include "platform/Paths.h"
+#include "settings/KeyboardShortcutBinding.h"
+#include "settings/ShortcutSettings.h"
+#include "views/widgets/EmptyStateView.h"
+
+#include <QtCore/QMimeData>
+#include <QtGui/QClipboard>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+
+#include <gtest/gtest.h>
+
+using namespace wf;
+using namespace wf::test;
+
+namespace {
+
+struct EmptyView {
+    explicit EmptyView(const QString &folder)
+        : view(platform::fileUrl(folder), [this] { ++newFolders; }, nullptr, &FileClipboard::shared(), [this] { ++menus; })
+    {
+        view.resize(520, 460);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    QAbstractButton *row(int index) const { return view.rows().at(index); }
+
+    int newFolders = 0;
+    int menus = 0;
+    EmptyStateView view;
+};
+
+} // namespace
+
+TEST(EmptyStateViewTest, ChipsShowTheBindingInForce)
+{
+    TempTree tree;
+    ShortcutSettings::shared().removeOverride(CommandID::newFolder);
+    EmptyView empty(tree.path());
+    const QStringList before = EmptyStateView::chipTexts(CommandID::newFolder);
+    EXPECT_FALSE(before.isEmpty()) << "New Folder has a default key";
+    EXPECT_EQ(before, defaultShortcut(CommandID::newFolder)->displayParts());
+    EXPECT_EQ(EmptyStateView::chipTexts(CommandID::paste), defaultShortcut(CommandID::paste)->displayParts());
+    // A command with no key bound shows no chips rather than a key that does nothing.
+    EXPECT_EQ(EmptyStateView::chipTexts(CommandID::newFile),
+              defaultShortcut(CommandID::newFile) ? defaultShortcut(CommandID::newFile)->displayParts() : QStringList());
+    const QImage plain = empty.view.grab().toImage();
+    plain.save(QStringLiteral("/tmp/wf-empty-view.png"));
+
+    KeyboardShortcutBinding chord;
+    chord.key = QStringLiteral("j");
+    chord.modifiers = KeyboardShortcutBinding::control | KeyboardShortcutBinding::alt;
+    ShortcutSettings::shared().setOverride(CommandID::newFolder, chord);
+    EXPECT_EQ(EmptyStateView::chipTexts(CommandID::newFolder), (QStringList{"Ctrl", "Alt", "J"}));
+    QCoreApplication::processEvents();
+    EXPECT_NE(empty.view.grab().toImage(), plain) << "the first row drew its new chips";
+    ShortcutSettings::shared().removeOverride(CommandID::newFolder);
+    EXPECT_EQ(EmptyStateView::chipTexts(CommandID::newFolder), before);
+}
+
+TEST(EmptyStateViewTest, ThePasteRowFollowsTheClipboard)
+{
+    TempTree tree;
+    const QString file = tree.file(QStringLiteral("elsewhere/a.txt"), "a");
+    EmptyView empty(tree.dir(QStringLiteral("empty")));
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    struct Case {
+        const char *name;
+        std::function<QMimeData *()> content;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"empty", [] { return new QMimeData; }, false},
+        {"text", [] { auto *data = new QMimeData; data->setText(QStringLiteral("some words")); return data; }, true},
+        {"an image", [] { auto *data = new QMimeData; data->setImageData(QImage(4, 4, QImage::Format_RGB32)); return data; }, true},
+        {"a uri-list", [&] { auto *data = new QMimeData; data->setUrls({platform::fileUrl(file)}); return data; }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clipboard->setMimeData(c.content());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(empty.view.canPaste(), c.enabled);
+        EXPECT_EQ(empty.row(1)->isEnabled(), c.enabled);
+    }
+    clipboard->clear();
+}
+
+TEST(EmptyStateViewTest, DragsShowTheBorderAndDropsCopy)
+{
+    TempTree tree;
+    const QString file = tree.file(QStringLiteral("elsewhere/a.txt"), "a");
+    const QString folder = tree.dir(QStringLiteral("empty"));
+    struct Transfer {
+        QList<QUrl> urls;
+        QUrl folder;
+        FileTransferKind kind;
+    };
+    QList<Transfer> transfers;
+    FileOperations::setTransferForTesting([&](const QList<QUrl> &urls, const QUrl &into, platform::UndoManager *, FileTransferKind kind) {
+        transfers.append({urls, into, kind});
+    });
+    EmptyView empty(folder);
+    QWidget *view = &empty.view;
+    const QPoint middle = view->rect().center();
+
+    QMimeData nothing;
+    nothing.setText(QStringLiteral("no files"));
+    QDragEnterEvent refused(middle, Qt::CopyAction, &nothing, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_FALSE(empty.view.isDropTargeted());
+    QDropEvent noURLs(QPointF(middle), Qt::CopyAction, &nothing, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &noURLs);
+    EXPECT_FALSE(noURLs.isAccepted());
+
+    QMimeData files;
+    files.setUrls({platform::fileUrl(file)});
+    QDragEnterEvent enter(middle, Qt::MoveAction | Qt::CopyAction, &files, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(view, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    EXPECT_TRUE(empty.view.isDropTargeted());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view, &leave);
+    EXPECT_FALSE(empty.view.isDropTargeted());
+
+    QCoreApplication::sendEvent(view, &enter);
+    QDropEvent drop(QPointF(middle), Qt::MoveAction | Qt::CopyAction, &files, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(view, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction) << "a drop here always copies";
+    EXPECT_FALSE(empty.view.isDropTargeted());
+    ASSERT_TRUE(waitUntil([&] { return !transfers.isEmpty(); }));
+    EXPECT_EQ(transfers[0].urls, QList<QUrl>{platform::fileUrl(file)});
+    EXPECT_EQ(transfers[0].folder, platform::fileUrl(folder));
+    EXPECT_EQ(transfers[0].kind, FileTransferKind::copy);
+    FileOperations::setTransferForTesting({});
+}
+
+TEST(EmptyStateViewTest, RightClicksOpenTheFolderMenuAndLeftClicksOnTheBackgroundDoNothing)
+{
+    TempTree tree;
+    EmptyView empty(tree.path());
+    QAbstractButton *row = empty.row(0);
+    QContextMenuEvent onRow(QContextMenuEvent::Mouse, row->rect().center(), row->mapToGlobal(row->rect().center()));
+    QCoreApplication::sendEvent(row, &onRow);
+    EXPECT_EQ(empty.menus, 1);
+    EXPECT_EQ(empty.newFolders, 0) << "a right click does not press the row";
+    QContextMenuEvent onBackground(QContextMenuEvent::Mouse, QPoint(5, 5), empty.view.mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(&empty.view, &onBackground);
+    EXPECT_EQ(empty.menus, 2);
+    QTest::mouseClick(&empty.view, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(empty.menus, 2);
+    EXPECT_EQ(empty.newFolders, 0);
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(empty.newFolders, 1);
+}
