@@ -81,16 +81,19 @@ TEST_F(OnboardingWindowTest, KeysNeverReachTheFilesBeneathAndComeBackToThePaneAf
         if (dynamic_cast<PaneFileView *>(widget))
             QTest::keyClick(widget, Qt::Key_Delete, Qt::ControlModifier);
     }
-    // Quitting is the one chord that still goes through: it touches no file.
-    QAction quit(window);
-    quit.setShortcut(QKeySequence::Quit);
-    quit.setShortcutContext(Qt::ApplicationShortcut);
-    window->addAction(&quit);
+    // Quitting is the one chord that still goes through: it touches no file. The menu's own
+    // Quit is cut off from the real quit and counted instead.
+    QAction *quit = nullptr;
+    for (QAction *action : window->findChildren<QAction *>()) {
+        if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Q))
+            quit = action;
+    }
+    ASSERT_TRUE(quit) << "the window's Quit";
+    QObject::disconnect(quit, &QAction::triggered, nullptr, nullptr);
     int quits = 0;
-    QObject::connect(&quit, &QAction::triggered, [&] { ++quits; });
+    QObject::connect(quit, &QAction::triggered, window, [&] { ++quits; });
     QTest::keyClick(handle, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(quits, 1);
-    window->removeAction(&quit);
     drainPools();
     QApplication::processEvents();
     EXPECT_TRUE(QFileInfo::exists(file));

@@ -165,8 +165,9 @@ bool isKeyEvent(const QEvent *event)
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
-        // Quitting stays possible: it acts on no file, and the tour is shown again next time.
-        return !static_cast<const QKeyEvent *>(event)->matches(QKeySequence::Quit);
+        // Quitting (Ctrl+Q, the menu's binding) stays possible: it acts on no file, and the
+        // tour is shown again next time.
+        return static_cast<const QKeyEvent *>(event)->keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_Q);
     default:
         return false;
     }
