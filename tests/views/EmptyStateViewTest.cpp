@@ -12,6 +12,9 @@
 #include "settings/ShortcutSettings.h"
 #include "views/widgets/EmptyStateView.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
@@ -95,6 +98,55 @@ TEST(EmptyStateViewTest, ThePasteRowFollowsTheClipboard)
         EXPECT_EQ(empty.view.canPaste(), c.enabled);
         EXPECT_EQ(empty.row(1)->isEnabled(), c.enabled);
     }
+    clipboard->clear();
+}
+
+// The paste row writes what the clipboard holds into the real folder, under the first free name.
+TEST(EmptyStateViewTest, ThePasteRowMakesAFileInTheFolder)
+{
+    TempTree tree;
+    const QString folder = tree.dir(QStringLiteral("empty"));
+    BrowserState pane(platform::fileUrl(folder));
+    EmptyStateView view(platform::fileUrl(folder), [] {}, &pane, &FileClipboard::shared(), [] {});
+    view.resize(520, 460);
+    view.show();
+    QCoreApplication::processEvents();
+    QAbstractButton *pasteRow = view.rows().at(1);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    struct Case {
+        const char *name;
+        std::function<void()> copy;
+        QString made;
+        QByteArray contents; ///< empty: not compared (a picture is encoded)
+    };
+    const Case cases[] = {
+        {"text", [&] { clipboard->setText(QStringLiteral("first words\n")); }, QStringLiteral("Pasted Text.txt"), "first words\n"},
+        {"text again", [&] { clipboard->setText(QStringLiteral("Grüße")); }, QStringLiteral("Pasted Text 2.txt"),
+         QStringLiteral("Grüße").toUtf8()},
+        {"a third text", [&] { clipboard->setText(QStringLiteral("3")); }, QStringLiteral("Pasted Text 3.txt"), "3"},
+        {"a picture", [&] { clipboard->setImage(picture); }, QStringLiteral("Pasted Image.png"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.copy();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(pasteRow->isEnabled());
+        QTest::mouseClick(pasteRow, Qt::LeftButton);
+        const QString made = folder + QLatin1Char('/') + c.made;
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(made); })) << qPrintable(made);
+        if (!c.contents.isEmpty()) {
+            QFile file(made);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.contents);
+        } else {
+            EXPECT_EQ(QImage(made).pixelColor(0, 0), QColor(Qt::blue));
+        }
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"Pasted Image.png", "Pasted Text 2.txt", "Pasted Text 3.txt", "Pasted Text.txt"}))
+        << "each paste made exactly one file";
     clipboard->clear();
 }
 

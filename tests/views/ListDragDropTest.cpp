@@ -3,9 +3,11 @@
 
 #include "ListTableSupport.h"
 
+#include "archives/ArchiveEntryPromise.h"
 #include "model/MailAttachmentInfo.h"
 #include "operations/PendingDrop.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QMimeData>
 #include <QtGui/QDragMoveEvent>
 #include <QtGui/QDropEvent>
@@ -19,6 +21,16 @@ class ListDragDrop : public ListTest
 {
 protected:
     TempTree tree;
+};
+
+/// Starts the table's own drag, as a press and move over selected rows would.
+class DragStarter : public ContextMenuTableView
+{
+public:
+    static void start(ContextMenuTableView &table, Qt::DropActions actions)
+    {
+        (table.*&DragStarter::startDrag)(actions);
+    }
 };
 
 struct DropRecord {
@@ -63,6 +75,35 @@ TEST_F(ListDragDrop, RowsLeaveAsEncodedFileURLsWithoutUndownloadedMail)
 
     std::unique_ptr<QMimeData> mailOnly(list.coordinator->mimeData(rows({"mail.pdf"})));
     EXPECT_FALSE(mailOnly) << "an attachment that is not on this computer cannot be dragged";
+}
+
+// Whatever a drag of rows did, its end is handled once QDrag::exec() returns: the archive
+// drag flag is cleared, and the dragged files and rows stay as they were (the offscreen
+// platform ends every drag unaccepted).
+TEST_F(ListDragDrop, TheEndOfADragIsHandledAfterItsExec)
+{
+    tree.file(QStringLiteral("pane/one.txt"), "1");
+    tree.file(QStringLiteral("pane/two.txt"), "2");
+    ListTable list(tree(QStringLiteral("pane")));
+    const int rows = list.coordinator->rowCount({});
+    ASSERT_EQ(rows, 2);
+    struct Case {
+        const char *name;
+        QStringList selected; ///< none: a drag with nothing to carry, which QDrag never runs
+    };
+    const Case cases[] = {{"two rows", {"one.txt", "two.txt"}}, {"one row", {"two.txt"}}, {"no rows", {}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        list.table.clearSelection();
+        for (const QString &name : c.selected)
+            list.table.selectionModel()->select(list.coordinator->index(list.rowOf(name), 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ArchiveEntryPromise::setDragInProgress(true);
+        DragStarter::start(list.table, Qt::CopyAction | Qt::MoveAction);
+        EXPECT_FALSE(ArchiveEntryPromise::dragInProgress());
+        EXPECT_EQ(list.coordinator->rowCount({}), rows);
+        EXPECT_EQ(QDir(tree(QStringLiteral("pane"))).entryList(QDir::Files, QDir::Name), (QStringList{"one.txt", "two.txt"}));
+    }
 }
 
 TEST_F(ListDragDrop, SynthesizedDragsHighlightTheirTargetAndDrop)

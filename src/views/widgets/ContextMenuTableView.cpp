@@ -129,6 +129,13 @@ void ContextMenuTableView::answerDrop(QDropEvent *event, std::optional<FileDropO
     event->accept();
 }
 
+void ContextMenuTableView::startDrag(Qt::DropActions supportedActions)
+{
+    // QDrag::exec() runs inside and returns once the drag is over, dropped or not.
+    MarqueeTableView::startDrag(supportedActions);
+    handleDragEnded();
+}
+
 void ContextMenuTableView::dragLeaveEvent(QDragLeaveEvent *event)
 {
     MarqueeTableView::dragLeaveEvent(event);

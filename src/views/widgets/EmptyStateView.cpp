@@ -8,6 +8,7 @@
 #include "operations/PasteAsFile.h"
 #include "operations/PendingDrop.h"
 #include "platform/Beep.h"
+#include "platform/TimeSource.h"
 #include "remote/RemoteOperations.h"
 #include "remote/RemoteUrl.h"
 #include "settings/KeyboardShortcutBinding.h"
@@ -187,14 +188,18 @@ QCoro::Task<> pasteInto(QPointer<EmptyStateView> view)
         platform::beep();
 }
 
-QCoro::Task<> dropInto(QUrl folder, QPointer<BrowserState> state, QList<QUrl> urls)
+QCoro::Task<> dropInto(QUrl folder, QPointer<BrowserState> state, PendingDrop drop)
 {
+    // A source may write a dropped file a moment after the drop: it is looked for a while.
+    QCoro::Task<QList<QUrl>> resolving = PendingDrop::resolveURLs(std::move(drop), PendingDrop::kPollAttempts,
+                                                                  PendingDrop::kPollInterval, platform::TimeSource::system());
+    const QList<QUrl> urls = co_await std::move(resolving);
+    if (urls.isEmpty())
+        co_return;
     QList<QUrl> remote;
     QList<QUrl> local;
     for (const QUrl &url : urls)
         (isInAppRemote(url) ? remote : local) << url;
-    // TODO(stand-in): PendingDrop's promise reception; Linux drags bring none, so the local
-    // files are the drop's own URLs.
     if (isInAppRemote(folder)) {
         QCoro::Task<> upload = RemoteOperations::transfer(remote + local, folder, state, RemoteOperations::PastePlan());
         co_await std::move(upload);
@@ -321,7 +326,10 @@ void EmptyStateView::paste()
 
 void EmptyStateView::handleDrop(const QList<QUrl> &urls)
 {
-    dropInto(m_folderURL, m_state, urls);
+    PendingDrop drop;
+    drop.directURLs = urls;
+    drop.staging = makeDropStagingFolder();
+    dropInto(m_folderURL, m_state, std::move(drop));
 }
 
 void EmptyStateView::paintEvent(QPaintEvent *)

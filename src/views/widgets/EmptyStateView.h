@@ -49,7 +49,8 @@ public:
     /// image as a new file (a beep when there is none).
     void paste();
     /// Copies the dropped `urls` into the folder: server and device items first, then the local
-    /// files; the pane reloads after, except in a server folder.
+    /// files that PendingDrop::resolveURLs() finds; the pane reloads after, except in a server
+    /// folder.
     void handleDrop(const QList<QUrl> &urls);
 
 protected:
