@@ -146,7 +146,7 @@ int materialize(const QString &source, const QString &destination, PasteCancel &
         const QDateTime grantedAt = granted.value_or(QDateTime::currentDateTimeUtc());
         qCInfo(lcTransferTail, "%s: coordination granted %.*fs after start, %.*fs after progress plateaued%s",
                logName.constData(), 1, secondsSince(start, grantedAt), 1,
-               secondsSince(growth.lastGrowth.date(), grantedAt), opened ? "" : " (error)");
+               std::max(0.0, secondsSince(growth.lastGrowth.date(), grantedAt)), opened ? "" : " (error)");
         if (opened && !cancel.isCancelled() && existsAt(destination))
             qCInfo(lcTransferTail, "%s: snapshot placed in %.*fs", logName.constData(), 1,
                    secondsSince(grantedAt, QDateTime::currentDateTimeUtc()));

@@ -8,12 +8,20 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+#include <QCoro/QCoroTask>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace wf {
+
+namespace platform {
+class TimeSource;
+class UndoManager;
+} // namespace platform
 
 /// The pieces of a paste of files that another application hands over late (a Flatpak
 /// application's folder, the document portal, a remote-desktop or virtual-machine client's
@@ -96,6 +104,15 @@ void copyPlaceholders(const QList<QString> &placeholders, const QList<qint64> &s
 /// when that is taken (now or by the time of the move); never replaces anything. An entry that
 /// cannot move stays behind. Answers where the entries landed, in listing order. Blocks.
 QList<QString> land(const QString &staging, const QString &folder);
+
+/// The paste of files another application put on the clipboard into `folder`: nothing when
+/// none of them is another application's item that exists or appears within 4 s (the caller
+/// reads the clipboard itself), else the items that landed (none after a cancel). Lists the
+/// work in the transfer island as an external copy and registers one undo step with
+/// `undoManager`. GUI thread.
+QCoro::Task<std::optional<QList<QUrl>>> pasteFromAnotherApp(QUrl folder, platform::UndoManager *undoManager);
+/// The clock of the paste's waits (tests); nullptr goes back to the system's.
+void setTimeSourceForTesting(std::shared_ptr<platform::TimeSource> time);
 
 } // namespace crossapp
 } // namespace wf

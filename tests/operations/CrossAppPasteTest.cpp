@@ -1,11 +1,22 @@
 #include "operations/CrossAppPaste.h"
+#include "network/MountTable.h"
+#include "operations/FileClipboard.h"
+#include "operations/FileTransferService.h"
+#include "platform/Paths.h"
+#include "platform/TimeSource.h"
+#include "platform/UndoManager.h"
 #include "platform/MimeApplications.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+#include <QCoro/QCoroTask>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +29,7 @@
 using namespace wf;
 using namespace wf::crossapp;
 using wf::test::TempTree;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -368,4 +380,132 @@ TEST_F(CrossAppPaste, NamesTheFlatpakApplicationTheFilesCameFrom)
     }
     qputenv("XDG_DATA_DIRS", previous);
     platform::MimeApplications::shared().reload();
+}
+
+// ---- The whole paste, from the clipboard to the destination ---------------------------------
+
+class PasteFromAnotherApp : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        root = platform::canonicalPath(tree.path());
+        tree.dir(QStringLiteral("fuse"));
+        tree.dir(QStringLiteral("plain"));
+        destination = tree.dir(QStringLiteral("Documents"));
+        // The tree's "fuse" folder is a remote-desktop client's clipboard mount.
+        const QByteArray mountInfo = "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+                                     "40 22 0:50 / " + root.toUtf8() + "/fuse rw,nosuid - fuse.rdp-clipboard rdp rw\n";
+        table = std::make_unique<MountTable>(tree.file(QStringLiteral("mountinfo"), mountInfo));
+        MountTable::setShared(table.get());
+        FileTransferService::setShared(&service);
+        // The queue is looked at, not run.
+        service.setRunnerForTesting([](FileTransferService &, QUuid) -> QCoro::Task<> { co_return; });
+        setTimeSourceForTesting(time);
+        FileClipboard::shared().cancelCut();
+    }
+    void TearDown() override
+    {
+        setTimeSourceForTesting(nullptr);
+        test::drainPools();
+        FileTransferService::setShared(nullptr);
+        MountTable::setShared(nullptr);
+        QGuiApplication::clipboard()->clear();
+    }
+
+    QString at(const QString &relative) const { return root + u'/' + relative; }
+
+    static void offer(const QList<QString> &paths)
+    {
+        auto *data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(platform::fileUrl(path));
+        data->setUrls(urls);
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+
+    /// Runs the paste on the manual clock, 50 ms a step, `atStep` before each step; the copies
+    /// run on a real thread, so the steps go on until the paste answers (a generous limit).
+    std::optional<QList<QUrl>> paste(platform::UndoManager *undo,
+                                     const std::function<void(std::chrono::milliseconds)> &atStep = {})
+    {
+        std::optional<std::optional<QList<QUrl>>> result;
+        auto run = [&result](QCoro::Task<std::optional<QList<QUrl>>> task) -> QCoro::Task<> {
+            result = co_await std::move(task);
+        };
+        QCoro::Task<> driving = run(pasteFromAnotherApp(platform::fileUrl(destination), undo));
+        const auto giveUp = std::chrono::steady_clock::now() + 60s;
+        for (std::chrono::milliseconds elapsed = 0ms; !result && std::chrono::steady_clock::now() < giveUp;
+             elapsed += 50ms) {
+            if (atStep)
+                atStep(elapsed);
+            test::drainPools();
+            QCoreApplication::processEvents();
+            platform::ManualTimeSource::deliverQueuedCalls();
+            time->advanceBy(50ms);
+            manualElapsed = elapsed;
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_TRUE(result.has_value()) << "the paste never answered";
+        return result.value_or(std::nullopt);
+    }
+
+    QStringList destinationNames() const
+    {
+        return QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    std::shared_ptr<platform::ManualTimeSource> time = std::make_shared<platform::ManualTimeSource>();
+    FileTransferService service{time};
+    TempTree tree;
+    QString root;
+    QString destination;
+    std::unique_ptr<MountTable> table;
+    std::chrono::milliseconds manualElapsed{0};
+};
+
+TEST_F(PasteFromAnotherApp, OrdinaryFilesAreNotItsCase)
+{
+    offer({tree.file(QStringLiteral("plain/a.txt"), "a"), tree.file(QStringLiteral("plain/b.txt"), "b")});
+    const TailLog log;
+    EXPECT_EQ(paste(nullptr), std::nullopt);
+    // Answered after the existence checks alone: no settling pause, no wait for items.
+    EXPECT_LT(manualElapsed, 250ms);
+    EXPECT_TRUE(service.operations().isEmpty());
+    EXPECT_EQ(destinationNames(), QStringList());
+    EXPECT_TRUE(log.taken().contains(QStringLiteral("paste: pasteCrossApp: direct=2 live=2 promises=0")));
+    EXPECT_TRUE(log.taken().contains(QStringLiteral("paste: pasteCrossApp: usePromises=0 placeholders=0")));
+}
+
+TEST_F(PasteFromAnotherApp, AMixedClipboardLandsEveryFileWithOneUndoStep)
+{
+    tree.file(QStringLiteral("Documents/plain.txt"), "mine");
+    tree.file(QStringLiteral("fuse/album/one.jpg"), "one");
+    offer({tree.file(QStringLiteral("fuse/served.txt"), "served"), tree.file(QStringLiteral("plain/plain.txt"), "copied"),
+           at(QStringLiteral("fuse/album")), at(QStringLiteral("fuse/late.txt"))});
+    platform::UndoManager undo;
+    const TailLog log;
+    const std::optional<QList<QUrl>> landed = paste(&undo, [this](std::chrono::milliseconds elapsed) {
+        if (elapsed == 2000ms)
+            tree.file(QStringLiteral("fuse/late.txt"), "late");
+    });
+    ASSERT_TRUE(landed);
+    EXPECT_EQ(landed->size(), 4);
+    EXPECT_EQ(destinationNames(), QStringList({QStringLiteral("album"), QStringLiteral("late.txt"), QStringLiteral("plain copy.txt"),
+                                               QStringLiteral("plain.txt"), QStringLiteral("served.txt")}));
+    EXPECT_TRUE(log.taken().contains(QStringLiteral("paste: pasteCrossApp: direct=4 live=4 promises=0")));
+    EXPECT_TRUE(log.taken().contains(QStringLiteral("paste: pasteCrossApp: usePromises=0 placeholders=4")));
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Paste 4 Items"));
+    ASSERT_EQ(service.operations().size(), 1);
+    const FileTransferOperation &operation = service.operations().first();
+    EXPECT_TRUE(operation.isExternal);
+    EXPECT_EQ(operation.sourceLabelURL.path(), QStringLiteral("/another app"));
+    // A folder landed: the island lists what landed, the folder standing for its children.
+    QStringList itemNames;
+    for (const FileTransferItem &item : operation.items)
+        itemNames.append(item.destination.fileName());
+    EXPECT_TRUE(itemNames.contains(QStringLiteral("one.jpg"))) << itemNames.join(u',').toStdString();
+    // No staging folder is left.
+    EXPECT_FALSE(destinationNames().join(u',').contains(QStringLiteral(".wrenfold-paste-")));
 }
