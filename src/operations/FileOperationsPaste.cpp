@@ -12,6 +12,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "operations/ChunkedCopier.h"
+#include "operations/CrossAppPaste.h"
 #include "operations/CopyVerification.h"
 #include "operations/DropStaging.h"
 #include "operations/FileClipboard.h"
@@ -348,12 +349,13 @@ QCoro::Task<int> FileOperations::copy(QList<QUrl> urls, QUrl folder, platform::U
 
 // ---- The paste engine ------------------------------------------------------------------------
 
-QCoro::Task<std::optional<QList<QUrl>>> FileOperations::pasteCrossApp(QUrl folder, platform::UndoManager *)
+QCoro::Task<std::optional<QList<QUrl>>> FileOperations::pasteCrossApp(QUrl folder, platform::UndoManager *undoManager)
 {
     // A copy: a script may replace itself while it runs.
     if (const CrossAppScript script = crossAppScript())
         co_return script(folder);
-    co_return std::nullopt;
+    QCoro::Task<std::optional<QList<QUrl>>> pasting = crossapp::pasteFromAnotherApp(folder, undoManager);
+    co_return co_await std::move(pasting);
 }
 
 void FileOperations::setPasteCrossAppForTesting(CrossAppScript script)

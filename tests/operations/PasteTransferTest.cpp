@@ -416,8 +416,12 @@ TEST_F(PasteTransfer, pasteEngineEdgeCases)
         EXPECT_EQ(relative(pasted), c.pasted);
         EXPECT_EQ(undo.undoActionName(), c.undoName);
         EXPECT_EQ(!clipboard.localURLs().isEmpty(), c.ownListAfter);
-        EXPECT_EQ(PasteLog::lines().size(), c.logLines) << PasteLog::lines().join(u'\n').toStdString();
-        for (const QString &line : PasteLog::lines())
+        // The engine's own lines; the cross-app paste adds its two whenever it looked at
+        // another program's files.
+        QStringList engineLines = PasteLog::lines();
+        engineLines.removeIf([](const QString &line) { return line.startsWith(QLatin1String("pasteCrossApp: ")); });
+        EXPECT_EQ(engineLines.size(), c.logLines) << PasteLog::lines().join(u'\n').toStdString();
+        for (const QString &line : engineLines)
             EXPECT_TRUE(line.startsWith(QLatin1String("paste: hasLocalContent="))) << line.toStdString();
         EXPECT_TRUE(queued().isEmpty()) << queued().join(u'\n').toStdString();
     }

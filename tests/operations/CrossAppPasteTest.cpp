@@ -1,0 +1,511 @@
+#include "operations/CrossAppPaste.h"
+#include "network/MountTable.h"
+#include "operations/FileClipboard.h"
+#include "operations/FileTransferService.h"
+#include "platform/Paths.h"
+#include "platform/TimeSource.h"
+#include "platform/UndoManager.h"
+#include "platform/MimeApplications.h"
+#include "support/TestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <mutex>
+#include <thread>
+
+using namespace wf;
+using namespace wf::crossapp;
+using wf::test::TempTree;
+using namespace std::chrono_literals;
+
+namespace {
+
+/// Lines the "paste" and "transfer-tail" categories logged while the object lived, each
+/// prefixed with its category's last word.
+class TailLog
+{
+public:
+    TailLog()
+    {
+        const std::lock_guard lock(mutex());
+        lines().clear();
+        m_previous = qInstallMessageHandler(&TailLog::handle);
+    }
+    ~TailLog() { qInstallMessageHandler(m_previous); }
+    QStringList taken() const
+    {
+        const std::lock_guard lock(mutex());
+        return lines();
+    }
+
+private:
+    static std::mutex &mutex()
+    {
+        static std::mutex shared;
+        return shared;
+    }
+    static QStringList &lines()
+    {
+        static QStringList recorded;
+        return recorded;
+    }
+    static void handle(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        const QByteArray category = context.category ? QByteArray(context.category) : QByteArray();
+        const std::lock_guard lock(mutex());
+        if (category == "com.fenwickery.wrenfold.paste")
+            lines().append(QStringLiteral("paste: ") + message);
+        else if (category == "com.fenwickery.wrenfold.transfer-tail")
+            lines().append(QStringLiteral("tail: ") + message);
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+bool exists(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+/// A source that a serving program fills only at a given try (0: never).
+struct ScriptedSource {
+    explicit ScriptedSource(int deliverAt) : deliverAt(deliverAt) {}
+
+    int deliverAt = 0;
+    int calls = 0;
+    QList<std::chrono::milliseconds> pauses;
+
+    MaterializeHooks hooks()
+    {
+        MaterializeHooks made;
+        made.copy = [this](const QString &, const QString &destination, bool, const ChunkedCopier::Hooks &) {
+            ++calls;
+            if (calls != deliverAt)
+                return false;
+            QFile out(destination);
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write("delivered");
+            return true;
+        };
+        made.pause = [this](std::chrono::milliseconds pause, PasteCancel &) { pauses.append(pause); };
+        return made;
+    }
+};
+
+QStringList retryLines(const QStringList &log)
+{
+    return log.filter(QStringLiteral(": retry #"));
+}
+
+} // namespace
+
+class CrossAppPaste : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        staging = tree.dir(QStringLiteral("staging"));
+        source = tree.file(QStringLiteral("served/report.pdf"), QByteArray(3000, 'r'));
+    }
+
+    TempTree tree;
+    QString staging;
+    QString source;
+    PasteCancel cancel;
+    PendingGrowth growth;
+};
+
+TEST_F(CrossAppPaste, TriesUntilTheSourceDeliversAtMostFourTimes)
+{
+    struct Case {
+        int deliverAt;
+        int tries;
+        QStringList retries;
+        bool landed;
+    };
+    const Case cases[] = {
+        {1, 1, {}, true},
+        {3, 3, {QStringLiteral("paste: materialize report.pdf: retry #2"), QStringLiteral("paste: materialize report.pdf: retry #3")}, true},
+        {0, 4,
+         {QStringLiteral("paste: materialize report.pdf: retry #2"), QStringLiteral("paste: materialize report.pdf: retry #3"),
+          QStringLiteral("paste: materialize report.pdf: retry #4")},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.deliverAt);
+        const QString destination = staging + QStringLiteral("/report.pdf");
+        QFile::remove(destination);
+        ScriptedSource served{c.deliverAt};
+        const TailLog log;
+        const int tries = materialize(source, destination, cancel, growth, served.hooks());
+        EXPECT_EQ(tries, c.tries);
+        EXPECT_EQ(served.calls, c.tries);
+        EXPECT_EQ(retryLines(log.taken()), c.retries);
+        EXPECT_EQ(served.pauses, QList<std::chrono::milliseconds>(c.tries - 1, kRetryPause));
+        EXPECT_EQ(exists(destination), c.landed);
+        const QStringList granted = log.taken().filter(QStringLiteral("coordination granted"));
+        EXPECT_EQ(granted.size(), c.tries);
+        // Every try but a delivering one failed to open the source.
+        EXPECT_EQ(granted.filter(QStringLiteral("plateaued (error)")).size(), c.landed ? c.tries - 1 : c.tries);
+        EXPECT_EQ(log.taken().filter(QStringLiteral("snapshot placed in")).size(), c.landed ? 1 : 0);
+    }
+}
+
+TEST_F(CrossAppPaste, StopsWithoutATryForAPlacedDestinationOrACancelledPause)
+{
+    // Already there: nothing to read.
+    const QString placed = tree.file(QStringLiteral("staging/report.pdf"), "earlier");
+    ScriptedSource first{1};
+    EXPECT_EQ(materialize(source, placed, cancel, growth, first.hooks()), 0);
+    EXPECT_EQ(first.calls, 0);
+    QFile::remove(placed);
+
+    // Cancelled while waiting to retry: the wait ends the materialisation.
+    ScriptedSource never{0};
+    MaterializeHooks hooks = never.hooks();
+    hooks.pause = [](std::chrono::milliseconds, PasteCancel &pasteCancel) {
+        pasteCancel.cancel();
+    };
+    materialize(source, placed, cancel, growth, hooks);
+    EXPECT_EQ(never.calls, 1);
+    EXPECT_TRUE(cancel.token.isCancelled()) << "the copier's token stops with the flag";
+    EXPECT_FALSE(exists(placed));
+}
+
+TEST_F(CrossAppPaste, RealCopiesLogTheSourceAndFeedTheGrowth)
+{
+    // A file modified 100 s ago, a folder, and a source that is not there.
+    const QString folder = tree.dir(QStringLiteral("served/album"));
+    tree.file(QStringLiteral("served/album/one.jpg"), QByteArray(1500, 'a'));
+    tree.file(QStringLiteral("served/album/two.jpg"), QByteArray(500, 'b'));
+    const struct utimbuf old {time(nullptr) - 100, time(nullptr) - 100};
+    ASSERT_EQ(::utime(QFile::encodeName(source).constData(), &old), 0);
+
+    const TailLog log;
+    EXPECT_EQ(materialize(source, staging + QStringLiteral("/report.pdf"), cancel, growth), 1);
+    EXPECT_EQ(growth.take(), 3000);
+    EXPECT_EQ(materialize(folder, staging + QStringLiteral("/album"), cancel, growth), 1);
+    EXPECT_EQ(growth.take(), 2000);
+    EXPECT_EQ(test::run(QStringLiteral("diff"), {QStringLiteral("-r"), folder, staging + QStringLiteral("/album")}).exitCode, 0);
+
+    MaterializeHooks noPause;
+    noPause.pause = [](std::chrono::milliseconds, PasteCancel &) {};
+    EXPECT_EQ(materialize(tree(QStringLiteral("served/gone.txt")), staging + QStringLiteral("/gone.txt"), cancel, growth,
+                          noPause),
+              kMaxTries);
+    EXPECT_EQ(growth.take(), 0);
+
+    const QStringList lines = log.taken();
+    const QStringList firsts = lines.filter(QRegularExpression(QStringLiteral("^paste: materialize [^:]*: size=")));
+    ASSERT_EQ(firsts.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(firsts[0] == QStringLiteral("paste: materialize report.pdf: size=3000 mtimeAge=100s dir=0")
+                || firsts[0] == QStringLiteral("paste: materialize report.pdf: size=3000 mtimeAge=101s dir=0"))
+        << firsts[0].toStdString();
+    EXPECT_TRUE(firsts[1].startsWith(QStringLiteral("paste: materialize album: size=")) && firsts[1].endsWith(QStringLiteral(" dir=1")))
+        << firsts[1].toStdString();
+    EXPECT_EQ(firsts[2], QStringLiteral("paste: materialize gone.txt: size=-1 mtimeAge=-1s dir=0"));
+    EXPECT_EQ(lines.filter(QStringLiteral("tail: gone.txt: coordination granted")).filter(QStringLiteral("(error)")).size(), kMaxTries);
+    EXPECT_EQ(lines.filter(QStringLiteral("tail: report.pdf: snapshot placed in ")).size(), 1);
+}
+
+TEST_F(CrossAppPaste, ACopyThatNeverGrowsGivesTwoEqualFigures)
+{
+    // The serving program lets the open through only after a while and sends nothing.
+    MaterializeHooks hooks;
+    hooks.copy = [](const QString &, const QString &, bool, const ChunkedCopier::Hooks &copierHooks) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        copierHooks.pausePoint();
+        return false;
+    };
+    hooks.pause = [](std::chrono::milliseconds, PasteCancel &) {};
+    const TailLog log;
+    materialize(source, staging + QStringLiteral("/report.pdf"), cancel, growth, hooks);
+    EXPECT_EQ(growth.take(), 0);
+    const QRegularExpression figures(QStringLiteral("granted ([0-9.]+)s after start, ([0-9.]+)s after progress plateaued"));
+    const QStringList granted = log.taken().filter(figures);
+    ASSERT_EQ(granted.size(), kMaxTries);
+    for (const QString &line : granted) {
+        const QRegularExpressionMatch match = figures.match(line);
+        EXPECT_NEAR(match.captured(1).toDouble(), match.captured(2).toDouble(), 0.11) << line.toStdString();
+    }
+}
+
+TEST_F(CrossAppPaste, PlaceholdersAreCopiedOneAfterAnotherAndAFailureDoesNotStopTheRest)
+{
+    const QString a = tree.file(QStringLiteral("served/a.txt"), "aaaa");
+    const QString b = tree.file(QStringLiteral("served/b.txt"), "bbbb");
+    const QString c = tree.file(QStringLiteral("served/c.txt"), "cccc");
+    // b's serving program never answers.
+    MaterializeHooks hooks;
+    hooks.copy = [](const QString &from, const QString &to, bool, const ChunkedCopier::Hooks &copierHooks) {
+        if (from.endsWith(QStringLiteral("b.txt")))
+            return false;
+        return ChunkedCopier::copy(from, to, false, copierHooks).has_value();
+    };
+    hooks.pause = [](std::chrono::milliseconds, PasteCancel &) {};
+    QStringList reports;
+    copyPlaceholders({a, b, c}, {4, 4, 0}, staging, cancel, growth,
+                     [&reports](const ItemReport &report) {
+                         reports.append(QStringLiteral("%1 %2 %3 %4")
+                                            .arg(report.index)
+                                            .arg(int(report.kind))
+                                            .arg(report.bytes ? QString::number(*report.bytes) : QStringLiteral("-"))
+                                            .arg(report.error));
+                     },
+                     hooks);
+    const QString failed = notHandedOverText();
+    EXPECT_EQ(failed, QStringLiteral("The source app didn't hand this over. Copy it again there and paste once more."));
+    EXPECT_EQ(reports, QStringList({QStringLiteral("0 0 - "), QStringLiteral("0 1 4 "), QStringLiteral("1 0 - "),
+                                    QStringLiteral("1 2 - ") + failed, QStringLiteral("2 0 - "), QStringLiteral("2 1 - ")}));
+    EXPECT_EQ(QDir(staging).entryList(QDir::Files), QStringList({QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
+}
+
+TEST_F(CrossAppPaste, ACancelDuringTheSecondOfThreeLeavesItCopyingAndNeverStartsTheThird)
+{
+    const QString a = tree.file(QStringLiteral("served/a.txt"), "aaaa");
+    const QString b = tree.file(QStringLiteral("served/b.txt"), QByteArray(3 * ChunkedCopier::kChunkSize, 'b'));
+    const QString c = tree.file(QStringLiteral("served/c.txt"), "cccc");
+    QStringList started;
+    MaterializeHooks hooks;
+    // The real copier; the person cancels once the second copy moved its first chunk.
+    hooks.copy = [this, &started](const QString &from, const QString &to, bool, const ChunkedCopier::Hooks &copierHooks) {
+        started.append(QFileInfo(from).fileName());
+        ChunkedCopier::Hooks watched = copierHooks;
+        watched.copyProgress = [this, &copierHooks](qint64 bytes) {
+            copierHooks.copyProgress(bytes);
+            cancel.cancel();
+        };
+        if (!from.endsWith(QStringLiteral("b.txt")))
+            watched = copierHooks;
+        const auto copied = ChunkedCopier::copy(from, to, false, watched);
+        return copied.has_value() || copied.error().kind != CopyError::Kind::sourceUnreadable;
+    };
+    hooks.pause = [](std::chrono::milliseconds, PasteCancel &) {};
+    QList<ItemReport> reports;
+    copyPlaceholders({a, b, c}, {4, 3 * ChunkedCopier::kChunkSize, 4}, staging, cancel, growth,
+                     [&reports](const ItemReport &report) { reports.append(report); }, hooks);
+    ASSERT_EQ(reports.size(), 3);
+    EXPECT_EQ(reports[0].kind, ItemReport::Kind::copying);
+    EXPECT_EQ(reports[1].kind, ItemReport::Kind::completed);
+    EXPECT_EQ(reports[2].index, 1);
+    EXPECT_EQ(reports[2].kind, ItemReport::Kind::copying);
+    EXPECT_EQ(started, QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    // The copier removed its half-made copy of b.
+    EXPECT_EQ(QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("a.txt")}));
+}
+
+TEST_F(CrossAppPaste, LandsUnderFreeNamesWithoutReplacingAnything)
+{
+    const QString destination = tree.dir(QStringLiteral("Documents"));
+    tree.file(QStringLiteral("Documents/notes.txt"), "mine");
+    tree.file(QStringLiteral("Documents/notes copy.txt"), "mine too");
+
+    const std::optional<QString> first = makeStagingFolder(destination);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(QFileInfo(*first).path(), destination);
+    EXPECT_TRUE(QFileInfo(*first).fileName().startsWith(QStringLiteral(".wrenfold-paste-")));
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(*first).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+    const QString inStaging = QDir(tree.path()).relativeFilePath(*first);
+    tree.file(inStaging + QStringLiteral("/notes.txt"), "pasted");
+    tree.file(inStaging + QStringLiteral("/album/inner/pic.jpg"), "picture");
+
+    const QList<QString> landed = land(*first, destination);
+    QStringList names;
+    for (const QString &path : landed)
+        names.append(QFileInfo(path).fileName());
+    names.sort();
+    EXPECT_EQ(names, QStringList({QStringLiteral("album"), QStringLiteral("notes copy 2.txt")}));
+    QFile kept(destination + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "mine");
+    QFile moved(destination + QStringLiteral("/notes copy 2.txt"));
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), "pasted");
+    EXPECT_TRUE(exists(destination + QStringLiteral("/album/inner/pic.jpg")));
+    EXPECT_TRUE(QDir(*first).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+    // No staging folder where none can be made.
+    const QString notAFolder = tree.file(QStringLiteral("plain.txt"), "x");
+    EXPECT_FALSE(makeStagingFolder(notAFolder));
+    EXPECT_FALSE(makeStagingFolder(tree(QStringLiteral("missing"))));
+}
+
+TEST_F(CrossAppPaste, NamesTheFlatpakApplicationTheFilesCameFrom)
+{
+    const QString home = QDir::homePath();
+    QDir().mkpath(home + QStringLiteral("/.var/app/org.example.Notes/data"));
+    const QString note = home + QStringLiteral("/.var/app/org.example.Notes/data/todo.txt");
+    const QString unknown = home + QStringLiteral("/.var/app/org.example.Absent/data/todo.txt");
+    const QString dataDir = tree.dir(QStringLiteral("xdg-data"));
+    tree.file(QStringLiteral("xdg-data/applications/org.example.Notes.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes %f\n");
+    const QByteArray previous = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", dataDir.toLocal8Bit());
+    platform::MimeApplications::shared().reload();
+
+    struct Case {
+        QList<QUrl> urls;
+        std::optional<QString> name;
+    };
+    const QString portal = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/doc/1a2b/todo.txt");
+    const Case cases[] = {
+        {{QUrl::fromLocalFile(note)}, QStringLiteral("Notes")},
+        // The first item under an application's folder decides.
+        {{QUrl::fromLocalFile(tree(QStringLiteral("plain.txt"))), QUrl::fromLocalFile(note)}, QStringLiteral("Notes")},
+        {{QUrl::fromLocalFile(unknown), QUrl::fromLocalFile(note)}, std::nullopt},
+        {{QUrl::fromLocalFile(portal)}, std::nullopt},
+        {{QUrl::fromLocalFile(home + QStringLiteral("/.var/app/org.example.Notes"))}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.urls.isEmpty() ? std::string("none") : c.urls.first().toString().toStdString());
+        EXPECT_EQ(sourceAppName(c.urls), c.name);
+    }
+    qputenv("XDG_DATA_DIRS", previous);
+    platform::MimeApplications::shared().reload();
+}
+
+// ---- The whole paste, from the clipboard to the destination ---------------------------------
+
+class PasteFromAnotherApp : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        root = platform::canonicalPath(tree.path());
+        tree.dir(QStringLiteral("fuse"));
+        tree.dir(QStringLiteral("plain"));
+        destination = tree.dir(QStringLiteral("Documents"));
+        // The tree's "fuse" folder is a remote-desktop client's clipboard mount.
+        const QByteArray mountInfo = "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+                                     "40 22 0:50 / " + root.toUtf8() + "/fuse rw,nosuid - fuse.rdp-clipboard rdp rw\n";
+        table = std::make_unique<MountTable>(tree.file(QStringLiteral("mountinfo"), mountInfo));
+        MountTable::setShared(table.get());
+        FileTransferService::setShared(&service);
+        // The queue is looked at, not run.
+        service.setRunnerForTesting([](FileTransferService &, QUuid) -> QCoro::Task<> { co_return; });
+        setTimeSourceForTesting(time);
+        FileClipboard::shared().cancelCut();
+    }
+    void TearDown() override
+    {
+        setTimeSourceForTesting(nullptr);
+        test::drainPools();
+        FileTransferService::setShared(nullptr);
+        MountTable::setShared(nullptr);
+        QGuiApplication::clipboard()->clear();
+    }
+
+    QString at(const QString &relative) const { return root + u'/' + relative; }
+
+    static void offer(const QList<QString> &paths)
+    {
+        auto *data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(platform::fileUrl(path));
+        data->setUrls(urls);
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+
+    /// Runs the paste on the manual clock, 50 ms a step, `atStep` before each step; the copies
+    /// run on a real thread, so the steps go on until the paste answers (a generous limit).
+    std::optional<QList<QUrl>> paste(platform::UndoManager *undo,
+                                     const std::function<void(std::chrono::milliseconds)> &atStep = {})
+    {
+        std::optional<std::optional<QList<QUrl>>> result;
+        auto run = [&result](QCoro::Task<std::optional<QList<QUrl>>> task) -> QCoro::Task<> {
+            result = co_await std::move(task);
+        };
+        QCoro::Task<> driving = run(pasteFromAnotherApp(platform::fileUrl(destination), undo));
+        const auto giveUp = std::chrono::steady_clock::now() + 60s;
+        for (std::chrono::milliseconds elapsed = 0ms; !result && std::chrono::steady_clock::now() < giveUp;
+             elapsed += 50ms) {
+            if (atStep)
+                atStep(elapsed);
+            test::drainPools();
+            QCoreApplication::processEvents();
+            platform::ManualTimeSource::deliverQueuedCalls();
+            time->advanceBy(50ms);
+            manualElapsed = elapsed;
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_TRUE(result.has_value()) << "the paste never answered";
+        return result.value_or(std::nullopt);
+    }
+
+    QStringList destinationNames() const
+    {
+        return QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    std::shared_ptr<platform::ManualTimeSource> time = std::make_shared<platform::ManualTimeSource>();
+    FileTransferService service{time};
+    TempTree tree;
+    QString root;
+    QString destination;
+    std::unique_ptr<MountTable> table;
+    std::chrono::milliseconds manualElapsed{0};
+};
+
+TEST_F(PasteFromAnotherApp, OrdinaryFilesAreNotItsCase)
+{
+    offer({tree.file(QStringLiteral("plain/a.txt"), "a"), tree.file(QStringLiteral("plain/b.txt"), "b")});
+    const TailLog log;
+    EXPECT_EQ(paste(nullptr), std::nullopt);
+    // Answered after the existence checks alone: no settling pause, no wait for items.
+    EXPECT_LT(manualElapsed, 250ms);
+    EXPECT_TRUE(service.operations().isEmpty());
+    EXPECT_EQ(destinationNames(), QStringList());
+    EXPECT_TRUE(log.taken().contains(QStringLiteral("paste: pasteCrossApp: direct=2 live=2 promises=0")));
+    EXPECT_TRUE(log.taken().contains(QStringLiteral("paste: pasteCrossApp: usePromises=0 placeholders=0")));
+}
+
+TEST_F(PasteFromAnotherApp, AMixedClipboardLandsEveryFileWithOneUndoStep)
+{
+    tree.file(QStringLiteral("Documents/plain.txt"), "mine");
+    tree.file(QStringLiteral("fuse/album/one.jpg"), "one");
+    offer({tree.file(QStringLiteral("fuse/served.txt"), "served"), tree.file(QStringLiteral("plain/plain.txt"), "copied"),
+           at(QStringLiteral("fuse/album")), at(QStringLiteral("fuse/late.txt"))});
+    platform::UndoManager undo;
+    const TailLog log;
+    const std::optional<QList<QUrl>> landed = paste(&undo, [this](std::chrono::milliseconds elapsed) {
+        if (elapsed == 2000ms)
+            tree.file(QStringLiteral("fuse/late.txt"), "late");
+    });
+    ASSERT_TRUE(landed);
+    EXPECT_EQ(landed->size(), 4);
+    EXPECT_EQ(destinationNames(), QStringList({QStringLiteral("album"), QStringLiteral("late.txt"), QStringLiteral("plain copy.txt"),
+                                               QStringLiteral("plain.txt"), QStringLiteral("served.txt")}));
+    EXPECT_TRUE(log.taken().contains(QStringLiteral("paste: pasteCrossApp: direct=4 live=4 promises=0")));
+    EXPECT_TRUE(log.taken().contains(QStringLiteral("paste: pasteCrossApp: usePromises=0 placeholders=4")));
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Paste 4 Items"));
+    ASSERT_EQ(service.operations().size(), 1);
+    const FileTransferOperation &operation = service.operations().first();
+    EXPECT_TRUE(operation.isExternal);
+    EXPECT_EQ(operation.sourceLabelURL.path(), QStringLiteral("/another app"));
+    // A folder landed: the island lists what landed, the folder standing for its children.
+    QStringList itemNames;
+    for (const FileTransferItem &item : operation.items)
+        itemNames.append(item.destination.fileName());
+    EXPECT_TRUE(itemNames.contains(QStringLiteral("one.jpg"))) << itemNames.join(u',').toStdString();
+    // No staging folder is left.
+    EXPECT_FALSE(destinationNames().join(u',').contains(QStringLiteral(".wrenfold-paste-")));
+}
