@@ -1,3 +1,4 @@
+#include "app/AppDelegate.h"
 #include "app/WindowFrame.h"
 #include "app/widgets/AppMain.h"
 #include "platform/AlertService.h"
@@ -103,6 +104,8 @@ TEST(AppLaunch, ClosingTheWindowEndsTheEventLoopWithStatusZero)
     QTimer::singleShot(0, window, &QWidget::close);
     const int status = QApplication::exec(); // the last window closing quits
     EXPECT_EQ(status, 0);
+    // The delegate now counts the app as ending; later tests in this process start afresh.
+    wf::AppDelegate::shared().resetForTesting();
 }
 
 TEST(AppLaunch, AlertsShowAsWindowModalDialogs)

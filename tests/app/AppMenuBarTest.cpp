@@ -79,6 +79,9 @@ protected:
     void SetUp() override
     {
         BrowserWindowsTest::SetUp();
+        // A test that ran the real app in this process leaves the delegate ending the app,
+        // which would swallow every Quit here.
+        AppDelegate::shared().resetForTesting();
         platform::resetBeepCount();
         ShortcutSettings::shared().resetForTesting();
         PinnedTabsStore::shared().setEntries({});
@@ -89,6 +92,7 @@ protected:
         ShortcutSettings::shared().resetForTesting();
         PinnedTabsStore::shared().setEntries({});
         runQueuedCalls();
+        AppDelegate::shared().resetForTesting();
     }
 
     WrenfoldWindow *openBrowser()

@@ -523,8 +523,15 @@ TEST_F(TransferQueue, MeasuredSizesLandOnlyOnItemsStillListed)
         EXPECT_EQ(shortLived.operation(id)->status, Status::running);
         EXPECT_EQ(shortLived.checkInvariants(), QStringList());
     }
-    for (const QString &name : QDir(tree(QStringLiteral("dst2"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
-        EXPECT_EQ(name, QStringLiteral("a")) << "only a whole copy under its name";
+    // Whether the worker got to the end before the cancel is a race either way is right: the
+    // folder holds nothing, or the whole copy under the source's name; never a hidden partial.
+    const QStringList landed = QDir(tree(QStringLiteral("dst2"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(landed.isEmpty() || landed == QStringList{QStringLiteral("a.bin")}) << landed.join(u',').toStdString();
+    if (landed.contains(QStringLiteral("a.bin"))) {
+        QFile copied(tree(QStringLiteral("dst2/a.bin")));
+        ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copied.readAll(), QByteArray(5000, 'a')) << "only a whole copy under its name";
+    }
     drainPools();
     settle();
 }

@@ -55,6 +55,14 @@ bool shows(const QWidget &row, const char *name)
     return button && button->isVisibleTo(&row);
 }
 
+/// The availability is worked out on the shared pool: waits for the pool itself, however slow
+/// the machine, then only for the answer's queued delivery to this thread.
+bool availabilityArrives(const IslandActivityRow &row)
+{
+    drainPools();
+    return waitUntil([&] { return row.availability().has_value(); }, 30000);
+}
+
 class IslandActivityRowTest : public ::testing::Test
 {
 protected:
@@ -79,7 +87,7 @@ TEST_F(IslandActivityRowTest, ShowAtOnceUndoOnceTheAvailabilityIsKnownAndWorkedO
     enter(row);
     EXPECT_TRUE(shows(row, "island.show")) << "local files can be shown before the availability is known";
     EXPECT_FALSE(shows(row, "island.undo"));
-    ASSERT_TRUE(waitUntil([&] { return row.availability().has_value(); }));
+    ASSERT_TRUE(availabilityArrives(row));
     EXPECT_TRUE(shows(row, "island.undo"));
     row.resize(420, IslandActivityRow::kHeight);
     const QString folder = QStringLiteral(WF_BINARY_DIR "/review/island");
@@ -90,6 +98,7 @@ TEST_F(IslandActivityRowTest, ShowAtOnceUndoOnceTheAvailabilityIsKnownAndWorkedO
     EXPECT_FALSE(shows(row, "island.show"));
     EXPECT_FALSE(shows(row, "island.undo"));
     enter(row);
+    drainPools(); // a second working-out, were one started, has ended by now
     QCoreApplication::processEvents();
     EXPECT_TRUE(shows(row, "island.undo"));
     EXPECT_EQ(asked.load(), 1) << "leaving and entering again worked it out anew";
@@ -122,7 +131,7 @@ TEST_F(IslandActivityRowTest, OnlyAnUndoableEntryNotUndoneOffersUndo)
         IslandActivityRow row(entry);
         row.show();
         enter(row);
-        ASSERT_TRUE(waitUntil([&] { return row.availability().has_value(); }));
+        ASSERT_TRUE(availabilityArrives(row));
         EXPECT_EQ(shows(row, "island.undo"), c.undo);
         EXPECT_EQ(shows(row, "island.show"), c.show);
     }

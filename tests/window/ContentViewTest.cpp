@@ -108,10 +108,11 @@ TEST_F(ContentViewTest, TitleRowFollowsTabsModeAndMainColumnWidth)
     }
 }
 
-/// Waits for the sidebar, rail, floating sidebar and Shelf rail to finish moving.
+/// Waits for the sidebar, rail, floating sidebar and Shelf rail to finish moving. The limit
+/// only stops a move that never ends; a busy machine may stretch a 0.18 s move a long way.
 bool settles(const std::function<bool()> &done)
 {
-    return QTest::qWaitFor(done, 2000);
+    return QTest::qWaitFor(done, 30000);
 }
 
 TEST_F(ContentViewTest, SidebarFormsFollowModeVisibilityDockRevealAndForcedCompact)
@@ -255,15 +256,21 @@ TEST_F(ContentViewTest, SidebarMovesInAndOutButJumpsWithTheLayoutMode)
     view.show();
     ASSERT_TRUE(view.sidebar()->isVisible());
 
-    // Hiding it: it leaves to the leading edge, fading, and is hidden at the end.
-    QElapsedTimer clock;
-    clock.start();
+    // Hiding it: it leaves to the leading edge, fading, over the whole move's time (read from
+    // the move itself: wall time on a busy machine says nothing), and is hidden at the end.
+    auto *move = view.sidebar()->findChild<EdgeTransition *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(move);
+    auto *animation = move->findChild<QVariantAnimation *>();
+    ASSERT_TRUE(animation);
     app.setSidebarVisible(false);
     EXPECT_TRUE(view.sidebar()->isVisible());
+    EXPECT_TRUE(move->isMoving());
+    EXPECT_EQ(animation->duration(), EdgeTransition::durationMs);
     ASSERT_TRUE(settles([&] { return view.sidebar()->x() < 0; }));
     EXPECT_TRUE(view.sidebar()->graphicsEffect()) << "fading while it moves";
     EXPECT_TRUE(settles([&] { return !view.sidebar()->isVisible(); }));
-    EXPECT_GE(clock.elapsed(), EdgeTransition::durationMs - 20);
+    EXPECT_FALSE(move->isMoving());
+    EXPECT_EQ(move->progress(), 0.0);
     // Showing it: back at rest, painting directly again.
     app.setSidebarVisible(true);
     EXPECT_TRUE(view.sidebar()->isVisible());

@@ -15,26 +15,30 @@ namespace {
 
 using Detail = IslandNoticeCapsule::Detail;
 
+/// Refuses access for as long as it lives. A member declared before the state, so that the
+/// state's first probe, started while the state is built, already meets the fake.
+struct RefusingProbe {
+    RefusingProbe() { FullDiskAccessState::setProbeForTesting([](const QStringList &) { return false; }); }
+    ~RefusingProbe() { FullDiskAccessState::setProbeForTesting({}); }
+};
+
 /// An island over a shown host, with access refused by a fake probe and 2.1 pending.
 struct IslandFixture : ::testing::Test {
     IslandFixture()
     {
-        FullDiskAccessState::setProbeForTesting([](const QStringList &) { return false; });
         host.resize(900, 500);
         host.show();
         updater.setPendingUpdateVersionForTesting(QStringLiteral("2.1"));
         island = new TopIsland(access, updater, &host, [this] { ++relaunches; });
         island->place(QRect(0, 40, 900, 460));
-        waitUntil([&] { return !access.isGranted(); });
+        // The first probe's answer arrives on the event loop; no other answer can come.
+        EXPECT_TRUE(waitUntil([&] { return !access.isGranted(); }, 30000)) << "the first probe never answered";
     }
-    ~IslandFixture() override
-    {
-        drainPools();
-        FullDiskAccessState::setProbeForTesting({});
-    }
+    ~IslandFixture() override { drainPools(); }
 
     const IslandNoticeService::Notice &shown() const { return island->capsule()->notice(); }
 
+    RefusingProbe refusing;
     platform::MemoryDefaultsStore store;
     FullDiskAccessState access{store};
     UpdaterController updater{store};
