@@ -174,7 +174,7 @@ QCoro::Task<> pasteInto(QPointer<EmptyStateView> view)
     platform::UndoManager *undo = state ? state->keyWindowUndoManager() : nullptr;
     if (clipboard && clipboard->hasContent()) {
         std::function<QCoro::Task<>()> body = [clipboard, folder, undo]() -> QCoro::Task<> {
-            QCoro::Task<> pasting = FileOperations::paste(clipboard.data(), folder, undo);
+            QCoro::Task<QList<QUrl>> pasting = FileOperations::paste(clipboard.data(), folder, undo);
             co_await std::move(pasting);
         };
         QCoro::Task<> grouped = ActivityLog::grouping(std::move(body));
