@@ -452,18 +452,6 @@ void BrowserState::beginInlineRename(const QUrl &url)
     setRenamingURL(url);
 }
 
-void BrowserState::commitInlineRename(const FileItem &item, const QString &name)
-{
-    m_inlineRenameCommits.append({item.url, name});
-    setRenamingURL(std::nullopt);
-}
-
-void BrowserState::cancelInlineRename()
-{
-    setRenamingURL(std::nullopt);
-    setRenamingFreshlyCreated(false);
-}
-
 void BrowserState::newFolderWithSelection()
 {
     if (!m_currentURL.isLocalFile()) {

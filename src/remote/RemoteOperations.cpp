@@ -54,6 +54,19 @@ void RemoteOperations::newFile(BrowserState *pane, const QString &name)
     hand({QStringLiteral("newFile"), {}, pane ? pane->currentURL() : QUrl(), name, false, pane});
 }
 
+void RemoteOperations::rename(const FileItem &item, const QString &name, BrowserState *pane)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed == item.name)
+        return;
+    hand({QStringLiteral("rename"), {item.url}, {}, trimmed, false, pane});
+}
+
+void RemoteOperations::deleteFresh(const FileItem &item, BrowserState *pane, bool quietly)
+{
+    hand({QStringLiteral("deleteFresh"), {item.url}, {}, {}, quietly, pane});
+}
+
 QCoro::Task<> RemoteOperations::transfer(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane, PastePlan plan)
 {
     Q_UNUSED(plan);

@@ -55,8 +55,16 @@ public:
     static QCoro::Task<QList<QUrl>> move(QList<QUrl> urls, QUrl destination, QPointer<BrowserState> destinationPane,
                                          QPointer<BrowserState> source);
 
+    /// Renames a server or device item to `name` (trimmed) when that differs from its current
+    /// name; reports its own failures.
+    static void rename(const FileItem &item, const QString &name, BrowserState *pane);
+    /// Deletes a server or device item without a question (a fresh item whose naming was
+    /// cancelled); `quietly` leaves no activity entry.
+    static void deleteFresh(const FileItem &item, BrowserState *pane, bool quietly);
+
     /// The recorder the stand-ins hand their calls to: the operation's name ("openIfRemote",
-    /// "deleteItems", "newFolder", "newFile", "transfer", "move"), its arguments, and for
+    /// "deleteItems", "newFolder", "newFile", "transfer", "move",
+    /// "rename", "deleteFresh" with `quietly` in `confirmed`), its arguments, and for
     /// openIfRemote the answer it gives (the script's answer overrides the stand-in's); for
     /// move an answer of true moves every item.
     struct Call {

@@ -85,4 +85,17 @@ void recordRecentFolderVisit(const QUrl &url, const QDateTime &date)
     defaults.set(key, visits);
 }
 
+void forgetRecentFolderVisit(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    if (!path)
+        return;
+    platform::DefaultsStore &defaults = platform::DefaultsStore::shared();
+    const QString key = QLatin1String(kRecentFoldersKey);
+    QVariantMap visits = defaults.dictionaryValue(key).value_or(QVariantMap());
+    if (visits.remove(*path) == 0)
+        return;
+    defaults.set(key, visits);
+}
+
 } // namespace wf

@@ -17,8 +17,13 @@ inline constexpr int kRecentFoldersLimit = 60;
 /// URLs that are not file URLs, the app's virtual locations, phones, servers and network
 /// mounts, removable and extra volumes, the root, recentFoldersExcludedPaths() and temporary
 /// folders. GUI thread; writes the settings store (memory only: the store saves later).
-// TODO(stand-in): forgetting a folder and the readers of the record (the Recents list).
+// TODO(stand-in): the readers of the record (the Recents list).
 void recordRecentFolderVisit(const QUrl &url, const QDateTime &date);
+
+/// Removes the entry of a local URL's canonical path from the recent folders and writes the
+/// record back; any other URL, or a path not in the record, leaves the record alone. Used with
+/// a renamed folder's old URL, which no longer exists on disk. GUI thread.
+void forgetRecentFolderVisit(const QUrl &url);
 
 /// The folders never recorded, canonical: the home folder, its standard folders (the XDG user
 /// folders, the usual names Desktop, Documents, Downloads, Pictures, Music, Videos and Public

@@ -8,6 +8,7 @@
 #include "archives/ArchiveJobTracker.h"
 #include "browser/WindowRegistry.h"
 #include "operations/FileOperations.h"
+#include "operations/UndoSentinel.h"
 #include "platform/Beep.h"
 #include "platform/UndoManager.h"
 #include "remote/RemoteOperations.h"
@@ -26,6 +27,42 @@ public:
     using BrowserState::claimPendingReveal;
     using BrowserState::followRenames;
 };
+
+/// Records the server operations the pane hands over.
+struct RemoteCalls {
+    QList<RemoteOperations::Call> calls;
+    void install()
+    {
+        RemoteOperations::setScriptForTesting([this](const RemoteOperations::Call &call) -> std::optional<bool> {
+            calls.append(call);
+            return std::nullopt;
+        });
+    }
+};
+
+/// Records the trash operation, which files an undo step of its own at once, as the real one
+/// does for a step it can undo.
+struct TrashRecorder {
+    struct Call {
+        QList<QUrl> urls;
+        platform::UndoManager *undoManager = nullptr;
+        QString actionName;
+        bool wasGrouping = false;
+    };
+    QList<Call> calls;
+    int putBacks = 0;
+    void install()
+    {
+        FileOperations::setMoveToTrashForTesting([this](const QList<QUrl> &urls, platform::UndoManager *manager, const QString &name) {
+            calls.append({urls, manager, name, ActivityLog::isGrouping()});
+            if (manager) {
+                manager->registerUndo(&UndoSentinel::shared(), [this] { ++putBacks; });
+                manager->setActionName(name);
+            }
+        });
+    }
+};
+
 
 class NewItemsTest : public LivePaneTest
 {

@@ -142,3 +142,34 @@ TEST_F(RecentFoldersTest, AFullRecordDropsItsOldestVisitOnly)
     EXPECT_TRUE(stored.contains(QStringLiteral("/data/f57")));
     EXPECT_TRUE(stored.contains(QStringLiteral("/data/f59")));
 }
+
+TEST_F(RecentFoldersTest, ForgettingAFolderRemovesOnlyItsCanonicalEntry)
+{
+    const QVariantMap stored{{QStringLiteral("/data/Project"), at(1)},
+                             {QStringLiteral("/data/Project/inner"), at(2)},
+                             {QStringLiteral("/data/Projects"), at(3)}};
+    const struct {
+        const char *name;
+        QUrl url;
+        QStringList left;
+    } cases[] = {
+        {"the folder itself", folder(QStringLiteral("/data/Project")),
+         {QStringLiteral("/data/Project/inner"), QStringLiteral("/data/Projects")}},
+        {"a path spelled loosely is made canonical first", QUrl(QStringLiteral("file:///data//x/../Project/")),
+         {QStringLiteral("/data/Project/inner"), QStringLiteral("/data/Projects")}},
+        {"a path not recorded", folder(QStringLiteral("/data/Other")),
+         {QStringLiteral("/data/Project"), QStringLiteral("/data/Project/inner"), QStringLiteral("/data/Projects")}},
+        {"a server URL", QUrl(QStringLiteral("sftp://host/data/Project")),
+         {QStringLiteral("/data/Project"), QStringLiteral("/data/Project/inner"), QStringLiteral("/data/Projects")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.set(QLatin1String(kRecentFoldersKey), stored);
+        forgetRecentFolderVisit(c.url);
+        EXPECT_EQ(visits().keys(), c.left);
+        EXPECT_EQ(visits().value(QStringLiteral("/data/Projects")).toDateTime(), at(3)) << "the dates stay";
+    }
+    defaults.remove(QLatin1String(kRecentFoldersKey));
+    forgetRecentFolderVisit(folder(QStringLiteral("/data/Project")));
+    EXPECT_FALSE(defaults.dictionaryValue(QLatin1String(kRecentFoldersKey))) << "no record is written where none was";
+}

@@ -383,7 +383,8 @@ TEST_F(ListViews, EndingARenameQueuesTheFocusStepAndStartingOneDoesNot)
         const char *name;
         std::function<void()> end;
     } endings[] = {
-        {"commit", [&] { list.pane->commitInlineRename(item, QStringLiteral("b.txt")); }},
+        // The unchanged name ends the rename at once and keeps the item for the next row.
+        {"commit", [&] { list.pane->commitInlineRename(item, item.name); }},
         {"cancel", [&] { list.pane->cancelInlineRename(); }},
     };
     for (const auto &ending : endings) {
