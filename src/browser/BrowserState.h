@@ -379,14 +379,12 @@ public:
     void renameSelection();
     /// A view asks to rename the entry under a slow second click; never beeps.
     void beginInlineRename(const QUrl &url);
-    /// The in-place rename of `item` ends with `name`: the call is recorded and renamingURL
-    /// cleared.
-    // TODO(stand-in): the rename itself (name checks, the extension question, the local or
-    // server rename, the undo step) comes with the rename work.
+    /// The in-place rename of `item` ends with `name` (trimmed): after the name checks and the
+    /// extension question, the item is renamed on disk or on its server under the key window's
+    /// "Rename" undo step. Returns at once; the rename runs on its own.
     void commitInlineRename(const FileItem &item, const QString &name);
-    /// The in-place rename ends without a new name: renamingURL and the freshly-created flag
-    /// are cleared.
-    // TODO(stand-in): removing an item made just before and left unnamed.
+    /// The in-place rename ends without a new name; an item made just before and still empty
+    /// goes to the Trash.
     void cancelInlineRename();
     /// The commits recorded so far, oldest first (the item's URL and the name entered).
     const QList<std::pair<QUrl, QString>> &inlineRenameCommits() const { return m_inlineRenameCommits; }
