@@ -137,6 +137,9 @@ TEST_F(PermanentDeletionTest, SmallDeletionsRecordOnceAndLargerOnesRunInTheIslan
                           {16, true, {15}},      {17, true, {15, 16}},     {40, true, {15, 31, 39}}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.count);
+        // The last row's late reports land before its operation is dismissed.
+        drainPools();
+        runQueuedCalls();
         for (const FileTransferOperation &operation : QList<FileTransferOperation>(service.operations()))
             service.dismiss(operation.id);
         reports.clear();
@@ -149,6 +152,7 @@ TEST_F(PermanentDeletionTest, SmallDeletionsRecordOnceAndLargerOnesRunInTheIslan
         QList<DeletionFailure> failures;
         bool done = false;
         QCoro::Task<> deleting = collect(urls, emptying, &failures, &done);
+        ASSERT_LE(service.operations().size(), 1) << "only this row's operation is listed";
         EXPECT_EQ(!service.operations().isEmpty(), row.listedWhileRunning);
         EXPECT_EQ(TransferNotifier::hasRequestedAuthorization(), row.listedWhileRunning) << "the process-wide flag";
         if (row.listedWhileRunning) {
