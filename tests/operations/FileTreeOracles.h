@@ -8,6 +8,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <sys/stat.h>
+
 namespace wf::test {
 
 /// Every path below `folder`, relative to it, as `find` lists them, sorted bytewise.
@@ -33,6 +35,19 @@ inline QStringList trashList()
 inline bool sameBytes(const QString &a, const QString &b)
 {
     return run(QStringLiteral("cmp"), {QStringLiteral("-s"), a, b}).exitCode == 0;
+}
+
+/// The inode and the device of `path` itself (a link is not followed); 0 when it is missing.
+inline ino_t inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(path.toLocal8Bit().constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+inline dev_t deviceOf(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(path.toLocal8Bit().constData(), &status) == 0 ? status.st_dev : 0;
 }
 
 } // namespace wf::test

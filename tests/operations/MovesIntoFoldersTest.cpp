@@ -18,6 +18,7 @@
 #include "platform/TimeSource.h"
 #include "platform/UndoManager.h"
 
+#include "FileTreeOracles.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingIslandNotices.h"
 #include "support/TaskSupport.h"
@@ -33,22 +34,12 @@
 using namespace wf;
 using wf::test::TempTree;
 using wf::test::finish;
+using wf::test::deviceOf;
+using wf::test::inodeOf;
 
 namespace {
 
 QUrl local(const QString &path) { return platform::fileUrl(path); }
-
-ino_t inodeOf(const QString &path)
-{
-    struct stat status {};
-    return ::lstat(path.toLocal8Bit().constData(), &status) == 0 ? status.st_ino : 0;
-}
-
-dev_t deviceOf(const QString &path)
-{
-    struct stat status {};
-    return ::lstat(path.toLocal8Bit().constData(), &status) == 0 ? status.st_dev : 0;
-}
 
 /// A folder in /dev/shm when that is another file system than the sandbox's.
 std::unique_ptr<QTemporaryDir> otherFileSystem(const QString &sandbox)

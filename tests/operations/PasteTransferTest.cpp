@@ -45,16 +45,11 @@ using namespace wf;
 using wf::test::TempTree;
 using wf::test::finish;
 using wf::test::found;
+using wf::test::deviceOf;
 
 namespace {
 
 QUrl local(const QString &path) { return platform::fileUrl(path); }
-
-dev_t deviceOf(const QString &path)
-{
-    struct stat status {};
-    return ::lstat(path.toLocal8Bit().constData(), &status) == 0 ? status.st_dev : 0;
-}
 
 /// Whether the file system of `folder` clones files, as `cp --reflink=always` finds.
 bool clonesFiles(const QString &folder)
