@@ -113,6 +113,9 @@ QList<QString> land(const QString &staging, const QString &folder);
 QCoro::Task<std::optional<QList<QUrl>>> pasteFromAnotherApp(QUrl folder, platform::UndoManager *undoManager);
 /// The clock of the paste's waits (tests); nullptr goes back to the system's.
 void setTimeSourceForTesting(std::shared_ptr<platform::TimeSource> time);
+/// What the paste's tries use instead of the copier and the real pause (tests); empty hooks go
+/// back to them.
+void setMaterializeHooksForTesting(MaterializeHooks hooks);
 
 } // namespace crossapp
 } // namespace wf

@@ -37,6 +37,12 @@ std::shared_ptr<platform::TimeSource> &timeOverride()
     return time;
 }
 
+MaterializeHooks &hooksOverride()
+{
+    static MaterializeHooks hooks;
+    return hooks;
+}
+
 /// What the paste and its copy thread share. The staging folder is removed by whichever side
 /// lets go of it last: the thread when the paste gave up on it first, else the paste.
 struct CopyRun {
@@ -78,17 +84,22 @@ void letGoOfStaging(CopyRun &run, bool byThread, const QString &staging)
         ChunkedCopier::removePartialCopy(staging);
 }
 
+QString pasteName()
+{
+    return QCoreApplication::translate("wf::FileOperations", "Paste", "Undo action name");
+}
+
 QString actionNameFor(qsizetype count)
 {
     if (count == 1)
-        return QCoreApplication::translate("wf::FileOperations", "Paste", "Undo action name");
+        return pasteName();
     return QCoreApplication::translate("wf::FileOperations", "Paste %1 Items", "Undo action name").arg(count);
 }
 
 QCoro::Task<> trashLanded(QList<QUrl> landed, QPointer<platform::UndoManager> undo)
 {
     QCoro::Task<int> trashing = FileOperations::moveToTrash(
-        landed, undo.data(), QCoreApplication::translate("wf::FileOperations", "Paste", "Undo action name"));
+        landed, undo.data(), pasteName());
     co_await std::move(trashing);
 }
 
@@ -97,6 +108,11 @@ QCoro::Task<> trashLanded(QList<QUrl> landed, QPointer<platform::UndoManager> un
 void setTimeSourceForTesting(std::shared_ptr<platform::TimeSource> time)
 {
     timeOverride() = std::move(time);
+}
+
+void setMaterializeHooksForTesting(MaterializeHooks hooks)
+{
+    hooksOverride() = std::move(hooks);
 }
 
 QCoro::Task<std::optional<QList<QUrl>>> pasteFromAnotherApp(QUrl folder, platform::UndoManager *undoManager)
@@ -179,11 +195,14 @@ QCoro::Task<std::optional<QList<QUrl>>> pasteFromAnotherApp(QUrl folder, platfor
     const auto run = std::make_shared<CopyRun>();
     service.setExternalCancel([run] { run->cancel.cancel(); }, id);
     // A thread of its own: a read blocked in a FUSE server must not hold a shared pool.
-    std::thread([run, sources, sizes, folderPath = *staging, id] {
+    std::thread([run, sources, sizes, folderPath = *staging, id, hooks = hooksOverride()] {
         QObject *app = QCoreApplication::instance();
-        copyPlaceholders(sources, sizes, folderPath, run->cancel, run->growth, [app, id](const ItemReport &report) {
-            QMetaObject::invokeMethod(app, [id, report] { applyReport(id, report); }, Qt::QueuedConnection);
-        });
+        copyPlaceholders(
+            sources, sizes, folderPath, run->cancel, run->growth,
+            [app, id](const ItemReport &report) {
+                QMetaObject::invokeMethod(app, [id, report] { applyReport(id, report); }, Qt::QueuedConnection);
+            },
+            hooks);
         letGoOfStaging(*run, true, folderPath);
         // After every report, in the same queue.
         QMetaObject::invokeMethod(app, [run] { run->reported = true; }, Qt::QueuedConnection);
@@ -228,7 +247,11 @@ QCoro::Task<std::optional<QList<QUrl>>> pasteFromAnotherApp(QUrl folder, platfor
     if (undo && !landed.isEmpty()) {
         platform::UndoManager *manager = undo.data();
         manager->registerUndo(&UndoSentinel::shared(), [landed, undo] {
-            // One activity entry for the whole undo; the trashing registers the redo "Paste".
+            // The redo is "Paste" whatever the count: named now, while the undo runs, so the
+            // step the trashing registers into later carries it.
+            if (undo)
+                undo->setActionName(pasteName());
+            // One activity entry for the whole undo; the trashing registers the redo.
             ActivityLog::grouping([landed, undo] { return trashLanded(landed, undo); });
         });
         // Named once registered: the name belongs to the step the registration opened.

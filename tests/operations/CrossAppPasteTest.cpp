@@ -1,7 +1,10 @@
 #include "operations/CrossAppPaste.h"
+#include "activity/ActivityLog.h"
 #include "network/MountTable.h"
 #include "operations/FileClipboard.h"
 #include "operations/FileTransferService.h"
+#include "operations/FileTreeOracles.h"
+#include "operations/TransferNotifier.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "platform/UndoManager.h"
@@ -12,6 +15,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
+#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -20,9 +24,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -403,9 +411,12 @@ public:
         service.setRunnerForTesting([](FileTransferService &, QUuid) -> QCoro::Task<> { co_return; });
         setTimeSourceForTesting(time);
         FileClipboard::shared().cancelCut();
+        TransferNotifier::resetAuthorizationForTesting();
+        ActivityLog::clearEntries();
     }
     void TearDown() override
     {
+        setMaterializeHooksForTesting({});
         setTimeSourceForTesting(nullptr);
         test::drainPools();
         FileTransferService::setShared(nullptr);
@@ -454,6 +465,41 @@ public:
     QStringList destinationNames() const
     {
         return QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    /// The one operation the paste listed; fails the test when there is none.
+    const FileTransferOperation &listed() const
+    {
+        EXPECT_EQ(service.operations().size(), 1);
+        return service.operations().first();
+    }
+
+    QList<FileTransferItemStatus> statuses() const
+    {
+        QList<FileTransferItemStatus> all;
+        for (const FileTransferItem &item : listed().items)
+            all.append(item.status);
+        return all;
+    }
+
+    /// Clears the island of finished rows.
+    void dismissAll()
+    {
+        QList<QUuid> ids;
+        for (const FileTransferOperation &operation : service.operations())
+            ids.append(operation.id);
+        for (const QUuid &id : ids)
+            service.dismiss(id);
+        ASSERT_TRUE(service.operations().isEmpty());
+    }
+
+    /// Lets the copy thread's last reports reach the queue.
+    static void applyLateReports()
+    {
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(2ms);
+        }
     }
 
     std::shared_ptr<platform::ManualTimeSource> time = std::make_shared<platform::ManualTimeSource>();
@@ -508,4 +554,383 @@ TEST_F(PasteFromAnotherApp, AMixedClipboardLandsEveryFileWithOneUndoStep)
     EXPECT_TRUE(itemNames.contains(QStringLiteral("one.jpg"))) << itemNames.join(u',').toStdString();
     // No staging folder is left.
     EXPECT_FALSE(destinationNames().join(u',').contains(QStringLiteral(".wrenfold-paste-")));
+}
+
+TEST_F(PasteFromAnotherApp, ListsTheWorkAsAnExternalCopyWithOneQueuedItemPerPlaceholder)
+{
+    const QString served = tree.file(QStringLiteral("fuse/served.txt"), QByteArray(12345, 's'));
+    const QString own = tree.file(QStringLiteral("plain/own.txt"), "own");
+    offer({served, own});
+    // The island counts what the files take on the disk, as du does.
+    auto allocated = [](const QString &path) {
+        return QString::fromUtf8(test::run(QStringLiteral("du"), {QStringLiteral("-B1"), path}).out).section(u'\t', 0, 0).toLongLong();
+    };
+    std::optional<FileTransferOperation> first;
+    platform::UndoManager undo;
+    const std::optional<QList<QUrl>> landed = paste(&undo, [this, &first](std::chrono::milliseconds) {
+        if (!first && !service.operations().isEmpty())
+            first = service.operations().first();
+    });
+    ASSERT_TRUE(first) << "the island never listed the paste";
+    EXPECT_EQ(first->kind, FileTransferKind::copy);
+    EXPECT_EQ(first->status, FileTransferStatus::running);
+    EXPECT_TRUE(first->isExternal);
+    EXPECT_EQ(first->destinationFolder, platform::fileUrl(destination));
+    ASSERT_EQ(first->items.size(), 2);
+    EXPECT_EQ(first->items[0].destination, platform::fileUrl(destination + QStringLiteral("/served.txt")));
+    EXPECT_EQ(first->items[0].totalBytes, allocated(served));
+    EXPECT_GE(first->items[0].totalBytes, 12345);
+    EXPECT_EQ(first->items[1].totalBytes, allocated(own));
+    EXPECT_EQ(first->items[1].status, FileTransferItemStatus::queued);
+    EXPECT_TRUE(TransferNotifier::hasRequestedAuthorization());
+
+    // Finished through the queue: completed, dated and written to the history once.
+    ASSERT_TRUE(landed);
+    EXPECT_EQ(landed->size(), 2);
+    applyLateReports();
+    EXPECT_EQ(listed().status, FileTransferStatus::completed);
+    EXPECT_TRUE(listed().finishedAt);
+    EXPECT_TRUE(listed().inActivity);
+    EXPECT_EQ(statuses(), QList<FileTransferItemStatus>(2, FileTransferItemStatus::completed));
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Paste 2 Items"));
+}
+
+TEST_F(PasteFromAnotherApp, AClipboardThatChangesWhileSettlingIsReadOnceMore)
+{
+    const QString first = tree.file(QStringLiteral("fuse/first.txt"), "first");
+    const QString second = tree.file(QStringLiteral("fuse/second.txt"), "second");
+    offer({first});
+    const qint64 before = FileClipboard::shared().changeCount();
+    const TailLog log;
+    const std::optional<QList<QUrl>> landed = paste(nullptr, [&](std::chrono::milliseconds elapsed) {
+        if (elapsed == 100ms)
+            offer({second});
+    });
+    const qint64 after = FileClipboard::shared().changeCount();
+    ASSERT_GT(after, before);
+    ASSERT_TRUE(landed);
+    EXPECT_EQ(*landed, QList<QUrl>{platform::fileUrl(destination + QStringLiteral("/second.txt"))});
+    EXPECT_EQ(destinationNames(), QStringList{QStringLiteral("second.txt")});
+    const QStringList settled = log.taken().filter(QStringLiteral("during settle"));
+    EXPECT_EQ(settled, QStringList{QStringLiteral("paste: pasteCrossApp: pasteboard advanced during settle (%1 → %2), re-reading")
+                                       .arg(before)
+                                       .arg(after)});
+    EXPECT_TRUE(log.taken().contains(QStringLiteral("paste: pasteCrossApp: direct=1 live=1 promises=0")));
+}
+
+TEST_F(PasteFromAnotherApp, AContainerItemStillMissingAfterFourSecondsIsLeftOut)
+{
+    struct Case {
+        const char *name;
+        QStringList offered;
+        bool takesOver;
+        QString counts;
+    };
+    const Case cases[] = {
+        {"one there, one never", {QStringLiteral("fuse/there.txt"), QStringLiteral("fuse/never.txt")}, true,
+         QStringLiteral("paste: pasteCrossApp: direct=2 live=1 promises=0")},
+        {"none left", {QStringLiteral("fuse/never.txt")}, false, QStringLiteral("paste: pasteCrossApp: direct=1 live=0 promises=0")},
+    };
+    tree.file(QStringLiteral("fuse/there.txt"), "there");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dismissAll();
+        QStringList paths;
+        for (const QString &relative : c.offered)
+            paths.append(at(relative));
+        offer(paths);
+        const TailLog log;
+        const std::optional<QList<QUrl>> landed = paste(nullptr);
+        EXPECT_TRUE(log.taken().contains(c.counts)) << log.taken().join(u'\n').toStdString();
+        // It waited the whole 4 s for the missing item before deciding.
+        EXPECT_GE(manualElapsed, 4000ms);
+        if (c.takesOver) {
+            ASSERT_TRUE(landed);
+            EXPECT_EQ(*landed, QList<QUrl>{platform::fileUrl(destination + QStringLiteral("/there.txt"))});
+            EXPECT_EQ(listed().items.size(), 1);
+        } else {
+            EXPECT_EQ(landed, std::nullopt);
+            EXPECT_TRUE(service.operations().isEmpty());
+        }
+    }
+    EXPECT_EQ(destinationNames(), QStringList{QStringLiteral("there.txt")}) << "no staging folder is left";
+}
+
+TEST_F(PasteFromAnotherApp, DeclinesWhereNoStagingFolderCanBeMade)
+{
+    offer({tree.file(QStringLiteral("fuse/served.txt"), "served")});
+    QDir(destination).removeRecursively();
+    EXPECT_EQ(paste(nullptr), std::nullopt);
+    EXPECT_TRUE(service.operations().isEmpty());
+}
+
+TEST_F(PasteFromAnotherApp, AnItemTheSourceNeverHandsOverFailsAndTheOthersStillLand)
+{
+    offer({tree.file(QStringLiteral("fuse/kept.txt"), "kept"), tree.file(QStringLiteral("fuse/withheld.txt"), "withheld"),
+           tree.file(QStringLiteral("fuse/after.txt"), "after")});
+    std::atomic<int> withheldTries{0};
+    MaterializeHooks hooks;
+    hooks.copy = [&withheldTries](const QString &from, const QString &to, bool, const ChunkedCopier::Hooks &copierHooks) {
+        if (from.endsWith(QStringLiteral("withheld.txt"))) {
+            ++withheldTries;
+            return false;
+        }
+        return ChunkedCopier::copy(from, to, false, copierHooks).has_value();
+    };
+    hooks.pause = [](std::chrono::milliseconds, PasteCancel &) {};
+    setMaterializeHooksForTesting(hooks);
+    platform::UndoManager undo;
+    const std::optional<QList<QUrl>> landed = paste(&undo);
+    ASSERT_TRUE(landed);
+    EXPECT_EQ(landed->size(), 2);
+    EXPECT_EQ(withheldTries.load(), kMaxTries);
+    EXPECT_EQ(destinationNames(), QStringList({QStringLiteral("after.txt"), QStringLiteral("kept.txt")}));
+    applyLateReports();
+    EXPECT_EQ(statuses(), QList<FileTransferItemStatus>({FileTransferItemStatus::completed, FileTransferItemStatus::failed,
+                                                         FileTransferItemStatus::completed}));
+    EXPECT_EQ(listed().items[1].error, notHandedOverText());
+    EXPECT_EQ(listed().status, FileTransferStatus::failed);
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Paste 2 Items"));
+}
+
+TEST_F(PasteFromAnotherApp, ACancelFromTheIslandEndsTheRowAndLandsNothing)
+{
+    const QString big = tree.file(QStringLiteral("fuse/b.bin"), QByteArray(3 * ChunkedCopier::kChunkSize, 'b'));
+    offer({tree.file(QStringLiteral("fuse/a.txt"), "aaaa"), big, tree.file(QStringLiteral("fuse/c.txt"), "cccc")});
+    std::mutex startedMutex;
+    QStringList started;
+    std::atomic<bool> halfway{false};
+    MaterializeHooks hooks;
+    // The real copier; b's serving program sends one chunk, then holds the rest back until the
+    // paste is cancelled.
+    hooks.copy = [&](const QString &from, const QString &to, bool, const ChunkedCopier::Hooks &copierHooks) {
+        {
+            const std::lock_guard lock(startedMutex);
+            started.append(QFileInfo(from).fileName());
+        }
+        ChunkedCopier::Hooks watched = copierHooks;
+        if (from == big) {
+            watched.copyProgress = [&halfway, &copierHooks](qint64 bytes) {
+                copierHooks.copyProgress(bytes);
+                halfway = true;
+                const auto giveUp = std::chrono::steady_clock::now() + 60s;
+                while (!copierHooks.cancel.isCancelled() && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(1ms);
+            };
+        }
+        const auto copied = ChunkedCopier::copy(from, to, false, watched);
+        return copied.has_value() || copied.error().kind != CopyError::Kind::sourceUnreadable;
+    };
+    setMaterializeHooksForTesting(hooks);
+    platform::UndoManager undo;
+    std::optional<QUuid> cancelled;
+    const std::optional<QList<QUrl>> landed = paste(&undo, [&](std::chrono::milliseconds) {
+        if (halfway && !cancelled && !service.operations().isEmpty()) {
+            cancelled = service.operations().first().id;
+            service.cancel(*cancelled);
+        }
+    });
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(landed, QList<QUrl>()) << "a cancelled paste answers an empty list";
+    // Nothing visible landed, half-written or whole.
+    for (const QString &name : destinationNames())
+        EXPECT_TRUE(name.startsWith(QStringLiteral(".wrenfold-paste-"))) << name.toStdString();
+    applyLateReports();
+    EXPECT_EQ(listed().status, FileTransferStatus::cancelled);
+    EXPECT_TRUE(listed().finishedAt) << "the row ends";
+    EXPECT_EQ(statuses(), QList<FileTransferItemStatus>({FileTransferItemStatus::completed, FileTransferItemStatus::copying,
+                                                         FileTransferItemStatus::queued}));
+    EXPECT_FALSE(undo.canUndo());
+    // The copy thread lets go of the staging folder once the copier stopped.
+    EXPECT_TRUE(test::waitUntil([this] { return destinationNames().isEmpty(); }, 20000)) << destinationNames().join(u',').toStdString();
+    const std::lock_guard lock(startedMutex);
+    EXPECT_EQ(started, QStringList({QStringLiteral("a.txt"), QStringLiteral("b.bin")}));
+}
+
+namespace {
+
+/// The one-letter state /proc shows for a process ('T' when stopped); '?' when it is gone.
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : '?';
+}
+
+/// Reads the way a lazy FUSE file is read: plainly, each read blocking until the serving
+/// program sends more, stopping between reads once the paste is cancelled.
+bool blockingCopy(const QString &from, const QString &to, bool, const ChunkedCopier::Hooks &copierHooks)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    copierHooks.pausePoint();
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        ::close(in);
+        return true;
+    }
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(in, buffer, sizeof buffer)) > 0) {
+        out.write(buffer, got);
+        copierHooks.copyProgress(got);
+        if (copierHooks.cancel.isCancelled()) {
+            out.remove();
+            break;
+        }
+    }
+    ::close(in);
+    return true;
+}
+
+} // namespace
+
+TEST_F(PasteFromAnotherApp, AStalledSourceHoldsNothingUpAndItsStagingGoesWhenTheReadReturns)
+{
+    const QString served = at(QStringLiteral("fuse/stream.bin"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(served).constData(), 0600), 0);
+    // The serving program sends a first part, then stops while it holds the file open.
+    QProcess server;
+    server.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3>\"$0\"; printf head >&3; kill -STOP $$; printf tail >&3"),
+                                        served});
+    ASSERT_TRUE(server.waitForStarted());
+    const qint64 serverPid = server.processId();
+    offer({served});
+    MaterializeHooks hooks;
+    hooks.copy = blockingCopy;
+    setMaterializeHooksForTesting(hooks);
+
+    std::optional<QUuid> cancelled;
+    qint64 grownBeforeCancel = 0;
+    const std::optional<QList<QUrl>> landed = paste(nullptr, [&](std::chrono::milliseconds) {
+        if (cancelled || service.operations().isEmpty() || processState(serverPid) != 'T')
+            return;
+        const QUuid id = service.operations().first().id;
+        // The first part arrived and reached the island before the person gives up.
+        grownBeforeCancel = service.pendingBytes(id);
+        if (grownBeforeCancel == 0)
+            return;
+        cancelled = id;
+        service.cancel(id);
+    });
+    ASSERT_TRUE(cancelled) << "the server never stopped mid-copy";
+    EXPECT_EQ(grownBeforeCancel, 4);
+    EXPECT_EQ(landed, QList<QUrl>());
+    EXPECT_EQ(processState(serverPid), 'T') << "the paste ended while the server was still stopped";
+    applyLateReports();
+    EXPECT_EQ(listed().status, FileTransferStatus::cancelled);
+    EXPECT_TRUE(listed().finishedAt);
+    EXPECT_EQ(statuses(), QList<FileTransferItemStatus>{FileTransferItemStatus::copying});
+    // The read is still blocked, and so the staging folder is still the copy thread's.
+    const QStringList during = destinationNames();
+    ASSERT_EQ(during.size(), 1);
+    EXPECT_TRUE(during.first().startsWith(QStringLiteral(".wrenfold-paste-")));
+    EXPECT_TRUE(QDir(destination + u'/' + during.first()).entryList(QDir::Files).contains(QStringLiteral("stream.bin")));
+
+    ASSERT_EQ(::kill(pid_t(serverPid), SIGCONT), 0);
+    EXPECT_TRUE(server.waitForFinished(20000));
+    EXPECT_TRUE(test::waitUntil([this] { return destinationNames().isEmpty(); }, 20000)) << destinationNames().join(u',').toStdString();
+}
+
+TEST_F(PasteFromAnotherApp, UndoTrashesWhatLandedAsOneEntryAndRedoIsNamedPaste)
+{
+    if (!test::hasProgram(QStringLiteral("trash-list")))
+        GTEST_SKIP() << "trash-list (trash-cli) is not installed";
+    offer({tree.file(QStringLiteral("fuse/one.txt"), "1"), tree.file(QStringLiteral("fuse/two.txt"), "2"),
+           tree.file(QStringLiteral("fuse/three.txt"), "3")});
+    platform::UndoManager undo;
+    const std::optional<QList<QUrl>> landed = paste(&undo);
+    ASSERT_TRUE(landed);
+    QStringList landedPaths;
+    for (const QUrl &url : *landed)
+        landedPaths.append(url.toLocalFile());
+    landedPaths.sort();
+    EXPECT_EQ(landedPaths, QStringList({at(QStringLiteral("Documents/one.txt")), at(QStringLiteral("Documents/three.txt")),
+                                        at(QStringLiteral("Documents/two.txt"))}));
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Paste 3 Items"));
+    EXPECT_EQ(undo.undoCount(), 1);
+
+    auto trashEntries = [] {
+        QList<ActivityEntry> found;
+        for (const ActivityEntry &entry : ActivityLog::entries()) {
+            if (entry.kind == ActivityKind::trash)
+                found.append(entry);
+        }
+        return found;
+    };
+    undo.undo();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return undo.canRedo();
+        },
+        20000));
+    EXPECT_EQ(destinationNames(), QStringList());
+    EXPECT_EQ(test::trashList(), landedPaths);
+    ASSERT_EQ(trashEntries().size(), 1) << "one activity entry for the whole undo";
+    EXPECT_EQ(trashEntries().first().items.size(), 3);
+    EXPECT_EQ(undo.redoActionName(), QStringLiteral("Paste"));
+
+    undo.redo();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return undo.canUndo();
+        },
+        20000));
+    EXPECT_EQ(destinationNames(), QStringList({QStringLiteral("one.txt"), QStringLiteral("three.txt"), QStringLiteral("two.txt")}));
+    EXPECT_EQ(test::trashList(), QStringList());
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Paste"));
+}
+
+TEST_F(PasteFromAnotherApp, LandsWithoutAnUndoManager)
+{
+    offer({tree.file(QStringLiteral("fuse/one.txt"), "1")});
+    const std::optional<QList<QUrl>> landed = paste(nullptr);
+    ASSERT_TRUE(landed);
+    EXPECT_EQ(*landed, QList<QUrl>{platform::fileUrl(destination + QStringLiteral("/one.txt"))});
+    EXPECT_EQ(destinationNames(), QStringList{QStringLiteral("one.txt")});
+    applyLateReports();
+    EXPECT_EQ(listed().status, FileTransferStatus::completed);
+}
+
+TEST_F(PasteFromAnotherApp, NamesTheRowAfterTheFlatpakApplicationItCameFrom)
+{
+    const QString home = QDir::homePath();
+    const QString note = home + QStringLiteral("/.var/app/org.example.Notes/data/todo.txt");
+    QDir().mkpath(QFileInfo(note).path());
+    {
+        QFile out(note);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("buy milk");
+    }
+    const QString dataDir = tree.dir(QStringLiteral("xdg-data"));
+    tree.file(QStringLiteral("xdg-data/applications/org.example.Notes.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes %f\n");
+    const QByteArray previous = qgetenv("XDG_DATA_DIRS");
+
+    struct Case {
+        bool installed;
+        QString label;
+    };
+    for (const Case &c : {Case{true, QStringLiteral("/Notes")}, Case{false, QStringLiteral("/another app")}}) {
+        SCOPED_TRACE(c.label.toStdString());
+        qputenv("XDG_DATA_DIRS", c.installed ? dataDir.toLocal8Bit() : QByteArray("/nonexistent"));
+        platform::MimeApplications::shared().reload();
+        dismissAll();
+        QFile::remove(destination + QStringLiteral("/todo.txt"));
+        offer({note});
+        const std::optional<QList<QUrl>> landed = paste(nullptr);
+        ASSERT_TRUE(landed);
+        EXPECT_EQ(*landed, QList<QUrl>{platform::fileUrl(destination + QStringLiteral("/todo.txt"))});
+        ASSERT_EQ(service.operations().size(), 1);
+        EXPECT_EQ(service.operations().first().sourceLabelURL, QUrl::fromLocalFile(c.label));
+    }
+    qputenv("XDG_DATA_DIRS", previous);
+    platform::MimeApplications::shared().reload();
+    QDir(home + QStringLiteral("/.var")).removeRecursively();
 }
