@@ -333,6 +333,10 @@ TEST_F(CrossAppPaste, LandsUnderFreeNamesWithoutReplacingAnything)
     const QString inStaging = QDir(tree.path()).relativeFilePath(*first);
     tree.file(inStaging + QStringLiteral("/notes.txt"), "pasted");
     tree.file(inStaging + QStringLiteral("/album/inner/pic.jpg"), "picture");
+    // Taken, and no " copy" name fits beside it: that one cannot move and is left out quietly.
+    const QString longest = QString(251, u'n') + QStringLiteral(".txt");
+    tree.file(QStringLiteral("Documents/") + longest, "mine");
+    tree.file(inStaging + u'/' + longest, "pasted");
 
     const QList<QString> landed = land(*first, destination);
     QStringList names;
@@ -347,7 +351,10 @@ TEST_F(CrossAppPaste, LandsUnderFreeNamesWithoutReplacingAnything)
     ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
     EXPECT_EQ(moved.readAll(), "pasted");
     EXPECT_TRUE(exists(destination + QStringLiteral("/album/inner/pic.jpg")));
-    EXPECT_TRUE(QDir(*first).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(QDir(*first).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{longest});
+    QFile untouched(destination + u'/' + longest);
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(untouched.readAll(), "mine");
 
     // No staging folder where none can be made.
     const QString notAFolder = tree.file(QStringLiteral("plain.txt"), "x");
@@ -738,6 +745,7 @@ TEST_F(PasteFromAnotherApp, ACancelFromTheIslandEndsTheRowAndLandsNothing)
     applyLateReports();
     EXPECT_EQ(listed().status, FileTransferStatus::cancelled);
     EXPECT_TRUE(listed().finishedAt) << "the row ends";
+    EXPECT_FALSE(listed().receipt);
     EXPECT_EQ(statuses(), QList<FileTransferItemStatus>({FileTransferItemStatus::completed, FileTransferItemStatus::copying,
                                                          FileTransferItemStatus::queued}));
     EXPECT_FALSE(undo.canUndo());
@@ -887,15 +895,23 @@ TEST_F(PasteFromAnotherApp, UndoTrashesWhatLandedAsOneEntryAndRedoIsNamedPaste)
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Paste"));
 }
 
-TEST_F(PasteFromAnotherApp, LandsWithoutAnUndoManager)
+TEST_F(PasteFromAnotherApp, OneLandedItemIsNamedPasteAndNoUndoManagerTakesNothing)
 {
-    offer({tree.file(QStringLiteral("fuse/one.txt"), "1")});
-    const std::optional<QList<QUrl>> landed = paste(nullptr);
-    ASSERT_TRUE(landed);
-    EXPECT_EQ(*landed, QList<QUrl>{platform::fileUrl(destination + QStringLiteral("/one.txt"))});
-    EXPECT_EQ(destinationNames(), QStringList{QStringLiteral("one.txt")});
-    applyLateReports();
-    EXPECT_EQ(listed().status, FileTransferStatus::completed);
+    for (const bool withUndo : {true, false}) {
+        SCOPED_TRACE(withUndo ? "with an undo manager" : "without");
+        dismissAll();
+        QFile::remove(destination + QStringLiteral("/one.txt"));
+        offer({tree.file(QStringLiteral("fuse/one.txt"), "1")});
+        platform::UndoManager undo;
+        const std::optional<QList<QUrl>> landed = paste(withUndo ? &undo : nullptr);
+        ASSERT_TRUE(landed);
+        EXPECT_EQ(*landed, QList<QUrl>{platform::fileUrl(destination + QStringLiteral("/one.txt"))});
+        EXPECT_EQ(destinationNames(), QStringList{QStringLiteral("one.txt")});
+        applyLateReports();
+        EXPECT_EQ(listed().status, FileTransferStatus::completed);
+        EXPECT_EQ(undo.undoCount(), withUndo ? 1 : 0);
+        EXPECT_EQ(undo.undoActionName(), withUndo ? QStringLiteral("Paste") : QString());
+    }
 }
 
 TEST_F(PasteFromAnotherApp, NamesTheRowAfterTheFlatpakApplicationItCameFrom)
