@@ -1,8 +1,10 @@
 #include "operations/CrossAppPaste.h"
 
+#include "operations/FileOperations.h"
 #include "operations/FileOperationsLog.h"
 #include "operations/RenameToFreeName.h"
 #include "platform/MimeApplications.h"
+#include "platform/Paths.h"
 #include "platform/SafeNames.h"
 
 #include <QtCore/QCoreApplication>
@@ -162,7 +164,16 @@ void copyPlaceholders(const QList<QString> &placeholders, const QList<qint64> &s
         if (cancel.isCancelled())
             return;
         report({index, ItemReport::Kind::copying, std::nullopt, {}});
-        const QString destination = staging + u'/' + QFileInfo(placeholders[index]).fileName();
+        const QString name = QFileInfo(placeholders[index]).fileName();
+        QString destination = staging + u'/' + name;
+        // Two items of one name (from two folders) must not share a place: the second would
+        // count as delivered without being copied, and be lost.
+        if (existsAt(destination)) {
+            const std::expected<QUrl, platform::PosixError> free = FileOperations::uniqueDestination(
+                name, platform::fileUrl(staging), platform::fileUrl(placeholders[index]));
+            if (free)
+                destination = free->toLocalFile();
+        }
         materialize(placeholders[index], destination, cancel, growth, hooks);
         if (cancel.isCancelled())
             return;

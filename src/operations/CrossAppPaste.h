@@ -92,7 +92,8 @@ struct ItemReport {
     QString error;
 };
 
-/// Copies the placeholders one after another into `staging` under their own names, reporting
+/// Copies the placeholders one after another into `staging` under their own names (one an
+/// earlier placeholder took gets the next free " copy" name), reporting
 /// each item's `copying` and then `completed` (its expected size as the count when above 0) or
 /// `failed` with notHandedOverText(). A cancel stops before the next item and leaves the item
 /// in progress at `copying`. Blocks: the paste's own copy thread.

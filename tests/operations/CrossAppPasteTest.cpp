@@ -281,6 +281,21 @@ TEST_F(CrossAppPaste, PlaceholdersAreCopiedOneAfterAnotherAndAFailureDoesNotStop
     EXPECT_EQ(QDir(staging).entryList(QDir::Files), QStringList({QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
 }
 
+TEST_F(CrossAppPaste, TwoItemsOfOneNameAreBothCopied)
+{
+    // The same name from two folders of the serving program.
+    const QString first = tree.file(QStringLiteral("served/monday/notes.txt"), "monday");
+    const QString second = tree.file(QStringLiteral("served/tuesday/notes.txt"), "tuesday");
+    QList<ItemReport> reports;
+    copyPlaceholders({first, second}, {6, 7}, staging, cancel, growth,
+                     [&reports](const ItemReport &report) { reports.append(report); });
+    ASSERT_EQ(reports.size(), 4);
+    EXPECT_EQ(reports[3].kind, ItemReport::Kind::completed);
+    EXPECT_EQ(test::found(staging), QStringList({QStringLiteral("./notes copy.txt"), QStringLiteral("./notes.txt")}));
+    EXPECT_TRUE(test::sameBytes(staging + QStringLiteral("/notes.txt"), first));
+    EXPECT_TRUE(test::sameBytes(staging + QStringLiteral("/notes copy.txt"), second));
+}
+
 TEST_F(CrossAppPaste, ACancelDuringTheSecondOfThreeLeavesItCopyingAndNeverStartsTheThird)
 {
     const QString a = tree.file(QStringLiteral("served/a.txt"), "aaaa");
