@@ -9,8 +9,10 @@
 #include "platform/TimeSource.h"
 #include "platform/UndoManager.h"
 #include "platform/MimeApplications.h"
+#include "support/SshfsMount.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QDirIterator>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -857,6 +859,110 @@ TEST_F(PasteFromAnotherApp, AStalledSourceHoldsNothingUpAndItsStagingGoesWhenThe
     ASSERT_EQ(::kill(pid_t(serverPid), SIGCONT), 0);
     EXPECT_TRUE(server.waitForFinished(20000));
     EXPECT_TRUE(test::waitUntil([this] { return destinationNames().isEmpty(); }, 20000)) << destinationNames().join(u',').toStdString();
+}
+
+namespace {
+
+/// Every process below `pid`, children before grandchildren.
+QList<qint64> descendantsOf(qint64 pid)
+{
+    QList<std::pair<qint64, qint64>> parents; // (process, parent)
+    QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+        bool number = false;
+        const qint64 process = processes.next().section(u'/', -1).toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parents.append({process, fields.at(1).toLongLong()});
+    }
+    QList<qint64> found{pid};
+    for (qsizetype at = 0; at < found.size(); ++at) {
+        for (const auto &[process, parent] : parents) {
+            if (parent == found.at(at))
+                found.append(process);
+        }
+    }
+    found.removeFirst();
+    return found;
+}
+
+/// Stops processes and lets them go on when it ends, whatever the test did meanwhile.
+class StoppedProcesses
+{
+public:
+    void stop(const QList<qint64> &pids)
+    {
+        for (const qint64 pid : pids) {
+            if (::kill(pid_t(pid), SIGSTOP) == 0)
+                m_pids.append(pid);
+        }
+    }
+    void resume()
+    {
+        for (const qint64 pid : std::exchange(m_pids, {}))
+            ::kill(pid_t(pid), SIGCONT);
+    }
+    bool any() const { return !m_pids.isEmpty(); }
+    ~StoppedProcesses() { resume(); }
+
+private:
+    QList<qint64> m_pids;
+};
+
+} // namespace
+
+TEST_F(PasteFromAnotherApp, AStoppedSshfsServerHoldsNothingUpAndTheCopyCleansUpWhenItGoesOn)
+{
+    const test::SshfsMount mount;
+    if (!mount.skipReason.isEmpty())
+        GTEST_SKIP() << qPrintable(mount.skipReason);
+    // The mount stands for a remote-desktop client's clipboard mount, filled on first read.
+    const QByteArray mountInfo = "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+                                 "43 22 0:53 / " + mount.mountDir.toUtf8() + " rw,nosuid - fuse.rdp-clipboard rdp rw\n";
+    table = std::make_unique<MountTable>(tree.file(QStringLiteral("sshfs-mountinfo"), mountInfo));
+    MountTable::setShared(table.get());
+    {
+        QFile big(mount.exportDir + QStringLiteral("/recording.mov"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        const QByteArray block(ChunkedCopier::kChunkSize, 'v');
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(big.write(block), block.size());
+    }
+    offer({mount.mountDir + QStringLiteral("/recording.mov")});
+
+    StoppedProcesses sessions;
+    std::optional<QUuid> cancelled;
+    std::optional<FileTransferItemStatus> statusAtCancel;
+    const std::optional<QList<QUrl>> landed = paste(nullptr, [&](std::chrono::milliseconds) {
+        if (service.operations().isEmpty())
+            return;
+        // The copy has begun: the server stops answering mid-read.
+        if (!sessions.any())
+            sessions.stop(descendantsOf(mount.serverPid()));
+        else if (!cancelled) {
+            cancelled = service.operations().first().id;
+            statusAtCancel = service.operations().first().items.first().status;
+            service.cancel(*cancelled);
+        }
+    });
+    ASSERT_TRUE(sessions.any()) << "no session process to stop";
+    ASSERT_TRUE(cancelled);
+    EXPECT_NE(statusAtCancel, FileTransferItemStatus::completed) << "the copy ended before the server stopped";
+    EXPECT_EQ(landed, QList<QUrl>());
+    applyLateReports();
+    EXPECT_EQ(listed().status, FileTransferStatus::cancelled);
+    EXPECT_TRUE(listed().finishedAt);
+    // Nothing landed; the copy thread, still blocked in its read, holds the staging folder.
+    const QStringList during = destinationNames();
+    ASSERT_EQ(during.size(), 1) << during.join(u',').toStdString();
+    EXPECT_TRUE(during.first().startsWith(QStringLiteral(".wrenfold-paste-")));
+
+    sessions.resume();
+    EXPECT_TRUE(test::waitUntil([this] { return destinationNames().isEmpty(); }, 60000)) << destinationNames().join(u',').toStdString();
 }
 
 TEST_F(PasteFromAnotherApp, UndoTrashesWhatLandedAsOneEntryAndRedoIsNamedPaste)

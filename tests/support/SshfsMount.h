@@ -80,6 +80,9 @@ public:
         }
     }
 
+    /// The loopback sshd's own process id (its sessions are its children).
+    qint64 serverPid() const { return m_sshd.processId(); }
+
 private:
     static int freePort()
     {
