@@ -649,11 +649,15 @@ TEST_F(PasteFromAnotherApp, AContainerItemStillMissingAfterFourSecondsIsLeftOut)
         QStringList offered;
         bool takesOver;
         QString counts;
+        std::chrono::milliseconds waited; ///< at least: each missing item is awaited in turn
     };
     const Case cases[] = {
         {"one there, one never", {QStringLiteral("fuse/there.txt"), QStringLiteral("fuse/never.txt")}, true,
-         QStringLiteral("paste: pasteCrossApp: direct=2 live=1 promises=0")},
-        {"none left", {QStringLiteral("fuse/never.txt")}, false, QStringLiteral("paste: pasteCrossApp: direct=1 live=0 promises=0")},
+         QStringLiteral("paste: pasteCrossApp: direct=2 live=1 promises=0"), 4000ms},
+        {"none left", {QStringLiteral("fuse/never.txt")}, false, QStringLiteral("paste: pasteCrossApp: direct=1 live=0 promises=0"),
+         4000ms},
+        {"two never", {QStringLiteral("fuse/never.txt"), QStringLiteral("fuse/nor-this.txt")}, false,
+         QStringLiteral("paste: pasteCrossApp: direct=2 live=0 promises=0"), 8000ms},
     };
     tree.file(QStringLiteral("fuse/there.txt"), "there");
     for (const Case &c : cases) {
@@ -666,8 +670,8 @@ TEST_F(PasteFromAnotherApp, AContainerItemStillMissingAfterFourSecondsIsLeftOut)
         const TailLog log;
         const std::optional<QList<QUrl>> landed = paste(nullptr);
         EXPECT_TRUE(log.taken().contains(c.counts)) << log.taken().join(u'\n').toStdString();
-        // It waited the whole 4 s for the missing item before deciding.
-        EXPECT_GE(manualElapsed, 4000ms);
+        // It waited the whole 4 s for each missing item before deciding.
+        EXPECT_GE(manualElapsed, c.waited);
         if (c.takesOver) {
             ASSERT_TRUE(landed);
             EXPECT_EQ(*landed, QList<QUrl>{platform::fileUrl(destination + QStringLiteral("/there.txt"))});
