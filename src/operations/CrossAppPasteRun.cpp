@@ -98,8 +98,7 @@ QString actionNameFor(qsizetype count)
 
 QCoro::Task<> trashLanded(QList<QUrl> landed, QPointer<platform::UndoManager> undo)
 {
-    QCoro::Task<int> trashing = FileOperations::moveToTrash(
-        landed, undo.data(), pasteName());
+    QCoro::Task<int> trashing = FileOperations::moveToTrash(landed, undo.data(), pasteName());
     co_await std::move(trashing);
 }
 
