@@ -143,8 +143,11 @@ void ContextMenuTableView::startDrag(Qt::DropActions supportedActions)
         }
     }
     QMimeData *data = indexes.isEmpty() ? nullptr : model()->mimeData(indexes);
-    if (!data)
+    if (!data) {
+        // Nothing to carry: a drag that never ran still ends as a refused one.
+        handleDragEnded(Qt::IgnoreAction, true);
         return;
+    }
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
     QRect rows;
