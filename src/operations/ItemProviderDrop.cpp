@@ -13,6 +13,7 @@
 #include "remote/RemoteUrl.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QMimeData>
 #include <QtCore/QPromise>
 #include <QtCore/QTemporaryDir>
@@ -251,6 +252,9 @@ QCoro::Task<QList<QUrl>> resolveItemProviders(QList<std::shared_ptr<ItemProvider
     QFuture<QList<QUrl>> all = window->promise.future();
     window->fill();
     const QList<QUrl> urls = co_await all;
+    // Nothing was fetched into it: rmdir leaves a folder that something landed in.
+    if (const std::optional<QString> path = window->staging ? platform::localPath(*window->staging) : std::nullopt)
+        QDir().rmdir(*path);
     ticket.finish();
     co_return urls;
 }

@@ -69,9 +69,10 @@ inline constexpr int kItemProvidersInFlight = 4;
 /// is, a device or server URL (isInAppRemote()) unchanged, anything else fetched as a file
 /// into a new drop staging folder under a free name. Four items are worked on at once; each
 /// has `timeout` on `time`'s clock from its own start, and an item that misses it is left out
-/// (a late file stays in the staging folder). An empty list answers at once, with no staging
-/// folder and no preparing row; otherwise the island's preparing row shows after 150 ms until
-/// the end. Started and finished on the GUI thread.
+/// (a late file stays in the staging folder, when anything else landed there: one that nothing
+/// landed in is removed). An empty list answers at once, with no staging folder and no
+/// preparing row; otherwise the island's preparing row shows after 150 ms until the end.
+/// Started and finished on the GUI thread.
 QCoro::Task<QList<QUrl>> resolveItemProviders(QList<std::shared_ptr<ItemProvider>> providers,
                                               std::chrono::nanoseconds timeout,
                                               std::shared_ptr<platform::TimeSource> time);

@@ -196,7 +196,7 @@ TEST_F(ItemProviderDrop, FourAtATimeAnsweredInFinishingOrder)
     }
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, (QList<QUrl>{*items[2]->url, *items[0]->url, *items[4]->url, *items[3]->url, *items[1]->url}));
-    EXPECT_TRUE(test::found(staging()).isEmpty()) << "readable files are used where they are, never copied";
+    EXPECT_EQ(stagingFolders(), before) << "readable files are used where they are: no staging folder is left";
 }
 
 TEST_F(ItemProviderDrop, WhatEachKindOfItemGivesBack)
@@ -235,7 +235,8 @@ TEST_F(ItemProviderDrop, WhatEachKindOfItemGivesBack)
         result.reset();
         before = stagingFolders();
         const QList<QUrl> urls = resolve({c.item});
-        const QString folder = staging();
+        const QString folder = c.landsAs ? staging() : QString();
+        EXPECT_EQ(stagingFolders().size(), before.size() + (c.landsAs ? 1 : 0)) << "an empty staging folder goes";
         if (c.sameURL) {
             EXPECT_EQ(urls, QList<QUrl>{*c.sameURL});
             EXPECT_EQ(c.item->asked, 1) << "no file asked for";
@@ -244,10 +245,10 @@ TEST_F(ItemProviderDrop, WhatEachKindOfItemGivesBack)
             EXPECT_EQ(urls, QList<QUrl>{local(landed)});
             EXPECT_EQ(contents(landed), c.landed);
             EXPECT_FALSE(QFile::exists(*c.item->file)) << "moved, not copied";
+            EXPECT_EQ(test::found(folder).size(), 1);
         } else {
             EXPECT_TRUE(urls.isEmpty());
         }
-        EXPECT_EQ(test::found(folder).size(), c.landsAs ? 1 : 0);
     }
 }
 
@@ -413,12 +414,12 @@ TEST_F(ItemProviderDrop, ItemsOfADrag)
         result.reset();
         before = stagingFolders();
         const QList<QUrl> urls = resolve(providers);
-        const QString folder = staging();
+        const QString folder = c.landsAs ? staging() : QString();
         if (!c.landsAs) {
             // In the order they were ready: a server URL needs no look at the disk.
             EXPECT_EQ(QSet<QUrl>(urls.cbegin(), urls.cend()), QSet<QUrl>(c.urls.cbegin(), c.urls.cend()));
             EXPECT_EQ(urls.size(), c.urls.size());
-            EXPECT_TRUE(test::found(folder).isEmpty());
+            EXPECT_EQ(stagingFolders(), before);
             continue;
         }
         const QString landed = folder + u'/' + *c.landsAs;
