@@ -7,6 +7,7 @@
 #include "browser/IslandNotices.h"
 #include "network/MountTable.h"
 #include "operations/DraggedToTrash.h"
+#include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
 #include "operations/TrashFolders.h"
 #include "platform/Beep.h"
@@ -140,4 +141,24 @@ TEST_F(DraggedToTrashTest, TrashedAsOneUndoStep)
 
     undo.undo();
     EXPECT_TRUE(test::waitUntil([&] { return QFile::exists(a) && QFile::exists(b); }, 20000)) << "put back by the one step";
+
+    // What the trash is handed, and that it runs inside an activity group.
+    struct Call {
+        QList<QUrl> urls;
+        platform::UndoManager *undo = nullptr;
+        QString name;
+        bool grouping = false;
+    };
+    std::optional<Call> call;
+    FileOperations::setMoveToTrashForTesting([&](const QList<QUrl> &urls, platform::UndoManager *manager, const QString &name) {
+        call = Call{urls, manager, name, ActivityLog::isGrouping()};
+    });
+    QCoro::Task<bool> scripted = trash();
+    EXPECT_TRUE(test::finish(std::move(scripted)));
+    FileOperations::setMoveToTrashForTesting({});
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->urls, (QList<QUrl>{local(a), local(b)}));
+    EXPECT_EQ(call->undo, &undo);
+    EXPECT_EQ(call->name, QStringLiteral("Move to Trash"));
+    EXPECT_TRUE(call->grouping);
 }
