@@ -5,9 +5,10 @@
 #include "drawer/DrawerService.h"
 #include "operations/Downloads.h"
 #include "platform/Log.h"
+#include "platform/ThreadPools.h"
 #include "settings/ShortcutSettings.h"
 
-
+#include <QtCore/QCoreApplication>
 
 namespace wf {
 
@@ -170,14 +171,22 @@ void GlobalHotkeyService::perform(CommandID command)
         if (const WindowOpenerBridge::OpenWindowAction open = bridge.openWindow())
             WindowRegistry::raiseAndActivate(open(std::nullopt));
         break;
-    case CommandID::globalRevealDownload:
-        if (const std::optional<QUrl> latest = latestDownload()) {
-            bridge.reveal(*latest);
-        } else if (const std::optional<QUrl> folder = downloadsFolderURL()) {
-            if (const WindowOpenerBridge::OpenWindowAction open = bridge.openWindow())
-                WindowRegistry::raiseAndActivate(open(*folder));
-        }
+    case CommandID::globalRevealDownload: {
+        // The Downloads folder is listed and dated on the pool; the window opens back here.
+        QFuture<std::pair<std::optional<QUrl>, std::optional<QUrl>>> looking =
+            platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                       [] { return std::pair(latestDownload(), downloadsFolderURL()); });
+        looking.then(QCoreApplication::instance(), [](const std::pair<std::optional<QUrl>, std::optional<QUrl>> &found) {
+            WindowOpenerBridge &opener = WindowOpenerBridge::shared();
+            if (found.first) {
+                opener.reveal(*found.first);
+            } else if (found.second) {
+                if (const WindowOpenerBridge::OpenWindowAction open = opener.openWindow())
+                    WindowRegistry::raiseAndActivate(open(*found.second));
+            }
+        });
         break;
+    }
     case CommandID::globalDrawer:
         // The Drawer slides in over whatever is in front, so the app is not activated.
         if (DrawerService::shared().isOpen())

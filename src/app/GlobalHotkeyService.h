@@ -62,7 +62,8 @@ public:
     /// The global command whose identifier is `id`, or none.
     static std::optional<CommandID> globalCommandNamed(const QString &id);
 
-    /// Does what the command's system-wide hotkey does. Every other command does nothing.
+    /// Does what the command's system-wide hotkey does. Every other command does nothing. The
+    /// newest download is looked for on the pool and revealed at a later turn.
     void perform(CommandID command);
 
     /// Brings the grabs of the three commands in line with their shortcuts in force; a command

@@ -4,20 +4,23 @@
 
 #include <QtCore/QMimeData>
 
+#include <atomic>
+
 namespace wf::ArchiveEntryPromise {
 
 namespace {
-bool g_dragInProgress = false;
-}
+// Read wherever an entry is written out, which may be off the GUI thread.
+std::atomic<bool> g_dragInProgress{false};
+} // namespace
 
 bool dragInProgress()
 {
-    return g_dragInProgress;
+    return g_dragInProgress.load(std::memory_order_acquire);
 }
 
 void setDragInProgress(bool inProgress)
 {
-    g_dragInProgress = inProgress;
+    g_dragInProgress.store(inProgress, std::memory_order_release);
 }
 
 QList<QUrl> entryURLs(const QMimeData &data)

@@ -16,7 +16,8 @@ namespace ArchiveEntryPromise {
 /// The private drag type: the entry URLs, one encoded URL a line.
 inline constexpr char kMimeType[] = "application/x-wrenfold-archive-entry";
 
-/// Whether a drag of archive entries out of this app is under way.
+/// Whether a drag of archive entries out of this app is under way: one flag for the process,
+/// read and written on any thread.
 bool dragInProgress();
 void setDragInProgress(bool inProgress);
 

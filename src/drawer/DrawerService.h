@@ -37,6 +37,14 @@ public:
     /// Closes the Drawer when it is open; nothing otherwise.
     void close();
 
+    /// Counts one drag of files out of the app that ended outside its windows. Until the
+    /// Drawer has been mentioned ("Wrenfold.drawer.mentioned"), each adds one to
+    /// "Wrenfold.drawer.dragsOut"; the third marks it mentioned and posts the island notice
+    /// that introduces the Drawer ("Grab files without leaving the app you are in").
+    // TODO(stand-in): the rail counts as not shown until the Drawer's button exists; then a
+    // shown rail stops the count, and the notice offers "Keep at Edge".
+    void noteDragOut();
+
 Q_SIGNALS:
     void showsRailChanged(bool showsRail);
     void isOpenChanged(bool isOpen);

@@ -1,22 +1,56 @@
 #include "operations/Downloads.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
+#include "operations/FileOperations.h"
+#include "platform/FileSystemCalls.h"
+#include "platform/Paths.h"
+
 #include <QtCore/QFileInfo>
+#include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <tuple>
-
 namespace wf {
+
+namespace {
+
+/// Extensions of downloads still under way, compared lower-cased.
+const QSet<QString> &inProgressDownloadExtensions()
+{
+    static const QSet<QString> extensions{QStringLiteral("download"), QStringLiteral("crdownload"), QStringLiteral("part"),
+                                          QStringLiteral("partial"), QStringLiteral("tmp")};
+    return extensions;
+}
+
+std::chrono::nanoseconds since(const struct statx_timestamp &stamp)
+{
+    return std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec);
+}
+
+} // namespace
 
 std::optional<QUrl> downloadsFolderURL()
 {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (path.isEmpty() || !QFileInfo(path).isDir())
         return std::nullopt;
-    return QUrl::fromLocalFile(path);
+    return platform::fileUrl(path);
+}
+
+std::chrono::nanoseconds downloadDate(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    if (!native)
+        return std::chrono::nanoseconds::min();
+    const auto status = platform::FileSystemCalls::shared().statx(*native, AT_SYMLINK_NOFOLLOW, STATX_CTIME | STATX_MTIME);
+    if (!status)
+        return std::chrono::nanoseconds::min();
+    if (status->stx_mask & STATX_CTIME)
+        return since(status->stx_ctime);
+    if (status->stx_mask & STATX_MTIME)
+        return since(status->stx_mtime);
+    return std::chrono::nanoseconds::min();
 }
 
 std::optional<QUrl> latestDownload()
@@ -24,30 +58,29 @@ std::optional<QUrl> latestDownload()
     const std::optional<QUrl> folder = downloadsFolderURL();
     if (!folder)
         return std::nullopt;
-    static const QStringList unfinished = {QStringLiteral("download"), QStringLiteral("crdownload"), QStringLiteral("part"),
-                                           QStringLiteral("partial"), QStringLiteral("tmp")};
-    const QDir dir(folder->toLocalFile());
-    std::optional<QUrl> newest;
-    std::tuple<long long, long long, long long, long long> newestTimes{};
-    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+    return latestDownload(*folder, downloadDate);
+}
+
+std::optional<QUrl> latestDownload(const QUrl &folder, const DownloadDateReader &dateOf)
+{
+    std::optional<QUrl> best;
+    std::chrono::nanoseconds bestDate{};
+    // In the order the file system lists them: of equal dates, the first listed stays.
+    for (const QUrl &entry : FileOperations::folderContents(folder)) {
+        const QString path = platform::localPathOrEmpty(entry);
+        const QString name = platform::lastPathComponent(path);
         if (name.startsWith(QLatin1Char('.')))
             continue;
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot > 0 && unfinished.contains(name.mid(dot + 1).toLower()))
+        if (dot >= 0 && inProgressDownloadExtensions().contains(name.mid(dot + 1).toLower()))
             continue;
-        const QString path = dir.filePath(name);
-        struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-            continue;
-        // Nanoseconds matter: files moved in one after another often share a second.
-        const std::tuple<long long, long long, long long, long long> times{st.st_ctim.tv_sec, st.st_ctim.tv_nsec,
-                                                                           st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-        if (!newest || times > newestTimes) {
-            newest = QUrl::fromLocalFile(path);
-            newestTimes = times;
+        const std::chrono::nanoseconds date = dateOf(path);
+        if (!best || bestDate < date) {
+            best = entry;
+            bestDate = date;
         }
     }
-    return newest;
+    return best;
 }
 
 } // namespace wf

@@ -100,9 +100,4 @@ QCoro::Task<QList<QUrl>> PendingDrop::resolveURLs(PendingDrop drop, int attempts
     co_return plain + copies + remote;
 }
 
-void handleDragEnded()
-{
-    ArchiveEntryPromise::setDragInProgress(false);
-}
-
 } // namespace wf

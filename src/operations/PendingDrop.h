@@ -67,10 +67,12 @@ struct PendingDrop {
 /// none when it cannot be made, and the drop goes on without one.
 std::optional<QUrl> makeDropStagingFolder();
 
-/// The end of a drag that began in one of the app's views, called once QDrag::exec() returned,
-/// whatever the drag did. It clears the archive-entry drag flag (ArchiveEntryPromise). Nothing
-/// else happens: Linux desktops have no trash that takes a drop and hands back the delete
-/// operation, so a drag never trashes. GUI thread.
-void handleDragEnded();
+/// The end of a drag that began in one of the app's views, called once QDrag::exec() returned
+/// with its `action`; `droppedOutside` when QDrag::target() was none (no window of ours took
+/// it). It clears the archive-entry drag flag (ArchiveEntryPromise) whatever happened; a drag
+/// another application accepted counts once for the Drawer's introduction
+/// (DrawerService::noteDragOut()). Linux desktops have no trash that takes a drop and hands back
+/// a delete action, so a drag never trashes. GUI thread.
+void handleDragEnded(Qt::DropAction action, bool droppedOutside);
 
 } // namespace wf

@@ -243,6 +243,7 @@ constexpr Entry kTable[] = {
     {"pencil.and.list.clipboard", "edit-rename"},
     {"hand.raised.fill", "hand"},
     {"arrow.up.forward", "gnumeric-link-external"},
+    {"sidebar.right", "sidebar-show-right-symbolic"},
 };
 
 } // namespace

@@ -205,9 +205,16 @@ TEST_F(GlobalHotkeysTest, WhatEachCommandDoes)
     tree.dir(QStringLiteral("Downloads"));
     GlobalHotkeyService service(nullptr);
 
+    // The newest download is looked for on the pool; its window opens a turn later.
+    auto revealDownload = [&service] {
+        service.perform(CommandID::globalRevealDownload);
+        test::drainPools();
+        QCoreApplication::processEvents();
+    };
+
     // No window shown yet in the run: nothing opens.
     service.perform(CommandID::globalNewWindow);
-    service.perform(CommandID::globalRevealDownload);
+    revealDownload();
     EXPECT_FALSE(WindowOpenerBridge::shared().pendingReveal());
 
     QList<std::optional<QUrl>> opened;
@@ -217,13 +224,13 @@ TEST_F(GlobalHotkeysTest, WhatEachCommandDoes)
 
     // An empty Downloads folder opens in a window of its own.
     opened.clear();
-    service.perform(CommandID::globalRevealDownload);
+    revealDownload();
     EXPECT_EQ(opened, (QList<std::optional<QUrl>>{QUrl::fromLocalFile(tree("Downloads"))}));
 
     // The newest item is selected in a window on its folder.
     opened.clear();
     const QString report = tree.file(QStringLiteral("Downloads/report.pdf"), "pdf");
-    service.perform(CommandID::globalRevealDownload);
+    revealDownload();
     EXPECT_EQ(WindowOpenerBridge::shared().pendingReveal(), QUrl::fromLocalFile(report));
     EXPECT_EQ(opened.size(), 1);
 

@@ -5,7 +5,10 @@
 #include "views/widgets/ThemedColor.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QCursor>
+#include <QtGui/QDrag>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
@@ -131,9 +134,35 @@ void ContextMenuTableView::answerDrop(QDropEvent *event, std::optional<FileDropO
 
 void ContextMenuTableView::startDrag(Qt::DropActions supportedActions)
 {
-    // QDrag::exec() runs inside and returns once the drag is over, dropped or not.
-    MarqueeTableView::startDrag(supportedActions);
-    handleDragEnded();
+    // The base view's drag keeps what exec() answered to itself: the same drag, made here.
+    QModelIndexList indexes;
+    if (selectionModel() && model()) {
+        for (const QModelIndex &index : selectionModel()->selectedIndexes()) {
+            if (model()->flags(index) & Qt::ItemIsDragEnabled)
+                indexes << index;
+        }
+    }
+    QMimeData *data = indexes.isEmpty() ? nullptr : model()->mimeData(indexes);
+    if (!data) {
+        // Nothing to carry: a drag that never ran still ends as a refused one.
+        handleDragEnded(Qt::IgnoreAction, true);
+        return;
+    }
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    QRect rows;
+    for (const QModelIndex &index : std::as_const(indexes))
+        rows |= visualRect(index) & viewport()->rect();
+    if (!rows.isEmpty()) {
+        drag->setPixmap(viewport()->grab(rows));
+        drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rows.topLeft());
+    }
+    const Qt::DropAction fallback = (supportedActions & defaultDropAction()) ? defaultDropAction() : Qt::IgnoreAction;
+    const QPointer<QDrag> running(drag);
+    // Returns once the drag is over, dropped or not; Qt deletes the drag later, so its target
+    // can still be read.
+    const Qt::DropAction action = drag->exec(supportedActions, fallback);
+    handleDragEnded(action, !running || running->target() == nullptr);
 }
 
 void ContextMenuTableView::dragLeaveEvent(QDragLeaveEvent *event)
