@@ -10,6 +10,7 @@
 #include <QtGui/QImage>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 
@@ -126,20 +127,38 @@ TEST(RenameTextField, WordSelectionsStopAtTheLastDot)
         EXPECT_EQ(RenameTextField::clampWordSelection(edge, 0, edge.size(), true), std::make_pair(qsizetype(0), edge.size()));
     }
 
-    // Real double-clicks never select across the dot, wherever they land.
-    FieldWindow shown(name);
-    shown.open();
-    const int dot = 12;
-    for (int position : {1, 5, 8, 11, 12, 13, 15}) {
-        SCOPED_TRACE(position);
-        shown.field->setCursorPosition(position);
-        const QPoint at = shown.field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
-        QTest::mouseDClick(shown.field, Qt::LeftButton, {}, at);
-        const int start = shown.field->selectionStart();
-        const int end = start + shown.field->selectionLength();
-        if (!shown.field->hasSelectedText())
-            continue;
-        EXPECT_TRUE(end <= dot || start > dot) << start << ".." << end;
+    // A click on the dot or in the extension keeps the part after the dot.
+    EXPECT_EQ(RenameTextField::clampWordSelection(name, 0, 16, true, 12), std::make_pair(qsizetype(13), qsizetype(3)));
+    EXPECT_EQ(RenameTextField::clampWordSelection(name, 0, 16, true, 14), std::make_pair(qsizetype(13), qsizetype(3)));
+    EXPECT_EQ(RenameTextField::clampWordSelection(name, 0, 16, true, 11), std::make_pair(qsizetype(0), qsizetype(12)));
+
+    // Real double-clicks on characters of the shown name never select across the last dot.
+    const struct {
+        const char *name;
+        QString text;
+        int character; // the one double-clicked, at its middle
+        QString selected;
+    } clicks[] = {
+        {"in the first word of the stem", name, 1, QStringLiteral("report")},
+        {"just before the last dot", name, 11, QStringLiteral("final")},
+        {"on the last dot", name, 12, QStringLiteral("pdf")},
+        {"in the extension", name, 14, QStringLiteral("pdf")},
+        {"a word apart from the dot", QStringLiteral("my report.pdf"), 0, QStringLiteral("my")},
+        // Digits around a dot make one word: the side clicked decides.
+        {"in a version's stem", QStringLiteral("v1.2"), 0, QStringLiteral("v1")},
+        {"in a version's extension", QStringLiteral("v1.2"), 3, QStringLiteral("2")},
+    };
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.name);
+        FieldWindow shown(c.text);
+        shown.open();
+        const auto boundaryX = [&](int position) {
+            shown.field->setCursorPosition(position);
+            return shown.field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        };
+        const int x = (boundaryX(c.character) + boundaryX(c.character + 1)) / 2;
+        QTest::mouseDClick(shown.field, Qt::LeftButton, {}, QPoint(x, shown.field->height() / 2));
+        EXPECT_EQ(shown.field->selectedText(), c.selected);
     }
 }
 
@@ -159,6 +178,7 @@ TEST(RenameTextField, EachEditEndsOnceWithACommitOrACancel)
         {"a click elsewhere", [](FieldWindow &w) { w.loseFocus(Qt::MouseFocusReason); }, 1, 0},
         {"the window losing focus, twice", [](FieldWindow &w) { w.loseFocus(); w.loseFocus(); }, 1, 0},
         {"the field's own context menu", [](FieldWindow &w) { w.loseFocus(Qt::PopupFocusReason); }, 0, 0},
+        {"its host taking it down", [](FieldWindow &w) { w.field->hide(); }, 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,6 +189,38 @@ TEST(RenameTextField, EachEditEndsOnceWithACommitOrACancel)
         QCoreApplication::processEvents();
         EXPECT_EQ(shown.record.commits, c.commits);
         EXPECT_EQ(shown.record.cancels, c.cancels);
+    }
+}
+
+TEST(RenameTextField, InsideAnItemViewLeavingStillCommitsOnce)
+{
+    // An item delegate filters its editor's events and closes it on Tab and on focus-out,
+    // before the field itself would hear of them.
+    const struct {
+        const char *name;
+        std::function<void(FieldWindow &)> act;
+        int commits;
+    } cases[] = {
+        {"Tab", [](FieldWindow &w) { QTest::keyClick(w.field, Qt::Key_Tab); }, 1},
+        {"a click elsewhere", [](FieldWindow &w) { w.other->setFocus(Qt::MouseFocusReason); }, 1},
+        {"Return, then the delegate closes it", [](FieldWindow &w) { QTest::keyClick(w.field, Qt::Key_Return); }, 1},
+        {"the view taking it down", [](FieldWindow &w) { w.field->hide(); }, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldWindow shown(QStringLiteral("report.pdf"));
+        QStyledItemDelegate delegate;
+        shown.field->installEventFilter(&delegate);
+        QObject::connect(&delegate, &QAbstractItemDelegate::closeEditor, shown.field, [](QWidget *editor) { editor->hide(); });
+        shown.open();
+        ASSERT_TRUE(shown.field->hasFocus());
+        c.act(shown);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown.record.commits, c.commits);
+        EXPECT_EQ(shown.record.cancels, 0);
+        if (c.commits == 1) {
+            EXPECT_FALSE(shown.field->isVisible()) << "the delegate still closes its editor";
+        }
     }
 }
 
@@ -202,7 +254,7 @@ TEST(RenameTextField, DrawsAOnePixelAccentBorderAroundTheTextBackground)
 {
     FieldWindow shown(QStringLiteral("report.pdf"));
     shown.open();
-    EXPECT_DOUBLE_EQ(shown.field->font().pointSizeF(), 12.0);
+    EXPECT_EQ(shown.field->font().pixelSize(), 12) << "12 device-independent pixels";
     const QImage image = shown.field->grab().toImage();
     image.save(QString::fromUtf8(WF_BINARY_DIR) + QStringLiteral("/rename-field.png"));
     const QColor accent = shown.field->palette().color(QPalette::Highlight);

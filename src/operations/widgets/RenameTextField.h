@@ -32,9 +32,11 @@ public:
     /// The length of `name`'s stem when its extension is split off: the position of the last
     /// dot, when that dot is neither the first nor the last character; nothing otherwise.
     static std::optional<qsizetype> stemLength(const QString &name, bool splitsExtension);
-    /// A double-click word selection [start, start + length) kept on one side of the last dot.
+    /// A double-click word selection [start, start + length) kept on one side of the last dot:
+    /// the stem side, unless the word starts on the dot or the character `clicked` (-1 when
+    /// not known) is the dot or lies after it.
     static std::pair<qsizetype, qsizetype> clampWordSelection(const QString &name, qsizetype start, qsizetype length,
-                                                              bool splitsExtension);
+                                                              bool splitsExtension, qsizetype clicked = -1);
 
     /// Takes the focus and selects as initialSelection says. Runs at the next turn after the
     /// field is shown.
@@ -47,7 +49,6 @@ Q_SIGNALS:
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -58,6 +59,9 @@ private:
     InitialSelection m_initialSelection = InitialSelection::fullName;
     bool m_splitsExtension = false;
     bool m_ended = false;
+    /// Sees the field's events before a host's filter (an item delegate closes its editor on
+    /// Tab and focus-out, before the field would hear of either).
+    QObject *m_leaveSensor = nullptr;
 };
 
 /// Wires `field` to the record that keeps its draft outside the editor (which a model reset may
