@@ -335,6 +335,15 @@ TEST_F(RenameAndDuplicate, recordsAndRevertOfRenameBatches)
         FileOperations::recordRenames(c.applied);
         EXPECT_EQ(entriesOf(ActivityKind::rename, root), c.renameEntries);
         EXPECT_EQ(entriesOf(ActivityKind::batchRename, root), c.batchEntries);
+        QStringList names;
+        for (const ActivityEntry &entry : ActivityLog::entries()) {
+            for (const ActivityItem &item : entry.items)
+                names << item.name;
+        }
+        QStringList newNames;
+        for (const Applied &rename : c.applied)
+            newNames << rename.renamed.fileName();
+        EXPECT_EQ(names, newNames) << "each item is named by its new name";
     }
 
     // Inside an open group the entry waits for the group.
