@@ -4,7 +4,10 @@
 
 #include "operations/widgets/RenameTextField.h"
 
+#include "platform/DefaultsStore.h"
 #include "support/TestSupport.h"
+#include "ui/AppTheme.h"
+#include "ui/ThemeService.h"
 
 #include <QtGui/QFocusEvent>
 #include <QtGui/QImage>
@@ -252,20 +255,32 @@ TEST(RenameTextField, TypingWritesTheDraftAndATextFromOutsideReplacesWhatIsShown
 
 TEST(RenameTextField, DrawsAOnePixelAccentBorderAroundTheTextBackground)
 {
-    FieldWindow shown(QStringLiteral("report.pdf"));
-    shown.open();
-    EXPECT_EQ(shown.field->font().pixelSize(), 12) << "12 device-independent pixels";
-    const QImage image = shown.field->grab().toImage();
-    image.save(QString::fromUtf8(WF_BINARY_DIR) + QStringLiteral("/rename-field.png"));
-    const QColor accent = shown.field->palette().color(QPalette::Highlight);
-    const QColor base = shown.field->palette().color(QPalette::Base);
-    const int middle = image.height() / 2;
-    const auto near = [](QColor a, QColor b) {
-        return std::abs(a.red() - b.red()) <= 24 && std::abs(a.green() - b.green()) <= 24 && std::abs(a.blue() - b.blue()) <= 24;
-    };
-    EXPECT_TRUE(near(image.pixelColor(0, middle), accent)) << "left border";
-    EXPECT_TRUE(near(image.pixelColor(image.width() - 1, middle), accent)) << "right border";
-    EXPECT_TRUE(near(image.pixelColor(image.width() / 2, 0), accent)) << "top border";
-    EXPECT_TRUE(near(image.pixelColor(image.width() - 3, middle), base)) << "the fill inside";
-    EXPECT_FALSE(near(image.pixelColor(0, 0), accent)) << "rounded corners";
+    platform::MemoryDefaultsStore defaults;
+    platform::DefaultsStore::setShared(&defaults);
+    // Under the system look the border takes the palette's highlight; under a theme, its accent.
+    for (const char *theme : {"system", "nightshade"}) {
+        SCOPED_TRACE(theme);
+        ThemeService::shared().apply(AppTheme::named(QLatin1String(theme)));
+        FieldWindow shown(QStringLiteral("report.pdf"));
+        shown.open();
+        EXPECT_EQ(shown.field->font().pixelSize(), 12) << "12 device-independent pixels";
+        const QImage image = shown.field->grab().toImage();
+        image.save(QString::fromUtf8(WF_BINARY_DIR) + QStringLiteral("/rename-field-%1.png").arg(QLatin1String(theme)));
+        const std::optional<ThemeColors> colors = ThemeService::shared().colors();
+        EXPECT_EQ(colors.has_value(), std::string_view(theme) != "system");
+        const QColor accent = colors ? colors->accent : shown.field->palette().color(QPalette::Highlight);
+        const QColor base = shown.field->palette().color(QPalette::Base);
+        const int middle = image.height() / 2;
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) <= 24 && std::abs(a.green() - b.green()) <= 24 && std::abs(a.blue() - b.blue()) <= 24;
+        };
+        EXPECT_TRUE(near(image.pixelColor(0, middle), accent)) << "left border";
+        EXPECT_TRUE(near(image.pixelColor(image.width() - 1, middle), accent)) << "right border";
+        EXPECT_TRUE(near(image.pixelColor(image.width() / 2, 0), accent)) << "top border";
+        EXPECT_TRUE(near(image.pixelColor(image.width() - 3, middle), base)) << "the fill inside";
+        EXPECT_FALSE(near(image.pixelColor(0, 0), accent)) << "rounded corners";
+        EXPECT_EQ(image.height(), shown.field->height()) << "one line";
+    }
+    ThemeService::shared().apply(std::nullopt);
+    platform::DefaultsStore::setShared(nullptr);
 }
