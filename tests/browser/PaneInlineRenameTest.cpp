@@ -4,6 +4,8 @@
 
 #include "NewItemsSupport.h"
 
+#include "operations/FileTreeOracles.h"
+
 #include "platform/AlertService.h"
 #include "sidebar/RecentFolders.h"
 
@@ -337,4 +339,26 @@ TEST_F(InlineRenameTest, CancellingAFreshServerItemDeletesItQuietly)
         EXPECT_TRUE(remote.calls[0].confirmed) << "quietly";
         EXPECT_EQ(remote.calls[0].pane, &pane);
     }
+}
+
+TEST_F(InlineRenameTest, CancellingAFreshEmptyFolderPutsItInTheTrashAndUndoTakesItBack)
+{
+    TempTree tree;
+    const QString root = platform::canonicalPath(tree.path());
+    make(root, QStringLiteral("untitled folder/"));
+    const QString path = root + QStringLiteral("/untitled folder");
+    const FileItem item = FileItem::placeholderFor(local(path));
+    auto pane = renamingPane(root, item, true);
+    host.undo().removeAllActions();
+
+    pane->cancelInlineRename();
+    ASSERT_TRUE(waitUntil([&] { return pane->count(QStringLiteral("performLoad")) == 1; })) << "the pane reloads";
+    EXPECT_TRUE(entriesOf(root).isEmpty());
+    EXPECT_TRUE(trashList().contains(path)) << trashList().join(u' ').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.undo().undoActionName(), QStringLiteral("New Folder"));
+
+    host.undo().undo();
+    EXPECT_TRUE(waitUntil([&] { return entriesOf(root) == QStringList{QStringLiteral("untitled folder")}; }));
+    EXPECT_FALSE(trashList().contains(path));
 }
