@@ -165,6 +165,9 @@ QCoro::Task<QList<FileOperations::AppliedRename>> renameEachBack(QList<FileOpera
     co_return moved;
 }
 
+void registerRenameUndoIn(const QList<FileOperations::AppliedRename> &applied, platform::UndoManager *undoManager,
+                          platform::UndoManager::Context context);
+
 QCoro::Task<> undoRenames(QList<FileOperations::AppliedRename> applied, QPointer<platform::UndoManager> undoManager)
 {
     const ActivityContext context = ActivityContext::current();
@@ -174,10 +177,23 @@ QCoro::Task<> undoRenames(QList<FileOperations::AppliedRename> applied, QPointer
     const QList<FileOperations::AppliedRename> moved = co_await std::move(reverting);
     const ActivityContext::Scope scope(context);
     FileOperations::recordRenames(moved);
-    if (!undoManager || moved.isEmpty())
-        co_return;
-    undoManager->registerUndo(
-        &UndoSentinel::shared(), [moved, undoManager] { undoRenames(moved, undoManager); }, undoContext);
+    // The redo (or the undo again) covers only what moved, and is named after it.
+    registerRenameUndoIn(moved, undoManager.data(), undoContext);
+}
+
+/// Registers the step that renames `applied` back, named by their count, as if in `context`.
+void registerRenameUndoIn(const QList<FileOperations::AppliedRename> &applied, platform::UndoManager *undoManager,
+                          platform::UndoManager::Context context)
+{
+    if (!undoManager || applied.isEmpty())
+        return;
+    const QPointer<platform::UndoManager> undo(undoManager);
+    undoManager->registerUndo(&UndoSentinel::shared(), [applied, undo] { undoRenames(applied, undo); }, context);
+    const int count = int(applied.size());
+    undoManager->setActionName(count == 1 ? tr("Rename", "Undo action name")
+                                          : QCoreApplication::translate("FileOperations", "Rename %n Items",
+                                                                        "Undo action name for batch renaming multiple items", count),
+                               context);
 }
 
 } // namespace
@@ -205,14 +221,8 @@ QCoro::Task<FileOperations::BatchRenameOutcome> FileOperations::applyRenames(QLi
 
 void FileOperations::registerRenameUndo(const QList<AppliedRename> &applied, platform::UndoManager *undoManager)
 {
-    if (!undoManager || applied.isEmpty())
-        return;
-    const QPointer<platform::UndoManager> undo(undoManager);
-    undoManager->registerUndo(&UndoSentinel::shared(), [applied, undo] { undoRenames(applied, undo); });
-    const int count = int(applied.size());
-    undoManager->setActionName(count == 1 ? tr("Rename", "Undo action name")
-                                          : QCoreApplication::translate("FileOperations", "Rename %n Items",
-                                                                        "Undo action name for batch renaming multiple items", count));
+    if (undoManager)
+        registerRenameUndoIn(applied, undoManager, undoManager->currentContext());
 }
 
 void FileOperations::recordRenames(const QList<AppliedRename> &applied)

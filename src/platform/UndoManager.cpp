@@ -126,17 +126,39 @@ void UndoManager::closeStep()
 
 void UndoManager::setActionName(const QString &name)
 {
-    if (m_context != Context::normal) {
+    setActionName(name, m_context);
+}
+
+void UndoManager::setActionName(const QString &name, Context context)
+{
+    if (context != Context::normal && context == m_context) {
         m_running.name = name;
         return;
     }
-    if (m_level > 0) {
-        m_open.name = name;
+    if (context == Context::normal) {
+        if (m_level > 0) {
+            m_open.name = name;
+        } else if (!m_undo.isEmpty()) {
+            m_undo.last().name = name;
+            Q_EMIT changed();
+        }
         return;
     }
-    if (!m_undo.isEmpty()) {
-        m_undo.last().name = name;
-        Q_EMIT changed();
+    // The run has ended: the step its late registrations joined, or the one the next makes.
+    const bool undoing = context == Context::undoing;
+    LastRun &last = undoing ? m_lastUndo : m_lastRedo;
+    if (!last.valid || (undoing && last.epoch != m_epoch))
+        return;
+    if (last.stepId == 0) {
+        last.name = name;
+        return;
+    }
+    for (Step &step : undoing ? m_redo : m_undo) {
+        if (step.id == last.stepId) {
+            step.name = name;
+            Q_EMIT changed();
+            return;
+        }
     }
 }
 

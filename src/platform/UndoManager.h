@@ -53,6 +53,10 @@ public:
 
     /// Names the step being built, else the newest step of the stack it would go on.
     void setActionName(const QString &name);
+    /// Names as if in `context`, for a task that registered with a captured context: after
+    /// the undo (or redo) it ran in has ended, names the step its late registrations joined,
+    /// or the one the next of them will make; nothing when those would be dropped.
+    void setActionName(const QString &name, Context context);
 
     bool canUndo() const;
     bool canRedo() const { return !m_redo.isEmpty(); }

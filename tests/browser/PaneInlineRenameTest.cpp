@@ -4,6 +4,8 @@
 
 #include "NewItemsSupport.h"
 
+#include "operations/FileTreeOracles.h"
+
 #include "platform/AlertService.h"
 #include "sidebar/RecentFolders.h"
 
@@ -126,6 +128,9 @@ TEST_F(InlineRenameTest, CommitChecksTheNameAsksAboutExtensionsAndRenamesWithOne
         {"removing an extension, confirmed", {"a.txt"}, "a.txt", false, "a", 0, {"a"}, 0, {removeTxt}, rename},
         {"adding an extension, confirmed", {"a"}, "a", false, "a.txt", 0, {"a.txt"}, 0, {addTxt}, rename},
         {"changing an extension, kept", {"a.txt"}, "a.txt", false, "a.md", 1, {"a.txt"}, 0, {txtToMd}, ""},
+        {"changing an extension, confirmed", {"a.txt"}, "a.txt", false, "a.md", 0, {"a.md"}, 0, {txtToMd}, rename},
+        {"a NUL would cut the path short", {"a.txt"}, "a.txt", false, QStringLiteral("b") + QChar(0) + QStringLiteral(".txt"), 0,
+         {"a.txt"}, 1, {kInvalid}, ""},
         {"a folder never asks", {"Photos/"}, "Photos", false, "Photos.old", 1, {"Photos.old"}, 0, {}, rename},
         {"no packages: Tool.app is a folder like any", {"Tool.app/"}, "Tool.app", false, "Tool.bak", 1, {"Tool.bak"}, 0, {}, rename},
         {"a taken name is never replaced", {"a.txt", "b.txt"}, "a.txt", false, "b.txt", 0, {"a.txt", "b.txt"}, 0,
@@ -334,4 +339,26 @@ TEST_F(InlineRenameTest, CancellingAFreshServerItemDeletesItQuietly)
         EXPECT_TRUE(remote.calls[0].confirmed) << "quietly";
         EXPECT_EQ(remote.calls[0].pane, &pane);
     }
+}
+
+TEST_F(InlineRenameTest, CancellingAFreshEmptyFolderPutsItInTheTrashAndUndoTakesItBack)
+{
+    TempTree tree;
+    const QString root = platform::canonicalPath(tree.path());
+    make(root, QStringLiteral("untitled folder/"));
+    const QString path = root + QStringLiteral("/untitled folder");
+    const FileItem item = FileItem::placeholderFor(local(path));
+    auto pane = renamingPane(root, item, true);
+    host.undo().removeAllActions();
+
+    pane->cancelInlineRename();
+    ASSERT_TRUE(waitUntil([&] { return pane->count(QStringLiteral("performLoad")) == 1; })) << "the pane reloads";
+    EXPECT_TRUE(entriesOf(root).isEmpty());
+    EXPECT_TRUE(trashList().contains(path)) << trashList().join(u' ').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.undo().undoActionName(), QStringLiteral("New Folder"));
+
+    host.undo().undo();
+    EXPECT_TRUE(waitUntil([&] { return entriesOf(root) == QStringList{QStringLiteral("untitled folder")}; }));
+    EXPECT_FALSE(trashList().contains(path));
 }

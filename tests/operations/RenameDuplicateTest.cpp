@@ -335,6 +335,15 @@ TEST_F(RenameAndDuplicate, recordsAndRevertOfRenameBatches)
         FileOperations::recordRenames(c.applied);
         EXPECT_EQ(entriesOf(ActivityKind::rename, root), c.renameEntries);
         EXPECT_EQ(entriesOf(ActivityKind::batchRename, root), c.batchEntries);
+        QStringList names;
+        for (const ActivityEntry &entry : ActivityLog::entries()) {
+            for (const ActivityItem &item : entry.items)
+                names << item.name;
+        }
+        QStringList newNames;
+        for (const Applied &rename : c.applied)
+            newNames << rename.renamed.fileName();
+        EXPECT_EQ(names, newNames) << "each item is named by its new name";
     }
 
     // Inside an open group the entry waits for the group.
@@ -370,6 +379,21 @@ TEST_F(RenameAndDuplicate, recordsAndRevertOfRenameBatches)
     EXPECT_TRUE(sameBytes(at(QStringLiteral("b2")), keptB));
     EXPECT_EQ(test::run(QStringLiteral("cat"), {at(QStringLiteral("b"))}).out, QByteArray("newcomer"));
     EXPECT_EQ(entriesOf(ActivityKind::batchRename, root), (QList<QStringList>{{"/a2>/a", "/c2>/c"}}));
+
+    // A chain comes undone only from its end: [p→q, o→p] needs q back to p before p goes to o.
+    const TempTree chain;
+    const QString links = platform::canonicalPath(chain.path());
+    chain.file(QStringLiteral("p"), "was o");
+    chain.file(QStringLiteral("q"), "was p");
+    const auto link = [&](const char *name) { return local(links + u'/' + QString::fromUtf8(name)); };
+    finish([](QList<Applied> applied) -> QCoro::Task<bool> {
+        QCoro::Task<> reverting = FileOperations::revertRenames(applied);
+        co_await std::move(reverting);
+        co_return true;
+    }({{link("p"), link("q")}, {link("o"), link("p")}}));
+    EXPECT_EQ(found(links), (QStringList{"./o", "./p"}));
+    EXPECT_EQ(test::run(QStringLiteral("cat"), {links + QStringLiteral("/o")}).out, QByteArray("was o"));
+    EXPECT_EQ(test::run(QStringLiteral("cat"), {links + QStringLiteral("/p")}).out, QByteArray("was p"));
 }
 
 TEST_F(RenameAndDuplicate, aBatchStopsAtItsFirstFailureAndUndoesAsOne)
@@ -383,6 +407,7 @@ TEST_F(RenameAndDuplicate, aBatchStopsAtItsFirstFailureAndUndoesAsOne)
     for (const char *name : {"one", "two", "three", "four", "five"})
         plans.append({url(QStringLiteral("box/") + QString::fromUtf8(name)), QString::fromUtf8(name) + QStringLiteral("-new")});
     plans.prepend({url(QStringLiteral("box/two")), QStringLiteral("two")}); // the same name: skipped
+    plans.prepend({url(QStringLiteral("box/four")), QString()});             // no name: skipped
 
     const FileOperations::BatchRenameOutcome outcome = finish(FileOperations::applyRenames(plans));
     EXPECT_EQ(found(at(QStringLiteral("box"))),
@@ -401,6 +426,8 @@ TEST_F(RenameAndDuplicate, aBatchStopsAtItsFirstFailureAndUndoesAsOne)
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Rename 2 Items"));
     FileOperations::registerRenameUndo({}, &undo);
     FileOperations::registerRenameUndo(outcome.applied, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(undo.undoCount(), 1) << "nothing for no renames";
 
     // One old name was taken meanwhile: only the other item moves back.
     tree.file(QStringLiteral("box/two"), "newcomer");
@@ -411,4 +438,64 @@ TEST_F(RenameAndDuplicate, aBatchStopsAtItsFirstFailureAndUndoesAsOne)
               (QStringList{"./five", "./four", "./one", "./one/inner", "./three", "./three-new", "./two", "./two-new"}));
     EXPECT_EQ(entriesOf(ActivityKind::rename, root), (QList<QStringList>{{"/box/one-new>/box/one"}}));
     EXPECT_EQ(inside.currentURL(), url(QStringLiteral("box/one/inner")));
+    EXPECT_EQ(undo.redoCount(), 1);
+    EXPECT_EQ(undo.redoActionName(), QStringLiteral("Rename")) << "named after the one rename that moved back";
+
+    // Redo renames forth only what moved back, and its undo keeps that name.
+    undo.redo();
+    ASSERT_TRUE(test::waitUntil([&] { return undo.canUndo() && !undo.canRedo(); }));
+    EXPECT_EQ(found(at(QStringLiteral("box"))),
+              (QStringList{"./five", "./four", "./one-new", "./one-new/inner", "./three", "./three-new", "./two", "./two-new"}));
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Rename"));
+    EXPECT_EQ(inside.currentURL(), url(QStringLiteral("box/one-new/inner")));
+}
+
+TEST_F(RenameAndDuplicate, undoOfABatchNamesItsRedoAfterWhatMovedBack)
+{
+    const struct {
+        const char *name;
+        QStringList takenMeanwhile;
+        QStringList after;
+        QList<QStringList> batchEntries;
+        QString redoName;
+    } cases[] = {
+        {"all move back", {}, {"./a", "./b", "./c"}, {{"/a2>/a", "/b2>/b", "/c2>/c"}}, QStringLiteral("Rename 3 Items")},
+        {"the middle one's old name is taken", {"b"}, {"./a", "./b", "./b2", "./c"}, {{"/a2>/a", "/c2>/c"}},
+         QStringLiteral("Rename 2 Items")},
+        {"two old names are taken", {"a", "c"}, {"./a", "./a2", "./b", "./c", "./c2"}, {}, QStringLiteral("Rename")},
+        {"nothing moves back", {"a", "b", "c"}, {"./a", "./a2", "./b", "./b2", "./c", "./c2"}, {}, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempTree batch;
+        const QString folder = platform::canonicalPath(batch.path());
+        const auto in = [&](const char *name) { return local(folder + u'/' + QString::fromUtf8(name)); };
+        for (const char *name : {"a", "b", "c"})
+            batch.file(QString::fromUtf8(name), name);
+        const FileOperations::BatchRenameOutcome outcome = finish(FileOperations::applyRenames(
+            {{in("a"), QStringLiteral("a2")}, {in("b"), QStringLiteral("b2")}, {in("c"), QStringLiteral("c2")}}));
+        ASSERT_EQ(outcome.applied.size(), 3);
+        platform::UndoManager undo;
+        FileOperations::registerRenameUndo(outcome.applied, &undo);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(undo.undoActionName(), QStringLiteral("Rename 3 Items"));
+        for (const QString &name : c.takenMeanwhile)
+            batch.file(name, "newcomer");
+
+        ActivityLog::clearEntries();
+        undo.undo();
+        if (!c.redoName.isEmpty()) {
+            ASSERT_TRUE(test::waitUntil([&] { return undo.canRedo(); }));
+        }
+        for (int turn = 0; turn < 8; ++turn) { // one pool move and one resumption per item
+            test::drainPools();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(found(folder), c.after);
+        EXPECT_EQ(entriesOf(ActivityKind::batchRename, folder), c.batchEntries);
+        EXPECT_EQ(undo.canRedo(), !c.redoName.isEmpty());
+        EXPECT_EQ(undo.redoActionName(), c.redoName);
+        for (const QString &name : c.takenMeanwhile)
+            EXPECT_EQ(test::run(QStringLiteral("cat"), {folder + u'/' + name}).out, QByteArray("newcomer"));
+    }
 }

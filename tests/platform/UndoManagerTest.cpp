@@ -352,6 +352,54 @@ TEST(UndoManager, ALateRegistrationWithACapturedContextJoinsTheRunsStep)
     EXPECT_EQ(ran, (QStringList{"undo", "redo", "undo again"}));
 }
 
+TEST(UndoManager, ATaskNamesTheStepItsLateRegistrationsMake)
+{
+    // A task that undid only part of a step names the redo after what it really did.
+    const struct {
+        const char *name;
+        bool nameFirst;      // named before the late registration made the step
+        bool changeBetween;  // a new change emptied the redo stack before the task finished
+        QString redoName;
+    } cases[] = {
+        {"named after its registration", false, false, QStringLiteral("Rename 2 Items")},
+        {"named before its registration", true, false, QStringLiteral("Rename 2 Items")},
+        {"dropped after a new change", false, true, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoManager undo;
+        QObject target;
+        std::function<void()> lateTask;
+        undo.registerUndo(&target, [&] {
+            const UndoManager::Context captured = undo.currentContext();
+            lateTask = [&, captured] {
+                if (c.nameFirst)
+                    undo.setActionName("Rename 2 Items", captured);
+                undo.registerUndo(&target, [] {}, captured);
+                if (!c.nameFirst)
+                    undo.setActionName("Rename 2 Items", captured);
+            };
+        });
+        undo.setActionName("Rename 3 Items");
+        nextTurn();
+        undo.undo();
+        EXPECT_FALSE(undo.canRedo()) << "the task has not registered yet";
+        if (c.changeBetween) {
+            undo.registerUndo(&target, [] {});
+            undo.setActionName("Newer");
+            nextTurn();
+        }
+        std::exchange(lateTask, nullptr)();
+        EXPECT_EQ(undo.redoActionName(), c.redoName);
+        if (!c.changeBetween) {
+            EXPECT_EQ(undo.redoCount(), 1);
+            EXPECT_FALSE(undo.canUndo()) << "naming late is no new change";
+        } else {
+            EXPECT_EQ(undo.undoActionName(), QStringLiteral("Newer")) << "the newest step keeps its name";
+        }
+    }
+}
+
 TEST(UndoManager, LateAndImmediateRegistrationsOfOneUndoAreOneRedoStep)
 {
     UndoManager undo;

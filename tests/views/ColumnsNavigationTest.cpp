@@ -192,3 +192,26 @@ TEST_F(ColumnsNavigation, ThePreviewClampsAndKeepsItsWidthOnlyWhenTheDragEnds)
     view->renderColumns();
     EXPECT_FALSE(view->previewPanel()) << "a folder has no preview column";
 }
+
+TEST_F(ColumnsNavigation, ARenameFieldCommitsOnlyWhileItsRenameIsOpen)
+{
+    openChain();
+    const ColumnListView second = view->columnInputs(1);
+    const struct {
+        const char *name;
+        std::optional<QUrl> renaming;
+        qsizetype commits;
+    } cases[] = {
+        {"while its rename is open", at("a/b"), 1},
+        {"after the rename ended elsewhere", std::nullopt, 0},
+        {"while another item is renamed", at("a"), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->setRenamingURL(c.renaming);
+        const qsizetype before = pane->inlineRenameCommits().size();
+        second.onCommitRename(at("a/b"), QStringLiteral("b")); // the unchanged name: nothing moves
+        EXPECT_EQ(pane->inlineRenameCommits().size() - before, c.commits);
+        pane->setRenamingURL(std::nullopt);
+    }
+}

@@ -81,6 +81,7 @@ TEST(FileTableNameDelegate, TheRenameDraftSurvivesAModelReset)
     auto *field = qobject_cast<RenameTextField *>(list.view.indexWidget(first));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), u"report.txt");
+    QCoreApplication::processEvents(); // the field selects at the next turn, once it is in its window
     EXPECT_EQ(field->selectedText(), u"report") << "a file's stem is selected";
     QTest::keyClicks(field, QStringLiteral("summary"));
     EXPECT_EQ(field->text(), u"summary.txt");
@@ -91,6 +92,8 @@ TEST(FileTableNameDelegate, TheRenameDraftSurvivesAModelReset)
     field = qobject_cast<RenameTextField *>(list.view.indexWidget(list.model.index(0)));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), u"summary.txt") << "the typed text came back";
+    EXPECT_TRUE(list.committed.isEmpty()) << "taking the field down is no commit";
+    QCoreApplication::processEvents();
 
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(list.committed, QStringList{QStringLiteral("summary.txt")});
@@ -102,13 +105,18 @@ TEST(FileTableNameDelegate, TheRenameDraftSurvivesAModelReset)
     list.view.openPersistentEditor(list.model.index(1));
     field = qobject_cast<RenameTextField *>(list.view.indexWidget(list.model.index(1)));
     ASSERT_NE(field, nullptr);
+    QCoreApplication::processEvents();
     EXPECT_EQ(field->selectedText(), u"Pictures");
     QTest::keyClicks(field, QStringLiteral("Photos"));
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(list.cancelled, 1);
     EXPECT_EQ(list.committed.size(), 1);
 
-    // The record goes while its field still lives: commit reaches nothing, and nothing breaks.
+    // The record goes while a fresh field still lives: commit reaches nothing, and nothing breaks.
+    list.view.closePersistentEditor(list.model.index(1));
+    list.view.openPersistentEditor(list.model.index(1));
+    field = qobject_cast<RenameTextField *>(list.view.indexWidget(list.model.index(1)));
+    ASSERT_NE(field, nullptr);
     FileTableNameCell *record = list.delegate->cellFor(QUrl::fromLocalFile(QStringLiteral("/tmp/notes/Pictures")));
     ASSERT_NE(record, nullptr);
     delete record;

@@ -4,6 +4,8 @@
 
 #include "ListTableSupport.h"
 
+#include "operations/widgets/RenameTextField.h"
+
 #include "settings/ActionPillSetting.h"
 #include "ui/AppTheme.h"
 #include "ui/ThemeService.h"
@@ -400,6 +402,43 @@ TEST_F(ListViews, EndingARenameQueuesTheFocusStepAndStartingOneDoesNot)
         list.settle();
         EXPECT_EQ(list.coordinator()->focusAfterRenameCalls(), before + 1) << ending.name;
         EXPECT_EQ(list.host.focusWidget(), list.view->table()) << ending.name;
+    }
+}
+
+TEST_F(ListViews, ARenameFieldCommitsOnlyWhileItsRenameIsOpen)
+{
+    tree.file("n/a.txt");
+    ListPane list(tree("n"));
+    const FileItem item = list.pane->items().constFirst();
+    const struct {
+        const char *name;
+        bool endedElsewhere;
+        qsizetype commits;
+    } cases[] = {
+        {"the focus leaves the open field", false, 1},
+        {"the rename ended elsewhere first", true, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = list.pane->inlineRenameCommits().size();
+        list.pane->setSelection({item.url});
+        list.pane->beginInlineRename(item.url);
+        ASSERT_EQ(list.pane->renamingURL(), std::optional(item.url));
+        list.settle();
+        RenameTextField *field = nullptr;
+        for (RenameTextField *shown : list.host.findChildren<RenameTextField *>()) {
+            if (shown->isVisible())
+                field = shown;
+        }
+        ASSERT_NE(field, nullptr);
+        if (c.endedElsewhere)
+            list.pane->setRenamingURL(std::nullopt);
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(field, &out);
+        list.settle();
+        EXPECT_EQ(list.pane->inlineRenameCommits().size() - before, c.commits);
+        list.pane->setRenamingURL(std::nullopt);
+        list.settle();
     }
 }
 

@@ -3,12 +3,16 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QLineEdit>
 
+#include <optional>
+#include <utility>
+
 namespace wf {
 
-/// The field in which a name is edited in place. Return commits, Escape cancels; when it is
-/// shown it selects the whole name, or the name without its extension.
-// TODO(stand-in): the rest of the in-place rename field of the file operations (validation
-// while typing, the refusal beep, the extension prompt).
+/// The field in which a name is edited in place. It opens, at the next turn, with the whole
+/// name or its stem selected; a double-click selection stays on one side of the extension's
+/// dot. Return commits, Escape cancels, and leaving the field (Tab, a click elsewhere, the
+/// window losing focus) commits; whichever comes first ends the field, so each edit sends
+/// exactly one committed() or cancelled(). Lengths count UTF-16 units, as QString does.
 class RenameTextField : public QLineEdit
 {
     Q_OBJECT
@@ -19,11 +23,23 @@ public:
 
     void setInitialSelection(InitialSelection selection) { m_initialSelection = selection; }
     InitialSelection initialSelection() const { return m_initialSelection; }
-    /// Whether the extension is kept out of the stem selection.
+    /// Whether the extension is kept out of the stem selection and of double-click selections.
     void setSplitsExtension(bool splits) { m_splitsExtension = splits; }
     bool splitsExtension() const { return m_splitsExtension; }
+    /// Whether a commit or a cancel has been sent.
+    bool hasEnded() const { return m_ended; }
 
-    /// Selects as initialSelection says. Called when the field is shown.
+    /// The length of `name`'s stem when its extension is split off: the position of the last
+    /// dot, when that dot is neither the first nor the last character; nothing otherwise.
+    static std::optional<qsizetype> stemLength(const QString &name, bool splitsExtension);
+    /// A double-click word selection [start, start + length) kept on one side of the last dot:
+    /// the stem side, unless the word starts on the dot or the character `clicked` (-1 when
+    /// not known) is the dot or lies after it.
+    static std::pair<qsizetype, qsizetype> clampWordSelection(const QString &name, qsizetype start, qsizetype length,
+                                                              bool splitsExtension, qsizetype clicked = -1);
+
+    /// Takes the focus and selects as initialSelection says. Runs at the next turn after the
+    /// field is shown.
     void applyInitialSelection();
 
 Q_SIGNALS:
@@ -31,12 +47,21 @@ Q_SIGNALS:
     void cancelled();
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    void end(bool commit);
+    void applyLook();
+
     InitialSelection m_initialSelection = InitialSelection::fullName;
     bool m_splitsExtension = false;
+    bool m_ended = false;
+    /// Sees the field's events before a host's filter (an item delegate closes its editor on
+    /// Tab and focus-out, before the field would hear of either).
+    QObject *m_leaveSensor = nullptr;
 };
 
 /// Wires `field` to the record that keeps its draft outside the editor (which a model reset may

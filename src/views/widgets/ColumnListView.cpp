@@ -124,7 +124,6 @@ QWidget *ColumnNameDelegate::createEditor(QWidget *parent, const QStyleOptionVie
     if (!record || !record->isRenaming())
         return nullptr;
     auto *field = new RenameTextField(parent);
-    field->setFont(record->font());
     field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     field->setInitialSelection(record->currentIsDirectory() ? RenameTextField::InitialSelection::fullName
                                                             : RenameTextField::InitialSelection::stemOnly);

@@ -85,7 +85,8 @@ ColumnListView ColumnsView::columnInputs(int i)
     if (pane)
         view.renamingURL = pane->renamingURL();
     view.onCommitRename = [self, pane, id](const QUrl &url, const QString &name) {
-        if (!self || !pane)
+        // A field left over from a rename that ended elsewhere commits nothing.
+        if (!self || !pane || pane->renamingURL() != url)
             return;
         for (const ColumnNode &column : self->m_columns) {
             if (column.id != id)

@@ -142,7 +142,6 @@ QWidget *FileTableNameDelegate::createEditor(QWidget *parent, const QStyleOption
     if (!record->isRenaming())
         return nullptr;
     auto *field = new RenameTextField(parent);
-    field->setFont(record->font());
     field->setInitialSelection(record->renameSelection() == FileTableNameCell::InitialSelection::stemOnly
                                    ? RenameTextField::InitialSelection::stemOnly
                                    : RenameTextField::InitialSelection::fullName);

@@ -777,12 +777,14 @@ FileTableNameCell::Configuration FileTableView::Coordinator::nameConfiguration(i
     configuration.fontSize = nameFontSize(m_sizes);
     configuration.outline = outlineAt(row);
     const QPointer<Coordinator> self(const_cast<Coordinator *>(this));
+    // A field still shown after its rename ended elsewhere must not rename when it loses the
+    // focus, nor end a rename that began since.
     configuration.onCommitRename = [self, renamed = *item](const QString &name) {
-        if (self && self->pane())
+        if (self && self->pane() && self->pane()->renamingURL() == renamed.url)
             self->pane()->commitInlineRename(renamed, name);
     };
-    configuration.onCancelRename = [self] {
-        if (self && self->pane())
+    configuration.onCancelRename = [self, url = item->url] {
+        if (self && self->pane() && self->pane()->renamingURL() == url)
             self->pane()->cancelInlineRename();
     };
     return configuration;
