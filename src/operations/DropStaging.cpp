@@ -1,5 +1,6 @@
 #include "operations/DropStaging.h"
 
+#include "operations/FileOperations.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QMutex>
@@ -25,6 +26,17 @@ SourceApps &sourceApps()
 QString DropStaging::stagingRoot()
 {
     return platform::scratchDir();
+}
+
+QString DropStaging::numberedName(const QString &name, int n, const QUrl &itemURL)
+{
+    if (n < 2)
+        return name;
+    const auto [stem, extension] = FileOperations::splitExtension(name, itemURL);
+    QString numbered = stem + u' ' + QString::number(n);
+    if (!extension.isEmpty())
+        numbered += u'.' + extension;
+    return numbered;
 }
 
 bool isInTemporaryDirectory(const QUrl &url)

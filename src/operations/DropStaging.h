@@ -19,10 +19,14 @@ namespace DropStaging {
 
 inline constexpr char kDropStagingPrefix[] = "WrenfoldDrop-";
 
-/// The private folder (0700) that holds the staging folders.
-// TODO(stand-in): the drop target's own staging root; the scratch folder until drops are
-// received.
+/// The private folder (0700) that holds the staging folders: the app's scratch folder.
 QString stagingRoot();
+
+/// `name` numbered for its `n`-th holder in one staging folder: "a.txt" gives "a 2.txt" for 2,
+/// "a 3.txt" for 3; below 2 the name itself. The extension splits as
+/// FileOperations::splitExtension() splits it (a folder at `itemURL` keeps its whole name).
+/// Any thread; looks at `itemURL` on the disk.
+QString numberedName(const QString &name, int n, const QUrl &itemURL = {});
 
 } // namespace DropStaging
 

@@ -1,9 +1,8 @@
 #include "operations/FileDropOperation.h"
 
 #include "model/mail/MailAttachmentsService.h"
-#include "network/MountTable.h"
+#include "operations/FileOperations.h"
 #include "platform/DefaultsStore.h"
-#include "platform/Paths.h"
 
 #include <QtGui/QGuiApplication>
 
@@ -14,58 +13,83 @@ namespace wf {
 
 namespace {
 
-/// The device of the file system holding a file URL's path; none for other URLs or when the
-/// table cannot tell.
-std::optional<quint64> deviceOf(const QUrl &url)
+constexpr Qt::KeyboardModifiers kCountedKeys = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+FileDropOperation::KeyReader &keyReader()
 {
-    const std::optional<QString> path = url.isLocalFile() ? platform::localPath(url) : std::nullopt;
-    if (!path)
-        return std::nullopt;
-    const std::optional<MountedFileSystem> fileSystem = MountTable::shared().fileSystemHolding(*path);
-    return fileSystem ? std::optional(fileSystem->device) : std::nullopt;
+    static FileDropOperation::KeyReader reader;
+    return reader;
+}
+
+bool fromMailStorage(const QList<QUrl> &urls)
+{
+    return std::ranges::any_of(urls, [](const QUrl &url) { return isInMailStorage(url); });
 }
 
 } // namespace
 
+void FileDropOperation::setKeyReader(KeyReader reader)
+{
+    keyReader() = std::move(reader);
+}
+
+Qt::KeyboardModifiers FileDropOperation::currentKeys()
+{
+    const KeyReader &reader = keyReader();
+    return reader ? reader() : QGuiApplication::queryKeyboardModifiers();
+}
+
+bool FileDropOperation::isSameVolume(const QList<QUrl> &urls, const QUrl &destination)
+{
+    if (urls.isEmpty())
+        return false;
+    const std::optional<QString> target = FileOperations::volumeIdentifier(destination);
+    return std::ranges::all_of(urls, [&](const QUrl &url) { return FileOperations::volumeIdentifier(url) == target; });
+}
+
 FileDropOperation FileDropOperation::resolve(const QList<QUrl> &urls, const QUrl &destination)
 {
-    return resolve(urls, destination, QGuiApplication::queryKeyboardModifiers());
+    return resolve(urls, destination, currentKeys());
 }
 
 FileDropOperation FileDropOperation::resolve(const QList<QUrl> &urls, const QUrl &destination, Qt::KeyboardModifiers keys)
 {
-    if (std::ranges::any_of(urls, [](const QUrl &url) { return isInMailStorage(url); }))
+    if (fromMailStorage(urls))
         return copy;
-    const Qt::KeyboardModifiers counted = keys & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers counted = keys & kCountedKeys;
     if (counted == Qt::ShiftModifier)
         return move;
     if (counted != Qt::NoModifier)
         return copy;
-    if (urls.isEmpty())
-        return copy;
-    const std::optional<quint64> target = deviceOf(destination);
-    const bool sameVolume = std::ranges::all_of(urls, [&](const QUrl &url) { return deviceOf(url) == target; });
-    return sameVolume ? move : copy;
+    return isSameVolume(urls, destination) ? move : copy;
+}
+
+std::optional<FileDropOperation> FileDropOperation::resolve(const QList<QUrl> &urls, const QUrl &destination,
+                                                           Qt::DropActions allowed)
+{
+    return resolve(urls, destination, currentKeys(), allowed);
 }
 
 std::optional<FileDropOperation> FileDropOperation::resolve(const QList<QUrl> &urls, const QUrl &destination,
                                                            Qt::KeyboardModifiers keys, Qt::DropActions allowed)
 {
-    if (urls.isEmpty())
-        return std::nullopt;
-    const bool mail = std::ranges::any_of(urls, [](const QUrl &url) { return isInMailStorage(url); });
-    const bool canMove = allowed.testFlag(Qt::MoveAction) && !mail;
+    const bool canMove = allowed.testFlag(Qt::MoveAction);
     const bool canCopy = allowed.testFlag(Qt::CopyAction);
-    const Qt::KeyboardModifiers counted = keys & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const std::optional<FileDropOperation> copyIfAllowed = canCopy ? std::optional(FileDropOperation(copy)) : std::nullopt;
+    const std::optional<FileDropOperation> moveIfAllowed = canMove ? std::optional(FileDropOperation(move)) : std::nullopt;
+    // Mail is looked at before the keys: no key turns a mail item into a move.
+    if (fromMailStorage(urls))
+        return copyIfAllowed;
+    const Qt::KeyboardModifiers counted = keys & kCountedKeys;
     if (counted == Qt::ShiftModifier)
-        return canMove ? std::optional(FileDropOperation(move)) : std::nullopt;
+        return moveIfAllowed;
     if (counted == Qt::ControlModifier)
-        return canCopy ? std::optional(FileDropOperation(copy)) : std::nullopt;
+        return copyIfAllowed;
     if (counted != Qt::NoModifier)
         return std::nullopt;
-    if (canMove && resolve(urls, destination, Qt::NoModifier) == move)
+    if (canMove && isSameVolume(urls, destination))
         return move;
-    return canCopy ? std::optional(FileDropOperation(copy)) : std::nullopt;
+    return copyIfAllowed ? copyIfAllowed : moveIfAllowed;
 }
 
 bool FileDropOperation::springLoadingEnabled()

@@ -1,8 +1,13 @@
 #include "operations/PasteWaits.h"
 
 #include "network/MountTable.h"
+#include "operations/ChunkedCopier.h"
+#include "operations/CrossAppPaste.h"
+#include "operations/DropStaging.h"
 #include "operations/FileTransferService.h"
+#include "operations/PendingDrop.h"
 #include "platform/Delay.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 
@@ -11,9 +16,12 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wf {
+
+WF_DEFINE_LOG(lcDrops, "drops")
 
 PreparingTicket::PreparingTicket(std::shared_ptr<platform::TimeSource> time, QObject *parent)
     : QObject(parent)
@@ -87,22 +95,32 @@ QCoro::Task<bool> waitUntilExists(QUrl url, int attempts, std::chrono::nanosecon
     co_return there;
 }
 
-bool isSandboxedContainerItem(const QUrl &url)
+QCoro::Task<std::optional<QUrl>> waitForFile(QUrl url, int attempts, std::chrono::nanoseconds interval,
+                                             std::shared_ptr<platform::TimeSource> time)
 {
-    const std::optional<QString> path = platform::localPath(url);
-    if (!path)
-        return false;
-    const QString written = QDir::cleanPath(*path);
-    // "~/.var/app/<id>/…": something below an application's own folder.
-    const QString flatpakApps = QDir::cleanPath(QDir::homePath() + QStringLiteral("/.var/app"));
-    if (written.startsWith(flatpakApps + u'/') && written.mid(flatpakApps.size() + 1).contains(u'/'))
-        return true;
+    QCoro::Task<bool> waiting = waitUntilExists(url, attempts, interval, std::move(time));
+    const bool there = co_await std::move(waiting);
+    co_return there ? std::optional(url) : std::nullopt;
+}
+
+SandboxedContainerCheck::SandboxedContainerCheck()
+    : m_flatpakApps(QDir::cleanPath(QDir::homePath() + QStringLiteral("/.var/app")))
+    , m_mounts(MountTable::shared().entries())
+{
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && platform::isSameOrInside(written, QDir::cleanPath(runtime + QStringLiteral("/doc")))
-        && written != QDir::cleanPath(runtime + QStringLiteral("/doc")))
+    if (!runtime.isEmpty())
+        m_portal = QDir::cleanPath(runtime + QStringLiteral("/doc"));
+}
+
+bool SandboxedContainerCheck::holds(const QString &path) const
+{
+    const QString written = QDir::cleanPath(path);
+    // "~/.var/app/<id>/…": something below an application's own folder.
+    if (written.startsWith(m_flatpakApps + u'/') && written.mid(m_flatpakApps.size() + 1).contains(u'/'))
         return true;
-    const std::vector<MountEntry> entries = MountTable::shared().entries();
-    const MountEntry *holding = MountTable::entryHolding(entries, written);
+    if (!m_portal.isEmpty() && platform::isSameOrInside(written, m_portal) && written != m_portal)
+        return true;
+    const MountEntry *holding = MountTable::entryHolding(m_mounts, written);
     if (!holding)
         return false;
     const QString &type = holding->fileSystemType;
@@ -110,9 +128,52 @@ bool isSandboxedContainerItem(const QUrl &url)
     return fuse && !MountTable::isNetworkFileSystem(type);
 }
 
+bool isSandboxedContainerItem(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    return path && SandboxedContainerCheck().holds(*path);
+}
+
 QList<QUrl> copySandboxedFilesToStaging(const QList<QUrl> &urls)
 {
-    return urls;
+    if (urls.isEmpty())
+        return {};
+    const std::optional<QUrl> staging = makeDropStagingFolder();
+    const std::optional<QString> folder = staging ? platform::localPath(*staging) : std::nullopt;
+    if (!folder)
+        return urls;
+    if (const std::optional<QString> app = crossapp::sourceAppName(urls))
+        recordDropSourceApp(*app, *staging);
+    QList<QUrl> copies;
+    copies.reserve(urls.size());
+    for (const QUrl &url : urls) {
+        const std::optional<QString> source = platform::localPath(url);
+        const std::optional<QByteArray> native = source ? platform::nativePath(*source) : std::nullopt;
+        struct stat status {};
+        if (!native || ::lstat(native->constData(), &status) != 0) {
+            copies.append(url);
+            continue;
+        }
+        const QString name = platform::lastPathComponent(*source);
+        // Two applications' "a.txt" are two files: the second is numbered, never put in
+        // the first one's place.
+        ChunkedCopier::Hooks hooks;
+        hooks.freeName = [&, n = 1](const QString &) mutable -> std::optional<QString> {
+            return platform::appendingPathComponent(*folder, DropStaging::numberedName(name, ++n, url));
+        };
+        const QString destination = platform::appendingPathComponent(*folder, name);
+        const std::expected<ChunkedCopier::Result, CopyError> copied =
+            S_ISDIR(status.st_mode) ? ChunkedCopier::copyFolder(*source, destination, false, hooks)
+                                    : ChunkedCopier::copy(*source, destination, false, hooks);
+        if (copied) {
+            copies.append(platform::fileUrl(copied->landedAt));
+        } else {
+            qCInfo(lcDrops) << "could not copy a dropped file out of its application" << *source
+                            << copied.error().description();
+            copies.append(url);
+        }
+    }
+    return copies;
 }
 
 } // namespace wf

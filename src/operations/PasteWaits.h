@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/MountTable.h"
 #include "platform/TimeSource.h"
 
 #include <QtCore/QList>
@@ -10,6 +11,8 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace wf {
 
@@ -44,16 +47,36 @@ private:
 QCoro::Task<bool> waitUntilExists(QUrl url, int attempts, std::chrono::nanoseconds interval,
                                   std::shared_ptr<platform::TimeSource> time);
 
+/// waitUntilExists() answering the URL when the file is there, none when it is not.
+QCoro::Task<std::optional<QUrl>> waitForFile(QUrl url, int attempts, std::chrono::nanoseconds interval,
+                                             std::shared_ptr<platform::TimeSource> time);
+
 /// Whether `url` names a file that another application hands over late: under a Flatpak
 /// application's "~/.var/app/<id>/", under the document portal "$XDG_RUNTIME_DIR/doc/", or on a
 /// FUSE mount that is not a network file system (remote-desktop and virtual-machine clients
 /// serve their clipboard files there, filled on first read). Reads the mount table only.
 bool isSandboxedContainerItem(const QUrl &url);
 
-/// Copies the files of `urls` into a drop staging folder and answers where each landed, in the
-/// same order; a file that could not be copied is answered as given. Blocks: call it on a pool.
-// TODO(stand-in): copying out of sandboxed applications comes with drops and file promises;
-// until then the URLs are passed on unchanged, as after a failed copy.
+/// The same question for many paths, with the places and the mount table read once. Any thread.
+class SandboxedContainerCheck
+{
+public:
+    SandboxedContainerCheck();
+    /// `path` as platform::localPath() gives it.
+    bool holds(const QString &path) const;
+
+private:
+    QString m_flatpakApps;
+    QString m_portal;
+    std::vector<MountEntry> m_mounts;
+};
+
+/// Copies the files and folders of `urls` into a new drop staging folder, unverified, and
+/// answers where each landed, in the same order. Same-named items never replace each other:
+/// the second "a.txt" lands as "a 2.txt", the third as "a 3.txt". The staging folder is
+/// recorded under the name of the application the files came from, when it is known. An item
+/// that could not be copied, or every item when no staging folder can be made, is answered as
+/// given. Empty for no URLs, and then no folder is made. Blocks: call it on a pool.
 QList<QUrl> copySandboxedFilesToStaging(const QList<QUrl> &urls);
 
 } // namespace wf

@@ -1,18 +1,22 @@
 #include "operations/PendingDrop.h"
 
 #include "archives/ArchiveEntryPromise.h"
+#include "operations/CrossAppPaste.h"
 #include "operations/DropStaging.h"
 #include "operations/PasteWaits.h"
+#include "platform/Delay.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "remote/RemoteUrl.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
+#include <QtCore/QSet>
 
 #include <QCoro/QCoroFuture>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 namespace wf {
 
@@ -59,45 +63,154 @@ std::optional<QUrl> makeDropStagingFolder()
     return platform::fileUrl(platform::pathFromNative(pattern));
 }
 
+StartedPromises PendingDrop::receivePromises(const QList<std::shared_ptr<FilePromiseReceiver>> &receivers,
+                                             const std::optional<QUrl> &folder,
+                                             std::shared_ptr<platform::TimeSource> time)
+{
+    StartedPromises promises;
+    promises.reserve(receivers.size());
+    for (const std::shared_ptr<FilePromiseReceiver> &receiver : receivers) {
+        std::shared_ptr<StartedPromise> promise = StartedPromise::start(time);
+        promises.append(promise);
+        if (!folder || !receiver) {
+            // Nowhere to write the file: the promise cannot be kept.
+            promise->finish({});
+            continue;
+        }
+        receiver->receive(*folder, [promise](const FilePromiseReceiver::Outcome &outcome) {
+            promise->finish(outcome ? QList<QUrl>{*outcome} : QList<QUrl>());
+        });
+    }
+    return promises;
+}
+
+QCoro::Task<QList<QUrl>> PendingDrop::collectPromises(QList<std::shared_ptr<FilePromiseReceiver>> receivers,
+                                                      std::optional<QUrl> folder,
+                                                      std::shared_ptr<platform::TimeSource> time)
+{
+    if (receivers.isEmpty())
+        co_return QList<QUrl>();
+    const StartedPromises promises = receivePromises(receivers, folder, std::move(time));
+    QFuture<QList<QUrl>> landing = joinLandedPromises(promises);
+    QList<QUrl> landed = co_await landing;
+    co_return landed;
+}
+
+namespace {
+
+/// One candidate of a drop's existence rounds.
+struct Candidate {
+    QUrl url;
+    QString path;
+    QByteArray native;
+};
+
+/// Which of `missing` are there now (lstat: a link counts, wherever it points), and, of
+/// those, which lie in a sandboxed application's folder. One pool job per round.
+struct RoundResult {
+    std::vector<char> found;
+    std::vector<char> sandboxed;
+};
+
+RoundResult lookFor(const std::vector<Candidate> &missing)
+{
+    RoundResult result;
+    result.found.assign(missing.size(), 0);
+    result.sandboxed.assign(missing.size(), 0);
+    std::optional<SandboxedContainerCheck> check;
+    for (size_t i = 0; i < missing.size(); ++i) {
+        struct stat status {};
+        if (::lstat(missing[i].native.constData(), &status) != 0)
+            continue;
+        result.found[i] = 1;
+        if (!check)
+            check.emplace();
+        result.sandboxed[i] = check->holds(missing[i].path);
+    }
+    return result;
+}
+
+/// Copies the sandboxed files out and names the application the drop came from for its own
+/// staging folder too.
+QList<QUrl> copyOut(const QList<QUrl> &sandboxed, const std::optional<QUrl> &staging)
+{
+    if (staging) {
+        if (const std::optional<QString> app = crossapp::sourceAppName(sandboxed))
+            recordDropSourceApp(*app, *staging);
+    }
+    return copySandboxedFilesToStaging(sandboxed);
+}
+
+} // namespace
+
 QCoro::Task<QList<QUrl>> PendingDrop::resolveURLs(PendingDrop drop, int attempts, std::chrono::nanoseconds interval,
                                                   std::shared_ptr<platform::TimeSource> time)
 {
     PreparingTicket ticket(time);
     ticket.arm();
-    QList<QUrl> candidates;
+
+    QList<QUrl> landed;
+    if (!drop.promises.isEmpty()) {
+        QFuture<QList<QUrl>> landing = joinLandedPromises(drop.promises);
+        landed = co_await landing;
+    }
+    QSet<QString> landedNames;
+    for (const QUrl &url : std::as_const(landed)) {
+        if (const std::optional<QString> path = platform::localPath(url))
+            landedNames.insert(platform::lastPathComponent(*path));
+    }
+
+    std::vector<Candidate> missing;
     QList<QUrl> remote;
     for (const QUrl &url : std::as_const(drop.directURLs)) {
-        if (url.isLocalFile())
-            candidates << url;
-        else if (isInAppRemote(url))
+        if (isInAppRemote(url)) {
             remote << url;
+            continue;
+        }
+        const std::optional<QString> path = url.isLocalFile() ? platform::localPath(url) : std::nullopt;
+        const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
+        // A file offered both ways comes from the promise.
+        if (native && !landedNames.contains(platform::lastPathComponent(*path)))
+            missing.push_back({url, *path, *native});
     }
-    // All files are looked for at once: a drop of many late files waits about as long as the
-    // slowest, not the sum. Each task runs up to its first wait when made.
-    std::vector<QCoro::Task<bool>> polls;
-    polls.reserve(candidates.size());
-    for (const QUrl &url : std::as_const(candidates))
-        polls.push_back(waitUntilExists(url, attempts, interval, time));
+
+    // Each round looks for every file still missing in one job: a drop of many files costs
+    // one stat per file and round, not a task per file.
     QList<QUrl> plain;
     QList<QUrl> sandboxed;
-    for (qsizetype i = 0; i < candidates.size(); ++i) {
-        const bool there = co_await std::move(polls[size_t(i)]);
-        if (there)
-            (isSandboxedContainerItem(candidates[i]) ? sandboxed : plain) << candidates[i];
+    for (int round = 0; !missing.empty(); ++round) {
+        QFuture<RoundResult> looking =
+            platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [missing] { return lookFor(missing); });
+        const RoundResult result = co_await looking;
+        std::vector<Candidate> still;
+        for (size_t i = 0; i < missing.size(); ++i) {
+            if (!result.found[i])
+                still.push_back(std::move(missing[i]));
+            else
+                (result.sandboxed[i] ? sandboxed : plain) << missing[i].url;
+        }
+        missing = std::move(still);
+        if (missing.empty() || round >= attempts)
+            break;
+        QCoro::Task<> waiting = platform::delay(time, interval);
+        co_await std::move(waiting);
     }
+
     QList<QUrl> copies;
     if (!sandboxed.isEmpty()) {
         QFuture<QList<QUrl>> copying = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
-                                                                  [sandboxed] { return copySandboxedFilesToStaging(sandboxed); });
+                                                                  [sandboxed, staging = drop.staging] {
+                                                                      return copyOut(sandboxed, staging);
+                                                                  });
         copies = co_await copying;
     }
-    // Nothing is ever received into it; rmdir leaves a folder that something did land in.
+    // rmdir leaves a folder that something did land in.
     if (drop.staging) {
         if (const std::optional<QString> path = platform::localPath(*drop.staging))
             QDir().rmdir(*path);
     }
     ticket.finish();
-    co_return plain + copies + remote;
+    co_return landed + plain + copies + remote;
 }
 
 } // namespace wf

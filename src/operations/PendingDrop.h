@@ -1,5 +1,7 @@
 #pragma once
 
+#include "operations/StartedPromise.h"
+
 #include <QtCore/QList>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
@@ -19,13 +21,14 @@ namespace platform {
 class TimeSource;
 }
 
-/// Files dropped on a pane, on their way to the drop's operation.
-// TODO(stand-in): the dropped URLs, received promises and their staging folder come with drag
-// and drop in the list; only the types a drop target registers exist so far.
+/// What a drop brought, captured inside the drop callback while the drag's data is still
+/// valid, on its way to the URLs the drop acts on.
 struct PendingDrop {
-    /// Every URL the drag carried, in order: local files, and server and device items.
+    /// Every URL the drag carried, in order: local files, and server, device and web items.
     QList<QUrl> directURLs;
-    /// The folder the drop's promised files would land in; none when it could not be made.
+    /// The drag's file promises, already being received into `staging`.
+    StartedPromises promises;
+    /// The folder the drop's promised files land in; none when it could not be made.
     std::optional<QUrl> staging;
 
     /// How often, and how far apart, every drop target looks for a dropped file that is not
@@ -52,13 +55,33 @@ struct PendingDrop {
     /// (the drag's own) for a drag that came from elsewhere.
     static Qt::DropActions allowedActions(const QMimeData &data, Qt::DropActions offered);
 
-    /// The URLs the drop acts on: the local files of directURLs found by existence checks
-    /// (`attempts` + 1 checks, `interval` apart on `time`'s clock, off the GUI thread), in
-    /// drag order, those of sandboxed applications copied out; then the server and device
-    /// items unchanged. Other schemes (web pages) are left out. A staging folder that received
-    /// nothing is removed. Empty: nothing to drop. GUI thread.
-    // TODO(stand-in): file promises; Linux drags bring none, so nothing lands in the staging
-    // folder.
+    /// Starts receiving every promise of `receivers` into `folder` and answers one started
+    /// promise per receiver, in order, each with its one-hour backstop on `time`. Returns as
+    /// soon as every reception has started; none for no receivers. Without a folder (the
+    /// staging folder could not be made) every promise lands empty at once. Drops from other
+    /// programs bring no receivers on Linux; the app's own drags do. GUI thread.
+    static StartedPromises receivePromises(const QList<std::shared_ptr<FilePromiseReceiver>> &receivers,
+                                           const std::optional<QUrl> &folder,
+                                           std::shared_ptr<platform::TimeSource> time);
+    /// Receives every promise of `receivers` into `folder` and answers the files of all of
+    /// them in the order they landed; empty at once for no receivers. GUI thread.
+    static QCoro::Task<QList<QUrl>> collectPromises(QList<std::shared_ptr<FilePromiseReceiver>> receivers,
+                                                    std::optional<QUrl> folder,
+                                                    std::shared_ptr<platform::TimeSource> time);
+
+    /// The URLs the drop acts on, in this order:
+    /// 1. the files its promises landed, in the order they landed;
+    /// 2. the local files of directURLs whose names no promise landed (a source that offers a
+    ///    file both ways is taken from the promise), in the order they were found: each round,
+    ///    one job on the user-initiated pool looks (lstat) for every file still missing, then
+    ///    the drop waits `interval` on `time`'s clock, `attempts` + 1 rounds at most;
+    /// 3. copies of those that lie in a sandboxed application's folder
+    ///    (isSandboxedContainerItem()), made in a second staging folder; both staging folders
+    ///    are recorded under the application's name when it is known;
+    /// 4. the server and device items of directURLs, unchanged.
+    /// Other schemes (web pages) are left out. The preparing row shows when this takes longer
+    /// than 150 ms. A staging folder that received nothing is removed. Empty: nothing to drop.
+    /// GUI thread.
     static QCoro::Task<QList<QUrl>> resolveURLs(PendingDrop drop, int attempts, std::chrono::nanoseconds interval,
                                                 std::shared_ptr<platform::TimeSource> time);
 };

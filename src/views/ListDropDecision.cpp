@@ -49,6 +49,9 @@ ListDropDecision decideListDrop(const ListDropInput &input, DropSelfCheck &selfC
         }
         return decision;
     }
+    // A drag that carries no file is no drop, whatever the rule would answer for it.
+    if (input.urls.isEmpty())
+        return decision;
     decision.operation = FileDropOperation::resolve(input.urls, decision.destination, input.keys, input.allowed);
     // Moving items into the folder they lie in would meet each item with itself.
     const bool allHere = std::ranges::all_of(input.urls, [&](const QUrl &url) {

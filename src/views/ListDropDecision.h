@@ -44,6 +44,7 @@ struct ListDropDecision {
 ///   `selfCheck`), takes the drop; anywhere else the whole list does, into the pane's folder,
 ///   which must be a real folder (no virtual page) and not a dragged item or inside one;
 /// - archive entries are copied, into local folders only;
+/// - a drag that carries no file is refused;
 /// - otherwise FileDropOperation::resolve() with the keys and the allowed actions decides, and
 ///   a move of items into the folder they already lie in is refused (a copy there is not).
 /// GUI thread.

@@ -3,7 +3,9 @@
 // fixture), and the preparing row of a resolution that takes a while; on a manual clock.
 
 #include "network/MountTable.h"
+#include "operations/DropStaging.h"
 #include "operations/FileClipboard.h"
+#include "operations/FileTreeOracles.h"
 #include "operations/FileTransferService.h"
 #include "operations/PasteWaits.h"
 #include "platform/Paths.h"
@@ -15,6 +17,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -150,10 +153,15 @@ TEST_F(PasteWaits, aLateContainerFileIsAwaitedAndTheIslandShowsPreparing)
         if (elapsed == 1000ms)
             tree.file(QStringLiteral("fuse/late.txt"), "arrived");
     });
-    // The present file first, then the container file once copied out (passed on as it is
-    // until copying out exists); the plain file that is gone is left out.
-    EXPECT_EQ(urls, (QList<QUrl>{local(present), local(late)}));
+    // The present file first, then the container file copied out into a staging folder; the
+    // plain file that is gone is left out.
+    ASSERT_EQ(urls.size(), 2);
+    EXPECT_EQ(urls[0], local(present));
+    EXPECT_TRUE(isInTemporaryDirectory(urls[1])) << urls[1].toString().toStdString();
+    EXPECT_EQ(urls[1].fileName(), QStringLiteral("late.txt"));
+    EXPECT_TRUE(test::sameBytes(late, urls[1].toLocalFile()));
     EXPECT_TRUE(preparingShown);
+    QDir(QFileInfo(urls[1].toLocalFile()).path()).removeRecursively();
 }
 
 TEST_F(PasteWaits, filesThatAreAllGoneGiveNothing)

@@ -95,7 +95,7 @@ TEST_F(ListDropDecisionTest, RetargetOperationAndURLs)
         {"Ctrl+Shift refuses", {near}, false, pane, Under::folderRow, Qt::ControlModifier | Qt::ShiftModifier, kBoth, Target::refused, std::nullopt},
         {"copy only", {near}, false, pane, Under::folderRow, {}, kCopy, Target::row, Op::copy},
         {"copy only, Shift", {near}, false, pane, Under::folderRow, Qt::ShiftModifier, kCopy, Target::refused, std::nullopt},
-        {"move only, other volume", {far}, false, pane, Under::folderRow, {}, kMove, Target::refused, std::nullopt},
+        {"move only, other volume: the move it allows", {far}, false, pane, Under::folderRow, {}, kMove, Target::row, Op::move},
         {"move only, Ctrl", {near}, false, pane, Under::folderRow, Qt::ControlModifier, kMove, Target::refused, std::nullopt},
         // Into the folder the items lie in.
         {"own folder, move", {here}, false, pane, Under::background, {}, kBoth, Target::refused, std::nullopt},

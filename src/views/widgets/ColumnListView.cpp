@@ -646,7 +646,8 @@ std::optional<FileDropOperation> ColumnListView::Coordinator::validateDrop(int r
         return std::nullopt;
     }
     const QList<QUrl> urls = PendingDrop::fileURLs(data);
-    if (m_selfCheck.holds(*destination, urls))
+    // A drag that carries no file is no drop, whatever the rule would answer for it.
+    if (urls.isEmpty() || m_selfCheck.holds(*destination, urls))
         return std::nullopt;
     return FileDropOperation::resolve(urls, *destination, keys, allowed);
 }
@@ -665,6 +666,8 @@ bool ColumnListView::Coordinator::acceptDrop(int row, const QMimeData &data, Qt:
         return true;
     }
     const QList<QUrl> urls = PendingDrop::fileURLs(data);
+    if (urls.isEmpty())
+        return false;
     // Links may have changed since the drag came in: look again.
     m_selfCheck.forget();
     const bool intoItself = m_selfCheck.holds(*destination, urls);
