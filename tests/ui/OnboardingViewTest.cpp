@@ -319,8 +319,12 @@ TEST_F(OnboardingViewTest, TheStepFollowsTheAccessStateAndItsLinksOpenWhereTheyS
     // The privacy policy, on the product website.
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
-    auto *link = step->findChild<QAbstractButton *>(QStringLiteral("privacyPolicyLink"));
-    ASSERT_TRUE(link);
+    // A rebuilt page's widgets are shown by their layout a turn later.
+    QAbstractButton *link = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        link = step->findChild<QAbstractButton *>(QStringLiteral("privacyPolicyLink"));
+        return link && link->isVisible();
+    }));
     click(link);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     ASSERT_EQ(recorder.opened.size(), 1);
