@@ -11,6 +11,7 @@
 #include "platform/MimeApplications.h"
 #include "support/SshfsMount.h"
 #include "support/TestSupport.h"
+#include "operations/NotesAppEntry.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QDir>
@@ -385,12 +386,7 @@ TEST_F(CrossAppPaste, NamesTheFlatpakApplicationTheFilesCameFrom)
     QDir().mkpath(home + QStringLiteral("/.var/app/org.example.Notes/data"));
     const QString note = home + QStringLiteral("/.var/app/org.example.Notes/data/todo.txt");
     const QString unknown = home + QStringLiteral("/.var/app/org.example.Absent/data/todo.txt");
-    const QString dataDir = tree.dir(QStringLiteral("xdg-data"));
-    tree.file(QStringLiteral("xdg-data/applications/org.example.Notes.desktop"),
-              "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes %f\n");
-    const QByteArray previous = qgetenv("XDG_DATA_DIRS");
-    qputenv("XDG_DATA_DIRS", dataDir.toLocal8Bit());
-    platform::MimeApplications::shared().reload();
+    const test::NotesAppEntry notesApp(tree);
 
     struct Case {
         QList<QUrl> urls;
@@ -410,8 +406,6 @@ TEST_F(CrossAppPaste, NamesTheFlatpakApplicationTheFilesCameFrom)
         SCOPED_TRACE(c.urls.isEmpty() ? std::string("none") : c.urls.first().toString().toStdString());
         EXPECT_EQ(sourceAppName(c.urls), c.name);
     }
-    qputenv("XDG_DATA_DIRS", previous);
-    platform::MimeApplications::shared().reload();
 }
 
 // ---- The whole paste, from the clipboard to the destination ---------------------------------
@@ -1049,10 +1043,7 @@ TEST_F(PasteFromAnotherApp, NamesTheRowAfterTheFlatpakApplicationItCameFrom)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("buy milk");
     }
-    const QString dataDir = tree.dir(QStringLiteral("xdg-data"));
-    tree.file(QStringLiteral("xdg-data/applications/org.example.Notes.desktop"),
-              "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes %f\n");
-    const QByteArray previous = qgetenv("XDG_DATA_DIRS");
+    test::NotesAppEntry notesApp(tree);
 
     struct Case {
         bool installed;
@@ -1060,8 +1051,7 @@ TEST_F(PasteFromAnotherApp, NamesTheRowAfterTheFlatpakApplicationItCameFrom)
     };
     for (const Case &c : {Case{true, QStringLiteral("/Notes")}, Case{false, QStringLiteral("/another app")}}) {
         SCOPED_TRACE(c.label.toStdString());
-        qputenv("XDG_DATA_DIRS", c.installed ? dataDir.toLocal8Bit() : QByteArray("/nonexistent"));
-        platform::MimeApplications::shared().reload();
+        notesApp.setInstalled(c.installed);
         dismissAll();
         QFile::remove(destination + QStringLiteral("/todo.txt"));
         offer({note});
@@ -1071,7 +1061,5 @@ TEST_F(PasteFromAnotherApp, NamesTheRowAfterTheFlatpakApplicationItCameFrom)
         ASSERT_EQ(service.operations().size(), 1);
         EXPECT_EQ(service.operations().first().sourceLabelURL, QUrl::fromLocalFile(c.label));
     }
-    qputenv("XDG_DATA_DIRS", previous);
-    platform::MimeApplications::shared().reload();
     QDir(home + QStringLiteral("/.var")).removeRecursively();
 }

@@ -23,6 +23,7 @@
 #include "support/TestSupport.h"
 
 #include "FileTreeOracles.h"
+#include "IdleQueueServices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -41,11 +42,7 @@ class DraggedToTrashTest : public ::testing::Test
 public:
     void SetUp() override
     {
-        platform::DefaultsStore::setShared(&store);
-        FileTransferService::setShared(&service);
-        service.setRunnerForTesting([](FileTransferService &, QUuid) -> QCoro::Task<> { co_return; });
-        IslandNotices::setShared(&notices);
-        platform::MailStore::setShared(&mail);
+        test::installIdleQueueServices(store, service, notices, mail);
         MountTable::setShared(&mounts);
         platform::resetBeepCount();
         ActivityLog::clearEntries();
@@ -57,10 +54,7 @@ public:
     {
         test::drainPools();
         MountTable::setShared(nullptr);
-        platform::MailStore::setShared(nullptr);
-        IslandNotices::setShared(nullptr);
-        FileTransferService::setShared(nullptr);
-        platform::DefaultsStore::setShared(nullptr);
+        test::removeIdleQueueServices();
     }
 
     TempTree tree;

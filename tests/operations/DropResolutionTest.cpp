@@ -14,6 +14,7 @@
 #include "support/QtPrinters.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
+#include "operations/NotesAppEntry.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -195,12 +196,7 @@ TEST_F(DropResolution, SandboxedFilesAreCopiedOutUnderFreeNames)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    const QString dataDir = tree.dir(QStringLiteral("xdg-data"));
-    tree.file(QStringLiteral("xdg-data/applications/org.example.Notes.desktop"),
-              "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes %f\n");
-    const QByteArray previous = qgetenv("XDG_DATA_DIRS");
-    qputenv("XDG_DATA_DIRS", dataDir.toLocal8Bit());
-    platform::MimeApplications::shared().reload();
+    const test::NotesAppEntry notesApp(tree);
 
     const QString plain = tree.file(QStringLiteral("plain.txt"), "p");
     PendingDrop drop;
@@ -209,8 +205,6 @@ TEST_F(DropResolution, SandboxedFilesAreCopiedOutUnderFreeNames)
     ASSERT_TRUE(drop.staging);
     const QList<QUrl> urls = resolve(drop);
 
-    qputenv("XDG_DATA_DIRS", previous);
-    platform::MimeApplications::shared().reload();
     ASSERT_EQ(urls.size(), 4);
     EXPECT_EQ(urls[0], local(plain)) << "plain files before the copies";
     const QString copies = platform::deletingLastPathComponent(urls[1].toLocalFile());

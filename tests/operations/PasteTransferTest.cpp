@@ -23,6 +23,7 @@
 #include "archives/ArchiveExtraction.h"
 
 #include "FileTreeOracles.h"
+#include "IdleQueueServices.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingIslandNotices.h"
 #include "support/TaskSupport.h"
@@ -96,12 +97,7 @@ class PasteTransfer : public ::testing::Test
 public:
     void SetUp() override
     {
-        platform::DefaultsStore::setShared(&store);
-        FileTransferService::setShared(&service);
-        // The queue is looked at, not run: what was handed to it stays listed.
-        service.setRunnerForTesting([](FileTransferService &, QUuid) -> QCoro::Task<> { co_return; });
-        IslandNotices::setShared(&notices);
-        platform::MailStore::setShared(&mail);
+        test::installIdleQueueServices(store, service, notices, mail);
         platform::AlertService::shared().setTestAnswerer([this](const platform::Alert &) { return alertButton; });
         platform::resetBeepCount();
         ActivityLog::clearEntries();
@@ -115,10 +111,7 @@ public:
         FileOperations::setPasteCrossAppForTesting({});
         test::drainPools();
         platform::AlertService::shared().setTestAnswerer({});
-        platform::MailStore::setShared(nullptr);
-        IslandNotices::setShared(nullptr);
-        FileTransferService::setShared(nullptr);
-        platform::DefaultsStore::setShared(nullptr);
+        test::removeIdleQueueServices();
     }
 
     QString at(const QString &relative) const { return root + u'/' + relative; }

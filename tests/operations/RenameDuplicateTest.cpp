@@ -15,6 +15,7 @@
 #include "platform/UndoManager.h"
 
 #include "FileTreeOracles.h"
+#include "IdleQueueServices.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingIslandNotices.h"
 #include "support/TaskSupport.h"
@@ -60,11 +61,7 @@ class RenameAndDuplicate : public ::testing::Test
 public:
     void SetUp() override
     {
-        platform::DefaultsStore::setShared(&store);
-        FileTransferService::setShared(&service);
-        service.setRunnerForTesting([](FileTransferService &, QUuid) -> QCoro::Task<> { co_return; });
-        IslandNotices::setShared(&notices);
-        platform::MailStore::setShared(&mail);
+        test::installIdleQueueServices(store, service, notices, mail);
         platform::AlertService::shared().setTestAnswerer([](const platform::Alert &) { return 0; });
         ActivityLog::clearEntries();
         root = platform::canonicalPath(tree.path());
@@ -73,10 +70,7 @@ public:
     {
         test::drainPools();
         platform::AlertService::shared().setTestAnswerer({});
-        platform::MailStore::setShared(nullptr);
-        IslandNotices::setShared(nullptr);
-        FileTransferService::setShared(nullptr);
-        platform::DefaultsStore::setShared(nullptr);
+        test::removeIdleQueueServices();
     }
 
     QString at(const QString &relative) const { return root + u'/' + relative; }

@@ -25,6 +25,8 @@
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
+#include "IdleQueueServices.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -75,11 +77,7 @@ class Trashing : public ::testing::Test
 public:
     void SetUp() override
     {
-        platform::DefaultsStore::setShared(&store);
-        FileTransferService::setShared(&service);
-        service.setRunnerForTesting([](FileTransferService &, QUuid) -> QCoro::Task<> { co_return; });
-        IslandNotices::setShared(&notices);
-        platform::MailStore::setShared(&mail);
+        test::installIdleQueueServices(store, service, notices, mail);
         platform::AlertService::shared().clearShown();
         platform::AlertService::shared().setTestAnswerer([this](const platform::Alert &) { return alertButton; });
         platform::resetBeepCount();
@@ -103,10 +101,7 @@ public:
         FileOperations::setConfirmDeletionForTesting({});
         FileOperations::setDeleteImmediatelyForTesting({});
         platform::AlertService::shared().setTestAnswerer({});
-        platform::MailStore::setShared(nullptr);
-        IslandNotices::setShared(nullptr);
-        FileTransferService::setShared(nullptr);
-        platform::DefaultsStore::setShared(nullptr);
+        test::removeIdleQueueServices();
     }
 
     QString at(const QString &relative) const { return root + u'/' + relative; }
