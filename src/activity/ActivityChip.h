@@ -13,7 +13,7 @@ struct ActivityChip {
     int count = 0;   ///< failed: the failed items; problems: their number
     bool all = false; ///< failed: every item failed
     int of = 0;      ///< failed: the items in all
-    QString name;    ///< renamed: the new name
+    QString name{};  ///< renamed: the new name
 
     /// Failures and problems stay in sight while the pointer is over a row; every other chip
     /// gives way to the row's buttons.

@@ -39,7 +39,7 @@ enum class PaneContent {
 struct PaneContentChoice {
     PaneContent content = PaneContent::folderEmpty;
     /// The phone of deviceDisconnected and deviceLocked, as the device list has it now.
-    std::optional<MobileDevice> device;
+    std::optional<MobileDevice> device{};
 
     static PaneContentChoice choose(BrowserState &state);
 

@@ -81,6 +81,12 @@ MountTable::MountTable(QString mountInfoPath, Clock clock)
 {
 }
 
+MountTable::~MountTable()
+{
+    MountTable *self = this;
+    g_override.compare_exchange_strong(self, nullptr);
+}
+
 MountTable &MountTable::shared()
 {
     if (MountTable *table = g_override.load())

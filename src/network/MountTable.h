@@ -48,10 +48,16 @@ public:
 
     explicit MountTable(QString mountInfoPath = QStringLiteral("/proc/self/mountinfo"),
                         Clock clock = bootTime);
+    /// A table installed with setShared() takes itself out again, so that shared() never
+    /// hands out a destroyed table (and its destroyed lock).
+    ~MountTable();
+    MountTable(const MountTable &) = delete;
+    MountTable &operator=(const MountTable &) = delete;
 
     /// The process's table, or the one a test installed with setShared().
     static MountTable &shared();
-    /// Replaces the process's table (not owned); nullptr goes back to the system's.
+    /// Replaces the process's table (not owned) until it is destroyed or replaced again;
+    /// nullptr goes back to the system's.
     static void setShared(MountTable *table);
 
     /// The path without trailing "/" (a lone "/" stays). Pure.

@@ -29,11 +29,6 @@ constexpr double kDimmedAlpha = 0.45;
 constexpr double kBusyAlpha = 0.55;
 constexpr int kChevronPixels = 9;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("FileTableNameCell", text);
-}
-
 ColorScheme scheme()
 {
     return ThemeService::shared().colorScheme();

@@ -41,12 +41,12 @@ public:
         bool dimmed = false;   ///< drawn faded
         bool renaming = false; ///< the item is being renamed in place
         int refreshToken = 0;  ///< the pane's refresh counter: a new one asks for new thumbnails
-        QString highlight;     ///< the search text to mark in the name
+        QString highlight{};   ///< the search text to mark in the name
         double iconSize = 18;
         double fontSize = 12;
-        std::optional<Outline> outline;
-        std::function<void(const QString &name)> onCommitRename;
-        std::function<void()> onCancelRename;
+        std::optional<Outline> outline{};
+        std::function<void(const QString &name)> onCommitRename{};
+        std::function<void()> onCancelRename{};
     };
 
     enum class InitialSelection { fullName, stemOnly };

@@ -17,9 +17,9 @@ struct NameCellLayout {
     struct Input {
         QSizeF cellSize;
         double iconSize = 18;
-        std::optional<NameCellOutline> outline;
-        QString name;            ///< the name as drawn (its width places the spinner)
-        std::optional<QFont> font; ///< the name's font; none measures a 16-pixel line
+        std::optional<NameCellOutline> outline{};
+        QString name{};          ///< the name as drawn (its width places the spinner)
+        std::optional<QFont> font{}; ///< the name's font; none measures a 16-pixel line
         bool gitDot = false;
         bool cloudBadge = false;
         int tagCount = 0;

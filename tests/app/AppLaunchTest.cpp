@@ -6,7 +6,9 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
@@ -91,21 +93,26 @@ TEST(AppLaunch, TheExecutableQuitsWithStatusZeroWhenItsWindowIsClosed)
 
 TEST(AppLaunch, ClosingTheWindowEndsTheEventLoopWithStatusZero)
 {
+    // The delegate then counts the app as ending; later tests in this process start afresh,
+    // also when an assertion below ends this one early (with its window still open).
+    QPointer<QWidget> window;
+    const auto reset = qScopeGuard([&] {
+        delete window.data();
+        wf::AppDelegate::shared().resetForTesting();
+    });
     wf::AppMain::configure(*qApp);
     EXPECT_EQ(QApplication::applicationName(), QStringLiteral("Wrenfold"));
     EXPECT_EQ(QApplication::organizationName(), QStringLiteral("com.fenwickery.wrenfold"));
 
-    QWidget *window = wf::AppMain::openFirstWindow();
+    window = wf::AppMain::openFirstWindow();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), QDir::home().dirName());
     EXPECT_EQ(window->size(), wf::windowFrame::defaultFrame(QGuiApplication::primaryScreen()->availableGeometry()).size());
     EXPECT_TRUE(window->isVisible());
 
-    QTimer::singleShot(0, window, &QWidget::close);
+    QTimer::singleShot(0, window.data(), &QWidget::close);
     const int status = QApplication::exec(); // the last window closing quits
     EXPECT_EQ(status, 0);
-    // The delegate now counts the app as ending; later tests in this process start afresh.
-    wf::AppDelegate::shared().resetForTesting();
 }
 
 TEST(AppLaunch, AlertsShowAsWindowModalDialogs)

@@ -298,8 +298,15 @@ private:
 TEST_F(QuitTest, AtExitFollowingWorkspacesAreWrittenBackAndTheIndexGetsItsTime)
 {
     WorkspacesService::shared().removeAllForTesting();
-    WorkspacesService::shared().addForTesting({.id = QStringLiteral("follows"), .color = std::nullopt, .autoSync = true});
-    WorkspacesService::shared().addForTesting({.id = QStringLiteral("fixed"), .color = std::nullopt, .autoSync = false});
+    const auto workspace = [](const char *id, bool autoSync) {
+        WorkspacesService::Workspace made;
+        made.id = QString::fromLatin1(id);
+        made.color = std::nullopt;
+        made.autoSync = autoSync;
+        return made;
+    };
+    WorkspacesService::shared().addForTesting(workspace("follows", true));
+    WorkspacesService::shared().addForTesting(workspace("fixed", false));
     WrenfoldWindow *following = openWindow(platform::fileUrl(tree.path()));
     WrenfoldWindow *fixed = openWindow(platform::fileUrl(tree.path()));
     openWindow(platform::fileUrl(tree.path())); // no workspace

@@ -383,8 +383,9 @@ TEST_F(BrowserViewStates, ConnectTakesTheSavedServerAndOnlyItsSavedPassword)
         EXPECT_FALSE(request->id.isNull());
         EXPECT_FALSE(request->focusName);
         EXPECT_EQ(request->failure, std::nullopt);
-        if (c.mode == ServerSheetMode::reconnect)
+        if (c.mode == ServerSheetMode::reconnect) {
             EXPECT_EQ(request->connection, saved);
+        }
         if (QByteArray(c.name) == "unknown server")
             shoot(view.get(), QStringLiteral("error-connect"));
     }

@@ -326,7 +326,7 @@ TEST_F(PaneLoadFailure, TheLookUpsNeverTouchAFolderOnANetworkMount)
                   c.network ? std::nullopt : std::optional<QUrl>(local(c.root)));
 
         BrowserState pane(gone);
-        pane.setListedIdentity(BrowserState::ListedIdentity{gone, 1, 2, std::nullopt});
+        pane.setListedIdentity(BrowserState::ListedIdentity{gone, 1, 2, std::nullopt, nullptr});
         EXPECT_EQ(QCoro::waitFor(pane.relocatedListedFolder(gone)), std::nullopt);
         EXPECT_EQ(calls.callsUnder(c.root).isEmpty(), c.network);
     }

@@ -180,8 +180,8 @@ TEST_F(PaneSelectionOpen, RulesApplyInOrderToRealItems)
     struct Case {
         const char *name;
         FileItem item;
-        QStringList ops;          ///< the services called
-        std::optional<QUrl> goesTo; ///< where the pane navigated
+        QStringList ops{};          ///< the services called
+        std::optional<QUrl> goesTo{}; ///< where the pane navigated
         int beeps = 0;
     };
     const QUrl here = platform::fileUrl(tree.path());
@@ -424,8 +424,9 @@ TEST_F(PaneSelectionEject, EjectsRemovableVolumesOnlyAndBeepsWhenItFails)
         pane->ejectCurrentVolume();
         finishTasks();
         ASSERT_EQ(calls.size(), c.ejected ? 1 : 0) << c.name;
-        if (c.ejected)
+        if (c.ejected) {
             EXPECT_EQ(calls[0].target, *c.ejected) << c.name;
+        }
         EXPECT_EQ(platform::beepCount(), c.beeps) << c.name;
     }
 }

@@ -278,8 +278,9 @@ TEST_F(PaneSelectionTrash, DeletingForGoodNeedsAYes)
         pane->deleteSelectionImmediately();
         finishTasks();
         EXPECT_EQ(ops(), c.ops) << c.name;
-        if (const ServiceCall *remote = find(QStringLiteral("remote.deleteItems")))
+        if (const ServiceCall *remote = find(QStringLiteral("remote.deleteItems"))) {
             EXPECT_TRUE(remote->flag) << c.name;
+        }
         EXPECT_EQ(pane->refreshToken(), refreshes + (c.reloads ? 1 : 0)) << c.name;
     }
 }

@@ -58,12 +58,12 @@ private:
 
 /// One call a stand-in service received.
 struct ServiceCall {
-    QString op;
-    QList<QUrl> urls;
-    QUrl target;
-    QString name;               ///< an undo action name
+    QString op{};
+    QList<QUrl> urls{};
+    QUrl target{};
+    QString name{};             ///< an undo action name
     bool flag = false;          ///< confirmed (server deletion), selectResult (extraction)
-    std::optional<FileTransferKind> kind;
+    std::optional<FileTransferKind> kind{};
     bool insideGrouping = false; ///< an activity grouping was running
     platform::UndoManager *undo = nullptr;
     BrowserState *pane = nullptr;

@@ -421,8 +421,9 @@ TEST(BulkDirectoryReader, WalkFailsWhenAFolderItMustReopenWasReplaced)
             if (!changed && std::count(folder.begin(), folder.end(), '/') >= 190) {
                 changed = true;
                 EXPECT_EQ(::rename(top.c_str(), (top + "-old").c_str()), 0);
-                if (c.replace)
+                if (c.replace) {
                     EXPECT_EQ(::mkdir(top.c_str(), 0755), 0);
+                }
             }
             return true;
         });
@@ -430,8 +431,9 @@ TEST(BulkDirectoryReader, WalkFailsWhenAFolderItMustReopenWasReplaced)
         ASSERT_FALSE(walked.has_value());
         EXPECT_EQ(walked.error().code, c.code);
         // Back as it was, for the next case.
-        if (c.replace)
+        if (c.replace) {
             ASSERT_EQ(::rmdir(top.c_str()), 0);
+        }
         ASSERT_EQ(::rename((top + "-old").c_str(), top.c_str()), 0);
     }
 }

@@ -163,10 +163,11 @@ TEST(ResolveVolPath, FindsAMovedFileNearItsLastPath)
             // would otherwise soon give it to a file of a test running beside this one, and
             // the search, climbing up the shared disk, could find that.
             const int keep = ::open(tree(c.item).toUtf8().constData(), O_RDONLY | O_CLOEXEC);
-            if (c.renamed.isEmpty())
+            if (c.renamed.isEmpty()) {
                 ASSERT_TRUE(isFolder ? QDir(tree(c.item)).removeRecursively() : QFile::remove(tree(c.item))) << name;
-            else if (c.renamed != c.renameTo)
+            } else if (c.renamed != c.renameTo) {
                 ASSERT_TRUE(QDir().rename(tree(c.renamed), tree(c.renameTo))) << name;
+            }
 
             const std::optional<QUrl> resolved = resolveVolPath(id.device, id.inode, url(tree(c.item)));
             ::close(keep);

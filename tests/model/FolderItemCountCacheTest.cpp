@@ -122,8 +122,9 @@ TEST(FolderItemCountCache, CountsAgainOnlyWhenTheDateDiffers)
             return c.counted;
         });
         EXPECT_EQ(cache.count(c.url, c.first), std::nullopt);
-        if (c.firstArrives)
+        if (c.firstArrives) {
             ASSERT_TRUE(waitUntil([&] { return cache.countingFolderCount() == 0; }));
+        }
         EXPECT_EQ(cache.count(c.url, c.second), c.answer);
         ASSERT_TRUE(waitUntil([&] { return cache.countingFolderCount() == 0; }));
         EXPECT_EQ(runs.load(), c.counts);

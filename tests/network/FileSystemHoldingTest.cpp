@@ -58,6 +58,7 @@ TEST(MountTableHolding, LiveEntryCarriesTheDeviceOfItsFiles)
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->device, quint64(st.st_dev)) << found->mountPoint.toStdString() << " " << found->fileSystemType.toStdString();
     const auto findmnt = wf::test::run(QStringLiteral("findmnt"), {QStringLiteral("-n"), QStringLiteral("-o"), QStringLiteral("FSTYPE"), QStringLiteral("-T"), file});
-    if (findmnt.exitCode == 0)
+    if (findmnt.exitCode == 0) {
         EXPECT_EQ(found->fileSystemType, QString::fromUtf8(findmnt.out.trimmed()));
+    }
 }

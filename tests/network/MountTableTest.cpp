@@ -3,10 +3,12 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 using namespace wf;
 using namespace std::chrono_literals;
@@ -211,4 +213,42 @@ TEST(MountTable, MountEntryAtAPath)
     writeFixture(tree, "29 1 254:0 / /other rw - ext4 /dev/vdb rw\n");
     table.invalidate();
     EXPECT_TRUE(table.mountEntry(QStringLiteral("/other")).has_value()) << "read again after invalidate()";
+}
+
+// A test's table is installed over the system's for a while; once it is destroyed, whoever asks
+// later (a pool job, a queued call in a fixture's tear-down) must get a living table, never the
+// destroyed one with its destroyed lock.
+TEST(MountTable, ADestroyedTableIsNeverTheSharedOne)
+{
+    wf::test::TempTree tree;
+    const QString path = writeFixture(tree, kFixture);
+    MountTable *const system = &MountTable::shared();
+    struct Case {
+        const char *name;
+        bool installFirst;  // the first table is installed, then the second (or nothing more)
+        bool installSecond;
+        bool destroyFirst;  // which one goes away
+        bool sharedIsSecond;
+    };
+    const Case cases[] = {
+        {"the installed table is destroyed", true, false, true, false},
+        {"a table that is not installed is destroyed", false, true, true, true},
+        {"a replaced table is destroyed", true, true, true, true},
+        {"the replacing table is destroyed", true, true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto uninstall = qScopeGuard([] { MountTable::setShared(nullptr); });
+        auto first = std::make_unique<MountTable>(path);
+        auto second = std::make_unique<MountTable>(path);
+        MountTable *const secondAddress = second.get();
+        if (c.installFirst)
+            MountTable::setShared(first.get());
+        if (c.installSecond)
+            MountTable::setShared(second.get());
+        (c.destroyFirst ? first : second).reset();
+        ASSERT_EQ(&MountTable::shared(), c.sharedIsSecond ? secondAddress : system);
+        // Whichever answers is alive: its lock can be taken and it reads a table.
+        EXPECT_FALSE(MountTable::shared().entries().empty());
+    }
 }

@@ -75,8 +75,9 @@ TEST(DockProgressTest, TheOverallFraction)
         SCOPED_TRACE(c.name);
         const std::optional<double> got = DockProgress::overallFraction(c.operations);
         ASSERT_EQ(got.has_value(), c.fraction.has_value());
-        if (got)
+        if (got) {
             EXPECT_DOUBLE_EQ(*got, *c.fraction);
+        }
     }
 }
 

@@ -75,8 +75,9 @@ TEST_F(FileClipboardTest, WritesEveryFormatOtherFileManagersRead)
         EXPECT_EQ(data->data(QStringLiteral("text/uri-list")), a.toEncoded() + "\r\n" + b.toEncoded() + "\r\n");
         EXPECT_EQ(data->data(QString::fromLatin1(FileClipboard::kGnomeCopiedFilesType)), c.gnome);
         EXPECT_EQ(data->hasFormat(QString::fromLatin1(FileClipboard::kKdeCutSelectionType)), c.kdeCut);
-        if (c.kdeCut)
+        if (c.kdeCut) {
             EXPECT_EQ(data->data(QString::fromLatin1(FileClipboard::kKdeCutSelectionType)), QByteArray("1"));
+        }
         EXPECT_TRUE(clipboard.holdsOwnWrite(data));
         EXPECT_EQ(clipboard.currentMode(), c.mode);
         EXPECT_EQ(clipboard.isCut(a), c.mode == FileClipboard::Mode::cut);

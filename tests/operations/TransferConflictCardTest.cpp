@@ -84,9 +84,10 @@ TEST_F(ConflictCard, WidthButtonsAndCheckboxFollowTheQuestion)
         EXPECT_EQ(present, c.buttons);
         auto *box = card.findChild<QCheckBox *>(QStringLiteral("applyToRemaining"));
         EXPECT_EQ(box != nullptr, c.remaining >= 1);
-        if (box)
+        if (box) {
             EXPECT_EQ(box->text(), c.remaining == 1 ? QStringLiteral("Apply to the 1 remaining item")
                                                     : QStringLiteral("Apply to the 3 remaining items"));
+        }
     }
 }
 

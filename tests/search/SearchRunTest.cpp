@@ -138,8 +138,9 @@ TEST(SearchRun, QueryAndRoute)
         options.tags = c.tags;
         const std::optional<SearchQuery> query = SearchRun::makeQuery(c.text, options);
         EXPECT_EQ(query.has_value(), c.hasQuery);
-        if (query)
+        if (query) {
             EXPECT_EQ(query->kinds, c.kinds);
+        }
         EXPECT_EQ(SearchRun::routeFor(query, options, c.scope), c.route);
     }
 }

@@ -68,7 +68,10 @@ int main(int argc, char **argv)
             for (const QString &folder : words.mid(2))
                 state->addTab(wf::platform::fileUrl(folder));
             state->selectTab(state->tabs().first()->id());
-            QTest::qWaitForWindowExposed(window);
+            if (!QTest::qWaitForWindowExposed(window)) {
+                reply(QStringLiteral("error window not shown"));
+                return;
+            }
             // The window takes the opener's actions at the turn after it shows.
             QTimer::singleShot(100, window, [window] { reply(QStringLiteral("ok %1").arg(window->winId(), 0, 16)); });
         } else if (command == u"pill") {

@@ -353,8 +353,9 @@ TEST_F(OnboardingViewTest, EveryPageRendersWithItsDotStrong)
             return image.pixelColor(QPointF((origin.x() + dot * 13) * ratio, origin.y() * ratio).toPoint()).lightness();
         };
         for (int dot = 0; dot <= n; ++dot) {
-            if (dot != page)
+            if (dot != page) {
                 EXPECT_GT(lightness(dot) - lightness(page), 80) << "dot " << dot;
+            }
         }
         // Something is drawn in the page area: its picture is not one flat colour.
         const QImage area = overlay->page()->grab().toImage();

@@ -95,8 +95,9 @@ TEST_F(ListHeaderSorting, ClicksAndShiftClicksSetThePanesSortAndTheMarks)
         EXPECT_EQ(list.pane->sortKey(), step.key) << step.name;
         EXPECT_EQ(list.pane->sortAscending(), step.ascending) << step.name;
         EXPECT_EQ(list.pane->secondarySortKey(), step.secondary) << step.name;
-        if (step.secondary)
+        if (step.secondary) {
             EXPECT_EQ(list.pane->secondarySortAscending(), step.secondaryAscending) << step.name;
+        }
         // Whatever Qt flipped on its own, the header shows the pane's state.
         EXPECT_EQ(header->sortIndicatorSection(), c->sectionOf(step.indicated)) << step.name;
         EXPECT_EQ(header->sortIndicatorOrder(), step.order) << step.name;

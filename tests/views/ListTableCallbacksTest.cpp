@@ -96,8 +96,9 @@ TEST_F(ListTableCallbacks, LeftFoldsClimbsToTheParentRowOrGoesUpOnlyWhenNotRepea
 
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, QString(), c.repeat);
         QApplication::sendEvent(list.coordinator()->tableView(), &press);
-        if (QString::fromLatin1(c.name).startsWith(u"a row inside"))
+        if (QString::fromLatin1(c.name).startsWith(u"a row inside")) {
             EXPECT_EQ(list.pane->revealTarget(), std::optional(url(QStringLiteral("d1")))) << c.name;
+        }
         list.settle();
 
         QSet<QUrl> unfolded;

@@ -183,10 +183,12 @@ TEST_F(ListViews, EachUpdateTakesExactlyOneOfFourPaths)
         EXPECT_EQ(c.update(value), k.path) << k.name;
         EXPECT_EQ(resets.count(), k.path == Path::reload ? 1 : 0) << k.name;
         EXPECT_EQ(c.rowRebuilds() - rebuilds, k.rebuilds) << k.name;
-        if (k.path == Path::inPlace)
+        if (k.path == Path::inPlace) {
             EXPECT_GT(changes.count(), 0) << k.name << ": visible cells refreshed";
-        if (k.path == Path::nothing)
+        }
+        if (k.path == Path::nothing) {
             EXPECT_EQ(changes.count(), 0) << k.name;
+        }
         EXPECT_EQ(c.rowHeightAnnouncements() - heights, QLatin1String(k.name).startsWith(QLatin1String("the icon scale")) ? 1 : 0) << k.name;
     }
     EXPECT_EQ(table->rowHeight(1), 30 + Coordinator::kRowSpacing);

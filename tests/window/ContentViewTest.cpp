@@ -614,8 +614,14 @@ TEST_F(ContentViewTest, SidebarHandleResizesWritesOnceOrCollapses)
 TEST_F(ContentViewTest, WorkspaceColourTintsTheTitleRow)
 {
     using Color = WorkspacesService::Workspace::Color;
-    WorkspacesService::shared().addForTesting({.id = QStringLiteral("red"), .color = Color::red});
-    WorkspacesService::shared().addForTesting({.id = QStringLiteral("plain"), .color = std::nullopt});
+    const auto workspace = [](const char *id, std::optional<Color> color) {
+        WorkspacesService::Workspace made;
+        made.id = QString::fromLatin1(id);
+        made.color = color;
+        return made;
+    };
+    WorkspacesService::shared().addForTesting(workspace("red", Color::red));
+    WorkspacesService::shared().addForTesting(workspace("plain", std::nullopt));
     AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
     ContentView view(&app);
     view.resize(1200, 700);

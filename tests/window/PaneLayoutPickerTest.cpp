@@ -74,10 +74,11 @@ TEST(PaneLayoutGlyphTest, EveryLayoutFillsItsBoxWithTwoPointGaps)
                 EXPECT_LE(r.right(), drawing.right() + 1e-6);
                 EXPECT_LE(r.bottom(), drawing.bottom() + 1e-6);
                 for (int j = 0; j < rects.size(); ++j) {
-                    if (j != i)
+                    if (j != i) {
                         EXPECT_FALSE(r.intersected(rects[j]).isValid() && r.intersected(rects[j]).width() > 1e-6
                                      && r.intersected(rects[j]).height() > 1e-6)
                             << "panes " << i << " and " << j << " overlap";
+                    }
                 }
                 auto gapTo = [&](auto facing) {
                     for (int j = 0; j < rects.size(); ++j)
@@ -285,8 +286,9 @@ TEST_F(PaneLayoutPickerTest, ThePopoverStaysOnTheScreenBelowTheButton)
         EXPECT_TRUE(room.contains(popover)) << "popover " << popover.x() << "," << popover.width() << " screen " << room.width();
         EXPECT_GE(popover.top(), button.bottom());
         EXPECT_TRUE(popover.left() <= button.center().x() && button.center().x() <= popover.right());
-        if (button.center().x() + popover.width() / 2 < room.right())
+        if (button.center().x() + popover.width() / 2 < room.right()) {
             EXPECT_LE(std::abs(popover.center().x() - button.center().x()), 1) << "centred where there is room";
+        }
         window.button->setOpen(false);
     }
 }

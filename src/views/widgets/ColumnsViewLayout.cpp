@@ -178,7 +178,7 @@ void ColumnsView::renderColumns()
     if (!m_rowLayout)
         return;
     updateHeaderGroup();
-    const qsizetype countBefore = m_columnWidgets.size();
+    const std::size_t countBefore = m_columnWidgets.size();
     // Widgets of columns that went away go with them.
     std::erase_if(m_columnWidgets, [this](ColumnWidgets &widgets) {
         const bool alive = std::any_of(m_columns.cbegin(), m_columns.cend(),
