@@ -1,6 +1,7 @@
 #include "operations/ItemProviderDrop.h"
 
 #include "operations/ChunkedCopier.h"
+#include "operations/DropStaging.h"
 #include "operations/FileOperations.h"
 #include "operations/PasteAsFile.h"
 #include "operations/PasteWaits.h"
@@ -269,15 +270,9 @@ std::optional<QUrl> moveIntoStaging(const QUrl &file, const QUrl &staging,
     const QString name = platform::lastPathComponent(*from);
     if (!platform::isSafeChildName(name))
         return std::nullopt;
-    const std::pair<QString, QString> split = FileOperations::splitExtension(name, file);
-    const QString &stem = split.first;
-    const QString &extension = split.second;
     // "photo.jpg", then "photo 2.jpg", "photo 3.jpg"; "notes", then "notes 2".
     auto numbered = [&](int n) {
-        QString candidate = stem + QLatin1Char(' ') + QString::number(n);
-        if (!extension.isEmpty())
-            candidate += QLatin1Char('.') + extension;
-        return platform::appendingPathComponent(*folder, candidate);
+        return platform::appendingPathComponent(*folder, DropStaging::numberedName(name, n, file));
     };
     const QString plain = platform::appendingPathComponent(*folder, name);
     // Several items land here at once: no look first, the rename itself claims the name, and a
