@@ -48,8 +48,10 @@ public:
 
     /// Runs resolveURLs() with the rounds every drop target uses, moving the manual clock in
     /// 50 ms steps; `arrivals` are files that appear once the clock reaches their time, after
-    /// the checks due at that instant have been made.
-    QList<QUrl> resolve(const PendingDrop &drop, std::map<std::chrono::milliseconds, QString> arrivals = {})
+    /// the checks due at that instant have been made. `started` runs once the resolution is
+    /// under way, before the clock moves.
+    QList<QUrl> resolve(const PendingDrop &drop, std::map<std::chrono::milliseconds, QString> arrivals = {},
+                        const std::function<void()> &started = {})
     {
         FileTransferService::setShared(&service);
         QObject::connect(&service, &FileTransferService::preparingCountChanged, &service, [this] {
@@ -61,6 +63,8 @@ public:
         QCoro::Task<QList<QUrl>> resolving =
             PendingDrop::resolveURLs(drop, PendingDrop::kPollAttempts, PendingDrop::kPollInterval, time);
         QCoro::Task<> driving = run(std::move(resolving));
+        if (started)
+            started();
         for (elapsed = 0ms; elapsed < 20s; elapsed += 50ms) {
             // Let the round's check on the pool come back, and the drop take its next step,
             // before anything new appears and the clock moves.
@@ -168,10 +172,10 @@ TEST_F(DropResolution, PromisedFilesComeFirstAndWinOverTheirURLs)
         drop.promises = {promise};
         drop.staging = staging;
         preparingShown = 0;
-        // The promise lands a moment after the drop, from the source's thread.
+        // The promise lands from the source's thread while the drop waits for it; the thread
+        // is done before the clock moves, so its answer is in the queue the drop reads.
         std::thread source([&] { promise->finish(c.promised ? QList<QUrl>{local(landedPath)} : QList<QUrl>()); });
-        const QList<QUrl> urls = resolve(drop);
-        source.join();
+        const QList<QUrl> urls = resolve(drop, {}, [&] { source.join(); });
         EXPECT_EQ(urls, c.expected);
     }
     EXPECT_TRUE(QFileInfo::exists(landedPath)) << "a staging folder that holds something stays";
