@@ -665,7 +665,9 @@ TEST_F(FolderViewStoreTest, FourProcessesWritingAtOnceLoseNothing)
     }
     for (const auto &process : writers) {
         ASSERT_TRUE(process->waitForFinished(120000));
-        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+        const QByteArray errors = process->readAllStandardError();
+        EXPECT_EQ(process->exitCode(), 0) << errors.toStdString();
+        EXPECT_FALSE(errors.contains("could not be written")) << errors.toStdString();
     }
     EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT count(*) FROM views;")).toInt(), kProcesses * kFolders);
 }
