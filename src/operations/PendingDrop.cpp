@@ -15,7 +15,11 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <map>
+
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace wf {
@@ -118,15 +122,40 @@ RoundResult lookFor(const std::vector<Candidate> &missing)
     result.found.assign(missing.size(), 0);
     result.sandboxed.assign(missing.size(), 0);
     std::optional<SandboxedContainerCheck> check;
+    // Dropped files mostly share a folder: it is opened once and its entries looked at by
+    // name, rather than walking the whole path for every file.
+    QByteArray openFolder;
+    int folderFd = -1;
+    // Whether a place is sandboxed follows from its folder and its file system (a mount
+    // point has a device of its own), so one answer serves every file that shares both.
+    std::map<std::pair<QByteArray, dev_t>, bool> sandboxedPlaces;
     for (size_t i = 0; i < missing.size(); ++i) {
+        const QByteArray &native = missing[i].native;
+        const qsizetype slash = native.lastIndexOf('/');
+        const QByteArray folder = slash > 0 ? native.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+        const QByteArray name = native.mid(slash + 1);
+        if (folder != openFolder) {
+            if (folderFd >= 0)
+                ::close(folderFd);
+            folderFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            openFolder = folder;
+        }
         struct stat status {};
-        if (::lstat(missing[i].native.constData(), &status) != 0)
+        const int rc = folderFd >= 0 && !name.isEmpty() ? ::fstatat(folderFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW)
+                                                        : ::lstat(native.constData(), &status);
+        if (rc != 0)
             continue;
         result.found[i] = 1;
-        if (!check)
-            check.emplace();
-        result.sandboxed[i] = check->holds(missing[i].path);
+        const auto place = sandboxedPlaces.try_emplace({folder, status.st_dev}, false);
+        if (place.second) {
+            if (!check)
+                check.emplace();
+            place.first->second = check->holds(missing[i].path);
+        }
+        result.sandboxed[i] = place.first->second;
     }
+    if (folderFd >= 0)
+        ::close(folderFd);
     return result;
 }
 
@@ -163,11 +192,12 @@ QCoro::Task<QList<QUrl>> PendingDrop::resolveURLs(PendingDrop drop, int attempts
     std::vector<Candidate> missing;
     QList<QUrl> remote;
     for (const QUrl &url : std::as_const(drop.directURLs)) {
-        if (isInAppRemote(url)) {
-            remote << url;
+        if (!url.isLocalFile()) {
+            if (isInAppRemote(url))
+                remote << url;
             continue;
         }
-        const std::optional<QString> path = url.isLocalFile() ? platform::localPath(url) : std::nullopt;
+        const std::optional<QString> path = platform::localPath(url);
         const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
         // A file offered both ways comes from the promise.
         if (native && !landedNames.contains(platform::lastPathComponent(*path)))
