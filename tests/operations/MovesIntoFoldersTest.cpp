@@ -69,28 +69,25 @@ QCoro::Task<int> transferInGroup(QList<QUrl> sources, QUrl folder, platform::Und
     co_return *count;
 }
 
-class MovesIntoFolders : public ::testing::Test
+class MovesIntoFolders : public test::IdleQueueTest
 {
 public:
     void SetUp() override
     {
-        test::installIdleQueueServices(store, service, notices, mail);
+        IdleQueueTest::SetUp();
         platform::AlertService::shared().clearShown();
         platform::AlertService::shared().setTestAnswerer([this](const platform::Alert &) { return alertButton; });
         platform::resetBeepCount();
         ActivityLog::clearEntries();
-        root = platform::canonicalPath(tree.path());
     }
     void TearDown() override
     {
         FileOperations::setBeforeRenameForTesting({});
         test::drainPools();
         platform::AlertService::shared().setTestAnswerer({});
-        test::removeIdleQueueServices();
+        IdleQueueTest::TearDown();
     }
 
-    QString at(const QString &relative) const { return root + u'/' + relative; }
-    QUrl url(const QString &relative) const { return local(at(relative)); }
 
     /// Every path below `folder` (the tree by default), relative to it, as find lists them.
     static QStringList found(const QString &folder)
@@ -144,12 +141,6 @@ public:
     }
 
     int alertButton = 0; // Keep Both
-    platform::MemoryDefaultsStore store;
-    std::shared_ptr<platform::ManualTimeSource> time = std::make_shared<platform::ManualTimeSource>();
-    FileTransferService service{time};
-    test::RecordingIslandNotices notices;
-    TempTree tree;
-    QString root;
     platform::FixedMailStore mail{platform::canonicalPath(tree(QStringLiteral("Mail"))), QString()};
 };
 

@@ -92,18 +92,17 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-class PasteTransfer : public ::testing::Test
+class PasteTransfer : public test::IdleQueueTest
 {
 public:
     void SetUp() override
     {
-        test::installIdleQueueServices(store, service, notices, mail);
+        IdleQueueTest::SetUp();
         platform::AlertService::shared().setTestAnswerer([this](const platform::Alert &) { return alertButton; });
         platform::resetBeepCount();
         ActivityLog::clearEntries();
         clipboard.cancelCut();
         QGuiApplication::clipboard()->clear();
-        root = platform::canonicalPath(tree.path());
         store.set(CopyCollisionBehavior::settingKey, QStringLiteral("keepBoth"));
     }
     void TearDown() override
@@ -111,18 +110,9 @@ public:
         FileOperations::setPasteCrossAppForTesting({});
         test::drainPools();
         platform::AlertService::shared().setTestAnswerer({});
-        test::removeIdleQueueServices();
+        IdleQueueTest::TearDown();
     }
 
-    QString at(const QString &relative) const { return root + u'/' + relative; }
-    QUrl url(const QString &relative) const { return local(at(relative)); }
-    QList<QUrl> urls(const QStringList &relatives) const
-    {
-        QList<QUrl> list;
-        for (const QString &relative : relatives)
-            list.append(url(relative));
-        return list;
-    }
     /// The URLs relative to the tree, for short expectations.
     QStringList relative(const QList<QUrl> &list) const
     {
@@ -174,12 +164,6 @@ public:
 
     int alertButton = 0; // Keep Both
     FileClipboard &clipboard = FileClipboard::shared();
-    platform::MemoryDefaultsStore store;
-    std::shared_ptr<platform::ManualTimeSource> time = std::make_shared<platform::ManualTimeSource>();
-    FileTransferService service{time};
-    test::RecordingIslandNotices notices;
-    TempTree tree;
-    QString root;
     platform::FixedMailStore mail{platform::canonicalPath(tree(QStringLiteral("Mail"))), QString()};
 };
 

@@ -56,25 +56,22 @@ QList<QStringList> entriesOf(ActivityKind kind, const QString &root)
     return entries;
 }
 
-class RenameAndDuplicate : public ::testing::Test
+class RenameAndDuplicate : public test::IdleQueueTest
 {
 public:
     void SetUp() override
     {
-        test::installIdleQueueServices(store, service, notices, mail);
+        IdleQueueTest::SetUp();
         platform::AlertService::shared().setTestAnswerer([](const platform::Alert &) { return 0; });
         ActivityLog::clearEntries();
-        root = platform::canonicalPath(tree.path());
     }
     void TearDown() override
     {
         test::drainPools();
         platform::AlertService::shared().setTestAnswerer({});
-        test::removeIdleQueueServices();
+        IdleQueueTest::TearDown();
     }
 
-    QString at(const QString &relative) const { return root + u'/' + relative; }
-    QUrl url(const QString &relative) const { return local(at(relative)); }
 
     std::expected<QUrl, platform::PosixError> rename(const QString &relative, const QString &name,
                                                      platform::UndoManager *undo)
@@ -90,12 +87,6 @@ public:
         return copied;
     }
 
-    platform::MemoryDefaultsStore store;
-    std::shared_ptr<platform::ManualTimeSource> time = std::make_shared<platform::ManualTimeSource>();
-    FileTransferService service{time};
-    test::RecordingIslandNotices notices;
-    TempTree tree;
-    QString root;
     platform::FixedMailStore mail{platform::canonicalPath(tree(QStringLiteral("Mail"))), QString()};
 };
 

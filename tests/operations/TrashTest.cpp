@@ -72,12 +72,12 @@ QStringList trashList()
     return paths;
 }
 
-class Trashing : public ::testing::Test
+class Trashing : public test::IdleQueueTest
 {
 public:
     void SetUp() override
     {
-        test::installIdleQueueServices(store, service, notices, mail);
+        IdleQueueTest::SetUp();
         platform::AlertService::shared().clearShown();
         platform::AlertService::shared().setTestAnswerer([this](const platform::Alert &) { return alertButton; });
         platform::resetBeepCount();
@@ -87,7 +87,6 @@ public:
             return confirmDeletion;
         });
         FileOperations::setDeleteImmediatelyForTesting([this](const QList<QUrl> &urls) { deleted.append(urls); });
-        root = platform::canonicalPath(tree.path());
         // The sandbox's own Trash, never the person's.
         trashRoot = homeTrash().root();
         ASSERT_TRUE(trashRoot.startsWith(qEnvironmentVariable("WF_TEST_SANDBOX")));
@@ -101,18 +100,9 @@ public:
         FileOperations::setConfirmDeletionForTesting({});
         FileOperations::setDeleteImmediatelyForTesting({});
         platform::AlertService::shared().setTestAnswerer({});
-        test::removeIdleQueueServices();
+        IdleQueueTest::TearDown();
     }
 
-    QString at(const QString &relative) const { return root + u'/' + relative; }
-    QUrl url(const QString &relative) const { return local(at(relative)); }
-    QList<QUrl> urls(const QStringList &relatives) const
-    {
-        QList<QUrl> list;
-        for (const QString &relative : relatives)
-            list.append(url(relative));
-        return list;
-    }
     QString files() const { return trashRoot + QStringLiteral("/files"); }
     QString info() const { return trashRoot + QStringLiteral("/info"); }
     QStringList inFiles() const { return QDir(files()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name); }
@@ -176,12 +166,6 @@ public:
     bool confirmDeletion = false;
     QList<QList<QUrl>> asked;
     QList<QList<QUrl>> deleted;
-    platform::MemoryDefaultsStore store;
-    std::shared_ptr<platform::ManualTimeSource> time = std::make_shared<platform::ManualTimeSource>();
-    FileTransferService service{time};
-    test::RecordingIslandNotices notices;
-    TempTree tree;
-    QString root;
     QString trashRoot;
     platform::FixedMailStore mail{platform::canonicalPath(tree(QStringLiteral("Mail"))), QString()};
 };
