@@ -53,6 +53,26 @@ inline bool writeSmallFiles(const QString &root, int count)
     return true;
 }
 
+/// `count` files of a few bytes directly in `folder` ("note-0.txt", "note-1.txt", …),
+/// created only where nothing is.
+inline bool writeFlatFiles(const QString &folder, int count)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QByteArray base = QFile::encodeName(folder) + "/note-";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = base + QByteArray::number(i) + ".txt";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const bool ok = ::write(fd, "note\n", 5) == 5;
+        ::close(fd);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 /// The 1 GiB file and the 20,000 small files in a temp folder below `base`, flushed, with an
 /// `out` folder that clear() empties (and flushes) before every run.
 struct CopyTrees {

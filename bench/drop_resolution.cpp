@@ -6,6 +6,7 @@
 //
 //   bench_drop_resolution [folder for the temp tree]   (default: the current folder)
 
+#include "BenchServices.h"
 #include "BenchTiming.h"
 #include "CopyTrees.h"
 #include "operations/FileTransferService.h"
@@ -35,19 +36,10 @@ constexpr int kFiles = 10000;
 QList<QUrl> makeFlatFiles(const QString &folder)
 {
     QList<QUrl> urls;
-    if (!QDir().mkpath(folder))
+    if (!writeFlatFiles(folder, kFiles))
         return urls;
-    for (int i = 0; i < kFiles; ++i) {
-        const QString path = folder + QStringLiteral("/dropped-%1.txt").arg(i);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return {};
-        const bool ok = ::write(fd, "note\n", 5) == 5;
-        ::close(fd);
-        if (!ok)
-            return {};
-        urls.append(platform::fileUrl(path));
-    }
+    for (int i = 0; i < kFiles; ++i)
+        urls.append(platform::fileUrl(folder + QStringLiteral("/note-%1.txt").arg(i)));
     return urls;
 }
 
@@ -88,10 +80,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    platform::MemoryDefaultsStore defaults;
-    platform::DefaultsStore::setShared(&defaults);
-    FileTransferService service(platform::TimeSource::system());
-    FileTransferService::setShared(&service);
+    const BenchServices services;
 
     const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QTemporaryDir scratch(base + QStringLiteral("/wf-bench-drop-XXXXXX"));
@@ -112,7 +101,5 @@ int main(int argc, char **argv)
         peer.push_back(timeShell(QStringLiteral("find %1 -maxdepth 1 -printf '%p\\n'").arg(shellQuoted(folder))));
     }
     reportRatio("10,000 existing files", median(ours), median(peer), 3.0);
-    FileTransferService::setShared(nullptr);
-    platform::DefaultsStore::setShared(nullptr);
     return 0;
 }

@@ -6,6 +6,7 @@
 //
 //   bench_move_into_folder [folder for the temp tree]   (default: the current folder)
 
+#include "BenchServices.h"
 #include "BenchTiming.h"
 #include "CopyTrees.h"
 #include "activity/ActivityLog.h"
@@ -31,18 +32,6 @@ using namespace wf::bench;
 namespace {
 
 constexpr int kFiles = 10000;
-
-bool makeFiles(const QString &folder)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    for (int i = 0; i < kFiles; ++i) {
-        QFile file(folder + QStringLiteral("/file-%1.txt").arg(i, 5, 10, QLatin1Char('0')));
-        if (!file.open(QIODevice::WriteOnly) || file.write("small file\n") < 0)
-            return false;
-    }
-    return true;
-}
 
 QCoro::Task<> moveAll(QList<QUrl> sources, QUrl destination, platform::UndoManager *undo, bool *done)
 {
@@ -76,10 +65,7 @@ double timeTransfer(const QString &source, const QString &destination)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    platform::MemoryDefaultsStore defaults;
-    platform::DefaultsStore::setShared(&defaults);
-    FileTransferService service(platform::TimeSource::system());
-    FileTransferService::setShared(&service);
+    const BenchServices services;
 
     const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QTemporaryDir scratch(base + QStringLiteral("/wf-bench-move-XXXXXX"));
@@ -89,8 +75,8 @@ int main(int argc, char **argv)
     std::vector<double> ours, peer;
     for (int run = 0; run < 3; ++run) {
         const QString tree = root + QStringLiteral("/run%1").arg(run);
-        if (!makeFiles(tree + QStringLiteral("/ours/src")) || !QDir().mkpath(tree + QStringLiteral("/ours/dst"))
-            || !makeFiles(tree + QStringLiteral("/peer/src")) || !QDir().mkpath(tree + QStringLiteral("/peer/dst"))) {
+        if (!writeFlatFiles(tree + QStringLiteral("/ours/src"), kFiles) || !QDir().mkpath(tree + QStringLiteral("/ours/dst"))
+            || !writeFlatFiles(tree + QStringLiteral("/peer/src"), kFiles) || !QDir().mkpath(tree + QStringLiteral("/peer/dst"))) {
             std::fprintf(stderr, "could not make the trees\n");
             return 1;
         }
@@ -99,7 +85,5 @@ int main(int argc, char **argv)
         ActivityLog::clearEntries();
     }
     reportRatio("10,000 files moved", median(ours), median(peer), 2.0);
-    FileTransferService::setShared(nullptr);
-    platform::DefaultsStore::setShared(nullptr);
     return 0;
 }

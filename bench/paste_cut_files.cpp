@@ -7,6 +7,7 @@
 //
 //   bench_paste_cut_files [folder for the temp tree]   (default: the current folder)
 
+#include "BenchServices.h"
 #include "BenchTiming.h"
 #include "CopyTrees.h"
 #include "activity/ActivityLog.h"
@@ -34,25 +35,6 @@ using namespace wf::bench;
 namespace {
 
 constexpr int kFiles = 10000;
-
-/// `kFiles` files of a few bytes directly in `folder`.
-bool makeFlatFiles(const QString &folder)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    const QByteArray base = QFile::encodeName(folder) + "/note-";
-    for (int i = 0; i < kFiles; ++i) {
-        const QByteArray name = base + QByteArray::number(i) + ".txt";
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        const bool ok = ::write(fd, "note\n", 5) == 5;
-        ::close(fd);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
 
 QCoro::Task<> pasteAll(QUrl destination, platform::UndoManager *undo, bool *done)
 {
@@ -91,10 +73,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    platform::MemoryDefaultsStore defaults;
-    platform::DefaultsStore::setShared(&defaults);
-    FileTransferService service(platform::TimeSource::system());
-    FileTransferService::setShared(&service);
+    const BenchServices services;
 
     const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QTemporaryDir scratch(base + QStringLiteral("/wf-bench-paste-XXXXXX"));
@@ -104,8 +83,8 @@ int main(int argc, char **argv)
     std::vector<double> ours, peer;
     for (int run = 0; run < 3; ++run) {
         const QString tree = root + QStringLiteral("/run%1").arg(run);
-        if (!makeFlatFiles(tree + QStringLiteral("/ours/src")) || !QDir().mkpath(tree + QStringLiteral("/ours/dst"))
-            || !makeFlatFiles(tree + QStringLiteral("/peer/src")) || !QDir().mkpath(tree + QStringLiteral("/peer/dst"))) {
+        if (!writeFlatFiles(tree + QStringLiteral("/ours/src"), kFiles) || !QDir().mkpath(tree + QStringLiteral("/ours/dst"))
+            || !writeFlatFiles(tree + QStringLiteral("/peer/src"), kFiles) || !QDir().mkpath(tree + QStringLiteral("/peer/dst"))) {
             std::fprintf(stderr, "could not make the trees\n");
             return 1;
         }
@@ -116,7 +95,5 @@ int main(int argc, char **argv)
         ActivityLog::clearEntries();
     }
     reportRatio("10,000 files cut and pasted", median(ours), median(peer), 2.0);
-    FileTransferService::setShared(nullptr);
-    platform::DefaultsStore::setShared(nullptr);
     return 0;
 }
