@@ -6,7 +6,6 @@
 #include "operations/FileOperationsLog.h"
 #include "operations/FileTransferService.h"
 #include "operations/PasteWaits.h"
-#include "operations/TransferNotifier.h"
 #include "operations/UndoSentinel.h"
 #include "platform/Delay.h"
 #include "platform/Paths.h"
@@ -183,13 +182,7 @@ QCoro::Task<std::optional<QList<QUrl>>> pasteFromAnotherApp(QUrl folder, platfor
         sources.append(placeholder.toLocalFile());
         sizes.append(item.totalBytes);
     }
-    operation.status = FileTransferStatus::running;
-    operation.startedAt = service.now();
-    operation.isExternal = true;
-    const QUuid id = operation.id;
-    service.append(std::move(operation));
-    TransferNotifier::requestAuthorizationIfNeeded();
-    service.startSampler();
+    const QUuid id = service.startExternal(std::move(operation));
 
     const auto run = std::make_shared<CopyRun>();
     service.setExternalCancel([run] { run->cancel.cancel(); }, id);

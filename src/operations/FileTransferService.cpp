@@ -516,6 +516,18 @@ std::optional<QUuid> FileTransferService::recordCompleted(FileTransferKind kind,
     return id;
 }
 
+QUuid FileTransferService::startExternal(FileTransferOperation operation)
+{
+    operation.status = FileTransferStatus::running;
+    operation.startedAt = now();
+    operation.isExternal = true;
+    const QUuid id = operation.id;
+    append(std::move(operation));
+    TransferNotifier::requestAuthorizationIfNeeded();
+    startSampler();
+    return id;
+}
+
 void FileTransferService::runNext()
 {
     if (m_runnerTask)

@@ -239,6 +239,9 @@ public:
 
     // ---- External transfers -------------------------------------------------------------------
 
+    /// Lists an operation whose work another feature does: running from now, never queued,
+    /// with the notification permission asked and the sampler started. Its id.
+    QUuid startExternal(FileTransferOperation operation);
     void setExternalCancel(std::function<void()> cancel, const QUuid &id);
     void removeExternalCancel(const QUuid &id);
     void setExternalRetry(std::function<void(const QList<QUrl> &)> retry, const QUuid &id);

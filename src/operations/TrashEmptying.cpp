@@ -3,7 +3,6 @@
 #include "model/BulkDirectoryReader.h"
 #include "operations/FileTransferService.h"
 #include "operations/TrashFolders.h"
-#include "operations/TransferNotifier.h"
 #include "operations/TransferText.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/CancelToken.h"
@@ -466,13 +465,7 @@ QCoro::Task<QList<DeletionFailure>> deletePermanently(QList<QUrl> urls, bool emp
         item.totalBytes = 1;
         operation.items.append(item);
     }
-    operation.status = FileTransferStatus::running;
-    operation.startedAt = service.now();
-    operation.isExternal = true;
-    const QUuid id = operation.id;
-    service.append(std::move(operation));
-    TransferNotifier::requestAuthorizationIfNeeded();
-    service.startSampler();
+    const QUuid id = service.startExternal(std::move(operation));
     const platform::CancelToken token;
     service.setExternalCancel([token] { token.cancel(); }, id);
     QCoro::Task<Deleted> running = runDeletion(urls, id, token);
