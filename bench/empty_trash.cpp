@@ -10,7 +10,7 @@
 #include "app/AppState.h"
 #include "app/widgets/CommandContext.h"
 #include "browser/BrowserState.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/TrashFolders.h"
 #include "platform/AlertService.h"
 #include "platform/DefaultsStore.h"

@@ -14,7 +14,7 @@
 #include "model/FileItem.h"
 #include "model/FileItemReader.h"
 #include "model/icons/FileIcons.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/MimeApplications.h"
 #include "platform/Paths.h"
 

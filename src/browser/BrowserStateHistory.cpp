@@ -11,7 +11,7 @@
 #include "model/FolderHandle.h"
 #include "model/locations/FolderOpenTracker.h"
 #include "model/VolumeTraits.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/TrashFolders.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"

@@ -15,7 +15,7 @@
 #include "model/cloud/ICloudStatusService.h"
 #include "model/locations/FolderOpenTracker.h"
 #include "model/mail/MailAttachmentsService.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "network/ServerAutoMount.h"
 #include "network/VolumeRoot.h"
 #include "operations/TrashFolders.h"

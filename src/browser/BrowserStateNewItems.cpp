@@ -11,7 +11,7 @@
 #include "browser/VirtualLocations.h"
 #include "browser/WindowRegistry.h"
 #include "model/locations/LocationPredicates.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/FileOperations.h"
 #include "operations/PasteAsFile.h"
 #include "operations/UndoSentinel.h"

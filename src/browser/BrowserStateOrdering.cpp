@@ -6,7 +6,7 @@
 #include "diskspace/PackageSizeCache.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "model/cloud/ICloudStatusService.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/ContentTypes.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"

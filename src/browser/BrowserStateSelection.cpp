@@ -15,7 +15,7 @@
 #include "model/locations/FolderOpenTracker.h"
 #include "model/locations/LocationPredicates.h"
 #include "model/mail/MailAttachmentsService.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/FileOperations.h"
 #include "operations/TrashFolders.h"
 #include "platform/Beep.h"

@@ -6,7 +6,7 @@
 #include "browser/LocationRelations.h"
 #include "browser/PreviewSettings.h"
 #include "browser/VirtualLocations.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "network/VolumeRoot.h"
 #include "network/VolumesCache.h"
 #include "operations/TrashFolders.h"

@@ -6,7 +6,7 @@
 #include "diskspace/DiskSpaceService.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/mail/MailAttachmentsService.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/TrashFolders.h"
 #include "platform/Paths.h"
 #include "remote/RemoteUrl.h"

@@ -2,7 +2,7 @@
 
 #include "archives/ArchiveBrowser.h"
 #include "browser/VirtualLocations.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "network/VolumeRoot.h"
 #include "platform/Paths.h"
 #include "remote/RemoteUrl.h"

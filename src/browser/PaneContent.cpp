@@ -6,7 +6,7 @@
 #include "devices/MobileDeviceService.h"
 #include "diskspace/DiskSpaceService.h"
 #include "model/mail/MailAttachmentsService.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/TrashFolders.h"
 #include "remote/RemoteUrl.h"
 #include "share/ShareLinkService.h"

@@ -1,6 +1,6 @@
 #include "model/DirectoryWatcher.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QPointer>

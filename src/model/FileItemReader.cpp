@@ -2,7 +2,7 @@
 
 #include "model/cloud/CloudProvidersService.h"
 #include "model/cloud/ICloudStatusService.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/ContentTypes.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/Paths.h"

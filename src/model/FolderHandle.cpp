@@ -1,7 +1,7 @@
 #include "model/FolderHandle.h"
 
 #include "model/VolumeTraits.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/Paths.h"
 
 #include <fcntl.h>

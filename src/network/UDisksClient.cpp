@@ -1,6 +1,6 @@
 #include "network/UDisksClient.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 

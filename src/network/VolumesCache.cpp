@@ -1,6 +1,6 @@
 #include "network/VolumesCache.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "network/MountWatcher.h"
 #include "network/VolumeRoot.h"
 #include "platform/Paths.h"

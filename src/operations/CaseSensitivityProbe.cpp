@@ -1,6 +1,6 @@
 #include "CaseSensitivityProbe.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QHash>

@@ -1,7 +1,7 @@
 #include "CopyVerification.h"
 
 #include "model/VolumeTraits.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 

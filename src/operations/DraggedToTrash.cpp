@@ -2,7 +2,7 @@
 
 #include "activity/ActivityLog.h"
 #include "model/mail/MailAttachmentsService.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/FileOperations.h"
 #include "operations/TrashFolders.h"
 #include "platform/Beep.h"

@@ -1,7 +1,7 @@
 #include "operations/FileOperations.h"
 
 #include "model/BulkDirectoryReader.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/DefaultsStore.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"

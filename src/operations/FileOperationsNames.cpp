@@ -1,6 +1,6 @@
 #include "operations/FileOperations.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 #include "platform/SafeNames.h"

@@ -13,7 +13,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "model/FolderViewStore.h"
 #include "model/mail/MailAttachmentsService.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/DropStaging.h"
 #include "operations/FileOperationsLog.h"
 #include "operations/FileTransferService.h"

@@ -1,7 +1,7 @@
 #include "operations/FileTransferRecords.h"
 
 #include "model/locations/LocationNames.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QCoreApplication>

@@ -1,6 +1,6 @@
 #include "operations/PasteWaits.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/ChunkedCopier.h"
 #include "operations/CrossAppPaste.h"
 #include "operations/DropStaging.h"

@@ -1,6 +1,6 @@
 #include "operations/TrashFailures.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/FileFlags.h"

@@ -1,6 +1,6 @@
 #include "operations/TrashFolders.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "network/MountWatcher.h"
 #include "platform/Paths.h"
 

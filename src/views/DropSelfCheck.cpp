@@ -1,6 +1,6 @@
 #include "views/DropSelfCheck.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/Paths.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "inspect/FileSystemAttributes.h"
 #include "model/FileItem.h"
 #include "model/locations/LocationNames.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/AnswerCache.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/DefaultsStore.h"

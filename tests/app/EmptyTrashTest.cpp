@@ -5,7 +5,7 @@
 #include "app/widgets/CommandContext.h"
 #include "browser/BrowserState.h"
 #include "browser/PaneTestSupport.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/FileTransferService.h"
 #include "operations/TrashEmptying.h"
 #include "operations/TrashFolders.h"

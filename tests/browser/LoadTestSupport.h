@@ -11,7 +11,7 @@
 #include "model/FileItemReader.h"
 #include "model/locations/FolderOpenTracker.h"
 #include "model/mail/MailAttachmentsService.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/CloudProbe.h"
 #include "platform/MailStore.h"
 #include "platform/ThreadPools.h"

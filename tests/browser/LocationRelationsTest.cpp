@@ -4,7 +4,7 @@
 #include "PaneTestSupport.h"
 
 #include "browser/LocationRelations.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "network/VolumeRoot.h"
 
 #include "support/TestSupport.h"

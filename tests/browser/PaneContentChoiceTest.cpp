@@ -9,7 +9,7 @@
 #include "devices/MobileDeviceService.h"
 #include "diskspace/DiskSpaceService.h"
 #include "model/mail/MailAttachmentsService.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/TrashFolders.h"
 #include "share/ShareLinkService.h"
 #include "sidebar/PinnedItemsService.h"

@@ -7,7 +7,7 @@
 #include "diskspace/FolderSizeCache.h"
 #include "diskspace/PackageSizeCache.h"
 #include "model/cloud/CloudProvidersService.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/NotificationCenter.h"
 
 #include "support/TestSupport.h"

@@ -8,7 +8,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "model/FileIdentity.h"
 #include "model/ListingSupport.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "network/MountWatcher.h"
 #include "network/ServerAutoMount.h"
 #include "network/VolumeRoot.h"

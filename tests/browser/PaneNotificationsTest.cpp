@@ -2,7 +2,7 @@
 
 #include "PaneTestSupport.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "network/MountWatcher.h"
 #include "network/VolumeRoot.h"
 #include "operations/TrashFolders.h"

@@ -4,7 +4,7 @@
 
 #include "LoadTestSupport.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "network/MountWatcher.h"
 #include "network/VolumeRoot.h"
 #include "platform/NotificationCenter.h"

@@ -6,7 +6,7 @@
 #include "PaneTestSupport.h"
 
 #include "browser/IslandNotices.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "search/SearchIndex.h"
 #include "search/SearchRun.h"
 #include "support/TestSupport.h"

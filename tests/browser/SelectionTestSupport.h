@@ -10,7 +10,7 @@
 #include "archives/ArchiveService.h"
 #include "browser/InspectorBridge.h"
 #include "devices/DevicePhotos.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/FileOperations.h"
 #include "platform/Beep.h"
 #include "platform/MailStore.h"

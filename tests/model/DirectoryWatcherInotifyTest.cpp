@@ -3,7 +3,7 @@
 
 #include "model/DirectoryWatcher.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/FolderEventSource.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"

@@ -4,7 +4,7 @@
 
 #include "model/DirectoryWatcher.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QCoreApplication>

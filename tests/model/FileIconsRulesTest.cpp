@@ -5,7 +5,7 @@
 
 #include "ListingSupport.h"
 #include "model/FileItem.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/IconThemeLookup.h"
 #include "platform/MimeApplications.h"
 #include "platform/Paths.h"

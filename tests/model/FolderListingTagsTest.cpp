@@ -1,6 +1,6 @@
 #include "ListingSupport.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include "devices/MobileDeviceService.h"
 #include "model/cloud/CloudProvidersService.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/CloudProbe.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"

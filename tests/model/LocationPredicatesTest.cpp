@@ -1,6 +1,6 @@
 #include "model/locations/LocationPredicates.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
 

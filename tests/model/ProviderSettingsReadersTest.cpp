@@ -1,7 +1,7 @@
 #include "CloudProviderHome.h"
 
 #include "model/cloud/CloudProvidersService.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 
 #include <QtCore/QProcess>
 

@@ -1,6 +1,6 @@
 #include "model/VolumeTraits.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "support/FakeSysfs.h"
 #include "support/TestSupport.h"
 

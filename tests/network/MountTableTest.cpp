@@ -1,4 +1,4 @@
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 
 #include "support/TestSupport.h"
 

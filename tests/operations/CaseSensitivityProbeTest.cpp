@@ -1,6 +1,6 @@
 // The case probe on real folders, and the volume's answer where nothing can be written.
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/CaseSensitivityProbe.h"
 #include "support/FatVolume.h"
 #include "support/TestSupport.h"

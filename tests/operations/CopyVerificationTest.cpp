@@ -1,6 +1,6 @@
 // The verification choice as stored, and the volume test under mount-table and sysfs fixtures.
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/CopyVerification.h"
 #include "platform/DefaultsStore.h"
 #include "operations/ChunkedCopier.h"

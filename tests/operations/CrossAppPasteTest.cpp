@@ -1,6 +1,6 @@
 #include "operations/CrossAppPaste.h"
 #include "activity/ActivityLog.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/FileClipboard.h"
 #include "operations/FileTransferService.h"
 #include "operations/FileTreeOracles.h"

@@ -5,7 +5,7 @@
 
 #include "activity/ActivityLog.h"
 #include "browser/IslandNotices.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/DraggedToTrash.h"
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"

@@ -3,7 +3,7 @@
 // mountinfo fixture with two file systems and places no entry holds. The keys come from the
 // replaceable reader, as the views' own calls read them. Then the spring-loading settings.
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/FileDropOperation.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"

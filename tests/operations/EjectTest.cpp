@@ -1,6 +1,6 @@
 #include "operations/FileOperations.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
 

@@ -2,7 +2,7 @@
 // setting and the Trash step of a Replace, on real temporary trees.
 
 #include "activity/ActivityContext.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
 #include "operations/TrashFolders.h"

@@ -1,7 +1,7 @@
 // The derived values of transfer operations (rates, time left, verification) and the short
 // folder label the island shows for a destination.
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/FileTransferRecords.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"

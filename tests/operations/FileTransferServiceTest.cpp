@@ -2,7 +2,7 @@
 // finishing, external transfers, free destination names and the change signals.
 
 #include "activity/ActivityContext.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
 #include "operations/TransferNotifier.h"

@@ -2,7 +2,7 @@
 // exist, files of a sandboxed container that arrive late (a FUSE folder named by a mountinfo
 // fixture), and the preparing row of a resolution that takes a while; on a manual clock.
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/DropStaging.h"
 #include "operations/FileClipboard.h"
 #include "operations/FileTreeOracles.h"

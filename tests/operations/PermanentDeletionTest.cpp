@@ -3,7 +3,7 @@
 // item on a volume without a Trash.
 
 #include "browser/PaneTestSupport.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
 #include "operations/TrashEmptying.h"

@@ -3,7 +3,7 @@
 // keep what they did not copy, and faults injected mid-copy. cmp, diff, sha256sum and ls are the
 // oracles.
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/ChunkedCopier.h"
 #include "operations/CopyVerification.h"
 #include "operations/FaultyCopierCalls.h"

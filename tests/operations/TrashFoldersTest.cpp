@@ -1,7 +1,7 @@
 // The Trash folders the Trash page lists: the home Trash, and the freedesktop Trash folders of
 // this user at the top of each local volume, with the checks that make a shared one trusted.
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/TrashFolders.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"

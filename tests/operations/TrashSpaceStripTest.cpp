@@ -4,7 +4,7 @@
 #include "browser/BrowserState.h"
 #include "browser/PaneTestSupport.h"
 #include "diskspace/DiskSpaceService.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/TrashFolders.h"
 #include "operations/widgets/TrashSpaceStrip.h"
 #include "platform/Paths.h"

@@ -1,6 +1,6 @@
 #include "sidebar/FinderFavorites.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/Paths.h"
 
 #include "support/TestSupport.h"

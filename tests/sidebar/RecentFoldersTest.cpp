@@ -1,6 +1,6 @@
 #include "sidebar/RecentFolders.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "network/VolumeRoot.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"

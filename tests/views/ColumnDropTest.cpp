@@ -5,7 +5,7 @@
 
 #include "archives/ArchiveEntryPromise.h"
 #include "model/mail/MailAttachmentsService.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/PendingDrop.h"
 #include "views/DropSelfCheck.h"
 

@@ -3,7 +3,7 @@
 #include "diskspace/FolderSizeCache.h"
 #include "model/FileItem.h"
 #include "model/ListingSupport.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "support/BareItems.h"

@@ -3,7 +3,7 @@
 
 #include "support/TestSupport.h"
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/Paths.h"
 #include "views/DropSelfCheck.h"
 #include "views/ListDropDecision.h"

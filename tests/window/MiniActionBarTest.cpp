@@ -5,7 +5,7 @@
 #include "browser/BrowserState.h"
 #include "model/KindFilter.h"
 #include "model/ViewMode.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "operations/FileOperations.h"
 #include "platform/DefaultsStore.h"
 #include "platform/LiveResizeTracker.h"

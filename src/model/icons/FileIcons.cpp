@@ -4,7 +4,7 @@
 #include "model/cloud/CloudProvidersService.h"
 #include "model/icons/FileIconRules.h"
 #include "model/icons/FolderCustomization.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/CloudProbe.h"
 #include "platform/ContentTypes.h"
 #include "platform/FileSystemCalls.h"

@@ -6,7 +6,7 @@
 #include "model/cloud/CloudProvidersService.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/VolumeTraits.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 #include "platform/TextSplit.h"

@@ -7,7 +7,7 @@
 #include "inspect/widgets/FloatingInspector.h"
 #include "inspect/widgets/PreviewPanel.h"
 #include "inspect/widgets/PreviewResizeHandle.h"
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 #include "platform/DefaultsStore.h"
 #include "remote/widgets/ServerSplitView.h"
 #include "search/widgets/SearchOptionsPanel.h"

@@ -1,4 +1,4 @@
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
