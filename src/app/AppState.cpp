@@ -13,7 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "remote/RemoteOperations.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/SidebarMetrics.h"
 #include "sidebar/SidebarOrderStore.h"

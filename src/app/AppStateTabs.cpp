@@ -5,7 +5,7 @@
 #include "browser/BrowserState.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 #include "window/PinnedTabsStore.h"
 #include "window/TabGroupStore.h"
 

@@ -15,7 +15,7 @@
 #include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
 #include "remote/RemoteOperations.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 #include "sidebar/RecentFolders.h"
 
 #include <QtCore/QCoreApplication>

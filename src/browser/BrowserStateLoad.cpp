@@ -25,7 +25,7 @@
 #include "platform/ThreadPools.h"
 #include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 #include "rules/FolderRulesService.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/RecentsCache.h"

@@ -14,7 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "remote/RemoteSessionRegistry.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 
 #include <sys/stat.h>
 

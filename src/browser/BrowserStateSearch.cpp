@@ -14,7 +14,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 #include "search/SearchIndex.h"
 #include "search/SearchRun.h"
 #include "search/SearchWalkMemory.h"

@@ -24,7 +24,7 @@
 #include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
 #include "remote/RemoteOperations.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 #include "sidebar/RecentsCache.h"
 
 #include <QtCore/QCoreApplication>

@@ -13,7 +13,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 #include "remote/ServerViewMemory.h"
 #include "sidebar/RecentsCache.h"
 #include "sidebar/TreeStore.h"

@@ -9,7 +9,7 @@
 #include "model/MountTable.h"
 #include "operations/TrashFolders.h"
 #include "platform/Paths.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 #include "share/ShareLinkService.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/RecentsCache.h"

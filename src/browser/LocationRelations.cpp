@@ -5,7 +5,7 @@
 #include "model/MountTable.h"
 #include "network/VolumeRoot.h"
 #include "platform/Paths.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 
 #include <QtCore/QDir>
 

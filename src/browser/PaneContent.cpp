@@ -8,7 +8,7 @@
 #include "model/mail/MailAttachmentsService.h"
 #include "model/MountTable.h"
 #include "operations/TrashFolders.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 #include "share/ShareLinkService.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/RecentsCache.h"

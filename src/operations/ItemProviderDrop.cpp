@@ -11,7 +11,7 @@
 #include "platform/SafeNames.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

@@ -7,7 +7,7 @@
 #include "platform/Delay.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>

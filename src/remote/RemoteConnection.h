@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/RawValue.h"
-#include "remote/RemoteScheme.h"
+#include "model/locations/RemoteScheme.h"
 
 #include <QtCore/QString>
 

@@ -3,7 +3,7 @@
 #include "browser/BrowserState.h"
 #include "operations/TransferLedger.h"
 #include "platform/Log.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 
 #include <algorithm>
 

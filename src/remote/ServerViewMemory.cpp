@@ -2,7 +2,7 @@
 
 #include "platform/DefaultsStore.h"
 #include "platform/Log.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>

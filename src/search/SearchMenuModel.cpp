@@ -3,7 +3,7 @@
 #include "activity/ActivityLog.h"
 #include "browser/BrowserState.h"
 #include "browser/VirtualLocations.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 #include "sidebar/StartPage.h"
 
 namespace wf {

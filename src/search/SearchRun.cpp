@@ -2,7 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>

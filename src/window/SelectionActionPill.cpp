@@ -6,7 +6,7 @@
 #include "model/mail/MailAttachmentsService.h"
 #include "operations/FileClipboard.h"
 #include "operations/TrashFolders.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 #include "window/FileContextMenuModel.h"
 #include "window/widgets/ContextMenuPanel.h"
 

@@ -2,7 +2,7 @@
 
 #include "activity/ActivityLog.h"
 #include "browser/VirtualLocations.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 #include "sidebar/TagsService.h"
 
 namespace wf {

@@ -1,6 +1,6 @@
 #include "remote/RemoteConnection.h"
-#include "remote/RemoteScheme.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteScheme.h"
+#include "model/locations/RemoteUrl.h"
 
 #include <gtest/gtest.h>
 

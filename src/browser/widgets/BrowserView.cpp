@@ -20,7 +20,7 @@
 #include "diskspace/widgets/FreeUpSpaceView.h"
 #include "network/widgets/NetworkBrowseView.h"
 #include "operations/FileClipboard.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 #include "remote/ServerPasswordStore.h"
 #include "remote/ServerStore.h"
 #include "share/widgets/SharedLinksView.h"

@@ -10,7 +10,7 @@
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 #include "platform/TextSplit.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 #include "remote/ServerStore.h"
 #include "sidebar/TagsService.h"
 

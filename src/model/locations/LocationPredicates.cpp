@@ -4,8 +4,8 @@
 #include "platform/ContentTypes.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
-#include "remote/RemoteScheme.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteScheme.h"
+#include "model/locations/RemoteUrl.h"
 
 #include <QtCore/QMimeDatabase>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/RemoteScheme.h"
+#include "model/locations/RemoteScheme.h"
 #include "remote/ServerConnectRequest.h"
 #include "ui/widgets/WindowSheet.h"
 

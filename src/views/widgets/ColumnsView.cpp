@@ -10,7 +10,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "remote/RemoteSessionRegistry.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/RecentsCache.h"
 #include "window/FolderContextMenuModel.h"

@@ -10,7 +10,7 @@
 #include "platform/Beep.h"
 #include "platform/TimeSource.h"
 #include "remote/RemoteOperations.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 #include "settings/KeyboardShortcutBinding.h"
 #include "settings/ShortcutSettings.h"
 #include "ui/SystemColors.h"

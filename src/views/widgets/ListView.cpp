@@ -8,7 +8,7 @@
 #include "operations/FileClipboard.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 #include "settings/ActionPillSetting.h"
 #include "sidebar/RecentsCache.h"
 #include "views/widgets/ContextMenuTableView.h"

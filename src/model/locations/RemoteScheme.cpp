@@ -1,4 +1,4 @@
-#include "remote/RemoteScheme.h"
+#include "model/locations/RemoteScheme.h"
 
 namespace wf {
 

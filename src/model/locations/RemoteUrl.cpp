@@ -1,6 +1,6 @@
-#include "remote/RemoteUrl.h"
+#include "model/locations/RemoteUrl.h"
 
-#include "remote/RemoteScheme.h"
+#include "model/locations/RemoteScheme.h"
 
 namespace wf {
 
