@@ -29,7 +29,7 @@
 #include "rules/FolderRulesService.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/RecentsCache.h"
-#include "sidebar/TagsService.h"
+#include "model/TagsService.h"
 
 #include <QCoro/QCoroFuture>
 

@@ -14,7 +14,7 @@
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/RecentsCache.h"
 #include "sidebar/StartPage.h"
-#include "sidebar/TagsService.h"
+#include "model/TagsService.h"
 
 namespace wf {
 

@@ -5,7 +5,7 @@
 #include "platform/Collation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
-#include "sidebar/TagsService.h"
+#include "model/TagsService.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtCore/QCoreApplication>

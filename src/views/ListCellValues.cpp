@@ -9,7 +9,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
-#include "sidebar/TagsService.h"
+#include "model/TagsService.h"
 #include "views/FileTableView.h"
 
 #include <QtCore/QCoreApplication>

@@ -3,7 +3,7 @@
 #include "activity/ActivityLog.h"
 #include "browser/VirtualLocations.h"
 #include "model/locations/RemoteUrl.h"
-#include "sidebar/TagsService.h"
+#include "model/TagsService.h"
 
 namespace wf {
 

@@ -19,7 +19,7 @@
 #include "rules/FolderRulesService.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/RecentsCache.h"
-#include "sidebar/TagsService.h"
+#include "model/TagsService.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QFuture>

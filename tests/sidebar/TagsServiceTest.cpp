@@ -1,4 +1,4 @@
-#include "sidebar/TagsService.h"
+#include "model/TagsService.h"
 
 #include "support/TestSupport.h"
 

@@ -24,7 +24,7 @@
 #include "remote/ServerPasswordStore.h"
 #include "remote/ServerStore.h"
 #include "share/widgets/SharedLinksView.h"
-#include "sidebar/TagsService.h"
+#include "model/TagsService.h"
 #include "sidebar/widgets/StartPageView.h"
 #include "ui/FullDiskAccessState.h"
 #include "ui/ThemeService.h"

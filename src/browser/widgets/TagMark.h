@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sidebar/TagsService.h"
+#include "model/TagsService.h"
 
 #include <QtWidgets/QWidget>
 

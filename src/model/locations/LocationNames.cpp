@@ -12,7 +12,7 @@
 #include "platform/TextSplit.h"
 #include "model/locations/RemoteUrl.h"
 #include "remote/ServerStore.h"
-#include "sidebar/TagsService.h"
+#include "model/TagsService.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

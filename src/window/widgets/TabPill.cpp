@@ -8,7 +8,7 @@
 #include "model/locations/LocationNames.h"
 #include "operations/FileDropOperation.h"
 #include "sidebar/SidebarRowDrop.h"
-#include "sidebar/TagsService.h"
+#include "model/TagsService.h"
 #include "ui/AnyInsettableShape.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
