@@ -400,7 +400,7 @@ void BrowserState::setViewMode(ViewMode mode)
 }
 void BrowserState::setShowsDiskMap(bool value) { assign(m_showsDiskMap, value, &BrowserState::showsDiskMapChanged); }
 void BrowserState::setIsPinned(bool value) { assign(m_isPinned, value, &BrowserState::isPinnedChanged); }
-void BrowserState::setTabColor(const std::optional<FileContextMenuModel::TagColor> &color) { assign(m_tabColor, color, &BrowserState::tabColorChanged); }
+void BrowserState::setTabColor(const std::optional<TagColor> &color) { assign(m_tabColor, color, &BrowserState::tabColorChanged); }
 void BrowserState::setGroupID(const std::optional<QUuid> &id) { assign(m_groupID, id, &BrowserState::groupIDChanged); }
 void BrowserState::setPreviewWidth(double width) { assign(m_previewWidth, width, &BrowserState::previewWidthChanged); }
 void BrowserState::setSortKey(SortKey key)

@@ -22,7 +22,7 @@
 #include "search/SearchOptions.h"
 #include "search/SearchRoute.h"
 #include "search/SearchRunUpdate.h"
-#include "window/FileContextMenuModel.h"
+#include "model/TagColor.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -468,8 +468,8 @@ public:
 
     bool isPinned() const { return m_isPinned; }
     void setIsPinned(bool value);
-    const std::optional<FileContextMenuModel::TagColor> &tabColor() const { return m_tabColor; }
-    void setTabColor(const std::optional<FileContextMenuModel::TagColor> &color);
+    const std::optional<TagColor> &tabColor() const { return m_tabColor; }
+    void setTabColor(const std::optional<TagColor> &color);
     const std::optional<QUuid> &groupID() const { return m_groupID; }
     void setGroupID(const std::optional<QUuid> &id);
 
@@ -1174,7 +1174,7 @@ private:
     bool m_awaitsFolderView = false;
     int m_folderViewArrivals = 0;
     bool m_isPinned = false;
-    std::optional<FileContextMenuModel::TagColor> m_tabColor;
+    std::optional<TagColor> m_tabColor;
     std::optional<QUuid> m_groupID;
     std::optional<QString> m_pinnedKey;
     QPointer<ActivityPageHooks> m_activityPage;

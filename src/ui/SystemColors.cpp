@@ -2,9 +2,8 @@
 
 namespace wf::SystemColors {
 
-SystemColor tag(FileContextMenuModel::TagColor color)
+SystemColor tag(TagColor color)
 {
-    using TagColor = FileContextMenuModel::TagColor;
     switch (color) {
     case TagColor::red: return red;
     case TagColor::orange: return orange;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/FileContextMenuModel.h"
+#include "model/TagColor.h"
 
 #include <QtGui/QColor>
 
@@ -65,7 +65,7 @@ inline constexpr SystemColor textBackground{0xffffffff, 0xff1e1e1e};
 inline constexpr SystemColor unemphasizedSelectedContentBackground{0xffdcdcdc, 0xff464646};
 
 /// The system colour of a colour tag.
-SystemColor tag(FileContextMenuModel::TagColor color);
+SystemColor tag(TagColor color);
 
 } // namespace SystemColors
 } // namespace wf

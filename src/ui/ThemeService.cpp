@@ -382,10 +382,9 @@ QColor ThemeService::contentColor()
     return themedOr([](const ThemeColors &c) { return c.content; }, SystemColors::textBackground);
 }
 
-QColor ThemeService::tagColor(FileContextMenuModel::TagColor color)
+QColor ThemeService::tagColor(TagColor color)
 {
     if (const std::optional<ThemeColors> theme = shared().colors()) {
-        using TagColor = FileContextMenuModel::TagColor;
         switch (color) {
         case TagColor::red: return theme->tagRed;
         case TagColor::orange: return theme->tagOrange;

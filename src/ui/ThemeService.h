@@ -4,7 +4,7 @@
 #include "ui/AppTheme.h"
 #include "ui/SystemColors.h"
 #include "ui/ThemeColors.h"
-#include "window/FileContextMenuModel.h"
+#include "model/TagColor.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -61,7 +61,7 @@ public:
     static QColor alternateRowColor();
     static QColor separatorColor();
     static QColor contentColor();
-    static QColor tagColor(FileContextMenuModel::TagColor color);
+    static QColor tagColor(TagColor color);
 
     /// The theme's "folder" icon, tinted with the theme's accent under a theme and plain under
     /// the system look. Made once per theme. Never fails (a transparent square when no

@@ -10,6 +10,7 @@
 #include "ui/HighlightedText.h"
 #include "ui/SystemColors.h"
 #include "ui/ThemeService.h"
+#include "window/FileContextMenuModel.h"
 
 #include <QtCore/QHash>
 #include <QtGui/QGuiApplication>

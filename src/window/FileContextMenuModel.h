@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/FileItem.h"
-#include "model/RawValue.h"
+#include "model/TagColor.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
@@ -34,21 +34,8 @@ public:
     /// Closes the menu's panel.
     std::function<void()> dismiss;
 
-    /// The seven Finder colour tags, in menu order. Stored by raw value (the lower-case
-    /// word); allCases<TagColor>() lists them in this order.
-    enum class TagColor { red, orange, yellow, green, blue, purple, gray };
+    /// The seven colour tags (model/TagColor.h), in menu order.
+    using TagColor = wf::TagColor;
 };
-
-template<>
-inline constexpr auto rawValueTable<FileContextMenuModel::TagColor> =
-    std::to_array<RawValueEntry<FileContextMenuModel::TagColor>>({
-        {FileContextMenuModel::TagColor::red, "red"},
-        {FileContextMenuModel::TagColor::orange, "orange"},
-        {FileContextMenuModel::TagColor::yellow, "yellow"},
-        {FileContextMenuModel::TagColor::green, "green"},
-        {FileContextMenuModel::TagColor::blue, "blue"},
-        {FileContextMenuModel::TagColor::purple, "purple"},
-        {FileContextMenuModel::TagColor::gray, "gray"},
-    });
 
 } // namespace wf

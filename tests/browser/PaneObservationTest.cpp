@@ -7,6 +7,7 @@
 #include "browser/PreviewSettings.h"
 #include "search/SearchWalkMemory.h"
 #include "sidebar/TreeStore.h"
+#include "window/FileContextMenuModel.h"
 
 #include <QtTest/QSignalSpy>
 

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "views/ViewNotifications.h"
+#include "window/FileContextMenuModel.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "platform/DesktopColorScheme.h"
 #include "support/TestSupport.h"
 #include "ui/ThemeService.h"
+#include "window/FileContextMenuModel.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>

@@ -2,6 +2,7 @@
 
 #include "browser/widgets/PaneStateStyle.h"
 #include "ui/ThemeService.h"
+#include "window/FileContextMenuModel.h"
 
 #include <QtGui/QPainter>
 

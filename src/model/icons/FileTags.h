@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/FileContextMenuModel.h"
+#include "model/TagColor.h"
 
 #include <QtCore/QByteArrayList>
 #include <QtCore/QList>
@@ -28,7 +28,7 @@ namespace wf {
 class FileTags
 {
 public:
-    using TagColor = FileContextMenuModel::TagColor;
+    using TagColor = wf::TagColor;
 
     /// The tag name a colour is written as ("Red") and matched by, ignoring case.
     static QString tagName(TagColor color);
