@@ -18,7 +18,7 @@
 #include "search/SearchWalkMemory.h"
 #include "sidebar/RecentFolders.h"
 #include "sidebar/TreeStore.h"
-#include "views/ViewNotifications.h"
+#include "model/icons/FileTags.h"
 
 #include <cmath>
 

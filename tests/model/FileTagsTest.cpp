@@ -8,7 +8,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
-#include "views/ViewNotifications.h"
 #include "window/FileContextMenuModel.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/TagAttribute.h"
-#include "views/ViewNotifications.h"
 
 #include <algorithm>
 #include <cerrno>

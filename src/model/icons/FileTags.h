@@ -3,6 +3,7 @@
 #include "model/TagColor.h"
 
 #include <QtCore/QByteArrayList>
+#include <QtCore/QLatin1StringView>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
@@ -12,6 +13,10 @@
 #include <optional>
 
 namespace wf {
+
+/// Posted on the notification bus after an item's tags were written, with the item's file URL
+/// as the object. Panes, the compact info bar and the gallery's info panel observe it.
+inline constexpr QLatin1StringView kFileTagsDidChange{"Wrenfold.fileTagsDidChange"};
 
 /// Finder tags of files and folders: the "user.xdg.tags" attribute of the item itself (a
 /// link's own attribute, never its target's, just as the folder listing reads them), the
