@@ -3,7 +3,7 @@
 #include "devices/DeviceImportIndex.h"
 #include "model/FileItem.h"
 #include "model/cloud/ICloudStatusService.h"
-#include "operations/TrashFolders.h"
+#include "model/locations/TrashLocations.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/IconThemeLookup.h"
 #include "platform/SymbolNames.h"
