@@ -1,6 +1,6 @@
 #include "CloudStateSupport.h"
 
-#include "devices/DeviceImportIndex.h"
+#include "model/DeviceImportIndex.h"
 #include "model/FileItemReader.h"
 #include "model/locations/CloudBadgeState.h"
 #include "operations/TrashFolders.h"

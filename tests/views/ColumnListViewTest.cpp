@@ -4,7 +4,7 @@
 
 #include "ColumnListSupport.h"
 
-#include "devices/DeviceImportIndex.h"
+#include "model/DeviceImportIndex.h"
 #include "terminal/GitStatusService.h"
 #include "ui/SystemColors.h"
 #include "ui/ThemeService.h"

@@ -4,7 +4,7 @@
 #include "ListTableSupport.h"
 
 #include "archives/ArchiveJobTracker.h"
-#include "devices/DeviceImportIndex.h"
+#include "model/DeviceImportIndex.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/locations/FolderOpenTracker.h"
 #include "sidebar/PinnedItemsService.h"

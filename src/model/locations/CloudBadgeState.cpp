@@ -1,6 +1,6 @@
 #include "model/locations/CloudBadgeState.h"
 
-#include "devices/DeviceImportIndex.h"
+#include "model/DeviceImportIndex.h"
 #include "model/FileItem.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/locations/TrashLocations.h"

@@ -1,7 +1,7 @@
 #include "views/widgets/ColumnListView.h"
 
 #include "browser/BrowserState.h"
-#include "devices/DeviceImportIndex.h"
+#include "model/DeviceImportIndex.h"
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveEntryPromise.h"
 #include "model/mail/MailAttachmentsService.h"

@@ -2,7 +2,7 @@
 
 #include "archives/ArchiveJobTracker.h"
 #include "browser/BrowserState.h"
-#include "devices/DeviceImportIndex.h"
+#include "model/DeviceImportIndex.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/locations/FolderOpenTracker.h"
 #include "operations/FileClipboard.h"

@@ -1,4 +1,4 @@
-#include "devices/DeviceImportIndex.h"
+#include "model/DeviceImportIndex.h"
 
 namespace wf {
 
