@@ -7,7 +7,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "browser/WindowRegistry.h"
 #include "connector/CoworkConnector.h"
-#include "devices/MobileDeviceService.h"
+#include "model/MobileDeviceService.h"
 #include "diskspace/LowSpaceMonitor.h"
 #include "drawer/DrawerService.h"
 #include "network/ServerAutoMount.h"

@@ -3,7 +3,7 @@
 #include "activity/ActivityLog.h"
 #include "browser/BrowserState.h"
 #include "browser/VirtualLocations.h"
-#include "devices/MobileDeviceService.h"
+#include "model/MobileDeviceService.h"
 #include "diskspace/DiskSpaceService.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "model/MountTable.h"

@@ -11,7 +11,7 @@
 #include "browser/widgets/MailAttachmentsEmptyState.h"
 #include "browser/widgets/TagMark.h"
 #include "browser/widgets/TrashNoteBar.h"
-#include "devices/MobileDeviceService.h"
+#include "model/MobileDeviceService.h"
 #include "diskspace/DiskSpaceService.h"
 #include "operations/TrashFolders.h"
 #include "remote/ServerPasswordStore.h"

@@ -6,7 +6,7 @@
 
 #include "activity/ActivityLog.h"
 #include "browser/PaneContent.h"
-#include "devices/MobileDeviceService.h"
+#include "model/MobileDeviceService.h"
 #include "diskspace/DiskSpaceService.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "model/MountTable.h"

@@ -2,7 +2,7 @@
 
 #include "ListingSupport.h"
 
-#include "devices/MobileDeviceService.h"
+#include "model/MobileDeviceService.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "model/MountTable.h"
 #include "platform/CloudProbe.h"

@@ -13,7 +13,7 @@
 #include "browser/widgets/TrashNoteBar.h"
 #include "operations/widgets/TrashSpaceStrip.h"
 #include "browser/widgets/VirtualEmptyStateView.h"
-#include "devices/MobileDeviceService.h"
+#include "model/MobileDeviceService.h"
 #include "devices/widgets/DeviceDisconnectedCard.h"
 #include "devices/widgets/DeviceLockedView.h"
 #include "diskspace/DiskSpaceService.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/MobileDevice.h"
+#include "model/MobileDevice.h"
 
 #include <QtWidgets/QWidget>
 

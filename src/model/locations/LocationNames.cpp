@@ -2,7 +2,7 @@
 
 #include "activity/ActivityLog.h"
 #include "archives/ArchiveBrowser.h"
-#include "devices/MobileDeviceService.h"
+#include "model/MobileDeviceService.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/VolumeTraits.h"

@@ -1,4 +1,4 @@
-#include "devices/MobileDeviceService.h"
+#include "model/MobileDeviceService.h"
 #include "platform/StandInCalls.h"
 
 namespace wf {
