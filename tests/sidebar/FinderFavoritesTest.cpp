@@ -1,4 +1,4 @@
-#include "sidebar/FinderFavorites.h"
+#include "model/cloud/FinderFavorites.h"
 
 #include "model/MountTable.h"
 #include "platform/Paths.h"

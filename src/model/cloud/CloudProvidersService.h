@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/icons/IconImage.h"
-#include "sidebar/FinderFavorites.h"
+#include "model/cloud/FinderFavorites.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>

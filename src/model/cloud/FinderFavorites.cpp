@@ -1,4 +1,4 @@
-#include "sidebar/FinderFavorites.h"
+#include "model/cloud/FinderFavorites.h"
 
 #include "model/locations/LocationPredicates.h"
 #include "platform/Paths.h"
