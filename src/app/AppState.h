@@ -8,7 +8,7 @@
 #include "remote/ServerConnectRequest.h"
 #include "sidebar/SidebarLayoutDraft.h"
 #include "window/LayoutMode.h"
-#include "window/PaneLayout.h"
+#include "browser/PaneLayout.h"
 #include "window/FileContextMenuModel.h"
 #include "window/TabGroups.h"
 #include "workspaces/WorkspaceContents.h"

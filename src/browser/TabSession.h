@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/JsonCodec.h"
-#include "window/PaneLayout.h"
+#include "browser/PaneLayout.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

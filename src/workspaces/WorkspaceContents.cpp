@@ -1,7 +1,7 @@
 #include "workspaces/WorkspaceContents.h"
 
 #include "platform/TextEquality.h"
-#include "window/PaneLayout.h"
+#include "browser/PaneLayout.h"
 
 namespace wf {
 

@@ -1,5 +1,5 @@
 #include "model/JsonCodec.h"
-#include "window/PaneLayout.h"
+#include "browser/PaneLayout.h"
 
 #include <numeric>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/CommandID.h"
-#include "window/PaneLayout.h"
+#include "browser/PaneLayout.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>

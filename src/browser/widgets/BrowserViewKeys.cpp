@@ -10,7 +10,7 @@
 #include "browser/WindowRegistry.h"
 #include "platform/Beep.h"
 #include "settings/ShortcutSettings.h"
-#include "window/PaneLayout.h"
+#include "browser/PaneLayout.h"
 
 namespace wf {
 

@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
-#include "window/PaneLayout.h"
+#include "browser/PaneLayout.h"
 #include "window/PaneSlot.h"
 
 namespace wf {

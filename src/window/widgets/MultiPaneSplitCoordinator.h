@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/PaneLayout.h"
+#include "browser/PaneLayout.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointF>

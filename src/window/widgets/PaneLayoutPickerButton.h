@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/widgets/CapsuleIconButton.h"
-#include "window/PaneLayout.h"
+#include "browser/PaneLayout.h"
 
 #include <QtCore/QPointer>
 

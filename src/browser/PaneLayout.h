@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/RawValue.h"
-#include "window/PaneLayoutNode.h"
+#include "browser/PaneLayoutNode.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

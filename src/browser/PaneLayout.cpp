@@ -1,4 +1,4 @@
-#include "window/PaneLayout.h"
+#include "browser/PaneLayout.h"
 
 #include <QtCore/QCoreApplication>
 

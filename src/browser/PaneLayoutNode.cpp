@@ -1,4 +1,4 @@
-#include "window/PaneLayoutNode.h"
+#include "browser/PaneLayoutNode.h"
 
 #include <algorithm>
 
