@@ -12,7 +12,7 @@
 #include "drawer/DrawerService.h"
 #include "network/ServerAutoMount.h"
 #include "network/ShareReconnect.h"
-#include "operations/DockProgress.h"
+#include "app/DockProgress.h"
 #include "platform/DefaultsStore.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"

@@ -1,5 +1,5 @@
 #include "app/AppIconService.h"
-#include "operations/DockProgress.h"
+#include "app/DockProgress.h"
 #include "operations/FileTransferRecords.h"
 #include "platform/DefaultsStore.h"
 

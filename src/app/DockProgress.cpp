@@ -1,4 +1,4 @@
-#include "operations/DockProgress.h"
+#include "app/DockProgress.h"
 
 #include "app/AppIconService.h"
 #include "operations/FileTransferRecords.h"
