@@ -1,7 +1,7 @@
 #include "operations/ComparisonRowText.h"
 
 #include "platform/ByteCountFormatter.h"
-#include "views/ListCellValues.h"
+#include "model/MissingCellValue.h"
 
 namespace wf::ComparisonRowText {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/MissingCellValue.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QLocale>
 #include <QtCore/QString>
@@ -12,8 +14,6 @@ namespace wf {
 
 struct FileItem;
 
-/// Shown for a value that is missing.
-inline constexpr QStringView kMissingCellValue = u"\u2014";
 /// Shown for a folder whose size is being measured.
 inline constexpr QStringView kPendingFolderSize = u"\u2026";
 
