@@ -2,6 +2,7 @@
 
 #include "activity/ActivityContext.h"
 #include "model/icons/FileTags.h"
+#include "model/locations/LocationPredicates.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QCoreApplication>
@@ -17,8 +18,7 @@ namespace wf {
 
 bool ActivityLog::isActivityURL(const QUrl &url)
 {
-    const std::optional<QString> path = platform::localPath(url);
-    return path && platform::isSameOrInside(*path, QStringLiteral("/__wrenfold__/Activity"));
+    return wf::isActivityURL(url);
 }
 
 QUrl ActivityLog::activityURL(const QUrl &folder)

@@ -1,12 +1,12 @@
 #include "model/locations/LocationNames.h"
 
-#include "activity/ActivityLog.h"
 #include "archives/ArchiveBrowser.h"
 #include "model/MobileDeviceService.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/VolumeTraits.h"
 #include "model/MountTable.h"
+#include "model/locations/LocationPredicates.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 #include "platform/TextSplit.h"
@@ -337,7 +337,7 @@ QString locationTitle(const QUrl &url)
         //: Page title: files received in Apple Mail
         return LocationNames::tr("Mail Attachments");
     }
-    if (ActivityLog::isActivityURL(url)) {
+    if (isActivityURL(url)) {
         //: Sidebar row and page: the history of what Wrenfold did to files
         return LocationNames::tr("Activity");
     }
@@ -364,7 +364,7 @@ bool isKnownVirtualPage(const QUrl &url)
         || isNetworkPageLocation(url)
         || (local && platform::isSameOrInside(*local, pagePath("Tags")))
         || isLocalPage(local, "Shared")
-        || ActivityLog::isActivityURL(url)
+        || isActivityURL(url)
         || isLocalPage(local, "Free Up Space")
         || isLocalPage(local, "Mail Attachments");
 }

@@ -51,6 +51,12 @@ bool isProtectedStandardLocation(const QUrl &url)
     return protectedHomeFolderPaths().contains(path);
 }
 
+bool isActivityURL(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    return path && platform::isSameOrInside(*path, QStringLiteral("/__wrenfold__/Activity"));
+}
+
 bool isRemoteOrNetworkMount(const QUrl &url)
 {
     if (isDeviceLocation(url))

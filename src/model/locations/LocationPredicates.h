@@ -20,6 +20,10 @@ bool isProtectedStandardLocation(const QUrl &url);
 /// mounted network file system (from the mount table's cached list, never a forced refresh).
 bool isRemoteOrNetworkMount(const QUrl &url);
 
+/// Whether a location is the Activity page ("/__wrenfold__/Activity") or lies below it.
+/// Only local file URLs count. Pure; any thread.
+bool isActivityURL(const QUrl &url);
+
 /// What is at a local path, as far as the GUI thread may look. A path on a listed network
 /// mount (the mount table's cached list, never a forced refresh) counts as a folder without
 /// being touched, since a dead share would block the caller; any other path is stat'ed,
