@@ -3,7 +3,7 @@
 #include "activity/ActivityActor.h"
 #include "activity/ActivityAvailability.h"
 #include "activity/ActivityChip.h"
-#include "activity/ActivityItem.h"
+#include "model/ActivityItem.h"
 #include "activity/ActivityKind.h"
 #include "activity/ActivityReceipt.h"
 #include "model/RawValue.h"

@@ -2,7 +2,7 @@
 
 #include "activity/ActivityEntry.h"
 #include "activity/ActivityGroup.h"
-#include "activity/ActivityItem.h"
+#include "model/ActivityItem.h"
 #include "activity/ActivityKind.h"
 
 #include <QtCore/QList>

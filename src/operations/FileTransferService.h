@@ -1,7 +1,7 @@
 #pragma once
 
 #include "activity/ActivityContext.h"
-#include "activity/ActivityItem.h"
+#include "model/ActivityItem.h"
 #include "activity/ActivityReceipt.h"
 #include "operations/ChunkedCopier.h"
 #include "operations/FileTransferRecords.h"
