@@ -16,6 +16,11 @@
 
 namespace wf {
 
+void ActivityLog::installFileModelHooks()
+{
+    FileTags::setChangeRecorder([](const QList<ActivityItem> &changed) { log(ActivityKind::tags, changed); });
+}
+
 bool ActivityLog::isActivityURL(const QUrl &url)
 {
     return wf::isActivityURL(url);

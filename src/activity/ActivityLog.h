@@ -30,6 +30,9 @@ public:
 
     /// The process's log, made on first use on the GUI thread, never released.
     static ActivityLog &shared();
+    /// Installs what the file model reports to the history through: the tag edits of
+    /// FileTags. Called once at start (AppMain), and by tests that check what is recorded.
+    static void installFileModelHooks();
 
     /// Whether a location is the Activity page ("/__wrenfold__/Activity") or lies below it.
     /// Only local file URLs count. Pure; any thread.

@@ -26,6 +26,7 @@ protected:
     void SetUp() override
     {
         WF_REQUIRE_USER_XATTRS(m_tree.path());
+        ActivityLog::installFileModelHooks();
         ActivityLog::clearEntries();
         FileIcons::clearAll();
         platform::resetBeepCount();

@@ -1,5 +1,6 @@
 #include "AppMain.h"
 
+#include "activity/ActivityLog.h"
 #include "app/AppDelegate.h"
 #include "app/AppInstanceChannel.h"
 #include "app/GlobalHotkeyService.h"
@@ -46,6 +47,9 @@ void AppMain::configure(QApplication &app)
     QApplication::setStyle(QStringLiteral("Fusion"));
     installThemeRedisplay();
     installDialogAlertPresenter();
+    // The file model reaches the areas above it only through hooks; they are in place before
+    // the first window.
+    ActivityLog::installFileModelHooks();
 
     // The last window closing quits through the delegate, which knows when the app stays.
     QApplication::setQuitOnLastWindowClosed(false);

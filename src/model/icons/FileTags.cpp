@@ -1,6 +1,5 @@
 #include "model/icons/FileTags.h"
 
-#include "activity/ActivityLog.h"
 #include "model/icons/FileIcons.h"
 #include "platform/Beep.h"
 #include "platform/Log.h"
@@ -40,6 +39,12 @@ void tagsWritten(const QUrl &url)
 {
     FileIcons::invalidate(url);
     platform::NotificationCenter::shared().post(QString(kFileTagsDidChange), QVariant::fromValue(url));
+}
+
+FileTags::ChangeRecorder &changeRecorder()
+{
+    static FileTags::ChangeRecorder recorder;
+    return recorder;
 }
 
 bool isColorName(const QString &tag, FileTags::TagColor color)
@@ -118,7 +123,13 @@ void FileTags::editTags(const QList<QUrl> &urls, const std::function<void()> &ch
         item.afterBytes = after;
         changed.append(std::move(item));
     }
-    ActivityLog::log(ActivityKind::tags, changed);
+    if (const ChangeRecorder &record = changeRecorder())
+        record(changed);
+}
+
+void FileTags::setChangeRecorder(ChangeRecorder recorder)
+{
+    changeRecorder() = std::move(recorder);
 }
 
 void FileTags::toggleColorTag(TagColor color, const QList<QUrl> &urls)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ActivityItem.h"
 #include "model/TagColor.h"
 
 #include <QtCore/QByteArrayList>
@@ -61,6 +62,13 @@ public:
     /// items whose tags it changed (a reordering counts; the stored bytes are compared).
     /// Nothing is recorded for unchanged items, and no entry when none changed.
     static void editTags(const QList<QUrl> &urls, const std::function<void()> &change);
+
+    /// Records the items an edit changed as one `tags` entry of the activity history; called
+    /// by editTags() with every edit's items (none when nothing changed). The activity log
+    /// installs it at start (ActivityLog::installFileModelHooks()); until then edits are not
+    /// recorded, so the file model works without the history.
+    using ChangeRecorder = std::function<void(const QList<ActivityItem> &changed)>;
+    static void setChangeRecorder(ChangeRecorder recorder);
 
     /// For each item on its own: removes every tag matching the colour's name (ignoring
     /// case) when there is one, else appends the colour's name; then the write protocol.
