@@ -7,7 +7,7 @@
 #include "browser/WindowRegistry.h"
 #include "model/FolderViewStore.h"
 #include "platform/Paths.h"
-#include "remote/ServerStore.h"
+#include "model/locations/ServerStore.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/SidebarOrderStore.h"
 #include "sidebar/SidebarVisibilityStore.h"

@@ -15,7 +15,7 @@
 #include "diskspace/DiskSpaceService.h"
 #include "operations/TrashFolders.h"
 #include "remote/ServerPasswordStore.h"
-#include "remote/ServerStore.h"
+#include "model/locations/ServerStore.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/RecentsCache.h"
 #include "ui/AppTheme.h"

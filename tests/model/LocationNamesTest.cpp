@@ -8,7 +8,7 @@
 #include "platform/CloudProbe.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
-#include "remote/ServerStore.h"
+#include "model/locations/ServerStore.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QStorageInfo>

@@ -1,4 +1,4 @@
-#include "remote/RemoteConnection.h"
+#include "model/locations/RemoteConnection.h"
 #include "model/locations/RemoteScheme.h"
 #include "model/locations/RemoteUrl.h"
 

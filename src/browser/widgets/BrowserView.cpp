@@ -22,7 +22,7 @@
 #include "operations/FileClipboard.h"
 #include "model/locations/RemoteUrl.h"
 #include "remote/ServerPasswordStore.h"
-#include "remote/ServerStore.h"
+#include "model/locations/ServerStore.h"
 #include "share/widgets/SharedLinksView.h"
 #include "model/TagsService.h"
 #include "sidebar/widgets/StartPageView.h"

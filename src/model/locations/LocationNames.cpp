@@ -11,7 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/TextSplit.h"
 #include "model/locations/RemoteUrl.h"
-#include "remote/ServerStore.h"
+#include "model/locations/ServerStore.h"
 #include "model/TagsService.h"
 
 #include <QtCore/QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/RemoteConnection.h"
+#include "model/locations/RemoteConnection.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>

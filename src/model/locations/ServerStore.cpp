@@ -1,4 +1,4 @@
-#include "remote/ServerStore.h"
+#include "model/locations/ServerStore.h"
 
 namespace wf {
 
