@@ -2,6 +2,7 @@
 #include "archives/ArchiveExtraction.h"
 
 #include "archives/ArchiveService.h"
+#include "model/locations/LocationNames.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/AlertService.h"
 #include "platform/Paths.h"
@@ -46,6 +47,11 @@ QList<QUrl> ArchiveBrowser::breadcrumbTrail(const QUrl &)
 {
     // TODO(stand-in): archive trails.
     return {};
+}
+
+void ArchiveBrowser::installFileModelHooks()
+{
+    setArchiveTrailSource(&ArchiveBrowser::breadcrumbTrail);
 }
 
 QUrl ArchiveBrowser::pathURL(const QUrl &url)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FileItem.h"
+#include "model/locations/ArchiveEntryScheme.h"
 
 #include <QtCore/QFuture>
 #include <QtCore/QList>
@@ -15,9 +16,6 @@
 namespace wf {
 
 class BrowserState;
-
-/// The scheme of entries inside archives browsed as folders.
-inline constexpr char kArchiveEntryScheme[] = "wrenfold-archive";
 
 /// Archives browsed as folders.
 // TODO(stand-in): archive trails, the index and the listing; the browser itself comes with
@@ -49,6 +47,9 @@ public:
     /// archive's root entry, then one entry per component inside it. Empty when the URL names
     /// no archive, which for now is always.
     static QList<QUrl> breadcrumbTrail(const QUrl &entryUrl);
+    /// Installs what the file model asks of the archive browser: the breadcrumb trail of an
+    /// entry (setArchiveTrailSource()). Called once at start (AppMain).
+    static void installFileModelHooks();
 
     /// The form of a location that path rules can compare: an entry URL (scheme
     /// "wrenfold-archive") becomes the file URL of the same decoded path, the archive's path

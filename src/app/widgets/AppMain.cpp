@@ -7,6 +7,7 @@
 #include "app/widgets/MenuBarController.h"
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
+#include "archives/ArchiveBrowser.h"
 #include "inspect/PreviewPanelDefault.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Log.h"
@@ -50,6 +51,7 @@ void AppMain::configure(QApplication &app)
     // The file model reaches the areas above it only through hooks; they are in place before
     // the first window.
     ActivityLog::installFileModelHooks();
+    ArchiveBrowser::installFileModelHooks();
 
     // The last window closing quits through the delegate, which knows when the app stays.
     QApplication::setQuitOnLastWindowClosed(false);

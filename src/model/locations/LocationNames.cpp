@@ -1,11 +1,11 @@
 #include "model/locations/LocationNames.h"
 
-#include "archives/ArchiveBrowser.h"
 #include "model/MobileDeviceService.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/VolumeTraits.h"
 #include "model/MountTable.h"
+#include "model/locations/ArchiveEntryScheme.h"
 #include "model/locations/LocationPredicates.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
@@ -41,6 +41,12 @@ class LocationNames
 QString pagePath(const char *key)
 {
     return QLatin1String(kVirtualPagePrefix) + QLatin1String(key);
+}
+
+std::function<QList<QUrl>(const QUrl &)> &archiveTrailSource()
+{
+    static std::function<QList<QUrl>(const QUrl &)> source;
+    return source;
 }
 
 bool isLocalPage(const std::optional<QString> &path, const char *key)
@@ -225,10 +231,17 @@ QList<VirtualPageName> virtualPageNames()
     };
 }
 
+void setArchiveTrailSource(std::function<QList<QUrl>(const QUrl &entryUrl)> source)
+{
+    archiveTrailSource() = std::move(source);
+}
+
 QList<QUrl> breadcrumbTrail(const QUrl &url)
 {
-    if (url.scheme() == QLatin1String(kArchiveEntryScheme))
-        return ArchiveBrowser::breadcrumbTrail(url);
+    if (url.scheme() == QLatin1String(kArchiveEntryScheme)) {
+        const auto &source = archiveTrailSource();
+        return source ? source(url) : QList<QUrl>();
+    }
     const std::optional<QString> local = platform::localPath(url);
     if (!local)
         return remoteTrail(url);

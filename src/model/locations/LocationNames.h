@@ -4,6 +4,7 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace wf {
@@ -42,6 +43,9 @@ QList<VirtualPageName> virtualPageNames();
 /// folder appears directly below it), or at a cloud-storage domain folder. An archive entry has
 /// the archive browser's trail. Other locations start at their server's or device's root.
 QList<QUrl> breadcrumbTrail(const QUrl &url);
+/// Answers the trail of an archive entry for breadcrumbTrail(). The archive browser installs
+/// it at start (ArchiveBrowser::installFileModelHooks()); until then an entry has no trail.
+void setArchiveTrailSource(std::function<QList<QUrl>(const QUrl &entryUrl)> source);
 
 /// The name of the item: the last path component, or at a local volume's mount point its
 /// label when it has one. Network mount points keep their last path component.
