@@ -148,6 +148,11 @@ void FileOperations::open(const QUrl &url)
     });
 }
 
+void FileOperations::installFileModelHooks()
+{
+    ICloudStatusService::setOpener(&FileOperations::openInWorkspace);
+}
+
 void FileOperations::openInWorkspace(const QUrl &url)
 {
     // A document in a cloud-storage provider's folder opens with the provider's application

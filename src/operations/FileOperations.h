@@ -68,6 +68,9 @@ public:
     /// DevApps::open()); anything else, or when that cannot start, with the desktop's default
     /// application.
     static void openInWorkspace(const QUrl &url);
+    /// Installs what the file model asks of the operations: opening a file whose download
+    /// finished (ICloudStatusService::setOpener()). Called once at start (AppMain).
+    static void installFileModelHooks();
     /// Replaces how open() and openInWorkspace() open with the desktop's default application,
     /// so that tests can record it instead of starting one; an empty function goes back to
     /// the desktop's default.

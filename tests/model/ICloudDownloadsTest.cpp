@@ -18,6 +18,7 @@ class CloudDownloads : public CloudStateTest
 protected:
     CloudDownloads()
     {
+        FileOperations::installFileModelHooks();
         // Every fraction the request's entry takes, in order.
         QObject::connect(&service, &ICloudStatusService::downloadingChanged, &service, [this] {
             for (auto it = service.downloading().cbegin(); it != service.downloading().cend(); ++it)

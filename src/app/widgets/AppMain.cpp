@@ -9,6 +9,7 @@
 #include "app/widgets/WrenfoldWindow.h"
 #include "archives/ArchiveBrowser.h"
 #include "inspect/PreviewPanelDefault.h"
+#include "operations/FileOperations.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -52,6 +53,7 @@ void AppMain::configure(QApplication &app)
     // the first window.
     ActivityLog::installFileModelHooks();
     ArchiveBrowser::installFileModelHooks();
+    FileOperations::installFileModelHooks();
 
     // The last window closing quits through the delegate, which knows when the app stays.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -3,7 +3,6 @@
 #include "model/cloud/ICloudStatusService.h"
 
 #include "model/BulkDirectoryReader.h"
-#include "operations/FileOperations.h"
 #include "platform/Delay.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -234,10 +233,26 @@ void ICloudStatusService::cancelDownload(const QUrl &url)
     }
 }
 
+namespace {
+std::function<void(const QUrl &)> &opener()
+{
+    static std::function<void(const QUrl &)> open;
+    return open;
+}
+} // namespace
+
+void ICloudStatusService::setOpener(std::function<void(const QUrl &)> open)
+{
+    opener() = std::move(open);
+}
+
 void ICloudStatusService::downloadThenOpen(const QUrl &url)
 {
     const QUrl target = placeholderTarget(url).value_or(url);
-    download(url, false, [target] { FileOperations::openInWorkspace(target); });
+    download(url, false, [target] {
+        if (const auto &open = opener())
+            open(target);
+    });
 }
 
 void ICloudStatusService::removeDownload(const QUrl &url, bool recursive)

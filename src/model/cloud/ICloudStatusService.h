@@ -208,6 +208,10 @@ public:
     /// Downloads a file and then opens the real file (a placeholder's target) through the
     /// workspace.
     void downloadThenOpen(const QUrl &url);
+    /// Opens the real file once downloadThenOpen()'s download finished. The operations install
+    /// it at start (FileOperations::installFileModelHooks(): FileOperations::openInWorkspace());
+    /// until then a finished download opens nothing.
+    static void setOpener(std::function<void(const QUrl &)> opener);
     /// Evicts an item, or the regular files (at most 5000, hidden ones left alone) below a
     /// folder. The path counts as evicted from the start. A single item is checked every 1.5 s,
     /// evicted again after every 4 checks, and given up after 5 attempts, when it counts as
