@@ -4,7 +4,7 @@
 #include "operations/FileTransferRecords.h"
 #include "operations/FileTransferService.h"
 #include "platform/Paths.h"
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "ui/ThemeService.h"
 
 #include <QtDBus/QDBusConnection>

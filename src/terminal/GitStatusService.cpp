@@ -1,6 +1,6 @@
 #include "terminal/GitStatusService.h"
 
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "ui/ThemeService.h"
 
 #include <QtGui/QPainter>

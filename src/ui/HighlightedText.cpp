@@ -1,6 +1,6 @@
 #include "HighlightedText.h"
 
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "ui/ThemeService.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 
 // More entries of the system colour table, kept apart from SystemColors.h only so that
 // adding them does not rebuild every widget; they belong to the same table.

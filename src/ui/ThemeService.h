@@ -2,7 +2,7 @@
 
 #include "model/icons/IconImage.h"
 #include "ui/AppTheme.h"
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "ui/ThemeColors.h"
 #include "model/TagColor.h"
 

@@ -8,7 +8,7 @@
 #include "platform/SymbolNames.h"
 #include "sidebar/PinnedItemsService.h"
 #include "ui/HighlightedText.h"
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "ui/ThemeService.h"
 #include "window/FileContextMenuModel.h"
 

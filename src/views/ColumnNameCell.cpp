@@ -3,7 +3,7 @@
 #include "model/icons/FileIcons.h"
 #include "platform/Paths.h"
 #include "ui/HighlightedText.h"
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "ui/ThemeService.h"
 #include "views/FileTableTextCell.h"
 #include "views/SymbolPixmap.h"

@@ -4,7 +4,7 @@
 #include "model/FileItemReader.h"
 #include "model/locations/CloudBadgeState.h"
 #include "operations/TrashFolders.h"
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QPainter>

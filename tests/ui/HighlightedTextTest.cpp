@@ -1,7 +1,7 @@
 #include "ThemeTestSupport.h"
 
 #include "ui/HighlightedText.h"
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "ui/widgets/InertImageView.h"
 
 #include <QtGui/QPainter>

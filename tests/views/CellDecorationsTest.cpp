@@ -6,7 +6,7 @@
 #include "model/MailAttachmentInfo.h"
 #include "sidebar/PinnedItemsService.h"
 #include "ui/HighlightedText.h"
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "views/CellDecorations.h"
 #include "views/widgets/FileTableNameDelegate.h"
 

@@ -6,7 +6,7 @@
 
 #include "model/DeviceImportIndex.h"
 #include "terminal/GitStatusService.h"
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "ui/ThemeService.h"
 
 #include <QtGui/QContextMenuEvent>

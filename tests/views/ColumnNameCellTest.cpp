@@ -7,7 +7,7 @@
 
 #include "model/icons/FileIcons.h"
 #include "terminal/GitStatusService.h"
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "ui/ThemeService.h"
 
 #include <QtCore/QDir>

@@ -1,6 +1,6 @@
 #include "browser/widgets/PaneStateStyle.h"
 
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "ui/ThemeService.h"
 #include "views/SymbolPixmap.h"
 #include "views/widgets/ThemedColor.h"

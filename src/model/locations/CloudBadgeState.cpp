@@ -7,7 +7,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/IconThemeLookup.h"
 #include "platform/SymbolNames.h"
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "ui/ThemeService.h"
 
 #include <QtCore/QCoreApplication>

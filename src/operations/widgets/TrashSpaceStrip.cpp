@@ -5,7 +5,7 @@
 #include "operations/TrashFolders.h"
 #include "platform/ByteCountFormatter.h"
 #include "ui/ControlColors.h"
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/PlainTextButton.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 
 #include <QtCore/QRectF>
 #include <QtGui/QColor>

@@ -4,7 +4,7 @@
 #include "ui/FullDiskAccessState.h"
 #include "ui/OnboardingPage.h"
 #include "ui/OnboardingState.h"
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/FloatingSurface.h"
 #include "ui/widgets/OnboardingPages.h"

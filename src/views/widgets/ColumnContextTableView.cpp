@@ -1,6 +1,6 @@
 #include "views/widgets/ColumnContextTableView.h"
 
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "views/widgets/ThemedColor.h"
 
 #include <QtGui/QMouseEvent>

@@ -1,6 +1,6 @@
 #include "views/widgets/ColumnPieces.h"
 
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/ResizeDragStrip.h"
 #include "views/CellDecorations.h"

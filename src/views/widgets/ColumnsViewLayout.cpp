@@ -7,7 +7,7 @@
 #include "inspect/widgets/PreviewPanel.h"
 #include "inspect/widgets/PreviewResizeHandle.h"
 #include "platform/DefaultsStore.h"
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "ui/ThemeService.h"
 #include "views/widgets/ColumnContextTableView.h"
 #include "views/widgets/ColumnPieces.h"

@@ -1,7 +1,7 @@
 #include "views/widgets/ContextMenuTableView.h"
 
 #include "operations/PendingDrop.h"
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "views/widgets/ThemedColor.h"
 
 #include <QtCore/QMimeData>

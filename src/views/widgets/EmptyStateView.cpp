@@ -13,7 +13,7 @@
 #include "model/locations/RemoteUrl.h"
 #include "settings/KeyboardShortcutBinding.h"
 #include "settings/ShortcutSettings.h"
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "views/SymbolPixmap.h"
 #include "views/widgets/ThemedColor.h"
 

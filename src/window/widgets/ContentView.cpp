@@ -14,7 +14,7 @@
 #include "sidebar/widgets/SidebarResizeHandle.h"
 #include "sidebar/widgets/SidebarView.h"
 #include "ui/ControlColors.h"
-#include "ui/SystemColors.h"
+#include "model/SystemColors.h"
 #include "ui/widgets/Divider.h"
 #include "ui/widgets/FadeOutSnapshot.h"
 #include "window/PaneSlot.h"
