@@ -2,6 +2,7 @@
 
 #include "model/icons/FileIcons.h"
 #include "model/icons/FolderCustomization.h"
+#include "model/icons/ModelTheme.h"
 #include "platform/DefaultsStore.h"
 #include "platform/DesktopColorScheme.h"
 #include "platform/IconThemeLookup.h"
@@ -74,13 +75,6 @@ std::optional<TintSnapshot> tintSnapshot()
     return state.snapshot;
 }
 
-const IconImage &plainFolderIcon()
-{
-    static const IconImage plain = IconImage::fromTheme(QStringLiteral("folder"))
-                                       .value_or(IconImage(FolderCustomization::genericFolderIcon()));
-    return plain;
-}
-
 /// An icon tinted at the size composed folder icons have.
 QImage tintedImage(const IconImage &icon, const QColor &color)
 {
@@ -102,8 +96,8 @@ IconImage tintedFolderIconFor(const TintSnapshot &snapshot)
     QMutexLocker locker(&state.lock);
     if (!state.cachedIcon.isNull() && state.cachedThemeId == snapshot.themeId)
         return state.cachedIcon;
-    const QImage tinted = tintedImage(plainFolderIcon(), snapshot.accent);
-    state.cachedIcon = tinted.isNull() ? plainFolderIcon() : IconImage(tinted);
+    const QImage tinted = tintedImage(ModelTheme::plainFolderIcon(), snapshot.accent);
+    state.cachedIcon = tinted.isNull() ? ModelTheme::plainFolderIcon() : IconImage(tinted);
     state.cachedThemeId = snapshot.themeId;
     return state.cachedIcon;
 }
@@ -166,7 +160,7 @@ const std::optional<IconAnalysis> &referenceAnalysis()
 {
     static const std::optional<IconAnalysis> reference = [] {
         g_referenceAnalyses.fetch_add(1);
-        return analyse(plainFolderIcon());
+        return analyse(ModelTheme::plainFolderIcon());
     }();
     return reference;
 }
@@ -398,11 +392,27 @@ QColor ThemeService::tagColor(TagColor color)
     return SystemColors::tag(color).in(shared().colorScheme());
 }
 
+void ThemeService::installFileModelHooks()
+{
+    ModelTheme theme;
+    theme.colorScheme = [] { return shared().colorScheme(); };
+    theme.colors = []() -> std::optional<ModelTheme::Colors> {
+        const std::optional<ThemeColors> colors = shared().colors();
+        if (!colors)
+            return std::nullopt;
+        return ModelTheme::Colors{colors->window, colors->text, colors->textTertiary, colors->accent};
+    };
+    theme.tintedFolderIcon = &ThemeService::tintedFolderIcon;
+    theme.tintedFolderLikeIcon = &ThemeService::tintedFolderLikeIcon;
+    theme.tagColor = &ThemeService::tagColor;
+    ModelTheme::install(std::move(theme));
+}
+
 IconImage ThemeService::tintedFolderIcon()
 {
     const std::optional<TintSnapshot> snapshot = tintSnapshot();
     if (!snapshot)
-        return plainFolderIcon();
+        return ModelTheme::plainFolderIcon();
     return tintedFolderIconFor(*snapshot);
 }
 

@@ -33,6 +33,10 @@ public:
     static constexpr char kAppearanceKey[] = "Wrenfold.settings.appearance";
 
     static ThemeService &shared();
+    /// Installs the theme's answers to the file model's icons and badges (ModelTheme): the
+    /// scheme, colours, folder tints and tag colours of this service. Called once at start
+    /// (AppMain), and by tests that check icons or badges under a theme.
+    static void installFileModelHooks();
 
     /// The theme in force, or none under the system look.
     std::optional<AppTheme> current() const;

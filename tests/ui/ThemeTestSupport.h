@@ -35,6 +35,7 @@ protected:
     {
         platform::DefaultsStore::setShared(&defaults);
         platform::DesktopColorScheme::setShared(&desktop);
+        ThemeService::installFileModelHooks();
         m_palette = QGuiApplication::palette();
     }
     void TearDown() override

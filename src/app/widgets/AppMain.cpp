@@ -54,6 +54,7 @@ void AppMain::configure(QApplication &app)
     ActivityLog::installFileModelHooks();
     ArchiveBrowser::installFileModelHooks();
     FileOperations::installFileModelHooks();
+    ThemeService::installFileModelHooks();
 
     // The last window closing quits through the delegate, which knows when the app stays.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -13,7 +13,7 @@
 #include "platform/MimeApplications.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
-#include "ui/ThemeService.h"
+#include "model/icons/ModelTheme.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
@@ -192,7 +192,7 @@ IconImage folderIcon(const QString &path)
     }
     if (std::optional<IconImage> plain = IconImage::fromTheme(QStringLiteral("folder")))
         return *plain;
-    return ThemeService::shared().tintedFolderIcon();
+    return ModelTheme::shared().tintedFolderIcon();
 }
 
 bool isVolume(const QString &path)
@@ -222,7 +222,7 @@ IconImage resolvedIcon(const QUrl &url, const QString &path, const std::optional
         const IconImage own = folderIcon(path);
         if (isVolume(path))
             return own;
-        return ThemeService::tintedFolderLikeIcon(own).value_or(own);
+        return ModelTheme::shared().tintedFolderLikeIcon(own).value_or(own);
     }
     // A file has no icon of its own here: it is drawn with its type's icon.
     return FileIcons::icon(values ? values->contentType : typeFromName(path), false);
@@ -321,7 +321,7 @@ void deliver(std::shared_ptr<std::atomic<bool>> returned, std::function<void(con
 IconImage FileIcons::icon(const std::optional<QString> &contentType, bool isDirectory)
 {
     if (isDirectory)
-        return ThemeService::shared().tintedFolderIcon();
+        return ModelTheme::shared().tintedFolderIcon();
     const QString key = contentType.value_or(QString(FileIconRules::kDataType));
     TypeKeyedIcons &cache = typeIcons();
     QMutexLocker locker(&cache.lock);

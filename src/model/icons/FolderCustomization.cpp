@@ -6,7 +6,7 @@
 #include "platform/IconThemeLookup.h"
 #include "platform/Paths.h"
 #include "platform/SymbolNames.h"
-#include "ui/ThemeService.h"
+#include "model/icons/ModelTheme.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -257,7 +257,7 @@ std::optional<QColor> tintColor(const QUrl &url)
     const QSet<FileTags::TagColor> colors = FileTags::colorTags(url);
     for (const FileTags::TagColor color : allCases<FileTags::TagColor>()) {
         if (colors.contains(color))
-            return ThemeService::shared().tagColor(color);
+            return ModelTheme::shared().tagColor(color);
     }
     return std::nullopt;
 }

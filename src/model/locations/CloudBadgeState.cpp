@@ -8,7 +8,7 @@
 #include "platform/IconThemeLookup.h"
 #include "platform/SymbolNames.h"
 #include "model/SystemColors.h"
-#include "ui/ThemeService.h"
+#include "model/icons/ModelTheme.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
@@ -30,7 +30,7 @@ QString tr(const char *text, const char *comment)
 
 ColorScheme scheme()
 {
-    return ThemeService::shared().colorScheme();
+    return ModelTheme::shared().colorScheme();
 }
 
 QColor withAlpha(QColor color, qreal alpha)
@@ -49,7 +49,7 @@ struct Palette {
 
 Palette palette()
 {
-    if (const std::optional<ThemeColors> theme = ThemeService::shared().colors())
+    if (const std::optional<ModelTheme::Colors> theme = ModelTheme::shared().colors())
         return {theme->window, theme->text, theme->textTertiary, theme->accent};
     const ColorScheme look = scheme();
     return {SystemColors::window.in(look), SystemColors::text.in(look), SystemColors::textTertiary.in(look),
@@ -60,7 +60,7 @@ Palette palette()
 QString paletteTag()
 {
     QString tag = scheme() == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
-    if (const std::optional<ThemeColors> theme = ThemeService::shared().colors()) {
+    if (const std::optional<ModelTheme::Colors> theme = ModelTheme::shared().colors()) {
         for (const QColor &color : {theme->window, theme->text, theme->textTertiary, theme->accent})
             tag += QLatin1Char('-') + color.name(QColor::HexArgb);
     }
