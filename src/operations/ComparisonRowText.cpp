@@ -1,7 +1,7 @@
 #include "operations/ComparisonRowText.h"
 
 #include "platform/ByteCountFormatter.h"
-#include "model/MissingCellValue.h"
+#include "views/ListCellValues.h"
 
 namespace wf::ComparisonRowText {
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "model/MissingCellValue.h"
-
 #include <QtCore/QHash>
 #include <QtCore/QLocale>
 #include <QtCore/QString>
@@ -14,6 +12,8 @@ namespace wf {
 
 struct FileItem;
 
+/// Shown for a value that is missing.
+inline constexpr QStringView kMissingCellValue = u"\u2014";
 /// Shown for a folder whose size is being measured.
 inline constexpr QStringView kPendingFolderSize = u"\u2026";
 
