@@ -1,7 +1,7 @@
 #include "app/AppState.h"
 #include "archives/ArchiveService.h"
 #include "browser/BrowserState.h"
-#include "operations/ComparisonRowText.h"
+#include "views/ComparisonRowText.h"
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
 #include "operations/widgets/ComparisonBar.h"

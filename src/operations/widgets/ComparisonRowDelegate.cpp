@@ -1,6 +1,6 @@
 #include "operations/widgets/ComparisonRowDelegate.h"
 
-#include "operations/ComparisonRowText.h"
+#include "views/ComparisonRowText.h"
 #include "ui/AnyInsettableShape.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"

@@ -1,4 +1,4 @@
-#include "operations/ComparisonRowText.h"
+#include "views/ComparisonRowText.h"
 
 #include "platform/ByteCountFormatter.h"
 #include "views/ListCellValues.h"
