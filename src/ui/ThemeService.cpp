@@ -256,6 +256,8 @@ ThemeService::ThemeService()
         state.colors = colors;
     }
     publishTintSnapshot(stored, colors);
+    // Once the service exists, the file model's icons and badges follow it.
+    installFileModelHooks();
 }
 
 std::optional<AppTheme> ThemeService::storedTheme()

@@ -34,8 +34,9 @@ public:
 
     static ThemeService &shared();
     /// Installs the theme's answers to the file model's icons and badges (ModelTheme): the
-    /// scheme, colours, folder tints and tag colours of this service. Called once at start
-    /// (AppMain), and by tests that check icons or badges under a theme.
+    /// scheme, colours, folder tints and tag colours of this service. Called at start
+    /// (AppMain), when the service is made, and by tests that check icons or badges under a
+    /// theme.
     static void installFileModelHooks();
 
     /// The theme in force, or none under the system look.
