@@ -6,6 +6,7 @@
 #include "app/widgets/MenuBarController.h"
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
+#include "browser/TypedPathRecorder.h"
 #include "inspect/PreviewPanelDefault.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Log.h"
@@ -16,6 +17,7 @@
 #include "ui/ThemeService.h"
 #include "ui/widgets/DialogAlertPresenter.h"
 #include "ui/widgets/ThemeRedisplay.h"
+#include "window/TypedPathHistory.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QIcon>
@@ -63,6 +65,8 @@ void AppMain::prepareApplication()
     decidePreviewPanelDefault(defaults);
     // Installed before the first pane, whose notices are dropped until it is.
     IslandNoticeService::shared();
+    // Likewise the typed-path history: a pane's navigations are recorded only once it is there.
+    TypedPathRecorder::setShared(&TypedPathHistory::recorder());
     addInterfaceLaunchSteps();
     delegate.willFinishLaunching();
 }

@@ -49,9 +49,8 @@ void FolderNameMenuButton::setState(BrowserState *state)
     sync();
 }
 
-QList<QUrl> FolderNameMenuButton::ancestors(const QUrl &url)
+QList<QUrl> FolderNameMenuButton::ancestors(QList<QUrl> trail)
 {
-    QList<QUrl> trail = breadcrumbTrail(url);
     if (!trail.isEmpty())
         trail.removeLast(); // the folder itself
     std::reverse(trail.begin(), trail.end());
@@ -61,7 +60,7 @@ QList<QUrl> FolderNameMenuButton::ancestors(const QUrl &url)
 void FolderNameMenuButton::showAncestorMenu()
 {
     if (m_state)
-        FolderAncestorMenu::popUp(ancestors(m_state->currentURL()), m_state);
+        FolderAncestorMenu::popUp(ancestors(m_state->locationTrail()), m_state);
 }
 
 void FolderNameMenuButton::sync()
