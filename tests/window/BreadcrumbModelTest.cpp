@@ -119,8 +119,9 @@ TEST_F(BreadcrumbModelTest, TrailsAndLabels)
         EXPECT_EQ(bar.cachedSegments(), c.trail) << c.name;
         ASSERT_EQ(bar.cachedLabels().size(), bar.cachedSegments().size()) << c.name;
         EXPECT_EQ(bar.cachedLabels().mid(bar.cachedLabels().size() - c.lastLabels.size()), c.lastLabels) << c.name;
-        if (c.startsAtRoot)
+        if (c.startsAtRoot) {
             EXPECT_EQ(bar.cachedLabels().first(), root) << c.name;
+        }
     }
 }
 
@@ -146,9 +147,9 @@ TEST_F(BreadcrumbModelTest, ArchiveTrailArrivesWithTheLoad)
     const QList<QUrl> holding = everyFolderDownTo(holder);
     EXPECT_EQ(bar.cachedSegments(), holding);
     ASSERT_TRUE(waitUntil([&] { return bar.cachedSegments().size() > holding.size(); }));
-    EXPECT_EQ(bar.cachedSegments(), holding + QList<QUrl>{ArchiveBrowser::entryURL(zip, {}),
-                                                           ArchiveBrowser::entryURL(zip, QStringLiteral("inner")),
-                                                           ArchiveBrowser::entryURL(zip, QStringLiteral("inner/deep"))});
+    const QList<QUrl> inside{ArchiveBrowser::entryURL(zip, {}), ArchiveBrowser::entryURL(zip, QStringLiteral("inner")),
+                             ArchiveBrowser::entryURL(zip, QStringLiteral("inner/deep"))};
+    EXPECT_EQ(bar.cachedSegments(), holding + inside);
     EXPECT_EQ(bar.cachedLabels().mid(holding.size() - 1),
               (QStringList{QStringLiteral("z"), QStringLiteral("box.zip"), QStringLiteral("inner"), QStringLiteral("deep")}));
     EXPECT_EQ(segments.count(), 2);

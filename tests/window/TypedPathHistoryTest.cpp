@@ -69,6 +69,8 @@ TEST_F(TypedPathHistoryTest, RecordingAndReading)
     const Counts ranked{{QStringLiteral("/b"), 3}, {QStringLiteral("/a"), 3}, {QStringLiteral("/c"), 5},
                         {QStringLiteral("/once"), 1}, {emoji, 2}, {fullwidthA, 2}};
 
+    const auto seedRanked = [&ranked](platform::DefaultsStore &store) { store.set(kCounts, storedCounts(ranked)); };
+
     struct Frequent {
         QStringList excluding;
         int limit;
@@ -110,14 +112,14 @@ TEST_F(TypedPathHistoryTest, RecordingAndReading)
          QStringList{QStringLiteral("/a"), QStringLiteral("/c"), QStringLiteral("/b")},
          Counts{{QStringLiteral("/a"), 2}, {QStringLiteral("/b"), 1}, {QStringLiteral("/c"), 1}}, {}},
         {"a new path in a full table stays; a least used one the list does not show goes",
-         [](platform::DefaultsStore &defaults) {
-             defaults.set(kCounts, storedCounts(sixtyUsedOnce()));
-             defaults.set(kPaths, QVariantList{QStringLiteral("/c/00"), QStringLiteral("/c/01")});
+         [](platform::DefaultsStore &store) {
+             store.set(kCounts, storedCounts(sixtyUsedOnce()));
+             store.set(kPaths, QVariantList{QStringLiteral("/c/00"), QStringLiteral("/c/01")});
          },
          {QStringLiteral("/new")}, QStringList{QStringLiteral("/new"), QStringLiteral("/c/00"), QStringLiteral("/c/01")},
          afterEviction, {}},
         {"a path recorded again in a full table evicts nothing",
-         [](platform::DefaultsStore &defaults) { defaults.set(kCounts, storedCounts(sixtyUsedOnce())); },
+         [](platform::DefaultsStore &store) { store.set(kCounts, storedCounts(sixtyUsedOnce())); },
          {QStringLiteral("/c/07")}, {}, [] {
              Counts counts = sixtyUsedOnce();
              counts[QStringLiteral("/c/07")] = 2;
@@ -125,8 +127,8 @@ TEST_F(TypedPathHistoryTest, RecordingAndReading)
          }(),
          Frequent{{}, 4, {QStringLiteral("/c/07")}}},
         {"stored counts read as integers where they can",
-         [](platform::DefaultsStore &defaults) {
-             defaults.set(kCounts, QVariantMap{
+         [](platform::DefaultsStore &store) {
+             store.set(kCounts, QVariantMap{
                                        {QStringLiteral("/n/int"), QVariant::fromValue<qlonglong>(12)},
                                        {QStringLiteral("/n/text"), QStringLiteral("12")},
                                        {QStringLiteral("/n/plus"), QStringLiteral("+3")},
@@ -145,24 +147,24 @@ TEST_F(TypedPathHistoryTest, RecordingAndReading)
                 {QStringLiteral("/n/minus"), -4}, {QStringLiteral("/n/double"), 3}},
          {}},
         {"stored recent paths skip virtual ones",
-         [](platform::DefaultsStore &defaults) {
-             defaults.set(kPaths, QVariantList{QStringLiteral("/x"), QStringLiteral("/__wrenfold__/Recents"), QStringLiteral("/y")});
+         [](platform::DefaultsStore &store) {
+             store.set(kPaths, QVariantList{QStringLiteral("/x"), QStringLiteral("/__wrenfold__/Recents"), QStringLiteral("/y")});
          },
          {}, QStringList{QStringLiteral("/x"), QStringLiteral("/y")}, {}, {}},
         {"a list holding something else than text reads as empty",
-         [](platform::DefaultsStore &defaults) { defaults.set(kPaths, QVariantList{QStringLiteral("/x"), 3}); },
+         [](platform::DefaultsStore &store) { store.set(kPaths, QVariantList{QStringLiteral("/x"), 3}); },
          {}, QStringList{}, {}, {}},
         {"frequent: by count, then in code-point order",
-         [&](platform::DefaultsStore &defaults) { defaults.set(kCounts, storedCounts(ranked)); }, {}, {}, {},
+         seedRanked, {}, {}, {},
          Frequent{{}, 10, {QStringLiteral("/c"), QStringLiteral("/a"), QStringLiteral("/b"), fullwidthA, emoji}}},
         {"frequent: excluded paths never come out, and the limit holds",
-         [&](platform::DefaultsStore &defaults) { defaults.set(kCounts, storedCounts(ranked)); }, {}, {}, {},
+         seedRanked, {}, {}, {},
          Frequent{{QStringLiteral("/a"), QStringLiteral("/c")}, 2, {QStringLiteral("/b"), fullwidthA}}},
         {"frequent: a limit of 0 gives nothing",
-         [&](platform::DefaultsStore &defaults) { defaults.set(kCounts, storedCounts(ranked)); }, {}, {}, {},
+         seedRanked, {}, {}, {},
          Frequent{{}, 0, {}}},
         {"frequent: a negative limit gives nothing",
-         [&](platform::DefaultsStore &defaults) { defaults.set(kCounts, storedCounts(ranked)); }, {}, {}, {},
+         seedRanked, {}, {}, {},
          Frequent{{}, -1, {}}},
     };
     for (const Case &c : cases) {
@@ -172,12 +174,15 @@ TEST_F(TypedPathHistoryTest, RecordingAndReading)
             c.seed(store);
         for (const QString &path : c.recorded)
             TypedPathHistory::record(path);
-        if (c.recent)
+        if (c.recent) {
             EXPECT_EQ(TypedPathHistory::recentPaths(), *c.recent) << c.name;
-        if (c.counts)
+        }
+        if (c.counts) {
             EXPECT_EQ(TypedPathHistory::useCounts(), *c.counts) << c.name;
-        if (c.frequent)
+        }
+        if (c.frequent) {
             EXPECT_EQ(TypedPathHistory::frequentPaths(c.frequent->excluding, c.frequent->limit), c.frequent->paths) << c.name;
+        }
         if (c.writesNothing) {
             EXPECT_FALSE(store.contains(kPaths)) << c.name;
             EXPECT_FALSE(store.contains(kCounts)) << c.name;
