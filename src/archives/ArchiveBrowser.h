@@ -47,7 +47,7 @@ public:
     /// The breadcrumb of an archive entry: the trail of the folder holding the archive, the
     /// archive's root entry, then one entry per component inside it. Empty when the URL names
     /// no archive. Looks at the disk through split(): a pane works it out with its load, off
-    /// the GUI thread (BrowserState::archiveTrail()).
+    /// the GUI thread (ArchiveTrails).
     // TODO(stand-in): an archive opened from inside another archive has the trail of its
     // temporary copy, not the outer archive's.
     static QList<QUrl> breadcrumbTrail(const QUrl &entryUrl);

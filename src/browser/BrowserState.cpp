@@ -1,7 +1,6 @@
 #include "browser/BrowserState.h"
 
 #include "activity/ActivityLog.h"
-#include "archives/ArchiveBrowser.h"
 #include "browser/LocationRelations.h"
 #include "browser/PreviewSettings.h"
 #include "browser/TypedPathRecorder.h"
@@ -9,7 +8,6 @@
 #include "model/DirectoryWatcher.h"
 #include "model/FolderViewStore.h"
 #include "model/icons/FileIcons.h"
-#include "model/locations/LocationNames.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "network/MountWatcher.h"
 #include "network/VolumeRoot.h"
@@ -355,33 +353,6 @@ void BrowserState::setCurrentURL(const QUrl &url)
     if (m_onNavigate)
         m_onNavigate();
     rememberServerSpot();
-}
-
-std::optional<QList<QUrl>> BrowserState::archiveTrail() const
-{
-    if (!m_archiveTrail || m_archiveTrail->first != m_currentURL)
-        return std::nullopt;
-    return m_archiveTrail->second;
-}
-
-void BrowserState::setArchiveTrail(const QUrl &url, const QList<QUrl> &trail)
-{
-    const std::pair<QUrl, QList<QUrl>> found{platform::canonicalUrl(url), trail};
-    if (m_archiveTrail == found)
-        return;
-    m_archiveTrail = found;
-    if (found.first == m_currentURL)
-        Q_EMIT archiveTrailChanged();
-}
-
-QList<QUrl> BrowserState::locationTrail() const
-{
-    if (!ArchiveBrowser::isEntryURL(m_currentURL))
-        return breadcrumbTrail(m_currentURL);
-    if (std::optional<QList<QUrl>> found = archiveTrail())
-        return *found;
-    const std::optional<QUrl> folder = ArchiveBrowser::likelyArchiveFolder(m_currentURL);
-    return folder ? breadcrumbTrail(*folder) : QList<QUrl>();
 }
 
 void BrowserState::setShowPreview(bool value)

@@ -446,19 +446,6 @@ public:
     /// Runs the change hook: on a new location, the navigation callback, then the server spot.
     void setCurrentURL(const QUrl &url);
 
-    /// The breadcrumb trail of the archive entry the pane shows (ArchiveBrowser::breadcrumbTrail()),
-    /// worked out by the pane's load off the GUI thread, since finding where the archive ends
-    /// reads the disk. None until the load has it, when the entry names no archive, and at every
-    /// location that is no archive entry.
-    std::optional<QList<QUrl>> archiveTrail() const;
-    /// Keeps the trail of the entry `url`; announced only while `url` is the location shown.
-    void setArchiveTrail(const QUrl &url, const QList<QUrl> &trail);
-    /// The breadcrumb trail of the location shown, never waiting on the disk: at an archive
-    /// entry archiveTrail(), and until the load has found it the trail of the folder that
-    /// likely holds the archive (ArchiveBrowser::likelyArchiveFolder()); elsewhere
-    /// breadcrumbTrail(). GUI thread.
-    QList<QUrl> locationTrail() const;
-
     const QList<FileItem> &items() const { return m_items; }
     void setItems(const QList<FileItem> &items);
     const std::optional<QUrl> &listedURL() const { return m_listedURL; }
@@ -1034,7 +1021,6 @@ Q_SIGNALS:
     void folderSizesRevisionChanged();
     void searchFocusTokenChanged();
     void addressEditTokenChanged();
-    void archiveTrailChanged();
     void hostChanged();
     void serverCompanionChanged();
     void serverOwnerChanged();
@@ -1291,8 +1277,6 @@ private:
     QSet<QString> m_editedTagPaths;
     bool m_hasLargeFiles = false;
     QList<std::pair<QUrl, QString>> m_inlineRenameCommits;
-    /// The archive entry whose trail the load found, and the trail.
-    std::optional<std::pair<QUrl, QList<QUrl>>> m_archiveTrail;
 };
 
 } // namespace wf

@@ -6,6 +6,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveJobTracker.h"
 #include "browser/LoadSource.h"
+#include "browser/LocationTrail.h"
 #include "browser/LocationRelations.h"
 #include "browser/ReleaseOnPool.h"
 #include "browser/SettledFuture.h"
@@ -187,7 +188,7 @@ void findArchiveTrail(const PaneTask &task, const QUrl &url)
         platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return ArchiveBrowser::split(url); });
     splitting.then(pane, [task, url](const std::optional<ArchiveBrowser::Split> &parts) {
         if (BrowserState *live = task.pane(); live && !task.isCancelled() && parts)
-            live->setArchiveTrail(url, ArchiveBrowser::breadcrumbTrail(*parts));
+            ArchiveTrails::shared().setTrail(live, url, ArchiveBrowser::breadcrumbTrail(*parts));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
+#include "browser/LocationTrail.h"
 #include "devices/DeviceAddressText.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "model/cloud/ICloudStatusService.h"
@@ -61,7 +62,10 @@ BreadcrumbModel::BreadcrumbModel(BrowserState *state, AppState *app, std::shared
         return;
     connect(state, &BrowserState::currentURLChanged, this, &BreadcrumbModel::locationChanged);
     connect(state, &BrowserState::addressEditTokenChanged, this, &BreadcrumbModel::addressEditRequested);
-    connect(state, &BrowserState::archiveTrailChanged, this, &BreadcrumbModel::refreshSegments);
+    connect(&ArchiveTrails::shared(), &ArchiveTrails::trailFound, this, [this](BrowserState *pane) {
+        if (pane == m_state)
+            refreshSegments();
+    });
 }
 
 BreadcrumbModel::~BreadcrumbModel() = default;
@@ -137,7 +141,7 @@ QString BreadcrumbModel::segmentLabel(const QUrl &entry, qsizetype index)
 
 void BreadcrumbModel::refreshSegments()
 {
-    const QList<QUrl> segments = m_state ? m_state->locationTrail() : QList<QUrl>();
+    const QList<QUrl> segments = m_state ? locationTrail(*m_state) : QList<QUrl>();
     QStringList labels;
     labels.reserve(segments.size());
     for (qsizetype i = 0; i < segments.size(); ++i)

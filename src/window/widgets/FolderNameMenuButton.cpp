@@ -1,6 +1,7 @@
 #include "window/widgets/FolderNameMenuButton.h"
 
 #include "browser/BrowserState.h"
+#include "browser/LocationTrail.h"
 #include "model/locations/LocationNames.h"
 #include "ui/ControlColors.h"
 #include "views/SymbolPixmap.h"
@@ -60,7 +61,7 @@ QList<QUrl> FolderNameMenuButton::ancestors(QList<QUrl> trail)
 void FolderNameMenuButton::showAncestorMenu()
 {
     if (m_state)
-        FolderAncestorMenu::popUp(ancestors(m_state->locationTrail()), m_state);
+        FolderAncestorMenu::popUp(ancestors(locationTrail(*m_state)), m_state);
 }
 
 void FolderNameMenuButton::sync()
