@@ -1,8 +1,8 @@
 #include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveTrail.h"
 #include "archives/ArchiveExtraction.h"
 
 #include "archives/ArchiveService.h"
-#include "model/locations/LocationNames.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/AlertService.h"
 #include "platform/Paths.h"
@@ -46,37 +46,7 @@ QString ArchiveBrowser::Failure::localizedDescription() const
 QList<QUrl> ArchiveBrowser::breadcrumbTrail(const QUrl &entryUrl)
 {
     const std::optional<Split> parts = split(entryUrl);
-    return parts ? breadcrumbTrail(*parts) : QList<QUrl>();
-}
-
-QList<QUrl> ArchiveBrowser::breadcrumbTrail(const Split &parts)
-{
-    const QString archive = platform::localPathOrEmpty(parts.archive);
-    QList<QUrl> trail = wf::breadcrumbTrail(platform::fileUrl(platform::deletingLastPathComponent(archive)));
-    trail.append(entryURL(parts.archive, QString()));
-    QString inner;
-    for (const QString &component : parts.innerPath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (!inner.isEmpty())
-            inner += QLatin1Char('/');
-        inner += component;
-        trail.append(entryURL(parts.archive, inner));
-    }
-    return trail;
-}
-
-std::optional<QUrl> ArchiveBrowser::likelyArchiveFolder(const QUrl &entryUrl)
-{
-    if (!isEntryURL(entryUrl))
-        return std::nullopt;
-    const QString full = platform::canonicalPath(platform::urlPath(entryUrl));
-    QString prefix;
-    for (const QString &component : full.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        const QString folder = prefix.isEmpty() ? QStringLiteral("/") : prefix;
-        prefix += QLatin1Char('/') + component;
-        if (hasBrowsableExtension(platform::fileUrl(prefix)))
-            return platform::fileUrl(folder);
-    }
-    return platform::fileUrl(platform::deletingLastPathComponent(full));
+    return parts ? archiveTrail(*parts) : QList<QUrl>();
 }
 
 QUrl ArchiveBrowser::pathURL(const QUrl &url)

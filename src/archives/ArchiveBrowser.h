@@ -20,7 +20,8 @@ class BrowserState;
 inline constexpr char kArchiveEntryScheme[] = "wrenfold-archive";
 
 /// Archives browsed as folders.
-// TODO(stand-in): the index and the listing; the browser itself comes with the archives.
+// TODO(stand-in): archive trails, the index and the listing; the browser itself comes with
+// the archives.
 class ArchiveBrowser
 {
 public:
@@ -46,10 +47,7 @@ public:
 
     /// The breadcrumb of an archive entry: the trail of the folder holding the archive, the
     /// archive's root entry, then one entry per component inside it. Empty when the URL names
-    /// no archive. Looks at the disk through split(): a pane works it out with its load, off
-    /// the GUI thread (ArchiveTrails).
-    // TODO(stand-in): an archive opened from inside another archive has the trail of its
-    // temporary copy, not the outer archive's.
+    /// no archive, which for now is always.
     static QList<QUrl> breadcrumbTrail(const QUrl &entryUrl);
 
     /// The form of a location that path rules can compare: an entry URL (scheme
@@ -89,15 +87,6 @@ public:
     /// another scheme gives nothing. Looks at the disk (a status read per path tried, through
     /// platform::FileSystemCalls): off the GUI thread for a path that may be remote.
     static std::optional<Split> split(const QUrl &url);
-
-    /// The breadcrumb of an archive entry already split (see breadcrumbTrail(entryUrl)).
-    /// Touches no disk; reads the settings that shape a local trail. GUI thread.
-    static QList<QUrl> breadcrumbTrail(const Split &parts);
-
-    /// The folder that holds the archive of an entry URL as its names suggest, for showing
-    /// before split() has answered: the parent of the first component that has a browsable
-    /// extension, else the parent of the whole path. Nothing for a URL of another scheme. Pure.
-    static std::optional<QUrl> likelyArchiveFolder(const QUrl &entryUrl);
 
     /// Where Up leads from the root of a browsed archive: the folder holding the archive, and
     /// the archive file to select there.

@@ -5,9 +5,10 @@
 
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveJobTracker.h"
+#include "archives/ArchiveTrail.h"
 #include "browser/LoadSource.h"
-#include "browser/LocationTrail.h"
 #include "browser/LocationRelations.h"
+#include "browser/LocationTrail.h"
 #include "browser/ReleaseOnPool.h"
 #include "browser/SettledFuture.h"
 #include "model/FileIdentity.h"
@@ -188,7 +189,7 @@ void findArchiveTrail(const PaneTask &task, const QUrl &url)
         platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return ArchiveBrowser::split(url); });
     splitting.then(pane, [task, url](const std::optional<ArchiveBrowser::Split> &parts) {
         if (BrowserState *live = task.pane(); live && !task.isCancelled() && parts)
-            ArchiveTrails::shared().setTrail(live, url, ArchiveBrowser::breadcrumbTrail(*parts));
+            ArchiveTrails::shared().setTrail(live, url, archiveTrail(*parts));
     });
 }
 

@@ -1,6 +1,6 @@
 #include "browser/LocationTrail.h"
 
-#include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveTrail.h"
 #include "browser/BrowserState.h"
 #include "model/locations/LocationNames.h"
 #include "platform/Paths.h"
@@ -14,7 +14,7 @@ QList<QUrl> locationTrail(const BrowserState &pane)
         return breadcrumbTrail(url);
     if (std::optional<QList<QUrl>> found = ArchiveTrails::shared().trail(pane))
         return *found;
-    const std::optional<QUrl> folder = ArchiveBrowser::likelyArchiveFolder(url);
+    const std::optional<QUrl> folder = likelyArchiveFolder(url);
     return folder ? breadcrumbTrail(*folder) : QList<QUrl>();
 }
 

@@ -14,8 +14,8 @@ class BrowserState;
 
 /// The breadcrumb trail of the location a pane shows, never waiting on the disk: at an archive
 /// entry the trail the pane's load found (ArchiveTrails), and until it has the trail of the
-/// folder that likely holds the archive (ArchiveBrowser::likelyArchiveFolder()); elsewhere
-/// breadcrumbTrail(). GUI thread.
+/// folder that likely holds the archive (likelyArchiveFolder()); elsewhere breadcrumbTrail().
+/// GUI thread.
 QList<QUrl> locationTrail(const BrowserState &pane);
 
 /// The trails of the archive entries panes show. Finding where an archive ends in an entry's

@@ -1,6 +1,7 @@
 // Which files the archive browser opens as folders, and the entry URLs it names.
 
 #include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveTrail.h"
 #include "browser/LocationRelations.h"
 #include "support/BareItems.h"
 
@@ -82,5 +83,5 @@ TEST(ArchiveBrowserLikelyFolder, TheFirstArchiveNameOnThePath)
         {"another scheme", file("/a/box.zip/x"), std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ArchiveBrowser::likelyArchiveFolder(c.url), c.folder) << c.name;
+        EXPECT_EQ(likelyArchiveFolder(c.url), c.folder) << c.name;
 }
