@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace wf::test {
 namespace {
@@ -123,6 +124,8 @@ TEST_F(BreadcrumbModelTest, TrailsAndLabels)
             EXPECT_EQ(bar.cachedLabels().first(), root) << c.name;
         }
     }
+    // The temporary folder's own clean-up encodes names as text and cannot remove this one.
+    ::rmdir(rawName.constData());
 }
 
 TEST_F(BreadcrumbModelTest, ArchiveTrailArrivesWithTheLoad)
