@@ -1,4 +1,5 @@
 #include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveTrail.h"
 #include "archives/ArchiveExtraction.h"
 
 #include "archives/ArchiveService.h"
@@ -43,10 +44,10 @@ QString ArchiveBrowser::Failure::localizedDescription() const
     return detail.isEmpty() ? sentence : sentence + QStringLiteral("\n\n") + detail;
 }
 
-QList<QUrl> ArchiveBrowser::breadcrumbTrail(const QUrl &)
+QList<QUrl> ArchiveBrowser::breadcrumbTrail(const QUrl &entryUrl)
 {
-    // TODO(stand-in): archive trails.
-    return {};
+    const std::optional<Split> parts = split(entryUrl);
+    return parts ? archiveTrail(*parts) : QList<QUrl>();
 }
 
 void ArchiveBrowser::installFileModelHooks()

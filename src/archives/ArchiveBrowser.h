@@ -18,8 +18,7 @@ namespace wf {
 class BrowserState;
 
 /// Archives browsed as folders.
-// TODO(stand-in): archive trails, the index and the listing; the browser itself comes with
-// the archives.
+// TODO(stand-in): the index and the listing; the browser itself comes with the archives.
 class ArchiveBrowser
 {
 public:
@@ -44,8 +43,11 @@ public:
     using Listing = std::expected<QList<FileItem>, Failure>;
 
     /// The breadcrumb of an archive entry: the trail of the folder holding the archive, the
-    /// archive's root entry, then one entry per component inside it. Empty when the URL names
-    /// no archive, which for now is always.
+    /// archive's root entry, then one entry per component inside it (archiveTrail()). Empty
+    /// when the URL names no archive. Looks at the disk through split(): a pane works it out
+    /// with its load, off the GUI thread (ArchiveTrails, browser/LocationTrail.h).
+    // TODO(stand-in): an archive opened from inside another archive has the trail of its
+    // temporary copy, not the outer archive's.
     static QList<QUrl> breadcrumbTrail(const QUrl &entryUrl);
     /// Installs what the file model asks of the archive browser: the breadcrumb trail of an
     /// entry (setArchiveTrailSource()). Called once at start (AppMain).

@@ -5,8 +5,10 @@
 
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveJobTracker.h"
+#include "archives/ArchiveTrail.h"
 #include "browser/LoadSource.h"
 #include "browser/LocationRelations.h"
+#include "browser/LocationTrail.h"
 #include "browser/ReleaseOnPool.h"
 #include "browser/SettledFuture.h"
 #include "model/FileIdentity.h"
@@ -174,6 +176,25 @@ QList<FileItem> BrowserState::withArchiveJobPlaceholders(const QList<FileItem> &
 
 // ---- The load task ------------------------------------------------------------------------------
 
+namespace {
+
+// Where an archive ends in an entry's path is found on the disk, which may be a network mount:
+// on the pool, beside the listing, and handed to the pane only while this load is its newest.
+void findArchiveTrail(const PaneTask &task, const QUrl &url)
+{
+    BrowserState *pane = task.pane();
+    if (!pane)
+        return;
+    QFuture<std::optional<ArchiveBrowser::Split>> splitting =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return ArchiveBrowser::split(url); });
+    splitting.then(pane, [task, url](const std::optional<ArchiveBrowser::Split> &parts) {
+        if (BrowserState *live = task.pane(); live && !task.isCancelled() && parts)
+            ArchiveTrails::shared().setTrail(live, url, archiveTrail(*parts));
+    });
+}
+
+} // namespace
+
 void BrowserState::performLoad(const PaneTask &task, const QUrl &url)
 {
     // The coroutine runs to its end on its own; nothing needs its handle.
@@ -211,6 +232,7 @@ QCoro::Task<std::expected<BrowserState::SourcedListing, LoadFailure>> BrowserSta
     }
 
     case Kind::archive: {
+        findArchiveTrail(task, url);
         const std::optional<ArchiveBrowser::Listing> listing =
             co_await settled(ArchiveBrowser::shared().items(url, showsHiddenFiles()));
         if (!task.isLive() || !listing)

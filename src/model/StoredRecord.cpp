@@ -17,18 +17,33 @@ QString unreadableKey(const QString &key)
     return key + QStringLiteral(".unreadable");
 }
 
-void write(platform::DefaultsStore &defaults, const QString &key, const QByteArray &bytes, const Reads &reads)
+namespace {
+
+// Keeps a present value of `key` that does not read aside, once, before it is written over.
+void keepUnreadable(platform::DefaultsStore &defaults, const QString &key, const ValueReads &reads)
 {
     const QVariant present = defaults.value(key);
-    if (present.isValid()) {
-        const bool readable = present.typeId() == QMetaType::QByteArray && reads(present.toByteArray());
-        if (!readable) {
-            defaults.set(unreadableKey(key), present);
-            qCWarning(lcStoredRecords, "%s could not be read; its value is kept under %s before it is replaced",
-                      qPrintable(key), qPrintable(unreadableKey(key)));
-        }
-    }
+    if (!present.isValid() || reads(present))
+        return;
+    defaults.set(unreadableKey(key), present);
+    qCWarning(lcStoredRecords, "%s could not be read; its value is kept under %s before it is replaced",
+              qPrintable(key), qPrintable(unreadableKey(key)));
+}
+
+} // namespace
+
+void write(platform::DefaultsStore &defaults, const QString &key, const QByteArray &bytes, const Reads &reads)
+{
+    keepUnreadable(defaults, key, [&reads](const QVariant &present) {
+        return present.typeId() == QMetaType::QByteArray && reads(present.toByteArray());
+    });
     defaults.setData(key, bytes);
+}
+
+bool writeValue(platform::DefaultsStore &defaults, const QString &key, const QVariant &value, const ValueReads &reads)
+{
+    keepUnreadable(defaults, key, reads);
+    return defaults.set(key, value);
 }
 
 } // namespace wf::storedRecord

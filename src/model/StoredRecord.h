@@ -5,6 +5,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 
 #include <functional>
 #include <optional>
@@ -36,6 +37,14 @@ void write(platform::DefaultsStore &defaults, const QString &key, const QByteArr
 
 /// The key the unreadable value of `key` is kept under.
 QString unreadableKey(const QString &key);
+
+/// Whether a stored value (an array, a dictionary, in DefaultsStore's normalized form) reads.
+using ValueReads = std::function<bool(const QVariant &value)>;
+
+/// Stores `value` under `key` for keys that hold an array or a dictionary rather than data,
+/// with the same care as write(): a present value that `reads` refuses is first kept under
+/// "<key>.unreadable". Returns whether the store took the value (see DefaultsStore::set()).
+bool writeValue(platform::DefaultsStore &defaults, const QString &key, const QVariant &value, const ValueReads &reads);
 
 /// The record in `bytes`; none when any part of it does not read. Pure.
 template<typename T>

@@ -1,6 +1,7 @@
 // Which files the archive browser opens as folders, and the entry URLs it names.
 
 #include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveTrail.h"
 #include "browser/LocationRelations.h"
 #include "support/BareItems.h"
 
@@ -62,4 +63,25 @@ TEST(ArchiveBrowserEntryURL, NamesTheRootAndPathsInsideAndComesBackToTheSamePath
     EXPECT_EQ(inner.path(), QStringLiteral("/data/my photos.zip/2024/june"));
     EXPECT_TRUE(liesInside(inner, root));
     EXPECT_EQ(ArchiveBrowser::pathURL(inner), file("/data/my photos.zip/2024/june"));
+}
+
+TEST(ArchiveBrowserLikelyFolder, TheFirstArchiveNameOnThePath)
+{
+    const auto entry = [](const char *path) { return ArchiveBrowser::entryURL(file("/"), QLatin1String(path).mid(1)); };
+    struct Case {
+        const char *name;
+        QUrl url;
+        std::optional<QUrl> folder;
+    };
+    const Case cases[] = {
+        {"an entry inside a zip", entry("/a/box.zip/inner/deep"), file("/a")},
+        {"the archive's root", entry("/a/box.zip"), file("/a")},
+        {"a compressed tar", entry("/a/b/backup.tar.gz/x"), file("/a/b")},
+        {"an archive inside an archive: the outer one", entry("/a/outer.zip/in/inner.7z/x"), file("/a")},
+        {"an archive at the root", entry("/top.zip/x"), file("/")},
+        {"no name that reads as an archive: the parent", entry("/a/plain/x"), file("/a/plain")},
+        {"another scheme", file("/a/box.zip/x"), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(likelyArchiveFolder(c.url), c.folder) << c.name;
 }

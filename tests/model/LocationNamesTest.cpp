@@ -1,6 +1,7 @@
 #include "model/locations/LocationNames.h"
 
 #include "ListingSupport.h"
+#include "TrailSupport.h"
 
 #include "model/MobileDeviceService.h"
 #include "model/cloud/CloudProvidersService.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 using namespace wf;
+using wf::test::everyFolderDownTo;
+using wf::test::files;
 
 namespace {
 
@@ -36,26 +39,6 @@ QUrl file(const QString &path)
 QUrl page(const QString &rest)
 {
     return QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/") + rest);
-}
-
-QList<QUrl> files(const QStringList &paths)
-{
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls.append(platform::fileUrl(path));
-    return urls;
-}
-
-// Every folder from "/" down to the path.
-QList<QUrl> everyFolderDownTo(const QString &path)
-{
-    QList<QUrl> urls{platform::fileUrl(QStringLiteral("/"))};
-    QString folder;
-    for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        folder += QLatin1Char('/') + part;
-        urls.append(platform::fileUrl(folder));
-    }
-    return urls;
 }
 
 // A temp home holding the synced drive's container (through a fake probe, since Linux has

@@ -3,6 +3,7 @@
 
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
+#include "model/locations/LocationNames.h"
 #include "sidebar/RecentsCache.h"
 #include "window/widgets/FolderAncestorMenu.h"
 #include "window/widgets/FolderNameMenuButton.h"
@@ -153,10 +154,10 @@ TEST_F(MiniTitleBarTest, TheFolderNameListsTheAncestorsNearestFirstAndMovesThePa
         if (path == QLatin1String("/"))
             break;
     }
-    EXPECT_EQ(FolderNameMenuButton::ancestors(QUrl::fromLocalFile(base)), expected);
-    EXPECT_EQ(FolderNameMenuButton::ancestors(QUrl::fromLocalFile(QStringLiteral("/tmp"))),
+    EXPECT_EQ(FolderNameMenuButton::ancestors(breadcrumbTrail(QUrl::fromLocalFile(base))), expected);
+    EXPECT_EQ(FolderNameMenuButton::ancestors(breadcrumbTrail(QUrl::fromLocalFile(QStringLiteral("/tmp")))),
               QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/"))});
-    EXPECT_TRUE(FolderNameMenuButton::ancestors(QUrl::fromLocalFile(QStringLiteral("/"))).isEmpty()) << "the root has none";
+    EXPECT_TRUE(FolderNameMenuButton::ancestors(breadcrumbTrail(QUrl::fromLocalFile(QStringLiteral("/")))).isEmpty()) << "the root has none";
 
     BrowserState state(QUrl::fromLocalFile(base));
     FolderNameMenuButton button(&state);

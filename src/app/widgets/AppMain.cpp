@@ -8,6 +8,7 @@
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "archives/ArchiveBrowser.h"
+#include "browser/TypedPathRecorder.h"
 #include "inspect/PreviewPanelDefault.h"
 #include "operations/FileOperations.h"
 #include "platform/DefaultsStore.h"
@@ -19,6 +20,7 @@
 #include "ui/ThemeService.h"
 #include "ui/widgets/DialogAlertPresenter.h"
 #include "ui/widgets/ThemeRedisplay.h"
+#include "window/TypedPathHistory.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QIcon>
@@ -72,6 +74,8 @@ void AppMain::prepareApplication()
     decidePreviewPanelDefault(defaults);
     // Installed before the first pane, whose notices are dropped until it is.
     IslandNoticeService::shared();
+    // Likewise the typed-path history: a pane's navigations are recorded only once it is there.
+    TypedPathRecorder::setShared(&TypedPathHistory::recorder());
     addInterfaceLaunchSteps();
     delegate.willFinishLaunching();
 }

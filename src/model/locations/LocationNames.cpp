@@ -87,7 +87,8 @@ std::optional<QString> homeOfUser(const QString &user)
     return platform::pathFromNative(found->pw_dir, qsizetype(std::strlen(found->pw_dir)));
 }
 
-// "~", "~/…", "~name" and "~name/…"; anything else, or an unknown user, stays as typed.
+} // namespace
+
 QString expandingTilde(const QString &text)
 {
     if (!text.startsWith(QLatin1Char('~')))
@@ -99,6 +100,8 @@ QString expandingTilde(const QString &text)
         return text;
     return *home + (slash < 0 ? QString() : text.mid(slash));
 }
+
+namespace {
 
 // udev names the links of /dev/disk/by-label with "\xNN" for every byte it deems unsafe.
 QString decodedLabel(const QString &linkName)
@@ -278,6 +281,15 @@ QString localizedName(const QUrl &url)
     if (const std::optional<QString> label = volumeLabel(*local))
         return *label;
     return platform::displayText(platform::lastPathComponent(*local));
+}
+
+QString rootVolumeTitle()
+{
+    const QString name = localizedName(platform::fileUrl(QStringLiteral("/")));
+    if (name != u"/")
+        return name;
+    //: Address bar: the root folder when its file system has no label
+    return LocationNames::tr("File System");
 }
 
 std::optional<QString> virtualPageTitle(const QUrl &url)

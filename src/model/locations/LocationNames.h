@@ -51,6 +51,10 @@ void setArchiveTrailSource(std::function<QList<QUrl>(const QUrl &entryUrl)> sour
 /// label when it has one. Network mount points keep their last path component.
 QString localizedName(const QUrl &url);
 
+/// The name of the root folder "/": its file system's label, else "File System" (localized).
+/// Reads the mount table and /dev only, never a network mount.
+QString rootVolumeTitle();
+
 /// The title of a virtual page path ("/__wrenfold__/Pinned" reads "All Favorites"), followed by
 /// "/" and the rest of the path below the page ("Tags/Red"). Nothing for other locations, for
 /// the prefix alone and for a key in another case ("pinned").
@@ -75,6 +79,11 @@ QString locationTitle(const QUrl &url);
 
 /// Whether a typed path under the prefix names a page the address bar may open.
 bool isKnownVirtualPage(const QUrl &url);
+
+/// The text with a leading "~" or "~/…" expanded to the home folder and "~name" or "~name/…"
+/// to that user's home folder; anything else, and a user the system does not know, stays as
+/// it is. Reads the password database for "~name".
+QString expandingTilde(const QString &text);
 
 /// The path for typed text: a display path ("iCloud Drive/Notes", "Google Drive/Plans"), a
 /// page title or key ("All Favorites", "Pinned", "Tags/Red"), a path starting with "~" or

@@ -2,6 +2,7 @@
 
 #include "SQLiteReader.h"
 
+#include "platform/DecimalText.h"
 #include "platform/MailStore.h"
 #include "platform/Paths.h"
 #include "platform/SafeNames.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 
 namespace wf::MailAttachmentsService {
 
@@ -95,24 +95,7 @@ std::optional<qint64> versionNumber(QStringView name)
 {
     if (name.size() < 2 || name.front() != u'V')
         return std::nullopt;
-    QStringView digits = name.mid(1);
-    bool negative = false;
-    if (digits.front() == u'+' || digits.front() == u'-') {
-        negative = digits.front() == u'-';
-        digits = digits.mid(1);
-    }
-    if (digits.isEmpty())
-        return std::nullopt;
-    qint64 value = 0;
-    for (QChar c : digits) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        const int digit = c.unicode() - u'0';
-        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
-            return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
+    return platform::decimalInteger(name.mid(1));
 }
 
 QString columnText(sqlite3_stmt *statement, int column)

@@ -1,6 +1,7 @@
 #include "window/widgets/FolderNameMenuButton.h"
 
 #include "browser/BrowserState.h"
+#include "browser/LocationTrail.h"
 #include "model/locations/LocationNames.h"
 #include "ui/ControlColors.h"
 #include "views/SymbolPixmap.h"
@@ -49,9 +50,8 @@ void FolderNameMenuButton::setState(BrowserState *state)
     sync();
 }
 
-QList<QUrl> FolderNameMenuButton::ancestors(const QUrl &url)
+QList<QUrl> FolderNameMenuButton::ancestors(QList<QUrl> trail)
 {
-    QList<QUrl> trail = breadcrumbTrail(url);
     if (!trail.isEmpty())
         trail.removeLast(); // the folder itself
     std::reverse(trail.begin(), trail.end());
@@ -61,7 +61,7 @@ QList<QUrl> FolderNameMenuButton::ancestors(const QUrl &url)
 void FolderNameMenuButton::showAncestorMenu()
 {
     if (m_state)
-        FolderAncestorMenu::popUp(ancestors(m_state->currentURL()), m_state);
+        FolderAncestorMenu::popUp(ancestors(locationTrail(*m_state)), m_state);
 }
 
 void FolderNameMenuButton::sync()

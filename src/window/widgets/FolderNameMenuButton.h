@@ -23,8 +23,8 @@ public:
     /// Follows another pane (none: an empty, disabled button).
     void setState(BrowserState *state);
 
-    /// The folders above `url`, nearest first; empty at a root.
-    static QList<QUrl> ancestors(const QUrl &url);
+    /// The folders above the last entry of a location's trail, nearest first; empty at a root.
+    static QList<QUrl> ancestors(QList<QUrl> trail);
     /// The chip's action: the ancestors of the pane's folder in a pop-up menu at the pointer.
     void showAncestorMenu();
 

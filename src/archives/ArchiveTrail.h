@@ -1,0 +1,22 @@
+#pragma once
+
+#include "archives/ArchiveBrowser.h"
+
+#include <QtCore/QList>
+#include <QtCore/QUrl>
+
+#include <optional>
+
+namespace wf {
+
+/// The breadcrumb of an archive entry already split (ArchiveBrowser::split()): the trail of the
+/// folder holding the archive, the archive's root entry, then one entry per component inside
+/// it. Touches no disk; reads the settings that shape a local trail. GUI thread.
+QList<QUrl> archiveTrail(const ArchiveBrowser::Split &parts);
+
+/// The folder that holds the archive of an entry URL as its names suggest, for showing before
+/// ArchiveBrowser::split() has answered: the parent of the first component that has a browsable
+/// extension, else the parent of the whole path. Nothing for a URL of another scheme. Pure.
+std::optional<QUrl> likelyArchiveFolder(const QUrl &entryUrl);
+
+} // namespace wf

@@ -1,0 +1,247 @@
+#include "window/BreadcrumbModel.h"
+
+#include "app/AppState.h"
+#include "browser/BrowserState.h"
+#include "browser/LocationTrail.h"
+#include "devices/DeviceAddressText.h"
+#include "model/cloud/CloudProvidersService.h"
+#include "model/cloud/ICloudStatusService.h"
+#include "model/locations/LocationNames.h"
+#include "platform/Paths.h"
+#include "platform/UserFolders.h"
+#include "model/locations/RemoteUrl.h"
+#include "window/TypedPathHistory.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
+
+namespace wf {
+
+namespace {
+
+class BreadcrumbText
+{
+    Q_DECLARE_TR_FUNCTIONS(Breadcrumb)
+};
+
+// How many of the recent paths the history panel lists before the frequent ones, which leave
+// them out.
+constexpr qsizetype kRecentShown = 5;
+constexpr int kFrequentShown = 4;
+
+// The label of an application container's Documents folder, from the container's name
+// ("iCloud~com~apple~Pages" reads "Pages"); none when the name has no part to show.
+std::optional<QString> containerLabel(const QString &containerName)
+{
+    QString identifier = containerName;
+    if (identifier.startsWith(QLatin1String("iCloud~")))
+        identifier.remove(0, int(qstrlen("iCloud~")));
+    identifier.replace(QLatin1Char('~'), QLatin1Char('.'));
+    if (identifier == u"is.workflow.my.workflows") {
+        //: Address bar: the documents folder of the Shortcuts app
+        return BreadcrumbText::tr("Shortcuts");
+    }
+    const QStringList parts = identifier.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return std::nullopt;
+    return platform::displayText(parts.last());
+}
+
+} // namespace
+
+BreadcrumbModel::BreadcrumbModel(BrowserState *state, AppState *app, std::shared_ptr<platform::TimeSource> time,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_app(app)
+    , m_time(time ? std::move(time) : platform::TimeSource::system())
+    , m_typedPaths(TypedPathHistory::recentPaths())
+{
+    if (!state)
+        return;
+    connect(state, &BrowserState::currentURLChanged, this, &BreadcrumbModel::locationChanged);
+    connect(state, &BrowserState::addressEditTokenChanged, this, &BreadcrumbModel::addressEditRequested);
+    connect(&ArchiveTrails::shared(), &ArchiveTrails::trailFound, this, [this](BrowserState *pane) {
+        if (pane == m_state)
+            refreshSegments();
+    });
+}
+
+BreadcrumbModel::~BreadcrumbModel() = default;
+
+template<typename T>
+void BreadcrumbModel::assign(T &field, const T &value, void (BreadcrumbModel::*changed)())
+{
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT(this->*changed)();
+}
+
+void BreadcrumbModel::setEditing(bool value) { assign(m_editing, value, &BreadcrumbModel::editingChanged); }
+void BreadcrumbModel::setDraftPath(const QString &value) { assign(m_draftPath, value, &BreadcrumbModel::draftPathChanged); }
+void BreadcrumbModel::setHoveredSegment(const std::optional<QUrl> &value)
+{
+    assign(m_hoveredSegment, value, &BreadcrumbModel::hoveredSegmentChanged);
+}
+void BreadcrumbModel::setBarHovered(bool value) { assign(m_barHovered, value, &BreadcrumbModel::barHoveredChanged); }
+void BreadcrumbModel::setJustCopied(bool value) { assign(m_justCopied, value, &BreadcrumbModel::justCopiedChanged); }
+void BreadcrumbModel::setActiveTip(const std::optional<NavbarCommand> &value)
+{
+    assign(m_activeTip, value, &BreadcrumbModel::activeTipChanged);
+}
+void BreadcrumbModel::setChippedCommand(const std::optional<NavbarCommand> &value)
+{
+    assign(m_chippedCommand, value, &BreadcrumbModel::chippedCommandChanged);
+}
+void BreadcrumbModel::setEditStartDraft(const QString &value)
+{
+    assign(m_editStartDraft, value, &BreadcrumbModel::editStartDraftChanged);
+}
+void BreadcrumbModel::setTypedPaths(const QStringList &value) { assign(m_typedPaths, value, &BreadcrumbModel::typedPathsChanged); }
+void BreadcrumbModel::setShowingHistory(bool value) { assign(m_showingHistory, value, &BreadcrumbModel::showingHistoryChanged); }
+void BreadcrumbModel::setHistoryFilter(const QString &value)
+{
+    assign(m_historyFilter, value, &BreadcrumbModel::historyFilterChanged);
+}
+void BreadcrumbModel::setHistoryFilterFocused(bool value)
+{
+    assign(m_historyFilterFocused, value, &BreadcrumbModel::historyFilterFocusedChanged);
+}
+void BreadcrumbModel::setFrequentPaths(const QStringList &value)
+{
+    assign(m_frequentPaths, value, &BreadcrumbModel::frequentPathsChanged);
+}
+void BreadcrumbModel::setFieldFocused(bool value) { assign(m_fieldFocused, value, &BreadcrumbModel::fieldFocusedChanged); }
+void BreadcrumbModel::setHighlightedIndex(std::optional<int> value)
+{
+    assign(m_highlightedIndex, value, &BreadcrumbModel::highlightedIndexChanged);
+}
+void BreadcrumbModel::setReloadHovered(bool value) { assign(m_reloadHovered, value, &BreadcrumbModel::reloadHoveredChanged); }
+
+// ---- Trail and labels ---------------------------------------------------------------------
+
+QString BreadcrumbModel::segmentLabel(const QUrl &entry, qsizetype index)
+{
+    const std::optional<QString> local = platform::localPath(entry);
+    if (local && ICloudStatusService::isAppContainerDocuments(entry)) {
+        const QString container = platform::lastPathComponent(platform::deletingLastPathComponent(*local));
+        if (const std::optional<QString> label = containerLabel(container))
+            return *label;
+    }
+    if (local && CloudProvidersService::isDomainRoot(entry))
+        return CloudProvidersService::displayName(platform::lastPathComponent(*local), false);
+    // Server and device trails start at their own root, which is no volume of this computer.
+    if (local && index == 0 && *local != ICloudStatusService::iCloudDriveRootPath())
+        return rootVolumeTitle();
+    const QString name = localizedName(entry);
+    return name.isEmpty() ? platform::displayText(platform::lastPathComponent(platform::urlPath(entry))) : name;
+}
+
+void BreadcrumbModel::refreshSegments()
+{
+    const QList<QUrl> segments = m_state ? locationTrail(*m_state) : QList<QUrl>();
+    QStringList labels;
+    labels.reserve(segments.size());
+    for (qsizetype i = 0; i < segments.size(); ++i)
+        labels.append(segmentLabel(segments[i], i));
+    if (segments == m_cachedSegments && labels == m_cachedLabels)
+        return;
+    m_cachedSegments = segments;
+    m_cachedLabels = labels;
+    Q_EMIT segmentsChanged();
+}
+
+// ---- History ----------------------------------------------------------------------------
+
+void BreadcrumbModel::refreshHistory()
+{
+    setTypedPaths(TypedPathHistory::recentPaths());
+    setFrequentPaths(TypedPathHistory::frequentPaths(m_typedPaths.first(std::min(kRecentShown, m_typedPaths.size())),
+                                                     kFrequentShown));
+}
+
+// ---- Location and editing ---------------------------------------------------------------
+
+void BreadcrumbModel::locationChanged()
+{
+    setEditing(false);
+    setShowingHistory(false);
+    setHighlightedIndex(std::nullopt);
+    refreshHistory();
+    refreshSegments();
+}
+
+void BreadcrumbModel::addressEditRequested()
+{
+    if (!m_editing)
+        beginEditing();
+}
+
+void BreadcrumbModel::beginEditing()
+{
+    const QString draft = initialDraft();
+    setDraftPath(draft);
+    setEditStartDraft(draft);
+    setEditing(true);
+    // The field exists only once the view has drawn the editing capsule.
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_editing)
+            setFieldFocused(true);
+    }, Qt::QueuedConnection);
+}
+
+QString BreadcrumbModel::initialDraft() const
+{
+    if (!m_state)
+        return {};
+    const QUrl url = m_state->currentURL();
+    if (const std::optional<QString> device = deviceAddressText(url))
+        return *device;
+    // A password in the address would be on screen and in the field's undo history.
+    if (isInAppRemote(url))
+        return url.toString(QUrl::RemovePassword);
+    if (!m_state->isSearching()) {
+        if (const std::optional<QString> title = virtualPageTitle(url))
+            return *title;
+    }
+    if (isSpecialLocation())
+        return platform::displayText(platform::homeFolderPath());
+    if (hasCloudDisplayPath(url))
+        return folderDisplayName(url);
+    if (const std::optional<QString> local = platform::localPath(url))
+        return platform::displayText(*local);
+    return platform::displayText(platform::urlPath(url));
+}
+
+bool BreadcrumbModel::isSpecialLocation() const
+{
+    if (!m_state)
+        return false;
+    const QUrl &url = m_state->currentURL();
+    if (m_state->isSearching() || isInAppRemote(url))
+        return true;
+    const std::optional<QString> local = platform::localPath(url);
+    return local && local->startsWith(QLatin1String(kVirtualPagePrefix));
+}
+
+void BreadcrumbModel::navigate(const QUrl &url)
+{
+    if (m_state)
+        m_state->navigate(url, true, false);
+}
+
+bool BreadcrumbModel::isSecondClick()
+{
+    const Clock now = m_time->now();
+    const Clock interval = std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    if (m_lastClickAt && now - *m_lastClickAt < interval) {
+        m_lastClickAt.reset();
+        return true;
+    }
+    m_lastClickAt = now;
+    return false;
+}
+
+} // namespace wf

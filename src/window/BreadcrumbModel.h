@@ -1,0 +1,215 @@
+#pragma once
+
+#include "platform/TimeSource.h"
+#include "window/CapsuleFrameRef.h"
+#include "window/NavbarCommand.h"
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace wf {
+
+class AppState;
+class BrowserState;
+
+/// The state of one pane's address bar, and the operations its parts share: the trail of
+/// locations with one label each, the remembered paths, starting to edit, navigating and the
+/// double-click rule.
+///
+/// Made with the pane's BrowserState and the window's AppState; follows the pane's location
+/// (locationChanged()), its requests to edit (addressEditRequested()) and the archive trail
+/// its load finds. Each field a view draws has one change signal, emitted only when the value
+/// changes; cachedSegments and cachedLabels share segmentsChanged(). Labels read the disk (a
+/// volume's label at its mount point, never on a network mount) and the provider table, so
+/// they are made only in refreshSegments(); drawing reads the cached lists. GUI thread only.
+class BreadcrumbModel : public QObject
+{
+    Q_OBJECT
+public:
+    using Clock = std::chrono::nanoseconds;
+
+    /// `time` dates the clicks of the double-click rule and every later delay of the bar.
+    BreadcrumbModel(BrowserState *state, AppState *app,
+                    std::shared_ptr<platform::TimeSource> time = platform::TimeSource::system(),
+                    QObject *parent = nullptr);
+    ~BreadcrumbModel() override;
+
+    BrowserState *state() const { return m_state.data(); }
+    AppState *app() const { return m_app.data(); }
+    platform::TimeSource &timeSource() const { return *m_time; }
+
+    // ---- State fields -------------------------------------------------------------------
+
+    /// The capsule shows the address field instead of the segments.
+    bool editing() const { return m_editing; }
+    void setEditing(bool value);
+    /// The text in the address field.
+    const QString &draftPath() const { return m_draftPath; }
+    void setDraftPath(const QString &value);
+    /// The segment under the pointer.
+    const std::optional<QUrl> &hoveredSegment() const { return m_hoveredSegment; }
+    void setHoveredSegment(const std::optional<QUrl> &value);
+    /// The pointer is over the capsule or its copy pill.
+    bool barHovered() const { return m_barHovered; }
+    void setBarHovered(bool value);
+    /// The copy pill shows its copied state.
+    bool justCopied() const { return m_justCopied; }
+    void setJustCopied(bool value);
+    /// When the last click the double-click rule counted came; none is the distant past.
+    std::optional<Clock> lastClickAt() const { return m_lastClickAt; }
+    /// The pending clearing of barHovered after the pointer left; replacing it stops the old one.
+    platform::Timer *hoverHideWork() const { return m_hoverHideWork.get(); }
+    void setHoverHideWork(std::unique_ptr<platform::Timer> work) { m_hoverHideWork = std::move(work); }
+    /// The keyword command whose tip bubble shows.
+    const std::optional<NavbarCommand> &activeTip() const { return m_activeTip; }
+    void setActiveTip(const std::optional<NavbarCommand> &value);
+    /// The pending hiding of the tip bubble.
+    platform::Timer *tipHideWork() const { return m_tipHideWork.get(); }
+    void setTipHideWork(std::unique_ptr<platform::Timer> work) { m_tipHideWork = std::move(work); }
+    /// The keyword command shown as a chip in the editor.
+    const std::optional<NavbarCommand> &chippedCommand() const { return m_chippedCommand; }
+    void setChippedCommand(const std::optional<NavbarCommand> &value);
+    /// The next draft change is not turned into a chip.
+    bool suppressTokenize() const { return m_suppressTokenize; }
+    void setSuppressTokenize(bool value) { m_suppressTokenize = value; }
+    /// The draft as editing began; the dropdown waits until the draft differs from it.
+    const QString &editStartDraft() const { return m_editStartDraft; }
+    void setEditStartDraft(const QString &value);
+    /// The remembered paths, most recent first.
+    const QStringList &typedPaths() const { return m_typedPaths; }
+    void setTypedPaths(const QStringList &value);
+    /// The history panel is open.
+    bool showingHistory() const { return m_showingHistory; }
+    void setShowingHistory(bool value);
+    /// The text of the history panel's filter field.
+    const QString &historyFilter() const { return m_historyFilter; }
+    void setHistoryFilter(const QString &value);
+    bool historyFilterFocused() const { return m_historyFilterFocused; }
+    void setHistoryFilterFocused(bool value);
+    /// The most used paths, refreshed with typedPaths.
+    const QStringList &frequentPaths() const { return m_frequentPaths; }
+    void setFrequentPaths(const QStringList &value);
+    /// The address field has the keyboard focus.
+    bool fieldFocused() const { return m_fieldFocused; }
+    void setFieldFocused(bool value);
+    /// The dropdown row chosen with the keyboard.
+    std::optional<int> highlightedIndex() const { return m_highlightedIndex; }
+    void setHighlightedIndex(std::optional<int> value);
+    /// The capsule's and the dropdown's frames, for the event filters.
+    const std::shared_ptr<CapsuleFrameRef> &capsuleFrameRef() const { return m_capsuleFrameRef; }
+    const std::shared_ptr<CapsuleFrameRef> &dropdownFrameRef() const { return m_dropdownFrameRef; }
+    /// The installed key and mouse filters (their tokens); none when not installed.
+    QObject *keyMonitor() const { return m_keyMonitor.data(); }
+    void setKeyMonitor(QObject *monitor) { m_keyMonitor = monitor; }
+    QObject *mouseMonitor() const { return m_mouseMonitor.data(); }
+    void setMouseMonitor(QObject *monitor) { m_mouseMonitor = monitor; }
+    /// Set briefly by the reload and history buttons: the capsule ignores its own clicks then.
+    bool chevronJustClicked() const { return m_chevronJustClicked; }
+    void setChevronJustClicked(bool value) { m_chevronJustClicked = value; }
+    /// The trail of locations the segments show, outermost first.
+    const QList<QUrl> &cachedSegments() const { return m_cachedSegments; }
+    /// One label per entry of cachedSegments, index for index.
+    const QStringList &cachedLabels() const { return m_cachedLabels; }
+    /// The pointer is over the reload button.
+    bool reloadHovered() const { return m_reloadHovered; }
+    void setReloadHovered(bool value);
+
+    // ---- Operations ---------------------------------------------------------------------
+
+    /// Makes the trail of the location and one label per entry. Called when the bar is first
+    /// shown, on a new location and when the pane's load finds an archive entry's trail.
+    void refreshSegments();
+    /// Reads the remembered paths: typedPaths the recent ones, frequentPaths the four most
+    /// used among the rest (the first five recent paths left out).
+    void refreshHistory();
+    /// A new location: editing, the history panel and the highlight end, then the history and
+    /// the segments are read again.
+    void locationChanged();
+    /// Asked to edit: starts editing unless it is editing already.
+    void addressEditRequested();
+    /// Starts editing with the initial draft; the field takes the focus at the next turn of
+    /// the event loop.
+    void beginEditing();
+    /// Moves the pane there, onto its history.
+    void navigate(const QUrl &url);
+    /// Whether a click completes a double click: it came within the desktop's double-click
+    /// interval (read at each call) of the click before, on any clickable part of the bar.
+    /// A double click starts counting afresh; a single click is the new first click.
+    bool isSecondClick();
+    /// Whether the location has no plain file path to show or copy: while searching, on a
+    /// server or device served in the app, and on any virtual page.
+    bool isSpecialLocation() const;
+    /// The text the address field starts with.
+    QString initialDraft() const;
+
+    /// The label of one trail entry at its index. Reads a volume's label and the provider
+    /// table; GUI thread.
+    static QString segmentLabel(const QUrl &entry, qsizetype index);
+
+Q_SIGNALS:
+    void editingChanged();
+    void draftPathChanged();
+    void hoveredSegmentChanged();
+    void barHoveredChanged();
+    void justCopiedChanged();
+    void activeTipChanged();
+    void chippedCommandChanged();
+    void editStartDraftChanged();
+    void typedPathsChanged();
+    void showingHistoryChanged();
+    void historyFilterChanged();
+    void historyFilterFocusedChanged();
+    void frequentPathsChanged();
+    void fieldFocusedChanged();
+    void highlightedIndexChanged();
+    /// cachedSegments or cachedLabels changed.
+    void segmentsChanged();
+    void reloadHoveredChanged();
+
+private:
+    template<typename T>
+    void assign(T &field, const T &value, void (BreadcrumbModel::*changed)());
+
+    QPointer<BrowserState> m_state;
+    QPointer<AppState> m_app;
+    std::shared_ptr<platform::TimeSource> m_time;
+
+    // The fields, in the address bar's order.
+    bool m_editing = false;
+    QString m_draftPath;
+    std::optional<QUrl> m_hoveredSegment;
+    bool m_barHovered = false;
+    bool m_justCopied = false;
+    std::optional<Clock> m_lastClickAt;
+    std::unique_ptr<platform::Timer> m_hoverHideWork;
+    std::optional<NavbarCommand> m_activeTip;
+    std::unique_ptr<platform::Timer> m_tipHideWork;
+    std::optional<NavbarCommand> m_chippedCommand;
+    bool m_suppressTokenize = false;
+    QString m_editStartDraft;
+    QStringList m_typedPaths;
+    bool m_showingHistory = false;
+    QString m_historyFilter;
+    bool m_historyFilterFocused = false;
+    QStringList m_frequentPaths;
+    bool m_fieldFocused = false;
+    std::optional<int> m_highlightedIndex;
+    std::shared_ptr<CapsuleFrameRef> m_capsuleFrameRef = std::make_shared<CapsuleFrameRef>();
+    std::shared_ptr<CapsuleFrameRef> m_dropdownFrameRef = std::make_shared<CapsuleFrameRef>();
+    QPointer<QObject> m_keyMonitor;
+    QPointer<QObject> m_mouseMonitor;
+    bool m_chevronJustClicked = false;
+    QList<QUrl> m_cachedSegments;
+    bool m_reloadHovered = false;
+    QStringList m_cachedLabels;
+};
+
+} // namespace wf
