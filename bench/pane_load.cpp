@@ -141,10 +141,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int entries = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    const bool memoryOnly = argc > 2 && QByteArray(argv[2]) == "memory";
     const QString mixed = makeFolder(QStringLiteral("pane-load-%1").arg(entries), entries, true);
-    const QString single = makeFolder(QStringLiteral("pane-load-single-%1").arg(entries), entries, false);
-    const QString big = makeFolder(QStringLiteral("pane-load-single-%1").arg(entries * 3), entries * 3, false);
-    const QString small = makeFolder(QStringLiteral("pane-load-small"), 20, true);
+    // The other folders only for the timed cases.
+    QString single, big, small;
+    if (!memoryOnly) {
+        single = makeFolder(QStringLiteral("pane-load-single-%1").arg(entries), entries, false);
+        big = makeFolder(QStringLiteral("pane-load-single-%1").arg(entries * 3), entries * 3, false);
+        small = makeFolder(QStringLiteral("pane-load-small"), 20, true);
+    }
 
     // The run's own settings: hidden entries left out as ls leaves them out.
     wf::platform::MemoryDefaultsStore defaults;
@@ -169,7 +174,7 @@ int main(int argc, char **argv)
         std::printf("pane / ls -l --sort=none:             %6.2f (target at most 2.5)%s\n", paneMemory / lsMemory,
                     lsMemory > 0 && paneMemory <= 2.5 * lsMemory ? "" : "  ✗");
     };
-    if (argc > 2 && QByteArray(argv[2]) == "memory") {
+    if (memoryOnly) {
         printMemory();
         wf::platform::DefaultsStore::setShared(nullptr);
         return 0;
