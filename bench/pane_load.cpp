@@ -166,10 +166,11 @@ int main(int argc, char **argv)
     const double before = residentMB();
     timePane(pane, reload);
     const double paneMemory = peakMB() - before;
+    const double firstItems = double(std::max<qsizetype>(1, pane.items().size()));
     const double lsMemory = lsPeakMB(mixed);
     const auto printMemory = [&] {
         std::printf("memory of the first load, at its peak: %6.1f MB (%.0f bytes per entry)\n", paneMemory,
-                    paneMemory * 1024 * 1024 / double(pane.items().size()));
+                    paneMemory * 1024 * 1024 / firstItems);
         std::printf("ls -l --sort=none, peak:               %6.1f MB\n", lsMemory);
         std::printf("pane / ls -l --sort=none:             %6.2f (target at most 2.5)%s\n", paneMemory / lsMemory,
                     lsMemory > 0 && paneMemory <= 2.5 * lsMemory ? "" : "  ✗");
