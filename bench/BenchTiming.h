@@ -54,16 +54,18 @@ inline double threadCpuMs()
 }
 
 /// What the GUI thread did while events ran: its longest single turn (a stall: nothing else
-/// could be drawn or answered meanwhile), how many turns took longer than 50 ms, and the
-/// longest turn in CPU time, which a busy machine does not stretch.
+/// could be drawn or answered meanwhile), how many turns took longer than a frame (16 ms) and
+/// than 50 ms, and the longest turn in CPU time, which a busy machine does not stretch.
 struct GuiStalls {
     double longestMs = 0;
     double longestCpuMs = 0;
+    int over16 = 0;
     int over50 = 0;
     void note(double ms, double cpuMs)
     {
         longestMs = std::max(longestMs, ms);
         longestCpuMs = std::max(longestCpuMs, cpuMs);
+        over16 += ms > 16 ? 1 : 0;
         over50 += ms > 50 ? 1 : 0;
     }
 };

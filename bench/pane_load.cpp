@@ -2,7 +2,7 @@
 // same folders in the same run as the peer:
 //
 //   - a folder of 100,000 entries of many kinds: the memory its first load takes at its peak
-//     against the peak of `ls -l --sort=none` (target: at most 3×); the pane's load until it
+//     against the peak of `ls -l --sort=none` (target: at most 2.5×); the pane's load until it
 //     stops loading against `ls -l --sort=none` and `ls -f | wc -l` (target: at most 2×
 //     `ls -l --sort=none`);
 //   - for each case below, the GUI thread's longest turn from the load's start until the
@@ -14,11 +14,18 @@
 // Every load after the first of a case is a reload of the unchanged folder, the case that
 // compares the fresh listing with the shown one.
 //
-//   bench/bench_pane_load [entries]      (the folders are made once, under the build tree;
-//                                         the big folder holds 3× entries)
+// The busy machine: arriving at the folder of many kinds from a small one, and reloading the
+// folder of 300,000 entries, with a spinning process on every core (started and stopped here,
+// at most a few minutes long): the GUI thread's longest turn (target: under 50 ms).
+//
+//   bench/bench_pane_load [entries] [memory]   (the folders are made once, under the build
+//                                               tree; the big folder holds 3× entries;
+//                                               "memory": the first load's memory only, for a
+//                                               heap profiler)
 
 #include "BenchFolders.h"
 #include "BenchTiming.h"
+#include "CpuHog.h"
 
 #include "browser/BrowserState.h"
 #include "platform/DefaultsStore.h"
@@ -31,6 +38,7 @@
 #include <QtCore/QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -49,6 +57,10 @@ using wf::bench::timeShell;
 
 constexpr int kRuns = 7;
 constexpr int kBigRuns = 3;
+constexpr int kBusyRuns = 5;
+constexpr int kBusyBigRuns = 2;
+// The longest the busy cases' spinners may run, whatever happens to the benchmark.
+constexpr std::chrono::seconds kBusyLimit{300};
 constexpr double kStallTargetMs = 50;
 
 struct PaneRun {
@@ -129,10 +141,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int entries = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    const bool memoryOnly = argc > 2 && QByteArray(argv[2]) == "memory";
     const QString mixed = makeFolder(QStringLiteral("pane-load-%1").arg(entries), entries, true);
-    const QString single = makeFolder(QStringLiteral("pane-load-single-%1").arg(entries), entries, false);
-    const QString big = makeFolder(QStringLiteral("pane-load-single-%1").arg(entries * 3), entries * 3, false);
-    const QString small = makeFolder(QStringLiteral("pane-load-small"), 20, true);
+    // The other folders only for the timed cases.
+    QString single, big, small;
+    if (!memoryOnly) {
+        single = makeFolder(QStringLiteral("pane-load-single-%1").arg(entries), entries, false);
+        big = makeFolder(QStringLiteral("pane-load-single-%1").arg(entries * 3), entries * 3, false);
+        small = makeFolder(QStringLiteral("pane-load-small"), 20, true);
+    }
 
     // The run's own settings: hidden entries left out as ls leaves them out.
     wf::platform::MemoryDefaultsStore defaults;
@@ -149,7 +166,20 @@ int main(int argc, char **argv)
     const double before = residentMB();
     timePane(pane, reload);
     const double paneMemory = peakMB() - before;
+    const double firstItems = double(std::max<qsizetype>(1, pane.items().size()));
     const double lsMemory = lsPeakMB(mixed);
+    const auto printMemory = [&] {
+        std::printf("memory of the first load, at its peak: %6.1f MB (%.0f bytes per entry)\n", paneMemory,
+                    paneMemory * 1024 * 1024 / firstItems);
+        std::printf("ls -l --sort=none, peak:               %6.1f MB\n", lsMemory);
+        std::printf("pane / ls -l --sort=none:             %6.2f (target at most 2.5)%s\n", paneMemory / lsMemory,
+                    lsMemory > 0 && paneMemory <= 2.5 * lsMemory ? "" : "  ✗");
+    };
+    if (memoryOnly) {
+        printMemory();
+        wf::platform::DefaultsStore::setShared(nullptr);
+        return 0;
+    }
     timeShell(lsLong);
     timeShell(lsCount);
     std::vector<double> totals, longs, counts;
@@ -190,6 +220,23 @@ int main(int argc, char **argv)
         leaves.push_back(timePane(pane, [&] { pane.navigate(wf::platform::fileUrl(small)); }));
     }
 
+    // The busy machine.
+    std::vector<PaneRun> busyArrivals, busyBigReloads;
+    long spinners = 0;
+    {
+        const wf::bench::CpuHog hog(kBusyLimit);
+        spinners = hog.size();
+        for (int i = 0; i < kBusyRuns; ++i) {
+            pane.navigate(wf::platform::fileUrl(small));
+            timePane(pane, [] {});
+            busyArrivals.push_back(timePane(pane, [&] { pane.navigate(wf::platform::fileUrl(mixed)); }));
+        }
+        pane.navigate(wf::platform::fileUrl(big));
+        timePane(pane, [] {});
+        for (int i = 0; i < kBusyBigRuns; ++i)
+            busyBigReloads.push_back(timePane(pane, reload));
+    }
+
     const double ours = median(totals), lsL = median(longs), lsF = median(counts);
     std::printf("entries in the pane:              %lld (big folder: %lld)\n", qlonglong(items), qlonglong(bigItems));
     std::printf("pane load     (median of %d): %8.1f ms\n", kRuns, ours);
@@ -197,16 +244,16 @@ int main(int argc, char **argv)
     std::printf("ls -f | wc -l     (median):   %8.1f ms\n", lsF);
     std::printf("pane / ls -l --sort=none:     %8.2f (target at most 2)%s\n", ours / lsL, ours / lsL <= 2 ? "" : "  ✗");
     std::printf("pane / ls -f | wc -l:         %8.2f\n", ours / lsF);
-    std::printf("memory of the first load, at its peak: %6.1f MB\n", paneMemory);
-    std::printf("ls -l --sort=none, peak:               %6.1f MB\n", lsMemory);
-    std::printf("pane / ls -l --sort=none:             %6.2f (target at most 3)%s\n", paneMemory / lsMemory,
-                lsMemory > 0 && paneMemory <= 3 * lsMemory ? "" : "  ✗");
+    printMemory();
     std::printf("GUI thread's longest turn, frees included:\n");
     printStall("  reload, many kinds", reloads);
     printStall("  reload, many kinds, one entry selected", selected);
     printStall("  reload, one kind", oneKind);
     printStall("  reload, 3× entries", bigReloads);
     printStall("  leaving 3× entries for a small folder", leaves);
+    std::printf("busy machine (%ld spinners), GUI thread's longest turn:\n", spinners);
+    printStall("  arriving at many kinds", busyArrivals);
+    printStall("  reload, 3× entries", busyBigReloads);
 
     wf::platform::DefaultsStore::setShared(nullptr);
     return 0;

@@ -12,10 +12,15 @@
 // of the folder, timed before, plus 1 s), the pane's CPU against `ls -l --sort=none` run once
 // per listing shown, and the GUI thread's longest turn (target: none over 50 ms).
 //
+// The busy machine: the burst and the trickle into the big folder again, each with a spinning
+// process on every core beside the pane (started and stopped here, at most a few minutes
+// long), reporting the GUI thread's longest turn (target: under 50 ms).
+//
 //   bench/bench_pane_watch_burst [entries] [created] [big entries]
 //                                (the folders are made once, under the build tree)
 
 #include "BenchTiming.h"
+#include "CpuHog.h"
 
 #include "browser/BrowserState.h"
 #include "model/DirectoryWatcher.h"
@@ -30,7 +35,11 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <thread>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -43,6 +52,8 @@ constexpr int kBatches = 50;
 constexpr int kBatchPauseMs = 100;
 constexpr int kTrickleSteps = 150;
 constexpr int kTricklePauseMs = 100;
+// The longest a busy case's spinners may run, whatever happens to the benchmark.
+constexpr std::chrono::seconds kBusyLimit{240};
 
 /// A pane that counts its loads and the wall time they take until the listing is shown.
 class CountingPane : public wf::BrowserState
@@ -119,15 +130,18 @@ void runEventsUntil(Done done)
         loop.exec();
 }
 
-void runEventsFor(int ms)
+/// The GUI thread's turns on a busy machine: the longest (target under 50 ms), how many took
+/// over 16 ms (a frame) and over 50 ms, and the longest in CPU time.
+void printBusyStalls(const wf::bench::GuiStalls &stalls)
 {
-    QElapsedTimer timer;
-    timer.start();
-    runEventsUntil([&] { return timer.elapsed() >= ms; });
+    std::printf("  GUI thread's longest turn:            %8.1f ms (target under 50)%s; %d over 16 ms, %d over 50 ms; CPU %.1f ms\n",
+                stalls.longestMs, stalls.longestMs < 50 ? "" : "  ✗", stalls.over16, stalls.over50, stalls.longestCpuMs);
+    std::fflush(stdout);
 }
 
 /// The trickle into a folder of `entries` entries, in a pane of its own; prints its figures.
-void trickle(int entries)
+/// `busy`: with a spinning process on every core while the files arrive and are shown.
+void trickle(int entries, bool busy = false)
 {
     const QString dir = makeFolder(entries);
     removeMade(dir, QStringLiteral("trickle-"));
@@ -158,6 +172,9 @@ void trickle(int entries)
                                .arg(double(kTricklePauseMs) / 1000.0);
     QProcess changes;
     wf::bench::GuiStalls stalls;
+    std::optional<wf::bench::CpuHog> hog;
+    if (busy)
+        hog.emplace(kBusyLimit);
     const double cpuBefore = cpuMs(RUSAGE_SELF);
     wall.start();
     changes.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), dir});
@@ -171,6 +188,13 @@ void trickle(int entries)
         },
         stalls);
     const double paneCpu = cpuMs(RUSAGE_SELF) - cpuBefore;
+    hog.reset();
+    if (busy) {
+        removeMade(dir, QStringLiteral("trickle-"));
+        std::printf("trickle into %d entries, busy machine (%ld spinners): %d listings shown\n", entries, long(std::thread::hardware_concurrency()), shown);
+        printBusyStalls(stalls);
+        return;
+    }
 
     const QString lsLong = QStringLiteral("ls -l --sort=none ") + wf::bench::shellQuoted(dir);
     childCpuMs(lsLong, 1); // warm
@@ -194,25 +218,18 @@ void trickle(int entries)
     std::fflush(stdout);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+/// The burst into the folder of `entries` entries; prints its figures. `busy`: with a spinning
+/// process on every core, printing only the GUI thread's turns.
+void burst(int entries, int created, bool busy)
 {
-    QCoreApplication app(argc, argv);
-    const int entries = argc > 1 ? QByteArray(argv[1]).toInt() : 50000;
-    const int created = argc > 2 ? QByteArray(argv[2]).toInt() : 10000;
     const QString dir = makeFolder(entries);
     removeMade(dir, QStringLiteral("burst-"));
-
-    wf::platform::MemoryDefaultsStore defaults;
-    wf::platform::DefaultsStore::setShared(&defaults);
-
     CountingPane pane(wf::platform::fileUrl(dir));
     pane.load();
     runEventsUntil([&] { return !pane.isLoading() && !pane.directoryWatcher().isSettingUp() && pane.directoryWatcher().sourceCount() == 1; });
     const int loadsBefore = pane.loads;
 
-    // The burst: batches of files, a pause after each.
+    // Batches of files, a pause after each.
     const int perBatch = (created + kBatches - 1) / kBatches;
     const QString script = QStringLiteral("cd \"$1\" && b=0; while [ $b -lt %1 ]; do "
                                           "seq $((b * %2 + 1)) $(((b + 1) * %2)) | sed 's/^/burst-/' | xargs touch; "
@@ -220,19 +237,41 @@ int main(int argc, char **argv)
                                .arg(kBatches)
                                .arg(perBatch)
                                .arg(double(kBatchPauseMs) / 1000.0);
-    QProcess burst;
+    QProcess changes;
+    wf::bench::GuiStalls stalls;
+    std::optional<wf::bench::CpuHog> hog;
+    if (busy)
+        hog.emplace(kBusyLimit);
+    // The quiet run sleeps between looks, so that its CPU time is the pane's; the busy run
+    // times every turn.
+    const auto runUntil = [&](const std::function<bool()> &done) {
+        if (busy)
+            wf::bench::runEventsUntil(done, stalls);
+        else
+            runEventsUntil(done);
+    };
     const double cpuBefore = cpuMs(RUSAGE_SELF);
     QElapsedTimer wall;
     wall.start();
-    burst.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), dir});
-    runEventsUntil([&] { return burst.state() == QProcess::NotRunning; });
+    changes.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), dir});
+    runUntil([&] { return changes.state() == QProcess::NotRunning; });
     const double burstMs = double(wall.elapsed());
     // The last report and its load.
-    runEventsFor(int(wf::DirectoryWatcher::kBurstLimit.count()) * 1000 + 500);
-    runEventsUntil([&] { return !pane.isLoading(); });
+    QElapsedTimer quiet;
+    quiet.start();
+    const qint64 reportWait = qint64(wf::DirectoryWatcher::kBurstLimit.count()) * 1000 + 500;
+    runUntil([&] { return quiet.elapsed() >= reportWait && !pane.isLoading(); });
     const double paneCpu = cpuMs(RUSAGE_SELF) - cpuBefore;
+    hog.reset();
     const int reloads = pane.loads - loadsBefore;
     const qsizetype shown = pane.items().size();
+    if (busy) {
+        removeMade(dir, QStringLiteral("burst-"));
+        std::printf("burst, busy machine (%ld spinners): %lld entries shown (of %d + %d), %d reloads\n",
+                    long(std::thread::hardware_concurrency()), qlonglong(shown), entries, created, reloads);
+        printBusyStalls(stalls);
+        return;
+    }
 
     const QString quoted = QLatin1Char('\'') + dir + QLatin1Char('\'');
     const int seconds = std::max(1, int(std::ceil(burstMs / 1000.0)));
@@ -252,9 +291,27 @@ int main(int argc, char **argv)
     std::printf("  pane / (ls -l --sort=none × seconds): %8.2f (target at most 2)%s\n", ratio, ratio <= 2 ? "" : "  ✗");
     std::printf("  pane / (ls -f × seconds):             %8.2f\n", paneCpu / lsF);
     std::fflush(stdout);
+}
 
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int entries = argc > 1 ? QByteArray(argv[1]).toInt() : 50000;
+    const int created = argc > 2 ? QByteArray(argv[2]).toInt() : 10000;
+    const int bigEntries = argc > 3 ? QByteArray(argv[3]).toInt() : 300000;
+
+    wf::platform::MemoryDefaultsStore defaults;
+    wf::platform::DefaultsStore::setShared(&defaults);
+
+    burst(entries, created, false);
     trickle(entries);
-    trickle(argc > 3 ? QByteArray(argv[3]).toInt() : 300000);
+    trickle(bigEntries);
+
+    std::printf("busy machine: a spinning process on every core\n");
+    burst(entries, created, true);
+    trickle(bigEntries, true);
 
     wf::platform::DefaultsStore::setShared(nullptr);
     return 0;

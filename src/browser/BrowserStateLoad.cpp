@@ -94,6 +94,25 @@ std::optional<KindFilter> chipOf(const FileItem &item)
     return std::nullopt;
 }
 
+// A folder's listing and whether any of its items has a cloud state to keep current.
+struct FlaggedListing {
+    FileItemReader::Listing listing;
+    bool cloudFlag = false;
+};
+
+// Both on the pool: looking at every record of a big folder takes the GUI thread longer than a
+// frame, since the records no longer sit in any cache by the time the listing arrives.
+QFuture<FlaggedListing> listFlagged(const QUrl &url, bool includeHidden, const platform::CancelToken &token)
+{
+    return platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url, includeHidden, token] {
+        FlaggedListing flagged{FileItemReader::listFolderNow(url, includeHidden, true, token)};
+        if (flagged.listing)
+            flagged.cloudFlag = std::any_of(flagged.listing->cbegin(), flagged.listing->cend(),
+                                            [](const FileItem &item) { return item.isCloudEvicted.has_value(); });
+        return flagged;
+    });
+}
+
 } // namespace
 
 // ---- Listings -----------------------------------------------------------------------------------
@@ -303,18 +322,16 @@ QCoro::Task<std::expected<BrowserState::SourcedListing, LoadFailure>> BrowserSta
     case Kind::folder: {
         if (ICloudStatusService::isCloudLocation(url))
             ICloudStatusService::shared().refresh(false);
-        std::optional<FileItemReader::Listing> listing =
-            co_await settled(FileItemReader::listFolder(url, showsHiddenFiles(), true, task.token()));
+        QFuture<FlaggedListing> reading = listFlagged(url, showsHiddenFiles(), task.token());
+        std::optional<FlaggedListing> listing = co_await settled(std::move(reading));
         if (!task.isLive() || !listing) {
-            if (listing && *listing)
-                releaseOnPool(std::move(**listing));
+            if (listing && listing->listing)
+                releaseOnPool(std::move(*listing->listing));
             co_return cancelled;
         }
-        if (!*listing)
-            co_return std::unexpected(LoadFailure{listing->error()});
-        const bool cloudFlag = std::any_of((*listing)->cbegin(), (*listing)->cend(),
-                                           [](const FileItem &item) { return item.isCloudEvicted.has_value(); });
-        co_return SourcedListing{**listing, cloudFlag};
+        if (!listing->listing)
+            co_return std::unexpected(LoadFailure{listing->listing.error()});
+        co_return SourcedListing{*listing->listing, listing->cloudFlag};
     }
     }
     co_return SourcedListing{};

@@ -259,7 +259,16 @@ QString deletingLastPathComponent(const QString &path)
 
 QString appendingPathComponent(const QString &folder, const QString &name)
 {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    // Made at its exact size: appending to a copy of the folder would leave the growth room
+    // of an append in every path, which a listing keeps in each of its records' URLs.
+    const bool slash = !folder.endsWith(QLatin1Char('/'));
+    QString path;
+    path.reserve(folder.size() + (slash ? 1 : 0) + name.size());
+    path.append(folder);
+    if (slash)
+        path.append(QLatin1Char('/'));
+    path.append(name);
+    return path;
 }
 
 bool isSameOrInside(const QString &path, const QString &root)
