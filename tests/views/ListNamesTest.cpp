@@ -84,6 +84,7 @@ for name in raw:
         listed << item->name;
         shown << cellText(*item, u"name", modes);
         typeSelect << c.typeSelectString(row).value_or(QString());
+        list.pane->setSelection({item->url});
         list.pane->beginInlineRename(item->url);
         ASSERT_EQ(list.pane->renamingURL(), std::optional(item->url));
         FileTableNameCell cell;
@@ -100,7 +101,7 @@ for name in raw:
 
     // Sorted by name, the rows are in the order of the names people read.
     QStringList byCollation = expected;
-    std::ranges::stable_sort(byCollation, [](const QString &a, const QString &b) {
+    std::stable_sort(byCollation.begin(), byCollation.end(), [](const QString &a, const QString &b) {
         return platform::localizedStandardCompare(a, b) < 0;
     });
     ASSERT_EQ(list.pane->sortKey(), SortKey::name);
