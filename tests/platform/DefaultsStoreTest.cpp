@@ -221,6 +221,8 @@ class AlertRecorder
 public:
     AlertRecorder()
     {
+        // Alerts an earlier store queued arrive before this one starts recording.
+        QCoreApplication::processEvents();
         AlertService::shared().clearShown();
         AlertService::shared().setTestAnswerer([](const Alert &) { return 0; });
     }
@@ -297,9 +299,10 @@ TEST(DefaultsStore, AFileInAnotherLayoutIsKeptOnceAndANewerOneIsNeverWrittenOver
             }
             EXPECT_EQ(contentsOf(copy), c.original) << "the original is kept byte for byte";
             EXPECT_EQ(keptCopies(folder).size(), copiesBefore + 1) << "kept once, at the first launch only";
-            if (!c.keptBefore.isEmpty())
+            if (!c.keptBefore.isEmpty()) {
                 EXPECT_EQ(contentsOf(path + QStringLiteral(".unreadable")), c.keptBefore);
-            EXPECT_EQ(QFileInfo(copy).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0) << "as private as the settings";
+            }
+            EXPECT_FALSE(QFileInfo(copy).permissions().testAnyFlags(QFile::ReadOther | QFile::ReadGroup)) << "as private as the settings";
 
             const int told = log.count("settings file");
             if (c.newer) {

@@ -62,6 +62,11 @@ for name in raw:
     os.close(os.open(os.path.join(folder, name), os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644))
 )"), folder});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    // The temporary tree cannot remove names that are not UTF-8 itself.
+    struct Cleanup {
+        QString folder;
+        ~Cleanup() { run(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), folder}); }
+    } cleanup{folder};
 
     const QStringList expected = lsNamesDecoded(folder);
     ASSERT_EQ(expected.size(), 7);
@@ -109,7 +114,7 @@ for name in raw:
     EXPECT_EQ(listed, byCollation);
 
     // Type-to-select finds a row by a character beyond U+FFFF.
-    for (const QString name : {QStringLiteral("\U00020080 d.txt"), QStringLiteral("\U0001F4C2 b.txt")}) {
+    for (const QString &name : {QStringLiteral("\U00020080 d.txt"), QStringLiteral("\U0001F4C2 b.txt")}) {
         list.table.setCurrentIndex(c.index(list.rowOf(QStringLiteral("caf\uFFFD e.txt")), 0));
         list.table.keyboardSearch(QString()); // a fresh start, not the end of the last word
         list.table.keyboardSearch(name.left(2));
@@ -117,7 +122,7 @@ for name in raw:
     }
 
     // The search finds exactly the names whose shown text holds the typed text.
-    for (const QString query : {QStringLiteral("\U0001F4C1"), QStringLiteral("\U0001F4C2"), QStringLiteral("\U00020080"),
+    for (const QString &query : {QStringLiteral("\U0001F4C1"), QStringLiteral("\U0001F4C2"), QStringLiteral("\U00020080"),
                                 QStringLiteral("\U0001F600")}) {
         SCOPED_TRACE(query.toStdString());
         QStringList matching;
