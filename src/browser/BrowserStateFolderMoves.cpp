@@ -1,5 +1,6 @@
-// Following a folder that the app moved or renamed: history, remembered scroll positions and
-// the location of a pane move with it.
+// Following a folder that the app moved or renamed, or that another program moved while a
+// search was shown: history, remembered scroll positions, the location of a pane and the
+// search results inside it move with it.
 
 #include "browser/BrowserState.h"
 
@@ -23,6 +24,25 @@ std::optional<QList<QUrl>> rewrittenList(const QList<QUrl> &urls, const QString 
     if (!any)
         return std::nullopt;
     return rewritten;
+}
+
+/// The rows with every one inside the moved folder rewritten; nothing when none is. The moved
+/// folder's own row takes its new name; the rows below it keep theirs.
+std::optional<QList<FileItem>> rebasedRows(const QList<FileItem> &items, const QString &oldPath, const QString &newPath)
+{
+    std::optional<QList<FileItem>> rows;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const std::optional<QUrl> moved = BrowserState::folderMoveRewrite(items[i].url, oldPath, newPath);
+        if (!moved)
+            continue;
+        if (!rows)
+            rows = items;
+        FileItem &row = (*rows)[i];
+        if (platform::localPathOrEmpty(row.url) == oldPath)
+            row.name = platform::displayText(platform::lastPathComponent(newPath));
+        row.url = *moved;
+    }
+    return rows;
 }
 
 /// A folder load has started whose listing is not shown yet: it lists a location the pane
@@ -77,6 +97,25 @@ void BrowserState::folderMoved(const QString &oldPath, const QString &oldPrefix,
     if (m_searchScopeURL) {
         if (const std::optional<QUrl> scope = folderMoveRewrite(*m_searchScopeURL, oldPath, newPath))
             setSearchScopeURL(*scope);
+    }
+    // Search results are not listed again when the folder moves: the rows inside it follow
+    // at once, so that one opened now opens.
+    if (m_isSearching) {
+        if (std::optional<QList<FileItem>> rows = rebasedRows(m_items, oldPath, newPath)) {
+            advanceItemsRevisionQuietly();
+            setItems(*rows);
+        }
+        if (std::optional<QList<QUrl>> selection = rewrittenList(m_selection.values(), oldPath, newPath))
+            setSelection(QSet<QUrl>(selection->cbegin(), selection->cend()));
+        if (m_renamingURL) {
+            if (const std::optional<QUrl> renaming = folderMoveRewrite(*m_renamingURL, oldPath, newPath))
+                setRenamingURL(*renaming);
+        }
+    }
+    // The listed folder is the same folder under its new path, found again if it moves on.
+    if (m_listedIdentity) {
+        if (const std::optional<QUrl> listed = folderMoveRewrite(m_listedIdentity->url, oldPath, newPath))
+            m_listedIdentity->url = *listed;
     }
 
     const std::optional<QUrl> moved = folderMoveRewrite(m_currentURL, oldPath, newPath);

@@ -25,6 +25,22 @@ bool holdsChangesBack(const BrowserState &pane)
     return pane.isSearching() || pane.renamingURL().has_value() || FileTransferService::shared().hasActiveDelete();
 }
 
+/// While a search is shown, a reported change may be another program moving the searched
+/// folder away: asks where the listed folder is now (on the utility pool) and, when it moved,
+/// has every pane follow it at once, as after a move the app made (folderMoved(): locations,
+/// history, search scopes and results). The pane is held weakly.
+QCoro::Task<> followSearchedFolder(QPointer<BrowserState> pane)
+{
+    const QUrl searched = pane->currentURL();
+    // Named: GCC 12 frees a temporary awaited in an initializer before its result is read.
+    QCoro::Task<std::optional<QUrl>> looking = pane->relocatedListedFolder(searched);
+    const std::optional<QUrl> moved = co_await looking;
+    // A look that started before another one followed the move finds the pane elsewhere.
+    if (!pane || !moved || !pane->isSearching() || pane->currentURL() != searched)
+        co_return;
+    BrowserState::broadcastFolderMove(searched, *moved);
+}
+
 } // namespace
 
 bool BrowserState::isUnfoldedArchive(const QUrl &url) const
@@ -67,6 +83,9 @@ void BrowserState::watchCurrentFolder()
 void BrowserState::folderDidChange()
 {
     if (holdsChangesBack(*this)) {
+        // Results under a folder another program moved away would name paths that are gone.
+        if (m_isSearching)
+            followSearchedFolder(this);
         deferFolderChange();
         return;
     }

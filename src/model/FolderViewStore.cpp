@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -41,6 +42,10 @@ constexpr char kSchema[] =
     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;\n"
     "CREATE TABLE IF NOT EXISTS views(path TEXT PRIMARY KEY, data BLOB NOT NULL, stamp INTEGER NOT NULL) WITHOUT ROWID;";
 constexpr char kInsert[] = "INSERT OR REPLACE INTO views VALUES(?,?,?)";
+// A change that waited in memory (the file locked, or its write failed) lands only where the
+// row is not newer: another process may have saved the folder after it was changed here.
+constexpr char kInsertIfNewer[] = "INSERT INTO views VALUES(?1,?2,?3) ON CONFLICT(path) DO UPDATE\n"
+                                  "SET data = excluded.data, stamp = excluded.stamp WHERE excluded.stamp >= views.stamp";
 constexpr char kSelect[] = "SELECT data FROM views WHERE path = ?";
 // Rows that did not decode, kept before an update replaced them; the first copy of a path stays.
 constexpr char kCreateUnreadable[] =
@@ -52,6 +57,10 @@ constexpr char kMove[] = "UPDATE OR REPLACE views SET path = ?2 || substr(path, 
 constexpr int kPruneLimit = 20000;
 constexpr int kBusyTimeoutMs = 250;
 constexpr int kClosingAttempts = 4;
+// A file that could not be opened (another process's exclusive lock) is tried again after
+// 0.25 s, then after twice as long each time, at most every 30 s.
+constexpr std::chrono::milliseconds kFirstReopenDelay{250};
+constexpr std::chrono::milliseconds kLongestReopenDelay{30000};
 constexpr qint64 kScratchMaxAgeSeconds = 3600;
 
 const QString kFileName = QStringLiteral("FolderViews.sqlite");
@@ -172,11 +181,20 @@ public:
         QString path;
         QByteArray data;
         QByteArray unreadable; ///< the bytes of the row being replaced, when they did not decode
+        sqlite3_int64 stamp = 0; ///< when the change was made (seconds since the epoch)
+        bool waited = false;     ///< lands only where the row is not newer (kInsertIfNewer)
+
+        static Write of(const QString &path, const Entry &entry, const QByteArray &unreadable, qint64 changedAt, bool waited)
+        {
+            return {path, QJsonDocument(entry.toJson()).toJson(QJsonDocument::Compact), unreadable,
+                    sqlite3_int64(changedAt), waited};
+        }
     };
 
-    /// `rebuilt` is called on the writer thread each time a damaged database was replaced
-    /// after the store was made.
-    Writer(const QString &path, std::function<void()> rebuilt);
+    /// `openedAfresh` is called on the writer thread each time the store must write all it
+    /// holds and read from the file again: a damaged database was replaced after the store
+    /// was made, or a file that could not be opened at first has opened.
+    Writer(const QString &path, std::function<void()> openedAfresh);
     /// Runs every queued job, closes the connection on the writer thread, and joins it.
     ~Writer();
 
@@ -197,6 +215,10 @@ public:
 
 private:
     int open();
+    /// Asks for another try at opening after the back-off; any thread.
+    void scheduleReopen();
+    /// One try at opening the file that could not be opened; on the writer thread.
+    void reopen();
     int writeOnce(const std::vector<Write> &writes);
     int keepUnreadableRow(const Write &write, sqlite3_int64 stamp);
     /// True when `rc` is damage and the database was replaced by an empty one.
@@ -206,17 +228,21 @@ private:
     void run();
 
     QString m_path;
-    std::function<void()> m_rebuilt;
+    std::function<void()> m_openedAfresh;
     QThread *m_thread = nullptr;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
     bool m_stopping = false;
+    /// When the next try at opening is due, while the file could not be opened (m_mutex).
+    std::optional<std::chrono::steady_clock::time_point> m_reopenAt;
+    std::chrono::milliseconds m_reopenDelay{0};
     std::atomic_int m_generation{0};
     std::atomic_int m_fault{SQLITE_OK};
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_insert = nullptr;
+    sqlite3_stmt *m_insertIfNewer = nullptr;
     QSet<int> m_loggedFailures;
 };
 
@@ -303,29 +329,34 @@ QString keepUnreadable(const QString &path)
 
 } // namespace
 
-FolderViewStore::Writer::Writer(const QString &path, std::function<void()> rebuilt)
+FolderViewStore::Writer::Writer(const QString &path, std::function<void()> openedAfresh)
     : m_path(path)
 {
     m_thread = QThread::create([this] { run(); });
     m_thread->setObjectName(QStringLiteral("folderviews"));
     m_thread->start(QThread::LowPriority);
 
+    bool tryAgain = false;
     if (path.isEmpty()) {
         qCWarning(lcFolderViews) << "no private folder for a scratch database; view settings stay in memory";
     } else if (const int rc = open(); rc != SQLITE_OK) {
         // Only damage justifies replacing the file. A busy, locked or read-only database, or a
-        // full disk, still holds the person's views: leave it alone and work from memory.
+        // full disk, still holds the person's views: leave it alone, work from memory, and try
+        // again in a while.
         if (isCorruption(rc)) {
             rebuild();
         } else {
             close();
-            qCWarning(lcFolderViews, "cannot open %s (%s); view settings are kept in memory for this run",
+            tryAgain = true;
+            qCWarning(lcFolderViews, "cannot open %s (%s); view settings are kept in memory until it opens",
                       qUtf8Printable(path), sqlite3_errstr(rc));
         }
     }
     // Set only now: the store reads from the file this constructor leaves.
-    m_rebuilt = std::move(rebuilt);
+    m_openedAfresh = std::move(openedAfresh);
     enqueue([this] { prune(kPruneLimit); });
+    if (tryAgain)
+        scheduleReopen();
 }
 
 FolderViewStore::Writer::~Writer()
@@ -355,14 +386,55 @@ void FolderViewStore::Writer::run()
         std::function<void()> job;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-            if (m_jobs.empty())
+            bool reopenDue = false;
+            while (m_jobs.empty() && !m_stopping && !reopenDue) {
+                if (m_reopenAt)
+                    reopenDue = m_wake.wait_until(lock, *m_reopenAt) == std::cv_status::timeout && m_jobs.empty();
+                else
+                    m_wake.wait(lock);
+            }
+            if (m_jobs.empty() && m_stopping)
                 return;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
+            if (!m_jobs.empty()) {
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            } else {
+                m_reopenAt.reset();
+                job = [this] { reopen(); };
+            }
         }
         job();
     }
+}
+
+void FolderViewStore::Writer::scheduleReopen()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_reopenDelay = m_reopenDelay.count() == 0 ? kFirstReopenDelay : std::min(m_reopenDelay * 2, kLongestReopenDelay);
+        m_reopenAt = std::chrono::steady_clock::now() + m_reopenDelay;
+    }
+    m_wake.notify_one();
+}
+
+void FolderViewStore::Writer::reopen()
+{
+    if (m_db)
+        return;
+    const int rc = open();
+    if (rc == SQLITE_OK) {
+        qCInfo(lcFolderViews, "opened %s at last; writing the view settings kept in memory", qUtf8Printable(m_path));
+        prune(kPruneLimit);
+        if (m_openedAfresh)
+            m_openedAfresh();
+        return;
+    }
+    if (isCorruption(rc)) {
+        rebuild(); // calls m_openedAfresh once the empty database is there
+        return;
+    }
+    close();
+    scheduleReopen();
 }
 
 int FolderViewStore::Writer::open()
@@ -376,6 +448,9 @@ int FolderViewStore::Writer::open()
     rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         return rc;
+    rc = sqlite3_prepare_v2(m_db, kInsertIfNewer, -1, &m_insertIfNewer, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
     return sqlite3_prepare_v2(m_db, kInsert, -1, &m_insert, nullptr);
 }
 
@@ -383,6 +458,8 @@ void FolderViewStore::Writer::close()
 {
     sqlite3_finalize(m_insert);
     m_insert = nullptr;
+    sqlite3_finalize(m_insertIfNewer);
+    m_insertIfNewer = nullptr;
     sqlite3_close_v2(m_db);
     m_db = nullptr;
 }
@@ -406,8 +483,8 @@ bool FolderViewStore::Writer::rebuild()
         return false;
     }
     ++m_generation;
-    if (m_rebuilt)
-        m_rebuilt();
+    if (m_openedAfresh)
+        m_openedAfresh();
     return true;
 }
 
@@ -458,18 +535,21 @@ int FolderViewStore::Writer::writeOnce(const std::vector<Write> &writes)
         if (const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK)
             return rc;
     }
-    const sqlite3_int64 stamp = sqlite3_int64(std::time(nullptr));
+    const sqlite3_int64 now = sqlite3_int64(std::time(nullptr));
     int rc = SQLITE_DONE;
     for (const Write &write : writes) {
-        rc = keepUnreadableRow(write, stamp);
+        rc = keepUnreadableRow(write, now);
         if (rc != SQLITE_DONE)
             break;
+        // A change written at once is the newest there is; one that waited carries the time
+        // it was made, so that a row another process saved after it stays.
+        sqlite3_stmt *insert = write.waited ? m_insertIfNewer : m_insert;
         const QByteArray key = write.path.toUtf8();
-        sqlite3_bind_text(m_insert, 1, key.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_blob(m_insert, 2, write.data.constData(), int(write.data.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(m_insert, 3, stamp);
-        rc = sqlite3_step(m_insert);
-        sqlite3_reset(m_insert);
+        sqlite3_bind_text(insert, 1, key.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(insert, 2, write.data.constData(), int(write.data.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 3, write.waited ? write.stamp : now);
+        rc = sqlite3_step(insert);
+        sqlite3_reset(insert);
         if (rc != SQLITE_DONE)
             break;
     }
@@ -560,7 +640,7 @@ FolderViewStore::FolderViewStore(const QUrl &databaseUrl, QObject *parent) : QOb
             store,
             [self] {
                 if (self)
-                    self->databaseRebuilt();
+                    self->databaseOpenedAfresh();
             },
             Qt::QueuedConnection);
     });
@@ -721,7 +801,7 @@ void FolderViewStore::update(const QUrl &folder, const std::function<void(Entry 
     if (changed == start || !isEncodable(changed))
         return;
 
-    m_unsaved.insert(path, Unsaved{std::move(changed), 0, std::move(unreadable)});
+    m_unsaved.insert(path, Unsaved{std::move(changed), 0, std::move(unreadable), qint64(std::time(nullptr))});
     // The writes that failed before go along with this one.
     QList<QString> paths{path};
     for (const QString &failed : std::as_const(m_failed)) {
@@ -729,10 +809,10 @@ void FolderViewStore::update(const QUrl &folder, const std::function<void(Entry 
             paths.append(failed);
     }
     m_failed.clear();
-    queueWrites(paths);
+    queueWrites(paths, path);
 }
 
-void FolderViewStore::queueWrites(const QList<QString> &paths)
+void FolderViewStore::queueWrites(const QList<QString> &paths, const QString &fresh)
 {
     std::vector<Writer::Write> writes;
     QList<std::pair<QString, qint64>> turns;
@@ -741,7 +821,7 @@ void FolderViewStore::queueWrites(const QList<QString> &paths)
         if (it == m_unsaved.end())
             continue;
         it->turn = ++m_turn;
-        writes.push_back({path, QJsonDocument(it->entry.toJson()).toJson(QJsonDocument::Compact), it->unreadable});
+        writes.push_back(Writer::Write::of(path, it->entry, it->unreadable, it->changedAt, path != fresh));
         turns.append({path, it->turn});
     }
     if (writes.empty())
@@ -776,15 +856,15 @@ void FolderViewStore::confirm(const QList<std::pair<QString, qint64>> &turns, Wr
             m_failed.insert(path);
             break;
         case WriteOutcome::NoDatabase:
-            break; // memory is all there is for this run
+            break; // held in memory until the file opens
         }
     }
 }
 
-void FolderViewStore::databaseRebuilt()
+void FolderViewStore::databaseOpenedAfresh()
 {
-    // The reader is still on the damaged file, which is gone; everything held in memory goes
-    // into the new one.
+    // The reader is still on the damaged file, which is gone, or never could read the file
+    // that has opened at last; everything held in memory goes into the file.
     closeReader();
     openReader();
     m_failed.clear();
@@ -805,7 +885,7 @@ void FolderViewStore::flushFailedWrites()
     std::vector<Writer::Write> writes;
     for (const QString &path : std::as_const(m_failed)) {
         if (const auto it = m_unsaved.constFind(path); it != m_unsaved.cend())
-            writes.push_back({path, QJsonDocument(it->entry.toJson()).toJson(QJsonDocument::Compact), it->unreadable});
+            writes.push_back(Writer::Write::of(path, it->entry, it->unreadable, it->changedAt, true));
     }
     // There is no next write to wait for: a few more tries, each as long as the busy timeout.
     m_writer->enqueue([writer = m_writer.get(), writes = std::move(writes)] {

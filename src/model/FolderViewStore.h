@@ -31,7 +31,11 @@ namespace wf {
 /// longer than the busy timeout, a full disk, a read-only file) leaves the change in memory,
 /// readable for the rest of the run, and is tried again with the next update() and once more
 /// when the store is destroyed; each kind of failure is logged once. A store that cannot open
-/// its file keeps answering from memory for this run.
+/// its file (another process's exclusive lock) answers from memory and tries again on its
+/// writer thread after 0.25 s, then after twice as long each time, at most every 30 s; once the
+/// file opens, everything held in memory is written to it and rows are read from it again.
+/// A change that waited in memory carries the time it was made and never replaces a row
+/// another process saved after it.
 ///
 /// Damage is never thrown away: a database SQLite calls corrupt (at open, or from any later
 /// statement of either connection) is kept as "<file>.unreadable", ".unreadable.2" … (at most
@@ -125,14 +129,19 @@ private:
         qint64 turn = 0;
         /// The bytes of the row this entry replaces when they did not decode; kept before it.
         QByteArray unreadable = {};
+        /// When the change was made (seconds since the epoch): a change that waits in memory
+        /// never replaces a row saved after it.
+        qint64 changedAt = 0;
     };
 
     static QString pathKey(const QUrl &url);
     std::optional<Entry> readRow(const QString &path, QByteArray *unreadable);
-    void queueWrites(const QList<QString> &paths);
+    /// Writes the changes held for `paths`; every one but `fresh`, the change just made, has
+    /// waited and lands only where the row is not newer.
+    void queueWrites(const QList<QString> &paths, const QString &fresh = {});
     void confirm(const QList<std::pair<QString, qint64>> &turns, WriteOutcome outcome);
     void flushFailedWrites();
-    void databaseRebuilt();
+    void databaseOpenedAfresh();
     void openReader();
     void closeReader();
     void endSnapshot();

@@ -3,6 +3,7 @@
 #include "operations/TransferText.h"
 #include "operations/TrashFolders.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/Paths.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QStringList>
@@ -45,7 +46,7 @@ qint64 totalBytesOf(const FileTransferOperation &operation)
 QString deletedFrom(const FileTransferOperation &operation)
 {
     //: Name of the Trash, shown as the source of a delete
-    const QString source = isTrashFolder(operation.sourceLabelURL) ? tr("Trash") : operation.sourceLabelURL.fileName();
+    const QString source = isTrashFolder(operation.sourceLabelURL) ? tr("Trash") : platform::displayText(platform::urlFileName(operation.sourceLabelURL));
     //: Transfer island detail after a finished delete; the folder the items were in
     return tr("From %1").arg(source);
 }
@@ -65,7 +66,7 @@ void describeFinished(TransferSummary &summary, const FileTransferOperation &sub
     summary.progress = 1;
     const qsizetype count = subject.items.size();
     //: Transfer island detail after a finished transfer; the destination folder
-    const QString into = tr("To %1").arg(subject.destinationFolder.fileName());
+    const QString into = tr("To %1").arg(platform::displayText(platform::urlFileName(subject.destinationFolder)));
     switch (subject.status) {
     case FileTransferStatus::cancelled:
         summary.symbol = QStringLiteral("xmark");
@@ -133,7 +134,7 @@ void describeUpload(TransferSummary &summary, const FileTransferOperation &uploa
 {
     //: Transfer island title while a share upload runs
     summary.title = tr("Creating link");
-    QStringList parts{upload.items.first().source.fileName()};
+    QStringList parts{platform::displayText(platform::urlFileName(upload.items.first().source))};
     if (const qint64 total = totalBytesOf(upload); total > 0)
         parts.append(platform::formattedByteCount(total));
     if (const std::optional<double> seconds = upload.estimatedSecondsRemaining())

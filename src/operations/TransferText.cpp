@@ -1,6 +1,7 @@
 #include "operations/TransferText.h"
 
 #include "platform/ByteCountFormatter.h"
+#include "platform/Paths.h"
 #include "platform/RelativeDate.h"
 
 #include <QtCore/QCoreApplication>
@@ -56,7 +57,7 @@ Sums sums(const FileTransferOperation &operation)
 
 QString sourceName(const FileTransferItem &item)
 {
-    return item.source.fileName();
+    return platform::displayText(platform::urlFileName(item.source));
 }
 
 QString itemCount(qsizetype count)

@@ -1,5 +1,6 @@
 #include "DefaultsStore.h"
 
+#include "AlertService.h"
 #include "Log.h"
 #include "Paths.h"
 
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace wf::platform {
@@ -371,6 +373,93 @@ void DefaultsStore::remove(const QString &key)
 
 namespace {
 
+// The "version" this build writes; a file with a higher one is a newer version's.
+constexpr int kFileVersion = 1;
+
+} // namespace
+
+// Our layout is {"version":1,"values":{…}}, either member possibly absent. A higher version
+// wins over any other judgement: its file is never written over.
+FileDefaultsStore::Layout FileDefaultsStore::layoutOf(const QJsonObject &root, double &version)
+{
+    const QJsonValue stated = root.value(QStringLiteral("version"));
+    if (stated.isDouble() && stated.toDouble() > kFileVersion) {
+        version = stated.toDouble();
+        return FileDefaultsStore::Layout::newer;
+    }
+    if (!stated.isUndefined() && !stated.isDouble())
+        return FileDefaultsStore::Layout::foreign;
+    const QJsonValue values = root.value(QStringLiteral("values"));
+    if (!values.isUndefined() && !values.isObject())
+        return FileDefaultsStore::Layout::foreign;
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        if (it.key() != u"version" && it.key() != u"values")
+            return FileDefaultsStore::Layout::foreign;
+    }
+    return FileDefaultsStore::Layout::ours;
+}
+
+namespace {
+
+QString keptName(const QString &path, int number)
+{
+    return path + QStringLiteral(".unreadable") + (number == 1 ? QString() : QStringLiteral(".%1").arg(number));
+}
+
+// Where the bytes of a file we cannot take as it is are kept: the first free one of
+// "<file>.unreadable", ".unreadable.2" …, or the copy that holds exactly these bytes already
+// (a file kept at an earlier launch is not kept twice). `copied` says whether a copy was made
+// now. Nothing when no copy could be made; no copy is ever written over.
+std::optional<QString> keepBytes(const QString &path, const QByteArray &bytes, bool &copied)
+{
+    copied = false;
+    constexpr int kMostCopies = 1000;
+    for (int number = 1; number <= kMostCopies; ++number) {
+        const QString name = keptName(path, number);
+        const QByteArray native = QFile::encodeName(name);
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (errno != EEXIST)
+                return std::nullopt;
+            QFile existing(name);
+            if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+                return name;
+            continue;
+        }
+        qsizetype written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        const bool whole = written == bytes.size() && ::fsync(fd) == 0;
+        if (::close(fd) != 0 || !whole) {
+            ::unlink(native.constData()); // only what was made here
+            return std::nullopt;
+        }
+        copied = true;
+        return name;
+    }
+    return std::nullopt;
+}
+
+// Tells the person, on the GUI thread: the store may be anywhere, the alert service is
+// the application's.
+void tellPerson(const QString &title, const QString &message)
+{
+    AlertService &alerts = AlertService::shared();
+    QMetaObject::invokeMethod(&alerts, [&alerts, title, message] {
+        Alert alert;
+        alert.style = Alert::Style::Warning;
+        alert.title = title;
+        alert.message = message;
+        alerts.show(alert, nullptr, {});
+    }, Qt::QueuedConnection);
+}
+
 // After a failed save the next try waits longer each time, up to half a minute.
 std::chrono::milliseconds retryDelay(int failures)
 {
@@ -407,7 +496,8 @@ FileDefaultsStore::~FileDefaultsStore()
         QMutexLocker lock(&m_mutex);
         m_stopping = true;
         m_wake.wakeAll();
-        if (!m_pending.isEmpty())
+        // Working from memory was said once already.
+        if (!m_pending.isEmpty() && !m_memoryOnly)
             qCWarning(lcPlatform) << "settings changes not saved to" << m_filePath << m_pending.keys();
     }
     m_worker->wait();
@@ -433,11 +523,13 @@ FileDefaultsStore::Contents FileDefaultsStore::readFile() const
         return contents;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        contents.unreadable = true;
-        return contents;
-    }
-    const QJsonObject values = document.object().value(QStringLiteral("values")).toObject();
+    const QJsonObject root = document.object();
+    contents.layout = error.error != QJsonParseError::NoError || !document.isObject() ? Layout::foreign
+                                                                                      : layoutOf(root, contents.version);
+    if (contents.layout != Layout::ours)
+        contents.bytes = bytes;
+    // Values in our own form are read from any layout that has them; the rest stays aside.
+    const QJsonObject values = root.value(QStringLiteral("values")).toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {
         if (auto decoded = decode(it.value()))
             contents.values.insert(it.key(), *decoded);
@@ -474,10 +566,12 @@ bool FileDefaultsStore::flush()
     const quint64 wanted = m_sequence;
     if (m_savedUpTo >= wanted || m_pending.isEmpty())
         return true;
+    if (m_memoryOnly)
+        return false;
     m_flushWanted = std::max(m_flushWanted, wanted);
     m_wake.wakeAll();
     const quint64 failedBefore = m_failedSaves;
-    while (m_savedUpTo < wanted && !(m_failedSaves > failedBefore && m_failedUpTo >= wanted))
+    while (m_savedUpTo < wanted && !m_memoryOnly && !(m_failedSaves > failedBefore && m_failedUpTo >= wanted))
         m_saved.wait(&m_mutex);
     return m_savedUpTo >= wanted;
 }
@@ -496,7 +590,7 @@ void FileDefaultsStore::runWorker()
             lock.relock();
             continue;
         }
-        if (m_pending.isEmpty()) {
+        if (m_pending.isEmpty() || m_memoryOnly) {
             m_wake.wait(&m_mutex);
             continue;
         }
@@ -513,9 +607,15 @@ void FileDefaultsStore::runWorker()
         lock.unlock();
         QMutexLocker file(&m_fileMutex);
         Changes external;
-        const bool saved = writeChanges(changes, external);
+        const WriteOutcome outcome = writeChanges(changes, external);
         lock.relock();
-        if (saved) {
+        if (outcome == WriteOutcome::memoryOnly) {
+            m_memoryOnly = true; // for the rest of the run; the changes stay in memory
+            m_flushWanted = 0;
+            m_saved.wakeAll();
+            continue;
+        }
+        if (outcome == WriteOutcome::saved) {
             for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
                 auto current = m_pending.find(it.key());
                 if (current != m_pending.end() && current->sequence == it->sequence)
@@ -562,7 +662,36 @@ FileDefaultsStore::Changes FileDefaultsStore::takeExternalChanges(const QVariant
     return changes;
 }
 
-bool FileDefaultsStore::writeChanges(const QHash<QString, PendingChange> &changes, Changes &external)
+bool FileDefaultsStore::keepAside(const Contents &disk)
+{
+    bool copied = false;
+    const std::optional<QString> kept = keepBytes(m_filePath, disk.bytes, copied);
+    const QString keptFile = kept ? QFileInfo(*kept).fileName() : QString();
+    if (disk.layout == Layout::newer) {
+        qCWarning(lcPlatform).noquote() << "settings file" << m_filePath << "was written by a newer version"
+                                        << disk.version << (copied ? "; kept a copy as" : kept ? "; a copy is kept as" : "; could not keep a copy")
+                                        << keptFile << "; this run's settings changes stay in memory and are not saved";
+        tellPerson(QCoreApplication::translate("FileDefaultsStore", "Settings changes won’t be saved"),
+                 QCoreApplication::translate("FileDefaultsStore",
+                                             "Your settings were saved by a newer version of Wrenfold. They are left as they are, "
+                                             "and changes you make now last only until you quit."));
+        return true;
+    }
+    if (!kept) {
+        qCWarning(lcPlatform) << "settings file" << m_filePath << "is not in a layout this version reads and could not be kept aside; not writing over it";
+        return false;
+    }
+    if (copied) {
+        qCWarning(lcPlatform).noquote() << "settings file" << m_filePath << "is not in a layout this version reads; kept its bytes as"
+                                        << *kept << "before writing a new one";
+        tellPerson(QCoreApplication::translate("FileDefaultsStore", "Your settings file couldn’t be read"),
+                 QCoreApplication::translate("FileDefaultsStore", "A copy of it was kept as “%1” in the same folder, and new settings are saved from now on.")
+                     .arg(keptFile));
+    }
+    return true;
+}
+
+FileDefaultsStore::WriteOutcome FileDefaultsStore::writeChanges(const QHash<QString, PendingChange> &changes, Changes &external)
 {
     FileLock lock(m_filePath + QStringLiteral(".lock"));
 
@@ -570,18 +699,13 @@ bool FileDefaultsStore::writeChanges(const QHash<QString, PendingChange> &change
     Contents disk = readFile();
     if (disk.failed) {
         qCWarning(lcPlatform) << "cannot read settings file" << m_filePath << "; not writing over it";
-        return false;
+        return WriteOutcome::failed;
     }
-    if (disk.unreadable) {
-        const QString keep = m_filePath + QStringLiteral(".unreadable");
-        if (!QFile::exists(keep)) {
-            if (!QFile::copy(m_filePath, keep)) {
-                qCWarning(lcPlatform) << "settings file did not decode and could not be kept as" << keep;
-                return false;
-            }
-            qCWarning(lcPlatform) << "settings file did not decode; kept its bytes as" << keep;
-        }
-    }
+    if (disk.layout != Layout::ours && !keepAside(disk))
+        return WriteOutcome::failed;
+    // A newer version's file is never written over by this one.
+    if (disk.layout == Layout::newer)
+        return WriteOutcome::memoryOnly;
     external = takeExternalChanges(disk.values, changes);
     QVariantMap merged = disk.values;
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
@@ -595,22 +719,22 @@ bool FileDefaultsStore::writeChanges(const QHash<QString, PendingChange> &change
     QJsonObject values = disk.opaque;
     for (auto it = merged.cbegin(); it != merged.cend(); ++it)
         values.insert(it.key(), encode(it.value()));
-    const QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("values"), values}};
+    const QJsonObject root{{QStringLiteral("version"), kFileVersion}, {QStringLiteral("values"), values}};
 
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcPlatform) << "cannot write settings file" << m_filePath << file.errorString();
-        return false;
+        return WriteOutcome::failed;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
     if (!file.commit()) {
         qCWarning(lcPlatform) << "cannot write settings file" << m_filePath << file.errorString();
-        return false;
+        return WriteOutcome::failed;
     }
     m_diskKnown = merged;
     m_knownStamp = stampOfFile(); // still under the lock file: no other writer came between
-    return true;
+    return WriteOutcome::saved;
 }
 
 FileDefaultsStore::Changes FileDefaultsStore::readExternalChanges(quint64 &savedUpTo)
@@ -625,7 +749,7 @@ FileDefaultsStore::Changes FileDefaultsStore::readExternalChanges(quint64 &saved
     if (stamp == m_knownStamp && stamp.modifiedNs >= 0)
         return {};
     const Contents contents = readFile();
-    if (contents.unreadable || contents.failed)
+    if (contents.layout != Layout::ours || contents.failed)
         return {}; // keep what we have; the next write keeps the bytes aside
     m_knownStamp = stamp;
     return takeExternalChanges(contents.values, {});

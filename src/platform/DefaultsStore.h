@@ -107,8 +107,15 @@ public:
 /// and replaced atomically. A save that fails is logged and retried; flush() says whether
 /// everything is on disk. Changes made by another process are noticed by watching the folder
 /// and announced per key on the store's thread; a key changed here and not yet saved keeps
-/// this process's value. A file that no longer decodes is kept once as "<file>.unreadable"
-/// before anything new is written; a file that exists but cannot be read is never written over.
+/// this process's value. A file that exists but cannot be read is never written over.
+///
+/// The file this version writes is {"version":1,"values":{…}}. A file in any other layout (not
+/// JSON, not an object, other members at the top) is kept once, byte for byte, as
+/// "<file>.unreadable" (".unreadable.2" … when that is taken) before the first write over it;
+/// a file whose "version" is newer is kept the same way and never written over: the store then
+/// works from memory for the rest of the run. Either is logged in one line and told to the
+/// person once through the alert service. A file already kept with the same bytes is not kept
+/// again.
 class FileDefaultsStore final : public DefaultsStore
 {
     Q_OBJECT
@@ -133,12 +140,20 @@ protected:
 
 private:
     using Changes = QHash<QString, std::optional<QVariant>>;
+    enum class Layout {
+        ours,    // absent, empty, or the layout this version writes
+        foreign, // not JSON, not an object, or an object of another layout
+        newer,   // written by a newer version
+    };
     struct Contents {
         QVariantMap values;
         QJsonObject opaque; // entries this build cannot decode, kept as they were
-        bool unreadable = false;
+        Layout layout = Layout::ours;
+        double version = 0; // the "version" of a newer file
+        QByteArray bytes;   // a file not in our layout, to keep before anything is written
         bool failed = false; // there, but could not be read
     };
+    enum class WriteOutcome { saved, failed, memoryOnly };
     struct PendingChange {
         std::optional<QVariant> value;
         quint64 sequence = 0;
@@ -149,11 +164,13 @@ private:
         friend bool operator==(const FileStamp &, const FileStamp &) = default;
     };
 
+    static Layout layoutOf(const QJsonObject &root, double &version);
     Contents readFile() const;
     FileStamp stampOfFile() const;
     void watch();
     void runWorker();
-    bool writeChanges(const QHash<QString, PendingChange> &changes, Changes &external);
+    WriteOutcome writeChanges(const QHash<QString, PendingChange> &changes, Changes &external);
+    bool keepAside(const Contents &disk);
     Changes readExternalChanges(quint64 &savedUpTo);
     Changes takeExternalChanges(const QVariantMap &disk, const QHash<QString, PendingChange> &ours);
     void deliverExternalChanges(const Changes &changes, quint64 savedUpTo);
@@ -175,6 +192,7 @@ private:
     quint64 m_flushWanted = 0;   // a flush waits for this change: save now
     bool m_reloadWanted = false;
     bool m_stopping = false;
+    bool m_memoryOnly = false;   // a newer version's file is there: nothing is written this run
     int m_failures = 0;          // saves failed in a row
     std::chrono::steady_clock::time_point m_nextWriteAt{};
     QWaitCondition m_wake;       // the worker has something to do

@@ -222,9 +222,14 @@ QString displayText(const QString &path)
     if (!holdsSurrogate(path))
         return path;
     QString out = path;
-    for (QChar &c : out) {
-        if (isKeptByte(c))
-            c = QChar::ReplacementCharacter;
+    const qsizetype size = out.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        // The low half of a pair can fall in the kept bytes' range too (U+1F4C1 is
+        // U+D83D U+DCC1): a pair is one character, and only a unit outside one is a byte.
+        if (out.at(i).isHighSurrogate() && i + 1 < size && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (isKeptByte(out.at(i)))
+            out[i] = QChar::ReplacementCharacter;
     }
     return out;
 }

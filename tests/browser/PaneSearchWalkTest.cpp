@@ -1,9 +1,15 @@
 // Typing in a local folder's search field finds the names below it that hold the text, as
-// `find -iname` does, with the pane's hidden-file setting. Real folders, `find` as the oracle.
+// `find -iname` does, with the pane's hidden-file setting, and the results follow the folder
+// when another program moves it. Real folders, `find` and `mv` as the oracle and the mover.
 
 #include "LoadTestSupport.h"
 
+#include "operations/FileOperations.h"
 #include "search/SearchRun.h"
+
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
 
 using namespace wf;
 using namespace wf::test;
@@ -76,4 +82,61 @@ TEST_F(PaneSearchWalk, TypingFindsWhatFindFindsWithThePanesHiddenSetting)
         EXPECT_FALSE(pane.isLoading());
         EXPECT_EQ(pane.searchScopeURL(), local(rootPath));
     }
+}
+
+TEST_F(PaneSearchWalk, ResultsAndScopeFollowAFolderAnotherProgramMoves)
+{
+    TempTree tree;
+    for (int i = 1; i <= 24; ++i) {
+        // A few lie deeper: every row below the folder follows, not only its children.
+        const QString folder = i <= 20 ? QStringLiteral("Project/") : QStringLiteral("Project/deep/er/");
+        tree.file(folder + QStringLiteral("match-%1.txt").arg(i, 2, 10, QLatin1Char('0')), QByteArray::number(i));
+    }
+    tree.file(QStringLiteral("Project/other.txt"), "x");
+    const QString root = platform::canonicalPath(tree.path());
+    const QString oldPath = root + QStringLiteral("/Project");
+    const QString newPath = root + QStringLiteral("/Renamed Project");
+
+    LoadingPane pane(local(oldPath));
+    ASSERT_TRUE(loadAndWait(pane));
+    pane.setSearchQuery(QStringLiteral("match"));
+    ASSERT_TRUE(waitUntil([&] { return pane.isSearching() && !pane.searchIsWorking(); }));
+    ASSERT_EQ(pane.items().size(), 24);
+    EXPECT_EQ(pane.searchScopeLabel(), QStringLiteral("Project"));
+
+    QList<QUrl> opened;
+    FileOperations::setWorkspaceOpenerForTesting([&](const QUrl &url) { opened << url; });
+    struct Restore {
+        ~Restore() { FileOperations::setWorkspaceOpenerForTesting({}); }
+    } restore;
+
+    // Another process moves the folder while its results are shown.
+    ASSERT_EQ(run(QStringLiteral("mv"), {oldPath, newPath}).exitCode, 0);
+    ASSERT_TRUE(waitUntil([&] { return pane.searchScopeURL() == local(newPath); }));
+    // At once: the search is still shown, and every row already names the file where it is.
+    EXPECT_TRUE(pane.isSearching());
+    EXPECT_EQ(pane.searchQuery(), QStringLiteral("match"));
+    EXPECT_EQ(pane.currentURL(), local(newPath));
+    EXPECT_EQ(pane.searchScopeLabel(), QStringLiteral("Renamed Project"));
+    ASSERT_EQ(pane.items().size(), 24);
+    for (const FileItem &item : pane.items()) {
+        const QString path = platform::localPathOrEmpty(item.url);
+        EXPECT_TRUE(path.startsWith(newPath + QLatin1Char('/'))) << path.toStdString();
+        EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+    }
+
+    // A result opened now opens the file, which `cat` reads at the path it was given.
+    ASSERT_TRUE(waitUntil([&] { return !pane.searchIsWorking(); }));
+    EXPECT_EQ(relativePaths(pane.items(), newPath), foundByFind(newPath, QStringLiteral("match"), false));
+    const auto deep = std::ranges::find(pane.items(), QStringLiteral("match-22.txt"), &FileItem::name);
+    ASSERT_NE(deep, pane.items().end());
+    pane.open(*deep);
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QList<QUrl>{local(newPath + QStringLiteral("/deep/er/match-22.txt"))});
+    EXPECT_EQ(run(QStringLiteral("cat"), {platform::localPathOrEmpty(opened.first())}).out, QByteArray("22"));
+
+    // Ending the search lists the folder where it is now.
+    pane.clearSearchQuery();
+    ASSERT_TRUE(waitUntil([&] { return !pane.isSearching() && !pane.isLoading() && pane.listedURL() == local(newPath); }));
+    EXPECT_EQ(namesOf(pane.items()), lsNames(newPath, true));
 }

@@ -3,10 +3,12 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
@@ -37,6 +39,7 @@ void PrintTo(const FolderViewStore::Entry &entry, std::ostream *os)
 
 using wf::FolderViewStore;
 using Entry = FolderViewStore::Entry;
+using wf::test::LogCapture;
 using wf::test::TempTree;
 
 namespace {
@@ -124,53 +127,20 @@ public:
         EXPECT_EQ(m_tool.readLine().trimmed(), QByteArray("locked"));
     }
     ~LockHolder() { release(); }
-    void release()
+    /// Runs statements inside the held transaction.
+    void send(const QByteArray &statements) { m_tool.write(statements + "\n"); }
+    /// Ends the transaction (`end` is "ROLLBACK" or "COMMIT") and the tool.
+    void release(const char *end = "ROLLBACK")
     {
         if (m_tool.state() == QProcess::NotRunning)
             return;
-        m_tool.write("ROLLBACK;\n");
+        m_tool.write(QByteArray(end) + ";\n");
         m_tool.closeWriteChannel();
         EXPECT_TRUE(m_tool.waitForFinished(10000));
     }
 
 private:
     QProcess m_tool;
-};
-
-// Collects the store's log lines while it lives (the writer thread logs too).
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_capture = this;
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_capture = nullptr;
-    }
-    int count(const char *text) const
-    {
-        std::lock_guard lock(m_mutex);
-        return int(std::count_if(m_lines.cbegin(), m_lines.cend(),
-                                 [&](const QString &line) { return line.contains(QLatin1String(text)); }));
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &context, const QString &message)
-    {
-        if (!s_capture || qstrcmp(context.category, "com.fenwickery.wrenfold.folderviews") != 0)
-            return;
-        std::lock_guard lock(s_capture->m_mutex);
-        s_capture->m_lines.append(message);
-    }
-
-    static inline LogCapture *s_capture = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable std::mutex m_mutex;
-    QStringList m_lines;
 };
 
 // A database in write-ahead-log mode, as the store leaves it, holding rows "/f/0001" … "/f/3000"
@@ -561,6 +531,54 @@ TEST_F(FolderViewStoreTest, ALockedFileIsLeftIntactAndTheStoreAnswersFromMemory)
     EXPECT_FALSE(QFile::exists(db() + QStringLiteral(".unreadable")));
 }
 
+TEST_F(FolderViewStoreTest, AStoreOpenedUnderAnotherProcesssLockWritesItsChangesOnceTheLockGoes)
+{
+    // Rollback-journal mode, as the tool leaves it: the exclusive lock keeps readers out too.
+    seed(QStringLiteral(R"(INSERT INTO views VALUES('/a', '{"view":"grid"}', 7);)"));
+    QElapsedTimer held;
+    held.start();
+    LockHolder holder(db(), "BEGIN EXCLUSIVE");
+    // The holder saves /b as well, after this store's change to it (a later stamp): it stays.
+    const qint64 later = QDateTime::currentSecsSinceEpoch() + 60;
+    holder.send(QStringLiteral(R"(INSERT INTO views VALUES('/b', '{"view":"columns"}', %1);)").arg(later).toUtf8());
+
+    const QString afterwards = QStringLiteral(".timeout 10000\n");
+    {
+        FolderViewStore store{folder(db())};
+        setView(store, QStringLiteral("/a"), "list");
+        setView(store, QStringLiteral("/b"), "list");
+        setView(store, QStringLiteral("/c"), "gallery");
+        settle(store);
+        EXPECT_EQ(store.entry(folder(QStringLiteral("/a"))), viewEntry("list"));
+        EXPECT_EQ(store.entry(folder(QStringLiteral("/c"))), viewEntry("gallery"));
+
+        // The lock is held for two seconds from the store's opening, then committed.
+        ASSERT_TRUE(wf::test::waitUntil([&] { return held.elapsed() >= 2000; }));
+        holder.release("COMMIT");
+
+        // Without a restart, the kept changes reach the file; the newer row of /b stays.
+        const QString expected = QStringLiteral(R"(/a={"view":"list"}|/b={"view":"columns"}|/c={"view":"gallery"})");
+        const auto rowsNow = [&] {
+            return sqlite(db(), afterwards + QStringLiteral("SELECT group_concat(path || '=' || CAST(data AS TEXT), '|') "
+                                                            "FROM (SELECT * FROM views ORDER BY path);"));
+        };
+        EXPECT_TRUE(wf::test::waitUntil([&] { return rowsNow() == expected; }, 40000)) << rowsNow().toStdString();
+        EXPECT_EQ(sqlite(db(), afterwards + QStringLiteral("PRAGMA journal_mode;")), QStringLiteral("wal"));
+
+        // Rows saved by others are read from the file again.
+        EXPECT_TRUE(wf::test::waitUntil([&] { return !store.unsavedTurn(folder(QStringLiteral("/b"))); }));
+        EXPECT_EQ(store.entry(folder(QStringLiteral("/b"))), viewEntry("columns"));
+        sqlite(db(), afterwards + QStringLiteral(R"(INSERT INTO views VALUES('/d', '{"view":"grid"}', 9);)"));
+        EXPECT_TRUE(wf::test::waitUntil([&] { return store.entry(folder(QStringLiteral("/d"))) == viewEntry("grid"); }));
+    }
+
+    // A second launch reads them.
+    FolderViewStore again{folder(db())};
+    EXPECT_EQ(again.entry(folder(QStringLiteral("/a"))), viewEntry("list"));
+    EXPECT_EQ(again.entry(folder(QStringLiteral("/b"))), viewEntry("columns"));
+    EXPECT_EQ(again.entry(folder(QStringLiteral("/c"))), viewEntry("gallery"));
+}
+
 TEST_F(FolderViewStoreTest, ScratchCleanupRemovesOnlyOurOwnOldFiles)
 {
     const QString dir = wf::platform::scratchDir();
@@ -694,7 +712,7 @@ TEST_F(FolderViewStoreTest, AFailedWriteStaysInMemoryAndGoesWithTheNextWrite)
     for (const Case &c : cases) {
         TempTree caseTree;
         const QString file = caseTree(QStringLiteral("FolderViews.sqlite"));
-        LogCapture log;
+        LogCapture log("com.fenwickery.wrenfold.folderviews");
         FolderViewStore store{folder(file)};
         const QUrl a = folder(QStringLiteral("/a"));
         setView(store, QStringLiteral("/a"), "grid");
@@ -823,7 +841,7 @@ TEST_F(FolderViewStoreTest, EveryDamagedFileIsKeptUnderTheNextFreeNameFiveAtMost
         garbage.replace(0, 4, "junk");
         caseTree.file(QStringLiteral("FolderViews.sqlite"), garbage);
 
-        LogCapture log;
+        LogCapture log("com.fenwickery.wrenfold.folderviews");
         {
             FolderViewStore store{folder(file)};
             setView(store, QStringLiteral("/a"), "list");
@@ -847,7 +865,7 @@ TEST_F(FolderViewStoreTest, ARowThatDoesNotDecodeIsKeptOnceBeforeItIsReplaced)
     seed(QStringLiteral(R"(INSERT INTO views VALUES('/x', '{"ascending":"yes","zoom":2}', 1);
                            INSERT INTO views VALUES('/y', '{"view":"list"}', 1);
                            INSERT INTO views VALUES('/z', '{"view":7}', 1);)"));
-    LogCapture log;
+    LogCapture log("com.fenwickery.wrenfold.folderviews");
     FolderViewStore store{folder(db())};
     EXPECT_EQ(store.entry(folder(QStringLiteral("/x"))), std::nullopt);
     setView(store, QStringLiteral("/x"), "grid");

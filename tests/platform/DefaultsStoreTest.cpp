@@ -1,9 +1,16 @@
 #include "platform/DefaultsStore.h"
 
+#include "platform/AlertService.h"
 #include "support/FileReplacementCounter.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -192,6 +199,130 @@ TEST(DefaultsStore, AnUnreadableFileIsKeptBeforeAnythingNewIsWritten)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), garbage);
     EXPECT_EQ(FileDefaultsStore(path).boolValue(QStringLiteral("Wrenfold.x")), true);
+}
+
+namespace {
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The files of `folder` whose names start with "defaults.json.unreadable", sorted.
+QStringList keptCopies(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("defaults.json.unreadable*")}, QDir::Files, QDir::Name);
+}
+
+// Every alert the stores show, answered at once.
+class AlertRecorder
+{
+public:
+    AlertRecorder()
+    {
+        // Alerts an earlier store queued arrive before this one starts recording.
+        QCoreApplication::processEvents();
+        AlertService::shared().clearShown();
+        AlertService::shared().setTestAnswerer([](const Alert &) { return 0; });
+    }
+    ~AlertRecorder()
+    {
+        AlertService::shared().setTestAnswerer({});
+        AlertService::shared().clearShown();
+    }
+    // The titles shown so far, after the queued alerts of the store's thread have arrived.
+    QStringList titles() const
+    {
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        QStringList titles;
+        for (const Alert &alert : AlertService::shared().shownAlerts())
+            titles << alert.title;
+        return titles;
+    }
+};
+
+} // namespace
+
+// A file this version does not write (a newer version's, or a flat object of someone's own)
+// is kept byte for byte before the first write, once; a newer version's file is never written
+// over, and the older store works from memory for the run.
+TEST(DefaultsStore, AFileInAnotherLayoutIsKeptOnceAndANewerOneIsNeverWrittenOver)
+{
+    QByteArray flat("{");
+    for (int i = 0; flat.size() < 1024 * 1024; ++i)
+        flat += QByteArray("\"Wrenfold.person.") + QByteArray::number(i) + "\":\"" + QByteArray(40, char('a' + i % 26)) + "\",";
+    flat.back() = '}';
+
+    struct Case {
+        const char *name;
+        QByteArray original;
+        bool newer;
+        QByteArray keptBefore; // a copy from earlier, kept as it is; the new one takes the next number
+    };
+    const Case cases[] = {
+        {"newer layout", R"({"version":2,"settings":{"Wrenfold.settings.showHiddenFiles":true,"dock":"left"}})", true, {}},
+        {"flat object of 1 MB", flat, false, {}},
+        {"flat object beside an earlier copy", R"({"Wrenfold.a":"b"})", false, "an earlier copy"},
+        {"values that are no object", R"({"version":1,"values":[1,2]})", false, {}},
+        {"a version that is no number", R"({"version":"1","values":{}})", false, {}},
+        {"newer version of our own layout", R"({"version":3,"values":{"Wrenfold.x":{"bool":false}}})", true, {}},
+    };
+    ASSERT_EQ(qstrlen(cases[0].original.constData()), 81u);
+    ASSERT_GE(cases[1].original.size(), 1024 * 1024);
+    ASSERT_TRUE(QJsonDocument::fromJson(cases[1].original).isObject());
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        wf::test::TempTree tree;
+        const QString path = tree.file(QStringLiteral("defaults.json"), c.original);
+        const QString folder = tree.path();
+        if (!c.keptBefore.isEmpty())
+            tree.file(QStringLiteral("defaults.json.unreadable"), c.keptBefore);
+        const QString copy = path + (c.keptBefore.isEmpty() ? QStringLiteral(".unreadable") : QStringLiteral(".unreadable.2"));
+        const qsizetype copiesBefore = keptCopies(folder).size();
+
+        for (int launch = 1; launch <= 2; ++launch) {
+            SCOPED_TRACE(launch);
+            AlertRecorder alerts;
+            wf::test::LogCapture log("com.fenwickery.wrenfold.platform");
+            {
+                FileDefaultsStore store(path);
+                store.setBool(QStringLiteral("Wrenfold.x"), true);
+                // Saved, or not saved and said so: never written over.
+                EXPECT_EQ(store.flush(), !c.newer);
+                store.setInt(QStringLiteral("Wrenfold.y"), launch);
+                EXPECT_EQ(store.flush(), !c.newer);
+                EXPECT_EQ(store.boolValue(QStringLiteral("Wrenfold.x")), true) << "the run's changes are kept in memory";
+                EXPECT_EQ(store.intValue(QStringLiteral("Wrenfold.y")), launch);
+            }
+            EXPECT_EQ(contentsOf(copy), c.original) << "the original is kept byte for byte";
+            EXPECT_EQ(keptCopies(folder).size(), copiesBefore + 1) << "kept once, at the first launch only";
+            if (!c.keptBefore.isEmpty()) {
+                EXPECT_EQ(contentsOf(path + QStringLiteral(".unreadable")), c.keptBefore);
+            }
+            EXPECT_FALSE(QFileInfo(copy).permissions().testAnyFlags(QFile::ReadOther | QFile::ReadGroup)) << "as private as the settings";
+
+            const int told = log.count("settings file");
+            if (c.newer) {
+                EXPECT_EQ(contentsOf(path), c.original) << "a newer version's file is never written over";
+                // Each run says once that it works from memory.
+                EXPECT_EQ(told, 1) << log.lines().join(u'\n').toStdString();
+                EXPECT_EQ(alerts.titles(), QStringList{QStringLiteral("Settings changes won’t be saved")});
+            } else {
+                const QJsonObject written = QJsonDocument::fromJson(contentsOf(path)).object();
+                EXPECT_EQ(written.value(QStringLiteral("version")).toInt(), 1);
+                FileDefaultsStore again(path);
+                EXPECT_EQ(again.boolValue(QStringLiteral("Wrenfold.x")), true);
+                EXPECT_EQ(again.intValue(QStringLiteral("Wrenfold.y")), launch);
+                // Told at the launch that kept the copy; the file is ours afterwards.
+                EXPECT_EQ(told, launch == 1 ? 1 : 0) << log.lines().join(u'\n').toStdString();
+                EXPECT_EQ(alerts.titles(), launch == 1 ? QStringList{QStringLiteral("Your settings file couldn’t be read")}
+                                                       : QStringList{});
+            }
+        }
+    }
 }
 
 TEST(DefaultsStore, EntriesOfUnknownFormSurviveOtherWrites)

@@ -84,6 +84,12 @@ TEST(Paths, NamesThatAreNotUtf8KeepTheirBytes)
         {"encoded surrogate", "\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"},
         {"past U+10FFFF", "\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"four-byte character beside a bad byte", "\xf0\x9f\x99\x82\xff", u"\U0001F642\uFFFD"},
+        // The low halves of these pairs fall where kept bytes are kept (U+DC80 to U+DCFF).
+        {"folder emoji", "\xf0\x9f\x93\x81 a.txt", u"\U0001F4C1 a.txt"},
+        {"CJK Extension B", "\xf0\xa0\x82\x80", u"\U00020080"},
+        {"a pair whose low half looks like a byte, then a byte", "\xf0\x9f\x93\xbf\xbf", u"\U0001F4FF\uFFFD"},
+        {"a byte, then such a pair", "\xc3\xf0\x9f\x93\x80", u"\uFFFD\U0001F4C0"},
+        {"a lone high surrogate's bytes", "\xed\xa0\xbd\xf0\x9f\x93\x81", u"\uFFFD\uFFFD\uFFFD\U0001F4C1"},
     };
     QSet<QString> paths;
     QSet<QUrl> urls;

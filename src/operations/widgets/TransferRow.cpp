@@ -143,7 +143,7 @@ TransferRow::TransferRow(const FileTransferOperation &operation, FileTransferSer
         arrow->setObjectName(QStringLiteral("arrow"));
         titleLine->addWidget(arrow, 0, Qt::AlignVCenter);
         auto *destination =
-            new ElidedLabel(operation.destinationFolder.fileName(), controlFont(13, QFont::Medium), this);
+            new ElidedLabel(platform::displayText(platform::urlFileName(operation.destinationFolder)), controlFont(13, QFont::Medium), this);
         destination->setObjectName(QStringLiteral("destination"));
         titleLine->addWidget(destination);
     }

@@ -38,7 +38,7 @@ QString FolderAncestorMenu::title(const QUrl &url)
     const QString name = localizedName(url);
     if (!name.isEmpty())
         return name;
-    return QUrl(url).adjusted(QUrl::StripTrailingSlash).fileName();
+    return platform::displayText(platform::lastPathComponent(platform::urlPath(url)));
 }
 
 FolderAncestorMenu::FolderAncestorMenu(const QList<QUrl> &folders, BrowserState *state)
