@@ -22,6 +22,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
+
 namespace wf::test {
 namespace {
 
