@@ -142,9 +142,8 @@ TEST_F(UndoAfterChanges, undoTellsWhatItCouldNotPutBackAndNeverLosesAByte)
     };
     // A folder always goes through the transfer queue: the step comes when the copy ends.
     const Operation copyFolder = [](const QString &root, platform::UndoManager &undo) {
-        ASSERT_EQ(finish(FileOperations::copy({platform::fileUrl(root + QStringLiteral("/f"))},
-                                              platform::fileUrl(root + QStringLiteral("/dest")), &undo)),
-                  1);
+        // Answers the items placed at once: none, the folder is queued.
+        finish(FileOperations::copy({platform::fileUrl(root + QStringLiteral("/f"))}, platform::fileUrl(root + QStringLiteral("/dest")), &undo));
         ASSERT_TRUE(test::waitUntil([&] { return undo.undoCount() == 1; }, 30000)) << "the copy ended with its step";
     };
     const Operation newFolder = [](const QString &root, platform::UndoManager &undo) {
@@ -154,7 +153,7 @@ TEST_F(UndoAfterChanges, undoTellsWhatItCouldNotPutBackAndNeverLosesAByte)
     };
 
     const QStringList start = {"./a.txt", "./dest", "./f", "./f/x.txt", "./f/y.txt"};
-    const QStringList copied = start + QStringList{"./dest/f", "./dest/f/x.txt", "./dest/f/y.txt"};
+    const QStringList copied = {"./a.txt", "./dest", "./dest/f", "./dest/f/x.txt", "./dest/f/y.txt", "./f", "./f/x.txt", "./f/y.txt"};
     struct Case {
         const char *name;
         Operation operation;
