@@ -46,8 +46,11 @@ QString entryName(const QUrl &url)
 /// Creates a new item in `folder` on the user-initiated pool (the folder may lie on a network
 /// mount, which must not stall the GUI thread), then selects it in inline rename while the
 /// pane still shows that folder.
-QCoro::Task<> createLocally(QPointer<BrowserState> pane, QUrl folder, QString baseName, bool isFolder)
+QCoro::Task<> createLocally(QPointer<BrowserState> pane, QUrl folder, QString baseName, bool isFolder,
+                            QPointer<platform::UndoManager> undoManager)
 {
+    const platform::UndoManager::Context undoContext =
+        undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
     QFuture<std::optional<QUrl>> creating =
         platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [folder, baseName, isFolder]() -> std::optional<QUrl> {
             if (isFolder) {
@@ -71,6 +74,9 @@ QCoro::Task<> createLocally(QPointer<BrowserState> pane, QUrl folder, QString ba
     // A new folder counts as a recently used one at once.
     if (isFolder)
         recordRecentFolderVisit(*made, QDateTime::currentDateTime());
+    //: Undo action name for making a new folder (files made empty too)
+    FileOperations::registerNewItemUndo(*made, isFolder, undoManager.data(), undoContext,
+                                        BrowserState::tr("New Folder", "Undo action name"));
     if (pane && pane->currentURL() == folder)
         pane->selectNewItemForRenaming(*made);
 }
@@ -159,7 +165,7 @@ void BrowserState::newFolder()
         RemoteOperations::newFolder(this, tr("untitled folder", "Default name for a new remote folder"));
         return;
     }
-    createLocally(this, m_currentURL, tr("Untitled Folder", "Default name for a new folder"), true);
+    createLocally(this, m_currentURL, tr("Untitled Folder", "Default name for a new folder"), true, keyWindowUndoManager());
 }
 
 void BrowserState::newEmptyFile()
@@ -172,7 +178,7 @@ void BrowserState::newEmptyFile()
         RemoteOperations::newFile(this, tr("Untitled.txt", "Default name for a new empty remote file"));
         return;
     }
-    createLocally(this, m_currentURL, tr("Untitled.txt", "Default name for a new empty file"), false);
+    createLocally(this, m_currentURL, tr("Untitled.txt", "Default name for a new empty file"), false, keyWindowUndoManager());
 }
 
 void BrowserState::selectNewItemForRenaming(const QUrl &url)

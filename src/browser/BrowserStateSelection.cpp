@@ -22,6 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/SafeNames.h"
 #include "platform/ThreadPools.h"
+#include "operations/TransferUndoStep.h"
 #include "platform/UndoManager.h"
 #include "remote/RemoteOperations.h"
 #include "model/locations/RemoteUrl.h"
@@ -172,16 +173,24 @@ QCoro::Task<> gatherIntoNewFolder(QPointer<BrowserState> pane, QUrl parent, QLis
     }
     const QUrl folder = *created;
 
-    // The creation and the move undo as one step.
+    // The creation and the move undo as one step: the items go back and the folder goes
+    // when nothing else was put into it.
+    const std::shared_ptr<TransferUndoStep> step =
+        TransferUndoStep::make(undoManager.data(), SelectionText::tr("New Folder with Selection"));
+    //: Undo action name
+    step->setName(SelectionText::tr("New Folder with Selection"));
+    step->setMadeFolder(folder);
+    // One group around the whole transfer: whatever registers while it runs joins the step.
     const bool grouped = undoManager != nullptr;
     if (grouped)
         undoManager->beginUndoGrouping();
-    QCoro::Task<> moving = ActivityLog::grouping([urls, folder, undoManager] {
-        return transferIgnoringCount(urls, folder, undoManager.data());
+    QCoro::Task<> moving = ActivityLog::grouping([urls, folder, undoManager, step]() -> QCoro::Task<> {
+        QCoro::Task<int> transferring = FileOperations::transfer(urls, folder, undoManager.data(), FileTransferKind::copy, step);
+        co_await std::move(transferring);
     });
     co_await std::move(moving);
+    step->seal();
     if (grouped && undoManager) {
-        //: Undo action name
         undoManager->setActionName(SelectionText::tr("New Folder with Selection"));
         undoManager->endUndoGrouping();
     }

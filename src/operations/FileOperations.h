@@ -3,6 +3,7 @@
 #include "operations/FileTransferKind.h"
 #include "operations/TrashFailures.h"
 #include "platform/PosixError.h"
+#include "platform/UndoManager.h"
 
 #include <QtCore/QList>
 #include <QtCore/QSet>
@@ -21,10 +22,10 @@
 namespace wf {
 
 class FileClipboard;
+class TransferUndoStep;
 struct FileTransferItem;
 
 namespace platform {
-class UndoManager;
 struct Alert;
 }
 
@@ -47,6 +48,13 @@ public:
     /// goes between the stem and the extension: "Untitled 2.txt"), never replacing an item,
     /// records it and answers its URL; otherwise the error "Couldn’t create the file.".
     static std::expected<QUrl, QString> newFile(const QUrl &parent, const QString &baseName);
+    /// Registers, as if in `context`, the step `actionName` for the item just made at `url`:
+    /// its undo removes the item while it is still empty (a folder without entries, a file of
+    /// no bytes), else moves it to the Trash (whose undo step becomes the redo); its redo makes
+    /// the empty item there again, never over another. A failure is told in one alert and
+    /// keeps the step. GUI thread.
+    static void registerNewItemUndo(const QUrl &url, bool isFolder, platform::UndoManager *undoManager,
+                                    platform::UndoManager::Context context, const QString &actionName);
     /// The first name for a new item `name` in `folder` that nothing holds: the name, else
     /// the stem, a blank, 2, 3, … and the extension (only the last one: "archive.tar 2.gz").
     /// Looks at the disk (no link followed); for a folder that is not local, the name as it
@@ -164,6 +172,10 @@ public:
     /// when nothing was trashed. While a script is set (tests), hands it the arguments and
     /// answers 0. GUI thread.
     static QCoro::Task<int> moveToTrash(QList<QUrl> urls, platform::UndoManager *undoManager, QString actionName);
+    /// The same, registering its step as if in `undoContext`: for an undo or redo that waited
+    /// before it trashes (it read the context before its first wait).
+    static QCoro::Task<int> moveToTrash(QList<QUrl> urls, platform::UndoManager *undoManager, QString actionName,
+                                        platform::UndoManager::Context undoContext);
     /// Lists the move of `pairs` (where it was, where it is in the Trash) as one finished
     /// `delete` operation in the transfer island; the way back is the info file the move wrote.
     static void rememberPutBack(const QList<std::pair<QUrl, QUrl>> &pairs);
@@ -171,7 +183,9 @@ public:
     /// beside it under a free " copy" name, never over an item; drops the info file of each item
     /// that came back, records a `putBack` entry and registers the redo that trashes the items
     /// again from where they now are, in one activity group. A failed move leaves the item in
-    /// the Trash silently. GUI thread.
+    /// the Trash; one alert names each such item and why, one notice each item that came back
+    /// under another name, and when none came back the step goes back on its stack
+    /// (UndoManager::reinstate()). GUI thread.
     static QCoro::Task<> restoreFromTrash(QList<std::pair<QUrl, QUrl>> pairs, platform::UndoManager *undoManager,
                                           QString actionName);
     /// Moves `urls` into `folder`, the one entry for drops and moves into a folder. Mail
@@ -185,12 +199,17 @@ public:
     /// the others on another file system, which the transfer queue copies (`kind`), or moves
     /// when they come from a drop staging folder. Beeps once when any rename failed otherwise.
     /// Answers how many items were moved at once, queued or handled by merges. GUI thread.
-    static QCoro::Task<int> transfer(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager, FileTransferKind kind);
+    /// Items copied through the queue (`kind` copy, another file system) join the undo step
+    /// when their operation ends. A merge's nested transfer adds to its caller's `step`, so the
+    /// whole transfer undoes as one step.
+    static QCoro::Task<int> transfer(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager, FileTransferKind kind,
+                                     std::shared_ptr<TransferUndoStep> step = {});
     /// Moves each item of `pairs` (where it was, where it is) back to where it was, under a free
     /// " copy" name beside it when that place is taken, records a `move` entry without place
     /// and registers the step that moves them forth again under `actionName`, so that undo and
-    /// redo alternate. Beeps once when any move failed. GUI thread; the undo handler of every
-    /// immediate move.
+    /// redo alternate. One alert names each item that could not move and why, one notice each
+    /// item that landed under another name; when none moved the step goes back on its stack.
+    /// GUI thread; the undo handler of every immediate move.
     static QCoro::Task<> moveBack(QList<std::pair<QUrl, QUrl>> pairs, platform::UndoManager *undoManager,
                                   QString actionName);
     /// Copies `urls` into `folder` through the transfer queue, after the collision question
@@ -272,15 +291,20 @@ public:
     /// "Move %n Items"; for a copy `actionName`, or `actionName` with the count and " Items",
     /// which trashes the copies). Answers where the items placed at once landed, in source
     /// order. GUI thread; the placement runs on the user-initiated pool.
+    /// Copies that go through the queue join the step once their operation ends: the step is
+    /// registered then (TransferUndoStep). With `step`, everything joins that step (a paste or
+    /// copy and its merges undo as one), which the caller seals.
     static QCoro::Task<QList<QUrl>> performTransfer(QList<QUrl> sources, QUrl destination, bool isMove,
-                                                    platform::UndoManager *undoManager, QString actionName);
+                                                    platform::UndoManager *undoManager, QString actionName,
+                                                    std::shared_ptr<TransferUndoStep> step = {});
     /// The merge of a paste or copy: the contents of `source` go into `existing` by
     /// performTransfer() after their own collisions (merging to any depth); a move asks about
     /// locked items first and removes the emptied `source`, or leaves that to the transfer
     /// queue. `merged`, when given, receives `existing` (the paste's result); `counter`, when
     /// given, counts the merge (the copy's answer). GUI thread.
     static QCoro::Task<> mergeFolder(QUrl source, QUrl existing, bool isMove, platform::UndoManager *undoManager,
-                                     QString actionName, std::shared_ptr<QList<QUrl>> merged, std::shared_ptr<int> counter);
+                                     QString actionName, std::shared_ptr<QList<QUrl>> merged, std::shared_ptr<int> counter,
+                                     std::shared_ptr<TransferUndoStep> step = {});
     /// Asks whether `urls` shall be deleted for good; true for yes.
     static QCoro::Task<bool> confirmDeletion(QList<QUrl> urls);
     /// Deletes `urls` for good (mail attachments left out silently), forgets the way back of

@@ -19,6 +19,7 @@
 #include "operations/FileOperationsLog.h"
 #include "operations/FileTransferService.h"
 #include "operations/TransferPlacement.h"
+#include "operations/TransferUndoStep.h"
 #include "operations/UndoSentinel.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -132,17 +133,6 @@ bool needsVerification(CopyVerification::Choice policy, const QUrl &source, cons
     return true;
 }
 
-/// Moves `destinations` to the Trash in one activity group: the undo of a copy.
-QCoro::Task<> trashCopies(QList<QUrl> destinations, QPointer<platform::UndoManager> undoManager, QString actionName)
-{
-    std::function<QCoro::Task<>()> body = [destinations, undoManager, actionName]() -> QCoro::Task<> {
-        QCoro::Task<int> trashing = FileOperations::moveToTrash(destinations, undoManager.data(), actionName);
-        co_await std::move(trashing);
-    };
-    QCoro::Task<> grouped = ActivityLog::grouping(std::move(body));
-    co_await std::move(grouped);
-}
-
 /// Where the placement landed, in source order, whichever way each item went.
 Pairs inSourceOrder(const QList<QUrl> &sources, const Pairs &pairs)
 {
@@ -162,12 +152,13 @@ Pairs inSourceOrder(const QList<QUrl> &sources, const Pairs &pairs)
 // ---- The paste transfer ------------------------------------------------------------------------
 
 QCoro::Task<QList<QUrl>> FileOperations::performTransfer(QList<QUrl> sources, QUrl destination, bool isMove,
-                                                         platform::UndoManager *undoManager, QString actionName)
+                                                         platform::UndoManager *undoManager, QString actionName,
+                                                         std::shared_ptr<TransferUndoStep> step)
 {
     const ActivityContext context = ActivityContext::current();
-    const QPointer<platform::UndoManager> undo(undoManager);
-    const platform::UndoManager::Context undoContext =
-        undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
+    // Made before the first wait: it reads the undo manager's context.
+    const SealedAtExit own{step ? nullptr : TransferUndoStep::make(undoManager, actionName)};
+    const std::shared_ptr<TransferUndoStep> undoStep = step ? step : own.step;
 
     const CopyVerification::Choice policy = CopyVerification::current();
     const auto [sameVolume, otherVolume] = splitByVolume(sources, destination);
@@ -208,8 +199,11 @@ QCoro::Task<QList<QUrl>> FileOperations::performTransfer(QList<QUrl> sources, QU
         queued = inOrder(sources, elsewhere, notPlaced);
     }
     const FileTransferKind transferKind = isMove ? FileTransferKind::move : FileTransferKind::copy;
-    if (!queued.isEmpty())
-        FileTransferService::shared().start(transferKind, queued, destination);
+    if (!queued.isEmpty()) {
+        const QUuid operation = FileTransferService::shared().start(transferKind, queued, destination);
+        if (!isMove)
+            undoStep->addQueuedCopy(operation);
+    }
 
     bool allExtracted = !placed.isEmpty();
     for (const auto &pair : std::as_const(placed)) {
@@ -237,29 +231,19 @@ QCoro::Task<QList<QUrl>> FileOperations::performTransfer(QList<QUrl> sources, QU
     if (!staged.isEmpty())
         FileTransferService::shared().recordCompleted(transferKind, staged, 0);
 
-    const int count = int(placed.size());
-    if (undo && count > 0) {
-        if (isMove) {
-            registerMoveBack(undo, undoContext, placed, tr("Move", "Undo action name"),
-                             count == 1 ? tr("Move", "Undo action name") : tr("Move %n Items", "Undo action name", count));
-        } else {
-            undo->registerUndo(
-                &UndoSentinel::shared(),
-                [destinations, undo, actionName] { trashCopies(destinations, undo, actionName); },
-                undoContext);
-            if (undoContext == platform::UndoManager::Context::normal) {
-                //: Undo action name: the action ("Paste", "Copy"), then the number of items
-                undo->setActionName(count == 1 ? actionName : tr("%1 %n Items", "Undo action name", count).arg(actionName));
-            }
-        }
-    }
+    if (isMove)
+        undoStep->addMoved(placed);
+    else
+        undoStep->addCopies(destinations);
     co_return destinations;
 }
 
 QCoro::Task<> FileOperations::mergeFolder(QUrl source, QUrl existing, bool isMove, platform::UndoManager *undoManager,
                                           QString actionName, std::shared_ptr<QList<QUrl>> merged,
-                                          std::shared_ptr<int> counter)
+                                          std::shared_ptr<int> counter, std::shared_ptr<TransferUndoStep> step)
 {
+    const SealedAtExit own{step ? nullptr : TransferUndoStep::make(undoManager, actionName)};
+    const std::shared_ptr<TransferUndoStep> undoStep = step ? step : own.step;
     const ActivityContext context = ActivityContext::current();
     const QPointer<platform::UndoManager> undo(undoManager);
     QFuture<QList<QUrl>> listing = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [source] {
@@ -274,10 +258,10 @@ QCoro::Task<> FileOperations::mergeFolder(QUrl source, QUrl existing, bool isMov
         }
         contents = co_await std::move(*locking);
     }
-    MergeHandler nested = [isMove, undo, actionName](QUrl from, QUrl into, std::shared_ptr<int>) {
+    MergeHandler nested = [isMove, undo, actionName, undoStep](QUrl from, QUrl into, std::shared_ptr<int>) {
         // The nested merges count nothing of their own: the paste selects the top folder, and
         // the copy counts each folder the person chose to merge.
-        return FileOperations::mergeFolder(from, into, isMove, undo.data(), actionName, nullptr, nullptr);
+        return FileOperations::mergeFolder(from, into, isMove, undo.data(), actionName, nullptr, nullptr, undoStep);
     };
     std::optional<QCoro::Task<QList<QUrl>>> resolving;
     {
@@ -289,7 +273,7 @@ QCoro::Task<> FileOperations::mergeFolder(QUrl source, QUrl existing, bool isMov
         std::optional<QCoro::Task<QList<QUrl>>> placing;
         {
             const ActivityContext::Scope scope(context);
-            placing.emplace(performTransfer(resolved, existing, isMove, undo.data(), actionName));
+            placing.emplace(performTransfer(resolved, existing, isMove, undo.data(), actionName, undoStep));
         }
         co_await std::move(*placing);
     }
@@ -325,9 +309,11 @@ QCoro::Task<int> FileOperations::copy(QList<QUrl> urls, QUrl folder, platform::U
         co_return 0;
     //: Undo action name for copying items into a folder
     const QString actionName = tr("Copy", "Undo action name");
+    const SealedAtExit sealing{TransferUndoStep::make(undo.data(), actionName)};
+    const std::shared_ptr<TransferUndoStep> step = sealing.step;
     auto counter = std::make_shared<int>(0);
-    MergeHandler merge = [undo, actionName](QUrl from, QUrl into, std::shared_ptr<int> count) {
-        return FileOperations::mergeFolder(from, into, false, undo.data(), actionName, nullptr, count);
+    MergeHandler merge = [undo, actionName, step](QUrl from, QUrl into, std::shared_ptr<int> count) {
+        return FileOperations::mergeFolder(from, into, false, undo.data(), actionName, nullptr, count, step);
     };
     std::optional<QCoro::Task<QList<QUrl>>> resolving;
     {
@@ -340,7 +326,7 @@ QCoro::Task<int> FileOperations::copy(QList<QUrl> urls, QUrl folder, platform::U
         std::optional<QCoro::Task<QList<QUrl>>> placing;
         {
             const ActivityContext::Scope scope(context);
-            placing.emplace(performTransfer(resolved, folder, false, undo.data(), actionName));
+            placing.emplace(performTransfer(resolved, folder, false, undo.data(), actionName, step));
         }
         placed = (co_await std::move(*placing)).size();
     }
@@ -420,9 +406,11 @@ QCoro::Task<QList<QUrl>> FileOperations::paste(FileClipboard *clipboard, QUrl fo
 
     //: Undo action name for pasting items
     const QString actionName = tr("Paste", "Undo action name");
+    const SealedAtExit sealing{TransferUndoStep::make(undo.data(), actionName)};
+    const std::shared_ptr<TransferUndoStep> step = sealing.step;
     auto merged = std::make_shared<QList<QUrl>>();
-    MergeHandler merge = [cut, undo, actionName, merged](QUrl from, QUrl into, std::shared_ptr<int>) {
-        return FileOperations::mergeFolder(from, into, cut, undo.data(), actionName, merged, nullptr);
+    MergeHandler merge = [cut, undo, actionName, merged, step](QUrl from, QUrl into, std::shared_ptr<int>) {
+        return FileOperations::mergeFolder(from, into, cut, undo.data(), actionName, merged, nullptr, step);
     };
     std::optional<QCoro::Task<QList<QUrl>>> resolving;
     {
@@ -437,7 +425,7 @@ QCoro::Task<QList<QUrl>> FileOperations::paste(FileClipboard *clipboard, QUrl fo
     std::optional<QCoro::Task<QList<QUrl>>> placing;
     {
         const ActivityContext::Scope scope(context);
-        placing.emplace(performTransfer(resolved, folder, cut, undo.data(), actionName));
+        placing.emplace(performTransfer(resolved, folder, cut, undo.data(), actionName, step));
     }
     QList<QUrl> pasted = co_await std::move(*placing);
     endCut();

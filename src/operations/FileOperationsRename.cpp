@@ -9,6 +9,7 @@
 #include "model/FolderViewStore.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "operations/ChunkedCopier.h"
+#include "operations/UndoReport.h"
 #include "operations/UndoSentinel.h"
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
@@ -22,6 +23,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <cerrno>
+#include <memory>
 #include <sys/stat.h>
 
 namespace wf {
@@ -83,6 +85,33 @@ std::expected<QString, CopyError> copyBeside(const QString &path)
     return copied->landedAt;
 }
 
+/// The undo (and redo) of a rename: renames the item back, which registers the opposite step.
+/// A failure is told, and the step stays for another try. GUI thread.
+QCoro::Task<> renameBack(QUrl now, QString oldName, QPointer<platform::UndoManager> undoManager)
+{
+    const platform::UndoManager::Context undoContext =
+        undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
+    // Started in this turn: it registers the opposite step in the context read here.
+    QCoro::Task<std::expected<QUrl, platform::PosixError>> renaming = FileOperations::rename(now, oldName, undoManager.data());
+    const std::expected<QUrl, platform::PosixError> renamed = co_await std::move(renaming);
+    if (renamed)
+        co_return;
+    const QString folder = platform::deletingLastPathComponent(platform::localPathOrEmpty(now));
+    const QUrl wanted = platform::fileUrl(platform::appendingPathComponent(folder, oldName));
+    UndoReport report;
+    if (renamed.error().code == ENOENT) {
+        //: An undo failed: the renamed item was renamed, moved or deleted since.
+        report.addFailureText(tr("“%1” can’t be renamed back: “%2” is no longer there.")
+                                  .arg(platform::displayText(oldName), platform::displayText(platform::urlFileName(now))));
+    } else {
+        report.addFailure(UndoReport::Verb::renameBack, wanted, renamed.error(), wanted);
+    }
+    report.show();
+    if (undoManager)
+        undoManager->reinstate(&UndoSentinel::shared(), [now, oldName, undoManager] { renameBack(now, oldName, undoManager); },
+                               undoContext);
+}
+
 QCoro::Task<> trashDuplicate(QUrl copy, QPointer<platform::UndoManager> undoManager)
 {
     //: Undo action name for duplicating an item
@@ -133,8 +162,8 @@ QCoro::Task<std::expected<QUrl, platform::PosixError>> FileOperations::rename(QU
         const QUrl now = *renamed;
         undo->registerUndo(
             &UndoSentinel::shared(),
-            // Renaming back registers the opposite step; a failure there leaves things as they are.
-            [now, oldName, undo] { FileOperations::rename(now, oldName, undo.data()); },
+            // Renaming back registers the opposite step; a failure is told and keeps the step.
+            [now, oldName, undo] { renameBack(now, oldName, undo); },
             undoContext);
         //: Undo action name for renaming an item
         if (undoContext == platform::UndoManager::Context::normal)
@@ -147,9 +176,10 @@ QCoro::Task<std::expected<QUrl, platform::PosixError>> FileOperations::rename(QU
 
 namespace {
 
-/// The renames back of `applied`, from the last to the first; a failure is skipped. Answers
-/// the renames that moved, in the order of `applied`. `back` moves one item (pool work inside).
-QCoro::Task<QList<FileOperations::AppliedRename>> renameEachBack(QList<FileOperations::AppliedRename> applied)
+/// The renames back of `applied`, from the last to the first; a failure is skipped and, with
+/// `report`, told there. Answers the renames that moved, in the order of `applied`.
+QCoro::Task<QList<FileOperations::AppliedRename>> renameEachBack(QList<FileOperations::AppliedRename> applied,
+                                                                 std::shared_ptr<UndoReport> report = {})
 {
     QList<FileOperations::AppliedRename> moved;
     for (auto it = applied.crbegin(); it != applied.crend(); ++it) {
@@ -157,8 +187,15 @@ QCoro::Task<QList<FileOperations::AppliedRename>> renameEachBack(QList<FileOpera
         // renameItem never replaces: a name taken since the batch keeps its newcomer.
         QCoro::Task<std::expected<QUrl, platform::PosixError>> renaming = FileOperations::renameItem(it->renamed, oldName);
         const std::expected<QUrl, platform::PosixError> back = co_await std::move(renaming);
-        if (!back)
+        if (!back) {
+            if (report && back.error().code == ENOENT) {
+                report->addFailureText(tr("“%1” can’t be renamed back: “%2” is no longer there.")
+                                           .arg(platform::displayText(oldName), platform::displayText(platform::urlFileName(it->renamed))));
+            } else if (report) {
+                report->addFailure(UndoReport::Verb::renameBack, it->original, back.error(), it->original);
+            }
             continue;
+        }
         BrowserState::broadcastFolderMove(it->renamed, *back);
         moved.prepend({it->renamed, *back});
     }
@@ -173,8 +210,17 @@ QCoro::Task<> undoRenames(QList<FileOperations::AppliedRename> applied, QPointer
     const ActivityContext context = ActivityContext::current();
     const platform::UndoManager::Context undoContext =
         undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
-    QCoro::Task<QList<FileOperations::AppliedRename>> reverting = renameEachBack(applied);
+    auto report = std::make_shared<UndoReport>();
+    QCoro::Task<QList<FileOperations::AppliedRename>> reverting = renameEachBack(applied, report);
     const QList<FileOperations::AppliedRename> moved = co_await std::move(reverting);
+    report->show();
+    if (moved.isEmpty()) {
+        // Nothing moved: the step stays, to be tried again once the cause is mended.
+        if (undoManager)
+            undoManager->reinstate(&UndoSentinel::shared(), [applied, undoManager] { undoRenames(applied, undoManager); },
+                                   undoContext);
+        co_return;
+    }
     const ActivityContext::Scope scope(context);
     FileOperations::recordRenames(moved);
     // The redo (or the undo again) covers only what moved, and is named after it.

@@ -19,6 +19,7 @@
 #include "operations/FileTransferService.h"
 #include "operations/RenameToFreeName.h"
 #include "operations/TransferPlacement.h"
+#include "operations/TransferUndoStep.h"
 #include "operations/UndoSentinel.h"
 #include "platform/Beep.h"
 #include "platform/Log.h"
@@ -131,9 +132,12 @@ RenameOutcome renameBack(const Pairs &pairs)
             const QUrl back = platform::fileUrl(*landed);
             FolderViewStore::folderMoved(is, back);
             outcome.moved.append({is, back});
+            if (platform::canonicalPath(*landed) != platform::canonicalPath(*to))
+                outcome.report.addRelocation(was, back);
         } else {
             qCWarning(lcMoves) << "could not move" << is << "back to" << was << landed.error().description;
             ++outcome.failed;
+            outcome.report.addFailure(UndoReport::Verb::moveBack, was, landed.error(), was);
         }
     }
     return outcome;
@@ -235,6 +239,14 @@ QCoro::Task<RenameOutcome> placement::renameOffThread(QList<QUrl> sources, QUrl 
     co_return outcome;
 }
 
+QCoro::Task<RenameOutcome> placement::moveBackOffThread(Pairs pairs)
+{
+    QFuture<RenameOutcome> job =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [pairs] { return renameBack(pairs); });
+    RenameOutcome outcome = co_await job;
+    co_return outcome;
+}
+
 std::pair<QList<QUrl>, QList<QUrl>> placement::splitByVolume(const QList<QUrl> &sources, const QUrl &destination)
 {
     const std::optional<QString> destinationVolume = FileOperations::volumeIdentifier(destination);
@@ -282,7 +294,7 @@ namespace {
 /// The merge of a transfer: the folder's contents go by a nested transfer of kind copy, in the
 /// caller's activity group or in one of their own, so that the merge makes one entry.
 QCoro::Task<> mergeByTransfer(QUrl source, QUrl existing, std::shared_ptr<int> counter,
-                              QPointer<platform::UndoManager> undoManager)
+                              QPointer<platform::UndoManager> undoManager, std::shared_ptr<TransferUndoStep> step)
 {
     const ActivityContext context = ActivityContext::current();
     QFuture<QList<QUrl>> listing = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [source] {
@@ -292,13 +304,14 @@ QCoro::Task<> mergeByTransfer(QUrl source, QUrl existing, std::shared_ptr<int> c
     std::optional<QCoro::Task<>> grouped;
     {
         const ActivityContext::Scope scope(context);
-        grouped.emplace(ActivityLog::grouping([contents, existing, counter, undoManager] {
+        grouped.emplace(ActivityLog::grouping([contents, existing, counter, undoManager, step] {
             return [](QList<QUrl> contents, QUrl existing, std::shared_ptr<int> counter,
-                      QPointer<platform::UndoManager> undoManager) -> QCoro::Task<> {
-                QCoro::Task<int> nested = FileOperations::transfer(contents, existing, undoManager.data(), FileTransferKind::copy);
+                      QPointer<platform::UndoManager> undoManager, std::shared_ptr<TransferUndoStep> step) -> QCoro::Task<> {
+                QCoro::Task<int> nested =
+                    FileOperations::transfer(contents, existing, undoManager.data(), FileTransferKind::copy, step);
                 const int handled = co_await std::move(nested);
                 *counter += handled;
-            }(contents, existing, counter, undoManager);
+            }(contents, existing, counter, undoManager, step);
         }));
     }
     co_await std::move(*grouped);
@@ -455,7 +468,8 @@ QCoro::Task<QList<QUrl>> worthTransferring(QList<QUrl> sources, QUrl destination
 }
 } // namespace
 
-QCoro::Task<int> FileOperations::transfer(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager, FileTransferKind kind)
+QCoro::Task<int> FileOperations::transfer(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager, FileTransferKind kind,
+                                          std::shared_ptr<TransferUndoStep> step)
 {
     if (const TransferScript &script = transferScriptForTesting()) {
         script(urls, folder, undoManager, kind);
@@ -463,14 +477,17 @@ QCoro::Task<int> FileOperations::transfer(QList<QUrl> urls, QUrl folder, platfor
     }
     const ActivityContext context = ActivityContext::current();
     const QPointer<platform::UndoManager> undo(undoManager);
-    const platform::UndoManager::Context undoContext =
-        undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
+    // Made before the first wait: it reads the undo manager's context. A merge's nested
+    // transfer adds to its caller's step.
+    //: Undo action name for copying items into a folder
+    const std::shared_ptr<TransferUndoStep> undoStep = step ? step : TransferUndoStep::make(undoManager, tr("Copy", "Undo action name"));
+    const SealedAtExit sealing{step ? nullptr : undoStep};
 
     if (isInMailStorage(folder))
         co_return 0;
     auto counter = std::make_shared<int>(0);
-    MergeHandler merge = [undo](QUrl source, QUrl existing, std::shared_ptr<int> count) {
-        return mergeByTransfer(source, existing, count, undo);
+    MergeHandler merge = [undo, undoStep](QUrl source, QUrl existing, std::shared_ptr<int> count) {
+        return mergeByTransfer(source, existing, count, undo, undoStep);
     };
     QCoro::Task<Placed> placing = settleAndPlace(urls, folder, context, merge, counter);
     const Placed placed = co_await std::move(placing);
@@ -494,13 +511,14 @@ QCoro::Task<int> FileOperations::transfer(QList<QUrl> urls, QUrl folder, platfor
         (isStaged(source, stagingRoot) ? stagedQueued : otherQueued).append(source);
     if (!stagedQueued.isEmpty())
         FileTransferService::shared().start(FileTransferKind::move, stagedQueued, folder);
-    if (!otherQueued.isEmpty())
-        FileTransferService::shared().start(kind, otherQueued, folder);
+    if (!otherQueued.isEmpty()) {
+        const QUuid operation = FileTransferService::shared().start(kind, otherQueued, folder);
+        if (kind == FileTransferKind::copy)
+            undoStep->addQueuedCopy(operation);
+    }
 
-    const int moved = int(outcome.moved.size());
-    registerMoveBack(undo, undoContext, outcome.moved, tr("Move", "Undo action name"),
-                     moved == 1 ? tr("Move", "Undo action name") : tr("Move %n Items", "Undo action name", moved));
-    co_return moved + int(queued.size()) + *counter;
+    undoStep->addMoved(outcome.moved);
+    co_return int(outcome.moved.size()) + int(queued.size()) + *counter;
 }
 
 QCoro::Task<> FileOperations::moveBack(QList<std::pair<QUrl, QUrl>> pairs, platform::UndoManager *undoManager,
@@ -510,11 +528,17 @@ QCoro::Task<> FileOperations::moveBack(QList<std::pair<QUrl, QUrl>> pairs, platf
     const QPointer<platform::UndoManager> undo(undoManager);
     const platform::UndoManager::Context undoContext =
         undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
-    QFuture<RenameOutcome> job =
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [pairs] { return renameBack(pairs); });
-    const RenameOutcome outcome = co_await job;
-    if (outcome.failed > 0)
-        platform::beep();
+    QCoro::Task<RenameOutcome> moving = moveBackOffThread(pairs);
+    const RenameOutcome outcome = co_await std::move(moving);
+    outcome.report.show();
+    if (outcome.moved.isEmpty()) {
+        // Nothing moved: the step stays, to be tried again once the cause is mended.
+        if (undo)
+            undo->reinstate(&UndoSentinel::shared(), [pairs, undo, actionName] {
+                FileOperations::moveBack(pairs, undo.data(), actionName);
+            }, undoContext);
+        co_return;
+    }
     const ActivityContext::Scope scope(context);
     recordPlaced(ActivityKind::move, outcome.moved, std::nullopt, std::nullopt);
     registerMoveBack(undo, undoContext, outcome.moved, actionName, actionName);

@@ -15,6 +15,7 @@
 #include "operations/TrashFailures.h"
 #include "operations/TrashFolders.h"
 #include "operations/TrashJournal.h"
+#include "operations/UndoReport.h"
 #include "operations/UndoSentinel.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -79,29 +80,40 @@ TrashOutcome trashNow(const QList<QUrl> &urls)
     return outcome;
 }
 
+/// What putting items back from the Trash did.
+struct RestoreOutcome {
+    Pairs restored; ///< (where it was in the Trash, where it is now)
+    UndoReport report;
+};
+
 /// Moves each item of `pairs` (where it was, where it is in the Trash) back, or beside its
-/// place under a free " copy" name; drops the info file of each that came back. Answers
-/// (where it was in the Trash, where it is now). Pool thread.
-Pairs restoreNow(const Pairs &pairs)
+/// place under a free " copy" name; drops the info file of each that came back. Pool thread.
+RestoreOutcome restoreNow(const Pairs &pairs)
 {
-    Pairs restored;
+    RestoreOutcome outcome;
+    Pairs &restored = outcome.restored;
     for (const auto &[was, inTrash] : pairs) {
         const std::optional<QString> from = platform::localPath(inTrash);
         const std::optional<QString> to = platform::localPath(was);
-        if (!from || !to)
+        if (!from || !to) {
+            outcome.report.addFailure(UndoReport::Verb::putBack, was, platform::PosixError::fromErrno(EINVAL));
             continue;
+        }
         const std::expected<QString, platform::PosixError> landed = renameBackBeside(*from, *to, beforePutBackMove());
         if (!landed) {
             qCInfo(lcTrash) << "could not restore" << inTrash << "to" << was << landed.error().description;
+            outcome.report.addFailure(UndoReport::Verb::putBack, was, landed.error(), was);
             continue;
         }
+        if (platform::canonicalPath(*landed) != platform::canonicalPath(*to))
+            outcome.report.addRelocation(was, platform::fileUrl(*landed));
         // A leftover info file would show the item as still trashed to every other program.
         removePutBackEntry(inTrash);
         const QUrl back = platform::fileUrl(*landed);
         FolderViewStore::folderMoved(inTrash, back);
         restored.append({inTrash, back});
     }
-    return restored;
+    return outcome;
 }
 
 /// Records one entry of `kind` for `pairs` (from, to) with the calling thread's context.
@@ -155,14 +167,20 @@ QList<QUrl> withoutMailItems(const QList<QUrl> &urls)
 
 QCoro::Task<int> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoManager *undoManager, QString actionName)
 {
+    QCoro::Task<int> trashing = moveToTrash(std::move(urls), undoManager, std::move(actionName),
+                                            undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal);
+    co_return co_await std::move(trashing);
+}
+
+QCoro::Task<int> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoManager *undoManager, QString actionName,
+                                             platform::UndoManager::Context undoContext)
+{
     if (const TrashScript &script = trashScriptForTesting()) {
         script(urls, undoManager, actionName);
         co_return 0;
     }
     const ActivityContext context = ActivityContext::current();
     const QPointer<platform::UndoManager> undo(undoManager);
-    const platform::UndoManager::Context undoContext =
-        undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
 
     QList<QUrl> sources = withoutMailItems(urls);
     if (sources.isEmpty())
@@ -236,10 +254,19 @@ QCoro::Task<> FileOperations::restoreFromTrash(QList<std::pair<QUrl, QUrl>> pair
     const QPointer<platform::UndoManager> undo(undoManager);
     const platform::UndoManager::Context undoContext =
         undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
-    QFuture<Pairs> job = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [pairs] { return restoreNow(pairs); });
-    const Pairs restored = co_await job;
-    if (restored.isEmpty())
+    QFuture<RestoreOutcome> job =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [pairs] { return restoreNow(pairs); });
+    const RestoreOutcome outcome = co_await job;
+    outcome.report.show();
+    const Pairs &restored = outcome.restored;
+    if (restored.isEmpty()) {
+        // Nothing came back: the step stays, to be tried again once the cause is mended.
+        if (undo)
+            undo->reinstate(&UndoSentinel::shared(), [pairs, undo, actionName] {
+                FileOperations::restoreFromTrash(pairs, undo.data(), actionName);
+            }, undoContext);
         co_return;
+    }
     const ActivityContext::Scope scope(context);
     recordPairs(ActivityKind::putBack, restored);
     QList<QUrl> places;

@@ -608,8 +608,10 @@ void FileTransferService::cancel(const QUuid &id)
         operation.status = FileTransferStatus::cancelled;
         operation.finishedAt = now();
         Q_EMIT operationsChanged();
-        if (wasQueued)
+        if (wasQueued) {
             logActivity(index); // no runner will ever finish it
+            Q_EMIT operationFinished(id);
+        }
         if (wasRunners && m_runnerTask && m_runnerTask->operationID == id)
             m_runnerTask->token.cancel();
     }
@@ -673,6 +675,7 @@ void FileTransferService::advance(const QUuid &id)
     removeEmptiedFolders();
     stopSampler();
     scheduleAutoDismiss();
+    Q_EMIT operationFinished(id);
 }
 
 void FileTransferService::removeFolderWhenEmptied(const QUrl &folder)

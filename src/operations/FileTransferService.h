@@ -304,6 +304,9 @@ public:
 
 Q_SIGNALS:
     void operationsChanged();
+    /// A queued operation ended (completed, failed or cancelled): advance() wrote it to the
+    /// history, or it was cancelled before it ran. Comes once per operation, at its end.
+    void operationFinished(const QUuid &id);
     void preparingCountChanged();
     void seenFailuresChanged();
     void isIslandExpandedChanged();

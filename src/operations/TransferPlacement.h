@@ -4,6 +4,7 @@
 // by file system, the entry of what was placed at once and the undo of a move.
 
 #include "activity/ActivityKind.h"
+#include "operations/UndoReport.h"
 #include "platform/UndoManager.h"
 
 #include <QtCore/QList>
@@ -25,11 +26,18 @@ struct RenameOutcome {
     Pairs moved;            ///< (from, to) in the order the renames happened
     QList<QUrl> crossed;    ///< refused with EXDEV: to go through the queue
     int failed = 0;         ///< refused for any other reason: the item stays
+    /// For moves back: what could not move and why, what landed under another name.
+    UndoReport report;
 };
 
 /// Renames each of `sources` into `destination` under its free name, never over an item, on
 /// the user-initiated pool; saved folder views follow. GUI thread.
 QCoro::Task<RenameOutcome> renameOffThread(QList<QUrl> sources, QUrl destination);
+
+/// Moves the items of `pairs` (a, b) from b back to a, or beside a under a free name, never
+/// over an item, on the user-initiated pool; saved folder views follow. The outcome's report
+/// says what could not move and what landed elsewhere; nothing is shown or recorded. GUI thread.
+QCoro::Task<RenameOutcome> moveBackOffThread(Pairs pairs);
 
 /// Sources split by the mount table into those on the destination's file system and the rest,
 /// in order. Two identifiers that cannot be read count as one file system.

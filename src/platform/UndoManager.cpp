@@ -4,6 +4,8 @@
 
 #include <QtCore/QTimer>
 
+#include <algorithm>
+
 namespace wf::platform {
 
 WF_DEFINE_LOG(lcUndo, "undo")
@@ -191,14 +193,37 @@ void UndoManager::undo()
     }
     if (m_undo.isEmpty())
         return;
+    const qsizetype takenAt = m_undo.size() - 1;
     run(m_undo.takeLast(), Context::undoing);
+    m_lastUndo.takenAt = takenAt;
 }
 
 void UndoManager::redo()
 {
     if (m_context != Context::normal || m_level > 0 || m_redo.isEmpty())
         return;
+    const qsizetype takenAt = m_redo.size() - 1;
     run(m_redo.takeLast(), Context::redoing);
+    m_lastRedo.takenAt = takenAt;
+}
+
+void UndoManager::reinstate(QObject *target, std::function<void()> handler, Context context)
+{
+    if (context == Context::normal)
+        return;
+    const bool undoing = context == Context::undoing;
+    LastRun &last = undoing ? m_lastUndo : m_lastRedo;
+    // A redo step put back after a new change would replay an old change over it; an undo
+    // step stays valid whatever came since.
+    if (!last.valid || last.stepId != 0 || last.reinstated || (!undoing && last.epoch != m_epoch)) {
+        qCInfo(lcUndo) << "not reinstating a step: its run made its opposite or its stack was cleared";
+        return;
+    }
+    last.reinstated = true;
+    QList<Step> &stack = undoing ? m_undo : m_redo;
+    Step step{last.name, {Action{target, std::move(handler)}}, m_nextStepId++};
+    stack.insert(std::clamp<qsizetype>(last.takenAt, 0, stack.size()), std::move(step));
+    Q_EMIT changed();
 }
 
 void UndoManager::run(Step step, Context context)

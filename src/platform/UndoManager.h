@@ -44,6 +44,13 @@ public:
     /// since, or when a new change or removeAllActions() emptied the stack meanwhile.
     void registerUndo(QObject *target, std::function<void()> handler, Context context);
 
+    /// The undo (or redo) that ran in `context` did none of its step, which a task found after
+    /// it waited: the step goes back on the stack it came from, at the place it was taken from,
+    /// as `handler` under the step's name, so that the person can try it again once the cause is
+    /// mended. Nothing for Context::normal, when the run already made its opposite step, or
+    /// when the stack was emptied since (a new change empties the redo stack).
+    void reinstate(QObject *target, std::function<void()> handler, Context context);
+
     void beginUndoGrouping();
     /// Ends the innermost group; ending the outermost closes the step. Ignored (and logged)
     /// when no group is open.
@@ -96,6 +103,8 @@ private:
         QString name;
         quint64 stepId = 0; ///< 0 while it made no step
         quint64 epoch = 0;  ///< m_epoch when it ran
+        qsizetype takenAt = 0; ///< where its step stood on its stack
+        bool reinstated = false;
     };
 
     void closeTurnGroup();

@@ -212,6 +212,22 @@ TEST_F(AppCommandsTest, ItemsFollowTheWindowTheSettingsAndTheBindings)
           {"layout.single", "Single Pane [ ]"},
           {"layout.row.2", "Two Side by Side [x]"},
           {"layout.main.4", "Main Pane and Four [ ]"}}},
+        {"nothing to undo or redo", tabs(1),
+         {{"edit.undo", "Undo [off] <Ctrl+Z>"}, {"edit.redo", "Redo [off] <Ctrl+Shift+Z>"}}},
+        {"Undo and Redo name the steps they would run",
+         [](AppCommandsTest &t, AppCommands::Inputs &in) {
+             in.appState = t.makeState(1);
+             platform::UndoManager &undo = in.appState->undoManager();
+             AppState *target = in.appState;
+             undo.registerUndo(target, [] {});
+             undo.setActionName(QStringLiteral("Paste"));
+             QCoreApplication::processEvents();
+             undo.registerUndo(target, [&undo, target] { undo.registerUndo(target, [] {}); });
+             undo.setActionName(QStringLiteral("Rename"));
+             QCoreApplication::processEvents();
+             undo.undo();
+         },
+         {{"edit.undo", "Undo Paste <Ctrl+Z>"}, {"edit.redo", "Redo Rename <Ctrl+Shift+Z>"}}},
         {"the person binds Ctrl+Alt+3: tab 3 gives it up",
          [](AppCommandsTest &t, AppCommands::Inputs &in) {
              in.appState = t.makeState(3);

@@ -439,6 +439,75 @@ TEST(UndoManager, ALateRedoStepArrivingAfterANewChangeIsDropped)
     EXPECT_FALSE(replayed);
 }
 
+TEST(UndoManager, AnUndoThatDidNothingPutsItsStepBackWhereItWas)
+{
+    // A task that found, after it waited, that it could do none of its step puts the step back,
+    // so that the person can try again once the cause is mended.
+    const struct {
+        const char *name;
+        bool redo;          // the failing run is a redo
+        bool changeBetween; // a new change came before the task found out
+        QStringList undoNames;
+        QStringList redoNames;
+    } cases[] = {
+        {"an undo goes back below newer steps", false, true, {"Older", "Copy", "Newer"}, {}},
+        {"an undo goes back on top", false, false, {"Older", "Copy"}, {}},
+        {"a redo goes back", true, false, {"Older"}, {"Copy"}},
+        {"a redo after a new change is dropped", true, true, {"Older", "Newer"}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoManager undo;
+        QObject target;
+        std::function<void()> lateTask;
+        int tries = 0;
+        std::function<void()> failing = [&] {
+            ++tries;
+            const UndoManager::Context captured = undo.currentContext();
+            lateTask = [&, captured] { undo.reinstate(&target, failing, captured); };
+        };
+        undo.registerUndo(&target, [] {});
+        undo.setActionName("Older");
+        nextTurn();
+        if (c.redo) {
+            // The step to fail is a redo: its undo ran and registered it.
+            undo.registerUndo(&target, [&] { undo.registerUndo(&target, failing); });
+            undo.setActionName("Copy");
+            nextTurn();
+            undo.undo();
+            ASSERT_EQ(undo.redoActionName(), QStringLiteral("Copy"));
+            undo.redo();
+        } else {
+            undo.registerUndo(&target, failing);
+            undo.setActionName("Copy");
+            nextTurn();
+            undo.undo();
+        }
+        EXPECT_EQ(tries, 1);
+        if (c.changeBetween) {
+            undo.registerUndo(&target, [] {});
+            undo.setActionName("Newer");
+            nextTurn();
+        }
+        std::exchange(lateTask, nullptr)();
+        QStringList undoNames;
+        QStringList redoNames;
+        while (undo.canRedo()) {
+            redoNames.prepend(undo.redoActionName());
+            undo.redo(); // nothing registers: each step goes
+            if (lateTask)
+                std::exchange(lateTask, nullptr); // a second failure is not replayed here
+        }
+        while (undo.canUndo()) {
+            undoNames.prepend(undo.undoActionName());
+            undo.undo();
+            lateTask = nullptr;
+        }
+        EXPECT_EQ(undoNames, c.undoNames);
+        EXPECT_EQ(redoNames, c.redoNames);
+    }
+}
+
 TEST(UndoManager, AStepWhoseTargetIsGoneIsSkipped)
 {
     UndoManager undo;

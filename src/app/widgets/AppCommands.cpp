@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/UpdaterController.h"
+#include "activity/ActivityLog.h"
 #include "app/widgets/CommandContext.h"
 #include "browser/BrowserState.h"
 #include "drawer/DrawerService.h"
@@ -125,10 +126,27 @@ std::vector<Section> fileMenu(AppState *state)
     return sections;
 }
 
+/// Undo and Redo, each named after the step it would run ("Undo Rename") and off when there
+/// is none. The Activity page undoes its own selected entries, so Undo stays on there.
+std::vector<Item> undoItems(AppState *state)
+{
+    const platform::UndoManager *undo = state ? &state->undoManager() : nullptr;
+    const BrowserState *pane = state ? state->activeBrowser() : nullptr;
+    const bool onActivityPage = pane && pane->activityPage() && ActivityLog::isActivityURL(pane->currentURL());
+    const QString undoName = undo ? undo->undoActionName() : QString();
+    const QString redoName = undo ? undo->redoActionName() : QString();
+    //: Edit menu item: undoes the step named by the argument ("Undo Rename")
+    const QString undoTitle = undoName.isEmpty() || onActivityPage ? title(CommandID::undo) : AppCommands::tr("Undo %1").arg(undoName);
+    //: Edit menu item: does again the step named by the argument ("Redo Rename")
+    const QString redoTitle = redoName.isEmpty() ? title(CommandID::redo) : AppCommands::tr("Redo %1").arg(redoName);
+    return {commandItem(CommandID::undo, onActivityPage || (undo && undo->canUndo()), undoTitle),
+            commandItem(CommandID::redo, undo && undo->canRedo(), redoTitle)};
+}
+
 std::vector<Section> editMenu(AppState *state)
 {
     std::vector<Section> sections;
-    addSection(sections, QStringLiteral("edit.1"), {commandItem(CommandID::undo), commandItem(CommandID::redo)});
+    addSection(sections, QStringLiteral("edit.1"), undoItems(state));
     addSection(sections, QStringLiteral("edit.2"),
                {commandItem(CommandID::cut), commandItem(CommandID::copy), commandItem(CommandID::paste),
                 commandItem(CommandID::moveHere)});

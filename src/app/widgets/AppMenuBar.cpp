@@ -86,6 +86,8 @@ AppMenuBar::AppMenuBar(AppState *state, QWidget *window)
         connect(m_state, &AppState::activeTabIDChanged, this, reobserve);
         connect(m_state, &AppState::panesChanged, this, reobserve);
         connect(m_state, &AppState::focusedPaneIndexChanged, this, reobserve);
+        // Undo and Redo carry the name of the step they would run, and are off without one.
+        connect(&m_state->undoManager(), &platform::UndoManager::changed, this, resync);
     }
     connect(&DrawerService::shared(), &DrawerService::showsRailChanged, this, resync);
     connect(&ShortcutSettings::shared(), &ShortcutSettings::versionChanged, this, resync);

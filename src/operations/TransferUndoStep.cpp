@@ -1,0 +1,344 @@
+#include "operations/TransferUndoStep.h"
+
+#include "activity/ActivityLog.h"
+#include "operations/FileOperations.h"
+#include "operations/FileTransferService.h"
+#include "operations/TransferPlacement.h"
+#include "operations/UndoReport.h"
+#include "operations/UndoSentinel.h"
+#include "platform/AlertService.h"
+#include "platform/Paths.h"
+#include "platform/ThreadPools.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <QCoro/QCoroFuture>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+
+namespace wf {
+
+namespace {
+
+QString tr(const char *text, const char *comment = nullptr, int n = -1)
+{
+    return QCoreApplication::translate("FileOperations", text, comment, n);
+}
+
+/// More names than this make the question taller than a screen.
+constexpr qsizetype kListedNames = 10;
+
+qint64 nanoseconds(const struct timespec &time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// nftw() takes no argument for its callback: the walk of this thread adds up here.
+thread_local CopyFingerprint *walking = nullptr;
+
+int addEntry(const char *, const struct stat *status, int, struct FTW *)
+{
+    if (!S_ISDIR(status->st_mode))
+        walking->size += status->st_size;
+    walking->modified = std::max(walking->modified, nanoseconds(status->st_mtim));
+    ++walking->entries;
+    return 0;
+}
+
+QList<CopyFingerprint> readAll(const QList<QUrl> &copies)
+{
+    QList<CopyFingerprint> prints;
+    prints.reserve(copies.size());
+    for (const QUrl &copy : copies)
+        prints.append(CopyFingerprint::read(platform::localPathOrEmpty(copy)));
+    return prints;
+}
+
+std::function<void()> copyUndoHandler(QList<QUrl> copies, QFuture<QList<CopyFingerprint>> made,
+                                      QPointer<platform::UndoManager> undoManager, QString actionName)
+{
+    return [copies, made, undoManager, actionName] { undoCopies(copies, made, undoManager, actionName); };
+}
+
+QString shownName(const QUrl &url)
+{
+    return platform::displayText(platform::urlFileName(url));
+}
+
+/// Whether the person still wants `changed` (copies changed since they were made) in the Trash.
+QCoro::Task<bool> confirmTrashingChanged(QList<QUrl> changed)
+{
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    if (changed.size() == 1) {
+        //: Asked before an undo moves a copy that was changed since to the Trash
+        alert.title = tr("“%1” was changed after it was copied. Move it to the Trash anyway?").arg(shownName(changed.first()));
+    } else {
+        //: Asked before an undo moves copies that were changed since to the Trash
+        alert.title = tr("%n copies were changed after they were copied. Move them to the Trash anyway?", nullptr, int(changed.size()));
+        QStringList names;
+        for (const QUrl &url : changed.mid(0, kListedNames))
+            names.append(QStringLiteral("“%1”").arg(shownName(url)));
+        if (changed.size() > kListedNames)
+            names.append(tr("and %n more", nullptr, int(changed.size() - kListedNames)));
+        alert.message = names.join(u'\n');
+    }
+    alert.message += (alert.message.isEmpty() ? QString() : QStringLiteral("\n\n"))
+        + tr("Undo moves the copies to the Trash, from where you can put them back.");
+    alert.buttons = {tr("Move to Trash"), tr("Cancel")};
+    alert.cancelButton = 1;
+    QFuture<int> asked = platform::AlertService::shared().ask(alert);
+    co_return co_await asked == 0;
+}
+
+} // namespace
+
+CopyFingerprint CopyFingerprint::read(const QString &path)
+{
+    CopyFingerprint print;
+    const std::optional<QByteArray> bytes = platform::nativePath(path);
+    struct stat status {};
+    if (!bytes || ::lstat(bytes->constData(), &status) != 0)
+        return print;
+    print.exists = true;
+    if (!S_ISDIR(status.st_mode)) {
+        print.size = status.st_size;
+        print.modified = nanoseconds(status.st_mtim);
+        print.entries = 1;
+        return print;
+    }
+    walking = &print;
+    // FTW_PHYS: links are read as links, never followed out of the copy.
+    ::nftw(bytes->constData(), &addEntry, 64, FTW_PHYS);
+    walking = nullptr;
+    return print;
+}
+
+std::shared_ptr<TransferUndoStep> TransferUndoStep::make(platform::UndoManager *undoManager, QString copyName)
+{
+    return std::shared_ptr<TransferUndoStep>(new TransferUndoStep(undoManager, std::move(copyName)));
+}
+
+TransferUndoStep::TransferUndoStep(platform::UndoManager *undoManager, QString copyName)
+    : m_undo(undoManager)
+    , m_context(undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal)
+    , m_copyName(std::move(copyName))
+{
+}
+
+void TransferUndoStep::addMoved(const Pairs &pairs)
+{
+    m_moved.append(pairs);
+}
+
+void TransferUndoStep::addCopies(const QList<QUrl> &copies)
+{
+    m_copies.append(copies);
+}
+
+void TransferUndoStep::addQueuedCopy(const QUuid &operationID)
+{
+    if (!m_undo || operationID.isNull())
+        return;
+    FileTransferService &service = FileTransferService::shared();
+    const FileTransferOperation *operation = service.operation(operationID);
+    if (!operation)
+        return;
+    m_pending.insert(operationID);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    std::weak_ptr<TransferUndoStep> self = weak_from_this();
+    *connection = QObject::connect(&service, &FileTransferService::operationFinished, &service,
+                                   [self, connection, operationID](const QUuid &id) {
+                                       if (id != operationID)
+                                           return;
+                                       QObject::disconnect(*connection);
+                                       if (const std::shared_ptr<TransferUndoStep> step = self.lock())
+                                           step->queuedCopyEnded(id);
+                                   });
+    // The connection holds the step until its copy ends.
+    m_keepAlive = shared_from_this();
+}
+
+void TransferUndoStep::queuedCopyEnded(const QUuid &operationID)
+{
+    if (const FileTransferOperation *operation = FileTransferService::shared().operation(operationID)) {
+        for (const FileTransferItem &item : operation->items) {
+            if (item.status == FileTransferItemStatus::completed && !item.destination.isEmpty())
+                m_copies.append(item.destination);
+        }
+    }
+    m_pending.remove(operationID);
+    // The last reference may be this one: the step lives through its own registration.
+    const std::shared_ptr<TransferUndoStep> self = shared_from_this();
+    if (m_pending.isEmpty())
+        m_keepAlive.reset();
+    registerIfDone();
+}
+
+void TransferUndoStep::seal()
+{
+    m_sealed = true;
+    registerIfDone();
+}
+
+QString TransferUndoStep::stepName(const QString &copyName, qsizetype moves, qsizetype copies)
+{
+    const int count = int(moves + copies);
+    if (moves > 0)
+        return count == 1 ? tr("Move", "Undo action name") : tr("Move %n Items", "Undo action name", count);
+    //: Undo action name: the action ("Paste", "Copy"), then the number of items
+    return count == 1 ? copyName : tr("%1 %n Items", "Undo action name", count).arg(copyName);
+}
+
+void TransferUndoStep::registerIfDone()
+{
+    if (!m_sealed || !m_pending.isEmpty() || m_registered || !m_undo)
+        return;
+    if (m_moved.isEmpty() && m_copies.isEmpty() && m_madeFolder.isEmpty())
+        return;
+    m_registered = true;
+    const QString name = m_name.isEmpty() ? stepName(m_copyName, m_moved.size(), m_copies.size()) : m_name;
+    const QPointer<platform::UndoManager> undo = m_undo;
+    const Pairs moved = m_moved;
+    const QList<QUrl> copies = m_copies;
+    const QString moveName = m_name.isEmpty() ? tr("Move", "Undo action name") : m_name;
+    const QUrl madeFolder = m_madeFolder;
+    // Read now, compared at the undo: what someone changed in between is asked about.
+    const QFuture<QList<CopyFingerprint>> made =
+        copies.isEmpty() ? QFuture<QList<CopyFingerprint>>()
+                         : platform::ThreadPools::run(platform::ThreadPools::utility(), [copies] { return readAll(copies); });
+    const std::function<void()> trashing = copyUndoHandler(copies, made, undo, name);
+    undo->registerUndo(
+        &UndoSentinel::shared(),
+        [moved, copies, undo, moveName, trashing, madeFolder] {
+            // Each is started now: it reads the undo manager's context before it first waits.
+            if (!madeFolder.isEmpty())
+                moveOutOfMadeFolder(moved, madeFolder, false, undo, moveName);
+            else if (!moved.isEmpty())
+                FileOperations::moveBack(moved, undo.data(), moveName);
+            if (!copies.isEmpty())
+                trashing();
+        },
+        m_context);
+    if (m_context == platform::UndoManager::Context::normal)
+        undo->setActionName(name);
+}
+
+QCoro::Task<> moveOutOfMadeFolder(QList<std::pair<QUrl, QUrl>> moved, QUrl folder, bool intoFolder,
+                                  QPointer<platform::UndoManager> undoManager, QString actionName)
+{
+    const platform::UndoManager::Context undoContext =
+        undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
+    const ActivityContext context = ActivityContext::current();
+    UndoReport report;
+    if (intoFolder) {
+        // The folder first, so that the items have somewhere to go; one there already (made
+        // again by someone else) takes them as well.
+        QFuture<std::optional<platform::PosixError>> making =
+            platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [path = platform::localPathOrEmpty(folder)]() -> std::optional<platform::PosixError> {
+                const std::optional<QByteArray> bytes = platform::nativePath(path);
+                if (!bytes)
+                    return platform::PosixError::fromErrno(EINVAL);
+                if (::mkdir(bytes->constData(), 0777) == 0 || (errno == EEXIST && FileOperations::isPlainFolder(platform::fileUrl(path))))
+                    return std::nullopt;
+                return platform::PosixError::fromErrno(errno);
+            });
+        if (const std::optional<platform::PosixError> failed = co_await making) {
+            report.addFailure(UndoReport::Verb::makeFolder, folder, *failed, folder);
+            report.show();
+            if (undoManager)
+                undoManager->reinstate(&UndoSentinel::shared(), [moved, folder, undoManager, actionName] {
+                    moveOutOfMadeFolder(moved, folder, true, undoManager, actionName);
+                }, undoContext);
+            co_return;
+        }
+    }
+    QCoro::Task<placement::RenameOutcome> moving = placement::moveBackOffThread(moved);
+    const placement::RenameOutcome outcome = co_await std::move(moving);
+    bool removed = false;
+    if (!intoFolder) {
+        QFuture<bool> removing = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [folder] {
+            return FileOperations::removeFolderIfEmpty(folder);
+        });
+        removed = co_await removing;
+    }
+    outcome.report.show();
+    {
+        const ActivityContext::Scope scope(context);
+        placement::recordPlaced(ActivityKind::move, outcome.moved, std::nullopt, std::nullopt);
+    }
+    if (!undoManager)
+        co_return;
+    if (outcome.moved.isEmpty() && !removed && !(intoFolder && moved.isEmpty())) {
+        undoManager->reinstate(&UndoSentinel::shared(), [moved, folder, intoFolder, undoManager, actionName] {
+            moveOutOfMadeFolder(moved, folder, intoFolder, undoManager, actionName);
+        }, undoContext);
+        co_return;
+    }
+    // The opposite: out again (the folder goes when emptied), or in again (made first when it
+    // was removed).
+    const QList<std::pair<QUrl, QUrl>> next = outcome.moved;
+    const bool nextInto = !intoFolder;
+    undoManager->registerUndo(&UndoSentinel::shared(), [next, folder, nextInto, undoManager, actionName] {
+        moveOutOfMadeFolder(next, folder, nextInto, undoManager, actionName);
+    }, undoContext);
+}
+
+QCoro::Task<> undoCopies(QList<QUrl> copies, QFuture<QList<CopyFingerprint>> made,
+                         QPointer<platform::UndoManager> undoManager, QString actionName)
+{
+    const platform::UndoManager::Context undoContext =
+        undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
+    const ActivityContext context = ActivityContext::current();
+    const QList<CopyFingerprint> before = co_await made;
+    QFuture<QList<CopyFingerprint>> reading =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [copies] { return readAll(copies); });
+    const QList<CopyFingerprint> now = co_await reading;
+
+    UndoReport report;
+    QList<QUrl> present;
+    QList<QUrl> changed;
+    for (qsizetype i = 0; i < copies.size(); ++i) {
+        const CopyFingerprint &current = now.at(i);
+        if (!current.exists) {
+            report.addFailure(UndoReport::Verb::trashCopy, copies.at(i), platform::PosixError::fromErrno(ENOENT));
+            continue;
+        }
+        present.append(copies.at(i));
+        if (i < before.size() && before.at(i) != current)
+            changed.append(copies.at(i));
+    }
+    const auto keepStep = [&] {
+        if (undoManager)
+            undoManager->reinstate(&UndoSentinel::shared(), copyUndoHandler(copies, made, undoManager, actionName), undoContext);
+    };
+    if (!changed.isEmpty()) {
+        QCoro::Task<bool> asking = confirmTrashingChanged(changed);
+        if (!co_await std::move(asking)) {
+            keepStep(); // the person kept them: nothing of the step was done
+            co_return;
+        }
+    }
+    report.show();
+    if (present.isEmpty()) {
+        keepStep();
+        co_return;
+    }
+    auto trashed = std::make_shared<int>(0);
+    std::optional<QCoro::Task<>> grouped;
+    {
+        const ActivityContext::Scope scope(context);
+        grouped.emplace(ActivityLog::grouping([present, undoManager, actionName, undoContext, trashed]() -> QCoro::Task<> {
+            QCoro::Task<int> trashing = FileOperations::moveToTrash(present, undoManager.data(), actionName, undoContext);
+            *trashed = co_await std::move(trashing);
+        }));
+    }
+    co_await std::move(*grouped);
+    if (*trashed == 0)
+        keepStep();
+}
+
+} // namespace wf

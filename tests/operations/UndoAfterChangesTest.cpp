@@ -1,0 +1,259 @@
+// Undo after another program changed things: each row is an operation, what another program
+// does in between (mv, echo >, trash-empty, rm, rmdir), the undo, and what is on disk and shown
+// afterwards. Whatever happens, undo never loses a byte: every file's content that existed
+// before the undo (sha256sum, the Trash included) still exists after it. Real trees, the
+// sandbox's own home Trash, trash-cli as the other program that empties it, and a transfer
+// queue that really copies.
+
+#include "activity/ActivityLog.h"
+#include "browser/IslandNotices.h"
+#include "operations/CopyVerification.h"
+#include "operations/FileOperations.h"
+#include "operations/FileTransferService.h"
+#include "operations/TrashFolders.h"
+#include "operations/TransferUndoStep.h"
+#include "operations/UndoReport.h"
+#include "platform/AlertService.h"
+#include "platform/Beep.h"
+#include "platform/DefaultsStore.h"
+#include "platform/MailStore.h"
+#include "platform/Paths.h"
+#include "platform/TimeSource.h"
+#include "platform/Trash.h"
+#include "platform/UndoManager.h"
+
+#include "support/QtPrinters.h"
+#include "support/RecordingIslandNotices.h"
+#include "support/TaskSupport.h"
+#include "support/TestSupport.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace wf;
+using wf::test::TempTree;
+using wf::test::finish;
+
+namespace {
+
+/// Every path below `folder`, relative to it, as find lists them.
+QStringList found(const QString &folder)
+{
+    const test::ProcessResult listed = test::run(
+        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$0\" && find . -mindepth 1 | LC_ALL=C sort"), folder});
+    return QString::fromUtf8(listed.out).split(u'\n', Qt::SkipEmptyParts);
+}
+
+/// The sha256sum of every regular file below the folders, sorted: the contents, not the names.
+QStringList contents(const QStringList &folders)
+{
+    QStringList sums;
+    for (const QString &folder : folders) {
+        if (!QDir(folder).exists())
+            continue;
+        const test::ProcessResult summed = test::run(
+            QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("find \"$0\" -type f -exec sha256sum {} + | cut -d' ' -f1"), folder});
+        sums.append(QString::fromUtf8(summed.out).split(u'\n', Qt::SkipEmptyParts));
+    }
+    sums.sort();
+    return sums;
+}
+
+/// Whether every line of `before` is in `after` as often.
+bool holdsAll(QStringList after, const QStringList &before)
+{
+    for (const QString &line : before) {
+        if (!after.removeOne(line))
+            return false;
+    }
+    return true;
+}
+
+class UndoAfterChanges : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        platform::DefaultsStore::setShared(&store);
+        store.setString(QLatin1String(CopyVerification::kDefaultsKey), CopyVerification::rawValue(CopyVerification::Choice::never));
+        store.set(CopyCollisionBehavior::settingKey, QStringLiteral("keepBoth"));
+        FileTransferService::setShared(&service);
+        IslandNotices::setShared(&notices);
+        platform::MailStore::setShared(&mail);
+        platform::AlertService::shared().clearShown();
+        platform::AlertService::shared().setTestAnswerer([this](const platform::Alert &) { return answer; });
+        platform::resetBeepCount();
+        ActivityLog::clearEntries();
+        trashRoot = homeTrash().root();
+        ASSERT_TRUE(trashRoot.startsWith(qEnvironmentVariable("WF_TEST_SANDBOX")));
+        QDir(trashRoot).removeRecursively();
+    }
+    void TearDown() override
+    {
+        test::drainPools();
+        platform::AlertService::shared().setTestAnswerer({});
+        platform::MailStore::setShared(nullptr);
+        IslandNotices::setShared(nullptr);
+        FileTransferService::setShared(nullptr);
+        platform::DefaultsStore::setShared(nullptr);
+    }
+
+    /// The alert titles and notice titles shown since the last clear, in that order.
+    QStringList shown() const
+    {
+        QStringList texts;
+        for (const platform::Alert &alert : platform::AlertService::shared().shownAlerts())
+            texts.append(alert.title);
+        for (const IslandNotices::Notice &notice : notices.shown)
+            texts.append(notice.title);
+        return texts;
+    }
+
+    platform::MemoryDefaultsStore store;
+    FileTransferService service{platform::TimeSource::system()};
+    test::RecordingIslandNotices notices;
+    TempTree tree;
+    platform::FixedMailStore mail{platform::canonicalPath(tree(QStringLiteral("Mail"))), QString()};
+    QString trashRoot;
+    int answer = 0;
+};
+
+} // namespace
+
+TEST_F(UndoAfterChanges, undoTellsWhatItCouldNotPutBackAndNeverLosesAByte)
+{
+    using Operation = std::function<void(const QString &root, platform::UndoManager &)>;
+    const Operation rename = [](const QString &root, platform::UndoManager &undo) {
+        ASSERT_TRUE(finish(FileOperations::rename(platform::fileUrl(root + QStringLiteral("/a.txt")), QStringLiteral("b.txt"), &undo)));
+    };
+    const Operation trash = [](const QString &root, platform::UndoManager &undo) {
+        ASSERT_EQ(finish(FileOperations::moveToTrash({platform::fileUrl(root + QStringLiteral("/a.txt"))}, &undo,
+                                                     QStringLiteral("Move to Trash"))),
+                  1);
+    };
+    const Operation move = [](const QString &root, platform::UndoManager &undo) {
+        ASSERT_EQ(finish(FileOperations::transfer({platform::fileUrl(root + QStringLiteral("/a.txt"))},
+                                                  platform::fileUrl(root + QStringLiteral("/dest")), &undo, FileTransferKind::move)),
+                  1);
+    };
+    // A folder always goes through the transfer queue: the step comes when the copy ends.
+    const Operation copyFolder = [](const QString &root, platform::UndoManager &undo) {
+        // Answers the items placed at once: none, the folder is queued.
+        finish(FileOperations::copy({platform::fileUrl(root + QStringLiteral("/f"))}, platform::fileUrl(root + QStringLiteral("/dest")), &undo));
+        ASSERT_TRUE(test::waitUntil([&] { return undo.undoCount() == 1; }, 30000)) << "the copy ended with its step";
+    };
+    const Operation newFolder = [](const QString &root, platform::UndoManager &undo) {
+        const auto made = FileOperations::newFolder(platform::fileUrl(root), QStringLiteral("Untitled Folder"));
+        ASSERT_TRUE(made);
+        FileOperations::registerNewItemUndo(*made, true, &undo, undo.currentContext(), QStringLiteral("New Folder"));
+    };
+
+    const QStringList start = {"./a.txt", "./dest", "./f", "./f/x.txt", "./f/y.txt"};
+    const QStringList copied = {"./a.txt", "./dest", "./dest/f", "./dest/f/x.txt", "./dest/f/y.txt", "./f", "./f/x.txt", "./f/y.txt"};
+    struct Case {
+        const char *name;
+        Operation operation;
+        QString between;      // run by sh in the tree, as another program
+        int answer;           // to any question
+        QStringList onDisk;   // the tree after the undo
+        QStringList shownTexts;
+        QString undoName;     // what is left to undo: the step when nothing of it was done
+        QString redoName;
+    };
+    const QList<Case> cases = {
+        {"rename", rename, {}, 0, start, {}, {}, "Rename"},
+        {"rename, the old name taken since", rename, "echo other > a.txt", 0, {"./a.txt", "./b.txt", "./dest", "./f", "./f/x.txt", "./f/y.txt"},
+         {"“a.txt” can’t be renamed back: an item named “a.txt” already exists."}, "Rename", {}},
+        {"rename, renamed again since", rename, "mv b.txt c.txt", 0, {"./c.txt", "./dest", "./f", "./f/x.txt", "./f/y.txt"},
+         {"“a.txt” can’t be renamed back: “b.txt” is no longer there."}, "Rename", {}},
+        {"trash", trash, {}, 0, start, {}, {}, "Move to Trash"},
+        {"trash, the Trash emptied since", trash, "trash-empty", 0, {"./dest", "./f", "./f/x.txt", "./f/y.txt"},
+         {"“a.txt” can’t be put back: it is no longer in the Trash."}, "Move to Trash", {}},
+        {"trash, the name taken since", trash, "echo other > a.txt", 0, {"./a copy.txt", "./a.txt", "./dest", "./f", "./f/x.txt", "./f/y.txt"},
+         {"“a.txt” was put back as “a copy.txt”."}, {}, "Move to Trash"},
+        {"move", move, {}, 0, start, {}, {}, "Move"},
+        {"move, deleted since", move, "rm dest/a.txt", 0, {"./dest", "./f", "./f/x.txt", "./f/y.txt"},
+         {"“a.txt” can’t be moved back: it is no longer where it was put."}, "Move", {}},
+        {"move, the name taken since", move, "echo other > a.txt", 0, {"./a copy.txt", "./a.txt", "./dest", "./f", "./f/x.txt", "./f/y.txt"},
+         {"“a.txt” was put back as “a copy.txt”."}, {}, "Move"},
+        {"folder copy through the queue", copyFolder, {}, 0, start, {}, {}, "Copy"},
+        {"copy changed since, kept", copyFolder, "echo more > dest/f/x.txt", 1, copied,
+         {"“f” was changed after it was copied. Move it to the Trash anyway?"}, "Copy", {}},
+        {"copy changed since, trashed", copyFolder, "echo more > dest/f/z.txt", 0, start,
+         {"“f” was changed after it was copied. Move it to the Trash anyway?"}, {}, "Copy"},
+        {"copy deleted since", copyFolder, "rm -r dest/f", 0, start,
+         {"“f” can’t be moved to the Trash: it is no longer where it was put."}, "Copy", {}},
+        {"new folder", newFolder, {}, 0, start, {}, {}, "New Folder"},
+        {"new folder filled since: to the Trash", newFolder, "echo x > 'Untitled Folder/x.txt'", 0, start, {}, {}, "New Folder"},
+        {"new folder removed since", newFolder, "rmdir 'Untitled Folder'", 0, start,
+         {"“Untitled Folder” can’t be removed: it is no longer where it was put."}, "New Folder", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree caseTree;
+        const QString root = platform::canonicalPath(caseTree.path());
+        caseTree.file(QStringLiteral("a.txt"), "one\n");
+        caseTree.file(QStringLiteral("f/x.txt"), "x\n");
+        caseTree.file(QStringLiteral("f/y.txt"), "y\n");
+        caseTree.dir(QStringLiteral("dest"));
+        QDir(trashRoot).removeRecursively();
+        answer = c.answer;
+        platform::UndoManager undo;
+        c.operation(root, undo);
+        QCoreApplication::processEvents(); // the turn's group closes
+        ASSERT_EQ(undo.undoCount(), 1);
+        if (!c.between.isEmpty())
+            ASSERT_EQ(test::run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$0\" && ") + c.between, root}).exitCode, 0);
+        const QStringList before = contents({root, trashRoot + QStringLiteral("/files")});
+        platform::AlertService::shared().clearShown();
+        notices.shown.clear();
+
+        undo.undo();
+        const bool settled = test::waitUntil([&] {
+            return found(root) == c.onDisk && shown() == c.shownTexts && undo.undoActionName() == c.undoName
+                && undo.redoActionName() == c.redoName;
+        }, 15000);
+        test::drainPools();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(settled);
+        EXPECT_EQ(found(root), c.onDisk);
+        EXPECT_EQ(shown(), c.shownTexts);
+        EXPECT_EQ(undo.undoActionName(), c.undoName);
+        EXPECT_EQ(undo.redoActionName(), c.redoName);
+        const QStringList after = contents({root, trashRoot + QStringLiteral("/files")});
+        EXPECT_TRUE(holdsAll(after, before)) << "before: " << before.join(u' ').toStdString()
+                                             << "\nafter: " << after.join(u' ').toStdString();
+
+        // Redo does the operation again, as the redo of every other step.
+        if (!c.redoName.isEmpty() && c.between.isEmpty()) {
+            undo.redo();
+            EXPECT_TRUE(test::waitUntil([&] { return undo.undoActionName() == c.redoName && !undo.canRedo(); }, 15000));
+            test::drainPools();
+            EXPECT_TRUE(holdsAll(contents({root, trashRoot + QStringLiteral("/files")}), before));
+        }
+    }
+}
+
+TEST(UndoReportTexts, nameTheItemAndWhy)
+{
+    using Verb = UndoReport::Verb;
+    const struct {
+        Verb verb;
+        int code;
+        QString blocking;
+        QString text;
+    } cases[] = {
+        {Verb::renameBack, EEXIST, "a.txt", "“a.txt” can’t be renamed back: an item named “a.txt” already exists."},
+        {Verb::putBack, ENOENT, {}, "“a.txt” can’t be put back: it is no longer in the Trash."},
+        {Verb::moveBack, EACCES, {}, "“a.txt” can’t be moved back: Permission denied."},
+        {Verb::makeFolder, ENOENT, {}, "“a.txt” can’t be made again: the folder it was in is no longer there."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(UndoReport::failureText(c.verb, QStringLiteral("a.txt"), platform::PosixError::fromErrno(c.code), c.blocking), c.text);
+    EXPECT_EQ(UndoReport::relocationText(QStringLiteral("a.txt"), QStringLiteral("a copy.txt")),
+              QStringLiteral("“a.txt” was put back as “a copy.txt”."));
+}
