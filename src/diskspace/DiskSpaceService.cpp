@@ -23,13 +23,13 @@ struct Measured {
     std::optional<DiskSpaceService::Capacity> capacity;
 };
 
-/// The byte totals of every entry of each folder, hidden ones included; a folder that cannot be
-/// listed adds nothing.
+/// The sizes of every entry of each folder, hidden ones included, as the items show them (their
+/// lengths, not the blocks they take); a folder that cannot be listed adds nothing.
 qint64 contentsBytes(const QList<QUrl> &folders)
 {
     qint64 total = 0;
     for (const QUrl &entry : folderEntries(folders))
-        total += FileTransferService::totalBytes(entry);
+        total += FileTransferService::contentLength(entry);
     return total;
 }
 

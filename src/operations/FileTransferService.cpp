@@ -763,7 +763,11 @@ QCoro::Task<> FileTransferService::waitIfPaused(QUuid operationID)
     }
 }
 
-qint64 FileTransferService::totalBytes(const QUrl &url)
+namespace {
+
+/// A file's allocated bytes (when above 0, and `allocated` asks for them) or its length; for a
+/// folder the sum of the lengths below it.
+qint64 measuredBytes(const QUrl &url, bool allocated)
 {
     const std::optional<QString> path = platform::localPath(url);
     if (!path)
@@ -776,8 +780,8 @@ qint64 FileTransferService::totalBytes(const QUrl &url)
         != 0)
         return 0;
     if (!S_ISDIR(status.stx_mode)) {
-        const qint64 allocated = qint64(status.stx_blocks) * 512;
-        return allocated > 0 ? allocated : qint64(status.stx_size);
+        const qint64 blocks = qint64(status.stx_blocks) * 512;
+        return allocated && blocks > 0 ? blocks : qint64(status.stx_size);
     }
     // A copy takes file systems mounted below the folder along, as `cp -a` does, so they count.
     qint64 sum = 0;
@@ -789,6 +793,18 @@ qint64 FileTransferService::totalBytes(const QUrl &url)
                           return true;
                       });
     return sum;
+}
+
+} // namespace
+
+qint64 FileTransferService::totalBytes(const QUrl &url)
+{
+    return measuredBytes(url, true);
+}
+
+qint64 FileTransferService::contentLength(const QUrl &url)
+{
+    return measuredBytes(url, false);
 }
 
 QStringList FileTransferService::checkInvariants() const
