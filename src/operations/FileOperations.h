@@ -4,7 +4,6 @@
 #include "operations/TrashFailures.h"
 #include "platform/PosixError.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
@@ -334,11 +333,9 @@ public:
     /// One choice per name of `names` (at least one), in their order: skip for each in a
     /// folder-rules pass; the island's card when a window shows the transfer island; else
     /// one alert whose answer holds for every name (Merge offered when every name is in
-    /// `mergeable`). `sources` names each name's incoming item, which the card shows too.
-    /// GUI thread.
+    /// `mergeable`). GUI thread.
     static QCoro::Task<QList<CollisionChoice>> askAboutCollisions(QStringList names, QUrl destination,
-                                                                  QSet<QString> mergeable,
-                                                                  QHash<QString, QUrl> sources = {});
+                                                                  QSet<QString> mergeable);
     /// The alert asked about colliding `names` in `destination`.
     static platform::Alert collisionAlert(const QStringList &names, const QUrl &destination, bool offersMerge);
     /// The choice of a button of collisionAlert(); any other answer is cancel.

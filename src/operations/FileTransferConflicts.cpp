@@ -30,11 +30,17 @@ struct ExistingItem {
     std::optional<QDateTime> date;
 };
 
-// The item at `path`, a link described as itself. Blocks on its disk, which may be a network
-// mount: off the GUI thread.
-ExistingItem readItem(const QString &path)
+// Blocks on the disk of `folder`, which may be a network mount: off the GUI thread.
+ExistingItem readExisting(const QUrl &folder, const QString &name)
 {
-    const std::optional<QByteArray> native = platform::nativePath(path);
+    // A U+FFFD may stand for a byte that is not UTF-8, and looking the text up could describe
+    // another item; a name that is no single child could describe one outside the folder.
+    if (name.contains(QChar::ReplacementCharacter) || !platform::isSafeChildName(name))
+        return {};
+    const std::optional<QString> folderPath = platform::localPath(folder);
+    if (!folderPath)
+        return {};
+    const std::optional<QByteArray> native = platform::nativePath(platform::appendingPathComponent(*folderPath, name));
     if (!native)
         return {};
     struct statx status {};
@@ -54,38 +60,6 @@ ExistingItem readItem(const QString &path)
     return item;
 }
 
-ExistingItem readExisting(const QUrl &folder, const QString &name)
-{
-    // A U+FFFD may stand for a byte that is not UTF-8, and looking the text up could describe
-    // another item; a name that is no single child could describe one outside the folder.
-    if (name.contains(QChar::ReplacementCharacter) || !platform::isSafeChildName(name))
-        return {};
-    const std::optional<QString> folderPath = platform::localPath(folder);
-    if (!folderPath)
-        return {};
-    return readItem(platform::appendingPathComponent(*folderPath, name));
-}
-
-// What the card says about both sides of one name.
-struct BothSides {
-    ExistingItem existing;
-    std::optional<ExistingItem> incoming;
-    bool sameItem = false;
-};
-
-BothSides readBothSides(const QUrl &folder, const QString &name, const std::optional<QUrl> &source)
-{
-    BothSides sides{readExisting(folder, name), std::nullopt, false};
-    const std::optional<QString> sourcePath = source ? platform::localPath(*source) : std::nullopt;
-    if (!sourcePath)
-        return sides;
-    sides.incoming = readItem(*sourcePath);
-    const std::optional<QString> folderPath = platform::localPath(folder);
-    sides.sameItem = folderPath
-        && platform::canonicalPath(platform::appendingPathComponent(*folderPath, name)) == platform::canonicalPath(*sourcePath);
-    return sides;
-}
-
 // Resumes its coroutine on a later turn of the event loop.
 struct LaterTurn {
     bool await_ready() const noexcept { return QCoreApplication::instance() == nullptr; }
@@ -99,7 +73,7 @@ struct LaterTurn {
 } // namespace
 
 QCoro::Task<QList<Choice>> FileTransferService::askConflicts(QStringList names, QUrl destination,
-                                                             QSet<QString> mergeable, QHash<QString, QUrl> sources)
+                                                             QSet<QString> mergeable)
 {
     QList<Choice> answers;
     if (names.isEmpty())
@@ -127,9 +101,8 @@ QCoro::Task<QList<Choice>> FileTransferService::askConflicts(QStringList names, 
             continue;
         }
 
-        const std::optional<QUrl> source = sources.contains(name) ? std::optional(sources.value(name)) : std::nullopt;
-        QFuture<BothSides> reading = platform::ThreadPools::run(
-            platform::ThreadPools::userInitiated(), [destination, name, source] { return readBothSides(destination, name, source); });
+        QFuture<ExistingItem> reading = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                                                   [destination, name] { return readExisting(destination, name); });
         QFuture<void> read(reading);
         co_await read;
         // A read that was done at once must not publish the next question inside the
@@ -139,8 +112,7 @@ QCoro::Task<QList<Choice>> FileTransferService::askConflicts(QStringList names, 
         co_await hop;
         if (!self)
             break;
-        const BothSides sides = reading.resultCount() > 0 ? reading.result() : BothSides{};
-        const ExistingItem &existing = sides.existing;
+        const ExistingItem existing = reading.resultCount() > 0 ? reading.result() : ExistingItem{};
 
         TransferConflict conflict;
         conflict.id = QUuid::createUuid();
@@ -151,13 +123,6 @@ QCoro::Task<QList<Choice>> FileTransferService::askConflicts(QStringList names, 
         conflict.existingIsDirectory = existing.isDirectory;
         conflict.remaining = int(names.size() - 1 - position);
         conflict.canMerge = canMerge;
-        if (sides.incoming) {
-            conflict.incoming = source;
-            conflict.incomingSize = sides.incoming->size;
-            conflict.incomingDate = sides.incoming->date;
-            conflict.incomingIsDirectory = sides.incoming->isDirectory;
-        }
-        conflict.sameItem = sides.sameItem;
         // Waiting before the question shows: a card that answers while it is being shown is heard.
         TransferConflictWaits::Awaiter asking = self->m_conflictWaits.awaitAnswer();
         self->setPendingConflict(std::move(conflict));

@@ -763,11 +763,7 @@ QCoro::Task<> FileTransferService::waitIfPaused(QUuid operationID)
     }
 }
 
-namespace {
-
-/// A file's allocated bytes (when above 0, and `allocated` asks for them) or its length; for a
-/// folder the sum of the lengths below it.
-qint64 measuredBytes(const QUrl &url, bool allocated)
+qint64 FileTransferService::totalBytes(const QUrl &url)
 {
     const std::optional<QString> path = platform::localPath(url);
     if (!path)
@@ -780,8 +776,8 @@ qint64 measuredBytes(const QUrl &url, bool allocated)
         != 0)
         return 0;
     if (!S_ISDIR(status.stx_mode)) {
-        const qint64 blocks = qint64(status.stx_blocks) * 512;
-        return allocated && blocks > 0 ? blocks : qint64(status.stx_size);
+        const qint64 allocated = qint64(status.stx_blocks) * 512;
+        return allocated > 0 ? allocated : qint64(status.stx_size);
     }
     // A copy takes file systems mounted below the folder along, as `cp -a` does, so they count.
     qint64 sum = 0;
@@ -793,18 +789,6 @@ qint64 measuredBytes(const QUrl &url, bool allocated)
                           return true;
                       });
     return sum;
-}
-
-} // namespace
-
-qint64 FileTransferService::totalBytes(const QUrl &url)
-{
-    return measuredBytes(url, true);
-}
-
-qint64 FileTransferService::contentLength(const QUrl &url)
-{
-    return measuredBytes(url, false);
 }
 
 QStringList FileTransferService::checkInvariants() const

@@ -135,11 +135,8 @@ public:
     /// publishes nothing until that one has returned, and one call's choice never answers
     /// another's names. The item at the name is read on the user-initiated pool (the folder
     /// may be on a network mount). A service that goes away answers cancel for what is left.
-    /// `sources` names the incoming item of each name, which the card describes beside the
-    /// existing one (read on the same pool).
     QCoro::Task<QList<FileOperations::CollisionChoice>> askConflicts(QStringList names, QUrl destination,
-                                                                     QSet<QString> mergeable,
-                                                                     QHash<QString, QUrl> sources = {});
+                                                                     QSet<QString> mergeable);
     /// Answers the question in pendingConflict(), resuming its caller from inside this call.
     /// With no question waiting nothing happens, so a second answer to one question is ignored.
     void answerConflict(FileOperations::CollisionChoice choice, bool applyToRemaining);
@@ -234,10 +231,6 @@ public:
     /// is not a folder, mounts below it included. 0 for a missing path and for what is not a
     /// local file. Never fails. Any thread; blocks on the disk.
     static qint64 totalBytes(const QUrl &url);
-    /// The length the item shows as its size: a file's (a link's own) length, the sum of the
-    /// lengths below a folder as totalBytes() counts them. What a Trash's size is made of.
-    /// Any thread; blocks on the disk.
-    static qint64 contentLength(const QUrl &url);
 
     /// The broken rules, empty when all hold: at most one queued operation running or paused,
     /// ids unique, a runner exactly while such an operation is, external operations never

@@ -40,6 +40,7 @@ protected:
     TempTree tree;
     std::unique_ptr<AppState> state;
     QStringList recorded; ///< what the stand-in recorders and openers were asked
+    int loads = 0;        ///< listings the active pane started
 
     void SetUp() override
     {
@@ -110,6 +111,8 @@ protected:
         pane->setSelection({local(tree(QStringLiteral("start/a.txt")))});
         auto *second = new BrowserState(pane->currentURL(), state.get());
         state->setTabs(state->tabs() + QList<BrowserState *>{second});
+        loads = 0;
+        QObject::connect(pane, &BrowserState::isLoadingChanged, pane, [this, pane] { loads += pane->isLoading(); });
     }
 
     /// What a person could see of the window, its active pane and the services around them,
@@ -138,6 +141,7 @@ protected:
             QStringLiteral("clipboard %1, cut %2")
                 .arg(FileClipboard::shared().urls().value(0).fileName())
                 .arg(FileClipboard::shared().isCut(FileClipboard::shared().urls().value(0))),
+            QStringLiteral("loads %1").arg(loads),
             QStringLiteral("entries %1").arg(QDir(tree(QStringLiteral("start"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u',')),
         };
         facts << recorded;
@@ -149,6 +153,11 @@ TEST_F(CommandReadinessTest, EveryCommandIsOfferedAndActsOrWaitsForItsFeature)
 {
     // What the window needs before a command can show what it does; none for most.
     const std::map<CommandID, std::function<void(BrowserState &)>> prepare{
+        // Opening a file would start another application: a folder opens in the pane.
+        {CommandID::openSelection, [this](BrowserState &pane) { pane.setSelection({local(tree(QStringLiteral("start/sub")))}); }},
+        {CommandID::asList, [](BrowserState &pane) { pane.chooseViewMode(ViewMode::columns); }},
+        {CommandID::paneCount1,
+         [this](BrowserState &) { state->setPaneLayout(PaneLayout::row2, {local(tree.dir(QStringLiteral("other")))}); }},
         {CommandID::goBack,
          [this](BrowserState &pane) {
              pane.navigate(local(tree.dir(QStringLiteral("other"))), true, false);

@@ -81,7 +81,8 @@ protected:
         state = std::make_unique<AppState>(local(tree.dir(QStringLiteral("start"))));
         BrowserState *pane = state->activeBrowser();
         pane->reload();
-        ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->items().size() == 2; }));
+        const qsizetype entries = QDir(tree.dir(QStringLiteral("start"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+        ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->items().size() == entries; }));
         pane->setSelection({local(tree(QStringLiteral("start/a.txt")))});
     }
 
@@ -355,8 +356,8 @@ protected:
 
     void SetUp() override
     {
-        tree.dir(QStringLiteral("start/sub"));
         PaneKeysTest::SetUp();
+        tree.dir(QStringLiteral("start/sub"));
         FileOperations::setMoveToTrashForTesting(
             [this](const QList<QUrl> &urls, platform::UndoManager *, const QString &) { trashed << urls; });
     }

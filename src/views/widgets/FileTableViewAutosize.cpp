@@ -71,7 +71,6 @@ int FileTableView::Coordinator::measuredWidth(int section, const QList<int> &row
         return 0;
     // The header's hint is for its section, which is the spacing wider than the column.
     double widest = std::max(0, Spacing::columnWidth(m_tableView->horizontalHeader()->sectionSizeHint(section)));
-    const BrowserState *state = pane();
     if (*column == Column::name) {
         for (const int row : rows)
             widest = std::max(widest, std::ceil(nameContentWidth(row)));
