@@ -11,6 +11,7 @@
 #include "browser/WindowRegistry.h"
 #include "operations/FileClipboard.h"
 #include "operations/FileOperations.h"
+#include "operations/UndoSentinel.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
@@ -26,6 +27,7 @@
 #include <QtGui/QGuiApplication>
 
 #include <functional>
+#include <iostream>
 #include <map>
 
 namespace wf::test {
@@ -172,15 +174,15 @@ TEST_F(CommandReadinessTest, EveryCommandIsOfferedAndActsOrWaitsForItsFeature)
          }},
         {CommandID::undo,
          [this](BrowserState &) {
-             state->keyWindowUndoManager()->registerUndo(&platform::UndoSentinel::shared(),
+             state->keyWindowUndoManager()->registerUndo(&UndoSentinel::shared(),
                                                          [this] { recorded << QStringLiteral("undone"); });
              runQueuedCalls();
          }},
         {CommandID::redo,
          [this](BrowserState &) {
              platform::UndoManager *undo = state->keyWindowUndoManager();
-             undo->registerUndo(&platform::UndoSentinel::shared(), [this, undo] {
-                 undo->registerUndo(&platform::UndoSentinel::shared(), [this] { recorded << QStringLiteral("redone"); });
+             undo->registerUndo(&UndoSentinel::shared(), [this, undo] {
+                 undo->registerUndo(&UndoSentinel::shared(), [this] { recorded << QStringLiteral("redone"); });
              });
              runQueuedCalls();
              undo->undo();

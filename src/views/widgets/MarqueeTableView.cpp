@@ -531,6 +531,17 @@ bool MarqueeTableView::handleKey(QKeyEvent *event)
         callback();
         return true;
     };
+    // With nothing selected, the first Up or Down selects the first row: Qt's focus puts the
+    // current row there unselected, and moving from it would skip it or seem to do nothing.
+    if (plain && !(event->modifiers() & Qt::ShiftModifier) && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)
+        && selectionModel() && !selectionModel()->hasSelection() && model() && model()->rowCount(rootIndex()) > 0) {
+        const QModelIndex first = QTableView::moveCursor(MoveHome, Qt::ControlModifier);
+        if (first.isValid()) {
+            selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            scrollTo(first);
+            return true;
+        }
+    }
     if (plain && event->key() == Qt::Key_Left)
         return run(onGoUp);
     if (plain && event->key() == Qt::Key_Backspace)
