@@ -1,5 +1,6 @@
 #include "app/CommandButton.h"
 
+#include "app/HabitKeys.h"
 #include "settings/ShortcutSettings.h"
 
 namespace wf {
@@ -39,12 +40,15 @@ void CommandButton::applyShortcut()
 {
     const ShortcutSettings &settings = ShortcutSettings::shared();
     const std::optional<KeyboardShortcutBinding> binding = settings.binding(m_command);
-    if (m_ruleShortcuts)
+    if (m_ruleShortcuts) {
         setShortcuts(m_ruleShortcuts(m_command));
-    else if (binding && (binding->modifiers & KeyboardShortcutBinding::control))
-        setShortcuts(binding->keyboardShortcuts());
-    else
-        setShortcuts(QList<QKeySequence>{});
+    } else {
+        QList<QKeySequence> chords;
+        if (binding && (binding->modifiers & KeyboardShortcutBinding::control))
+            chords = binding->keyboardShortcuts();
+        chords << habitAccelerators(m_command, [&settings](CommandID command) { return settings.binding(command); });
+        setShortcuts(chords);
+    }
     setObjectName(rawValue(m_command) + QLatin1Char('#') + QString::number(settings.version()));
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Beep.h"
 #include "platform/ContentTypes.h"
 #include "platform/Paths.h"
+#include "platform/ReasonSentence.h"
 #include "platform/SafeNames.h"
 #include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
@@ -80,12 +81,12 @@ QCoro::Task<> showInvalidNameAlert()
     co_await asked;
 }
 
-QCoro::Task<> showRenameError(platform::PosixError error)
+QCoro::Task<> showRenameError(QString oldName, QString newName, platform::PosixError error)
 {
     platform::Alert alert;
     alert.style = platform::Alert::Style::Warning;
-    alert.title = tr("Couldn’t rename the item.");
-    alert.message = error.description;
+    alert.title = tr("Couldn’t rename “%1” to “%2”.").arg(oldName, newName);
+    alert.message = platform::reasonSentence(error.description);
     alert.buttons = {tr("OK")};
     alert.cancelButton = 0;
     QFuture<int> asked = platform::AlertService::shared().ask(alert);
@@ -217,7 +218,7 @@ QCoro::Task<> commitRename(QPointer<BrowserState> self, FileItem item, QString t
     }();
     const std::expected<QUrl, platform::PosixError> renamed = co_await std::move(renaming);
     if (!renamed) {
-        QCoro::Task<> alerting = showRenameError(renamed.error());
+        QCoro::Task<> alerting = showRenameError(platform::displayText(old), platform::displayText(name), renamed.error());
         co_await std::move(alerting);
         end();
         co_return;

@@ -6,6 +6,7 @@
 #include "activity/ActivityLog.h"
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveService.h"
+#include "browser/EjectableVolume.h"
 #include "browser/InspectorBridge.h"
 #include "browser/LocationRelations.h"
 #include "devices/DevicePhotos.h"
@@ -560,13 +561,20 @@ void BrowserState::airDropSelection()
     ShelfService::airDrop(urls);
 }
 
-void BrowserState::ejectCurrentVolume()
+std::optional<MountedFileSystem> ejectableVolume(const QUrl &location)
 {
     // The mount table answers without touching the location, which may be a dead share.
-    const std::optional<QString> path = platform::localPath(m_currentURL);
-    const std::optional<MountedFileSystem> volume =
-        path ? MountTable::shared().fileSystemHolding(*path) : std::nullopt;
-    if (!volume || !VolumeTraits::isRemovableBlockDevice(volume->device, sysRoot())) {
+    const std::optional<QString> path = platform::localPath(location);
+    std::optional<MountedFileSystem> volume = path ? MountTable::shared().fileSystemHolding(*path) : std::nullopt;
+    if (!volume || !VolumeTraits::isRemovableBlockDevice(volume->device, sysRoot()))
+        return std::nullopt;
+    return volume;
+}
+
+void BrowserState::ejectCurrentVolume()
+{
+    const std::optional<MountedFileSystem> volume = ejectableVolume(m_currentURL);
+    if (!volume) {
         platform::beep();
         return;
     }

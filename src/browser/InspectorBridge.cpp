@@ -36,6 +36,16 @@ void InspectorBridge::showProperties(const FileItem &item)
         qCInfo(lcInspector) << "no Get Info panel for" << item.url;
 }
 
+bool InspectorBridge::hasQuickLookPresenter()
+{
+    return bool(quickLook());
+}
+
+bool InspectorBridge::hasPropertiesPresenter()
+{
+    return bool(properties());
+}
+
 void InspectorBridge::setQuickLookPresenter(QuickLookPresenter presenter)
 {
     quickLook() = std::move(presenter);

@@ -25,6 +25,10 @@ public:
     /// Opens (or brings forward) the Get Info panel of `item`.
     static void showProperties(const FileItem &item);
 
+    /// Whether the UI installed each presenter: until then the commands that show them wait.
+    static bool hasQuickLookPresenter();
+    static bool hasPropertiesPresenter();
+
     static void setQuickLookPresenter(QuickLookPresenter presenter);
     static void setPropertiesPresenter(PropertiesPresenter presenter);
 };

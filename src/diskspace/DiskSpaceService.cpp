@@ -10,6 +10,8 @@
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <utility>
@@ -23,13 +25,26 @@ struct Measured {
     std::optional<DiskSpaceService::Capacity> capacity;
 };
 
-/// The byte totals of every entry of each folder, hidden ones included; a folder that cannot be
-/// listed adds nothing.
+/// What an entry shows as its size: a file's (a link's own) length, never the blocks it takes
+/// ("1,008 bytes", not "8 KB"); for a folder the lengths below it, which is what the transfer
+/// total of a folder counts.
+qint64 itemLength(const QUrl &entry)
+{
+    const std::optional<QString> path = platform::localPath(entry);
+    const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
+    struct statx status {};
+    if (!native || ::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE, &status) != 0)
+        return 0;
+    return S_ISDIR(status.stx_mode) ? FileTransferService::totalBytes(entry) : qint64(status.stx_size);
+}
+
+/// The sizes of every entry of each folder, hidden ones included, as the items show them; a
+/// folder that cannot be listed adds nothing.
 qint64 contentsBytes(const QList<QUrl> &folders)
 {
     qint64 total = 0;
     for (const QUrl &entry : folderEntries(folders))
-        total += FileTransferService::totalBytes(entry);
+        total += itemLength(entry);
     return total;
 }
 

@@ -30,6 +30,10 @@ public:
     /// The page's location, the file URL "/__wrenfold__/Free Up Space" (canonical, so no trailing "/"). The path
     /// is a name only: nothing is ever read or written there. Any thread.
     static QUrl pageURL();
+    /// Whether the page shows anything yet; what leads to it (Go > Free Up Space, the Trash's
+    /// link) waits for it until then.
+    // TODO(stand-in): true once the Free Up Space page is built.
+    static constexpr bool pageIsBuilt() { return false; }
 
     /// Everything in the Trash in bytes, as last measured; absent until the first measurement.
     std::optional<qint64> trashBytes() const { return m_trashBytes; }

@@ -408,9 +408,14 @@ std::optional<QString> FileItemReader::guessedContentType(const QUrl &url, bool 
 
 std::optional<QString> FileItemReader::contentType(const QString &name, mode_t mode)
 {
-    if (S_ISREG(mode))
-        return ContentTypes::typeForFileName(name);
-    return inodeType(mode);
+    if (!S_ISREG(mode))
+        return inodeType(mode);
+    if (std::optional<QString> type = ContentTypes::typeForFileName(name))
+        return type;
+    // A program without an extension (a built binary, a script) reads as one, not as a document.
+    if (mode & (S_IXUSR | S_IXGRP | S_IXOTH))
+        return QStringLiteral("application/x-executable");
+    return std::nullopt;
 }
 
 std::optional<bool> FileItemReader::evictedState(std::optional<bool> isUbiquitous,

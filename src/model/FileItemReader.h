@@ -79,8 +79,8 @@ public:
     static std::optional<QString> guessedContentType(const QUrl &url, bool isDirectory);
 
     /// The type of an item described as itself (a link is not followed) from its name and file
-    /// mode: for a regular file the type of its extension (nothing without one); for anything
-    /// else its inode type ("inode/directory", "inode/symlink", "inode/fifo", …). Pure.
+    /// mode: for a regular file the type of its extension, else "application/x-executable"
+    /// when anyone may run it, else nothing; for anything else its inode type ("inode/directory", "inode/symlink", "inode/fifo", …). Pure.
     static std::optional<QString> contentType(const QString &name, mode_t mode);
 
     /// For a synced item, whether its content is elsewhere (downloading status "not

@@ -68,9 +68,9 @@ QString CopyError::description() const
 {
     switch (kind) {
     case Kind::sourceUnreadable:
-        return QCoreApplication::translate("ChunkedCopier", "Couldn't read ") + platform::displayText(path);
+        return QCoreApplication::translate("ChunkedCopier", "Couldn’t read ") + platform::displayText(path);
     case Kind::destinationUnwritable:
-        return QCoreApplication::translate("ChunkedCopier", "Couldn't write to ") + platform::displayText(path);
+        return QCoreApplication::translate("ChunkedCopier", "Couldn’t write to ") + platform::displayText(path);
     case Kind::verificationFailed:
         return QCoreApplication::translate("ChunkedCopier", "The copy of “%1” did not match the original, so it "
                                                             "was removed. The original is untouched.")

@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -299,6 +300,18 @@ QString lastComponent(const QUrl &url)
     return platform::displayText(platform::lastPathComponent(platform::urlPath(url)));
 }
 
+/// What deleting for good means for these items, in the words their count and place call for:
+/// what is in the Trash already leaves it, anything else skips it.
+QString deletionConsequence(const QList<QUrl> &urls)
+{
+    const bool one = urls.size() == 1;
+    if (std::ranges::all_of(urls, isInsideTrash))
+        return one ? QCoreApplication::translate(kContext, "It is erased from the Trash.")
+                   : QCoreApplication::translate(kContext, "They are erased from the Trash.");
+    return one ? QCoreApplication::translate(kContext, "It does not go to the Trash.")
+               : QCoreApplication::translate(kContext, "They do not go to the Trash.");
+}
+
 /// "Delete “name” for good?" and the first four items with their sizes (lstat: a link shows
 /// its own; a folder or what cannot be read shows none).
 IslandNoticeService::Prompt deletionPrompt(const QList<QUrl> &urls, const QList<std::optional<qint64>> &sizes)
@@ -310,7 +323,7 @@ IslandNoticeService::Prompt deletionPrompt(const QList<QUrl> &urls, const QList<
     prompt.title = urls.size() == 1
         ? QCoreApplication::translate(kContext, "Delete “%1” for good?").arg(lastComponent(urls.first()))
         : TransferText::countedText(kContext, "Delete %n items for good?", "Delete 1 item for good?", urls.size());
-    prompt.subtitle = QCoreApplication::translate(kContext, "They do not go through the Trash");
+    prompt.subtitle = deletionConsequence(urls);
     prompt.warning = QCoreApplication::translate(kContext, "This cannot be undone.");
     for (qsizetype i = 0; i < std::min<qsizetype>(4, urls.size()); ++i) {
         const std::optional<qint64> size = i < sizes.size() ? sizes[i] : std::nullopt;
@@ -413,9 +426,10 @@ QCoro::Task<bool> confirmPermanentDeletion(QList<QUrl> urls)
             ? QCoreApplication::translate(kContext, "Are you sure you want to delete “%1”?").arg(lastComponent(urls.first()))
             : TransferText::countedText(kContext, "Are you sure you want to delete the %n selected items?",
                                         "Are you sure you want to delete the 1 selected item?", urls.size());
-        QCoro::Task<bool> asking =
-            askAlert(title, QCoreApplication::translate(kContext, "This item will be deleted immediately. You can’t undo this action."),
-                     QCoreApplication::translate(kContext, "Delete"));
+        const QString message = urls.size() == 1
+            ? QCoreApplication::translate(kContext, "This item will be deleted immediately. You can’t undo this action.")
+            : QCoreApplication::translate(kContext, "These items will be deleted immediately. You can’t undo this action.");
+        QCoro::Task<bool> asking = askAlert(title, message, QCoreApplication::translate(kContext, "Delete"));
         const bool answer = co_await std::move(asking);
         co_return answer;
     }

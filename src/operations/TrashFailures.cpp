@@ -5,6 +5,7 @@
 #include "platform/Beep.h"
 #include "platform/FileFlags.h"
 #include "platform/Paths.h"
+#include "platform/ReasonSentence.h"
 #include "platform/Trash.h"
 
 #include <QtCore/QCoreApplication>
@@ -55,7 +56,7 @@ void presentTrashFailures(const QList<DeletionFailure> &failures)
         const DeletionFailure &failure = failures.first();
         alert.title = QCoreApplication::translate(kContext, "Couldn’t move “%1” to the Trash")
                           .arg(platform::displayText(platform::urlFileName(failure.url)));
-        alert.message = trashFailureReason(failure.url, failure.error);
+        alert.message = platform::reasonSentence(trashFailureReason(failure.url, failure.error));
     } else {
         alert.title = QCoreApplication::translate(kContext, "Couldn’t move %n items to the Trash", nullptr, int(failures.size()));
         QStringList lines;

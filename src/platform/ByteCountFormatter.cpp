@@ -35,7 +35,7 @@ QString formattedByteCount(qint64 bytes)
 {
     const QLocale locale;
     if (bytes == 0)
-        return tr("Zero KB", "A file size of nothing");
+        return tr("Zero bytes", "A file size of nothing");
     const double magnitude = std::abs(double(bytes));
     if (magnitude < 1000) {
         const QString count = locale.toString(bytes);

@@ -7,7 +7,7 @@ namespace wf::platform {
 /// The one way the app writes a count of bytes as a file size: decimal units (1 KB = 1000
 /// bytes), bytes spelt out below 1 KB ("1 byte", "5 bytes"), whole kilobytes, one decimal for
 /// megabytes and two from gigabytes on, trailing zeros dropped ("1.5 MB", "2 GB"), and "Zero
-/// KB" for nothing. A value that rounds up to 1000 of a unit is written in the next unit.
+/// bytes" for nothing, in step with "2 bytes". A value that rounds up to 1000 of a unit is written in the next unit.
 /// Uses the default locale's digits and decimal separator. Pure; any thread.
 QString formattedByteCount(qint64 bytes);
 

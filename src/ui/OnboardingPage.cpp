@@ -29,8 +29,8 @@ public:
                 highlight("bolt.fill", tr("Instant: listings and icons render with no spinners")),
                 //: Onboarding tour highlight
                 highlight("macwindow", tr("Looks and feels like part of your desktop")),
-                //: Onboarding tour highlight: privacy, with Share as the one exception
-                highlight("lock.shield", tr("Your files stay on your computer, unless you send one as a link")),
+                //: Onboarding tour highlight: privacy
+                highlight("lock.shield", tr("Your files stay on your computer")),
             },
             true};
         pages << OnboardingPage{
@@ -38,64 +38,20 @@ public:
             //: Onboarding tour page title
             tr("Browse with power"),
             //: Onboarding tour page subtitle
-            tr("Two panes, a live folder diff, and the views you actually reach for."),
+            tr("Panes side by side, a live folder diff, and the keys you already know."),
             {
                 //: Onboarding tour highlight
-                highlight("rectangle.split.2x1", tr("Dual-pane browsing, side by side")),
+                highlight("rectangle.split.2x1", tr("Up to six panes, side by side")),
                 //: Onboarding tour highlight
                 highlight("arrow.left.arrow.right", tr("Compare two folders at a glance")),
                 //: Onboarding tour highlight
-                highlight("list.bullet.indent", tr("Expandable tree view in the sidebar")),
-                //: Onboarding tour highlight
-                highlight("house", tr("A Home dashboard for quick starts")),
+                highlight("arrow.up.arrow.down.circle", tr("Copies and moves with live progress, queue and pause")),
             },
             false};
-        pages << OnboardingPage{
-            QUuid::createUuid(), QStringLiteral("network"), SystemColors::teal,
-            //: Onboarding tour page title
-            tr("Connect anywhere"),
-            //: Onboarding tour page subtitle
-            tr("Mount remote servers natively and move files with a real transfer manager."),
-            {
-                //: Onboarding tour highlight
-                highlight("network", tr("SFTP, SMB, WebDAV & FTP built right in")),
-                //: Onboarding tour highlight
-                highlight("arrow.up.arrow.down.circle", tr("Live transfer progress, queue & retries")),
-                //: Onboarding tour highlight
-                highlight("lock.fill", tr("No third-party clients to install")),
-            },
-            false};
-        // Linux has no cloud download state, so the page has no line about what is downloaded.
-        pages << OnboardingPage{
-            QUuid::createUuid(), QStringLiteral("cloud.fill"), SystemColors::cyan,
-            //: Onboarding tour page title
-            tr("All your clouds, unified"),
-            //: Onboarding tour page subtitle
-            tr("Every cloud provider you already use, side by side in one sidebar."),
-            {
-                //: Onboarding tour highlight
-                highlight("cloud", tr("Dropbox, Google Drive, Synology Drive & more")),
-                //: Onboarding tour highlight
-                highlight("wand.and.stars", tr("They just appear when their app is installed")),
-            },
-            false};
-        pages << OnboardingPage{
-            QUuid::createUuid(), QStringLiteral("wand.and.stars"), SystemColors::purple,
-            //: Onboarding tour page title
-            tr("Organize faster"),
-            //: Onboarding tour page subtitle
-            tr("Power tools that turn busywork into one click."),
-            {
-                //: Onboarding tour highlight
-                highlight("square.grid.3x1.folder.badge.plus", tr("Sort a messy folder into subfolders by kind or date")),
-                //: Onboarding tour highlight
-                highlight("photo.on.rectangle.angled", tr("Quick Actions: convert, resize & combine right in the menu")),
-                //: Onboarding tour highlight
-                highlight("pencil.and.list.clipboard", tr("Batch rename with a live preview")),
-                //: Onboarding tour highlight
-                highlight("terminal", tr("Type a command in the address bar to open a terminal here")),
-            },
-            false};
+        // TODO(stand-in): the pages about connecting to servers ("Connect anywhere"), cloud
+        // folders in the sidebar ("All your clouds, unified") and the organizing tools
+        // ("Organize faster": sorting into subfolders, Quick Actions, batch rename, the address
+        // bar's commands) come back with those features.
         return pages;
     }
 };

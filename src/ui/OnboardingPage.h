@@ -27,7 +27,7 @@ struct OnboardingPage {
     /// The app's own icon stands in place of the symbol tile.
     bool usesAppIcon = false;
 
-    /// The five tour pages, in order, their texts translated in the locale in force when first
+    /// The tour pages, in order (only what the app does today), their texts translated in the locale in force when first
     /// asked for; built once per process and shared by every onboarding. GUI thread.
     static const QList<OnboardingPage> &tour();
     /// The same list built afresh (with fresh ids).

@@ -156,7 +156,7 @@ TEST_F(EmptyTrashTest, AFailedItemKeepsItsInfoAndItsWayBack)
     const QList<platform::Alert> alerts = platform::AlertService::shared().shownAlerts();
     ASSERT_EQ(alerts.size(), 2);
     EXPECT_EQ(alerts.last().title, QStringLiteral("Couldn’t move “.hidden” to the Trash"));
-    EXPECT_EQ(alerts.last().message, QStringLiteral("you don’t have permission"));
+    EXPECT_EQ(alerts.last().message, QStringLiteral("You don’t have permission."));
 }
 
 TEST_F(EmptyTrashTest, CancellingChangesNothing)

@@ -2,6 +2,9 @@
 // function-key map, and both reached by real key presses in the list's table.
 
 #include "app/AppState.h"
+#include "app/CommandButton.h"
+#include "app/HabitKeys.h"
+#include "app/widgets/CommandContext.h"
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"
 #include "browser/PaneTestSupport.h"
@@ -18,10 +21,12 @@
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtGui/QAction>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
 namespace wf::test {
@@ -76,7 +81,8 @@ protected:
         state = std::make_unique<AppState>(local(tree.dir(QStringLiteral("start"))));
         BrowserState *pane = state->activeBrowser();
         pane->reload();
-        ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->items().size() == 2; }));
+        const qsizetype entries = QDir(tree.dir(QStringLiteral("start"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+        ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->items().size() == entries; }));
         pane->setSelection({local(tree(QStringLiteral("start/a.txt")))});
     }
 
@@ -153,10 +159,11 @@ TEST_F(PaneKeysTest, ShortcutHandler)
         {"even one the person bound", {{CommandID::toggleHiddenFiles, {"h", ctrl | alt}}}, false, {"h", ctrl | alt}, false, ""},
         {"a letter alone is the view's", {{CommandID::toggleHiddenFiles, {"h", 0}}}, false, {"h", 0}, false, ""},
         {"so is a Shift letter", {{CommandID::toggleHiddenFiles, {"h", shift}}}, false, {"h", shift}, false, ""},
-        {"a letter with Meta", {{CommandID::goToFolder, {"g", meta}}}, false, {"g", meta}, true, "goToFolder"},
+        {"a letter with Meta", {{CommandID::toggleHiddenFiles, {"g", meta}}}, false, {"g", meta}, true, "hidden"},
+        {"a command waiting for its feature beeps", {{CommandID::goToFolder, {"g", meta}}}, false, {"g", meta}, true, "beep"},
         {"no command bound", {}, false, {"q", alt}, false, ""},
         {"two commands bound alike: the first declared",
-         {{CommandID::toggleHiddenFiles, {"F7", 0}}, {CommandID::find, {"F7", 0}}}, false, {"F7", 0}, true, "find"},
+         {{CommandID::toggleHiddenFiles, {"F7", 0}}, {CommandID::rename, {"F7", 0}}}, false, {"F7", 0}, true, "rename"},
         {"an unavailable command beeps and is consumed", {{CommandID::switchPane, {"F6", alt}}}, false, {"F6", alt}, true, "beep"},
         {"no window", {{CommandID::toggleHiddenFiles, {"h", alt}}}, false, {"h", alt}, false, "", Window::none},
         {"no open-window action captured", {{CommandID::toggleHiddenFiles, {"h", alt}}}, false, {"h", alt}, false, "",
@@ -314,14 +321,15 @@ TEST_F(PaneKeysTest, KeysPressedInTheListReachTheCommands)
     EXPECT_EQ(windowActions, 1);
     EXPECT_EQ(defaults.boolValue(kShowHidden), true);
 
-    // The function-key map, after the shortcut handler left the key.
-    settings.setFunctionKeyMap({{SpecialKey::f5, CommandID::find}});
+    // The function-key map, after the shortcut handler left the key; it does not ask whether
+    // the command is available.
+    settings.setFunctionKeyMap({{SpecialKey::f7, CommandID::find}});
     settings.setFunctionKeysEnabled(true);
     const int finds = pane->searchFocusToken();
-    QTest::keyClick(table, Qt::Key_F5);
+    QTest::keyClick(table, Qt::Key_F7);
     EXPECT_EQ(pane->searchFocusToken(), finds + 1);
     settings.setFunctionKeysEnabled(false);
-    QTest::keyClick(table, Qt::Key_F5);
+    QTest::keyClick(table, Qt::Key_F7);
     EXPECT_EQ(pane->searchFocusToken(), finds + 1);
 
     // Shift+Delete deletes for good: asked first, and refused here.
@@ -333,6 +341,209 @@ TEST_F(PaneKeysTest, KeysPressedInTheListReachTheCommands)
     QTest::keyClick(table, Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_TRUE(waitUntil([&] { return asked == 1; }));
     FileOperations::setConfirmDeletionForTesting({});
+    EXPECT_EQ(platform::beepCount(), 0);
+}
+
+// ---- The desktop's habit keys ----------------------------------------------------------------------
+
+/// A list view of the window's active pane in a shown window, its table focused.
+class HabitKeysTest : public PaneKeysTest
+{
+protected:
+    std::unique_ptr<QWidget> window;
+    MarqueeTableView *table = nullptr;
+    QList<QList<QUrl>> trashed;
+
+    void SetUp() override
+    {
+        PaneKeysTest::SetUp();
+        tree.dir(QStringLiteral("start/sub"));
+        FileOperations::setMoveToTrashForTesting(
+            [this](const QList<QUrl> &urls, platform::UndoManager *, const QString &) { trashed << urls; });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        FileOperations::setMoveToTrashForTesting({});
+        PaneKeysTest::TearDown();
+    }
+
+    /// begin(), then the pane (a.txt, b.txt, sub) in a list in a shown window.
+    void show()
+    {
+        window.reset();
+        begin();
+        trashed.clear();
+        BrowserState *pane = state->activeBrowser();
+        ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->items().size() == 3; }));
+        pane->setSelection({local(tree(QStringLiteral("start/a.txt")))});
+        pane->chooseViewMode(ViewMode::list);
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->addWidget(new BrowserView(pane, window.get()));
+        window->resize(600, 400);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(waitUntil([&] { return (table = window->findChild<MarqueeTableView *>(QStringLiteral("fileTable"))); }));
+        ASSERT_TRUE(waitUntil([&] { return table->model() && table->model()->rowCount() == 3; }));
+        table->setFocus();
+    }
+
+    /// The folder the pane shows, relative to the tree ("start", "start/sub", "" for the tree,
+    /// "~" for the home folder).
+    QString where() const
+    {
+        const QString path = platform::localPathOrEmpty(state->activeBrowser()->currentURL());
+        if (path == QDir::homePath())
+            return QStringLiteral("~");
+        return path == tree.path() ? QString() : path.mid(tree.path().size() + 1);
+    }
+    /// The selected names, sorted and joined by ",".
+    QString selected() const
+    {
+        QStringList names;
+        for (const QUrl &url : state->activeBrowser()->selection())
+            names << url.fileName();
+        names.sort();
+        return names.join(u',');
+    }
+};
+
+TEST_F(HabitKeysTest, HabitKeysInTheFocusedListReachTheirCommands)
+{
+    BrowserState *pane = nullptr;
+    int loads = 0;
+    const auto go = [&](const QString &relative) {
+        pane->navigate(local(tree.dir(relative)), true, false);
+        ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && where() == relative; }));
+    };
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void()> before;
+        std::function<bool()> done; ///< what the command left behind
+    };
+    const Case cases[] = {
+        {"Delete moves to the Trash", Qt::Key_Delete, {}, {},
+         [&] { return trashed == QList<QList<QUrl>>{{local(tree(QStringLiteral("start/a.txt")))}}; }},
+        {"F2 renames", Qt::Key_F2, {}, {}, [&] { return pane->renamingURL() == local(tree(QStringLiteral("start/a.txt"))); }},
+        {"Alt+Up goes to the enclosing folder", Qt::Key_Up, Qt::AltModifier, {}, [&] { return where().isEmpty(); }},
+        {"Alt+Left goes back", Qt::Key_Left, Qt::AltModifier, [&] { go(QStringLiteral("start/sub")); },
+         [&] { return where() == QLatin1String("start"); }},
+        {"Alt+Right goes forward", Qt::Key_Right, Qt::AltModifier,
+         [&] {
+             go(QStringLiteral("start/sub"));
+             pane->goBack();
+             ASSERT_TRUE(waitUntil([&] { return where() == QLatin1String("start"); }));
+         },
+         [&] { return where() == QLatin1String("start/sub"); }},
+        {"Alt+Down opens the selection", Qt::Key_Down, Qt::AltModifier,
+         [&] { pane->setSelection({local(tree(QStringLiteral("start/sub")))}); },
+         [&] { return where() == QLatin1String("start/sub"); }},
+        {"Alt+Home goes home", Qt::Key_Home, Qt::AltModifier, {}, [&] { return where() == QLatin1String("~"); }},
+        {"F5 reads the folder again", Qt::Key_F5, {}, {}, [&] { return loads > 0; }},
+        {"End selects the last row", Qt::Key_End, {}, {}, [&] { return selected() == QLatin1String("sub"); }},
+        {"Home selects the first row", Qt::Key_Home, {}, [&] { pane->setSelection({local(tree(QStringLiteral("start/sub")))}); },
+         [&] { return selected() == QLatin1String("a.txt"); }},
+        {"Shift+End extends to the last row", Qt::Key_End, Qt::ShiftModifier, {},
+         [&] { return selected() == QLatin1String("a.txt,b.txt,sub"); }},
+        {"Backspace is no Delete: it goes back", Qt::Key_Backspace, {}, [&] { go(QStringLiteral("start/sub")); },
+         [&] { return where() == QLatin1String("start") && trashed.isEmpty(); }},
+        {"a habit key bound to another command keeps that command", Qt::Key_F5, {},
+         [&] { ShortcutSettings::shared().setOverride(CommandID::toggleHiddenFiles, {QStringLiteral("F5"), 0}); },
+         [&] { return defaults.boolValue(kShowHidden) == true; }},
+        {"the function-key map keeps its keys", Qt::Key_F2, {},
+         [&] {
+             ShortcutSettings::shared().setFunctionKeyMap({{SpecialKey::f2, CommandID::toggleHiddenFiles}});
+             ShortcutSettings::shared().setFunctionKeysEnabled(true);
+         },
+         [&] { return defaults.boolValue(kShowHidden) == true && !pane->renamingURL(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        show();
+        pane = state->activeBrowser();
+        if (c.before)
+            c.before();
+        loads = 0;
+        QObject::connect(pane, &BrowserState::isLoadingChanged, table, [&] { loads += pane->isLoading(); });
+        table->setFocus();
+        QTest::keyClick(table, c.key, c.modifiers);
+        EXPECT_TRUE(waitUntil(c.done));
+        EXPECT_EQ(platform::beepCount(), 0);
+    }
+}
+
+TEST_F(HabitKeysTest, CtrlLIsASecondChordOfGoToFolderWhichWaitsForItsFeature)
+{
+    const auto inForce = [](CommandID command) { return ShortcutSettings::shared().binding(command); };
+    EXPECT_EQ(habitAccelerators(CommandID::goToFolder, inForce), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_L)});
+    EXPECT_EQ(habitCommand(QKeyCombination(Qt::ControlModifier, Qt::Key_L), inForce), CommandID::goToFolder);
+    // Taken by the person for another command, the chord is that command's alone.
+    ShortcutSettings::shared().setOverride(CommandID::reload, {QStringLiteral("l"), ctrl});
+    EXPECT_EQ(habitAccelerators(CommandID::goToFolder, inForce), QList<QKeySequence>{});
+    EXPECT_EQ(habitCommand(QKeyCombination(Qt::ControlModifier, Qt::Key_L), inForce), std::nullopt);
+    // The keypad's Delete is Delete.
+    EXPECT_EQ(habitCommand(QKeyCombination(Qt::KeypadModifier, Qt::Key_Delete), inForce), CommandID::moveToTrash);
+    // No default shortcut of the catalogue takes a habit key: each reaches its command.
+    ShortcutSettings::shared().resetForTesting();
+    for (const CommandID command : allCases<CommandID>()) {
+        for (const QKeyCombination chord : habitKeys(command))
+            EXPECT_EQ(habitCommand(chord, ShortcutSettings::shared()), command) << QKeySequence(chord).toString().toStdString();
+    }
+
+    CommandButton button(CommandID::goToFolder, {}, [](CommandID command) { return CommandContext(nullptr).isEnabled(command); },
+                         nullptr);
+    EXPECT_EQ(button.shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), QKeySequence(Qt::CTRL | Qt::Key_L)}));
+    EXPECT_EQ(button.shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)) << "the menu shows the command's own";
+    EXPECT_FALSE(button.isEnabled());
+}
+
+TEST_F(HabitKeysTest, KeysTypedIntoTheRenameFieldStayTheFields)
+{
+    show();
+    BrowserState *pane = state->activeBrowser();
+    QTest::keyClick(table, Qt::Key_F2);
+    QLineEdit *field = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        field = table->findChild<QLineEdit *>();
+        return field && field->isVisible() && field->hasFocus();
+    }));
+    field->setText(QStringLiteral("abc.txt"));
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        int cursor;
+    };
+    const Case cases[] = {
+        {"Home goes to the start of the text", Qt::Key_Home, {}, "abc.txt", 0},
+        {"Delete deletes forward", Qt::Key_Delete, {}, "bc.txt", 0},
+        {"End goes to the end", Qt::Key_End, {}, "bc.txt", 6},
+        {"F2", Qt::Key_F2, {}, "bc.txt", 6},
+        {"F5", Qt::Key_F5, {}, "bc.txt", 6},
+        {"Alt+Left", Qt::Key_Left, Qt::AltModifier, "bc.txt", 6},
+        {"Alt+Up", Qt::Key_Up, Qt::AltModifier, "bc.txt", 6},
+        {"Alt+Down", Qt::Key_Down, Qt::AltModifier, "bc.txt", 6},
+        {"Alt+Home", Qt::Key_Home, Qt::AltModifier, "bc.txt", 6},
+        {"Ctrl+Down", Qt::Key_Down, Qt::ControlModifier, "bc.txt", 6},
+    };
+    int loads = 0;
+    QObject::connect(pane, &BrowserState::isLoadingChanged, field, [&] { loads += pane->isLoading(); });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(field, c.key, c.modifiers);
+        EXPECT_EQ(field->text(), c.text);
+        EXPECT_EQ(field->cursorPosition(), c.cursor);
+        EXPECT_EQ(where(), QLatin1String("start"));
+        EXPECT_EQ(pane->renamingURL(), local(tree(QStringLiteral("start/a.txt"))));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(trashed.isEmpty());
+    EXPECT_EQ(loads, 0);
     EXPECT_EQ(platform::beepCount(), 0);
 }
 

@@ -87,11 +87,11 @@ TEST_F(BrowserViewStates, EveryEmptyAndErrorStateShowsItsTexts)
     const Case cases[] = {
         {"allTags", page("/__wrenfold__/Tags"), nothing, true, "No tagged files",
          "Tag a file (right-click it and pick a color) and it will appear here.", {}},
-        {"recents", RecentsCache::pageURL(), nothing, true, "No recent files", "Files you've opened recently will appear here.", {}},
+        {"recents", RecentsCache::pageURL(), nothing, true, "No recent files", "Files you’ve opened recently will appear here.", {}},
         {"favorites", PinnedItemsService::pageURL(), nothing, true, "No favorites yet",
          "Right-click any file or folder and choose “Add to Favorites” to keep it here.", {}},
         {"trash", homeTrashURL(), nothing, true, "Trash is Empty",
-         "Items you move to the Trash appear here until you empty it.", "See what's using space"},
+         "Items you move to the Trash appear here until you empty it.", {}},
         {"trashPermission", homeTrashURL(), nothing, false, "Wrenfold needs permission to show the Trash",
          "The system protects the Trash. Grant Wrenfold Full Disk Access in Settings to view and manage it.", "Open Settings"},
         {"mailAccess", MailAttachmentsService::pageURL(), [](BrowserState &pane) { pane.setMailUnreadable(true); }, true,
@@ -107,10 +107,10 @@ TEST_F(BrowserViewStates, EveryEmptyAndErrorStateShowsItsTexts)
          }, true, "No attachments here", none, "Show All"},
         {"mailNone", MailAttachmentsService::pageURL(), nothing, true, "No Mail attachments on this computer", none, {}},
         {"tag", page("/__wrenfold__/Tags/Work"), nothing, true, "No files tagged Work",
-         "Tag any file with Work (right-click the file → tag color) and it'll appear here.", {}, nullptr},
+         "Tag any file with Work (right-click the file → tag color) and it’ll appear here.", {}, nullptr},
         {"error", local(tree(QStringLiteral("missing"))), [](BrowserState &pane) {
              pane.setLoadError(QStringLiteral("The folder “missing” doesn't exist."));
-         }, true, "Couldn't open this folder", none, "Try Again", "retryButton"},
+         }, true, "Couldn’t open this folder", none, "Try Again", "retryButton"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

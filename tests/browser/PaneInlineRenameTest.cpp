@@ -134,7 +134,7 @@ TEST_F(InlineRenameTest, CommitChecksTheNameAsksAboutExtensionsAndRenamesWithOne
         {"a folder never asks", {"Photos/"}, "Photos", false, "Photos.old", 1, {"Photos.old"}, 0, {}, rename},
         {"no packages: Tool.app is a folder like any", {"Tool.app/"}, "Tool.app", false, "Tool.bak", 1, {"Tool.bak"}, 0, {}, rename},
         {"a taken name is never replaced", {"a.txt", "b.txt"}, "a.txt", false, "b.txt", 0, {"a.txt", "b.txt"}, 0,
-         {QStringLiteral("Couldn’t rename the item. | File exists | OK*")}, ""},
+         {QStringLiteral("Couldn’t rename “a.txt” to “b.txt”. | File exists. | OK*")}, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,7 +222,7 @@ TEST_F(InlineRenameTest, AnImmutableFileShowsTheSystemsReason)
     run(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
 
     EXPECT_EQ(entriesOf(root), QStringList{QStringLiteral("locked.txt")});
-    EXPECT_EQ(alerts.shown, QStringList{QStringLiteral("Couldn’t rename the item. | Operation not permitted | OK*")});
+    EXPECT_EQ(alerts.shown, QStringList{QStringLiteral("Couldn’t rename “locked.txt” to “free.txt”. | Operation not permitted. | OK*")});
     EXPECT_FALSE(host.undo().canUndo());
     EXPECT_EQ(pane->renamingURL(), std::nullopt);
 }

@@ -198,7 +198,7 @@ TEST(CloudBadgeTexts, TooltipsAndGridSubtitles)
         {"another app's download", CloudBadgeState::downloading(0.999, false), QStringLiteral("Downloading 99 %"),
          QStringLiteral("9 bytes of 10 bytes")},
         {"a fraction below one percent", CloudBadgeState::downloading(0.004, true),
-         QStringLiteral("Downloading 0 %. Click to stop."), QStringLiteral("Zero KB of 10 bytes")},
+         QStringLiteral("Downloading 0 %. Click to stop."), QStringLiteral("Zero bytes of 10 bytes")},
         {"cloud-only", CloudBadgeState(Kind::cloudOnly), QStringLiteral("Only in the cloud. Click to download."),
          QStringLiteral("In the cloud")},
         {"removing", CloudBadgeState(Kind::removing), QStringLiteral("Removing download…"), std::nullopt},

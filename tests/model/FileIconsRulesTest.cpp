@@ -109,8 +109,9 @@ protected:
     static QUrl url(const QString &path) { return platform::fileUrl(path); }
 };
 
-// A document shows the icon of the application that opens its type, also through a parent type.
-TEST_F(FileIconsRules, DocumentsShowTheirApplicationsIcon)
+// A document shows its type's theme icon, even where an application with an icon of its own
+// opens the type (the desktop's file manager draws text files as text, not as the editor).
+TEST_F(FileIconsRules, DocumentsShowTheirTypesIconNotTheirApplications)
 {
     installEditor();
     const QString text = m_tree.file(QStringLiteral("docs/notes.txt"), "hello");
@@ -118,51 +119,17 @@ TEST_F(FileIconsRules, DocumentsShowTheirApplicationsIcon)
     for (const QString &path : {text, source}) {
         const FileIcons::MadeIcon made = FileIcons::makeIcon(url(path), false, std::nullopt);
         EXPECT_TRUE(made.cacheable) << qPrintable(path);
-        EXPECT_FALSE(made.icon.isFile()) << qPrintable(path);
-        EXPECT_EQ(made.icon.image, editorImage()) << qPrintable(path);
+        EXPECT_NE(made.icon.image, editorImage()) << qPrintable(path);
+        EXPECT_EQ(made.icon, FileIcons::icon(FileItemReader::guessedContentType(url(path), false), false))
+            << qPrintable(path);
     }
-    EXPECT_EQ(FileIcons::resolvedIcon(url(text)).image, editorImage());
+    EXPECT_EQ(FileIcons::resolvedIcon(url(text)), themed("text-plain"));
 
     // A file of no known type, and a link, are drawn with their type's icon.
     const QString data = m_tree.file(QStringLiteral("docs/blob.nosuchextension"), "x");
     EXPECT_EQ(FileIcons::resolvedIcon(url(data)), themed("application-octet-stream"));
     const QString link = m_tree.symlink(QStringLiteral("docs/link.txt"), text);
     EXPECT_EQ(FileIcons::resolvedIcon(url(link)), FileIcons::icon(QStringLiteral("inode/symlink"), false));
-}
-
-TEST_F(FileIconsRules, ApplicationIconsAreKeptPerType)
-{
-    installEditor();
-    const QString first = m_tree.file(QStringLiteral("a.txt"));
-    const QString second = m_tree.file(QStringLiteral("b.txt"));
-    EXPECT_EQ(FileIcons::defaultAppIcon(url(first), QStringLiteral("text/plain"))->image, editorImage());
-
-    // Another default with a theme icon: the kept answer still wins for the type...
-    m_desktop.application(m_desktop.userApplications(), "wf-viewer.desktop", {QStringLiteral("text/plain")}, "image-png");
-    DesktopSandbox::write(m_desktop.configHome() + "/mimeapps.list", "[Default Applications]\ntext/plain=wf-viewer.desktop\n");
-    platform::MimeApplications::shared().reload();
-    EXPECT_EQ(FileIcons::defaultAppIcon(url(second), QStringLiteral("text/plain"))->image, editorImage());
-    // ...but not for a caller that names no type, nor after the caches were emptied.
-    EXPECT_EQ(FileIcons::defaultAppIcon(url(second), std::nullopt), themed("image-png"));
-    FileIcons::clearAll();
-    EXPECT_EQ(FileIcons::defaultAppIcon(url(second), QStringLiteral("text/plain")), themed("image-png"));
-
-    // An entry whose icon cannot be used is drawn as a generic program.
-    m_desktop.application(m_desktop.userApplications(), "wf-broken.desktop", {QStringLiteral("image/png")}, "/dev/zero");
-    platform::MimeApplications::shared().reload();
-    EXPECT_EQ(FileIcons::defaultAppIcon(url(m_tree.file(QStringLiteral("p.png"))), QStringLiteral("image/png")),
-              themed("application-x-executable"));
-}
-
-// Documents that Wrenfold itself opens get their type's icon, not Wrenfold's.
-TEST_F(FileIconsRules, DocumentsOpenedByThisAppGetTheirTypeIcon)
-{
-    installEditor(platform::MimeApplications::ownDesktopId());
-    const QString text = m_tree.file(QStringLiteral("notes.txt"), "hello");
-    EXPECT_EQ(FileIcons::defaultAppIcon(url(text), QStringLiteral("text/plain")), std::nullopt);
-    const FileIcons::MadeIcon made = FileIcons::makeIcon(url(text), false, std::nullopt);
-    EXPECT_EQ(made.icon, themed("text-plain"));
-    EXPECT_TRUE(made.cacheable);
 }
 
 TEST_F(FileIconsRules, TypeIcons)
@@ -214,7 +181,7 @@ TEST_F(FileIconsRules, NetworkShareChildrenAreJudgedByName)
         bool readsShare;
     };
     const Case cases[] = {
-        {"a document", notes, false, std::nullopt, IconImage(editorImage()), true, false},
+        {"a document", notes, false, std::nullopt, themed("text-plain"), true, false},
         {"a name without extension is a folder", noExtensionFile, false, std::nullopt, folderIcon, false, false},
         {"a folder, not resolved", folder, false, std::nullopt, folderIcon, false, false},
         {"a folder with a dotted name, flagged", dotted, false, true, folderIcon, false, false},
@@ -244,8 +211,8 @@ TEST_F(FileIconsRules, NetworkShareChildrenAreJudgedByName)
     // A listed item inside the share goes the same way and is kept.
     calls.reset();
     FileItem item = FileItem::placeholderFor(url(notes));
-    EXPECT_EQ(FileIcons::icon(item).image, editorImage());
-    EXPECT_EQ(FileIcons::cachedIcon(url(notes))->image, editorImage());
+    EXPECT_EQ(FileIcons::icon(item), themed("text-plain"));
+    EXPECT_EQ(FileIcons::cachedIcon(url(notes)), themed("text-plain"));
     EXPECT_EQ(calls.callsUnder(m_share), QList<QByteArray>());
 
     // The share's root takes the local rules: it is read, and drawn as the remote volume.
@@ -266,7 +233,7 @@ TEST_F(FileIconsRules, CloudOnlyFilesAreNeverKept)
     probe.setValues(local, test::ubiquitous(platform::CloudDownloadingStatus::current));
 
     const FileIcons::MadeIcon evicted = FileIcons::makeIcon(url(cloud), false, std::nullopt);
-    EXPECT_EQ(evicted.icon.image, editorImage());
+    EXPECT_EQ(evicted.icon, themed("text-plain"));
     EXPECT_FALSE(evicted.cacheable);
     EXPECT_TRUE(FileIcons::makeIcon(url(local), false, std::nullopt).cacheable);
 
@@ -286,7 +253,7 @@ TEST_F(FileIconsRules, CloudOnlyFilesAreNeverKept)
     FileIcons::invalidate(url(cloud));
     probe.setValues(cloud, test::ubiquitous(platform::CloudDownloadingStatus::current));
     item.isCloudEvicted = false;
-    EXPECT_EQ(FileIcons::icon(item).image, editorImage());
+    EXPECT_EQ(FileIcons::icon(item), themed("text-plain"));
     EXPECT_TRUE(FileIcons::cachedIcon(url(cloud)).has_value());
 }
 

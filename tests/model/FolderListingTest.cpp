@@ -132,6 +132,26 @@ QString strerrorText(int code)
 
 } // namespace
 
+// A file's type comes from its extension; a program without one is a program, not a document.
+TEST(FolderListing, ContentTypeFromNameAndMode)
+{
+    const struct {
+        const char *name;
+        mode_t mode;
+        std::optional<QString> type;
+    } cases[] = {
+        {"notes.txt", S_IFREG | 0644, QStringLiteral("text/plain")},
+        {"run.sh", S_IFREG | 0755, ContentTypes::typeForFilenameExtension(u"sh")},
+        {"wrenfold", S_IFREG | 0755, QStringLiteral("application/x-executable")},
+        {"tool", S_IFREG | 0700, QStringLiteral("application/x-executable")},
+        {"others-may-run", S_IFREG | 0601, QStringLiteral("application/x-executable")},
+        {"README", S_IFREG | 0644, std::nullopt},
+        {"pipe", S_IFIFO | 0755, QStringLiteral("inode/fifo")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FileItemReader::contentType(QString::fromLatin1(c.name), c.mode), c.type) << c.name;
+}
+
 TEST(FolderListing, AgreesWithFindFieldByField)
 {
     if (!hasProgram(QStringLiteral("find")) || !hasProgram(QStringLiteral("stat")))

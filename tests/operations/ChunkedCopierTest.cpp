@@ -368,7 +368,7 @@ TEST(ChunkedCopier, givesUpWhenNoFreeNameIsOffered)
     const auto result = ChunkedCopier::copy(source, destination, false, hooks);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, CopyError::Kind::destinationUnwritable);
-    EXPECT_EQ(result.error().description(), QStringLiteral("Couldn't write to ") + destination);
+    EXPECT_EQ(result.error().description(), QStringLiteral("Couldn’t write to ") + destination);
     EXPECT_EQ(readAll(destination), "old");
     EXPECT_EQ(entries(tree(QStringLiteral("out"))), QStringList{QStringLiteral("a.txt")});
 }
@@ -471,7 +471,7 @@ TEST(ChunkedCopier, aMissingSourceCreatesNothing)
                                    : ChunkedCopier::copy(tree(QStringLiteral("gone")), tree(QStringLiteral("out/x")), false, {});
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, CopyError::Kind::sourceUnreadable);
-        EXPECT_EQ(result.error().description(), QStringLiteral("Couldn't read ") + tree(QStringLiteral("gone")));
+        EXPECT_EQ(result.error().description(), QStringLiteral("Couldn’t read ") + tree(QStringLiteral("gone")));
         EXPECT_FALSE(QFileInfo::exists(tree(QStringLiteral("out"))));
     }
 }
@@ -672,7 +672,7 @@ TEST(ChunkedCopier, aFolderThatAnotherUserCannotWriteIsNamed)
     const ProcessResult child = nobody.runSelf({kChildArguments[0], QStringLiteral("--gtest_filter=ChunkedCopierChild.DISABLED_copy")},
                                                {{QStringLiteral("WF_COPY_SOURCE"), source},
                                                 {QStringLiteral("WF_COPY_DESTINATION"), destination}});
-    EXPECT_EQ(outcomeOf(child.out), QByteArray::number(int(CopyError::Kind::destinationUnwritable)) + " Couldn't write to "
+    EXPECT_EQ(outcomeOf(child.out), QByteArray::number(int(CopyError::Kind::destinationUnwritable)) + " Couldn’t write to "
                                         + destination.toUtf8()) << child.err.toStdString();
     EXPECT_TRUE(entries(locked).isEmpty());
 }

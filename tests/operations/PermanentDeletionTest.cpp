@@ -292,11 +292,23 @@ TEST_F(PermanentDeletionTest, TheDeletionQuestionInTheIslandAndAsAnAlert)
     struct Row {
         QList<QUrl> urls;
         QString title;
+        QString subtitle;
         std::optional<QString> note;
         bool yes;
     };
-    for (const Row &row : QList<Row>{{six.mid(0, 1), QStringLiteral("Delete “one.txt” for good?"), std::nullopt, true},
-                                     {six, QStringLiteral("Delete 6 items for good?"), QStringLiteral("and 2 more"), false}}) {
+    // The words follow the count and where the items are.
+    const QString trashedPath = emptyHomeTrash() + QStringLiteral("/files/Alpha 6.txt");
+    QFile trashedFile(trashedPath);
+    ASSERT_TRUE(trashedFile.open(QIODevice::WriteOnly) && trashedFile.write("12345") == 5);
+    trashedFile.close();
+    const QUrl trashed = local(trashedPath);
+    for (const Row &row :
+         QList<Row>{{six.mid(0, 1), QStringLiteral("Delete “one.txt” for good?"), QStringLiteral("It does not go to the Trash."),
+                     std::nullopt, true},
+                    {six, QStringLiteral("Delete 6 items for good?"), QStringLiteral("They do not go to the Trash."),
+                     QStringLiteral("and 2 more"), false},
+                    {{trashed}, QStringLiteral("Delete “Alpha 6.txt” for good?"), QStringLiteral("It is erased from the Trash."),
+                     std::nullopt, false}}) {
         SCOPED_TRACE(row.title.toStdString());
         std::optional<bool> answer;
         QCoro::Task<> asking = collectAnswer(FileOperations::confirmDeletion(row.urls), &answer);
@@ -305,7 +317,7 @@ TEST_F(PermanentDeletionTest, TheDeletionQuestionInTheIslandAndAsAnAlert)
         EXPECT_EQ(prompt.symbol, QStringLiteral("exclamationmark"));
         EXPECT_EQ(prompt.tone, IslandNoticeService::Tone::destructive);
         EXPECT_EQ(prompt.title, row.title);
-        EXPECT_EQ(prompt.subtitle, QStringLiteral("They do not go through the Trash"));
+        EXPECT_EQ(prompt.subtitle, row.subtitle);
         EXPECT_EQ(prompt.warning, QStringLiteral("This cannot be undone."));
         EXPECT_EQ(prompt.entryNote, row.note);
         ASSERT_EQ(prompt.entries.size(), std::min<qsizetype>(4, row.urls.size()));
@@ -313,7 +325,7 @@ TEST_F(PermanentDeletionTest, TheDeletionQuestionInTheIslandAndAsAnAlert)
         EXPECT_EQ(prompt.entries.first().detail, QStringLiteral("5 bytes"));
         if (row.urls.size() > 1) {
             EXPECT_EQ(prompt.entries.at(1).detail, QString()) << "a folder shows no size";
-            EXPECT_EQ(prompt.entries.at(2).detail, QStringLiteral("Zero KB"));
+            EXPECT_EQ(prompt.entries.at(2).detail, QStringLiteral("Zero bytes"));
         }
         EXPECT_EQ(prompt.primary.title, QStringLiteral("Delete Forever"));
         EXPECT_EQ(prompt.secondary.title, QStringLiteral("Cancel"));
@@ -328,9 +340,13 @@ TEST_F(PermanentDeletionTest, TheDeletionQuestionInTheIslandAndAsAnAlert)
         QList<QUrl> urls;
         int button;
         QString title;
+        QString message;
     };
-    for (const AlertRow &row : QList<AlertRow>{{six.mid(0, 1), 0, QStringLiteral("Are you sure you want to delete “one.txt”?")},
-                                               {six, 1, QStringLiteral("Are you sure you want to delete the 6 selected items?")}}) {
+    for (const AlertRow &row : QList<AlertRow>{
+             {six.mid(0, 1), 0, QStringLiteral("Are you sure you want to delete “one.txt”?"),
+              QStringLiteral("This item will be deleted immediately. You can’t undo this action.")},
+             {six, 1, QStringLiteral("Are you sure you want to delete the 6 selected items?"),
+              QStringLiteral("These items will be deleted immediately. You can’t undo this action.")}}) {
         QList<platform::Alert> asked;
         platform::AlertService::shared().setTestAnswerer([&](const platform::Alert &alert) {
             asked.append(alert);
@@ -340,7 +356,7 @@ TEST_F(PermanentDeletionTest, TheDeletionQuestionInTheIslandAndAsAnAlert)
         ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked.first().style, platform::Alert::Style::Warning);
         EXPECT_EQ(asked.first().title, row.title);
-        EXPECT_EQ(asked.first().message, QStringLiteral("This item will be deleted immediately. You can’t undo this action."));
+        EXPECT_EQ(asked.first().message, row.message);
         EXPECT_EQ(asked.first().buttons, (QStringList{"Delete", "Cancel"}));
         EXPECT_EQ(asked.first().cancelButton, 1) << "Escape is Cancel";
         EXPECT_FALSE(notices.prompt().has_value());

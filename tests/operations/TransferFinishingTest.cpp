@@ -148,7 +148,7 @@ TEST_F(TransferFinishing, eachFinishedOperationWritesTheEntryItsItemsImply)
         qint64 bytes;
     };
     FileTransferOperation withError = operationOf(K::copy, {ItemStatus::completed, ItemStatus::failed, ItemStatus::completed});
-    withError.items[1].error = QStringLiteral("Couldn't read /src/f1");
+    withError.items[1].error = QStringLiteral("Couldn’t read /src/f1");
     FileTransferOperation deletion = operationOf(K::delete_, {ItemStatus::completed, ItemStatus::failed});
     deletion.bytesFreed = 4096;
     FileTransferOperation serverDeletion = deletion;
@@ -162,7 +162,7 @@ TEST_F(TransferFinishing, eachFinishedOperationWritesTheEntryItsItemsImply)
         {"all completed", operationOf(K::copy, {ItemStatus::completed, ItemStatus::completed}),
          {arrived("f0"), arrived("f1")}, ActivityStatus::done, ActivityKind::copy, 30},
         {"one of three failed, with its error", withError,
-         {arrived("f0"), notArrived("f1", "Couldn't read /src/f1"), arrived("f2")}, ActivityStatus::partial, ActivityKind::copy, 60},
+         {arrived("f0"), notArrived("f1", "Couldn’t read /src/f1"), arrived("f2")}, ActivityStatus::partial, ActivityKind::copy, 60},
         {"one of three failed, without an error", operationOf(K::copy, {ItemStatus::completed, ItemStatus::failed, ItemStatus::completed}),
          {arrived("f0"), notArrived("f1", "Couldn’t copy"), arrived("f2")}, ActivityStatus::partial, ActivityKind::copy, 60},
         {"a move failed without an error", operationOf(K::move, {ItemStatus::failed, ItemStatus::completed}),
@@ -294,7 +294,7 @@ TEST_F(TransferFinishing, aRetryRewritesTheEntryItRetriesOrWritesItsOwn)
 {
     ActivityEntry earlier;
     earlier.kind = ActivityKind::copy;
-    earlier.items = {arrived("f0"), notArrived("f1", "Couldn't read /src/f1"), notArrived("f2", "Couldn't read /src/f2")};
+    earlier.items = {arrived("f0"), notArrived("f1", "Couldn’t read /src/f1"), notArrived("f2", "Couldn’t read /src/f2")};
     earlier.status = earlier.derivedStatus();
     earlier.bytes = 99;
     const ActivityEntry recorded = ActivityLog::record(earlier);

@@ -201,7 +201,7 @@ TEST(TransferText, EdgeCasesOfBothLines)
     // Nothing measured yet.
     FileTransferOperation starting = operation(K::copy, S::running, {item("a", I::copying, 4 * kMB)});
     EXPECT_EQ(Text::status(starting, 1), QStringLiteral("Starting\u2026"));
-    EXPECT_EQ(Text::detail(starting, kNow), QStringLiteral("Zero KB of 4 MB"));
+    EXPECT_EQ(Text::detail(starting, kNow), QStringLiteral("Zero bytes of 4 MB"));
 
     // A failed single item: its error, or nothing when the error is empty or missing.
     FileTransferOperation failed = operation(K::copy, S::failed, {item("a", I::failed, 10, 0, QStringLiteral("Disk full"))});

@@ -243,18 +243,17 @@ TEST_F(TrashSpaceStripTest, ShowingItMeasuresTheTrashAndTheHomeVolume)
         out.write(QByteArray(size, 'x'));
     }
     ASSERT_TRUE(QFile::link(QStringLiteral("/nowhere/at/all"), files + QStringLiteral("/.link")));
-    // The oracle: a file's allocated bytes (stat), the lengths of what a folder holds (find),
-    // a link's own length.
+    // The oracle: the lengths the items show as their sizes (stat's %s, find's %s), never the
+    // blocks they take: 3,000 bytes are "3 KB", not the 4 KB block they sit in.
     const auto numbers = [](const ProcessResult &result) {
         QList<qint64> values;
         for (const QString &word : QString::fromUtf8(result.out).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
             values.append(word.toLongLong());
         return values;
     };
-    const QList<qint64> blocks = numbers(run(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%b %B"),
-                                                                      files + QStringLiteral("/report.txt")}));
-    ASSERT_EQ(blocks.size(), 2);
-    const qint64 fileBytes = blocks.at(0) * blocks.at(1) > 0 ? blocks.at(0) * blocks.at(1) : 3000;
+    const qint64 fileBytes =
+        numbers(run(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%s"), files + QStringLiteral("/report.txt")})).value(0);
+    ASSERT_EQ(fileBytes, 3000);
     qint64 folderBytes = 0;
     for (qint64 size : numbers(run(QStringLiteral("find"), {files + QStringLiteral("/folder"), QStringLiteral("-type"),
                                                             QStringLiteral("f"), QStringLiteral("-printf"), QStringLiteral("%s\n")})))
@@ -262,7 +261,6 @@ TEST_F(TrashSpaceStripTest, ShowingItMeasuresTheTrashAndTheHomeVolume)
     const qint64 linkBytes =
         numbers(run(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%s"), files + QStringLiteral("/.link")})).value(0);
     ASSERT_EQ(folderBytes, 23);
-    ASSERT_GT(fileBytes, 0);
 
     show();
     ASSERT_TRUE(disk.trashBytes().has_value());

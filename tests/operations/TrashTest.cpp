@@ -562,11 +562,11 @@ TEST_F(Trashing, theReportNamesEachFailureWithItsReason)
         QString message;
     } cases[] = {
         {"permission", {{plain, platform::PosixError::fromErrno(EACCES)}}, "Couldn’t move “plain.txt” to the Trash",
-         "you don’t have permission"},
+         "You don’t have permission."},
         {"not permitted", {{plain, platform::PosixError::fromErrno(EPERM)}}, "Couldn’t move “plain.txt” to the Trash",
-         "you don’t have permission"},
+         "You don’t have permission."},
         {"the error's own text", {{plain, platform::PosixError::fromErrno(ENOSPC)}}, "Couldn’t move “plain.txt” to the Trash",
-         "No space left on device"},
+         "No space left on device."},
         {"two", {{plain, platform::PosixError::fromErrno(EIO)}, {url(QStringLiteral("x.txt")), platform::PosixError::fromErrno(EACCES)}},
          "Couldn’t move 2 items to the Trash", "• plain.txt: Input/output error\n• x.txt: you don’t have permission"},
     };
@@ -637,7 +637,7 @@ TEST(TrashAsNobody, aFolderNobodyMayWriteSaysPermission)
         const QList<platform::Alert> alerts = platform::AlertService::shared().shownAlerts();
         ASSERT_EQ(alerts.size(), 1);
         EXPECT_EQ(alerts[0].title, QStringLiteral("Couldn’t move “f.txt” to the Trash"));
-        EXPECT_EQ(alerts[0].message, QStringLiteral("you don’t have permission"));
+        EXPECT_EQ(alerts[0].message, QStringLiteral("You don’t have permission."));
         EXPECT_EQ(QDir(homeTrash().infoFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{});
         test::drainPools();
         platform::AlertService::shared().setTestAnswerer({});

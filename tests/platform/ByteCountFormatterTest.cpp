@@ -13,7 +13,7 @@ TEST(ByteCountFormatter, DecimalUnitsInTheFileStyle)
         const char *text;
     };
     const Case cases[] = {
-        {0, "Zero KB"},
+        {0, "Zero bytes"},
         {1, "1 byte"},
         {5, "5 bytes"},
         {999, "999 bytes"},

@@ -77,13 +77,14 @@ TEST(OnboardingStateTest, TheSharedStateCanBeReplacedAndRestored)
     EXPECT_EQ(&OnboardingState::shared(), &before);
 }
 
-TEST(OnboardingStateTest, TheTourHasFivePagesWithTheirSymbolsAndNoMacOnlyPromises)
+TEST(OnboardingStateTest, TheTourHasItsPagesWithTheirSymbolsAndNoMacOnlyPromises)
 {
     const QList<OnboardingPage> &tour = OnboardingPage::tour();
-    ASSERT_EQ(tour.size(), 5);
+    // The pages about servers, clouds and the organizing tools wait for those features.
+    ASSERT_EQ(tour.size(), 2);
     EXPECT_EQ(&OnboardingPage::tour(), &tour) << "built once, shared";
-    const QStringList symbols{"sparkles", "rectangle.split.2x1", "network", "cloud.fill", "wand.and.stars"};
-    const QList<int> highlightCounts{3, 4, 3, 2, 4};
+    const QStringList symbols{"sparkles", "rectangle.split.2x1"};
+    const QList<int> highlightCounts{3, 3};
     QSet<QUuid> ids;
     for (qsizetype i = 0; i < tour.size(); ++i) {
         SCOPED_TRACE(i);
@@ -93,13 +94,13 @@ TEST(OnboardingStateTest, TheTourHasFivePagesWithTheirSymbolsAndNoMacOnlyPromise
         ids.insert(tour[i].id);
         for (const OnboardingHighlight &highlight : tour[i].highlights) {
             ids.insert(highlight.id);
-            for (const char *word : {"macOS", "Mac", "iCloud", "Finder", "Apple"})
+            for (const char *word : {"macOS", "Mac", "iCloud", "Finder", "Apple", "link", "sidebar", "server"})
                 EXPECT_FALSE(highlight.text.contains(QLatin1String(word))) << qPrintable(highlight.text);
         }
         for (const char *word : {"macOS", "Mac", "iCloud", "Finder", "Apple"})
             EXPECT_FALSE(tour[i].subtitle.contains(QLatin1String(word))) << qPrintable(tour[i].subtitle);
     }
-    EXPECT_EQ(ids.size(), 5 + 3 + 4 + 3 + 2 + 4) << "every page and highlight has its own id";
+    EXPECT_EQ(ids.size(), 2 + 3 + 3) << "every page and highlight has its own id";
     EXPECT_EQ(tour[0].subtitle, QStringLiteral("The native file manager your Linux desktop deserves: fast, beautiful, and built for it."));
     EXPECT_EQ(tour[3].highlights[0].text, QStringLiteral("Dropbox, Google Drive, Synology Drive & more"));
     EXPECT_EQ(tour[3].tint.light, SystemColors::cyan.light);

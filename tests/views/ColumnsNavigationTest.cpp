@@ -3,8 +3,10 @@
 
 #include "ColumnsTestSupport.h"
 
+#include "inspect/PreviewAvailability.h"
 #include "views/widgets/ColumnContextTableView.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 
@@ -159,6 +161,15 @@ TEST_F(ColumnsNavigation, ThePreviewClampsAndKeepsItsWidthOnlyWhenTheDragEnds)
 {
     view->resize(1000, 500);
     view->show();
+    select(QStringLiteral("file.txt"), 0);
+    view->renderColumns();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->previewPanel()) << "no empty strip while the panel shows no preview";
+
+    setPreviewPanelBuiltForTesting(true);
+    const auto unbuilt = qScopeGuard([] { setPreviewPanelBuiltForTesting(false); });
+    select(QStringLiteral("a"), 0);
+    view->renderColumns();
     select(QStringLiteral("file.txt"), 0);
     view->renderColumns();
     QCoreApplication::processEvents();

@@ -255,7 +255,7 @@ TEST_F(ListCellValues, SizesComeFromTheItemOrTheFolderSizeCache)
     FileItem file = localFile(tree("notes.txt"));
     EXPECT_EQ(text(file, "size"), kDash);
     file.size = 0;
-    EXPECT_EQ(text(file, "size"), QStringLiteral("Zero KB"));
+    EXPECT_EQ(text(file, "size"), QStringLiteral("Zero bytes"));
 }
 
 // The sizes' numbers and decimal units agree with `numfmt --to=si`.

@@ -23,8 +23,12 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -323,6 +327,52 @@ TEST_F(ListViews, TheBarsAndTheKindColumnFollowTheEnvironment)
     list.settle();
     EXPECT_FALSE(list.view->header()->isVisibleTo(&list.host));
     EXPECT_FALSE(hasKind()) << "beside a tree Kind is hidden";
+}
+
+// A long folder shows its scroll bar, the desktop style's own, whose range reaches every row.
+TEST_F(ListViews, AHundredThousandRowsHaveAVisibleScrollBarOverEveryRow)
+{
+    const QString folder = tree.dir(QStringLiteral("many"));
+    constexpr int kFiles = 100'000;
+    for (int i = 0; i < kFiles; ++i) {
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/f%1").arg(i, 6, 10, QLatin1Char('0')));
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ListPane list(folder);
+    ASSERT_TRUE(waitUntil([&] { return list.coordinator()->rowCount() == kFiles; }, 60000));
+    list.settle();
+    auto *table = list.view->findChild<QTableView *>(QStringLiteral("fileTable"));
+    ASSERT_NE(table, nullptr);
+    QScrollBar *bar = table->verticalScrollBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar),
+              QApplication::style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar))
+        << "the style's own way of showing bars";
+    const int rowHeight = table->rowHeight(0);
+    EXPECT_EQ(bar->maximum() + table->viewport()->height(), kFiles * rowHeight) << "the range covers every row";
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(table->rowAt(table->viewport()->height() - 1), kFiles - 1) << "the last row comes into view";
+    QDir().mkpath(QStringLiteral(WF_BINARY_DIR "/review"));
+    list.host.grab().save(QStringLiteral(WF_BINARY_DIR "/review/list-100k-rows.png"));
+}
+
+// Kind says what a file is in the MIME database's words: its column takes their width from Name.
+TEST_F(ListViews, KindTakesItsTextsWidthFromNameFirst)
+{
+    tree.file("k/notes.txt", "x");
+    tree.file("k/photo.png", "x");
+    ListPane list(tree("k"));
+    FileTableView::Coordinator *c = list.coordinator();
+    list.settle();
+    const int kind = c->sectionOf(Column::kind);
+    ASSERT_GE(kind, 0);
+    const int wanted = c->measuredWidth(kind, c->visibleRowList());
+    EXPECT_GT(wanted, FileTableView::traits(Column::kind).initialWidth) << "the MIME words are longer than the default";
+    EXPECT_GE(c->columnWidth(kind), wanted);
+    QDir().mkpath(QStringLiteral(WF_BINARY_DIR "/review"));
+    list.host.grab().save(QStringLiteral(WF_BINARY_DIR "/review/list-kind-width.png"));
 }
 
 // ---- Scroll memory -------------------------------------------------------------------------------

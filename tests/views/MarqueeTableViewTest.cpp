@@ -447,18 +447,18 @@ TEST(MarqueeTableReveal, ScrollsTheLeastAmount)
     EXPECT_EQ(bar->value(), 50 * kRowHeight);
 }
 
-TEST(MarqueeTableReveal, OverlayScrollBarsUnlessLegacy)
+TEST(MarqueeTableReveal, TheStylesOwnScrollBarsUnlessOverlay)
 {
     Fixture f(300);
     MarqueeTableView &table = f.table;
     const auto transient = [&](QScrollBar *bar) { return bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar); };
+    EXPECT_EQ(transient(table.verticalScrollBar()),
+              QApplication::style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, table.verticalScrollBar()));
+    table.setScrollerStyle(MarqueeTableView::ScrollerStyle::overlay);
     EXPECT_TRUE(transient(table.verticalScrollBar()));
     EXPECT_TRUE(transient(table.horizontalScrollBar()));
     EXPECT_EQ(table.verticalScrollBar()->parentWidget()->geometry().right(), table.viewport()->geometry().right())
         << "the bar lies over the viewport";
-    table.setScrollerStyle(MarqueeTableView::ScrollerStyle::legacy);
-    EXPECT_EQ(transient(table.verticalScrollBar()),
-              QApplication::style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, table.verticalScrollBar()));
 }
 
 // MARK: Keys

@@ -1,6 +1,8 @@
 #include "app/widgets/AppCommands.h"
 
 #include "app/AppState.h"
+#include "app/CommandReadiness.h"
+#include "app/HabitKeys.h"
 #include "app/UpdaterController.h"
 #include "activity/ActivityLog.h"
 #include "app/widgets/CommandContext.h"
@@ -59,10 +61,13 @@ QList<QKeySequence> wantedShortcuts(const Item &item, const AppCommands::Inputs 
 {
     if (item.command) {
         const std::optional<KeyboardShortcutBinding> binding = inputs.binding(*item.command);
+        QList<QKeySequence> chords;
         // Chords without Ctrl stay with the file views' key handling.
         if (binding && (binding->modifiers & KeyboardShortcutBinding::control))
-            return binding->keyboardShortcuts();
-        return {};
+            chords = binding->keyboardShortcuts();
+        // Habit chords follow, so the menu shows one only where the command has no shortcut.
+        chords << habitAccelerators(*item.command, [&inputs](CommandID command) { return inputs.binding(command); });
+        return chords;
     }
     switch (item.action) {
     case AppCommands::Action::selectTab:
@@ -93,6 +98,19 @@ void assignShortcuts(std::vector<Section> &sections, const AppCommands::Inputs &
                     item.shortcuts << chord;
                 }
             }
+        }
+    }
+}
+
+/// A command waiting for its feature is greyed wherever its menu shows it; its shortcut stays
+/// shown, so the person learns the key it will have.
+void greyWaitingCommands(std::vector<Section> &sections, const AppState *state)
+{
+    for (Section &section : sections) {
+        for (Item &item : section.items) {
+            greyWaitingCommands(item.submenu, state);
+            if (item.command && missingFeature(*item.command, state))
+                item.enabled = false;
         }
     }
 }
@@ -156,7 +174,8 @@ std::vector<Section> editMenu(AppState *state)
     addSection(sections, QStringLiteral("edit.4"), {commandItem(CommandID::selectAll), commandItem(CommandID::deselectAll)});
     addSection(sections, QStringLiteral("edit.5"), {commandItem(CommandID::find)});
     addSection(sections, QStringLiteral("edit.6"),
-               {plainItem(QStringLiteral("app.settings"), AppCommands::Action::settings, AppCommands::tr("Settings…"))});
+               {plainItem(QStringLiteral("app.settings"), AppCommands::Action::settings, AppCommands::tr("Settings…"),
+                          !missingSettingsWindow())});
     return sections;
 }
 
@@ -367,8 +386,10 @@ std::vector<AppCommands::Menu> AppCommands::menus(const Inputs &inputs)
     menus.push_back({QStringLiteral("window"), tr("Window"), windowMenu(state)});
     menus.push_back({QStringLiteral("help"), tr("Help"), helpMenu(inputs)});
     QSet<QKeySequence> claimed;
-    for (Menu &menu : menus)
+    for (Menu &menu : menus) {
         assignShortcuts(menu.sections, inputs, claimed);
+        greyWaitingCommands(menu.sections, state);
+    }
     return menus;
 }
 

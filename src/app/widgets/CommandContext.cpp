@@ -1,6 +1,7 @@
 #include "app/widgets/CommandContext.h"
 
 #include "app/AppState.h"
+#include "app/CommandReadiness.h"
 #include "app/GlobalHotkeyService.h"
 #include "app/widgets/FirstResponder.h"
 #include "app/widgets/WindowOpener.h"
@@ -70,6 +71,8 @@ bool CommandContext::forwardToFirstResponder(CommandID command)
 
 bool CommandContext::isEnabled(CommandID command) const
 {
+    if (missingFeature(command, appState))
+        return false;
     switch (command) {
     case CommandID::newWindow:
     case CommandID::emptyTrash:

@@ -45,8 +45,9 @@ public:
     /// the command acts on the window, or on its active pane. Does not ask isEnabled().
     void perform(CommandID command) const;
 
-    /// Whether the command can be used in this context. Pure: reads only the window state,
-    /// its pane layout and whether share links are blocked in the person's region.
+    /// Whether the command can be used in this context: never while it waits for a feature
+    /// not built yet (missingFeature()). Reads only the window state, its pane layout and
+    /// whether share links are blocked in the person's region.
     bool isEnabled(CommandID command) const;
 
     /// Lets the focused text field of the active window carry out cut, copy, paste, selectAll

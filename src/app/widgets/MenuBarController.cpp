@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppIconService.h"
+#include "app/CommandReadiness.h"
 #include "browser/WindowRegistry.h"
 #include "platform/DefaultsStore.h"
 
@@ -117,7 +118,8 @@ void MenuBarController::rebuildMenu()
         return;
     QMenu *menu = m_statusItem->contextMenu();
     menu->clear();
-    menu->addAction(tr("Open Settings…", "Menu bar item: open Settings"), this, &MenuBarController::openSettings);
+    menu->addAction(tr("Open Settings…", "Menu bar item: open Settings"), this, &MenuBarController::openSettings)
+        ->setEnabled(!missingSettingsWindow());
     menu->addSeparator();
     QAction *quitAction = menu->addAction(tr("Quit Wrenfold", "Menu bar item: quit the app"), this, &MenuBarController::quit);
     quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

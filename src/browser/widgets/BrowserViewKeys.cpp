@@ -4,6 +4,7 @@
 #include "browser/widgets/BrowserView.h"
 
 #include "app/AppState.h"
+#include "app/HabitKeys.h"
 #include "app/widgets/CommandContext.h"
 #include "app/widgets/WindowOpener.h"
 #include "browser/BrowserState.h"
@@ -47,6 +48,20 @@ bool needsSecondPane(CommandID command)
     }
 }
 
+/// Runs the command in the pane's window when the window allows it, else beeps; false only
+/// without a window to run it in.
+bool performIfAvailable(CommandID command, BrowserState &state)
+{
+    const std::optional<CommandContext> context = windowContext(state);
+    if (!context)
+        return false;
+    if (context->isEnabled(command))
+        context->perform(command);
+    else
+        platform::beep();
+    return true;
+}
+
 } // namespace
 
 bool BrowserView::handleShortcutKey(const KeyboardShortcutBinding &binding, BrowserState &state)
@@ -63,14 +78,15 @@ bool BrowserView::handleShortcutKey(const KeyboardShortcutBinding &binding, Brow
         if (!command)
             return false;
     }
-    const std::optional<CommandContext> context = windowContext(state);
-    if (!context)
+    return performIfAvailable(*command, state);
+}
+
+bool BrowserView::handleHabitKey(QKeyCombination chord, BrowserState &state)
+{
+    if (chord.keyboardModifiers() & Qt::ControlModifier)
         return false;
-    if (context->isEnabled(*command))
-        context->perform(*command);
-    else
-        platform::beep();
-    return true;
+    const std::optional<CommandID> command = habitCommand(chord, ShortcutSettings::shared());
+    return command && performIfAvailable(*command, state);
 }
 
 bool BrowserView::handlePlainKey(const KeyboardShortcutBinding &binding, BrowserState &state)

@@ -16,7 +16,7 @@ ErrorView::ErrorView(const QString &message, std::function<void()> connect, std:
     QVBoxLayout *stack = paneState::centredStack(this, 10);
     stack->addWidget(paneState::symbol(QStringLiteral("exclamationmark.triangle.fill"), 30, paneState::orange(), this), 0,
                      Qt::AlignHCenter);
-    stack->addWidget(paneState::title(tr("Couldn't open this folder"), 14, this), 0, Qt::AlignHCenter);
+    stack->addWidget(paneState::title(tr("Couldn’t open this folder"), 14, this), 0, Qt::AlignHCenter);
     m_message = paneState::detail(message, 11, QStringLiteral("message"), this);
     stack->addWidget(m_message, 0, Qt::AlignHCenter);
 

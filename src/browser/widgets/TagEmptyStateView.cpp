@@ -18,7 +18,7 @@ TagEmptyStateView::TagEmptyStateView(const TagsService::Tag &tag, QWidget *paren
     //: Empty tag page headline; the tag's name
     stack->addWidget(paneState::title(tr("No files tagged %1").arg(tag.name), 14, this), 0, Qt::AlignHCenter);
     //: Empty tag page explanation; the tag's name
-    const QString how = tr("Tag any file with %1 (right-click the file → tag color) and it'll appear here.").arg(tag.name);
+    const QString how = tr("Tag any file with %1 (right-click the file → tag color) and it’ll appear here.").arg(tag.name);
     stack->addWidget(paneState::detail(how, 11, QStringLiteral("subtitle"), this), 0, Qt::AlignHCenter);
 }
 

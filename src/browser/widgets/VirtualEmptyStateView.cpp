@@ -1,6 +1,7 @@
 #include "browser/widgets/VirtualEmptyStateView.h"
 
 #include "browser/widgets/PaneStateStyle.h"
+#include "diskspace/DiskSpaceService.h"
 #include "ui/FullDiskAccessState.h"
 #include "ui/widgets/PillButtonStyle.h"
 
@@ -36,7 +37,7 @@ VirtualEmptyStateView::Content VirtualEmptyStateView::allTags()
 VirtualEmptyStateView::Content VirtualEmptyStateView::recents()
 {
     return {QStringLiteral("clock.fill"), paneState::accent(), tr("No recent files"),
-            tr("Files you've opened recently will appear here."), std::nullopt, {}};
+            tr("Files you’ve opened recently will appear here."), std::nullopt, {}};
 }
 
 VirtualEmptyStateView::Content VirtualEmptyStateView::favorites()
@@ -47,8 +48,12 @@ VirtualEmptyStateView::Content VirtualEmptyStateView::favorites()
 
 VirtualEmptyStateView::Content VirtualEmptyStateView::trash(std::function<void()> showFreeUpSpace)
 {
+    // The link leads to the Free Up Space page only once that page shows something.
+    if (!DiskSpaceService::pageIsBuilt())
+        return {QStringLiteral("trash"), paneState::secondaryText(), tr("Trash is Empty"),
+                tr("Items you move to the Trash appear here until you empty it."), std::nullopt, {}};
     return {QStringLiteral("trash"), paneState::secondaryText(), tr("Trash is Empty"),
-            tr("Items you move to the Trash appear here until you empty it."), tr("See what's using space"),
+            tr("Items you move to the Trash appear here until you empty it."), tr("See what’s using space"),
             std::move(showFreeUpSpace)};
 }
 

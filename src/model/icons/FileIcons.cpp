@@ -10,7 +10,6 @@
 #include "platform/FileSystemCalls.h"
 #include "platform/FolderIconFile.h"
 #include "platform/ImageFile.h"
-#include "platform/MimeApplications.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "model/icons/ModelTheme.h"
@@ -48,12 +47,6 @@ struct TypeKeyedIcons {
 PathIcons &pathIcons()
 {
     static PathIcons cache;
-    return cache;
-}
-
-TypeKeyedIcons &appIconsByType()
-{
-    static TypeKeyedIcons cache;
     return cache;
 }
 
@@ -118,7 +111,6 @@ void FileIcons::clearAll()
         cache.icons.clear();
         cache.order.clear();
     }
-    clear(appIconsByType());
     clear(typeIcons());
 }
 
@@ -213,8 +205,6 @@ IconImage resolvedIcon(const QUrl &url, const QString &path, const std::optional
     if (!values || (!isDirectory && !values->isSymlink)) {
         if (const auto handler = CloudProvidersService::documentHandler(url); handler && handler->icon)
             return *handler->icon;
-        if (std::optional<IconImage> app = FileIcons::defaultAppIcon(url, values ? values->contentType : std::nullopt))
-            return *app;
     }
     if (isDirectory) {
         if (std::optional<QImage> custom = FolderCustomization::customIcon(url))
@@ -266,10 +256,6 @@ FileIcons::MadeIcon nameOnlyIcon(const QUrl &url, const QString &path, bool reso
     const bool cacheable = resolveDirectory || !isFolderType;
     if (directory)
         return {FileIcons::icon(guess, isFolderType), cacheable};
-    if (guess) {
-        if (std::optional<IconImage> app = FileIcons::defaultAppIcon(url, guess))
-            return {*app, true};
-    }
     return {FileIcons::icon(guess, false), cacheable};
 }
 
@@ -282,8 +268,6 @@ FileIcons::MadeIcon localIcon(const QUrl &url, const QString &path, std::optiona
     }
     if (!values->isDirectory && isCloudEvicted(url, path)) {
         // The placeholder's icon must not outlive the download.
-        if (std::optional<IconImage> app = FileIcons::defaultAppIcon(url, values->contentType))
-            return {*app, false};
         return {FileIcons::icon(values->contentType, false), false};
     }
     return {resolvedIcon(url, path, values), true};
@@ -336,30 +320,6 @@ IconImage FileIcons::icon(const std::optional<QString> &contentType, bool isDire
     }
     cache.icons.insert(key, made);
     return made;
-}
-
-std::optional<IconImage> FileIcons::defaultAppIcon(const QUrl &url, const std::optional<QString> &contentType)
-{
-    TypeKeyedIcons &cache = appIconsByType();
-    if (contentType) {
-        QMutexLocker locker(&cache.lock);
-        if (const auto found = cache.icons.constFind(*contentType); found != cache.icons.cend())
-            return *found;
-    }
-    // Not under the lock: finding and decoding an application's icon may read the disk, and
-    // two threads making the same entry store the same answer.
-    const std::optional<QString> type = contentType ? contentType : typeFromName(url.path());
-    if (!type)
-        return std::nullopt;
-    const std::optional<platform::DesktopApplication> app = platform::MimeApplications::shared().defaultApplication(*type);
-    if (!app || app->desktopId == platform::MimeApplications::ownDesktopId())
-        return std::nullopt;
-    const std::optional<IconImage> icon = FileIcons::applicationIcon(app->icon);
-    if (icon && contentType) {
-        QMutexLocker locker(&cache.lock);
-        cache.icons.insert(*contentType, *icon);
-    }
-    return icon;
 }
 
 std::optional<IconImage> FileIcons::applicationIcon(const QString &desktopIcon)

@@ -13,15 +13,13 @@ namespace wf {
 
 /// The icons of files and folders, and the process-wide caches that keep them.
 ///
-/// Three caches, each behind its own lock: icons by file URL (at most kPathIconLimit, the one
-/// stored longest ago leaving first), application icons by content type and type icons by
-/// content type. No operation holds two locks at once. Icons are IconImages (theme files or
+/// Two caches, each behind its own lock: icons by file URL (at most kPathIconLimit, the one
+/// stored longest ago leaving first) and type icons by content type. No operation holds two locks at once. Icons are IconImages (theme files or
 /// QImages), since they are made on the thread pools. Every function may be called from any
 /// thread.
 ///
-/// The rules: a document shows the icon of the application that opens its type (one lookup
-/// per type, kept in the application cache), except where that application is Wrenfold
-/// itself; a folder shows its ".directory" icon, the icon of the home or an XDG user folder,
+/// The rules: a document shows its type's icon from the icon theme ("text-x-generic" and the
+/// like), as the desktop's own file manager draws it, never its application's; a folder shows its ".directory" icon, the icon of the home or an XDG user folder,
 /// a volume's drive icon, or the theme's folder icon; a folder with a custom look its
 /// composed icon. Items inside a network share are judged by their names alone, and the icon
 /// of a file whose content is only in the cloud is never kept.
@@ -66,20 +64,13 @@ public:
     /// a miss). A missing type stands for generic data. Reads no disk but the theme's index.
     static IconImage icon(const std::optional<QString> &contentType, bool isDirectory);
 
-    /// The icon of the application that opens the URL, by the MIME-applications lookup of the
-    /// content type (or of the type its name gives); nothing when no application is installed
-    /// for it or when that application is Wrenfold. With a content type the answer is kept per
-    /// type, and a kept answer wins over the URL's own application.
-    static std::optional<IconImage> defaultAppIcon(const QUrl &url, const std::optional<QString> &contentType);
-
     /// The icon a desktop entry's "Icon=" value stands for: a theme icon by name, or an image
     /// at an absolute path (decoded as carefully as any outside image); the theme's generic
     /// program icon when neither can be used. Blocks on disk for a path.
     static std::optional<IconImage> applicationIcon(const QString &desktopIcon);
 
     /// The full rules for a local item, from one status read: a provider's application icon
-    /// for a cloud domain's root; for a document the provider's document icon or its
-    /// application's icon; a folder's custom look; the folder's own icon (retinted by the
+    /// for a cloud domain's root; for a document the provider's document icon; a folder's custom look; the folder's own icon (retinted by the
     /// theme unless it is a volume's); else the icon of the item's type. Blocks on disk.
     static IconImage resolvedIcon(const QUrl &url);
 
@@ -89,7 +80,7 @@ public:
     /// with `resolveDirectory`), or else when its name has no extension; a folder's ".directory"
     /// is only looked at with `resolveDirectory`. Elsewhere the item is read once: a failed
     /// read gives the generic icon, uncacheable; a file whose content is only in the cloud
-    /// gets its application's or type's icon, uncacheable; anything else resolvedIcon().
+    /// gets its type's icon, uncacheable; anything else resolvedIcon().
     /// Blocks on disk outside shares.
     static MadeIcon makeIcon(const QUrl &url, bool resolveDirectory, std::optional<bool> isDirectory);
 

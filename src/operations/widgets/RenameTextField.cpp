@@ -133,6 +133,9 @@ void RenameTextField::keyPressEvent(QKeyEvent *event)
         return;
     default:
         QLineEdit::keyPressEvent(event);
+        // A key the field has no use for is still typed into it: the file view around the
+        // field must not take F5, Delete, Alt+Left or Ctrl+Down as its commands.
+        event->accept();
     }
 }
 

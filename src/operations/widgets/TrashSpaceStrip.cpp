@@ -105,9 +105,11 @@ TrashSpaceStrip::TrashSpaceStrip(BrowserState *state, QWidget *parent)
     m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_text->setMinimumWidth(1);
     row->addWidget(m_text, 0, Qt::AlignVCenter);
-    m_link = new PlainTextButton(tr("See what's using space"), controlFont(12), [] { return ControlColors::accent(); }, m_row);
+    m_link = new PlainTextButton(tr("See what’s using space"), controlFont(12), [] { return ControlColors::accent(); }, m_row);
     m_link->setObjectName(QStringLiteral("trashSpaceLink"));
-    m_link->setCursor(Qt::PointingHandCursor);
+    m_link->setEnabled(DiskSpaceService::pageIsBuilt());
+    if (m_link->isEnabled())
+        m_link->setCursor(Qt::PointingHandCursor);
     row->addWidget(m_link, 0, Qt::AlignVCenter);
     row->addStretch(1);
     outer->addWidget(m_row);

@@ -279,7 +279,7 @@ PrivacyPromiseCard::PrivacyPromiseCard(QWidget *parent)
                                   controlFont(12, QFont::DemiBold), ControlColors::primary(), 6, this),
                       0, Qt::AlignHCenter);
     QLabel *promise = textLabel(tr("Your files stay on your computer. Wrenfold reads them locally to show and organize them. "
-                                   "Nothing is uploaded or seen by us, unless you choose to send a file as a link with Wrenfold Share."),
+                                   "Nothing is uploaded or seen by us."),
                                 controlFont(11.5), ControlColors::secondary(), Qt::AlignCenter, this);
     promise->setFixedWidth(kWidth - 2 * 14);
     column->addWidget(promise);

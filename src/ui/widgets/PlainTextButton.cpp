@@ -21,7 +21,8 @@ QSize PlainTextButton::sizeHint() const
 void PlainTextButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setPen(m_color());
+    // A link to something not there yet reads as greyed text.
+    painter.setPen(isEnabled() ? m_color() : palette().color(QPalette::Disabled, QPalette::WindowText));
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 

@@ -4,6 +4,7 @@
 
 #include "views/widgets/ColumnsView.h"
 
+#include "inspect/PreviewAvailability.h"
 #include "inspect/widgets/PreviewPanel.h"
 #include "inspect/widgets/PreviewResizeHandle.h"
 #include "platform/DefaultsStore.h"
@@ -295,7 +296,7 @@ void ColumnsView::renderPreview()
 {
     if (!m_previewLayout)
         return;
-    if (!m_previewItem || !m_state) {
+    if (!m_previewItem || !m_state || !previewPanelIsBuilt()) {
         delete m_previewHandle.data();
         delete m_previewPanel.data();
         return;

@@ -43,6 +43,27 @@ QList<int> FileTableView::Coordinator::visibleRowList() const
     return rows;
 }
 
+double FileTableView::Coordinator::nameContentWidth(int row) const
+{
+    const FileItem *item = itemAt(row);
+    if (!item)
+        return 0;
+    const BrowserState *state = pane();
+    const QFont font = listCellFont(nameFontSize(m_sizes));
+    const QString term = state && state->isSearching() ? state->searchQuery() : QString();
+    const std::optional<FileTableNameCell::Outline> outline = outlineAt(row);
+    const double indent =
+        outline ? NameCellLayout::kIndent * (outline->depth + 1) + NameCellLayout::kMargin : NameCellLayout::kMargin;
+    const double name = std::ceil(styledTextWidth(cellNameString(*item, term, font, Qt::AlignLeft)));
+    double width = indent + nameIconSize(m_sizes) + kIconToText + name + NameCellLayout::kMargin;
+    const int tags = int(tagDotColors(item->tagNames.value_or(QStringList())).size());
+    if (tags > 0)
+        width += NameCellLayout::tagDotsWidth(tags) + NameCellLayout::kGap;
+    if (item->isCloudEvicted)
+        width += NameCellLayout::kBadge + NameCellLayout::kGap;
+    return width;
+}
+
 int FileTableView::Coordinator::measuredWidth(int section, const QList<int> &rows) const
 {
     const std::optional<Column> column = columnAt(section);
@@ -50,27 +71,9 @@ int FileTableView::Coordinator::measuredWidth(int section, const QList<int> &row
         return 0;
     // The header's hint is for its section, which is the spacing wider than the column.
     double widest = std::max(0, Spacing::columnWidth(m_tableView->horizontalHeader()->sectionSizeHint(section)));
-    const BrowserState *state = pane();
     if (*column == Column::name) {
-        const QFont font = listCellFont(nameFontSize(m_sizes));
-        const QString term = state && state->isSearching() ? state->searchQuery() : QString();
-        const double icon = nameIconSize(m_sizes);
-        for (const int row : rows) {
-            const FileItem *item = itemAt(row);
-            if (!item)
-                continue;
-            const std::optional<FileTableNameCell::Outline> outline = outlineAt(row);
-            const double indent = outline ? NameCellLayout::kIndent * (outline->depth + 1) + NameCellLayout::kMargin
-                                          : NameCellLayout::kMargin;
-            const double name = std::ceil(styledTextWidth(cellNameString(*item, term, font, Qt::AlignLeft)));
-            double width = indent + icon + kIconToText + name + NameCellLayout::kMargin;
-            const int tags = int(tagDotColors(item->tagNames.value_or(QStringList())).size());
-            if (tags > 0)
-                width += NameCellLayout::tagDotsWidth(tags) + NameCellLayout::kGap;
-            if (item->isCloudEvicted)
-                width += NameCellLayout::kBadge + NameCellLayout::kGap;
-            widest = std::max(widest, std::ceil(width));
-        }
+        for (const int row : rows)
+            widest = std::max(widest, std::ceil(nameContentWidth(row)));
     } else {
         const QFontMetricsF metrics(listCellFont(textFontSize(m_sizes)));
         const QString raw = rawValue(*column);

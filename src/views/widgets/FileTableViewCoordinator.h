@@ -286,16 +286,19 @@ public:
 
     // ---- The floating pill -------------------------------------------------------------------
 
-    /// Places the pill in `container` beside the pointer, the last hover point or the first
-    /// selected row, inside the table's visible area.
+    /// Places the pill in `container` on its row: the selected row the pointer (or the last
+    /// hover point) was on when the pill came up, else the first selected row, followed as the
+    /// rows move. It takes the free end of the row's Name cell, after the name and its
+    /// decorations, and hides where that room is too small, while a name is edited in place
+    /// and while its row is out of sight: it never covers text.
     void placeFloatingPill(QWidget *pill, QTableView *table, QWidget *container);
     /// Content coordinates (viewport plus scroll offset) of the first selected item row, 24 in
     /// from its left edge and at its middle; else the visible area's centre.
     QPointF pillAnchorPoint(QTableView *table) const;
-    /// The pill's frame: 60 right of the anchor and centred on it, kept 12 from the right edge
-    /// and 8 from the left edge of `bounds` and inside it vertically; the lower limit wins when
-    /// the two limits cross. Pure.
-    static QRectF pillFrame(QPointF anchor, QSizeF size, const QRectF &bounds);
+    /// The pill's frame in `freeSpace`, the part of a row nothing is drawn in: at its right end
+    /// 8 in and centred on it vertically; none when the room is narrower than the pill and 16,
+    /// or when the frame would leave `bounds` (the visible area). Pure.
+    static std::optional<QRectF> pillFrame(const QRectF &freeSpace, QSizeF size, const QRectF &bounds);
 
     /// Refreshes the pill 0.05 s after the last of a burst of calls.
     void schedulePillRefresh();
@@ -315,6 +318,8 @@ public:
     QSizeF pillSize;
     /// The last hover point inside the table, in content coordinates.
     std::optional<QPointF> lastMousePoint;
+    /// The item whose row carries the pill.
+    std::optional<QUrl> pillRowURL;
     SlowClickRename slowClick;
 
     // ---- Refreshes in place ------------------------------------------------------------------
@@ -422,6 +427,14 @@ public:
     /// The width a column needs to show its header title and the item rows among `rows`
     /// unshortened, in the fonts, icon size and decorations the cells draw with.
     int measuredWidth(int section, const QList<int> &rows) const;
+    /// Kind's words are the MIME descriptions ("plain text document"), wider than its default
+    /// width: while the widths are the fit's own (none by hand, none stored for the folder), it
+    /// grows to the widest text of the visible rows, as far as Name can give above its
+    /// minimum in `clipWidth`. Never narrows it. True when it changed the width.
+    bool widenKindToItsText(double clipWidth);
+    /// The width a row's Name cell draws (indent, icon, name, tag dots and badges); 0 for a
+    /// row that is no item.
+    double nameContentWidth(int row) const;
     /// Narrows the visible columns other than Name, rightmost first and none below what it
     /// needs for `rows` (or its minimum), until a fit gives Name `needed`; at most two passes.
     void makeRoomForName(const QList<int> &rows, double needed);

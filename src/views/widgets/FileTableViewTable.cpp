@@ -374,6 +374,8 @@ Coordinator::UpdatePath FileTableView::Coordinator::update(const FileTableView &
         path = UpdatePath::reload;
         reloadRows();
         widenNameForUnfoldedFolders();
+        if (widenKindToItsText(table->viewport()->width()))
+            fitColumnsToClip(true);
         if (pendingScrollRestore == current) {
             pendingScrollRestore.reset();
             scrollRestored = restoreScrollPosition(current);

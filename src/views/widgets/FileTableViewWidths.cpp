@@ -224,6 +224,7 @@ void FileTableView::Coordinator::fitColumnsToClip(bool force)
     const int nameSection = sectionOf(Column::name);
     if (nameSection < 0)
         return;
+    widenKindToItsText(width);
     double taken = 0;
     for (int section = 0; section < m_columns.size(); ++section) {
         if (!header->isSectionHidden(section))
@@ -245,6 +246,32 @@ void FileTableView::Coordinator::fitColumnsToClip(bool force)
     } else if (excess < 0 && tileOvershoot > 0) {
         tileOvershoot = std::max(0.0, tileOvershoot + excess);
     }
+}
+
+bool FileTableView::Coordinator::widenKindToItsText(double clipWidth)
+{
+    const int kindSection = sectionOf(Column::kind);
+    const int nameSection = sectionOf(Column::name);
+    if (!m_tableView || kindSection < 0 || nameSection < 0 || sizedByHand || showsFolderWidths
+        || m_tableView->horizontalHeader()->isSectionHidden(kindSection))
+        return false;
+    const QList<int> rows = visibleRowList();
+    if (rows.isEmpty())
+        return false;
+    // What Name can give: all it has above its minimum.
+    double taken = 0;
+    for (int section = 0; section < m_columns.size(); ++section) {
+        if (!m_tableView->horizontalHeader()->isSectionHidden(section) && section != nameSection)
+            taken += columnWidth(section) + Spacing::kIntercellSpacing;
+    }
+    const double current = columnWidth(kindSection);
+    const double room = clipWidth - taken - Spacing::kIntercellSpacing - traits(Column::name).minWidth + current;
+    const double wanted = std::max<double>(traits(Column::kind).initialWidth, measuredWidth(kindSection, rows));
+    const double target = std::max<double>(traits(Column::kind).initialWidth, std::min(wanted, room));
+    if (target <= current + 0.5)
+        return false;
+    setColumnWidth(kindSection, int(std::ceil(target)));
+    return true;
 }
 
 void FileTableView::Coordinator::recordWidthsByHand()

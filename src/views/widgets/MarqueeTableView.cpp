@@ -2,11 +2,14 @@
 
 #include "app/AppState.h"
 #include "app/CommandID.h"
+#include "app/CommandReadiness.h"
+#include "app/HabitKeys.h"
 #include "browser/BrowserState.h"
 #include "browser/ScrollMemory.h"
 #include "browser/widgets/BrowserView.h"
 #include "model/RawValue.h"
 #include "operations/FileDropOperation.h"
+#include "platform/Beep.h"
 #include "platform/TimeSource.h"
 #include "settings/KeyboardShortcutBinding.h"
 #include "settings/ShortcutSettings.h"
@@ -18,6 +21,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QStyleHints>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QScrollBar>
@@ -77,7 +81,9 @@ MarqueeTableView::MarqueeTableView(QWidget *parent)
     setHorizontalScrollMode(ScrollPerPixel);
     setSelectionBehavior(SelectRows);
     setSelectionMode(ExtendedSelection);
-    setScrollerStyle(ScrollerStyle::overlay);
+    // The desktop's style decides whether bars stay or float over the rows while scrolling:
+    // the app's Fusion keeps them shown, which tells a long list at a glance.
+    setScrollerStyle(ScrollerStyle::legacy);
     FileViewScrolling::watch(this);
 }
 
@@ -481,10 +487,12 @@ bool MarqueeTableView::ownsKey(const QKeyEvent &event) const
 
 std::optional<CommandID> MarqueeTableView::rowCommand(const QKeyEvent &event)
 {
+    const ShortcutSettings &settings = ShortcutSettings::shared();
     const std::optional<KeyboardShortcutBinding> binding = KeyboardShortcutBinding::fromEvent(event);
-    if (!binding)
-        return std::nullopt;
-    return ShortcutSettings::shared().commandBoundTo(*binding);
+    if (const std::optional<CommandID> bound = binding ? settings.commandBoundTo(*binding) : std::nullopt)
+        return bound;
+    // F2 renames and Alt+Down opens as Return and Ctrl+Down do.
+    return habitCommand(event.keyCombination(), settings);
 }
 
 const std::function<void()> *MarqueeTableView::rowCommandCallback(CommandID command) const
@@ -505,15 +513,35 @@ bool MarqueeTableView::handleKey(QKeyEvent *event)
 {
     const bool plain = isPlain(*event);
     const auto passOn = [&] {
+        // Typed text goes to type-to-select; its clock says whether a space continues it.
+        if (plain && !event->text().isEmpty() && event->text().front().isPrint())
+            m_typeSelectClock.start();
         tableKeyPressEvent(event);
         return false;
     };
+    // A space typed while a name is being typed is part of the name ("my file"), not Quick Look.
+    if (plain && event->key() == Qt::Key_Space && m_typeSelectClock.isValid()
+        && m_typeSelectClock.elapsed() < QApplication::keyboardInputInterval()) {
+        passOn();
+        return true;
+    }
     const auto run = [&](const std::function<void()> &callback) {
         if (!callback)
             return passOn();
         callback();
         return true;
     };
+    // With nothing selected, the first Up or Down selects the first row: Qt's focus puts the
+    // current row there unselected, and moving from it would skip it or seem to do nothing.
+    if (plain && !(event->modifiers() & Qt::ShiftModifier) && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)
+        && selectionModel() && !selectionModel()->hasSelection() && model() && model()->rowCount(rootIndex()) > 0) {
+        const QModelIndex first = QTableView::moveCursor(MoveHome, Qt::ControlModifier);
+        if (first.isValid()) {
+            selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            scrollTo(first);
+            return true;
+        }
+    }
     if (plain && event->key() == Qt::Key_Left)
         return run(onGoUp);
     if (plain && event->key() == Qt::Key_Backspace)
@@ -526,7 +554,12 @@ bool MarqueeTableView::handleKey(QKeyEvent *event)
     if (const std::optional<CommandID> command = rowCommand(*event)) {
         const std::function<void()> *callback = rowCommandCallback(*command);
         if (callback && *callback) {
-            (*callback)();
+            // A command waiting for its feature answers its keys as its greyed menu item does.
+            const BrowserState *state = paneState();
+            if (missingFeature(*command, state ? qobject_cast<AppState *>(state->host()) : nullptr))
+                platform::beep();
+            else
+                (*callback)();
             return true;
         }
     }
@@ -537,6 +570,8 @@ bool MarqueeTableView::handleKey(QKeyEvent *event)
     }
     if (onFunctionKey && onFunctionKey(event))
         return true;
+    if (BrowserState *state = paneState(); state && BrowserView::handleHabitKey(event->keyCombination(), *state))
+        return true;
     if (plain && event->key() == Qt::Key_Escape && onCancelCut && onCancelCut())
         return true;
     return passOn();
@@ -545,6 +580,15 @@ bool MarqueeTableView::handleKey(QKeyEvent *event)
 void MarqueeTableView::tableKeyPressEvent(QKeyEvent *event)
 {
     QTableView::keyPressEvent(event);
+}
+
+QModelIndex MarqueeTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // Rows are selected whole, so Home and End go to the first and last row (a table's
+    // Ctrl+Home and Ctrl+End) rather than to the row's first and last cell; Shift still extends.
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
 }
 
 // MARK: Focus

@@ -3,6 +3,7 @@
 #include "views/widgets/PaneFileView.h"
 #include "views/widgets/PointerSelectionTracking.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
 #include <QtCore/QUrl>
@@ -35,7 +36,7 @@ class MarqueeTableView : public QTableView, public PointerSelectionTracking, pub
     Q_OBJECT
 public:
     /// How the scroll bars are shown: laid over the content and shown while scrolling, or the
-    /// style's own way.
+    /// style's own way (the default).
     enum class ScrollerStyle { overlay, legacy };
 
     explicit MarqueeTableView(QWidget *parent = nullptr);
@@ -96,6 +97,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     /// Where a key that no callback took ends: QTableView's own handling (arrows,
@@ -124,7 +126,9 @@ private:
     bool m_takesPaneKeyboard = true;
     double m_lastPointerInteraction = 0;
     bool m_keyIsRepeat = false;
-    ScrollerStyle m_scrollerStyle = ScrollerStyle::overlay;
+    /// Since the last text typed to select by name.
+    QElapsedTimer m_typeSelectClock;
+    ScrollerStyle m_scrollerStyle = ScrollerStyle::legacy;
 
     std::shared_ptr<platform::TimeSource> m_timeSource;
     std::unique_ptr<platform::Timer> m_springTimer;

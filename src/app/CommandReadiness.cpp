@@ -1,0 +1,80 @@
+#include "app/CommandReadiness.h"
+
+#include "activity/ActivityLog.h"
+#include "app/AppState.h"
+#include "browser/BrowserState.h"
+#include "browser/EjectableVolume.h"
+#include "browser/InspectorBridge.h"
+#include "diskspace/DiskSpaceService.h"
+#include "inspect/PreviewAvailability.h"
+#include "model/cloud/ICloudStatusService.h"
+
+namespace wf {
+
+std::optional<QString> missingFeature(CommandID command, const AppState *state)
+{
+    const BrowserState *pane = state ? state->activeBrowser() : nullptr;
+    switch (command) {
+    case CommandID::quickLook:
+        // TODO(stand-in): the Quick Look panel installs its presenter.
+        if (!InspectorBridge::hasQuickLookPresenter())
+            return QStringLiteral("the Quick Look panel");
+        return std::nullopt;
+    case CommandID::getInfo:
+        // The Activity page's Get Info shows its own detail panel.
+        // TODO(stand-in): the Get Info window installs its presenter.
+        if (!InspectorBridge::hasPropertiesPresenter() && !(pane && ActivityLog::isActivityURL(pane->currentURL())))
+            return QStringLiteral("the Get Info window");
+        return std::nullopt;
+    case CommandID::find:
+        // TODO(stand-in): the toolbar's search field; only the mini layout's search row exists.
+        if (!state || state->layoutMode() != LayoutMode::mini)
+            return QStringLiteral("the toolbar's search field");
+        return std::nullopt;
+    case CommandID::eject:
+        // Built; only a removable volume can go.
+        if (!pane || !ejectableVolume(pane->currentURL()))
+            return QStringLiteral("a removable volume at the location");
+        return std::nullopt;
+    case CommandID::goFreeUpSpace:
+        if (!DiskSpaceService::pageIsBuilt())
+            return QStringLiteral("the Free Up Space page");
+        return std::nullopt;
+    case CommandID::goICloudDrive:
+        if (!ICloudStatusService::showsICloudDrive() || ICloudStatusService::iCloudDriveRootPath().isEmpty())
+            return QStringLiteral("a synced cloud folder");
+        return std::nullopt;
+    // TODO(stand-in): each row below goes with the change that builds its feature.
+    case CommandID::goToFolder: return QStringLiteral("the address bar's location editing");
+    case CommandID::showActivity: return QStringLiteral("the Activity page");
+    case CommandID::compress: return QStringLiteral("compressing (the archive writer)");
+    case CommandID::extract: return QStringLiteral("extracting (the archive reader)");
+    case CommandID::shareLink: return QStringLiteral("share links (composing and uploading)");
+    case CommandID::togglePreview:
+        // A panel already shown (a restored window) can still be hidden.
+        if (!previewPanelIsBuilt() && !(pane && pane->showPreview()))
+            return QStringLiteral("the preview panel");
+        return std::nullopt;
+    case CommandID::asGrid: return QStringLiteral("the icon grid");
+    case CommandID::asGallery: return QStringLiteral("the gallery");
+    case CommandID::goRecents: return QStringLiteral("the Recents list");
+    case CommandID::connectToServer: return QStringLiteral("the Connect to Server sheet");
+    case CommandID::saveWorkspace: return QStringLiteral("the workspace editor");
+    case CommandID::toggleDrawerButton: return QStringLiteral("the Drawer's button at the screen edge");
+    case CommandID::globalDrawer: return QStringLiteral("the Drawer panel");
+    case CommandID::linkTerminal: return QStringLiteral("talking to the terminal (it only records the link)");
+    case CommandID::toggleTerminal: return QStringLiteral("the terminal in the pane's panel");
+    case CommandID::airDrop: return QStringLiteral("nearby sharing (no Linux counterpart)");
+    case CommandID::goUtilities: return QStringLiteral("a Utilities folder (no Linux counterpart)");
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> missingSettingsWindow()
+{
+    // TODO(stand-in): the settings window's sections and pages (it opens empty).
+    return QStringLiteral("the settings window's pages");
+}
+
+} // namespace wf

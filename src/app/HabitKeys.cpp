@@ -1,0 +1,90 @@
+#include "app/HabitKeys.h"
+
+#include "settings/ShortcutSettings.h"
+
+#include <QtGui/QKeyEvent>
+
+#include <algorithm>
+
+namespace wf {
+
+namespace {
+
+struct HabitKey {
+    QKeyCombination chord;
+    CommandID command;
+};
+
+// What people press in the desktop's other file managers. Home and End (first and last row)
+// are the views' own keys, not commands.
+const HabitKey kHabitKeys[] = {
+    {QKeyCombination(Qt::Key_Delete), CommandID::moveToTrash},
+    {QKeyCombination(Qt::Key_F2), CommandID::rename},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_Left), CommandID::goBack},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_Right), CommandID::goForward},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_Up), CommandID::goUp},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_Down), CommandID::openSelection},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_Home), CommandID::goHome},
+    {QKeyCombination(Qt::Key_F5), CommandID::reload},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_L), CommandID::goToFolder},
+};
+
+std::optional<KeyboardShortcutBinding> asBinding(QKeyCombination chord)
+{
+    const QKeyEvent press(QEvent::KeyPress, chord.key(), chord.keyboardModifiers());
+    return KeyboardShortcutBinding::fromEvent(press, KeyboardShortcutBinding::ScanCodes::none);
+}
+
+QKeyCombination withoutKeypad(QKeyCombination chord)
+{
+    return QKeyCombination(chord.keyboardModifiers() & ~Qt::KeypadModifier, chord.key());
+}
+
+} // namespace
+
+QList<QKeyCombination> habitKeys(CommandID command)
+{
+    QList<QKeyCombination> keys;
+    for (const HabitKey &habit : kHabitKeys) {
+        if (habit.command == command)
+            keys << habit.chord;
+    }
+    return keys;
+}
+
+std::optional<CommandID> habitCommand(QKeyCombination chord, const BindingInForce &bindingInForce)
+{
+    const QKeyCombination plain = withoutKeypad(chord);
+    const auto habit = std::ranges::find(kHabitKeys, plain, &HabitKey::chord);
+    if (habit == std::end(kHabitKeys))
+        return std::nullopt;
+    if (const std::optional<KeyboardShortcutBinding> binding = asBinding(plain); binding && bindingInForce) {
+        for (const CommandID command : allCases<CommandID>()) {
+            if (bindingInForce(command) == binding)
+                return std::nullopt;
+        }
+    }
+    return habit->command;
+}
+
+QList<QKeySequence> habitAccelerators(CommandID command, const BindingInForce &bindingInForce)
+{
+    QList<QKeySequence> chords;
+    for (const QKeyCombination habit : habitKeys(command)) {
+        if ((habit.keyboardModifiers() & Qt::ControlModifier) && habitCommand(habit, bindingInForce) == command)
+            chords << QKeySequence(habit);
+    }
+    return chords;
+}
+
+std::optional<CommandID> habitCommand(QKeyCombination chord, const ShortcutSettings &settings)
+{
+    const std::optional<CommandID> command =
+        habitCommand(chord, [&settings](CommandID other) { return settings.binding(other); });
+    const std::optional<KeyboardShortcutBinding> binding = asBinding(withoutKeypad(chord));
+    if (command && binding && settings.functionKeyCommand(binding->key, binding->modifiers))
+        return std::nullopt;
+    return command;
+}
+
+} // namespace wf
