@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/MountTable.h"
+#include "model/MountTable.h"
 
 #include <QtCore/QUrl>
 
