@@ -6,6 +6,8 @@
 
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
+#include "browser/LocationRelations.h"
+#include "operations/FailureNotice.h"
 #include "operations/FileOperations.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
@@ -80,12 +82,13 @@ QCoro::Task<> showInvalidNameAlert()
     co_await asked;
 }
 
-QCoro::Task<> showRenameError(platform::PosixError error)
+QCoro::Task<> showRenameError(QUrl url, platform::PosixError error)
 {
     platform::Alert alert;
     alert.style = platform::Alert::Style::Warning;
     alert.title = tr("Couldn’t rename the item.");
-    alert.message = error.description;
+    // The reason in plain words, not the system's bare "Permission denied".
+    alert.message = FailureNotice::reason(FailureNotice::Failure::of(FailureNotice::Action::rename, url, parentLocation(url), error));
     alert.buttons = {tr("OK")};
     alert.cancelButton = 0;
     QFuture<int> asked = platform::AlertService::shared().ask(alert);
@@ -217,7 +220,7 @@ QCoro::Task<> commitRename(QPointer<BrowserState> self, FileItem item, QString t
     }();
     const std::expected<QUrl, platform::PosixError> renamed = co_await std::move(renaming);
     if (!renamed) {
-        QCoro::Task<> alerting = showRenameError(renamed.error());
+        QCoro::Task<> alerting = showRenameError(url, renamed.error());
         co_await std::move(alerting);
         end();
         co_return;

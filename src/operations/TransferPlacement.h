@@ -4,6 +4,7 @@
 // by file system, the entry of what was placed at once and the undo of a move.
 
 #include "activity/ActivityKind.h"
+#include "operations/FailureNotice.h"
 #include "platform/UndoManager.h"
 
 #include <QtCore/QList>
@@ -24,7 +25,7 @@ using Pairs = QList<std::pair<QUrl, QUrl>>;
 struct RenameOutcome {
     Pairs moved;            ///< (from, to) in the order the renames happened
     QList<QUrl> crossed;    ///< refused with EXDEV: to go through the queue
-    int failed = 0;         ///< refused for any other reason: the item stays
+    QList<FailureNotice::Failure> failed; ///< refused for any other reason: the item stays
 };
 
 /// Renames each of `sources` into `destination` under its free name, never over an item, on

@@ -1,5 +1,6 @@
 #include "browser/widgets/HeaderedPaneState.h"
 
+#include "browser/BrowserState.h"
 #include "browser/widgets/PaneStateStyle.h"
 #include "operations/widgets/TransferGauges.h"
 #include "window/widgets/BrowserHeader.h"
