@@ -17,6 +17,19 @@ ActivePaneLocation::ActivePaneLocation(AppState *app, QObject *parent)
         watchSlots();
         follow();
     });
+    // The window state's children (tabs, slots) go after its destroyed(): nothing is followed
+    // from then on, so that no signal of a pane being freed asks the half-freed state.
+    connect(app, &QObject::destroyed, this, [this] {
+        for (const QMetaObject::Connection &watch : std::as_const(m_watches))
+            disconnect(watch);
+        for (const QMetaObject::Connection &watch : std::as_const(m_slotWatches))
+            disconnect(watch);
+        m_watches.clear();
+        m_slotWatches.clear();
+        m_app = nullptr;
+        m_followed = nullptr;
+        m_base = nullptr;
+    });
     watchSlots();
     follow();
 }
