@@ -3,6 +3,7 @@
 #include "activity/ActivityLog.h"
 #include "browser/LocationRelations.h"
 #include "browser/PreviewSettings.h"
+#include "browser/ReleaseOnPool.h"
 #include "browser/TypedPathRecorder.h"
 #include "browser/VirtualLocations.h"
 #include "model/DirectoryWatcher.h"
@@ -21,6 +22,7 @@
 #include "model/icons/FileTags.h"
 
 #include <cmath>
+#include <utility>
 
 namespace wf {
 
@@ -239,6 +241,28 @@ void BrowserState::saveServerTreeShown(bool shown, bool localSide)
     platform::DefaultsStore::shared().setBool(serverTreeKey(localSide), shown);
 }
 
+namespace {
+
+/// Empties the pane's rows when they are another folder's than `url`, the location a load is
+/// about to list. A reload of the folder shown keeps its rows until the fresh ones come; rows
+/// of another folder never stay under the new one's name, where a command could act on them.
+/// The columns view keeps the folders above the one it opens: they are its own columns.
+void leaveOtherFolderListing(BrowserState &pane, const QUrl &url)
+{
+    const std::optional<QUrl> &listed = pane.listedURL();
+    if (pane.items().isEmpty() || !listed || *listed == url)
+        return;
+    if (pane.viewMode() == ViewMode::columns && sharesBranch(url, *listed))
+        return;
+    QList<FileItem> left = pane.items();
+    pane.setItems({});
+    releaseOnPool(std::move(left));
+    if (!pane.selection().isEmpty())
+        pane.setSelection({});
+}
+
+} // namespace
+
 // ---- Navigation -------------------------------------------------------------------------------
 
 void BrowserState::navigate(const QUrl &url, bool pushHistory, bool stayInPane)
@@ -307,6 +331,7 @@ void BrowserState::load()
     const QUrl url = m_currentURL;
     m_loadURL = url;
     m_changedWhileLoading = false; // this load lists whatever changed before it
+    leaveOtherFolderListing(*this, url);
     if (!serverOwner())
         updateServerCompanion(url);
     watchCurrentFolder();

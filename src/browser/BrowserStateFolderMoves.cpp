@@ -121,11 +121,16 @@ void BrowserState::folderMoved(const QString &oldPath, const QString &oldPrefix,
     const std::optional<QUrl> moved = folderMoveRewrite(m_currentURL, oldPath, newPath);
     if (!moved)
         return;
-    const bool listedInside = m_listedURL && folderMoveRewrite(*m_listedURL, oldPath, newPath);
+    const std::optional<QUrl> listedMoved = m_listedURL ? folderMoveRewrite(*m_listedURL, oldPath, newPath) : std::nullopt;
+    const bool listedInside = listedMoved.has_value();
     // A running load still lists the old path and would fail on a folder that exists: it is
     // replaced by a load of the new one.
     const bool reloads = listedInside || awaitsFolderListing(*this);
     setCurrentURL(*moved);
+    // The rows are still the moved folder's own, under their old paths until the load
+    // replaces them: they stay shown meanwhile, as for a reload.
+    if (listedMoved)
+        setListedURL(*listedMoved);
     // Results found under the old path are searched for again in the new one.
     if (m_isSearching)
         reload();

@@ -6,6 +6,7 @@
 
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
+#include "browser/LocationRelations.h"
 #include "operations/FileOperations.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"

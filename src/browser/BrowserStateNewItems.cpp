@@ -12,6 +12,7 @@
 #include "browser/WindowRegistry.h"
 #include "model/locations/LocationPredicates.h"
 #include "model/MountTable.h"
+#include "operations/FailureNotice.h"
 #include "operations/FileOperations.h"
 #include "operations/PasteAsFile.h"
 #include "operations/UndoSentinel.h"
@@ -51,24 +52,24 @@ QCoro::Task<> createLocally(QPointer<BrowserState> pane, QUrl folder, QString ba
 {
     const platform::UndoManager::Context undoContext =
         undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
-    QFuture<std::optional<QUrl>> creating =
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [folder, baseName, isFolder]() -> std::optional<QUrl> {
-            if (isFolder) {
-                const std::expected<QUrl, platform::PosixError> made = FileOperations::newFolder(folder, baseName);
-                if (made)
-                    return *made;
-                qCInfo(lcNewItems) << "new folder in" << folder << made.error().description;
-                return std::nullopt;
-            }
-            const std::expected<QUrl, QString> made = FileOperations::newFile(folder, baseName);
+    using Made = std::expected<QUrl, FailureNotice::Failure>;
+    QFuture<Made> creating = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [folder, baseName, isFolder]() -> Made {
+        using FailureNotice::Action;
+        using FailureNotice::Failure;
+        if (isFolder) {
+            const std::expected<QUrl, platform::PosixError> made = FileOperations::newFolder(folder, baseName);
             if (made)
                 return *made;
-            qCInfo(lcNewItems) << "new file in" << folder << made.error();
-            return std::nullopt;
-        });
-    const std::optional<QUrl> made = co_await creating;
+            return std::unexpected(Failure::of(Action::newFolder, QUrl(), folder, made.error()));
+        }
+        const std::expected<QUrl, QString> made = FileOperations::newFile(folder, baseName);
+        if (made)
+            return *made;
+        return std::unexpected(Failure{Action::newFile, QUrl(), folder, 0, made.error()});
+    });
+    const Made made = co_await creating;
     if (!made) {
-        platform::beep();
+        FailureNotice::show({made.error()});
         co_return;
     }
     // A new folder counts as a recently used one at once.

@@ -15,6 +15,7 @@
 #include "operations/CrossAppPaste.h"
 #include "operations/CopyVerification.h"
 #include "operations/DropStaging.h"
+#include "operations/FailureNotice.h"
 #include "operations/FileClipboard.h"
 #include "operations/FileOperationsLog.h"
 #include "operations/FileTransferService.h"
@@ -56,6 +57,7 @@ FileOperations::CrossAppScript &crossAppScript()
 struct CloneOutcome {
     Pairs placed;        ///< (from, to) in source order
     QList<QUrl> queued;  ///< not clonable here: to go through the queue
+    QList<FailureNotice::Failure> failed; ///< left out, with why
 };
 
 /// The next free place for `name` in `folder` besides the names tried and those promised to
@@ -92,8 +94,15 @@ CloneOutcome cloneInto(const QList<QUrl> &sources, const QString &folder, const 
         const QString name = platform::lastPathComponent(*from);
         QSet<QString> tried;
         const std::optional<QString> first = nextFreePlace(name, folder, source, tried, promised);
-        if (!first)
+        const auto fail = [&](const auto &error) {
+            outcome.failed.append(FailureNotice::Failure::of(FailureNotice::Action::copy, source, platform::fileUrl(folder), error));
+        };
+        if (!first) {
+            const std::expected<QUrl, platform::PosixError> looked = FileOperations::uniqueDestination(
+                name, platform::fileUrl(folder), source, [&](const QString &path) { return promised.contains(path); });
+            fail(looked ? platform::PosixError::fromErrno(EEXIST) : looked.error());
             continue;
+        }
         ChunkedCopier::Hooks hooks;
         hooks.freeName = [&](const QString &taken) {
             tried.insert(taken);
@@ -101,16 +110,19 @@ CloneOutcome cloneInto(const QList<QUrl> &sources, const QString &folder, const 
         };
         if (S_ISLNK(status.st_mode)) {
             const auto made = ChunkedCopier::copy(*from, *first, false, hooks);
-            if (made)
+            if (made) {
                 outcome.placed.append({source, platform::fileUrl(made->landedAt)});
-            else
+            } else {
                 qCWarning(lcPaste) << "could not copy the link" << source << made.error().description();
+                fail(made.error());
+            }
             continue;
         }
         const auto cloned = ChunkedCopier::clone(*from, *first, hooks);
-        if (!cloned)
+        if (!cloned) {
             qCWarning(lcPaste) << "could not clone" << source << cloned.error().description();
-        else if (!*cloned)
+            fail(cloned.error());
+        } else if (!*cloned)
             outcome.queued.append(source);
         else
             outcome.placed.append({source, platform::fileUrl((*cloned)->landedAt)});
@@ -170,11 +182,13 @@ QCoro::Task<QList<QUrl>> FileOperations::performTransfer(QList<QUrl> sources, QU
 
     Pairs placed;
     QList<QUrl> notPlaced; // on the destination's file system, but for the queue after all
+    QList<FailureNotice::Failure> failed;
     if (!direct.isEmpty() && isMove) {
         QCoro::Task<RenameOutcome> renaming = renameOffThread(direct, destination);
         const RenameOutcome renamed = co_await std::move(renaming);
         placed = renamed.moved;
         notPlaced = renamed.crossed;
+        failed = renamed.failed;
     } else if (!direct.isEmpty()) {
         const QString folder = platform::localPathOrEmpty(destination);
         const QSet<QString> promised = FileTransferService::shared().promisedDestinations();
@@ -184,8 +198,10 @@ QCoro::Task<QList<QUrl>> FileOperations::performTransfer(QList<QUrl> sources, QU
         const CloneOutcome cloned = co_await cloning;
         placed = cloned.placed;
         notPlaced = cloned.queued;
+        failed = cloned.failed;
     }
     placed = inSourceOrder(sources, placed);
+    FailureNotice::show(failed);
 
     const ActivityContext::Scope scope(context);
     QList<QUrl> queued;

@@ -10,6 +10,7 @@
 #include "model/mail/MailAttachmentsService.h"
 #include "operations/ChunkedCopier.h"
 #include "operations/UndoReport.h"
+#include "operations/FailureNotice.h"
 #include "operations/UndoSentinel.h"
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
@@ -317,8 +318,13 @@ QCoro::Task<std::expected<QUrl, QString>> FileOperations::duplicate(QUrl url, pl
     QFuture<std::expected<QString, CopyError>> copying =
         platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [source = *path] { return copyBeside(source); });
     const std::expected<QString, CopyError> copied = co_await copying;
-    if (!copied)
+    if (!copied) {
+        // The copy lands beside the item: its folder is the one that refused it.
+        FailureNotice::show({FailureNotice::Failure::of(FailureNotice::Action::duplicate, url,
+                                                        platform::fileUrl(platform::deletingLastPathComponent(*path)),
+                                                        copied.error())});
         co_return std::unexpected(copied.error().description());
+    }
 
     const QUrl copy = platform::fileUrl(*copied);
     const ActivityContext::Scope scope(context);

@@ -21,7 +21,6 @@
 #include "operations/TransferPlacement.h"
 #include "operations/TransferUndoStep.h"
 #include "operations/UndoSentinel.h"
-#include "platform/Beep.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
@@ -85,7 +84,8 @@ RenameOutcome renameInto(const QList<QUrl> &sources, const QString &folder, cons
     for (const QUrl &source : sources) {
         const std::optional<QString> from = platform::localPath(source);
         if (!from) {
-            ++outcome.failed;
+            outcome.failed.append(FailureNotice::Failure::of(FailureNotice::Action::move, source, platform::fileUrl(folder),
+                                                             platform::PosixError::fromErrno(EINVAL)));
             continue;
         }
         // The plain name is tried first without a look: the rename never replaces, and a name
@@ -111,7 +111,8 @@ RenameOutcome renameInto(const QList<QUrl> &sources, const QString &folder, cons
             outcome.crossed.append(source);
         } else {
             qCWarning(lcMoves) << "could not move" << source << "into" << folder << landed.error().description;
-            ++outcome.failed;
+            outcome.failed.append(FailureNotice::Failure::of(FailureNotice::Action::move, source, platform::fileUrl(folder),
+                                                             landed.error()));
         }
     }
     return outcome;
@@ -136,7 +137,6 @@ RenameOutcome renameBack(const Pairs &pairs)
                 outcome.report.addRelocation(was, back);
         } else {
             qCWarning(lcMoves) << "could not move" << is << "back to" << was << landed.error().description;
-            ++outcome.failed;
             outcome.report.addFailure(UndoReport::Verb::moveBack, was, landed.error(), was);
         }
     }
@@ -357,7 +357,7 @@ struct Placed {
 };
 
 /// Settles the sources of a move (settleMove()), renames those on the folder's file system and
-/// answers those left for the queue; one beep when a rename failed otherwise. GUI thread.
+/// answers those left for the queue; one notice when a rename failed otherwise. GUI thread.
 QCoro::Task<Placed> settleAndPlace(QList<QUrl> urls, QUrl folder, ActivityContext context,
                                    FileOperations::MergeHandler merge, std::shared_ptr<int> counter)
 {
@@ -371,8 +371,7 @@ QCoro::Task<Placed> settleAndPlace(QList<QUrl> urls, QUrl folder, ActivityContex
         QCoro::Task<RenameOutcome> renaming = renameOffThread(sameVolume, folder);
         placed.renamed = co_await std::move(renaming);
     }
-    if (placed.renamed.failed > 0)
-        platform::beep();
+    FailureNotice::show(placed.renamed.failed);
     placed.queued = inOrder(resolved, crossing, placed.renamed.crossed);
     co_return placed;
 }
@@ -600,8 +599,7 @@ QCoro::Task<int> FileOperations::moveOnSameVolume(QList<QUrl> urls, QUrl folder)
     const ActivityContext context = ActivityContext::current();
     QCoro::Task<RenameOutcome> renaming = renameOffThread(urls, folder);
     const RenameOutcome outcome = co_await std::move(renaming);
-    if (outcome.failed > 0)
-        platform::beep();
+    FailureNotice::show(outcome.failed);
     if (!outcome.crossed.isEmpty()) {
         const ActivityContext::Scope scope(context);
         FileTransferService::shared().start(FileTransferKind::move, outcome.crossed, folder);

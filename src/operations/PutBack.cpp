@@ -8,6 +8,7 @@
 #include "model/BulkDirectoryReader.h"
 #include "model/FileItemReader.h"
 #include "model/FolderViewStore.h"
+#include "operations/FailureNotice.h"
 #include "operations/FileOperations.h"
 #include "operations/RenameToFreeName.h"
 #include "operations/TrashFolders.h"
@@ -61,9 +62,15 @@ std::optional<platform::Trash> trashHolding(const QString &path)
 /// What one Put Back job did: (where it was in the Trash, where it is now).
 using Pairs = QList<std::pair<QUrl, QUrl>>;
 
-Pairs putBackNow(const QList<QUrl> &urls)
-{
+struct PutBackOutcome {
     Pairs back;
+    QList<FailureNotice::Failure> failed; ///< named as they were before the Trash
+};
+
+PutBackOutcome putBackNow(const QList<QUrl> &urls)
+{
+    PutBackOutcome outcome;
+    Pairs &back = outcome.back;
     for (const QUrl &url : urls) {
         const std::optional<QString> written = platform::localPath(url);
         if (!written)
@@ -83,6 +90,9 @@ Pairs putBackNow(const QList<QUrl> &urls)
             }, beforeMoveHook());
         if (!landed) {
             qCInfo(lcPutBack) << "could not put back" << path << landed.error().description;
+            outcome.failed.append(FailureNotice::Failure::of(FailureNotice::Action::putBack, platform::fileUrl(*origin),
+                                                             platform::fileUrl(platform::deletingLastPathComponent(*origin)),
+                                                             landed.error()));
             continue;
         }
         trash->removeInfo(name);
@@ -90,7 +100,7 @@ Pairs putBackNow(const QList<QUrl> &urls)
         FolderViewStore::folderMoved(item, to);
         back.append({item, to});
     }
-    return back;
+    return outcome;
 }
 
 } // namespace
@@ -98,8 +108,11 @@ Pairs putBackNow(const QList<QUrl> &urls)
 QCoro::Task<int> putBack(QList<QUrl> urls)
 {
     const ActivityContext context = ActivityContext::current();
-    QFuture<Pairs> job = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [urls] { return putBackNow(urls); });
-    const Pairs back = co_await job;
+    QFuture<PutBackOutcome> job =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [urls] { return putBackNow(urls); });
+    const PutBackOutcome outcome = co_await job;
+    FailureNotice::show(outcome.failed);
+    const Pairs &back = outcome.back;
     QList<ActivityItem> items;
     for (const auto &[from, to] : back)
         items.append(ActivityItem::make(from, to));

@@ -5,6 +5,7 @@
 
 #include "activity/ActivityKind.h"
 #include "operations/UndoReport.h"
+#include "operations/FailureNotice.h"
 #include "platform/UndoManager.h"
 
 #include <QtCore/QList>
@@ -25,7 +26,7 @@ using Pairs = QList<std::pair<QUrl, QUrl>>;
 struct RenameOutcome {
     Pairs moved;            ///< (from, to) in the order the renames happened
     QList<QUrl> crossed;    ///< refused with EXDEV: to go through the queue
-    int failed = 0;         ///< refused for any other reason: the item stays
+    QList<FailureNotice::Failure> failed; ///< refused for any other reason: the item stays
     /// For moves back: what could not move and why, what landed under another name.
     UndoReport report;
 };

@@ -51,6 +51,16 @@ QString deletedFrom(const FileTransferOperation &operation)
     return tr("From %1").arg(source);
 }
 
+/// A finished "delete" that only moved its items into a Trash: the move to the Trash lists itself
+/// that way, so that Put Back knows the items. Deleting for good leaves each item's destination
+/// its source.
+bool movedToTrash(const FileTransferOperation &operation)
+{
+    return !operation.items.isEmpty() && std::ranges::all_of(operation.items, [](const FileTransferItem &item) {
+        return item.destination != item.source && isInsideTrash(item.destination);
+    });
+}
+
 QString deletionDetail(const FileTransferOperation &operation)
 {
     if (operation.bytesFreed >= 1)
@@ -114,6 +124,16 @@ void describeFinished(TransferSummary &summary, const FileTransferOperation &sub
         break;
     case FileTransferKind::delete_:
         summary.symbol = QStringLiteral("trash");
+        if (movedToTrash(subject)) {
+            // Nothing is gone: the items wait in the Trash, and Edit › Undo brings them back.
+            summary.title = count == 1
+                //: Transfer island title after a move to the Trash; the item's name
+                ? tr("Moved \u201C%1\u201D to the Trash").arg(subject.items.first().source.fileName())
+                //: Transfer island title after a move to the Trash; plural-aware
+                : trCount("Moved %n items to the Trash", "Moved 1 item to the Trash", count);
+            summary.subtitle = deletedFrom(subject);
+            break;
+        }
         summary.tint = TransferTint::red;
         //: Transfer island title after a finished delete; plural-aware
         summary.title = trCount("Deleted %n items", "Deleted 1 item", count);

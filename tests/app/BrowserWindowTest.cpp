@@ -7,6 +7,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
+#include "window/PaneSlot.h"
 #include "window/widgets/ContentView.h"
 
 #include "support/BrowserWindows.h"
@@ -97,6 +98,41 @@ TEST_F(BrowserWindowTest, TheTitleFollowsTheActiveTab)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("other")) << "an inactive tab's navigation";
     second->setCurrentURL(platform::fileUrl(QStringLiteral("/tmp/z")));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("z"));
+}
+
+TEST_F(BrowserWindowTest, TheTitleFollowsTheFocusedPane)
+{
+    TempTree tree;
+    const QString left = tree.dir(QStringLiteral("Left"));
+    const QString right = tree.dir(QStringLiteral("Right"));
+    WrenfoldWindow *window = open(platform::fileUrl(left));
+    AppState *state = window->appState();
+    state->setPaneLayout(PaneLayout::row2, {platform::fileUrl(right)});
+    ASSERT_EQ(state->panes().size(), 2);
+    struct Step {
+        const char *name;
+        int focused;
+        QString title;
+        QString location;
+    };
+    const Step steps[] = {
+        {"the second pane", 1, QStringLiteral("Right"), right},
+        {"back to the first", 0, QStringLiteral("Left"), left},
+        {"the second again", 1, QStringLiteral("Right"), right},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        state->focusPane(step.focused, true);
+        EXPECT_EQ(window->windowTitle(), step.title);
+        EXPECT_EQ(window->contentView()->locationText(), step.location);
+    }
+    // The focused pane's navigation renames the window; the other pane's does not.
+    state->panes().at(1)->browser()->setCurrentURL(platform::fileUrl(tree.dir(QStringLiteral("Right/Inner"))));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Inner"));
+    state->panes().at(0)->browser()->setCurrentURL(platform::fileUrl(tree.dir(QStringLiteral("Elsewhere"))));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Inner"));
+    state->setPaneLayout(PaneLayout::single);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Elsewhere")) << "one pane again: the first";
 }
 
 TEST_F(BrowserWindowTest, APendingFolderIsShownByTheFirstWindowOnly)

@@ -22,6 +22,7 @@
 #include "ui/FullDiskAccessState.h"
 #include "ui/ThemeService.h"
 #include "views/widgets/EmptyStateView.h"
+#include "window/widgets/BrowserHeader.h"
 #include "views/widgets/ColumnsView.h"
 #include "views/widgets/ListView.h"
 #include "window/widgets/ContextMenuPanel.h"
@@ -178,12 +179,18 @@ TEST_F(BrowserViewStates, TheStateButtonsActOnThePane)
         runQueuedCalls();
         EXPECT_EQ(labelText(view->contentWidget(), "title"), QStringLiteral("No Mail attachments on this computer"));
     }
-    // An empty folder: its view gets the pane and the folder, and its menu goes to the panel.
+    // An empty folder: its view gets the pane and the folder, and its menu goes to the panel;
+    // the pane header above it still names the folder.
     {
         SearchPane pane(local(tree.dir(QStringLiteral("empty"))));
         const std::unique_ptr<BrowserView> view = viewOf(pane);
-        auto *empty = qobject_cast<EmptyStateView *>(view->contentWidget());
+        auto *empty = view->contentWidget()->findChild<EmptyStateView *>();
         ASSERT_TRUE(empty);
+        auto *header = view->contentWidget()->findChild<BrowserHeader *>();
+        ASSERT_TRUE(header);
+        EXPECT_TRUE(header->isVisibleTo(view.get()));
+        EXPECT_EQ(labelText(header, "browserHeaderTitle"), QStringLiteral("empty"));
+        EXPECT_EQ(labelText(header, "browserHeaderCount"), QStringLiteral("Empty"));
         EXPECT_EQ(empty->folderURL(), pane.currentURL());
         EXPECT_EQ(empty->state(), &pane);
         EXPECT_FALSE(empty->isDropTargeted());

@@ -429,18 +429,21 @@ TEST_F(MovesIntoFolders, queueOnlyMovesAndCopiesKeepNoHistoryOfTheirOwn)
     EXPECT_TRUE(moveEntries().isEmpty());
     EXPECT_EQ(finish(FileOperations::queueMove(sources, url(QStringLiteral("Mail/V10")))), 0);
 
-    // A rename that fails beeps once, however many fail.
+    // Renames that fail are told in one notice, however many fail.
     const QString locked = tree.file(QStringLiteral("src/locked.txt"));
     const QString alsoLocked = tree.file(QStringLiteral("src/locked2.txt"));
     if (test::run(QStringLiteral("chattr"), {QStringLiteral("+i"), locked, alsoLocked}).exitCode != 0)
         GTEST_SKIP() << "chattr +i is refused here";
     platform::resetBeepCount();
+    notices.shown.clear();
     const QString free = tree.file(QStringLiteral("src/free.txt"));
     EXPECT_EQ(finish(FileOperations::moveOnSameVolume({local(locked), local(alsoLocked), local(free)},
                                                       url(QStringLiteral("moved")))),
               1);
     test::run(QStringLiteral("chattr"), {QStringLiteral("-i"), locked, alsoLocked});
-    EXPECT_EQ(platform::beepCount(), 1);
+    EXPECT_EQ(platform::beepCount(), 0);
+    ASSERT_EQ(notices.shown.size(), 1);
+    EXPECT_EQ(notices.shown[0].title, QStringLiteral("Couldn’t move 2 items"));
     EXPECT_TRUE(QFileInfo::exists(locked));
 }
 

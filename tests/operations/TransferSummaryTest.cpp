@@ -219,6 +219,50 @@ TEST(TransferSummary, FollowsTheFocusedOperationOrTheResult)
              return Expected{.title = QStringLiteral("Deleted 1 item"), .subtitle = QStringLiteral("From Downloads"),
                              .progress = 1, .symbol = QStringLiteral("trash"), .tint = TransferTint::red};
          }},
+        {"a move to the Trash of one item: no deletion, no red",
+         [] {
+             FileTransferOperation made = operation(Kind::delete_, Status::completed, {item(QStringLiteral("a.txt"), 1, 1, ItemStatus::completed)});
+             made.sourceLabelURL = local(QStringLiteral("/home/me/Downloads"));
+             made.items[0].source = local(QStringLiteral("/home/me/Downloads/a.txt"));
+             made.items[0].destination = local(platform::localPathOrEmpty(homeTrashURL()) + QStringLiteral("/a.txt"));
+             return QList{made};
+         },
+         false, -1,
+         [](auto &) {
+             return Expected{.title = QStringLiteral("Moved \u201Ca.txt\u201D to the Trash"), .subtitle = QStringLiteral("From Downloads"),
+                             .progress = 1, .symbol = QStringLiteral("trash"), .tint = TransferTint::green};
+         }},
+        {"a move to a volume's Trash of two items",
+         [uid] {
+             FileTransferOperation made = operation(Kind::delete_, Status::completed,
+                                                    {item(QStringLiteral("a"), 1, 1, ItemStatus::completed), item(QStringLiteral("b"), 1, 1, ItemStatus::completed)});
+             made.sourceLabelURL = local(QStringLiteral("/media/me/USB/Photos"));
+             for (FileTransferItem &moved : made.items) {
+                 const QString name = moved.source.fileName();
+                 moved.source = local(QStringLiteral("/media/me/USB/Photos/") + name);
+                 moved.destination = local(QStringLiteral("/media/me/USB/.Trash-") + uid + QStringLiteral("/files/") + name);
+             }
+             return QList{made};
+         },
+         false, -1,
+         [](auto &) {
+             return Expected{.title = QStringLiteral("Moved 2 items to the Trash"), .subtitle = QStringLiteral("From Photos"),
+                             .progress = 1, .symbol = QStringLiteral("trash"), .tint = TransferTint::green};
+         }},
+        {"items deleted for good out of the Trash stay a deletion",
+         [] {
+             const QString inTrash = platform::localPathOrEmpty(homeTrashURL()) + QStringLiteral("/a");
+             FileTransferOperation made = operation(Kind::delete_, Status::completed, {item(QStringLiteral("a"), 1, 1, ItemStatus::completed)});
+             made.sourceLabelURL = homeTrashURL();
+             made.items[0].source = local(inTrash);
+             made.items[0].destination = local(inTrash);
+             return QList{made};
+         },
+         false, -1,
+         [](auto &) {
+             return Expected{.title = QStringLiteral("Deleted 1 item"), .subtitle = QStringLiteral("From Trash"),
+                             .progress = 1, .symbol = QStringLiteral("trash"), .tint = TransferTint::red};
+         }},
         {"the Trash emptied, with space freed",
          [] {
              FileTransferOperation made = operation(Kind::emptyTrash, Status::completed,

@@ -1,6 +1,6 @@
 #include "app/widgets/WrenfoldWindow.h"
 
-#include "app/ActiveTabLocation.h"
+#include "app/ActivePaneLocation.h"
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
 #include "app/CommandButton.h"
@@ -14,7 +14,7 @@
 #include "share/ShareLinkService.h"
 #include "ui/widgets/OnboardingView.h"
 #include "ui/widgets/ThemedRoot.h"
-#include "views/widgets/PaneFileView.h"
+#include "views/widgets/PaneKeyboard.h"
 #include "window/widgets/ContentView.h"
 
 #include <QtCore/QTimer>
@@ -26,7 +26,7 @@ namespace wf {
 WrenfoldWindow::WrenfoldWindow(const std::optional<QUrl> &url, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_appState(new AppState(url.value_or(AppState::defaultStartURL()), this))
-    , m_activeTab(new ActiveTabLocation(m_appState, this))
+    , m_activePane(new ActivePaneLocation(m_appState, this))
     , m_content(new ContentView(m_appState, this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -39,7 +39,7 @@ WrenfoldWindow::WrenfoldWindow(const std::optional<QUrl> &url, QWidget *parent)
     // What a window keeps where no screen is known; the tracking view gives it its frame.
     resize(480, 360);
     new WindowAccessor::TrackingView(this, m_appState);
-    connect(m_activeTab, &ActiveTabLocation::changed, this, &WrenfoldWindow::updateTitle);
+    connect(m_activePane, &ActivePaneLocation::changed, this, &WrenfoldWindow::updateTitle);
     updateTitle();
     addCommandButtons();
     // The menus show the buttons just made, so each chord has one action in the window.
@@ -50,16 +50,7 @@ WrenfoldWindow::WrenfoldWindow(const std::optional<QUrl> &url, QWidget *parent)
 
 void WrenfoldWindow::focusActivePane()
 {
-    BrowserState *active = m_appState->activeBrowser();
-    if (!active)
-        return;
-    for (QWidget *widget : findChildren<QWidget *>()) {
-        const auto *view = dynamic_cast<PaneFileView *>(widget);
-        if (view && view->paneState() == active && view->takesPaneKeyboard() && widget->isVisibleTo(this)) {
-            widget->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
+    wf::focusActivePane(this, m_appState);
 }
 
 WrenfoldWindow::~WrenfoldWindow() = default;
@@ -75,7 +66,7 @@ QString WrenfoldWindow::titleFor(const QUrl &url)
 
 void WrenfoldWindow::updateTitle()
 {
-    setWindowTitle(titleFor(m_activeTab->url()));
+    setWindowTitle(titleFor(m_activePane->url()));
 }
 
 void WrenfoldWindow::addCommandButtons()

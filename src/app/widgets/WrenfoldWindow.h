@@ -7,7 +7,7 @@
 
 namespace wf {
 
-class ActiveTabLocation;
+class ActivePaneLocation;
 class AppState;
 class ContentView;
 
@@ -54,7 +54,7 @@ private:
     void focusActivePane();
 
     AppState *m_appState;
-    ActiveTabLocation *m_activeTab;
+    ActivePaneLocation *m_activePane;
     ContentView *m_content;
     bool m_shownOnce = false;
 };

@@ -5,6 +5,7 @@
 #include "browser/BrowserState.h"
 #include "browser/widgets/EmptyStateKeyCatcher.h"
 #include "browser/widgets/ErrorView.h"
+#include "browser/widgets/HeaderedPaneState.h"
 #include "browser/widgets/MailAttachmentsEmptyState.h"
 #include "browser/widgets/NoSearchResultsView.h"
 #include "browser/widgets/PaneStateStyle.h"
@@ -38,6 +39,7 @@
 
 #include <QtGui/QCursor>
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QVBoxLayout>
@@ -197,6 +199,11 @@ void BrowserView::refresh()
     if (!m_hasShown || shown != m_shown) {
         m_hasShown = true;
         m_shown = shown;
+        // Hidden with the focus, the old content would pass it on to the next widget of the
+        // chain, another pane's list: the view keeps it until the new content claims it.
+        if (QWidget *focused = QApplication::focusWidget(); m_content && focused
+            && (focused == m_content || m_content->isAncestorOf(focused)))
+            setFocus(Qt::OtherFocusReason);
         if (m_content) {
             // The old content may be what asked for the change (a button of it): it goes later.
             m_content->hide();
@@ -246,11 +253,9 @@ QWidget *BrowserView::makeContent(const PaneContentChoice &choice)
     }
     case PaneContent::deviceLocked:
         return new DeviceLockedView(*choice.device, this);
-    case PaneContent::loading: {
-        auto *clear = new QWidget(this);
-        clear->setObjectName(QStringLiteral("loadingPlaceholder"));
-        return clear;
-    }
+    case PaneContent::loading:
+        // TODO(stand-in): the address bar's loading line is not built; the pane shows its own sign.
+        return HeaderedPaneState::loading(state, this);
     case PaneContent::loadError: {
         std::function<void()> connect;
         if (offersConnect(state->currentURL()))
@@ -292,11 +297,16 @@ QWidget *BrowserView::makeContent(const PaneContentChoice &choice)
                 pane->navigate(DiskSpaceService::pageURL(), true, false);
         }), this);
     }
-    case PaneContent::folderEmpty:
-        return new EmptyStateView(state->currentURL(), [pane] {
+    case PaneContent::folderEmpty: {
+        auto *empty = new EmptyStateView(state->currentURL(), [pane] {
             if (pane)
                 pane->newFolder();
-        }, state, &FileClipboard::shared(), [this] { showFolderMenu(); }, this);
+        }, state, &FileClipboard::shared(), [this] { showFolderMenu(); });
+        // The empty folder is still named, as its listing would be.
+        auto *headered = new HeaderedPaneState(state, empty, this);
+        headered->setObjectName(QStringLiteral("emptyFolder"));
+        return headered;
+    }
     }
     Q_UNREACHABLE();
 }

@@ -1,5 +1,6 @@
 #include "browser/widgets/EmptyStateKeyCatcher.h"
 
+#include "app/AppState.h"
 #include "browser/BrowserState.h"
 #include "operations/FileClipboard.h"
 
@@ -23,6 +24,7 @@ EmptyStateKeyCatcher::EmptyStateKeyCatcher(QWidget *parent)
 void EmptyStateKeyCatcher::setState(BrowserState *state)
 {
     const QPointer<BrowserState> pane(state);
+    m_state = pane;
     m_onGoBack = [pane] {
         if (!pane || pane->backStack().isEmpty())
             return false;
@@ -82,6 +84,10 @@ void EmptyStateKeyCatcher::takeKeyboard()
         return;
     const QWidget *focused = window()->focusWidget();
     if (focused && focused != this && takesText(focused))
+        return;
+    // Another pane's empty folder never takes the keyboard from the pane the person is in.
+    if (auto *app = m_state ? qobject_cast<AppState *>(m_state->host()) : nullptr;
+        app && app->activeBrowser() != m_state)
         return;
     setFocus(Qt::OtherFocusReason);
 }

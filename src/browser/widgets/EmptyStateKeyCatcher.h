@@ -15,7 +15,7 @@ class BrowserState;
 /// and a key whose action did nothing go on to the parent. Delete stays free for the Trash.
 ///
 /// When shown it takes the keyboard at the next turn, unless a text field of its window has
-/// it. GUI thread only.
+/// it or its pane is not the window's active pane. GUI thread only.
 class EmptyStateKeyCatcher : public QWidget
 {
     Q_OBJECT
@@ -45,6 +45,7 @@ private:
     Action m_onGoBack;
     Action m_onGoUp;
     Action m_onCancelCut;
+    QPointer<BrowserState> m_state;
 };
 
 } // namespace wf

@@ -12,10 +12,12 @@
 #include "share/ShareComposer.h"
 #include "share/widgets/ShareComposerCard.h"
 #include "ui/widgets/IslandPromptCard.h"
+#include "views/widgets/PaneKeyboard.h"
 #include "window/PaneSlot.h"
 
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsOpacityEffect>
 
 #include <algorithm>
@@ -305,6 +307,7 @@ void BottomIslandRow::setSlot(Slot slot, QWidget *content, const QString &key, Q
 void BottomIslandRow::clearSlot(Slot slot)
 {
     if (IslandFrame *frame = std::exchange(m_slots[slot], nullptr)) {
+        returnFocus(frame);
         m_leaving.append(frame);
         frame->leave();
     }
@@ -318,6 +321,16 @@ QList<QWidget *> BottomIslandRow::elements() const
             shown.append(frame->content());
     }
     return shown;
+}
+
+void BottomIslandRow::returnFocus(QWidget *leaving)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!leaving || !focused || (focused != leaving && !leaving->isAncestorOf(focused)))
+        return;
+    BottomIslandRow *row = containing(leaving);
+    if (!row || !focusActivePane(row->window(), row->m_app.data()))
+        focused->clearFocus();
 }
 
 void BottomIslandRow::place(const QRect &area)

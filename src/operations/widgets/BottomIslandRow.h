@@ -72,6 +72,10 @@ public:
     static QSize shownSize(const QWidget *element);
     /// The row that holds `widget`, or null.
     static BottomIslandRow *containing(const QWidget *widget);
+    /// Hands the keyboard back to the active pane of the window when `leaving` (an element, or
+    /// a face of one, about to go) holds it: hidden or deleted, it would pass the focus on to
+    /// the next widget of the chain, another pane's list, where the next paste would land.
+    static void returnFocus(QWidget *leaving);
 
 protected:
     bool event(QEvent *event) override;

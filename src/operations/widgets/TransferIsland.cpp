@@ -74,6 +74,8 @@ void TransferIsland::chooseFace()
     const bool first = m_face == nullptr;
     m_fromSize = m_face ? BottomIslandRow::shownSize(m_face) : QSize();
     delete m_leavingFace.data();
+    // An answered conflict card goes with the focus its buttons took.
+    BottomIslandRow::returnFocus(m_face);
     m_leavingFace = m_face;
     m_faceKind = wanted;
     m_conflictID = conflictID;

@@ -108,6 +108,21 @@ bool isFreeResponder(QWidget *responder, QWidget *window)
     return dynamic_cast<KeyboardOwningView *>(responder) == nullptr;
 }
 
+bool focusActivePane(QWidget *window, AppState *app)
+{
+    BrowserState *active = app && window ? app->activeBrowser() : nullptr;
+    if (!active)
+        return false;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        const auto *view = dynamic_cast<PaneFileView *>(widget);
+        if (view && view->paneState() == active && view->takesPaneKeyboard() && widget->isVisibleTo(window)) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 int paneKeyboardClaimRetriesForTesting()
 {
     return g_claimRetries;

@@ -4,6 +4,7 @@ class QWidget;
 
 namespace wf {
 
+class AppState;
 class BrowserState;
 
 /// Registers `view` (a QWidget implementing PaneFileView) once for the lifetime of the view:
@@ -23,6 +24,12 @@ void claimPaneKeyboard(QWidget *view, int attempts, BrowserState *state, bool fo
 /// itself and for widgets of another window; false for text entry, controls (item views
 /// included) and keyboard-owning views such as the terminal. GUI thread.
 bool isFreeResponder(QWidget *responder, QWidget *window);
+
+/// Gives the keyboard to the file view of `app`'s active pane in `window` (the pane the person
+/// was in), when that pane shows one; answers whether it did. Whatever closes over the panes (a
+/// card of the island, a page, a sheet) hands the focus back this way, so that it never falls to
+/// the next pane in the focus chain.
+bool focusActivePane(QWidget *window, AppState *app);
 
 /// How many times a claim waited for its view to reach a window, since the process started.
 int paneKeyboardClaimRetriesForTesting();

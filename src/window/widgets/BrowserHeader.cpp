@@ -33,6 +33,7 @@ BrowserHeader::BrowserHeader(BrowserState *state, bool isInline, std::optional<C
         connect(state, &BrowserState::currentURLChanged, this, &BrowserHeader::refresh);
         connect(state, &BrowserState::itemsChanged, this, &BrowserHeader::refresh);
         connect(state, &BrowserState::kindFilterChanged, this, &BrowserHeader::refresh);
+        connect(state, &BrowserState::isLoadingChanged, this, &BrowserHeader::refresh);
     }
     refresh();
 }
@@ -63,7 +64,12 @@ QString BrowserHeader::shownCountText() const
 {
     if (m_columnListing)
         return countText(m_columnListing->count);
-    return m_state ? countText(int(m_state->filteredItems().size())) : countText(0);
+    if (!m_state)
+        return countText(0);
+    // Nothing is known of a folder whose first listing is still being read: not "Empty".
+    if (m_state->isLoading() && m_state->items().isEmpty())
+        return QString();
+    return countText(int(m_state->filteredItems().size()));
 }
 
 void BrowserHeader::refresh()

@@ -34,7 +34,7 @@ public:
     /// "Empty", "1 item" or "N items", N in the person's locale.
     static QString countText(int count);
     QString title() const;
-    /// The count text shown now.
+    /// The count text shown now; none while the first listing of the folder is read.
     QString shownCountText() const;
 
 private:

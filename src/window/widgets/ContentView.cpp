@@ -1,6 +1,6 @@
 #include "window/widgets/ContentView.h"
 
-#include "app/ActiveTabLocation.h"
+#include "app/ActivePaneLocation.h"
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
 #include "drawer/ShelfService.h"
@@ -145,7 +145,7 @@ private:
 ContentView::ContentView(AppState *app, QWidget *parent)
     : QWidget(parent)
     , m_app(app)
-    , m_activeTab(new ActiveTabLocation(app, this))
+    , m_activePane(new ActivePaneLocation(app, this))
     , m_divider(new Divider(Qt::Horizontal, this))
     , m_sidebar(new SidebarView(SidebarView::Dock::none, this))
     , m_sidebarMove(new EdgeTransition(m_sidebar, EdgeTransition::Edge::leading))
@@ -224,7 +224,7 @@ AppState *ContentView::app() const
 
 QString ContentView::locationText() const
 {
-    const QUrl url = m_activeTab->url();
+    const QUrl url = m_activePane->url();
     const std::optional<QString> path = platform::localPath(url);
     return path ? platform::displayText(*path) : url.toDisplayString();
 }

@@ -9,7 +9,7 @@
 
 namespace wf {
 
-class ActiveTabLocation;
+class ActivePaneLocation;
 class AppState;
 class ComparisonView;
 class BottomIslandRow;
@@ -106,7 +106,7 @@ private:
     void layOut();
 
     QPointer<AppState> m_app;
-    ActiveTabLocation *m_activeTab;
+    ActivePaneLocation *m_activePane;
     bool m_forceCompact = false;
     double m_titleRowHeight = 52;
     bool m_roomForMergedRow = true;

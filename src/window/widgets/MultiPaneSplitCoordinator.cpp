@@ -456,6 +456,10 @@ void MultiPaneSplitCoordinator::handleFocusClick(const QMouseEvent *event)
         QWidget *leaf = m_leaves[i].container;
         if (!leaf->isVisible())
             continue;
+        // Only a press on the pane itself: the island's cards, the floating sidebar and the
+        // other overlays lie over the panes without belonging to one.
+        if (hit && hit != leaf && !leaf->isAncestorOf(hit))
+            continue;
         if (leaf->rect().contains(leaf->mapFrom(top, at))) {
             m_app->focusPane(int(i), true);
             return;

@@ -1,6 +1,6 @@
 #include "window/widgets/TitleRowStrip.h"
 
-#include "app/ActiveTabLocation.h"
+#include "app/ActivePaneLocation.h"
 #include "app/widgets/WrenfoldWindow.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -10,7 +10,7 @@ namespace wf {
 
 TitleRowStrip::TitleRowStrip(AppState *app, QWidget *parent)
     : QWidget(parent)
-    , m_location(new ActiveTabLocation(app, this))
+    , m_location(new ActivePaneLocation(app, this))
     , m_title(new QLabel(this))
 {
     setObjectName(QStringLiteral("titleRowStrip"));
@@ -21,7 +21,7 @@ TitleRowStrip::TitleRowStrip(AppState *app, QWidget *parent)
     m_title->setFont(font);
     layout->addWidget(m_title);
     layout->addStretch();
-    connect(m_location, &ActiveTabLocation::changed, this, &TitleRowStrip::showTitle);
+    connect(m_location, &ActivePaneLocation::changed, this, &TitleRowStrip::showTitle);
     showTitle();
 }
 

@@ -6,7 +6,7 @@ class QLabel;
 
 namespace wf {
 
-class ActiveTabLocation;
+class ActivePaneLocation;
 class AppState;
 
 /// The title of the merged title row: the active tab's folder name. GUI thread only.
@@ -22,7 +22,7 @@ public:
 private:
     void showTitle();
 
-    ActiveTabLocation *m_location;
+    ActivePaneLocation *m_location;
     QLabel *m_title;
 };
 
