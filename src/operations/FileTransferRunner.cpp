@@ -24,6 +24,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace wf {
@@ -97,10 +98,11 @@ std::optional<QByteArray> linkTargetAt(int dirFd, const char *name, qint64 size)
 /// Whether the item at `name` is still what the copier read before copying it: same type,
 /// size, modification and change time, and for a link the same target. Times are compared with
 /// the source as it was read, never with the copy, whose file system may round them.
-bool isUnchanged(int dirFd, const char *name, const struct statx &status, const Entry &entry)
+bool isUnchanged(int dirFd, const char *name, const struct statx &status, const Entry &entry, bool linkRemoved = false)
 {
+    // Removing one name of a file with several changes the change time its other names show.
     if (typeOf(status.stx_mode) != entry.type || qint64(status.stx_size) != entry.size
-        || !sameTime(status.stx_mtime, entry.modified) || !sameTime(status.stx_ctime, entry.changed))
+        || !sameTime(status.stx_mtime, entry.modified) || (!linkRemoved && !sameTime(status.stx_ctime, entry.changed)))
         return false;
     if (entry.type == Entry::Type::link)
         return linkTargetAt(dirFd, name, qint64(status.stx_size)) == entry.linkTarget;
@@ -152,6 +154,7 @@ void removeCopiedInside(int sourceDir, int copyDir, std::size_t topEntry, const 
         std::size_t entry = 0;
     };
     std::vector<Level> levels;
+    std::set<std::pair<quint64, quint64>> removedLinks; ///< files with other names, one name removed
     auto list = [&](std::size_t entry) {
         const std::expected<int, int> at = from.deepest();
         levels.push_back(Level{at ? namesIn(*at) : std::vector<QByteArray>(), 0, entry});
@@ -183,8 +186,12 @@ void removeCopiedInside(int sourceDir, int copyDir, std::size_t topEntry, const 
                 continue;
             }
             const std::expected<int, int> copy = to.deepest();
-            if (copy && isUnchanged(*source, name.constData(), *status, entry) && copyIsThere(*copy, name.constData(), entry))
-                (void)::unlinkat(*source, name.constData(), 0);
+            const std::pair<quint64, quint64> identity{makedev(status->stx_dev_major, status->stx_dev_minor), status->stx_ino};
+            const bool linkRemoved = removedLinks.contains(identity);
+            if (copy && isUnchanged(*source, name.constData(), *status, entry, linkRemoved)
+                && copyIsThere(*copy, name.constData(), entry) && ::unlinkat(*source, name.constData(), 0) == 0
+                && status->stx_nlink > 1)
+                removedLinks.insert(identity);
             continue;
         }
         levels.pop_back();
