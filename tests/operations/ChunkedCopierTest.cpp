@@ -49,6 +49,18 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+/// The bytes of a file whose name need not be UTF-8 (QFile would open another name).
+QByteArray readNative(const QString &path)
+{
+    const int fd = ::open(platform::nativePath(path).value_or(QByteArray()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return n > 0 ? QByteArray(buffer, n) : QByteArray();
+}
+
 QByteArray out(const QString &program, const QStringList &arguments)
 {
     return run(program, arguments).out;
@@ -487,7 +499,7 @@ TEST(ChunkedCopier, namesHoldingAReplacementCharacterOrBytesThatAreNotUtf8AreCop
         TempTree tree;
         const QString folder = tree.dir(QStringLiteral("src"));
         const QString file = platform::appendingPathComponent(folder, platform::pathFromNative(name));
-        ASSERT_TRUE(platform::createFileExclusively(file, "bytes"));
+        ASSERT_TRUE(platform::createFileExclusively(file, name));
         const QString target = tree.dir(QStringLiteral("out"));
         const QString copied = platform::appendingPathComponent(target, platform::pathFromNative(name));
         const auto single = ChunkedCopier::copy(file, copied, false, {});
@@ -496,7 +508,8 @@ TEST(ChunkedCopier, namesHoldingAReplacementCharacterOrBytesThatAreNotUtf8AreCop
         const auto whole = ChunkedCopier::copyFolder(folder, tree(QStringLiteral("out/folder")), false, {});
         ASSERT_TRUE(whole) << whole.error().description().toStdString();
         EXPECT_EQ(out(QStringLiteral("ls"), {tree(QStringLiteral("out/folder"))}), name + '\n');
-        EXPECT_TRUE(sameBytes(file, copied));
+        EXPECT_EQ(readNative(copied), name);
+        EXPECT_EQ(readNative(tree(QStringLiteral("out/folder/")) + platform::pathFromNative(name)), name);
         ::unlink(platform::nativePath(file)->constData()); // the temporary folder's clean-up cannot name it
         ::unlink(platform::nativePath(copied)->constData());
         ChunkedCopier::removePartialCopy(tree(QStringLiteral("out/folder")));
@@ -762,7 +775,7 @@ TEST(ChunkedCopierPrivateMounts, DISABLED_entriesThatCannotBeMadeFailTheCopy)
         const QString copy = small + (verify ? QStringLiteral("/verified.bin") : QStringLiteral("/plain.bin"));
         const auto result = ChunkedCopier::copy(sparse, copy, verify, {});
         ASSERT_TRUE(result) << result.error().description().toStdString();
-        EXPECT_TRUE(sameBytes(sparse, copy));
+        EXPECT_EQ(run(QStringLiteral("cmp"), {sparse, copy}, 600000).exitCode, 0);
     }
     run(QStringLiteral("umount"), {small});
 }
@@ -787,15 +800,17 @@ TEST(ChunkedCopier, aSparseFileIsCopiedByItsDataAndHashedByItsLogicalBytes)
     if (diskKiB(sparse) > 64 * 1024)
         GTEST_SKIP() << "the temporary folder's file system keeps no holes";
     ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), sparse, tree(QStringLiteral("oracle.bin"))}).exitCode, 0);
-    const QByteArray expectedDigest = run(QStringLiteral("sha256sum"), {sparse}).out.left(64);
+    // 3 GiB each: more time than the process runner's usual 30 s.
+    const QByteArray expectedDigest = run(QStringLiteral("sha256sum"), {sparse}, 600000).out.left(64);
     for (const bool verify : {false, true}) {
         SCOPED_TRACE(verify ? "verified" : "plain");
         const QString copy = tree(verify ? QStringLiteral("verified.bin") : QStringLiteral("plain.bin"));
         Recorder recorder;
         const auto result = ChunkedCopier::copy(sparse, copy, verify, recorder.hooks());
         ASSERT_TRUE(result) << result.error().description().toStdString();
-        EXPECT_TRUE(sameBytes(sparse, copy));
-        EXPECT_LE(std::abs(diskKiB(copy) - diskKiB(tree(QStringLiteral("oracle.bin")))), 64) << "holes stay holes";
+        EXPECT_EQ(run(QStringLiteral("cmp"), {sparse, copy}, 600000).exitCode, 0);
+        EXPECT_LE(std::abs(diskKiB(copy) - diskKiB(tree(QStringLiteral("oracle.bin")))), 64)
+            << "holes stay holes: " << diskKiB(copy) << " KiB against cp's " << diskKiB(tree(QStringLiteral("oracle.bin")));
         EXPECT_EQ(sum(recorder.copied), 3LL * 1024 * kMiB) << "progress counts the logical bytes";
         if (verify) {
             EXPECT_EQ(result->digest.toHex(), expectedDigest);

@@ -904,9 +904,11 @@ TEST_F(TransferRunner, aTreeTenThousandFoldersDeepIsCopiedAndMovedAtTheUsualFile
     TempTree tree;
     const QString source = tree(QStringLiteral("deep"));
     ASSERT_TRUE(makeDeepTree(source, 10000));
-    const QString oracle = tree.dir(QStringLiteral("oracle"));
-    ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), source, oracle}, 600000).exitCode, 0);
-    const QByteArray expected = listingDigest(oracle + QStringLiteral("/deep"));
+    // cp -a itself stops near 2,000 levels here ("File name too long", its paths outgrow
+    // PATH_MAX), so the source's own listing is the oracle; the benchmark compares with cp -a
+    // at 2,000 levels.
+    const QByteArray expected = listingDigest(source);
+    ASSERT_FALSE(expected.isEmpty());
     {
         const OpenFileLimit limit(1024);
         for (const FileTransferKind kind : {FileTransferKind::copy, FileTransferKind::move}) {
@@ -921,7 +923,7 @@ TEST_F(TransferRunner, aTreeTenThousandFoldersDeepIsCopiedAndMovedAtTheUsualFile
         }
     }
     // The temporary folder's own clean-up recurses and would stop at PATH_MAX.
-    for (const QString &folder : {oracle, tree(QStringLiteral("copied")), tree(QStringLiteral("moved")), source})
+    for (const QString &folder : {tree(QStringLiteral("copied")), tree(QStringLiteral("moved")), source})
         ChunkedCopier::removePartialCopy(folder);
 }
 

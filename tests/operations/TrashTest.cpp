@@ -310,13 +310,9 @@ TEST_F(Trashing, namesThatAreNotUtf8OrHoldAReplacementCharacterGoAndComeBack)
     EXPECT_TRUE(platform::AlertService::shared().shownAlerts().isEmpty());
     EXPECT_EQ(platform::beepCount(), 0);
 
-    // Path= is percent-encoded byte for byte, as gio writes it.
-    QByteArray infos;
-    for (const QString &name : inInfo()) {
-        QFile file(info() + u'/' + name);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        infos += file.readAll();
-    }
+    // Path= is percent-encoded byte for byte, as gio writes it. (Read with cat: QFile and QDir
+    // would read other names.)
+    const QByteArray infos = test::run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat \"$1\"/*"), QStringLiteral("sh"), info()}).out;
     const QByteArray docs = QUrl::toPercentEncoding(at(QStringLiteral("docs")), "/");
     EXPECT_TRUE(infos.contains("Path=" + docs + "/bad%FF.txt\n")) << infos.constData();
     EXPECT_TRUE(infos.contains("Path=" + docs + "/lit%EF%BF%BD.txt\n")) << infos.constData();
@@ -332,7 +328,13 @@ TEST_F(Trashing, namesThatAreNotUtf8OrHoldAReplacementCharacterGoAndComeBack)
     }
 
     // Put Back finds each by its own bytes.
-    EXPECT_EQ(putBackAll(trashedURLs()), 3);
+    QList<QUrl> trashed;
+    for (const QByteArray &name : test::run(QStringLiteral("ls"), {files()}).out.split('\n')) {
+        if (!name.isEmpty())
+            trashed.append(local(platform::appendingPathComponent(files(), platform::pathFromNative(name))));
+    }
+    ASSERT_EQ(trashed.size(), 3);
+    EXPECT_EQ(putBackAll(trashed), 3);
     EXPECT_EQ(inInfo(), QStringList{});
     const QByteArray after = test::run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && find . | LC_ALL=C sort && find . -type f | LC_ALL=C sort | xargs sha256sum"),
                                                               QStringLiteral("sh"), at(QStringLiteral("docs"))}).out;
