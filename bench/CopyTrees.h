@@ -99,7 +99,8 @@ struct CopyTrees {
     }
     void clear() const
     {
-        QDir(out).removeRecursively();
+        // Without recursion: a deep tree's paths outgrow PATH_MAX.
+        ChunkedCopier::removePartialCopy(out);
         QDir().mkpath(out);
         ::sync();
     }

@@ -1,5 +1,6 @@
 #include "ChunkedCopier.h"
 #include "operations/FileMetadataCopy.h"
+#include "operations/FolderChain.h"
 
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
@@ -11,7 +12,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
+#include <limits>
+#include <map>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -44,6 +49,11 @@ CopyError CopyError::destinationUnwritable(const QString &path, std::optional<Po
     return {Kind::destinationUnwritable, path, error ? std::optional(Underlying::posix(*error)) : std::nullopt};
 }
 
+CopyError CopyError::entryNotMade(const QString &path, const PosixError &error)
+{
+    return {Kind::entryNotMade, path, Underlying::posix(error)};
+}
+
 CopyError CopyError::writeFailed(Underlying error)
 {
     return {Kind::writeFailed, {}, std::move(error)};
@@ -71,6 +81,9 @@ QString CopyError::description() const
         return QCoreApplication::translate("ChunkedCopier", "Couldn’t read ") + platform::displayText(path);
     case Kind::destinationUnwritable:
         return QCoreApplication::translate("ChunkedCopier", "Couldn’t write to ") + platform::displayText(path);
+    case Kind::entryNotMade:
+        return QCoreApplication::translate("ChunkedCopier", "Couldn’t write to %1: %2")
+            .arg(platform::displayText(path), underlying ? underlying->description : QString());
     case Kind::verificationFailed:
         return QCoreApplication::translate("ChunkedCopier", "The copy of “%1” did not match the original, so it "
                                                             "was removed. The original is untouched.")
@@ -150,6 +163,7 @@ public:
     }
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
+    int release() { return std::exchange(m_fd, -1); }
     void reset()
     {
         if (m_fd >= 0)
@@ -204,10 +218,64 @@ void pause(const Hooks &hooks)
         hooks.pausePoint();
 }
 
+/// The first 16 hex digits of a system identity file ("" where it cannot be read).
+QByteArray identityFile(const char *path)
+{
+    QByteArray text;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char buffer[128];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            text = QByteArray(buffer, n);
+        ::close(fd);
+    }
+    text = text.trimmed().replace('-', "");
+    for (const char c : std::as_const(text)) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return QByteArray();
+    }
+    return text.left(16);
+}
+
+const QByteArray &bootID()
+{
+    static const QByteArray id = identityFile("/proc/sys/kernel/random/boot_id");
+    return id;
+}
+
+const QByteArray &machineID()
+{
+    static const QByteArray id = identityFile("/etc/machine-id");
+    return id;
+}
+
+/// A hidden name that says who made it: "<prefix><pid>-<boot>-<machine>-<random>", so that
+/// what a killed copy leaves can be told from what a running one is building.
 QString hiddenName()
 {
     const quint64 a = QRandomGenerator::system()->generate64();
-    return QLatin1String(ChunkedCopier::kPartialPrefix) + QString::number(a, 36);
+    return QLatin1String(ChunkedCopier::kPartialPrefix) + QString::number(::getpid()) + u'-'
+        + QString::fromLatin1(bootID()) + u'-' + QString::fromLatin1(machineID()) + u'-' + QString::number(a, 36);
+}
+
+/// Whether a hidden name was made on this machine by a process that no longer runs: made
+/// before the last boot, or by a process id that is gone. Names of other machines (a shared
+/// folder), of running processes and of any other form are never stale.
+bool isStaleStagingName(const QByteArray &name)
+{
+    const QList<QByteArray> parts = name.mid(qsizetype(std::strlen(ChunkedCopier::kPartialPrefix))).split('-');
+    if (parts.size() != 4 || bootID().isEmpty() || machineID().isEmpty() || parts.at(2) != machineID())
+        return false;
+    bool numeric = false;
+    const qlonglong pid = parts.at(0).toLongLong(&numeric);
+    if (!numeric || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || parts.at(3).isEmpty())
+        return false;
+    if (parts.at(1) != bootID())
+        return true;
+    if (pid_t(pid) == ::getpid())
+        return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
 QByteArray procPath(int fd)
@@ -215,10 +283,9 @@ QByteArray procPath(int fd)
     return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
 }
 
-Entry entryFrom(const struct statx &status, Entry::Type type, const QString &relative)
+Entry entryFrom(const struct statx &status, Entry::Type type)
 {
     Entry entry;
-    entry.relativePath = relative;
     entry.type = type;
     entry.size = qint64(status.stx_size);
     entry.modified = {status.stx_mtime.tv_sec, status.stx_mtime.tv_nsec};
@@ -336,6 +403,53 @@ struct DataCopy {
     QString destinationName;   ///< for a read-back that cannot read the copy
 };
 
+/// A stretch of a file from a position on: bytes to read, or a hole that reads as zeros.
+struct Stretch {
+    qint64 start = 0;
+    qint64 end = -1; ///< -1: up to wherever reading ends
+    bool hole = false;
+};
+
+/// The next stretch of `fd` at `position`, by SEEK_DATA and SEEK_HOLE; nothing past the end. A
+/// file system that cannot tell (`extents` goes false) has data up to wherever reading ends.
+/// Leaves the file's offset at the stretch's start.
+std::optional<Stretch> nextStretch(int fd, qint64 position, bool &extents)
+{
+    if (extents) {
+        const off_t data = ::lseek(fd, position, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) {
+            // No data from here on; what is left up to the length is one hole.
+            struct stat status {};
+            if (::fstat(fd, &status) != 0 || status.st_size <= position)
+                return std::nullopt;
+            return Stretch{position, qint64(status.st_size), true};
+        }
+        if (data >= 0) {
+            const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+            if (hole >= 0 && ::lseek(fd, position, SEEK_SET) == position) {
+                if (data > position)
+                    return Stretch{position, qint64(data), true};
+                return Stretch{position, qint64(hole), false};
+            }
+        }
+        extents = false;
+    }
+    if (::lseek(fd, position, SEEK_SET) != position)
+        return Stretch{position, -1, false}; // not seekable: read on from where it is
+    return Stretch{position, -1, false};
+}
+
+/// Feeds `size` zero bytes to a digest: a hole's share of the logical bytes.
+void digestZeros(const Digest &digest, qint64 size)
+{
+    static const QByteArray zeros(ChunkedCopier::kChunkSize, '\0');
+    while (size > 0) {
+        const qint64 part = std::min<qint64>(size, zeros.size());
+        EVP_DigestUpdate(digest.get(), zeros.constData(), std::size_t(part));
+        size -= part;
+    }
+}
+
 std::expected<void, CopyError> readBack(const DataCopy &job, const QByteArray &written, const Hooks &hooks)
 {
     Fd copy(::open(procPath(job.destination).constData(), O_RDONLY | O_CLOEXEC));
@@ -347,44 +461,62 @@ std::expected<void, CopyError> readBack(const DataCopy &job, const QByteArray &w
         return std::unexpected(CopyError::cancelledError());
     pause(hooks);
     QByteArray buffer(ChunkedCopier::kChunkSize, Qt::Uninitialized);
-    for (;;) {
-        const auto got = readChunk(copy.get(), buffer.data(), buffer.size());
-        if (!got)
-            return std::unexpected(CopyError::verificationFailed(job.destinationName));
-        if (*got == 0)
+    // The copy's holes are read as the zeros they stand for, without reading them.
+    bool extents = true;
+    qint64 position = 0;
+    while (const std::optional<Stretch> stretch = nextStretch(copy.get(), position, extents)) {
+        if (stretch->hole) {
+            digestZeros(digest, stretch->end - stretch->start);
+            if (hooks.verifyProgress)
+                hooks.verifyProgress(stretch->end - stretch->start);
+            position = stretch->end;
+            continue;
+        }
+        bool ended = false;
+        while (stretch->end < 0 || position < stretch->end) {
+            const qint64 want = stretch->end < 0 ? buffer.size() : std::min<qint64>(buffer.size(), stretch->end - position);
+            const auto got = readChunk(copy.get(), buffer.data(), want);
+            if (!got)
+                return std::unexpected(CopyError::verificationFailed(job.destinationName));
+            if (*got == 0) {
+                ended = true;
+                break;
+            }
+            EVP_DigestUpdate(digest.get(), buffer.constData(), std::size_t(*got));
+            position += *got;
+            (void)::posix_fadvise(copy.get(), 0, 0, POSIX_FADV_DONTNEED);
+            if (hooks.verifyProgress)
+                hooks.verifyProgress(*got);
+            if (isCancelled(hooks))
+                return std::unexpected(CopyError::cancelledError());
+            pause(hooks);
+        }
+        if (ended)
             break;
-        EVP_DigestUpdate(digest.get(), buffer.constData(), std::size_t(*got));
-        (void)::posix_fadvise(copy.get(), 0, 0, POSIX_FADV_DONTNEED);
-        if (hooks.verifyProgress)
-            hooks.verifyProgress(*got);
-        if (isCancelled(hooks))
-            return std::unexpected(CopyError::cancelledError());
-        pause(hooks);
     }
     if (finish(digest) != written)
         return std::unexpected(CopyError::verificationFailed(job.sourceName));
     return {};
 }
 
-/// The bytes of one open file onto another, flushed, size-checked and verified as asked.
-std::expected<void, CopyError> copyData(const DataCopy &job, const Hooks &hooks)
+/// The copy of one stretch of data, in chunks, from the source's offset to the destination's.
+/// Answers how far it got; short of the stretch's end only where the source ended.
+std::expected<qint64, CopyError> copyStretch(const DataCopy &job, const Stretch &stretch, bool &kernelCopy,
+                                             QByteArray &buffer, const Digest &digest, const Hooks &hooks)
 {
     auto &calls = ChunkedCopier::Calls::shared();
-    Digest digest = job.verify ? newDigest() : Digest();
-    if (isCancelled(hooks))
-        return std::unexpected(CopyError::cancelledError());
-    pause(hooks);
-
-    bool kernelCopy = !job.verify;
-    QByteArray buffer;
-    qint64 written = 0;
+    qint64 position = stretch.start;
     for (;;) {
+        const qsizetype limit = stretch.end < 0 ? ChunkedCopier::kChunkSize
+                                                : qsizetype(std::min<qint64>(ChunkedCopier::kChunkSize, stretch.end - position));
+        if (limit <= 0)
+            break;
         qsizetype chunk = 0;
+        bool ended = false;
         if (kernelCopy) {
             // A short count is continued so that every report but the last is a whole chunk.
-            while (chunk < ChunkedCopier::kChunkSize) {
-                const ssize_t n = calls.copyFileRange(job.source, job.destination,
-                                                      std::size_t(ChunkedCopier::kChunkSize - chunk));
+            while (chunk < limit) {
+                const ssize_t n = calls.copyFileRange(job.source, job.destination, std::size_t(limit - chunk));
                 if (n < 0) {
                     const int code = errno;
                     if (code == EINTR)
@@ -399,15 +531,17 @@ std::expected<void, CopyError> copyData(const DataCopy &job, const Hooks &hooks)
                         return std::unexpected(CopyError::writeFailed(CopyError::Underlying::posix(PosixError::fromErrno(code))));
                     return std::unexpected(CopyError::system(PosixError::fromErrno(code)));
                 }
-                if (n == 0)
+                if (n == 0) {
+                    ended = true;
                     break;
+                }
                 chunk += n;
             }
         }
-        if (!kernelCopy && chunk < ChunkedCopier::kChunkSize) {
+        if (!kernelCopy && !ended && chunk < limit) {
             if (buffer.isEmpty())
                 buffer.resize(ChunkedCopier::kChunkSize);
-            const auto got = readChunk(job.source, buffer.data(), ChunkedCopier::kChunkSize - chunk);
+            const auto got = readChunk(job.source, buffer.data(), limit - chunk);
             if (!got)
                 return std::unexpected(CopyError::system(got.error()));
             if (digest)
@@ -415,16 +549,60 @@ std::expected<void, CopyError> copyData(const DataCopy &job, const Hooks &hooks)
             if (auto wrote = writeAll(job.destination, buffer.constData(), *got); !wrote)
                 return std::unexpected(wrote.error());
             chunk += *got;
+            ended = chunk < limit;
         }
-        if (chunk == 0)
-            break;
-        if (hooks.copyProgress)
+        if (chunk > 0 && hooks.copyProgress)
             hooks.copyProgress(chunk);
+        position += chunk;
         if (isCancelled(hooks))
             return std::unexpected(CopyError::cancelledError());
-        written += chunk;
+        if (ended || chunk == 0)
+            break;
         pause(hooks);
     }
+    return position;
+}
+
+/// The bytes of one open file onto another, flushed, size-checked and verified as asked. Only
+/// the source's data is written: its holes stay holes, and the length is set at the end. The
+/// digest, of every logical byte (holes as zeros), goes to `digestOut` when verifying.
+std::expected<void, CopyError> copyData(const DataCopy &job, const Hooks &hooks, QByteArray *digestOut = nullptr)
+{
+    auto &calls = ChunkedCopier::Calls::shared();
+    Digest digest = job.verify ? newDigest() : Digest();
+    if (isCancelled(hooks))
+        return std::unexpected(CopyError::cancelledError());
+    pause(hooks);
+
+    bool kernelCopy = !job.verify;
+    bool extents = true;
+    QByteArray buffer;
+    qint64 written = 0;
+    while (const std::optional<Stretch> stretch = nextStretch(job.source, written, extents)) {
+        if (stretch->hole) {
+            if (digest)
+                digestZeros(digest, stretch->end - stretch->start);
+            if (hooks.copyProgress)
+                hooks.copyProgress(stretch->end - stretch->start);
+            written = stretch->end;
+            if (isCancelled(hooks))
+                return std::unexpected(CopyError::cancelledError());
+            continue;
+        }
+        if (::lseek(job.destination, written, SEEK_SET) != written && written > 0)
+            return std::unexpected(CopyError::writeFailed(CopyError::Underlying::posix(lastError())));
+        const std::expected<qint64, CopyError> reached = copyStretch(job, *stretch, kernelCopy, buffer, digest, hooks);
+        if (!reached)
+            return std::unexpected(reached.error());
+        const bool ended = stretch->end < 0 || *reached < stretch->end;
+        written = *reached;
+        if (ended)
+            break;
+    }
+    // A hole at the end is the length, not bytes.
+    struct stat copied {};
+    if (::fstat(job.destination, &copied) == 0 && copied.st_size != written && ::ftruncate(job.destination, written) != 0)
+        return std::unexpected(CopyError::writeFailed(CopyError::Underlying::posix(lastError())));
 
     if (job.flush || job.verify) {
         if (calls.fsync(job.destination) != 0 && !isMissingFlush(errno))
@@ -441,8 +619,11 @@ std::expected<void, CopyError> copyData(const DataCopy &job, const Hooks &hooks)
         buffer = QByteArray(); // about one chunk per call: the read-back has its own
         // Drop the cached pages so that the read-back comes from the device.
         (void)::posix_fadvise(job.destination, 0, 0, POSIX_FADV_DONTNEED);
-        if (auto checked = readBack(job, finish(digest), hooks); !checked)
+        const QByteArray sum = finish(digest);
+        if (auto checked = readBack(job, sum, hooks); !checked)
             return std::unexpected(checked.error());
+        if (digestOut)
+            *digestOut = sum;
     }
     return {};
 }
@@ -545,9 +726,9 @@ std::expected<ChunkedCopier::Result, CopyError> copyLinkOrNode(const QString &so
             return std::unexpected(CopyError::sourceUnreadable(source, PosixError::fromErrno(landed.error().underlying->code)));
         return std::unexpected(landed.error());
     }
-    ChunkedCopier::Result result{*landed, {}};
+    ChunkedCopier::Result result{*landed, {}, {}};
     if (hooks.listCopied) {
-        Entry entry = entryFrom(status, link ? Entry::Type::link : Entry::Type::node, QString());
+        Entry entry = entryFrom(status, link ? Entry::Type::link : Entry::Type::node);
         entry.linkTarget = target;
         result.copied.push_back(std::move(entry));
     }
@@ -630,7 +811,7 @@ std::expected<std::optional<ChunkedCopier::Result>, CopyError> ChunkedCopier::cl
                                                                                      const Hooks &hooks)
 {
     const auto sourceBytes = platform::nativePath(source);
-    if (!sourceBytes || source.contains(QChar(0xFFFD)))
+    if (!sourceBytes)
         return std::unexpected(CopyError::sourceUnreadable(source));
     Fd from(::open(sourceBytes->constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!from.valid())
@@ -658,9 +839,9 @@ std::expected<std::optional<ChunkedCopier::Result>, CopyError> ChunkedCopier::cl
     }
     if (!landed)
         return std::unexpected(landed.error());
-    Result result{*landed, {}};
+    Result result{*landed, {}, {}};
     if (hooks.listCopied)
-        result.copied.push_back(entryFrom(*opened, Entry::Type::file, QString()));
+        result.copied.push_back(entryFrom(*opened, Entry::Type::file));
     return std::optional<Result>(std::move(result));
 }
 
@@ -668,7 +849,7 @@ std::expected<ChunkedCopier::Result, CopyError> ChunkedCopier::copy(const QStrin
                                                                      bool verify, const Hooks &hooks)
 {
     const auto sourceBytes = platform::nativePath(source);
-    if (!sourceBytes || source.contains(QChar(0xFFFD)))
+    if (!sourceBytes)
         return std::unexpected(CopyError::sourceUnreadable(source));
     const auto status = statAt(AT_FDCWD, sourceBytes->constData(), AT_SYMLINK_NOFOLLOW);
     if (!status)
@@ -693,22 +874,23 @@ std::expected<ChunkedCopier::Result, CopyError> ChunkedCopier::copy(const QStrin
         return std::unexpected(std::move(error));
     };
     std::expected<QString, CopyError> landed = std::unexpected(CopyError::cancelledError());
+    QByteArray digest;
     {
         PendingFile file;
         if (auto ready = openPending(file, destination); !ready)
             return fail(ready.error());
         DataCopy job{from.get(), file.fd.get(), qint64(opened->stx_size), verify, true,
                      platform::lastPathComponent(source), platform::lastPathComponent(destination)};
-        if (auto copied = copyData(job, hooks); !copied)
+        if (auto copied = copyData(job, hooks, &digest); !copied)
             return fail(copied.error());
         copyMetadata(from.get(), file.fd.get(), *opened);
         landed = landPending(file, destination, hooks);
     }
     if (!landed)
         return fail(landed.error());
-    Result result{*landed, {}};
+    Result result{*landed, {}, digest};
     if (hooks.listCopied)
-        result.copied.push_back(entryFrom(*opened, Entry::Type::file, QString()));
+        result.copied.push_back(entryFrom(*opened, Entry::Type::file));
     return result;
 }
 
@@ -716,161 +898,266 @@ std::expected<ChunkedCopier::Result, CopyError> ChunkedCopier::copy(const QStrin
 
 namespace {
 
-struct FolderWalk {
-    bool verify = false;
-    const Hooks &hooks;
-    QString sourceRoot;
-    QString destinationRoot;          ///< the final place, for the texts
-    std::vector<QByteArray> folders;  ///< relative paths met, parents first ("" is the top)
-    std::vector<Entry> copied;
-
-    std::expected<void, CopyError> walk(int sourceDir, int destinationDir, const QByteArray &relative);
-    std::expected<void, CopyError> copyFile(int sourceDir, int destinationDir, const char *name,
-                                            const QByteArray &relative);
-};
-
-QString joined(const QString &root, const QByteArray &relative)
+/// The names in an open folder, in the order the file system lists them; errno when it cannot
+/// be read to the end.
+std::expected<std::vector<QByteArray>, int> listNames(int folder)
 {
-    return relative.isEmpty() ? root : platform::appendingPathComponent(root, platform::pathFromNative(relative));
-}
-
-std::expected<void, CopyError> FolderWalk::copyFile(int sourceDir, int destinationDir, const char *name,
-                                                    const QByteArray &relative)
-{
-    Fd from(::openat(sourceDir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!from.valid())
-        return std::unexpected(CopyError::sourceUnreadable(joined(sourceRoot, relative), lastError()));
-    const auto opened = statAt(from.get(), "", AT_EMPTY_PATH);
-    if (!opened || !S_ISREG(opened->stx_mode))
-        return std::unexpected(CopyError::sourceUnreadable(joined(sourceRoot, relative)));
-    Fd to(::openat(destinationDir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!to.valid())
-        return std::unexpected(CopyError::destinationUnwritable(joined(destinationRoot, relative), lastError()));
-    const QString fileName = platform::pathFromNative(QByteArray(name));
-    DataCopy job{from.get(), to.get(), qint64(opened->stx_size), verify, false, fileName, fileName};
-    if (auto done = copyData(job, hooks); !done)
-        return done;
-    copyMetadata(from.get(), to.get(), *opened);
-    if (hooks.listCopied)
-        copied.push_back(entryFrom(*opened, Entry::Type::file, platform::pathFromNative(relative)));
-    return {};
-}
-
-std::expected<void, CopyError> FolderWalk::walk(int sourceDir, int destinationDir, const QByteArray &relative)
-{
-    const int listFd = ::dup(sourceDir);
+    std::vector<QByteArray> names;
+    const int listFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
     if (!listing) {
+        const int code = errno;
         if (listFd >= 0)
             ::close(listFd);
-        return std::unexpected(CopyError::sourceUnreadable(joined(sourceRoot, relative)));
+        return std::unexpected(code);
     }
-    std::unique_ptr<DIR, int (*)(DIR *)> closer(listing, ::closedir);
-    ::rewinddir(listing);
     for (;;) {
         errno = 0;
         const dirent *entry = ::readdir(listing);
         if (!entry) {
-            if (errno != 0)
-                return std::unexpected(CopyError::sourceUnreadable(joined(sourceRoot, relative)));
-            break;
+            const int code = errno;
+            ::closedir(listing);
+            if (code != 0)
+                return std::unexpected(code);
+            return names;
         }
-        const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+}
+
+/// A folder tree copied level by level. The walk's stack is on the heap and its descriptors
+/// are bounded (FolderChain), so any depth copies at any open-file limit a person's `cp -a`
+/// copies at. Every entry that cannot be made fails the copy with the system's reason and the
+/// entry's place: a copy with a gap is no copy.
+struct FolderCopy {
+    bool verify = false;
+    const Hooks &hooks;
+    QString sourceRoot;
+    QString destinationRoot; ///< the final place, for the texts
+    FolderChain from;
+    FolderChain to;
+
+    struct Level {
+        std::vector<std::pair<QByteArray, struct statx>> subfolders; ///< still to enter, last first
+        struct statx status {};
+        qsizetype entry = -1; ///< the folder's place in `copied`
+    };
+    std::vector<Level> levels;
+    std::vector<Entry> copied;
+    /// Files with more than one link, by (device, inode): where the first copy was made,
+    /// relative to the top, so that the others are linked to it as they are in the source.
+    std::map<std::pair<quint64, quint64>, QByteArray> firstCopies;
+
+    std::expected<void, CopyError> run(const struct statx &top);
+
+private:
+    QByteArray childPath(const FolderChain &chain, const QByteArray &name) const
+    {
+        const QByteArray folder = chain.relativePath();
+        return folder.isEmpty() ? name : folder + '/' + name;
+    }
+    QString sourcePath(const QByteArray &name) const { return joined(sourceRoot, childPath(from, name)); }
+    QString destinationPath(const QByteArray &name) const { return joined(destinationRoot, childPath(to, name)); }
+    static QString joined(const QString &root, const QByteArray &relative)
+    {
+        return relative.isEmpty() ? root : platform::appendingPathComponent(root, platform::pathFromNative(relative));
+    }
+    void record(const struct statx &status, Entry::Type type, const QByteArray &name, qsizetype folder,
+                QByteArray linkTarget = {})
+    {
+        if (!hooks.listCopied)
+            return;
+        Entry entry = entryFrom(status, type);
+        entry.name = name;
+        entry.folder = folder;
+        entry.linkTarget = std::move(linkTarget);
+        copied.push_back(std::move(entry));
+    }
+    std::expected<void, CopyError> copyEntries(qsizetype levelIndex);
+    std::expected<void, CopyError> copyFile(int sourceDir, int destinationDir, const QByteArray &name,
+                                            const struct statx &status, qsizetype folder);
+    std::expected<void, CopyError> enter(const QByteArray &name, const struct statx &status);
+};
+
+std::expected<void, CopyError> FolderCopy::run(const struct statx &top)
+{
+    levels.push_back(Level{{}, top, 0});
+    record(top, Entry::Type::folder, QByteArray(), -1);
+    if (auto done = copyEntries(0); !done)
+        return done;
+    while (!levels.empty()) {
+        if (!levels.back().subfolders.empty()) {
+            auto [name, status] = std::move(levels.back().subfolders.back());
+            levels.back().subfolders.pop_back();
+            if (auto done = enter(name, status); !done)
+                return done;
             continue;
+        }
+        // Its contents are in place, so writing into it is over: now its own times and mode.
+        const std::expected<int, int> source = from.deepest();
+        if (!source)
+            return std::unexpected(CopyError::sourceUnreadable(joined(sourceRoot, from.relativePath()), PosixError::fromErrno(source.error())));
+        const std::expected<int, int> made = to.deepest();
+        if (!made)
+            return std::unexpected(CopyError::entryNotMade(joined(destinationRoot, to.relativePath()), PosixError::fromErrno(made.error())));
+        copyMetadata(*source, *made, levels.back().status);
+        levels.pop_back();
+        if (!levels.empty()) {
+            from.leave();
+            to.leave();
+        }
+    }
+    return {};
+}
+
+std::expected<void, CopyError> FolderCopy::enter(const QByteArray &name, const struct statx &status)
+{
+    if (isCancelled(hooks))
+        return std::unexpected(CopyError::cancelledError());
+    pause(hooks);
+    const QString sourceText = sourcePath(name);
+    if (auto entered = from.enter(name); !entered)
+        return std::unexpected(CopyError::sourceUnreadable(sourceText, PosixError::fromErrno(entered.error())));
+    const std::expected<int, int> parent = to.deepest();
+    if (!parent || ::mkdirat(*parent, name.constData(), 0700) != 0) {
+        const int code = parent ? errno : parent.error();
+        return std::unexpected(CopyError::entryNotMade(destinationPath(name), PosixError::fromErrno(code)));
+    }
+    if (auto entered = to.enter(name); !entered)
+        return std::unexpected(CopyError::entryNotMade(destinationPath(name), PosixError::fromErrno(entered.error())));
+    const qsizetype folder = levels.back().entry;
+    const qsizetype entry = hooks.listCopied ? qsizetype(copied.size()) : -1;
+    record(status, Entry::Type::folder, name, folder);
+    levels.push_back(Level{{}, status, entry});
+    return copyEntries(qsizetype(levels.size()) - 1);
+}
+
+std::expected<void, CopyError> FolderCopy::copyEntries(qsizetype levelIndex)
+{
+    const std::expected<int, int> sourceDir = from.deepest();
+    if (!sourceDir)
+        return std::unexpected(CopyError::sourceUnreadable(joined(sourceRoot, from.relativePath()), PosixError::fromErrno(sourceDir.error())));
+    const std::expected<int, int> destinationDir = to.deepest();
+    if (!destinationDir)
+        return std::unexpected(CopyError::entryNotMade(joined(destinationRoot, to.relativePath()), PosixError::fromErrno(destinationDir.error())));
+    const std::expected<std::vector<QByteArray>, int> names = listNames(*sourceDir);
+    if (!names)
+        return std::unexpected(CopyError::sourceUnreadable(joined(sourceRoot, from.relativePath()), PosixError::fromErrno(names.error())));
+    Level &level = levels[std::size_t(levelIndex)];
+    for (const QByteArray &name : *names) {
         if (isCancelled(hooks))
             return std::unexpected(CopyError::cancelledError());
         pause(hooks);
-        const QByteArray child = relative.isEmpty() ? QByteArray(name) : relative + '/' + name;
-        const auto status = statAt(sourceDir, name, AT_SYMLINK_NOFOLLOW);
+        const auto status = statAt(*sourceDir, name.constData(), AT_SYMLINK_NOFOLLOW);
         if (!status)
-            return std::unexpected(CopyError::sourceUnreadable(joined(sourceRoot, child), lastError()));
+            return std::unexpected(CopyError::sourceUnreadable(sourcePath(name), lastError()));
         const mode_t mode = status->stx_mode;
-        if (S_ISLNK(mode)) {
-            QByteArray target(qsizetype(status->stx_size) + 256, Qt::Uninitialized);
-            const ssize_t n = ::readlinkat(sourceDir, name, target.data(), std::size_t(target.size()));
-            if (n < 0)
-                continue;
-            target.truncate(n);
-            if (::symlinkat(target.constData(), destinationDir, name) != 0)
-                continue;
-            if (hooks.listCopied) {
-                Entry copiedLink = entryFrom(*status, Entry::Type::link, platform::pathFromNative(child));
-                copiedLink.linkTarget = target;
-                copied.push_back(std::move(copiedLink));
-            }
-        } else if (S_ISDIR(mode)) {
-            if (::mkdirat(destinationDir, name, 0700) != 0)
-                continue;
-            Fd from(::openat(sourceDir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!from.valid())
-                return std::unexpected(CopyError::sourceUnreadable(joined(sourceRoot, child), lastError()));
-            Fd to(::openat(destinationDir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!to.valid())
-                return std::unexpected(CopyError::destinationUnwritable(joined(destinationRoot, child), lastError()));
-            folders.push_back(child);
-            if (hooks.listCopied)
-                copied.push_back(entryFrom(*status, Entry::Type::folder, platform::pathFromNative(child)));
-            if (auto done = walk(from.get(), to.get(), child); !done)
-                return done;
+        if (S_ISDIR(mode)) {
+            level.subfolders.emplace_back(name, *status);
         } else if (S_ISREG(mode)) {
-            if (auto done = copyFile(sourceDir, destinationDir, name, child); !done)
+            if (auto done = copyFile(*sourceDir, *destinationDir, name, *status, level.entry); !done)
                 return done;
+        } else if (S_ISLNK(mode)) {
+            QByteArray target(qsizetype(status->stx_size) + 256, Qt::Uninitialized);
+            const ssize_t n = ::readlinkat(*sourceDir, name.constData(), target.data(), std::size_t(target.size()));
+            if (n < 0)
+                return std::unexpected(CopyError::sourceUnreadable(sourcePath(name), lastError()));
+            target.truncate(n);
+            if (::symlinkat(target.constData(), *destinationDir, name.constData()) != 0)
+                return std::unexpected(CopyError::entryNotMade(destinationPath(name), lastError()));
+            // A link keeps its owner and times, as `cp -a` keeps them; a link has no mode.
+            (void)::fchownat(*destinationDir, name.constData(), status->stx_uid, status->stx_gid, AT_SYMLINK_NOFOLLOW);
+            const struct timespec times[2] = {{status->stx_atime.tv_sec, status->stx_atime.tv_nsec},
+                                              {status->stx_mtime.tv_sec, status->stx_mtime.tv_nsec}};
+            (void)::utimensat(*destinationDir, name.constData(), times, AT_SYMLINK_NOFOLLOW);
+            record(*status, Entry::Type::link, name, level.entry, target);
         } else if (isNode(mode)) {
-            if (::mknodat(destinationDir, name, mode & (S_IFMT | 07777),
+            if (::mknodat(*destinationDir, name.constData(), mode & (S_IFMT | 07777),
                           makedev(status->stx_rdev_major, status->stx_rdev_minor)) != 0)
-                continue;
-            copyNodeMetadata(destinationDir, name, *status);
-            if (hooks.listCopied)
-                copied.push_back(entryFrom(*status, Entry::Type::node, platform::pathFromNative(child)));
+                return std::unexpected(CopyError::entryNotMade(destinationPath(name), lastError()));
+            copyNodeMetadata(*destinationDir, name.constData(), *status);
+            record(*status, Entry::Type::node, name, level.entry);
         }
     }
+    // Entered in listing order.
+    std::reverse(level.subfolders.begin(), level.subfolders.end());
+    return {};
+}
+
+/// Whether a hard link to an earlier copy could not be made for a reason that copying the
+/// bytes again gets round (a path too long, too many links, a folder that no longer lets us in).
+bool linkingGivesWay(int code)
+{
+    return code == ENAMETOOLONG || code == EMLINK || code == EACCES || code == EPERM || code == ENOENT
+        || code == EXDEV || code == ENOTDIR || code == ELOOP;
+}
+
+std::expected<void, CopyError> FolderCopy::copyFile(int sourceDir, int destinationDir, const QByteArray &name,
+                                                    const struct statx &status, qsizetype folder)
+{
+    const std::pair<quint64, quint64> identity{makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino};
+    const bool linked = status.stx_nlink > 1;
+    if (linked) {
+        if (const auto first = firstCopies.find(identity); first != firstCopies.end()) {
+            const std::expected<int, int> top = to.fd(0);
+            if (top && ::linkat(*top, first->second.constData(), destinationDir, name.constData(), 0) == 0) {
+                record(status, Entry::Type::file, name, folder);
+                return {};
+            }
+            const int code = top ? errno : top.error();
+            if (!linkingGivesWay(code))
+                return std::unexpected(CopyError::entryNotMade(destinationPath(name), PosixError::fromErrno(code)));
+        }
+    }
+    Fd source(::openat(sourceDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!source.valid())
+        return std::unexpected(CopyError::sourceUnreadable(sourcePath(name), lastError()));
+    const auto opened = statAt(source.get(), "", AT_EMPTY_PATH);
+    if (!opened || !S_ISREG(opened->stx_mode))
+        return std::unexpected(CopyError::sourceUnreadable(sourcePath(name)));
+    Fd copy(::openat(destinationDir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!copy.valid())
+        return std::unexpected(CopyError::entryNotMade(destinationPath(name), lastError()));
+    const QString fileName = platform::pathFromNative(name);
+    DataCopy job{source.get(), copy.get(), qint64(opened->stx_size), verify, false, fileName, fileName};
+    if (auto done = copyData(job, hooks); !done)
+        return done;
+    copyMetadata(source.get(), copy.get(), *opened);
+    record(*opened, Entry::Type::file, name, folder);
+    if (linked && opened->stx_ino == status.stx_ino)
+        firstCopies.emplace(identity, childPath(to, name));
     return {};
 }
 
 /// The names in a folder, sorted.
 std::vector<QByteArray> namesIn(int folder)
 {
-    std::vector<QByteArray> names;
-    const int listFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (!listing) {
-        if (listFd >= 0)
-            ::close(listFd);
-        return names;
-    }
-    while (const dirent *entry = ::readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(listing);
+    std::vector<QByteArray> names = listNames(folder).value_or(std::vector<QByteArray>());
     std::sort(names.begin(), names.end());
     return names;
 }
 
-/// Applies every folder's metadata once its contents are in place (writing into a folder
-/// changes its modification time), the top folder first.
-void applyFolderMetadata(int sourceTop, int destinationTop, const std::vector<QByteArray> &folders)
-{
-    for (const QByteArray &relative : folders) {
-        const char *path = relative.isEmpty() ? "." : relative.constData();
-        Fd from(::openat(sourceTop, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        Fd to(::openat(destinationTop, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!from.valid() || !to.valid())
-            continue;
-        if (const auto status = statAt(from.get(), "", AT_EMPTY_PATH))
-            copyMetadata(from.get(), to.get(), *status);
-    }
-}
-
 } // namespace
+
+QString ChunkedCopier::relativePath(const std::vector<CopiedEntry> &copied, std::size_t index)
+{
+    QByteArray path;
+    for (qsizetype at = qsizetype(index); at >= 0 && std::size_t(at) < copied.size(); at = copied[std::size_t(at)].folder) {
+        const QByteArray &name = copied[std::size_t(at)].name;
+        if (name.isEmpty())
+            break;
+        path = path.isEmpty() ? name : name + '/' + path;
+    }
+    return platform::pathFromNative(path);
+}
 
 std::expected<ChunkedCopier::Result, CopyError> ChunkedCopier::copyFolder(const QString &source,
                                                                            const QString &destination, bool verify,
                                                                            const Hooks &hooks)
 {
     const auto sourceBytes = platform::nativePath(source);
-    if (!sourceBytes || source.contains(QChar(0xFFFD)))
+    if (!sourceBytes)
         return std::unexpected(CopyError::sourceUnreadable(source));
     Fd from(::open(sourceBytes->constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!from.valid())
@@ -882,7 +1169,10 @@ std::expected<ChunkedCopier::Result, CopyError> ChunkedCopier::copyFolder(const 
     auto made = makeParents(destination);
     if (!made)
         return std::unexpected(made.error());
-    const QString staging = platform::appendingPathComponent(platform::deletingLastPathComponent(destination), hiddenName());
+    const QString folder = platform::deletingLastPathComponent(destination);
+    // What a copy killed here before left behind goes first: it would otherwise stay forever.
+    removeStaleStaging(folder);
+    const QString staging = platform::appendingPathComponent(folder, hiddenName());
     const QByteArray stagingBytes = *platform::nativePath(staging);
     if (::mkdir(stagingBytes.constData(), 0700) != 0) {
         const PosixError error = lastError();
@@ -894,20 +1184,22 @@ std::expected<ChunkedCopier::Result, CopyError> ChunkedCopier::copyFolder(const 
         removeMadeParents(*made);
         return std::unexpected(std::move(error));
     };
-    Fd to(::open(stagingBytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!to.valid())
+    const int stagingFd = ::open(stagingBytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (stagingFd < 0)
         return fail(CopyError::destinationUnwritable(destination, lastError()));
 
-    FolderWalk walk{verify, hooks, source, destination, {QByteArray()}, {}};
-    if (hooks.listCopied)
-        walk.copied.push_back(entryFrom(*top, Entry::Type::folder, QString()));
-    if (auto done = walk.walk(from.get(), to.get(), QByteArray()); !done)
+    FolderCopy copy{verify, hooks, source, destination, {}, {}, {}, {}, {}};
+    if (auto started = copy.from.start(from.release()); !started)
+        return fail(CopyError::sourceUnreadable(source, PosixError::fromErrno(started.error())));
+    if (auto started = copy.to.start(stagingFd); !started)
+        return fail(CopyError::destinationUnwritable(destination, PosixError::fromErrno(started.error())));
+    if (auto done = copy.run(*top); !done)
         return fail(done.error());
-    applyFolderMetadata(from.get(), to.get(), walk.folders);
+    const int built = *copy.to.fd(0);
     // One flush for the whole tree instead of one per file; nothing is reported done before it.
-    if (Calls::shared().syncfs(to.get()) != 0 && !isMissingFlush(errno))
+    if (Calls::shared().syncfs(built) != 0 && !isMissingFlush(errno))
         return fail(CopyError::writeFailed(CopyError::Underlying::posix(lastError())));
-    const std::vector<QByteArray> built = namesIn(to.get());
+    const std::vector<QByteArray> names = namesIn(built);
     const auto landed = nameCopy(destination, hooks, [&](const QString &target, const QByteArray &) {
         const auto renamed = platform::renameNoReplace(staging, target);
         return renamed ? 0 : renamed.error().code;
@@ -917,41 +1209,75 @@ std::expected<ChunkedCopier::Result, CopyError> ChunkedCopier::copyFolder(const 
     // Some FUSE file systems (fusefat) lose a folder's contents when it is renamed: a folder
     // that arrived without them is no copy.
     Fd arrived(::open(platform::nativePath(*landed)->constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!arrived.valid() || namesIn(arrived.get()) != built) {
+    if (!arrived.valid() || namesIn(arrived.get()) != names) {
         arrived.reset();
         removePartialCopy(*landed);
         removeMadeParents(*made);
         return std::unexpected(CopyError::writeFailed(CopyError::Underlying::posix(PosixError::fromErrno(EIO))));
     }
-    return Result{*landed, std::move(walk.copied)};
+    return Result{*landed, std::move(copy.copied), {}};
 }
 
 // ---- clean-up -----------------------------------------------------------------------------
 
 namespace {
 
+/// Removes an entry from an open folder; a folder that does not let us write into it (our own
+/// copy, given the source's mode) is opened up first.
+bool unlinkEntry(int folder, const char *name, int flags)
+{
+    if (::unlinkat(folder, name, flags) == 0)
+        return true;
+    if (errno != EACCES && errno != EPERM)
+        return false;
+    struct stat status {};
+    if (::fstat(folder, &status) != 0 || (status.st_mode & S_IRWXU) == S_IRWXU)
+        return false;
+    (void)::fchmod(folder, status.st_mode | S_IRWXU);
+    return ::unlinkat(folder, name, flags) == 0;
+}
+
+/// Removes everything inside an open folder, never following a link, with the walk's stack on
+/// the heap and a bounded number of descriptors; what cannot be removed stays.
 void removeInside(int folder)
 {
-    const int listFd = ::dup(folder);
-    DIR *listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (!listing) {
-        if (listFd >= 0)
-            ::close(listFd);
+    FolderChain chain;
+    const int own = ::dup(folder);
+    if (own < 0 || !chain.start(own))
         return;
-    }
-    std::unique_ptr<DIR, int (*)(DIR *)> closer(listing, ::closedir);
-    while (const dirent *entry = ::readdir(listing)) {
-        const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+    std::vector<std::vector<QByteArray>> pending; // per level, sub-folders still to empty
+    auto clear = [&]() {
+        std::vector<QByteArray> subfolders;
+        const std::expected<int, int> at = chain.deepest();
+        if (at) {
+            // A folder without read or search permission for us (our own copy of a locked
+            // folder) is opened up before it is listed.
+            struct stat status {};
+            if (::fstat(*at, &status) == 0 && (status.st_mode & S_IRWXU) != S_IRWXU)
+                (void)::fchmod(*at, status.st_mode | S_IRWXU);
+            for (const QByteArray &name : listNames(*at).value_or(std::vector<QByteArray>())) {
+                if (!unlinkEntry(*at, name.constData(), 0))
+                    subfolders.push_back(name);
+            }
+        }
+        pending.push_back(std::move(subfolders));
+    };
+    clear();
+    while (!pending.empty()) {
+        if (!pending.back().empty()) {
+            const QByteArray name = std::move(pending.back().back());
+            pending.back().pop_back();
+            if (chain.enter(name))
+                clear();
             continue;
-        if (::unlinkat(folder, name, 0) == 0)
-            continue;
-        Fd child(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!child.valid())
-            continue;
-        removeInside(child.get());
-        child.reset();
-        ::unlinkat(folder, name, AT_REMOVEDIR);
+        }
+        pending.pop_back();
+        if (pending.empty())
+            break;
+        const QByteArray name = chain.name(chain.depth());
+        chain.leave();
+        if (const std::expected<int, int> parent = chain.deepest())
+            (void)unlinkEntry(*parent, name.constData(), AT_REMOVEDIR);
     }
 }
 
@@ -970,6 +1296,38 @@ void ChunkedCopier::removePartialCopy(const QString &path)
     removeInside(folder.get());
     folder.reset();
     ::rmdir(bytes->constData());
+}
+
+void ChunkedCopier::removeStaleStaging(const QString &folder)
+{
+    const auto bytes = platform::nativePath(folder);
+    if (!bytes)
+        return;
+    Fd dir(::open(bytes->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid())
+        return;
+    const std::expected<std::vector<QByteArray>, int> names = listNames(dir.get());
+    if (!names)
+        return;
+    const uid_t uid = ::geteuid();
+    for (const QByteArray &name : *names) {
+        if (!name.startsWith(kPartialPrefix) || !isStaleStagingName(name))
+            continue;
+        // Only what this user made: a name alone proves nothing.
+        const auto status = statAt(dir.get(), name.constData(), AT_SYMLINK_NOFOLLOW);
+        if (!status || status->stx_uid != uid)
+            continue;
+        if (S_ISREG(status->stx_mode)) {
+            (void)::unlinkat(dir.get(), name.constData(), 0);
+        } else if (S_ISDIR(status->stx_mode)) {
+            Fd stale(::openat(dir.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!stale.valid())
+                continue;
+            removeInside(stale.get());
+            stale.reset();
+            (void)::unlinkat(dir.get(), name.constData(), AT_REMOVEDIR);
+        }
+    }
 }
 
 } // namespace wf

@@ -20,6 +20,7 @@ struct CopyError {
     enum class Kind {
         sourceUnreadable,      ///< `path` is the source; `underlying` when the system said why
         destinationUnwritable, ///< `path` is the destination; `underlying` when the system said why
+        entryNotMade,          ///< an entry of a folder copy: `path` is its place, `underlying` why
         writeFailed,           ///< `underlying` is the cause
         verificationFailed,    ///< `path` is the name the text shows
         system,                ///< `underlying` as the system said it (a read error, parents not made)
@@ -43,6 +44,7 @@ struct CopyError {
 
     static CopyError sourceUnreadable(const QString &path, std::optional<platform::PosixError> error = std::nullopt);
     static CopyError destinationUnwritable(const QString &path, std::optional<platform::PosixError> error = std::nullopt);
+    static CopyError entryNotMade(const QString &path, const platform::PosixError &error);
     static CopyError writeFailed(Underlying error);
     static CopyError verificationFailed(const QString &name);
     static CopyError system(const platform::PosixError &error);
@@ -56,7 +58,8 @@ struct CopyError {
 };
 
 /// Copies one item, a file, link, node or folder tree, onto a destination on any file system, in
-/// chunks of 1 MiB, optionally verified by reading the copy back.
+/// chunks of 1 MiB, optionally verified by reading the copy back. Only a file's data is written:
+/// its holes stay holes (SEEK_DATA/SEEK_HOLE), and progress counts them as the bytes they read as.
 ///
 /// A copy never replaces anything and never shows a partial copy under its final name: a file
 /// is written unnamed (O_TMPFILE) or under a hidden name, a folder is built in a hidden staging
@@ -92,10 +95,12 @@ public:
         bool listCopied = false;
     };
 
-    /// One item copied, as read from the open source just before it was copied.
+    /// One item copied, as read from the open source just before it was copied. Its place is
+    /// its name in its folder's entry, so that a list of a deep tree stays linear in size.
     struct CopiedEntry {
         enum class Type { file, folder, link, node };
-        QString relativePath; ///< "" for the item itself
+        QByteArray name;        ///< "" for the item itself
+        qsizetype folder = -1;  ///< the index of its folder's entry; -1 for the item itself
         Type type = Type::file;
         qint64 size = 0;
         struct timespec modified {};
@@ -106,7 +111,11 @@ public:
     struct Result {
         QString landedAt;
         std::vector<CopiedEntry> copied;
+        QByteArray digest; ///< a verified file's SHA-256, over its logical bytes (holes as zeros)
     };
+
+    /// The path of `copied[index]` below the item ("" for the item itself).
+    static QString relativePath(const std::vector<CopiedEntry> &copied, std::size_t index);
 
     /// The calls that move and flush bytes, behind a small replaceable layer: tests install one
     /// that fails a read, a flush, or alters a byte on its way to the disk.
@@ -137,12 +146,17 @@ public:
     /// hooks are used.
     static std::expected<std::optional<Result>, CopyError> clone(const QString &source, const QString &destination,
                                                                  const Hooks &hooks);
-    /// Copies a folder tree, every descendant included, links as links, never leaving the tree.
+    /// Copies a folder tree, every descendant included, links as links, never leaving the tree;
+    /// files linked to each other inside the tree stay linked. Any depth, with a bounded number
+    /// of descriptors. An entry that cannot be made fails the whole copy (entryNotMade).
     static std::expected<Result, CopyError> copyFolder(const QString &source, const QString &destination,
                                                        bool verify, const Hooks &hooks);
 
     /// Removes a file or a tree without following links; errors are ignored.
     static void removePartialCopy(const QString &path);
+    /// Removes from `folder` the hidden names of copies whose maker no longer runs (a copy
+    /// killed part-way): only names of our form, made on this machine by this user.
+    static void removeStaleStaging(const QString &folder);
 };
 
 } // namespace wf

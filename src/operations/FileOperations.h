@@ -411,7 +411,8 @@ public:
     static std::pair<QString, QString> splitExtension(const QString &name, const QUrl &itemURL = {});
     /// The first free place for `name` in `folder`: the name, else stem + " copy", then
     /// " copy 2", " copy 3"…, each followed by "." and the extension when there is one
-    /// (split as splitExtension() splits it, `itemURL` being the item the name comes from).
+    /// (split as splitExtension() splits it, `itemURL` being the item the name comes from); the
+    /// stem is shortened, on a character boundary, so that the whole name fits in 255 bytes.
     /// A name counts as taken when `alsoTaken` holds its path, or when something is there on a
     /// local disk (one statx, no link followed); a folder on a network mount or not local is
     /// not looked at. A name that is not one child's ("/" or NUL in it, ".", "..", empty) is

@@ -6,6 +6,7 @@
 #include "platform/SafeNames.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -32,6 +33,24 @@ bool isOccupied(const QString &path)
 {
     const std::optional<QByteArray> native = platform::nativePath(path);
     return native && platform::FileSystemCalls::shared().statx(*native, AT_SYMLINK_NOFOLLOW, STATX_TYPE).has_value();
+}
+
+/// The bytes a name takes on the disk.
+qsizetype nameBytes(const QString &name)
+{
+    return platform::nativePath(name).value_or(name.toUtf8()).size();
+}
+
+/// `stem` + `tail`, the stem cut from its end a whole character at a time (never inside a
+/// UTF-8 sequence or a surrogate pair) until the name fits in NAME_MAX bytes.
+QString fitted(QString stem, const QString &tail)
+{
+    const qsizetype tailBytes = nameBytes(tail);
+    while (!stem.isEmpty() && nameBytes(stem) + tailBytes > NAME_MAX) {
+        const bool pair = stem.size() >= 2 && stem.back().isLowSurrogate() && stem.at(stem.size() - 2).isHighSurrogate();
+        stem.chop(pair ? 2 : 1);
+    }
+    return stem + tail;
 }
 
 } // namespace
@@ -74,8 +93,11 @@ FileOperations::uniqueDestination(const QString &name, const QUrl &folder, const
     const auto [stem, extension] = splitExtension(name, itemURL);
     const QString suffix = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
     for (int n = 1;; ++n) {
-        const QString copyName = n == 1 ? stem + QStringLiteral(" copy") + suffix
-                                        : stem + QStringLiteral(" copy %1").arg(n) + suffix;
+        const QString mark = n == 1 ? QStringLiteral(" copy") : QStringLiteral(" copy %1").arg(n);
+        // A long name loses the end of its stem so that the mark fits; an extension too long to
+        // leave room for any stem is cut as part of the name.
+        const QString copyName = nameBytes(mark + suffix) < NAME_MAX ? fitted(stem, mark + suffix)
+                                                                     : fitted(stem + suffix, mark);
         if (QUrl url = candidateURL(copyName); !isTaken(url))
             return url;
     }

@@ -17,6 +17,7 @@
 #include "operations/DropStaging.h"
 #include "operations/FileOperationsLog.h"
 #include "operations/FileTransferService.h"
+#include "operations/IntoItself.h"
 #include "operations/RenameToFreeName.h"
 #include "operations/TransferPlacement.h"
 #include "operations/TransferUndoStep.h"
@@ -435,7 +436,8 @@ QCoro::Task<QList<QUrl>> worthTransferring(QList<QUrl> sources, QUrl destination
 {
     // Resolving reads the disk, which may be a share: off the GUI thread, for every local path,
     // since a link into a source left unresolved would copy a folder into itself without end.
-    QFuture<QList<QUrl>> filtering = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [sources, destination, keepChildren] {
+    using Filtered = std::pair<QList<QUrl>, QStringList>;
+    QFuture<Filtered> filtering = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [sources, destination, keepChildren] {
         const QString written = writtenPath(destination);
         const std::optional<QString> local = platform::localPath(destination);
         const QString resolved = local ? platform::resolvingSymlinks(*local) : written;
@@ -446,24 +448,38 @@ QCoro::Task<QList<QUrl>> worthTransferring(QList<QUrl> sources, QUrl destination
             return known != resolvedFolders.cend() ? *known : *resolvedFolders.insert(folder, platform::resolvingSymlinks(folder));
         };
         QList<QUrl> kept;
+        QStringList intoItself; // refused where a person sees it, not dropped in silence
         for (const QUrl &source : sources) {
-            if (pointless(writtenPath(source), written, keepChildren))
+            const std::optional<QString> path = platform::localPath(source);
+            // By identity, so that neither a link nor a bind mount of a sub-folder gets round it.
+            if (path && local && IntoItself::liesInside(*path, *local)) {
+                intoItself.append(*path);
                 continue;
-            if (const std::optional<QString> path = platform::localPath(source); path && local) {
+            }
+            if (pointless(writtenPath(source), written, keepChildren)) {
+                if (pointless(writtenPath(source), written, true))
+                    intoItself.append(path ? *path : platform::urlPath(source));
+                continue;
+            }
+            if (path && local) {
                 // The source's own last component is not followed: a link is moved as a link.
                 const QString canonical = platform::canonicalPath(*path);
                 const QString parent = resolvedFolder(platform::deletingLastPathComponent(canonical));
                 const QString resolvedSource = canonical == u"/" ? canonical
                                                                  : platform::appendingPathComponent(parent, platform::lastPathComponent(canonical));
-                if (pointless(resolvedSource, resolved, keepChildren))
+                if (pointless(resolvedSource, resolved, keepChildren)) {
+                    if (pointless(resolvedSource, resolved, true))
+                        intoItself.append(*path);
                     continue;
+                }
             }
             kept.append(source);
         }
-        return kept;
+        return Filtered{kept, intoItself};
     });
-    QList<QUrl> kept = co_await filtering;
-    co_return kept;
+    const Filtered filtered = co_await filtering;
+    IntoItself::refuse(filtered.second, !keepChildren);
+    co_return filtered.first;
 }
 } // namespace
 

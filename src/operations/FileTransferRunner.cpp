@@ -6,6 +6,8 @@
 #include "operations/CopyVerification.h"
 #include "model/BulkDirectoryReader.h"
 #include "operations/FileOperations.h"
+#include "operations/FolderChain.h"
+#include "operations/IntoItself.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 
@@ -15,12 +17,14 @@
 #include <QCoro/QCoroFuture>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace wf {
@@ -94,10 +98,11 @@ std::optional<QByteArray> linkTargetAt(int dirFd, const char *name, qint64 size)
 /// Whether the item at `name` is still what the copier read before copying it: same type,
 /// size, modification and change time, and for a link the same target. Times are compared with
 /// the source as it was read, never with the copy, whose file system may round them.
-bool isUnchanged(int dirFd, const char *name, const struct statx &status, const Entry &entry)
+bool isUnchanged(int dirFd, const char *name, const struct statx &status, const Entry &entry, bool linkRemoved = false)
 {
+    // Removing one name of a file with several changes the change time its other names show.
     if (typeOf(status.stx_mode) != entry.type || qint64(status.stx_size) != entry.size
-        || !sameTime(status.stx_mtime, entry.modified) || !sameTime(status.stx_ctime, entry.changed))
+        || !sameTime(status.stx_mtime, entry.modified) || (!linkRemoved && !sameTime(status.stx_ctime, entry.changed)))
         return false;
     if (entry.type == Entry::Type::link)
         return linkTargetAt(dirFd, name, qint64(status.stx_size)) == entry.linkTarget;
@@ -123,34 +128,80 @@ std::vector<QByteArray> namesIn(int folder)
     return names;
 }
 
-using CopiedByPath = std::unordered_map<QString, const Entry *>;
+/// The entries a copier listed, by (index of the folder's entry, name).
+using CopiedByPlace = std::map<std::pair<qsizetype, QByteArray>, std::size_t>;
 
 /// Removes from a source folder what was copied and is unchanged, deepest first; folders go
-/// only once empty. Links are never followed, on either side.
-void removeCopiedInside(int sourceDir, int copyDir, const QByteArray &relative, const CopiedByPath &copied)
+/// only once empty. Links are never followed, on either side. The walk's stack is on the heap
+/// and its descriptors bounded (FolderChain), so a tree of any depth is removed.
+void removeCopiedInside(int sourceDir, int copyDir, std::size_t topEntry, const std::vector<Entry> &copied,
+                        const CopiedByPlace &byPlace)
 {
-    for (const QByteArray &name : namesIn(sourceDir)) {
-        const QByteArray childBytes = relative.isEmpty() ? name : relative + '/' + name;
-        const auto found = copied.find(platform::pathFromNative(childBytes));
-        if (found == copied.end())
-            continue; // arrived after its folder was read: it was never copied
-        const Entry &entry = *found->second;
-        const auto status = statAt(sourceDir, name.constData());
-        if (!status)
-            continue;
-        if (S_ISDIR(status->stx_mode)) {
-            if (entry.type != Entry::Type::folder)
+    FolderChain from;
+    FolderChain to;
+    const int ownSource = ::dup(sourceDir);
+    const int ownCopy = ::dup(copyDir);
+    if (ownSource < 0 || !from.start(ownSource)) {
+        if (ownCopy >= 0)
+            ::close(ownCopy);
+        return;
+    }
+    if (ownCopy < 0 || !to.start(ownCopy))
+        return;
+    struct Level {
+        std::vector<QByteArray> names;
+        std::size_t next = 0;
+        std::size_t entry = 0;
+    };
+    std::vector<Level> levels;
+    std::set<std::pair<quint64, quint64>> removedLinks; ///< files with other names, one name removed
+    auto list = [&](std::size_t entry) {
+        const std::expected<int, int> at = from.deepest();
+        levels.push_back(Level{at ? namesIn(*at) : std::vector<QByteArray>(), 0, entry});
+    };
+    list(topEntry);
+    while (!levels.empty()) {
+        Level &level = levels.back();
+        if (level.next < level.names.size()) {
+            const QByteArray name = level.names[level.next++];
+            const auto found = byPlace.find({qsizetype(level.entry), name});
+            if (found == byPlace.end())
+                continue; // arrived after its folder was read: it was never copied
+            const std::size_t index = found->second;
+            const Entry &entry = copied[index];
+            const std::expected<int, int> source = from.deepest();
+            if (!source)
                 continue;
-            const Fd from(::openat(sourceDir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            const Fd to(::openat(copyDir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (from.fd() < 0 || to.fd() < 0)
+            const auto status = statAt(*source, name.constData());
+            if (!status)
                 continue;
-            removeCopiedInside(from.fd(), to.fd(), childBytes, copied);
-            (void)::unlinkat(sourceDir, name.constData(), AT_REMOVEDIR); // only when empty
+            if (S_ISDIR(status->stx_mode)) {
+                if (entry.type != Entry::Type::folder || !from.enter(name))
+                    continue;
+                if (!to.enter(name)) {
+                    from.leave();
+                    continue;
+                }
+                list(index);
+                continue;
+            }
+            const std::expected<int, int> copy = to.deepest();
+            const std::pair<quint64, quint64> identity{makedev(status->stx_dev_major, status->stx_dev_minor), status->stx_ino};
+            const bool linkRemoved = removedLinks.contains(identity);
+            if (copy && isUnchanged(*source, name.constData(), *status, entry, linkRemoved)
+                && copyIsThere(*copy, name.constData(), entry) && ::unlinkat(*source, name.constData(), 0) == 0
+                && status->stx_nlink > 1)
+                removedLinks.insert(identity);
             continue;
         }
-        if (isUnchanged(sourceDir, name.constData(), *status, entry) && copyIsThere(copyDir, name.constData(), entry))
-            (void)::unlinkat(sourceDir, name.constData(), 0);
+        levels.pop_back();
+        if (levels.empty())
+            break;
+        const QByteArray name = from.name(from.depth());
+        from.leave();
+        to.leave();
+        if (const std::expected<int, int> parent = from.deepest())
+            (void)::unlinkat(*parent, name.constData(), AT_REMOVEDIR); // only when empty
     }
 }
 
@@ -158,13 +209,17 @@ void removeCopiedInside(int sourceDir, int copyDir, const QByteArray &relative, 
 /// copy lies at the same place below `landedAt`. What stays is left in place.
 void removeCopiedSource(const QString &source, const QString &landedAt, const std::vector<Entry> &copied)
 {
-    CopiedByPath byPath;
-    for (const Entry &entry : copied)
-        byPath.emplace(entry.relativePath, &entry);
-    const auto top = byPath.find(QString());
+    CopiedByPlace byPlace;
+    std::optional<std::size_t> top;
+    for (std::size_t i = 0; i < copied.size(); ++i) {
+        if (copied[i].folder < 0)
+            top = i;
+        else
+            byPlace.emplace(std::pair(copied[i].folder, copied[i].name), i);
+    }
     const auto sourceBytes = platform::nativePath(source);
     const auto landedBytes = platform::nativePath(landedAt);
-    if (top == byPath.end() || !sourceBytes || !landedBytes)
+    if (!top || !sourceBytes || !landedBytes)
         return;
     const QByteArray sourceFolder = *platform::nativePath(platform::deletingLastPathComponent(source));
     const QByteArray landedFolder = *platform::nativePath(platform::deletingLastPathComponent(landedAt));
@@ -177,7 +232,7 @@ void removeCopiedSource(const QString &source, const QString &landedAt, const st
     const auto status = statAt(sourceParent.fd(), sourceName.constData());
     if (!status)
         return;
-    const Entry &entry = *top->second;
+    const Entry &entry = copied[*top];
     if (S_ISDIR(status->stx_mode)) {
         if (entry.type != Entry::Type::folder)
             return;
@@ -185,7 +240,7 @@ void removeCopiedSource(const QString &source, const QString &landedAt, const st
         const Fd to(::openat(landedParent.fd(), landedName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (from.fd() < 0 || to.fd() < 0)
             return;
-        removeCopiedInside(from.fd(), to.fd(), QByteArray(), byPath);
+        removeCopiedInside(from.fd(), to.fd(), *top, copied, byPlace);
         (void)::unlinkat(sourceParent.fd(), sourceName.constData(), AT_REMOVEDIR);
         return;
     }
@@ -213,6 +268,7 @@ bool flushFolder(const QString &folder)
 struct ItemOutcome {
     std::optional<CopyError> error;
     QString landedAt;
+    bool intoItself = false; ///< refused: the destination lies inside the source
 };
 
 /// One item's work, all of it on the worker: nothing here may block the GUI thread, since
@@ -225,14 +281,26 @@ struct ItemJob {
     CopyVerification::Choice verification = CopyVerification::Choice::externalAndNetwork;
     FileTransferService::Copier copier;
     ChunkedCopier::Hooks hooks;
+    bool firstOfOperation = false;
 
     ItemOutcome operator()() const
     {
+        const QString destinationFolder = platform::deletingLastPathComponent(destination);
+        // What a copy killed part-way left in this folder goes before anything new is made.
+        if (firstOfOperation)
+            ChunkedCopier::removeStaleStaging(destinationFolder);
         const auto sourceBytes = platform::nativePath(source);
         struct statx status {};
         const bool folder = sourceBytes
             && ::statx(AT_FDCWD, sourceBytes->constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status) == 0
             && S_ISDIR(status.stx_mode);
+        // Refused before anything is made: the copy would hold itself and nest without end.
+        if (folder && IntoItself::liesInside(source, destinationFolder)) {
+            CopyError refused;
+            refused.underlying = CopyError::Underlying{QStringLiteral("Wrenfold.IntoItself"), EINVAL,
+                                                       IntoItself::refusalText(source, move)};
+            return ItemOutcome{refused, {}, true};
+        }
         const bool verify = verification == CopyVerification::Choice::always
             || (verification == CopyVerification::Choice::externalAndNetwork
                 && (CopyVerification::isExternalOrNetwork(source) || CopyVerification::isExternalOrNetwork(destination)));
@@ -357,6 +425,7 @@ QCoro::Task<> FileTransferService::run(QUuid operationID)
     hooks.pausePoint = [gate, token] { gate->waitWhilePaused(token); };
     hooks.cancel = token;
 
+    bool firstItem = true;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const int index = int(i);
         // A cancel between items is seen here; an operation no longer listed goes on from the
@@ -377,7 +446,8 @@ QCoro::Task<> FileTransferService::run(QUuid operationID)
             outcome.error = !source ? CopyError::sourceUnreadable(item.source.toString())
                                     : CopyError::destinationUnwritable(item.destination.toString());
         } else {
-            const ItemJob job{*source, *destination, item.source, move, CopyVerification::current(), m_copier, hooks};
+            const ItemJob job{*source, *destination, item.source, move, CopyVerification::current(), m_copier, hooks,
+                              std::exchange(firstItem, false)};
             QFuture<ItemOutcome> future = platform::ThreadPools::run(self->worker(), job);
             outcome = co_await future;
             if (!self)
@@ -395,6 +465,8 @@ QCoro::Task<> FileTransferService::run(QUuid operationID)
             self->updateItem(operationID, index, FileTransferItemStatus::cancelled);
             break;
         } else {
+            if (outcome.intoItself)
+                IntoItself::refuse({*source}, move);
             self->updateItem(operationID, index, FileTransferItemStatus::failed, std::nullopt, outcome.error->description());
         }
     }

@@ -775,13 +775,11 @@ qint64 FileTransferService::totalBytes(const QUrl &url)
     if (!native)
         return 0;
     struct statx status {};
-    if (::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_BLOCKS, &status)
-        != 0)
+    if (::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE, &status) != 0)
         return 0;
-    if (!S_ISDIR(status.stx_mode)) {
-        const qint64 allocated = qint64(status.stx_blocks) * 512;
-        return allocated > 0 ? allocated : qint64(status.stx_size);
-    }
+    // The size a person sees in the list: a sparse file's holes count, its block rounding not.
+    if (!S_ISDIR(status.stx_mode))
+        return qint64(status.stx_size);
     // A copy takes file systems mounted below the folder along, as `cp -a` does, so they count.
     qint64 sum = 0;
     BulkDirectoryReader reader;

@@ -226,8 +226,8 @@ public:
     };
     const std::optional<RunnerTask> &runnerTask() const { return m_runnerTask; }
 
-    /// The bytes a URL stands for in a transfer: a file's allocated size when above 0, else
-    /// its length (a link its own); the sum of the lengths of everything below a folder that
+    /// The bytes a URL stands for in a transfer: a file's length, the size a person sees (a
+    /// sparse file's holes included, a link its own); the sum of the lengths of everything below a folder that
     /// is not a folder, mounts below it included. 0 for a missing path and for what is not a
     /// local file. Never fails. Any thread; blocks on the disk.
     static qint64 totalBytes(const QUrl &url);

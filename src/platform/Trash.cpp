@@ -3,7 +3,6 @@
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
 
-#include <QtCore/QStringDecoder>
 #include <QtCore/QUrl>
 
 #include <cerrno>
@@ -41,15 +40,6 @@ bool makeFolder(const QString &path, mode_t mode)
     if (::mkdir(native->constData(), mode) != 0 && errno != EEXIST)
         return false;
     return Trash::isRealFolder(path);
-}
-
-// Whether the bytes of a path are valid UTF-8: the info file's path must read back the same
-// for every program that shares the Trash.
-bool isUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes); // decodes only when made into a string
-    return !decoder.hasError();
 }
 
 QString numberedName(const std::pair<QString, QString> &split, int n)
@@ -156,9 +146,6 @@ std::expected<QString, PosixError> Trash::moveIn(const QString &path, const Name
     const std::optional<QByteArray> native = nativePath(item);
     if (!native)
         return std::unexpected(PosixError::fromErrno(EILSEQ));
-    // Another program would read back another name, and the way back would be lost.
-    if (!isUtf8(*native))
-        return std::unexpected(PosixError::fromErrno(EILSEQ));
     const QString name = lastPathComponent(item);
     if (name.isEmpty() || item == u"/")
         return std::unexpected(PosixError::fromErrno(EINVAL));
@@ -238,8 +225,10 @@ bool Trash::removeInfo(const QString &name) const
 
 QByteArray Trash::infoText(const QString &pathField, const QDateTime &deleted)
 {
+    // Byte for byte, so that a name that is not UTF-8 reads back as the same bytes in every
+    // program that follows the Trash's rules.
     const QByteArray bytes = nativePath(pathField).value_or(pathField.toUtf8());
-    return QByteArrayLiteral("[Trash Info]\nPath=") + QUrl::toPercentEncoding(QString::fromUtf8(bytes), "/")
+    return QByteArrayLiteral("[Trash Info]\nPath=") + bytes.toPercentEncoding("/")
         + QByteArrayLiteral("\nDeletionDate=") + deleted.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1()
         + '\n';
 }

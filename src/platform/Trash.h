@@ -58,8 +58,8 @@ public:
     /// first with O_EXCL, which claims the name; the item is then renamed without replacing
     /// anything. When the rename fails the info file is removed again: EEXIST under "files/"
     /// tries the next name, any other error is answered (EXDEV as ENOTSUP: this Trash cannot
-    /// take the item). A path that is not valid UTF-8 is refused with EILSEQ before anything is
-    /// written. `deleted` is the time written to the info file (local time).
+    /// take the item). A name that is not UTF-8 is trashed like any other: its info file's
+    /// `Path=` is percent-encoded byte for byte, as the Trash's rules write it. `deleted` is the time written to the info file (local time).
     std::expected<QString, PosixError> moveIn(const QString &path, const NameSplit &split,
                                               const QDateTime &deleted = QDateTime::currentDateTime()) const;
 

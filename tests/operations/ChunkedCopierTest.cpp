@@ -5,7 +5,9 @@
 #include "operations/ChunkedCopier.h"
 #include "operations/FaultyCopierCalls.h"
 #include "platform/Paths.h"
+#include "support/ChildTest.h"
 #include "support/FatVolume.h"
+#include "FileTreeOracles.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -45,6 +47,18 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// The bytes of a file whose name need not be UTF-8 (QFile would open another name).
+QByteArray readNative(const QString &path)
+{
+    const int fd = ::open(platform::nativePath(path).value_or(QByteArray()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return n > 0 ? QByteArray(buffer, n) : QByteArray();
 }
 
 QByteArray out(const QString &program, const QStringList &arguments)
@@ -218,8 +232,8 @@ TEST(ChunkedCopier, listsWhatItCopiedAsReadFromTheOpenSource)
     const auto result = ChunkedCopier::copyFolder(tree(QStringLiteral("a")), tree(QStringLiteral("b")), false, hooks);
     ASSERT_TRUE(result);
     std::map<QString, ChunkedCopier::CopiedEntry> byPath;
-    for (const auto &entry : result->copied)
-        byPath[entry.relativePath] = entry;
+    for (std::size_t i = 0; i < result->copied.size(); ++i)
+        byPath[ChunkedCopier::relativePath(result->copied, i)] = result->copied[i];
     ASSERT_EQ(byPath.size(), 4u);
     EXPECT_EQ(byPath[QString()].type, ChunkedCopier::CopiedEntry::Type::folder);
     EXPECT_EQ(byPath[QStringLiteral("sub")].type, ChunkedCopier::CopiedEntry::Type::folder);
@@ -476,14 +490,30 @@ TEST(ChunkedCopier, aMissingSourceCreatesNothing)
     }
 }
 
-TEST(ChunkedCopier, aTopLevelPathShowingAnUndecodableByteIsRefused)
+TEST(ChunkedCopier, namesHoldingAReplacementCharacterOrBytesThatAreNotUtf8AreCopied)
 {
-    TempTree tree;
-    const QString shown = tree.file(QStringLiteral("bad\uFFFDname"), "x");
-    const auto result = ChunkedCopier::copy(shown, tree(QStringLiteral("out/copy")), false, {});
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, CopyError::Kind::sourceUnreadable);
-    EXPECT_FALSE(QFileInfo::exists(tree(QStringLiteral("out"))));
+    // A real "\uFFFD" (EF BF BD) and a lone 0xFF byte: both ordinary names, alone and in a folder.
+    const QByteArray names[] = {QByteArray("literal-\xEF\xBF\xBD.txt"), QByteArray("raw-\xFF.txt")};
+    for (const QByteArray &name : names) {
+        SCOPED_TRACE(name.toHex().toStdString());
+        TempTree tree;
+        const QString folder = tree.dir(QStringLiteral("src"));
+        const QString file = platform::appendingPathComponent(folder, platform::pathFromNative(name));
+        ASSERT_TRUE(platform::createFileExclusively(file, name));
+        const QString target = tree.dir(QStringLiteral("out"));
+        const QString copied = platform::appendingPathComponent(target, platform::pathFromNative(name));
+        const auto single = ChunkedCopier::copy(file, copied, false, {});
+        ASSERT_TRUE(single) << single.error().description().toStdString();
+        EXPECT_EQ(single->landedAt, copied);
+        const auto whole = ChunkedCopier::copyFolder(folder, tree(QStringLiteral("out/folder")), false, {});
+        ASSERT_TRUE(whole) << whole.error().description().toStdString();
+        EXPECT_EQ(out(QStringLiteral("ls"), {tree(QStringLiteral("out/folder"))}), name + '\n');
+        EXPECT_EQ(readNative(copied), name);
+        EXPECT_EQ(readNative(tree(QStringLiteral("out/folder/")) + platform::pathFromNative(name)), name);
+        ::unlink(platform::nativePath(file)->constData()); // the temporary folder's clean-up cannot name it
+        ::unlink(platform::nativePath(copied)->constData());
+        ChunkedCopier::removePartialCopy(tree(QStringLiteral("out/folder")));
+    }
 }
 
 TEST(ChunkedCopier, removePartialCopyRemovesATreeWithoutFollowingLinks)
@@ -595,11 +625,12 @@ TEST(ChunkedCopierChild, DISABLED_copy)
     const QString source = qEnvironmentVariable("WF_COPY_SOURCE");
     const QString destination = qEnvironmentVariable("WF_COPY_DESTINATION");
     const QString holdMarker = qEnvironmentVariable("WF_COPY_HOLD_MARKER");
+    const int holdAt = qEnvironmentVariableIsSet("WF_COPY_HOLD_AT") ? qEnvironmentVariableIntValue("WF_COPY_HOLD_AT") : 2;
     ChunkedCopier::Hooks hooks;
     int pauses = 0;
     hooks.pausePoint = [&] {
-        // Held after the first chunk until the parent kills this process.
-        if (!holdMarker.isEmpty() && ++pauses == 2) {
+        // Held after the first chunk (or the pause point asked for) until the parent kills this process.
+        if (!holdMarker.isEmpty() && ++pauses == holdAt) {
             (void)platform::createFileExclusively(holdMarker);
             for (;;)
                 ::pause();
@@ -675,4 +706,217 @@ TEST(ChunkedCopier, aFolderThatAnotherUserCannotWriteIsNamed)
     EXPECT_EQ(outcomeOf(child.out), QByteArray::number(int(CopyError::Kind::destinationUnwritable)) + " Couldn’t write to "
                                         + destination.toUtf8()) << child.err.toStdString();
     EXPECT_TRUE(entries(locked).isEmpty());
+}
+
+// ---- entries that cannot be made, sparse files, links, staging left by a killed copy ----------
+
+namespace {
+
+/// Every path below `folder` with its contents' digests: `find | sort` and `sha256sum`.
+QByteArray treeDigest(const QString &folder)
+{
+    return run(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                      QStringLiteral("cd \"$1\" && find . | LC_ALL=C sort && find . -type f | LC_ALL=C sort | xargs -r sha256sum"),
+                                      QStringLiteral("sh"), folder}).out;
+}
+
+/// 40 links in 10 folders, or 40 folders each holding a file and a link.
+void buildStarvingTree(const TempTree &tree, const QString &root, bool foldersWithFiles)
+{
+    for (int folder = 0; folder < (foldersWithFiles ? 40 : 10); ++folder) {
+        const QString at = root + QStringLiteral("/f%1").arg(folder);
+        tree.dir(at);
+        if (foldersWithFiles) {
+            tree.file(at + QStringLiteral("/data.txt"), QByteArray::number(folder));
+            tree.symlink(at + QStringLiteral("/link"), QStringLiteral("data.txt"));
+        } else {
+            for (int link = 0; link < 4; ++link)
+                tree.symlink(at + QStringLiteral("/l%1").arg(link), QStringLiteral("target-%1").arg(link));
+        }
+    }
+}
+
+} // namespace
+
+// Run by the test below in a mount namespace of its own.
+TEST(ChunkedCopierPrivateMounts, DISABLED_entriesThatCannotBeMadeFailTheCopy)
+{
+    struct Case {
+        const char *name;
+        bool foldersWithFiles;
+        int inodes;
+    };
+    for (const Case &c : {Case{"40 links in 10 folders", false, 20}, Case{"40 folders with a file and a link", true, 50}}) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        buildStarvingTree(tree, QStringLiteral("src"), c.foldersWithFiles);
+        const QByteArray before = treeDigest(tree(QStringLiteral("src")));
+        const QString small = tree.dir(QStringLiteral("small"));
+        ASSERT_TRUE(mountTmpfs(small, QStringLiteral("size=16m,nr_inodes=%1").arg(c.inodes)));
+        const auto result = ChunkedCopier::copyFolder(tree(QStringLiteral("src")), small + QStringLiteral("/copy"), false, {});
+        ASSERT_FALSE(result) << "a copy with gaps is no copy";
+        EXPECT_EQ(result.error().kind, CopyError::Kind::entryNotMade);
+        const QString text = result.error().description();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Couldn’t write to ") + small + QStringLiteral("/copy/f"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(": No space left on device"))) << text.toStdString();
+        EXPECT_EQ(found(small), QStringList()) << "the staging folder goes with what it held";
+        EXPECT_EQ(treeDigest(tree(QStringLiteral("src"))), before);
+        run(QStringLiteral("umount"), {small});
+    }
+
+    // A sparse file of 3 GiB holding 1 MiB fits a 100 MB tmpfs, as it does for cp -a.
+    TempTree tree;
+    const QString sparse = tree(QStringLiteral("sparse.bin"));
+    ASSERT_EQ(run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("truncate -s 3G \"$1\" && head -c 1048576 /dev/urandom | dd of=\"$1\" bs=1M seek=1024 conv=notrunc status=none"),
+                                         QStringLiteral("sh"), sparse}).exitCode, 0);
+    const QString small = tree.dir(QStringLiteral("small"));
+    ASSERT_TRUE(mountTmpfs(small, QStringLiteral("size=100m")));
+    for (const bool verify : {false, true}) {
+        const QString copy = small + (verify ? QStringLiteral("/verified.bin") : QStringLiteral("/plain.bin"));
+        const auto result = ChunkedCopier::copy(sparse, copy, verify, {});
+        ASSERT_TRUE(result) << result.error().description().toStdString();
+        EXPECT_EQ(run(QStringLiteral("cmp"), {sparse, copy}, 600000).exitCode, 0);
+    }
+    run(QStringLiteral("umount"), {small});
+}
+
+TEST(ChunkedCopier, entriesThatCannotBeMadeFailTheCopyAndASparseFileFitsASmallDisk)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    if (const QString why = runWithPrivateMounts(QStringLiteral("ChunkedCopierPrivateMounts.DISABLED_entriesThatCannotBeMadeFailTheCopy")); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+TEST(ChunkedCopier, aSparseFileIsCopiedByItsDataAndHashedByItsLogicalBytes)
+{
+    TempTree tree;
+    const QString sparse = tree(QStringLiteral("sparse.bin"));
+    ASSERT_EQ(run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("truncate -s 3G \"$1\" && head -c 1048576 /dev/urandom | dd of=\"$1\" bs=1M seek=1024 conv=notrunc status=none"),
+                                         QStringLiteral("sh"), sparse}).exitCode, 0);
+    auto diskKiB = [](const QString &path) {
+        return run(QStringLiteral("du"), {QStringLiteral("-k"), path}).out.split('\t').first().toLongLong();
+    };
+    if (diskKiB(sparse) > 64 * 1024)
+        GTEST_SKIP() << "the temporary folder's file system keeps no holes";
+    ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), sparse, tree(QStringLiteral("oracle.bin"))}).exitCode, 0);
+    // 3 GiB each: more time than the process runner's usual 30 s.
+    const QByteArray expectedDigest = run(QStringLiteral("sha256sum"), {sparse}, 600000).out.left(64);
+    for (const bool verify : {false, true}) {
+        SCOPED_TRACE(verify ? "verified" : "plain");
+        const QString copy = tree(verify ? QStringLiteral("verified.bin") : QStringLiteral("plain.bin"));
+        Recorder recorder;
+        const auto result = ChunkedCopier::copy(sparse, copy, verify, recorder.hooks());
+        ASSERT_TRUE(result) << result.error().description().toStdString();
+        EXPECT_EQ(run(QStringLiteral("cmp"), {sparse, copy}, 600000).exitCode, 0);
+        EXPECT_LE(std::abs(diskKiB(copy) - diskKiB(tree(QStringLiteral("oracle.bin")))), 64)
+            << "holes stay holes: " << diskKiB(copy) << " KiB against cp's " << diskKiB(tree(QStringLiteral("oracle.bin")));
+        EXPECT_EQ(sum(recorder.copied), 3LL * 1024 * kMiB) << "progress counts the logical bytes";
+        if (verify) {
+            EXPECT_EQ(result->digest.toHex(), expectedDigest);
+            EXPECT_EQ(sum(recorder.verified), 3LL * 1024 * kMiB);
+        }
+    }
+}
+
+TEST(ChunkedCopier, hardLinksStayLinkedAndLinksKeepTheirTimesAsCpDoes)
+{
+    TempTree tree;
+    const QString one = tree.file(QStringLiteral("src/one.txt"), "shared");
+    tree.dir(QStringLiteral("src/sub"));
+    ASSERT_EQ(::link(QFile::encodeName(one).constData(), QFile::encodeName(tree(QStringLiteral("src/sub/two.txt"))).constData()), 0);
+    tree.file(QStringLiteral("src/alone.txt"), "alone");
+    tree.symlink(QStringLiteral("src/link"), QStringLiteral("one.txt"));
+    ASSERT_EQ(run(QStringLiteral("touch"), {QStringLiteral("-h"), QStringLiteral("-d"), QStringLiteral("2001-02-03 04:05:06.123456789"),
+                                            tree(QStringLiteral("src/link"))}).exitCode, 0);
+    ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), tree(QStringLiteral("src")), tree(QStringLiteral("oracle"))}).exitCode, 0);
+    const auto result = ChunkedCopier::copyFolder(tree(QStringLiteral("src")), tree(QStringLiteral("copy")), false, {});
+    ASSERT_TRUE(result) << result.error().description().toStdString();
+
+    auto inodes = [&](const QString &root) {
+        const QByteArray listed = run(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%i %h"), root + QStringLiteral("/one.txt"),
+                                                             root + QStringLiteral("/sub/two.txt"), root + QStringLiteral("/alone.txt")}).out;
+        return listed.split('\n');
+    };
+    for (const QString &root : {tree(QStringLiteral("oracle")), tree(QStringLiteral("copy"))}) {
+        SCOPED_TRACE(root.toStdString());
+        const QList<QByteArray> lines = inodes(root);
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines[0], lines[1]) << "one inode, two names";
+        EXPECT_TRUE(lines[0].endsWith(" 2"));
+        EXPECT_NE(lines[0], lines[2]);
+    }
+    EXPECT_NE(inodes(tree(QStringLiteral("copy")))[0], inodes(tree(QStringLiteral("src")))[0]);
+    auto linkTime = [&](const QString &root) {
+        return run(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%y"), root + QStringLiteral("/link")}).out;
+    };
+    EXPECT_EQ(linkTime(tree(QStringLiteral("copy"))), linkTime(tree(QStringLiteral("oracle"))));
+    EXPECT_TRUE(linkTime(tree(QStringLiteral("copy"))).startsWith("2001-02-03 04:05:06.123456789"));
+}
+
+TEST(ChunkedCopier, aKilledFolderCopyLeavesNothingOnceTheNextCopyRuns)
+{
+    TempTree tree;
+    for (int i = 0; i < 5000; ++i)
+        tree.file(QStringLiteral("src/d%1/f%2.txt").arg(i / 100).arg(i), QByteArray::number(i) + QByteArray(i % 7 * 100, 'x'));
+    const QString target = tree.dir(QStringLiteral("out"));
+    const QString marker = tree(QStringLiteral("held"));
+    QProcess child;
+    // About three pause points a file: held with some 1,500 files staged.
+    child.setProcessEnvironment(childEnvironment({{QStringLiteral("WF_COPY_SOURCE"), tree(QStringLiteral("src"))},
+                                                  {QStringLiteral("WF_COPY_DESTINATION"), target + QStringLiteral("/tree")},
+                                                  {QStringLiteral("WF_COPY_HOLD_MARKER"), marker},
+                                                  {QStringLiteral("WF_COPY_HOLD_AT"), QStringLiteral("4500")}}));
+    child.start(QCoreApplication::applicationFilePath(),
+                {kChildArguments[0], QStringLiteral("--gtest_filter=ChunkedCopierChild.DISABLED_copy")});
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(marker); }, 60000));
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(10000);
+    const QStringList left = entries(target);
+    ASSERT_EQ(left.size(), 1);
+    ASSERT_TRUE(left[0].startsWith(QLatin1String(ChunkedCopier::kPartialPrefix)));
+    const qsizetype staged = run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("find \"$1\" -type f | wc -l"), QStringLiteral("sh"),
+                                                       target + u'/' + left[0]}).out.trimmed().toLongLong();
+    EXPECT_GT(staged, 1000);
+    EXPECT_LT(staged, 5000);
+
+    ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), tree(QStringLiteral("src")), tree.dir(QStringLiteral("oracle")) + QStringLiteral("/tree")}).exitCode, 0);
+    const auto again = ChunkedCopier::copyFolder(tree(QStringLiteral("src")), target + QStringLiteral("/tree"), false, {});
+    ASSERT_TRUE(again) << again.error().description().toStdString();
+    EXPECT_EQ(out(QStringLiteral("ls"), {QStringLiteral("-A"), target}), "tree\n");
+    auto du = [](const QString &path) { return run(QStringLiteral("du"), {QStringLiteral("-s"), path}).out.split('\t').first(); };
+    EXPECT_EQ(du(target + QStringLiteral("/tree")), du(tree(QStringLiteral("oracle/tree"))));
+}
+
+TEST(ChunkedCopier, staleStagingOfOthersIsLeftAlone)
+{
+    TempTree tree;
+    const QString folder = tree.dir(QStringLiteral("out"));
+    // Made by this very process (still running), by another machine, or in another form.
+    const QByteArray bootID = run(QStringLiteral("cat"), {QStringLiteral("/proc/sys/kernel/random/boot_id")}).out.trimmed().replace('-', "").left(16);
+    const QByteArray machineID = run(QStringLiteral("cat"), {QStringLiteral("/etc/machine-id")}).out.trimmed().left(16);
+    if (bootID.size() != 16 || machineID.size() != 16)
+        GTEST_SKIP() << "no boot or machine id to name staging folders by";
+    const QByteArray prefix = ChunkedCopier::kPartialPrefix;
+    const QByteArray kept[] = {
+        prefix + QByteArray::number(::getpid()) + '-' + bootID + '-' + machineID + "-abc",
+        prefix + "999999999-" + bootID + "-0123456789abcdef-abc",
+        prefix + "plainrandom",
+        "notours-999999999-" + bootID + '-' + machineID + "-abc",
+    };
+    for (const QByteArray &name : kept)
+        tree.dir(QStringLiteral("out/") + QString::fromLatin1(name));
+    // A dead maker's folder, and one of an earlier boot: both go.
+    const QByteArray gone[] = {prefix + "999999999-" + bootID + '-' + machineID + "-abc",
+                               prefix + "1-ffffffffffffffff-" + machineID + "-abc"};
+    for (const QByteArray &name : gone)
+        tree.file(QStringLiteral("out/") + QString::fromLatin1(name) + QStringLiteral("/deep/file"), "x");
+    ChunkedCopier::removeStaleStaging(folder);
+    QStringList expected;
+    for (const QByteArray &name : kept)
+        expected.append(QString::fromLatin1(name));
+    expected.sort();
+    QStringList left = entries(folder);
+    left.sort();
+    EXPECT_EQ(left, expected);
 }

@@ -361,7 +361,9 @@ TEST_F(CrossAppPaste, LandsUnderFreeNamesWithoutReplacingAnything)
     for (const QString &path : landed)
         names.append(QFileInfo(path).fileName());
     names.sort();
-    EXPECT_EQ(names, QStringList({QStringLiteral("album"), QStringLiteral("notes copy 2.txt")}));
+    // The 255-byte name lands as " copy" with its stem shortened to fit.
+    const QString shortened = QString(246, u'n') + QStringLiteral(" copy.txt");
+    EXPECT_EQ(names, QStringList({QStringLiteral("album"), shortened, QStringLiteral("notes copy 2.txt")}));
     QFile kept(destination + QStringLiteral("/notes.txt"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "mine");
@@ -369,7 +371,7 @@ TEST_F(CrossAppPaste, LandsUnderFreeNamesWithoutReplacingAnything)
     ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
     EXPECT_EQ(moved.readAll(), "pasted");
     EXPECT_TRUE(exists(destination + QStringLiteral("/album/inner/pic.jpg")));
-    EXPECT_EQ(QDir(*first).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{longest});
+    EXPECT_EQ(QDir(*first).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
     QFile untouched(destination + u'/' + longest);
     ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
     EXPECT_EQ(untouched.readAll(), "mine");
@@ -596,9 +598,9 @@ TEST_F(PasteFromAnotherApp, ListsTheWorkAsAnExternalCopyWithOneQueuedItemPerPlac
     EXPECT_EQ(first->destinationFolder, platform::fileUrl(destination));
     ASSERT_EQ(first->items.size(), 2);
     EXPECT_EQ(first->items[0].destination, platform::fileUrl(destination + QStringLiteral("/served.txt")));
-    EXPECT_EQ(first->items[0].totalBytes, allocated(served));
-    EXPECT_GE(first->items[0].totalBytes, 12345);
-    EXPECT_EQ(first->items[1].totalBytes, allocated(own));
+    // Logical sizes, the size a person sees.
+    EXPECT_EQ(first->items[0].totalBytes, 12345);
+    EXPECT_EQ(first->items[1].totalBytes, QFileInfo(own).size());
     EXPECT_EQ(first->items[1].status, FileTransferItemStatus::queued);
     EXPECT_TRUE(TransferNotifier::hasRequestedAuthorization());
 

@@ -24,6 +24,7 @@
 
 #include "FileTreeOracles.h"
 #include "IdleQueueServices.h"
+#include "support/ChildTest.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingIslandNotices.h"
 #include "support/TaskSupport.h"
@@ -287,8 +288,15 @@ TEST_F(PasteTransfer, copyCountsWhatWasPlacedAndMergedAndLeavesOutWhatMakesNoSen
     EXPECT_EQ(finish(FileOperations::copy(urls({"src/one", "src/two", "src/Folder"}), url(QStringLiteral("dest")), &undo)), 3);
     EXPECT_EQ(found(at(QStringLiteral("dest"))), (QStringList{"./Folder", "./Folder/inner", "./Folder/old", "./one", "./two"}));
 
-    // The destination itself and a folder holding it are left out; "foo" does not hold "foobar".
+    // The destination itself and a folder holding it are refused where a person sees it; "foo"
+    // does not hold "foobar".
+    platform::resetBeepCount();
+    notices.shown.clear();
     EXPECT_EQ(finish(FileOperations::copy(urls({"src", "src/foobar"}), url(QStringLiteral("src/foobar")), &undo)), 0);
+    EXPECT_EQ(platform::beepCount(), 1);
+    ASSERT_EQ(notices.shown.size(), 2);
+    EXPECT_EQ(notices.shown[0].title, QStringLiteral("“src” can’t be copied into itself."));
+    EXPECT_EQ(notices.shown[1].title, QStringLiteral("“foobar” can’t be copied into itself."));
     EXPECT_EQ(finish(FileOperations::copy(urls({"src/one", "src/foo"}), url(QStringLiteral("src/foobar")), &undo)), 1);
     EXPECT_TRUE(QFileInfo(at(QStringLiteral("src/foobar/one"))).isSymLink());
     EXPECT_EQ(queued(), QStringList{"copy: foo"});
@@ -512,4 +520,31 @@ TEST_F(PasteTransfer, aCopyOnTmpfsIsQueuedAndLeavesNothingHidden)
     EXPECT_TRUE(placed.isEmpty());
     EXPECT_EQ(queued(), QStringList{"copy: a.bin"});
     EXPECT_EQ(test::run(QStringLiteral("ls"), {QStringLiteral("-A"), folder + QStringLiteral("/dest")}).out, QByteArray());
+}
+
+// Run by the test below in a mount namespace of its own.
+TEST_F(PasteTransfer, DISABLED_aBindMountOfASubfolderIsNoWayIntoItself)
+{
+    tree.file(QStringLiteral("src/a.txt"), "a");
+    tree.dir(QStringLiteral("src/sub"));
+    tree.dir(QStringLiteral("bind"));
+    ASSERT_EQ(test::run(QStringLiteral("mount"), {QStringLiteral("--bind"), at(QStringLiteral("src/sub")), at(QStringLiteral("bind"))}).exitCode, 0);
+    platform::resetBeepCount();
+    notices.shown.clear();
+    platform::UndoManager undo;
+    EXPECT_EQ(finish(FileOperations::copy(urls({"src"}), url(QStringLiteral("bind")), &undo)), 0);
+    EXPECT_EQ(found(at(QStringLiteral("src"))), (QStringList{"./a.txt", "./sub"}));
+    EXPECT_EQ(queued(), QStringList());
+    EXPECT_EQ(platform::beepCount(), 1);
+    ASSERT_EQ(notices.shown.size(), 1);
+    EXPECT_EQ(notices.shown[0].title, QStringLiteral("“src” can’t be copied into itself."));
+    test::run(QStringLiteral("umount"), {at(QStringLiteral("bind"))});
+}
+
+TEST(PasteTransferMounts, aBindMountOfASubfolderIsNoWayIntoItself)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount";
+    if (const QString why = test::runWithPrivateMounts(QStringLiteral("PasteTransfer.DISABLED_aBindMountOfASubfolderIsNoWayIntoItself")); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 }

@@ -3,15 +3,20 @@
 // keep what they did not copy, and faults injected mid-copy. cmp, diff, sha256sum and ls are the
 // oracles.
 
+#include "browser/IslandNotices.h"
 #include "model/MountTable.h"
 #include "operations/ChunkedCopier.h"
 #include "operations/CopyVerification.h"
 #include "operations/FaultyCopierCalls.h"
 #include "operations/FileTransferService.h"
+#include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
+#include "support/ChildTest.h"
 #include "support/FatVolume.h"
+#include "support/RecordingIslandNotices.h"
+#include "FileTreeOracles.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -26,6 +31,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,12 +106,6 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-dev_t deviceOf(const QString &path)
-{
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_dev : dev_t(0);
-}
 
 /// Where a worker holds until the test lets it go on.
 class Hold
@@ -289,7 +289,7 @@ TEST_F(TransferRunner, aVanishedSourceFailsItsItemAndTheNextOneIsStillCopied)
     ASSERT_TRUE(finish(id));
 
     EXPECT_EQ(statuses(id), (QList<ItemStatus>{ItemStatus::completed, ItemStatus::failed, ItemStatus::completed}));
-    EXPECT_EQ(item(id, 1).error, QStringLiteral("Couldn't read ") + second);
+    EXPECT_EQ(item(id, 1).error, QStringLiteral("Couldn’t read ") + second);
     EXPECT_EQ(service.operation(id)->status, Status::failed);
     EXPECT_EQ(listed(destination), (QStringList{QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
     EXPECT_EQ(listed(tree(QStringLiteral("src"))), QStringList()) << "the moved sources are gone";
@@ -831,5 +831,247 @@ TEST(TransferRunnerFaults, aKilledMoveKeepsItsSourceAndNoCopyUnderTheItemsName)
         EXPECT_EQ(after, before) << "the source is complete";
         for (const QString &name : listed(out))
             EXPECT_TRUE(name.startsWith(QLatin1String(ChunkedCopier::kPartialPrefix))) << name.toStdString();
+    }
+}
+
+// ---- gaps, depth, folders into themselves, long names ------------------------------------------
+
+namespace {
+
+/// `find | sort` of a tree, hashed (a deep tree's paths run to megabytes).
+QByteArray listingDigest(const QString &folder)
+{
+    return run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && find . | LC_ALL=C sort | sha256sum"),
+                                      QStringLiteral("sh"), folder}, 600000).out;
+}
+
+/// Every path and every file's digest: a source that must stay whole.
+QByteArray contentDigest(const QString &folder)
+{
+    return run(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                      QStringLiteral("cd \"$1\" && find . | LC_ALL=C sort && find . -type f | LC_ALL=C sort | xargs -r sha256sum"),
+                                      QStringLiteral("sh"), folder}).out;
+}
+
+/// A chain of `depth` folders named "d" below `root`, made relative to each other (the path
+/// outgrows PATH_MAX), with a file every 1,000 levels and a link at the bottom.
+bool makeDeepTree(const QString &root, int depth)
+{
+    if (!QDir().mkpath(root))
+        return false;
+    int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; fd >= 0 && level < depth; ++level) {
+        if (level % 1000 == 0) {
+            const int file = ::openat(fd, "f.txt", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (file < 0 || ::write(file, "x", 1) != 1)
+                return false;
+            ::close(file);
+        }
+        if (::mkdirat(fd, "d", 0755) != 0)
+            return false;
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        return false;
+    const bool linked = ::symlinkat("..", fd, "up") == 0;
+    ::close(fd);
+    return linked;
+}
+
+/// The process's soft limit of open files, lowered for the object's life.
+class OpenFileLimit
+{
+public:
+    explicit OpenFileLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        struct rlimit lowered = m_saved;
+        lowered.rlim_cur = std::min(limit, m_saved.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~OpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+
+private:
+    struct rlimit m_saved {};
+};
+
+} // namespace
+
+TEST_F(TransferRunner, aTreeTenThousandFoldersDeepIsCopiedAndMovedAtTheUsualFileLimit)
+{
+    TempTree tree;
+    const QString source = tree(QStringLiteral("deep"));
+    ASSERT_TRUE(makeDeepTree(source, 10000));
+    // cp -a itself stops near 2,000 levels here ("File name too long", its paths outgrow
+    // PATH_MAX), so the source's own listing is the oracle; the benchmark compares with cp -a
+    // at 2,000 levels.
+    const QByteArray expected = listingDigest(source);
+    ASSERT_FALSE(expected.isEmpty());
+    {
+        const OpenFileLimit limit(1024);
+        for (const FileTransferKind kind : {FileTransferKind::copy, FileTransferKind::move}) {
+            const bool move = kind == FileTransferKind::move;
+            SCOPED_TRACE(move ? "move" : "copy");
+            const QString destination = tree.dir(move ? QStringLiteral("moved") : QStringLiteral("copied"));
+            const QUuid id = start(kind, {source}, destination);
+            ASSERT_TRUE(finish(id, 600000));
+            EXPECT_EQ(item(id, 0).status, ItemStatus::completed) << item(id, 0).error.value_or(QString()).toStdString();
+            EXPECT_EQ(listingDigest(destination + QStringLiteral("/deep")), expected);
+            EXPECT_EQ(platform::existsWithoutFollowingLinks(source), !move);
+        }
+    }
+    // The temporary folder's own clean-up recurses and would stop at PATH_MAX.
+    for (const QString &folder : {tree(QStringLiteral("copied")), tree(QStringLiteral("moved")), source})
+        ChunkedCopier::removePartialCopy(folder);
+}
+
+TEST_F(TransferRunner, aFolderCopiedOrMovedIntoItselfIsRefusedBeforeAnythingIsMade)
+{
+    test::RecordingIslandNotices notices;
+    IslandNotices::setShared(&notices);
+    TempTree tree;
+    tree.file(QStringLiteral("src/a.txt"), "a");
+    tree.dir(QStringLiteral("src/sub"));
+    const QByteArray before = contentDigest(tree(QStringLiteral("src")));
+    platform::resetBeepCount();
+    for (const FileTransferKind kind : {FileTransferKind::copy, FileTransferKind::move}) {
+        const bool move = kind == FileTransferKind::move;
+        SCOPED_TRACE(move ? "move" : "copy");
+        for (const QString &into : {tree(QStringLiteral("src/sub")), tree(QStringLiteral("src"))}) {
+            const QUuid id = start(kind, {tree(QStringLiteral("src"))}, into);
+            ASSERT_TRUE(finish(id));
+            EXPECT_EQ(item(id, 0).status, ItemStatus::failed);
+            EXPECT_EQ(item(id, 0).error.value_or(QString()),
+                      move ? QStringLiteral("“src” can’t be moved into itself.") : QStringLiteral("“src” can’t be copied into itself."));
+        }
+    }
+    EXPECT_EQ(contentDigest(tree(QStringLiteral("src"))), before) << "nothing made, nothing removed";
+    EXPECT_EQ(platform::beepCount(), 4);
+    ASSERT_EQ(notices.shown.size(), 4);
+    EXPECT_EQ(notices.shown.first().title, QStringLiteral("“src” can’t be copied into itself."));
+    EXPECT_EQ(notices.shown.last().title, QStringLiteral("“src” can’t be moved into itself."));
+    IslandNotices::setShared(nullptr);
+}
+
+TEST_F(TransferRunner, aLongNameCopiedIntoItsOwnFolderIsShortenedOnACharacterBoundary)
+{
+    TempTree tree;
+    // 1 + 125 × 2 + 4 = 255 bytes: no room for " copy" unless the stem gives some up.
+    const QString name = u'x' + QString(125, QChar(0x00E9)) + QStringLiteral(".txt");
+    ASSERT_EQ(name.toUtf8().size(), 255);
+    const QString folder = tree.dir(QStringLiteral("folder"));
+    const QString original = tree.file(QStringLiteral("folder/") + name, "long");
+    for (int i = 0; i < 2; ++i) {
+        const QUuid id = start(FileTransferKind::copy, {original}, folder);
+        ASSERT_TRUE(finish(id));
+        EXPECT_EQ(item(id, 0).status, ItemStatus::completed) << item(id, 0).error.value_or(QString()).toStdString();
+    }
+    const QString stem1 = u'x' + QString(122, QChar(0x00E9));
+    const QString stem2 = u'x' + QString(121, QChar(0x00E9));
+    QStringList expected{name, stem1 + QStringLiteral(" copy.txt"), stem2 + QStringLiteral(" copy 2.txt")};
+    expected.sort();
+    QStringList names = listed(folder);
+    names.sort();
+    EXPECT_EQ(names, expected);
+    for (const QString &copy : names) {
+        EXPECT_LE(copy.toUtf8().size(), 255);
+        EXPECT_TRUE(sameBytes(original, folder + u'/' + copy));
+    }
+}
+
+// Run by the test below in a mount namespace of its own.
+TEST_F(TransferRunner, DISABLED_privateMounts)
+{
+    // Entries a starved tmpfs cannot take: the item fails, nothing stays there, a move keeps all.
+    struct Case {
+        const char *name;
+        bool foldersWithFiles;
+        int inodes;
+        FileTransferKind kind;
+    };
+    const Case cases[] = {{"40 links in 10 folders, copied", false, 20, FileTransferKind::copy},
+                          {"40 links in 10 folders, moved", false, 20, FileTransferKind::move},
+                          {"40 folders with a file and a link, copied", true, 50, FileTransferKind::copy},
+                          {"40 folders with a file and a link, moved", true, 50, FileTransferKind::move}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        for (int folder = 0; folder < (c.foldersWithFiles ? 40 : 10); ++folder) {
+            const QString at = QStringLiteral("src/f%1").arg(folder);
+            tree.dir(at);
+            if (c.foldersWithFiles) {
+                tree.file(at + QStringLiteral("/data.txt"), QByteArray::number(folder));
+                tree.symlink(at + QStringLiteral("/link"), QStringLiteral("data.txt"));
+            } else {
+                for (int link = 0; link < 4; ++link)
+                    tree.symlink(at + QStringLiteral("/l%1").arg(link), QStringLiteral("t%1").arg(link));
+            }
+        }
+        const QByteArray before = contentDigest(tree(QStringLiteral("src")));
+        const QString small = tree.dir(QStringLiteral("small"));
+        ASSERT_TRUE(mountTmpfs(small, QStringLiteral("size=16m,nr_inodes=%1").arg(c.inodes)));
+        const QUuid id = start(c.kind, {tree(QStringLiteral("src"))}, small);
+        ASSERT_TRUE(finish(id));
+        EXPECT_EQ(service.operation(id)->status, Status::failed);
+        EXPECT_EQ(item(id, 0).status, ItemStatus::failed);
+        const QString text = item(id, 0).error.value_or(QString());
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Couldn’t write to ") + small + QStringLiteral("/src/f"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(": No space left on device"))) << text.toStdString();
+        EXPECT_EQ(found(small), QStringList());
+        EXPECT_EQ(contentDigest(tree(QStringLiteral("src"))), before);
+        run(QStringLiteral("umount"), {small});
+    }
+
+    // A bind mount of the sub-folder is the sub-folder: copying the folder there is refused too.
+    TempTree tree;
+    tree.file(QStringLiteral("src/a.txt"), "a");
+    tree.dir(QStringLiteral("src/sub"));
+    const QString bind = tree.dir(QStringLiteral("bind"));
+    ASSERT_EQ(run(QStringLiteral("mount"), {QStringLiteral("--bind"), tree(QStringLiteral("src/sub")), bind}).exitCode, 0);
+    const QByteArray before = contentDigest(tree(QStringLiteral("src")));
+    const QUuid id = start(FileTransferKind::copy, {tree(QStringLiteral("src"))}, bind);
+    ASSERT_TRUE(finish(id));
+    EXPECT_EQ(item(id, 0).status, ItemStatus::failed);
+    EXPECT_EQ(item(id, 0).error.value_or(QString()), QStringLiteral("“src” can’t be copied into itself."));
+    EXPECT_EQ(contentDigest(tree(QStringLiteral("src"))), before);
+    run(QStringLiteral("umount"), {bind});
+}
+
+TEST_F(TransferRunner, gapsOnAStarvedDiskFailTheItemAndABindMountIsNoWayIntoItself)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount";
+    if (const QString why = runWithPrivateMounts(QStringLiteral("TransferRunner.DISABLED_privateMounts")); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+TEST_F(TransferRunner, namesThatAreNotUtf8OrHoldAReplacementCharacterAreCopiedAndMoved)
+{
+    const QByteArray names[] = {QByteArray("raw-\xff.txt"), QByteArray("literal-\xef\xbf\xbd.txt")};
+    for (const FileTransferKind kind : {FileTransferKind::copy, FileTransferKind::move}) {
+        const bool move = kind == FileTransferKind::move;
+        SCOPED_TRACE(move ? "move" : "copy");
+        TempTree tree;
+        QStringList sources;
+        for (const QByteArray &name : names) {
+            const QString alone = platform::appendingPathComponent(tree.dir(QStringLiteral("src")), platform::pathFromNative(name));
+            const QString inside = platform::appendingPathComponent(tree.dir(QStringLiteral("src/folder")), platform::pathFromNative(name));
+            ASSERT_TRUE(platform::createFileExclusively(alone, name));
+            ASSERT_TRUE(platform::createFileExclusively(inside, name));
+            sources.append(alone);
+        }
+        sources.append(tree(QStringLiteral("src/folder")));
+        const QByteArray before = contentDigest(tree(QStringLiteral("src")));
+        const QString destination = tree.dir(QStringLiteral("out"));
+        const QUuid id = start(kind, sources, destination);
+        ASSERT_TRUE(finish(id));
+        EXPECT_EQ(statuses(id), (QList<ItemStatus>{ItemStatus::completed, ItemStatus::completed, ItemStatus::completed}));
+        EXPECT_EQ(contentDigest(destination), before);
+        EXPECT_EQ(found(tree(QStringLiteral("src"))).isEmpty(), move);
+        // The temporary folder's own clean-up cannot name them.
+        ChunkedCopier::removePartialCopy(destination);
+        ChunkedCopier::removePartialCopy(tree(QStringLiteral("src")));
     }
 }

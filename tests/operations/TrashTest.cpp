@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -285,25 +287,60 @@ TEST_F(Trashing, wroteTheInfoFileOtherProgramsRead)
     EXPECT_LE(written, QDateTime::currentDateTime().addSecs(1));
 }
 
-TEST_F(Trashing, aNameThatIsNotUtf8FailsClearlyAndNothingMoves)
+TEST_F(Trashing, namesThatAreNotUtf8OrHoldAReplacementCharacterGoAndComeBack)
 {
-    const QString bad = at(platform::pathFromNative(QByteArray("bad\xff.txt")));
-    const std::optional<QByteArray> native = platform::nativePath(bad);
-    ASSERT_TRUE(native);
-    const int fd = ::open(native->constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-    EXPECT_EQ(trash({local(bad)}), 0);
-    EXPECT_TRUE(platform::existsWithoutFollowingLinks(bad));
+    // A lone 0xFF byte and a real U+FFFD (EF BF BD), each alone and inside a folder.
+    const QByteArray names[] = {QByteArray("bad\xff.txt"), QByteArray("lit\xef\xbf\xbd.txt")};
+    QList<QUrl> items;
+    QStringList paths;
+    tree.dir(QStringLiteral("docs/folder"));
+    for (const QByteArray &name : names) {
+        for (const QString &folder : {at(QStringLiteral("docs")), at(QStringLiteral("docs/folder"))}) {
+            const QString path = platform::appendingPathComponent(folder, platform::pathFromNative(name));
+            ASSERT_TRUE(platform::createFileExclusively(path, name));
+            if (folder.endsWith(QLatin1String("docs")))
+                items.append(local(path));
+            paths.append(path);
+        }
+    }
+    items.append(local(at(QStringLiteral("docs/folder"))));
+    const QByteArray before = test::run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && find . | LC_ALL=C sort && find . -type f | LC_ALL=C sort | xargs sha256sum"),
+                                                               QStringLiteral("sh"), at(QStringLiteral("docs"))}).out;
+    ASSERT_EQ(trash(items), 3);
+    EXPECT_TRUE(platform::AlertService::shared().shownAlerts().isEmpty());
+    EXPECT_EQ(platform::beepCount(), 0);
+
+    // Path= is percent-encoded byte for byte, as gio writes it. (Read with cat: QFile and QDir
+    // would read other names.)
+    const QByteArray infos = test::run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat \"$1\"/*"), QStringLiteral("sh"), info()}).out;
+    const QByteArray docs = QUrl::toPercentEncoding(at(QStringLiteral("docs")), "/");
+    EXPECT_TRUE(infos.contains("Path=" + docs + "/bad%FF.txt\n")) << infos.constData();
+    EXPECT_TRUE(infos.contains("Path=" + docs + "/lit%EF%BF%BD.txt\n")) << infos.constData();
+    if (test::hasProgram(QStringLiteral("trash-list"))) {
+        EXPECT_EQ(trashList(), (QStringList{at(QStringLiteral("docs/bad\uFFFD.txt")), at(QStringLiteral("docs/folder")),
+                                            at(QStringLiteral("docs/lit\uFFFD.txt"))}));
+    }
+    const test::ProcessResult gio = test::run(QStringLiteral("gio"), {QStringLiteral("trash"), QStringLiteral("--list")});
+    if (gio.exitCode == 0) {
+        EXPECT_EQ(gio.out.count('\n'), 3) << gio.out.constData();
+    } else {
+        std::cout << "gio trash --list cannot list here (no trash:// backend): " << gio.err.constData() << std::endl;
+    }
+
+    // Put Back finds each by its own bytes.
+    QList<QUrl> trashed;
+    for (const QByteArray &name : test::run(QStringLiteral("ls"), {files()}).out.split('\n')) {
+        if (!name.isEmpty())
+            trashed.append(local(platform::appendingPathComponent(files(), platform::pathFromNative(name))));
+    }
+    ASSERT_EQ(trashed.size(), 3);
+    EXPECT_EQ(putBackAll(trashed), 3);
     EXPECT_EQ(inInfo(), QStringList{});
-    EXPECT_EQ(inFiles(), QStringList{});
-    const QList<platform::Alert> alerts = platform::AlertService::shared().shownAlerts();
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].title, QStringLiteral("Couldn’t move “bad\uFFFD.txt” to the Trash"));
-    EXPECT_EQ(alerts[0].message, platform::PosixError::fromErrno(EILSEQ).description);
-    EXPECT_EQ(platform::beepCount(), 1);
-    EXPECT_TRUE(entries(ActivityKind::trash).isEmpty());
-    ::unlink(native->constData()); // the temporary folder's own clean-up cannot name it
+    const QByteArray after = test::run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && find . | LC_ALL=C sort && find . -type f | LC_ALL=C sort | xargs sha256sum"),
+                                                              QStringLiteral("sh"), at(QStringLiteral("docs"))}).out;
+    EXPECT_EQ(after, before);
+    for (const QString &path : paths)
+        ::unlink(platform::nativePath(path)->constData()); // the temporary folder's own clean-up cannot name them
 }
 
 // ---- Names in the Trash and Put Back ----------------------------------------------------------

@@ -23,4 +23,25 @@ inline void expectChildTestPasses(const QString &filter, const QStringList &wrap
     EXPECT_TRUE(result.out.contains("[  PASSED  ] 1 test")) << result.out.constData();
 }
 
+/// Runs the disabled test `filter` of this program in a mount namespace of its own (`unshare -m`,
+/// private propagation), where it may mount what it likes without touching the machine's table.
+/// Answers why it could not run ("" when it ran), for the caller's GTEST_SKIP.
+inline QString runWithPrivateMounts(const QString &filter, int timeoutMs = 300000)
+{
+    if (!hasProgram(QStringLiteral("unshare")) || !hasProgram(QStringLiteral("mount")))
+        return QStringLiteral("needs unshare and mount");
+    if (run(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}).exitCode != 0)
+        return QStringLiteral("a private mount namespace is refused here (unshare -m)");
+    expectChildTestPasses(filter, {QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("--propagation"),
+                                   QStringLiteral("private")}, timeoutMs);
+    return QString();
+}
+
+/// Mounts a tmpfs with `options` on `folder`, in a test that runWithPrivateMounts() started.
+inline bool mountTmpfs(const QString &folder, const QString &options)
+{
+    return run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
+                                         QStringLiteral("tmpfs"), folder}).exitCode == 0;
+}
+
 } // namespace wf::test
