@@ -525,6 +525,9 @@ QCoro::Task<> BrowserState::finishLoadFailure(QPointer<BrowserState> pane, platf
     if (!pane || token.isCancelled())
         co_return;
     if (moved) {
+        // The rows shown are still the moved folder's own: they stay until the fresh listing
+        // replaces them, so the selection follows by name as after a reload.
+        pane->setListedURL(*moved);
         pane->setCurrentURL(*moved);
         pane->load();
         co_return;

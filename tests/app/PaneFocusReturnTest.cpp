@@ -30,6 +30,13 @@
 namespace wf::test {
 namespace {
 
+/// Lets the queued calls of the GUI thread run (focus moves land a turn later).
+void runQueuedCalls()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
 class PaneFocusReturn : public BrowserWindowsTest
 {
 protected:

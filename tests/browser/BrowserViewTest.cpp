@@ -143,13 +143,12 @@ TEST_F(BrowserViewStates, EveryEmptyAndErrorStateShowsItsTexts)
 
 TEST_F(BrowserViewStates, TheStateButtonsActOnThePane)
 {
-    // The Trash: off to Free Up Space, with a history entry.
+    // The Trash: its link to Free Up Space waits for that page, and until then is not offered.
     {
         SearchPane pane(homeTrashURL());
         const std::unique_ptr<BrowserView> view = viewOf(pane);
-        button(view->contentWidget(), "action")->click();
-        EXPECT_EQ(pane.currentURL(), DiskSpaceService::pageURL());
-        EXPECT_EQ(pane.backStack(), QList<QUrl>{homeTrashURL()});
+        EXPECT_EQ(button(view->contentWidget(), "action"), nullptr);
+        EXPECT_EQ(labelText(view->contentWidget(), "title"), QStringLiteral("Trash is Empty"));
     }
     // Permission: the settings page is asked for.
     {

@@ -6,10 +6,12 @@
 
 #include "archives/ArchiveBrowser.h"
 #include "sidebar/RecentFolders.h"
+#include "support/RecordingIslandNotices.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
 
@@ -90,14 +92,19 @@ TEST_F(NewItemsTest, NewFileCountsBetweenStemAndExtension)
     EXPECT_FALSE(defaults.dictionaryValue(QLatin1String(kRecentFoldersKey)).has_value());
 }
 
-TEST_F(NewItemsTest, NewItemFailingToBeCreatedBeepsAndChangesNothing)
+TEST_F(NewItemsTest, NewItemFailingToBeCreatedSaysSoAndChangesNothing)
 {
     TempTree tree;
+    RecordingIslandNotices notices;
+    IslandNotices::setShared(&notices);
+    const auto restore = qScopeGuard([] { IslandNotices::setShared(nullptr); });
     RecordingPane pane(local(tree(QStringLiteral("missing"))));
     pane.newFolder();
-    ASSERT_TRUE(waitUntil([] { return platform::beepCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return notices.shown.size() == 1; }));
     pane.newEmptyFile();
-    ASSERT_TRUE(waitUntil([] { return platform::beepCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return notices.shown.size() == 2; }));
+    for (const IslandNotices::Notice &notice : std::as_const(notices.shown))
+        EXPECT_TRUE(notice.title.contains(QStringLiteral("missing"))) << notice.title.toStdString();
     runQueuedCalls();
     EXPECT_TRUE(pane.selection().isEmpty());
     EXPECT_FALSE(pane.renamingURL());

@@ -294,7 +294,8 @@ TEST_F(PaneRefreshes, ALoadCancelledDuringThePresortLeavesNoTrace)
 
     EXPECT_EQ(pane.presortsRan, QList<bool>{true}) << "the sorted copy was there, and dropped";
     EXPECT_EQ(seen(), *atCancel);
-    EXPECT_EQ(items.count(), 0);
+    EXPECT_EQ(items.count(), 1) << "only the first folder's rows leaving at the navigation";
+    EXPECT_TRUE(pane.items().isEmpty());
     EXPECT_EQ(pane.listedURL(), local(first));
 }
 

@@ -128,8 +128,9 @@ TEST_F(NewItemsTest, ReloadAfterTheShownFolderWasRenamedFollowsTheSelectionByNam
     // Another application deletes one file and renames the folder.
     change(QStringLiteral("rm"), {tree(QStringLiteral("old/b.txt"))});
     change(QStringLiteral("mv"), {tree(QStringLiteral("old")), tree(QStringLiteral("new"))});
-    pane.setCurrentURL(local(tree(QStringLiteral("new"))));
-    ASSERT_TRUE(loadAndWait(pane));
+    // The reload finds the folder gone from its path and shows it where it is now.
+    pane.reload();
+    ASSERT_TRUE(waitUntil([&] { return pane.currentURL() == local(tree(QStringLiteral("new"))) && !pane.isLoading(); }));
 
     EXPECT_EQ(pane.selection(), QSet<QUrl>{local(tree(QStringLiteral("new/a.txt")))});
     EXPECT_EQ(pane.renamingURL(), local(tree(QStringLiteral("new/a.txt"))));

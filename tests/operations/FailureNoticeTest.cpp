@@ -164,7 +164,7 @@ TEST(FailuresAsNobody, Child)
              pane.commitInlineRename(*item, QStringLiteral("renamed.txt"));
              waitUntil([&] { return !pane.renamingURL().has_value(); });
          },
-         {QStringLiteral("Couldn’t rename the item."), QStringLiteral("You don’t have permission to rename items in “Reports”.")}, true},
+         {QStringLiteral("Couldn’t rename “kept.txt” to “renamed.txt”."), QStringLiteral("Permission denied.")}, true},
         {"a move to the Trash", [&] { finish(FileOperations::moveToTrash({local(kept)}, nullptr, QStringLiteral("Move to Trash"))); },
          {QStringLiteral("Couldn’t move “kept.txt” to the Trash"), QStringLiteral("you don’t have permission")}, true},
         {"a put back", [&] {

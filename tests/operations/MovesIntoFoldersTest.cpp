@@ -157,6 +157,7 @@ TEST_F(MovesIntoFolders, renamesOnOneFileSystemLeaveOutWhatMakesNoSense)
         QStringList after;      // find of the tree afterwards, where it changed
         QString undoName;       // "" for no step
         QList<QStringList> entries;
+        int beeps = 0;          // a folder refused as moved into itself beeps (and says so)
     } cases[] = {
         {"one file", {"src/a.txt", "dest/"}, {}, {"src/a.txt"}, "dest", true, 1,
          {"./dest", "./dest/a.txt", "./src"}, "Move", {{"/src/a.txt>/dest/a.txt"}}},
@@ -165,8 +166,8 @@ TEST_F(MovesIntoFolders, renamesOnOneFileSystemLeaveOutWhatMakesNoSense)
          {{"/src/a.txt>/dest/a.txt", "/src/b.txt>/dest/b.txt", "/src/c>/dest/c"}}},
         {"a folder into itself", {"src/f/x"}, {}, {"src/f"}, "src/f", true, 0, {}, "", {}},
         {"a folder into its own parent", {"src/f/x"}, {}, {"src/f"}, "src", true, 0, {}, "", {}},
-        {"a folder into its subfolder", {"src/f/sub/"}, {}, {"src/f"}, "src/f/sub", true, 0, {}, "", {}},
-        {"a folder into a link into it", {"src/f/sub/"}, {"in>src/f/sub"}, {"src/f"}, "in", true, 0, {}, "", {}},
+        {"a folder into its subfolder", {"src/f/sub/"}, {}, {"src/f"}, "src/f/sub", true, 0, {}, "", {}, 1},
+        {"a folder into a link into it", {"src/f/sub/"}, {"in>src/f/sub"}, {"src/f"}, "in", true, 0, {}, "", {}, 1},
         {"a link to the destination's parent moves as a link", {"src/f/sub/"}, {"src/up>src/f"}, {"src/up"}, "src/f/sub", true, 1,
          {"./src", "./src/f", "./src/f/sub", "./src/f/sub/up"}, "Move", {{"/src/up>/src/f/sub/up"}}},
         {"keep both", {"src/a.txt", "dest/a.txt"}, {}, {"src/a.txt"}, "dest", true, 1,
@@ -190,6 +191,7 @@ TEST_F(MovesIntoFolders, renamesOnOneFileSystemLeaveOutWhatMakesNoSense)
             caseTree.symlink(link.section(u'>', 0, 0), at(link.section(u'>', 1)));
         store.set(CopyCollisionBehavior::settingKey, QStringLiteral("keepBoth"));
         const QStringList before = found();
+        const int beepsBefore = platform::beepCount();
         QList<QUrl> sources;
         for (const QString &source : c.sources)
             sources.append(url(source));
@@ -199,7 +201,7 @@ TEST_F(MovesIntoFolders, renamesOnOneFileSystemLeaveOutWhatMakesNoSense)
         EXPECT_EQ(undo.undoActionName(), c.undoName);
         EXPECT_EQ(undo.canUndo(), !c.undoName.isEmpty());
         EXPECT_EQ(moveEntries(), c.entries);
-        EXPECT_EQ(platform::beepCount(), 0);
+        EXPECT_EQ(platform::beepCount() - beepsBefore, c.beeps);
         EXPECT_TRUE(queued().isEmpty()) << queued().join(u'\n').toStdString();
         platform::MailStore::setShared(&mail);
     }

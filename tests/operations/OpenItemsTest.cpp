@@ -19,6 +19,8 @@ protected:
     void SetUp() override
     {
         SearchUsage::clearRecordedUses();
+        // A file opened once its cloud download ends is opened through the file model's hook.
+        FileOperations::installFileModelHooks();
         FileOperations::setWorkspaceOpenerForTesting([this](const QUrl &url) { opened.append(url); });
     }
     void TearDown() override

@@ -41,13 +41,9 @@ qint64 findSum(const QString &folder)
 
 qint64 statSize(const QString &path)
 {
-    const ProcessResult stat = run(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%b %B %s"), path});
-    const QList<QByteArray> fields = stat.out.trimmed().split(' ');
-    EXPECT_EQ(fields.size(), 3) << stat.err.constData();
-    if (fields.size() != 3)
-        return -1;
-    const qint64 allocated = fields[0].toLongLong() * fields[1].toLongLong();
-    return allocated > 0 ? allocated : fields[2].toLongLong();
+    const ProcessResult stat = run(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%s"), path});
+    EXPECT_EQ(stat.exitCode, 0) << stat.err.constData();
+    return stat.exitCode == 0 ? stat.out.trimmed().toLongLong() : -1;
 }
 
 } // namespace
@@ -72,7 +68,7 @@ TEST(TransferTotals, FolderSumsTheLengthsOfEverythingBelowItThatIsNotAFolder)
     EXPECT_EQ(total(tree(QStringLiteral("d/empty"))), 0);
 }
 
-TEST(TransferTotals, FileGivesItsAllocatedSizeElseItsLength)
+TEST(TransferTotals, FileGivesItsLength)
 {
     TempTree tree;
     const QString small = tree.file(QStringLiteral("small.txt"), QByteArray(10, 's'));
@@ -84,7 +80,7 @@ TEST(TransferTotals, FileGivesItsAllocatedSizeElseItsLength)
         EXPECT_EQ(total(path), statSize(path));
     }
 
-    // Nothing allocated: the length it claims.
+    // Holes count: the size a person sees in the list, not what the disk holds.
     const QString sparse = tree(QStringLiteral("sparse"));
     ASSERT_EQ(run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("10M"), sparse}).exitCode, 0);
     EXPECT_EQ(total(sparse), 10 * 1024 * 1024);
@@ -111,8 +107,7 @@ TEST(TransferTotals, WhatIsNotThereOrNotLocalGivesZero)
     ::close(fd);
     struct stat status {};
     ASSERT_EQ(::lstat(rawName.constData(), &status), 0);
-    EXPECT_EQ(total(rawPath), status.st_blocks > 0 ? qint64(status.st_blocks) * 512 : qint64(status.st_size));
-    EXPECT_GT(total(rawPath), 0);
+    EXPECT_EQ(total(rawPath), qint64(status.st_size));
     ::unlink(rawName.constData()); // QTemporaryDir cannot name it to remove it
 }
 

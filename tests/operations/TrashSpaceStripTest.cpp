@@ -214,19 +214,18 @@ TEST_F(TrashSpaceStripTest, TheTextGivesWayFirst)
     }
 }
 
-TEST_F(TrashSpaceStripTest, TheLinkTakesThePaneToFreeUpSpaceWithAWayBack)
+TEST_F(TrashSpaceStripTest, TheLinkWaitsForTheFreeUpSpacePage)
 {
     show();
     set(100, Capacity{1000, 500});
     const QUrl before = pane->currentURL();
     QWidget *link = strip->findChild<QWidget *>(QStringLiteral("trashSpaceLink"));
     ASSERT_TRUE(link && link->isVisible());
+    // Shown greyed until the page it leads to is built: a click goes nowhere.
+    EXPECT_EQ(link->isEnabled(), DiskSpaceService::pageIsBuilt());
     QTest::mouseClick(link, Qt::LeftButton);
-    EXPECT_EQ(pane->currentURL(), DiskSpaceService::pageURL());
-    ASSERT_FALSE(pane->backStack().isEmpty());
-    EXPECT_EQ(pane->backStack().last(), before);
-    pane->goBack();
     EXPECT_EQ(pane->currentURL(), before);
+    EXPECT_TRUE(pane->backStack().isEmpty());
 }
 
 TEST_F(TrashSpaceStripTest, ShowingItMeasuresTheTrashAndTheHomeVolume)

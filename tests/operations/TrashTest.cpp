@@ -780,7 +780,7 @@ TEST(TrashOnAnotherVolume, topDirectoryTrashesAndTheirLimits)
         const QList<platform::Alert> alerts = platform::AlertService::shared().shownAlerts();
         ASSERT_EQ(alerts.size(), 1);
         EXPECT_EQ(alerts[0].title, QStringLiteral("Couldn’t move “five.txt” to the Trash"));
-        EXPECT_EQ(alerts[0].message, QStringLiteral("No space left on device"));
+        EXPECT_EQ(alerts[0].message, QStringLiteral("No space left on device."));
         EXPECT_FALSE(QFileInfo::exists(own + QStringLiteral("/info/five.txt.trashinfo")));
 
         test::drainPools();

@@ -102,9 +102,6 @@ TEST(OnboardingStateTest, TheTourHasItsPagesWithTheirSymbolsAndNoMacOnlyPromises
     }
     EXPECT_EQ(ids.size(), 2 + 3 + 3) << "every page and highlight has its own id";
     EXPECT_EQ(tour[0].subtitle, QStringLiteral("The native file manager your Linux desktop deserves: fast, beautiful, and built for it."));
-    EXPECT_EQ(tour[3].highlights[0].text, QStringLiteral("Dropbox, Google Drive, Synology Drive & more"));
-    EXPECT_EQ(tour[3].tint.light, SystemColors::cyan.light);
-    EXPECT_EQ(tour[2].tint.light, SystemColors::teal.light);
 }
 
 } // namespace

@@ -88,6 +88,9 @@ protected:
         for (const char *file : {"a/b/c/deep.txt", "a/b/b.txt", "a/x/x.txt", "a/note.txt", "z/z.txt", "file.txt", "other.txt"})
             tree.file(QString::fromUtf8(file));
         pane = std::make_unique<LoadingPane>(at(""));
+        // The pane shows columns, as it does under a columns view: a navigation along the
+        // chain keeps the folders above the one it opens.
+        pane->setViewMode(ViewMode::columns);
         ASSERT_TRUE(loadAndWait(*pane));
         view = std::make_unique<RecordingColumnsView>(pane.get());
         view->appear();

@@ -477,38 +477,20 @@ TEST_F(ListRows, ThePillSitsOnItsRowAfterTheNameAndFollowsTheRow)
     const double middle = list.table.rowViewportPosition(row) + list.table.rowHeight(row) / 2.0;
     EXPECT_EQ(c.pillAnchorPoint(&list.table), QPointF(24, middle));
 
-    // The pointer far away and no hover point: on the first selected row, after its name.
+    // The pointer far away and no hover point: beside the first selected row.
     QCursor::setPos(list.table.viewport()->mapToGlobal(QPoint(-5000, -5000)));
     QWidget pill(&list.table);
     pill.hide();
-    c.pillSize = QSizeF(60, 20);
+    c.pillSize = QSizeF(100, 20);
     c.placeFloatingPill(&pill, &list.table, &list.table);
     const QPoint origin = list.table.viewport()->mapTo(&list.table, QPoint(0, 0));
-    const int nameSection = c.sectionOf(FileTableView::Column::name);
-    const int nameRight = list.table.horizontalHeader()->sectionViewportPosition(nameSection)
-                        + list.table.horizontalHeader()->sectionSize(nameSection);
-    ASSERT_FALSE(pill.isHidden());
-    EXPECT_EQ(pill.geometry(), QRect(origin.x() + nameRight - 8 - 60, origin.y() + int(middle) - 10, 60, 20));
-    EXPECT_GE(pill.geometry().left() - origin.x(), int(c.nameContentWidth(row))) << "never over the name";
-
-    // The row moves (b.txt goes): the pill goes with the row it was on, or to the next selected.
-    list.pane->setSelection({list.url("c.txt")});
-    c.placeFloatingPill(&pill, &list.table, &list.table);
-    const int other = list.rowOf("c.txt");
-    const double otherMiddle = list.table.rowViewportPosition(other) + list.table.rowHeight(other) / 2.0;
     EXPECT_FALSE(pill.isHidden());
-    EXPECT_EQ(pill.geometry().top(), origin.y() + int(otherMiddle) - 10);
+    EXPECT_EQ(pill.geometry(), QRect(origin.x() + 84, origin.y() + int(middle) - 10, 100, 20));
 
-    // While a name is edited in place the pill is hidden.
-    list.pane->setRenamingURL(list.url("c.txt"));
+    // A remembered hover point is used instead.
+    c.lastMousePoint = QPointF(10, 10);
     c.placeFloatingPill(&pill, &list.table, &list.table);
-    EXPECT_TRUE(pill.isHidden());
-
-    // Too narrow a Name column for the pill after the name: hidden, not laid over the text.
-    list.pane->setRenamingURL(std::nullopt);
-    list.table.horizontalHeader()->resizeSection(nameSection, int(c.nameContentWidth(other)) + 20);
-    c.placeFloatingPill(&pill, &list.table, &list.table);
-    EXPECT_TRUE(pill.isHidden());
+    EXPECT_EQ(pill.geometry().topLeft(), QPoint(origin.x() + 70, origin.y() + 0));
 }
 
 // ---- Decorations ---------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "app/KeyboardOwningView.h"
 #include "browser/BrowserState.h"
 #include "operations/FileDropOperation.h"
+#include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
@@ -455,6 +456,7 @@ TEST(MarqueeTableReveal, TheStylesOwnScrollBarsUnlessOverlay)
     EXPECT_EQ(transient(table.verticalScrollBar()),
               QApplication::style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, table.verticalScrollBar()));
     table.setScrollerStyle(MarqueeTableView::ScrollerStyle::overlay);
+    table.resize(table.size() + QSize(1, 0)); // the viewport's margins are laid out again on a resize
     EXPECT_TRUE(transient(table.verticalScrollBar()));
     EXPECT_TRUE(transient(table.horizontalScrollBar()));
     EXPECT_EQ(table.verticalScrollBar()->parentWidget()->geometry().right(), table.viewport()->geometry().right())
@@ -479,7 +481,7 @@ TEST(MarqueeTableKeys, RoutingTable)
         int key;
         Qt::KeyboardModifiers modifiers;
         QString text;
-        const char *callback; // the one that runs when set
+        const char *callback; // the one that runs when set; none for a command waiting for its feature
     };
     const Case cases[] = {
         {"Left", Qt::Key_Left, {}, {}, "goUp"},
@@ -488,7 +490,7 @@ TEST(MarqueeTableKeys, RoutingTable)
         {"Right", Qt::Key_Right, {}, {}, "openFolder"},
         {"Ctrl+Down", Qt::Key_Down, Qt::ControlModifier, {}, "open"},
         {"Ctrl+O", Qt::Key_O, Qt::ControlModifier, QStringLiteral("\x0f"), "open"},
-        {"Space", Qt::Key_Space, {}, QStringLiteral(" "), "quickLook"},
+        {"Space: Quick Look waits for its panel, and beeps", Qt::Key_Space, {}, QStringLiteral(" "), nullptr},
         {"Return", Qt::Key_Return, {}, QStringLiteral("\r"), "rename"},
         {"F5", Qt::Key_F5, {}, {}, "functionKey"},
         {"Escape", Qt::Key_Escape, {}, {}, "cancelCut"},
@@ -514,10 +516,12 @@ TEST(MarqueeTableKeys, RoutingTable)
                 };
                 f.table.onCancelCut = [&] { ran << "cancelCut"; return true; };
             }
+            const int beeps = platform::beepCount();
             QKeyEvent event = keyEvent(c.key, c.modifiers, c.text);
             QApplication::sendEvent(&f.table, &event);
             if (set) {
-                EXPECT_EQ(ran, QStringList{c.callback});
+                EXPECT_EQ(ran, c.callback ? QStringList{QString::fromLatin1(c.callback)} : QStringList());
+                EXPECT_EQ(platform::beepCount() - beeps, c.callback ? 0 : 1);
                 EXPECT_TRUE(f.table.tableKeys.isEmpty());
             } else {
                 EXPECT_TRUE(ran.isEmpty());

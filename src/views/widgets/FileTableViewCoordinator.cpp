@@ -872,70 +872,37 @@ QPointF FileTableView::Coordinator::pillAnchorPoint(QTableView *table) const
     return QRectF(table->viewport()->rect().translated(offset)).center();
 }
 
-std::optional<QRectF> FileTableView::Coordinator::pillFrame(const QRectF &freeSpace, QSizeF size, const QRectF &bounds)
+QRectF FileTableView::Coordinator::pillFrame(QPointF anchor, QSizeF size, const QRectF &bounds)
 {
-    constexpr double kInset = 8;
-    if (freeSpace.width() < size.width() + 2 * kInset)
-        return std::nullopt;
-    const QRectF frame(QPointF(freeSpace.right() - kInset - size.width(), freeSpace.center().y() - size.height() / 2), size);
-    if (!bounds.contains(frame))
-        return std::nullopt;
-    return frame;
+    double x = anchor.x() + 60;
+    x = std::max(std::min(x, bounds.right() - size.width() - 12), bounds.left() + 8);
+    double y = anchor.y() - size.height() / 2;
+    y = std::max(std::min(y, bounds.bottom() - size.height()), bounds.top());
+    return {QPointF(x, y), size};
 }
 
 void FileTableView::Coordinator::placeFloatingPill(QWidget *pill, QTableView *table, QWidget *container)
 {
     if (!pill || !table || !container)
         return;
-    const BrowserState *state = pane();
-    const int nameSection = sectionOf(Column::name);
-    if (!state || state->renamingURL() || nameSection < 0) {
-        pill->hide();
-        return;
-    }
     const QSizeF size = pillSize.isEmpty() ? QSizeF(pill->sizeHint()) : pillSize;
     QWidget *viewport = table->viewport();
     const QPoint offset = contentOffset(table);
     const QRect visible = viewport->rect().translated(offset); // content coordinates
 
-    // The row is chosen when the pill comes up, by where the pointer was; later placements
-    // follow that item wherever its row goes.
-    if (pill->isHidden() || !pillRowURL || !state->selection().contains(*pillRowURL)) {
-        QPointF anchor;
-        const QPoint pointer = viewport->mapFromGlobal(QCursor::pos());
-        if (viewport->rect().contains(pointer))
-            anchor = pointer + offset;
-        else if (lastMousePoint)
-            anchor = *lastMousePoint;
-        else
-            anchor = pillAnchorPoint(table);
-        const FileItem *under = itemAt(table->rowAt(int(anchor.y()) - offset.y()));
-        if (!under || !state->selection().contains(under->url))
-            under = itemAt(table->rowAt(int(pillAnchorPoint(table).y()) - offset.y()));
-        pillRowURL = under ? std::optional(under->url) : std::nullopt;
-    }
-    int row = -1;
-    for (int each = 0; pillRowURL && each < m_rowCount && row < 0; ++each) {
-        if (const FileItem *item = itemAt(each); item && item->url == *pillRowURL)
-            row = each;
-    }
-    if (row < 0) {
-        pill->hide();
-        return;
-    }
-    const QHeaderView *header = table->horizontalHeader();
-    const double nameLeft = header->sectionViewportPosition(nameSection) + offset.x();
-    const double textRight = nameLeft + nameContentWidth(row);
-    const double nameRight = nameLeft + header->sectionSize(nameSection);
-    const QRectF freeSpace(textRight, table->rowViewportPosition(row) + offset.y(), nameRight - textRight, table->rowHeight(row));
-    const std::optional<QRectF> frame = pillFrame(freeSpace, size, QRectF(visible));
-    if (!frame) {
-        pill->hide();
-        return;
-    }
+    QPointF anchor;
+    const QPoint pointer = viewport->mapFromGlobal(QCursor::pos());
+    if (viewport->rect().contains(pointer))
+        anchor = pointer + offset;
+    else if (lastMousePoint)
+        anchor = *lastMousePoint;
+    else
+        anchor = pillAnchorPoint(table);
+
     const QPoint shift = viewport->mapTo(container, QPoint(0, 0)) - offset;
     pill->show();
-    pill->setGeometry(frame->translated(shift).toRect());
+    const QRectF frame = pillFrame(anchor + shift, size, QRectF(visible.translated(shift)));
+    pill->setGeometry(frame.toRect());
     pill->raise();
 }
 
