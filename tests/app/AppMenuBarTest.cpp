@@ -399,11 +399,13 @@ TEST_F(AppMenuBarTest, StandardItemsReachTheirCounterparts)
     const QPointer<WrenfoldWindow> guard(window);
     AppMenuBar *bar = menuBarOf(window);
 
+    // Settings waits for its pages: greyed, and a trigger opens nothing.
     int settingsOpened = 0;
-    bar->itemAction(QStringLiteral("app.settings"))->trigger(); // nothing to open yet
     WindowOpenerBridge::shared().setOpenSettings([&] { ++settingsOpened; });
+    EXPECT_FALSE(bar->itemAction(QStringLiteral("app.settings"))->isEnabled());
     bar->itemAction(QStringLiteral("app.settings"))->trigger();
-    EXPECT_EQ(settingsOpened, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(settingsOpened, 0);
 
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");

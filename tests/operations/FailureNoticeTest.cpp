@@ -166,7 +166,7 @@ TEST(FailuresAsNobody, Child)
          },
          {QStringLiteral("Couldn’t rename “kept.txt” to “renamed.txt”."), QStringLiteral("Permission denied.")}, true},
         {"a move to the Trash", [&] { finish(FileOperations::moveToTrash({local(kept)}, nullptr, QStringLiteral("Move to Trash"))); },
-         {QStringLiteral("Couldn’t move “kept.txt” to the Trash"), QStringLiteral("you don’t have permission")}, true},
+         {QStringLiteral("Couldn’t move “kept.txt” to the Trash"), QStringLiteral("You don’t have permission.")}, true},
         {"a put back", [&] {
              const QList<FileItem> trashed = finish(trashContents(false));
              ASSERT_EQ(trashed.size(), 1);

@@ -164,7 +164,7 @@ TEST_F(MovesIntoFolders, renamesOnOneFileSystemLeaveOutWhatMakesNoSense)
         {"three files", {"src/a.txt", "src/b.txt", "src/c", "dest/"}, {}, {"src/a.txt", "src/b.txt", "src/c"}, "dest", true, 3,
          {"./dest", "./dest/a.txt", "./dest/b.txt", "./dest/c", "./src"}, "Move 3 Items",
          {{"/src/a.txt>/dest/a.txt", "/src/b.txt>/dest/b.txt", "/src/c>/dest/c"}}},
-        {"a folder into itself", {"src/f/x"}, {}, {"src/f"}, "src/f", true, 0, {}, "", {}},
+        {"a folder into itself", {"src/f/x"}, {}, {"src/f"}, "src/f", true, 0, {}, "", {}, 1},
         {"a folder into its own parent", {"src/f/x"}, {}, {"src/f"}, "src", true, 0, {}, "", {}},
         {"a folder into its subfolder", {"src/f/sub/"}, {}, {"src/f"}, "src/f/sub", true, 0, {}, "", {}, 1},
         {"a folder into a link into it", {"src/f/sub/"}, {"in>src/f/sub"}, {"src/f"}, "in", true, 0, {}, "", {}, 1},

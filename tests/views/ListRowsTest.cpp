@@ -444,26 +444,28 @@ TEST_F(ListRows, TypeToSelectSearchesNamesOnly)
     EXPECT_EQ(c.typeSelectString(list.rowOf("beta.txt")), std::optional(QStringLiteral("beta.txt")));
 }
 
-TEST_F(ListRows, ThePillTakesTheFreeEndOfItsRowOrHides)
+TEST_F(ListRows, ThePillKeepsBesideItsAnchorAndInsideTheVisibleArea)
 {
     const QRectF bounds(0, 0, 400, 300);
-    const QSizeF size(120, 20);
+    const QSizeF size(120, 30);
     const struct {
         const char *name;
-        QRectF freeSpace;
-        std::optional<QRectF> frame;
+        QPointF anchor;
+        QRectF bounds;
+        QRectF frame;
     } cases[] = {
-        {"at the right end, centred on the row", {100, 100, 300, 24}, QRectF(272, 102, 120, 20)},
-        {"just room enough", {100, 100, 136, 24}, QRectF(108, 102, 120, 20)},
-        {"too little room: hidden rather than over the text", {100, 100, 135, 24}, std::nullopt},
-        {"a name longer than its cell leaves no room", {500, 100, -100, 24}, std::nullopt},
-        {"a row partly out of sight", {100, 290, 300, 24}, std::nullopt},
+        {"beside the anchor", {24, 100}, bounds, {84, 85, 120, 30}},
+        {"kept 12 from the right edge", {380, 100}, bounds, {268, 85, 120, 30}},
+        {"kept 8 from the left edge", {-200, 100}, bounds, {8, 85, 120, 30}},
+        {"kept inside at the bottom", {24, 295}, bounds, {84, 270, 120, 30}},
+        {"kept inside at the top", {24, 2}, bounds, {84, 0, 120, 30}},
+        {"the left limit wins when both cross", {24, 100}, QRectF(0, 0, 100, 300), {8, 85, 120, 30}},
     };
     for (const auto &k : cases)
-        EXPECT_EQ(Coordinator::pillFrame(k.freeSpace, size, bounds), k.frame) << k.name;
+        EXPECT_EQ(Coordinator::pillFrame(k.anchor, size, k.bounds), k.frame) << k.name;
 }
 
-TEST_F(ListRows, ThePillSitsOnItsRowAfterTheNameAndFollowsTheRow)
+TEST_F(ListRows, ThePillAnchorsOnTheFirstSelectedRowOrTheVisibleCentre)
 {
     for (const char *name : {"a.txt", "b.txt", "c.txt"})
         tree.file(QStringLiteral("p/") + QLatin1String(name));
