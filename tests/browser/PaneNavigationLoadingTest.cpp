@@ -102,8 +102,9 @@ TEST_F(PaneNavigationLoading, TheSmallFoldersRowsLeaveAtOnceAndTheBigOneShowsItL
     EXPECT_EQ(unnamedTurns, 0) << "the loading state did not name the big folder";
     ASSERT_GE(loadingSince, 0) << "the loading state never showed";
     // The sign waits a quarter of a second, so that quick loads never flash it.
-    if (arrivedAt - loadingSince > 600)
+    if (arrivedAt - loadingSince > 600) {
         EXPECT_GE(signSeenAt, 0) << "a load of " << arrivedAt << " ms showed no sign";
+    }
     EXPECT_EQ(pane.items().size(), kHugeFolder);
     ASSERT_TRUE(waitUntil([&] { return view->content() == PaneContent::listing; }));
 

@@ -581,10 +581,6 @@ TEST_F(PasteFromAnotherApp, ListsTheWorkAsAnExternalCopyWithOneQueuedItemPerPlac
     const QString served = tree.file(QStringLiteral("fuse/served.txt"), QByteArray(12345, 's'));
     const QString own = tree.file(QStringLiteral("plain/own.txt"), "own");
     offer({served, own});
-    // The island counts what the files take on the disk, as du does.
-    auto allocated = [](const QString &path) {
-        return QString::fromUtf8(test::run(QStringLiteral("du"), {QStringLiteral("-B1"), path}).out).section(u'\t', 0, 0).toLongLong();
-    };
     std::optional<FileTransferOperation> first;
     platform::UndoManager undo;
     const std::optional<QList<QUrl>> landed = paste(&undo, [this, &first](std::chrono::milliseconds) {
