@@ -66,15 +66,37 @@ QString FileItem::displayName() const
     return ContentTypes::deletingPathExtension(name).toString();
 }
 
+namespace {
+
+// Compare and hash the boxed texts in place: equality runs over every item of a reloaded folder.
+template<typename T>
+bool boxedTextEquals(const Boxed<T> &a, const Boxed<T> &b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    return !a || textEquals(*a, *b);
+}
+
+template<typename T>
+size_t boxedTextHash(const Boxed<T> &text)
+{
+    // As textHash() of an optional: absent and "" differ.
+    QtPrivate::QHashCombine combine;
+    const size_t seed = combine(size_t(0), text.has_value());
+    return text ? combine(seed, textHash(*text)) : seed;
+}
+
+} // namespace
+
 bool operator==(const FileItem &a, const FileItem &b)
 {
     return a.url == b.url && textEquals(a.name, b.name) && a.isDirectory == b.isDirectory && a.size == b.size
         && a.modifiedDate == b.modifiedDate && a.createdDate == b.createdDate && a.dateAdded == b.dateAdded
-        && a.lastOpenedDate == b.lastOpenedDate && textEquals(a.utType, b.utType) && a.isHidden == b.isHidden
-        && a.isSymlink == b.isSymlink && textEquals(a.tagNames, b.tagNames)
+        && a.lastOpenedDate == b.lastOpenedDate && boxedTextEquals(a.utType, b.utType) && a.isHidden == b.isHidden
+        && a.isSymlink == b.isSymlink && boxedTextEquals(a.tagNames, b.tagNames)
         && a.hasHiddenExtension == b.hasHiddenExtension && a.isLocked == b.isLocked
         && a.isCloudEvicted == b.isCloudEvicted && a.cloudSync == b.cloudSync && a.posixMode == b.posixMode
-        && textEquals(a.owner, b.owner) && textEquals(a.group, b.group) && a.mail == b.mail;
+        && boxedTextEquals(a.owner, b.owner) && boxedTextEquals(a.group, b.group) && a.mail == b.mail;
 }
 
 namespace {
@@ -107,18 +129,18 @@ size_t qHash(const FileItem &item, size_t seed)
     seed = hashOptional(item.modifiedDate, seed);
     seed = hashOptional(item.createdDate, seed);
     seed = hashOptional(item.dateAdded, seed);
-    seed = hashOptional(item.lastOpenedDate, seed);
-    seed = combine(seed, textHash(item.utType));
+    seed = hashOptional(item.lastOpenedDate.optional(), seed);
+    seed = combine(seed, boxedTextHash(item.utType));
     seed = combine(seed, item.isHidden);
     seed = combine(seed, item.isSymlink);
-    seed = combine(seed, textHash(item.tagNames));
+    seed = combine(seed, boxedTextHash(item.tagNames));
     seed = hashOptional(item.hasHiddenExtension, seed);
     seed = hashOptional(item.isLocked, seed);
     seed = hashOptional(item.isCloudEvicted, seed);
     seed = hashOptional(item.cloudSync, seed);
-    seed = hashOptional(item.posixMode, seed);
-    seed = combine(seed, textHash(item.owner));
-    seed = combine(seed, textHash(item.group));
+    seed = hashOptional(item.posixMode.optional(), seed);
+    seed = combine(seed, boxedTextHash(item.owner));
+    seed = combine(seed, boxedTextHash(item.group));
     return hashOptional(item.mail.value(), seed);
 }
 

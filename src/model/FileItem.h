@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Boxed.h"
 #include "model/JsonCodec.h"
 #include "model/MailRecord.h"
 #include "model/RawValue.h"
@@ -17,7 +18,7 @@ namespace wf {
 
 /// The uploading, conflict or error state of a cloud item; an empty `cloudSync` means there
 /// is nothing to report.
-enum class CloudSyncState {
+enum class CloudSyncState : quint8 {
     uploading, ///< being uploaded to its cloud
     conflict,  ///< has unresolved versions in conflict
     error,     ///< a download or an upload failed
@@ -49,24 +50,28 @@ struct FileItem {
     QUrl url;
     QString name; ///< last path component of `url` (never a localized display name)
     bool isDirectory = false;
-    std::optional<qint64> size; ///< logical size in bytes; empty for folders
-    std::optional<QDateTime> modifiedDate;
-    std::optional<QDateTime> createdDate;
-    std::optional<QDateTime> dateAdded;
-    std::optional<QDateTime> lastOpenedDate; ///< folder listings leave it empty
-    std::optional<QString> utType;           ///< MIME name of the content type
+    // The flags sit together so that a listing of many records packs them into two words.
     bool isHidden = false;
     bool isSymlink = false;
-    std::optional<QStringList> tagNames; ///< in stored order; empty when none were read
     std::optional<bool> hasHiddenExtension; ///< no Linux source; kept for stored records
     std::optional<bool> isLocked;           ///< the immutable attribute
     /// true: a cloud item whose content is not here; false: known to be local; empty: not a
     /// cloud item, or undetermined.
     std::optional<bool> isCloudEvicted;
     std::optional<CloudSyncState> cloudSync;
-    std::optional<qint64> posixMode;    ///< filled by server listings only
-    std::optional<QString> owner;       ///< filled by server listings only
-    std::optional<QString> group;       ///< filled by server listings only
+    std::optional<qint64> size; ///< logical size in bytes; empty for folders
+    std::optional<QDateTime> modifiedDate;
+    std::optional<QDateTime> createdDate;
+    std::optional<QDateTime> dateAdded;
+    Boxed<QDateTime> lastOpenedDate; ///< folder listings leave it empty
+    /// MIME name of the content type. Boxed so that a listing can hand every item of one type
+    /// the same shared name.
+    Boxed<QString> utType;
+    Boxed<QStringList> tagNames; ///< in stored order; empty when none were read
+    // Boxed: only server listings fill these, and a big local folder should not pay their room.
+    Boxed<qint64> posixMode;
+    Boxed<QString> owner;
+    Boxed<QString> group;
     MailRecord mail; ///< only for items of the Mail Attachments page; shared between copies
 
     /// The record for an item that is not on disk or not listed yet: a folder exactly when

@@ -153,7 +153,27 @@ FileItem minimalRecord(const QUrl &url, const QString &name, bool isDirectoryEnt
     return item;
 }
 
-FileItem childRecord(const Folder &folder, int dirfd, const char *rawName, unsigned char entryType)
+/// One shared name per content type within a listing: a big folder holds a few dozen types,
+/// and every item keeping its own copy of the name would cost its room once per item.
+class SharedTypeNames
+{
+public:
+    Boxed<QString> operator()(std::optional<QString> type)
+    {
+        if (!type)
+            return {};
+        auto it = m_names.constFind(*type);
+        if (it == m_names.cend())
+            it = m_names.insert(*type, Boxed<QString>(*type));
+        return *it;
+    }
+
+private:
+    QHash<QString, Boxed<QString>> m_names;
+};
+
+FileItem childRecord(const Folder &folder, int dirfd, const char *rawName, unsigned char entryType,
+                     SharedTypeNames &typeNames)
 {
     const std::size_t length = std::strlen(rawName);
     // The URL keeps the name's bytes, so that two names that are not UTF-8 never share one;
@@ -172,9 +192,9 @@ FileItem childRecord(const Folder &folder, int dirfd, const char *rawName, unsig
     fillFromStat(item, st);
 
     if (folder.keys == KeySet::network)
-        item.utType = FileItemReader::guessedContentType(url, item.isDirectory);
+        item.utType = typeNames(FileItemReader::guessedContentType(url, item.isDirectory));
     else
-        item.utType = FileItemReader::contentType(name, st.stx_mode);
+        item.utType = typeNames(FileItemReader::contentType(name, st.stx_mode));
 
     const QByteArray path = folder.childPath(rawName, length);
     CloudProbe &probe = CloudProbe::shared();
@@ -328,6 +348,7 @@ FileItemReader::Listing FileItemReader::listFolderNow(const QUrl &url, bool incl
 
     QList<FileItem> items;
     items.reserve(qsizetype(entries->size()));
+    SharedTypeNames typeNames;
     for (const Entry &entry : *entries) {
         // Each record costs a stat: a listing of a big folder that nobody waits for any more
         // stops within a few hundred of them.
@@ -335,7 +356,7 @@ FileItemReader::Listing FileItemReader::listFolderNow(const QUrl &url, bool incl
             ::close(dirfd);
             return std::unexpected(PosixError::cancelled());
         }
-        items.append(childRecord(folder, dirfd, entry.name.c_str(), entry.type));
+        items.append(childRecord(folder, dirfd, entry.name.c_str(), entry.type, typeNames));
     }
     ::close(dirfd);
 

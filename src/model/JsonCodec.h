@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Boxed.h"
 #include "model/RawValue.h"
 
 #include <QtCore/QByteArray>
@@ -185,6 +186,14 @@ public:
             m_error = std::move(value.error());
     }
 
+    template<typename T>
+    void optional(const char *key, Boxed<T> &out)
+    {
+        std::optional<T> value;
+        optional(key, value);
+        out = std::move(value);
+    }
+
     const std::optional<DecodingError> &error() const { return m_error; }
 
     template<typename T>
@@ -223,6 +232,14 @@ public:
 
     template<typename T>
     JsonObjectWriter &put(const char *key, const std::optional<T> &value)
+    {
+        if (value)
+            m_object.insert(QLatin1StringView(key), encodeJsonValue<T>(*value));
+        return *this;
+    }
+
+    template<typename T>
+    JsonObjectWriter &put(const char *key, const Boxed<T> &value)
     {
         if (value)
             m_object.insert(QLatin1StringView(key), encodeJsonValue<T>(*value));

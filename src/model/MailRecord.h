@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/Boxed.h"
 #include "model/MailAttachmentInfo.h"
 
-#include <memory>
 #include <optional>
 
 namespace wf {
@@ -17,41 +17,25 @@ class MailRecord
 public:
     MailRecord() = default;
     MailRecord(std::nullopt_t) {}
-    MailRecord(MailAttachmentInfo info) : m_info(std::make_shared<MailAttachmentInfo>(std::move(info))) {}
-    MailRecord(std::optional<MailAttachmentInfo> info)
-    {
-        if (info)
-            m_info = std::make_shared<MailAttachmentInfo>(std::move(*info));
-    }
+    MailRecord(MailAttachmentInfo info) : m_info(std::move(info)) {}
+    MailRecord(std::optional<MailAttachmentInfo> info) : m_info(std::move(info)) {}
 
-    bool has_value() const { return bool(m_info); }
+    bool has_value() const { return m_info.has_value(); }
     explicit operator bool() const { return has_value(); }
     void reset() { m_info.reset(); }
 
     const MailAttachmentInfo &operator*() const { return *m_info; }
-    const MailAttachmentInfo *operator->() const { return m_info.get(); }
-    MailAttachmentInfo &operator*() { return *detached(); }
-    MailAttachmentInfo *operator->() { return detached(); }
+    const MailAttachmentInfo *operator->() const { return m_info.operator->(); }
+    MailAttachmentInfo &operator*() { return *m_info; }
+    MailAttachmentInfo *operator->() { return m_info.operator->(); }
 
     /// The record as a value, for the stored form.
-    std::optional<MailAttachmentInfo> value() const { return m_info ? std::optional(*m_info) : std::nullopt; }
+    std::optional<MailAttachmentInfo> value() const { return m_info.optional(); }
 
-    friend bool operator==(const MailRecord &a, const MailRecord &b)
-    {
-        if (a.m_info == b.m_info)
-            return true;
-        return a.m_info && b.m_info && *a.m_info == *b.m_info;
-    }
+    friend bool operator==(const MailRecord &a, const MailRecord &b) { return a.m_info == b.m_info; }
 
 private:
-    MailAttachmentInfo *detached()
-    {
-        if (m_info && m_info.use_count() > 1)
-            m_info = std::make_shared<MailAttachmentInfo>(*m_info);
-        return m_info.get();
-    }
-
-    std::shared_ptr<MailAttachmentInfo> m_info;
+    Boxed<MailAttachmentInfo> m_info;
 };
 
 } // namespace wf

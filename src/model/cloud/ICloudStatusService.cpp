@@ -265,7 +265,7 @@ FileItem ICloudStatusService::resolvedPlaceholderItem(const FileItem &item)
     real.size = recorded ? recorded : item.size;
     const std::optional<QString> type =
         platform::ContentTypes::typeForFilenameExtension(platform::ContentTypes::pathExtension(real.name));
-    real.utType = type ? type : item.utType;
+    real.utType = type ? Boxed<QString>(*type) : item.utType;
     real.isHidden = false;
     return real;
 }
