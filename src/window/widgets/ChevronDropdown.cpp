@@ -35,11 +35,6 @@ namespace wf {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ChevronDropdown", text);
-}
-
 // ---- The listing -------------------------------------------------------------------------
 
 struct ListingOverride {
