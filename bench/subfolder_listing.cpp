@@ -11,7 +11,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtWidgets/QApplication>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 
 #include <cstdio>
 
@@ -52,7 +53,7 @@ QString makeFolder()
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const QString dir = makeFolder();
     const QUrl url = wf::platform::fileUrl(dir);
 

@@ -68,8 +68,9 @@ TEST(TrailingCrumbsPlacement, PlacesEveryChildAsTheRowAllows)
         ASSERT_EQ(placed.size(), c.expected.size());
         for (std::size_t i = 0; i < placed.size(); ++i) {
             EXPECT_EQ(placed[i].has_value(), c.expected[i].has_value()) << "child " << i;
-            if (placed[i] && c.expected[i])
+            if (placed[i] && c.expected[i]) {
                 EXPECT_EQ(*placed[i], *c.expected[i]) << "child " << i;
+            }
         }
     }
 }
@@ -171,8 +172,9 @@ TEST(TrailingCrumbsLayout, FoldsLeadingCrumbsAsTheRowNarrows)
         row.layout->setGeometry(row.host.rect());
         const std::vector<std::optional<QRect>> expected = TrailingCrumbsPlacement::place(row.crumbs, row.host.rect());
         for (std::size_t i = 0; i < row.children.size(); ++i) {
-            if (expected[i])
+            if (expected[i]) {
                 EXPECT_EQ(row.children[i]->geometry(), *expected[i]) << "child " << i;
+            }
             EXPECT_TRUE(row.children[i]->isVisibleTo(&row.host)) << "folded children stay in the tree, shown";
         }
         const QStringList visible = row.visibleChips();

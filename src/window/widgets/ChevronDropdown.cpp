@@ -29,6 +29,7 @@
 #include <numeric>
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace wf {
