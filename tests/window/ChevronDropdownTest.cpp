@@ -245,8 +245,11 @@ struct Latch {
 
 ChevronDropdownContent *shownContent()
 {
+    // The menu shown last: the panel's earlier content goes at the next turn of the loop.
     QWidget *panel = ContextMenuPanel::shared().panel();
-    return panel ? panel->findChild<ChevronDropdownContent *>() : nullptr;
+    const QList<ChevronDropdownContent *> contents =
+        panel ? panel->findChildren<ChevronDropdownContent *>(Qt::FindDirectChildrenOnly) : QList<ChevronDropdownContent *>();
+    return contents.isEmpty() ? nullptr : contents.last();
 }
 
 TEST(ChevronDropdown, AClickShowsAFreshMenuAtThePointerWithoutTakingTheKeyboard)

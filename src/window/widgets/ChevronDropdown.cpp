@@ -15,6 +15,7 @@
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtGui/QHideEvent>
 #include <QtGui/QCursor>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -307,9 +308,11 @@ void ChevronDropdownContent::showListing(const QList<QUrl> &siblings)
 
 QList<QUrl> ChevronDropdownContent::loadSubfolders(const QUrl &parent)
 {
-    const QString folderPath = platform::canonicalPath(platform::localPathOrEmpty(parent));
-    if (folderPath.isEmpty())
+    // Only local folders: a URL without a path must not fall back to the current folder.
+    const QString localPath = platform::localPathOrEmpty(parent);
+    if (!parent.isLocalFile() || localPath.isEmpty())
         return {};
+    const QString folderPath = platform::canonicalPath(localPath);
     // The folder itself may be reached through a link (the pane went into one); what lies
     // inside is never followed.
     std::expected<BulkDirectoryReader::Folder, BulkDirectoryReader::Error> folder =

@@ -91,7 +91,13 @@ void TrailingCrumbsLayout::setGeometry(const QRect &rect)
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         // A child the row does not place (after the last chip) waits out of sight too, so
         // that no stale position overlaps the crumbs.
-        m_items[i]->setGeometry(placed[i].value_or(QRect(TrailingCrumbsPlacement::kFoldedAt, m_items[i]->sizeHint())));
+        const QRect rect = placed[i].value_or(QRect(TrailingCrumbsPlacement::kFoldedAt, m_items[i]->sizeHint()));
+        // Widgets are moved themselves: QWidgetItem pulls a rectangle far to the top left back
+        // to the origin, which would leave folded crumbs in sight.
+        if (QWidget *widget = m_items[i]->widget(); widget && !widget->isHidden())
+            widget->setGeometry(rect);
+        else
+            m_items[i]->setGeometry(rect);
     }
 }
 
