@@ -244,6 +244,11 @@ constexpr Entry kTable[] = {
     {"hand.raised.fill", "hand"},
     {"arrow.up.forward", "gnumeric-link-external"},
     {"sidebar.right", "sidebar-show-right-symbolic"},
+    // Well-known folders in front of their names in the address bar.
+    {"square.stack.3d.up.fill", "view-app-grid-symbolic"},
+    {"menubar.dock.rectangle", "user-desktop-symbolic"},
+    {"arrow.down.circle.fill", "folder-download-symbolic"},
+    {"shared.with.you", "folder-publicshare-symbolic"},
 };
 
 } // namespace

@@ -50,6 +50,7 @@ struct IconCaches {
     std::mutex lock;
     QHash<QString, std::optional<IconImage>> appIcons;                                      ///< by provider key
     QHash<QString, std::optional<CloudProvidersService::DocumentHandler>> documentHandlers; ///< "key.ext"
+    QHash<QString, std::optional<QImage>> providerGlyphs;                                   ///< by domain folder
 };
 
 IconCaches &iconCaches()
@@ -147,6 +148,25 @@ void CloudProvidersService::resetIconCachesForTesting()
     std::lock_guard guard(caches.lock);
     caches.appIcons.clear();
     caches.documentHandlers.clear();
+    caches.providerGlyphs.clear();
+}
+
+std::optional<QImage> CloudProvidersService::providerGlyph(const QUrl &url)
+{
+    if (!isDomainRoot(url))
+        return std::nullopt;
+    const QString folder = platform::lastPathComponent(platform::localPathOrEmpty(url));
+    IconCaches &caches = iconCaches();
+    if (std::optional<std::optional<QImage>> known = cached(caches.providerGlyphs, folder))
+        return *known;
+    std::optional<QImage> glyph;
+    if (const std::optional<IconImage> icon = appIcon(url); icon && !icon->isNull()) {
+        const QImage image = icon->isFile()
+                                 ? platform::IconThemeLookup::render(icon->file, kGlyphPixels)
+                                 : icon->image.scaled(kGlyphPixels, kGlyphPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        glyph = templateGlyph(image, kGlyphPixels);
+    }
+    return stored(caches.providerGlyphs, folder, glyph);
 }
 
 std::optional<QImage> CloudProvidersService::sidebarIcon(const QUrl &domainRoot)

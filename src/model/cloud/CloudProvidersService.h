@@ -153,7 +153,15 @@ public:
     /// none. Computed once per provider key and extension, and process. Any thread.
     static std::optional<DocumentHandler> documentHandler(const QUrl &url);
 
-    /// Forgets the application icons and document handlers computed so far (for tests).
+    /// The monochrome glyph the address bar shows for the root folder of a cloud-storage
+    /// domain: the provider application's icon drawn at 64 pixels and made a template by
+    /// templateGlyph(), kept only when 5 % to 85 % of it is ink. Nothing for any other URL
+    /// (a folder inside a domain included), when the provider has no application installed or
+    /// its icon makes no usable glyph. Remembered per domain folder name for the process.
+    /// Reads icon files the first time; any thread.
+    static std::optional<QImage> providerGlyph(const QUrl &url);
+
+    /// Forgets the application icons, document handlers and glyphs computed so far (for tests).
     static void resetIconCachesForTesting();
 
     /// The monochrome sidebar icon of a domain root of the CloudStorage root: the template

@@ -121,6 +121,19 @@ void ContextMenuPanel::show(const TabMenu &tabMenu, const QPoint &at)
     present(at);
 }
 
+void ContextMenuPanel::show(QWidget *content, const QPoint &globalPoint, bool makeKey)
+{
+    closePanel();
+    ensurePanel();
+    clearContent();
+    m_calls.push_back({Call::Kind::content, globalPoint, {}, makeKey});
+    if (content) {
+        m_content = content;
+        m_panel->layout()->addWidget(content);
+    }
+    present(globalPoint);
+}
+
 bool ContextMenuPanel::fillTabMenu()
 {
     stopWatching();
@@ -196,6 +209,13 @@ bool ContextMenuPanel::eventFilter(QObject *watched, QEvent *event)
         // Hidden from outside (the window manager, a closed window): the same as a dismissal.
         endShowing();
         postVisibility();
+        return false;
+    }
+    if (watched == m_panel && event->type() == QEvent::Resize && m_showing) {
+        // Content that grows while shown (a listing that arrived) stays on screen.
+        const QRect frame(m_panel->pos(), m_panel->size());
+        if (const QRect kept = keptOnScreen(frame); kept != frame)
+            m_panel->move(kept.topLeft());
         return false;
     }
     if (!m_showing || watched == m_panel)

@@ -42,6 +42,14 @@ public:
         std::function<bool()> tearOff;
     };
     void show(const TabMenu &tabMenu, const QPoint &at);
+    /// Shows a view of the caller's making (a subfolder menu, say) at a point in screen
+    /// coordinates: dismisses what the panel shows, then hosts `content` (the panel takes it
+    /// over) kept inside the screen's available geometry, and posts the visibility notice.
+    /// The content stays until the next menu replaces it, so a late result it receives after
+    /// a dismissal must check that it is still shown.
+    // TODO(stand-in): placement snapping, flyouts and the panel's own look; the panel never
+    // takes the keyboard yet, so `makeKey` is only recorded.
+    void show(QWidget *content, const QPoint &globalPoint, bool makeKey);
     void dismiss();
 
     /// The panel's window; none until a menu was first shown. Visible exactly while a menu
@@ -52,10 +60,11 @@ public:
 
     /// What the panel was asked to do, oldest first (for tests).
     struct Call {
-        enum class Kind { fileMenu, folderMenu, tabMenu, dismiss };
+        enum class Kind { fileMenu, folderMenu, tabMenu, content, dismiss };
         Kind kind;
         QPoint at;
         QUuid tabID = {}; ///< for a tab menu
+        bool makeKey = false; ///< for hosted content
     };
     const std::vector<Call> &calls() const { return m_calls; }
     /// The file menu shown last, with its actions.
