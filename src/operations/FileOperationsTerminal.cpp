@@ -5,14 +5,13 @@
 
 #include "model/cloud/ICloudStatusService.h"
 #include "platform/Beep.h"
-#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "terminal/DevApps.h"
+#include "terminal/TerminalApp.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QStandardPaths>
 
 #include <QCoro/QCoroFuture>
 
@@ -22,69 +21,19 @@ namespace wf {
 
 namespace {
 
-WF_DEFINE_LOG(lcTerminal, "terminal")
-
 const QString kPreferredTerminal = QStringLiteral("Wrenfold.settings.devtools.preferredTerminal");
-const QString kFolder = QStringLiteral("{dir}");
 
-struct KnownTerminal {
-    QString desktopId;
-    QStringList folderArguments; ///< "{dir}" stands for the folder, once per word at most
-};
-
-/// The desktop's own terminals first, then the popular ones of their own.
-const QList<KnownTerminal> &knownTerminals()
-{
-    static const QList<KnownTerminal> terminals = {
-        {QStringLiteral("org.gnome.Terminal.desktop"), {QStringLiteral("--working-directory={dir}")}},
-        {QStringLiteral("org.kde.konsole.desktop"), {QStringLiteral("--workdir"), kFolder}},
-        {QStringLiteral("xfce4-terminal.desktop"), {QStringLiteral("--working-directory={dir}")}},
-        {QStringLiteral("com.mitchellh.ghostty.desktop"), {QStringLiteral("--working-directory={dir}")}},
-        {QStringLiteral("org.wezfurlong.wezterm.desktop"), {QStringLiteral("start"), QStringLiteral("--cwd"), kFolder}},
-        {QStringLiteral("kitty.desktop"), {QStringLiteral("--directory"), kFolder}},
-        {QStringLiteral("Alacritty.desktop"), {QStringLiteral("--working-directory"), kFolder}},
-        {QStringLiteral("foot.desktop"), {QStringLiteral("--working-directory={dir}")}},
-        {QStringLiteral("org.codeberg.dnkl.foot.desktop"), {QStringLiteral("--working-directory={dir}")}},
-    };
-    return terminals;
-}
-
-/// The command that opens `app` in `folder`: the first word of its Exec= line, then the folder
-/// argument the terminal understands. The folder is put in whole, never scanned again.
-std::optional<QStringList> terminalCommand(const DevApps::App &app, const QString &folder)
-{
-    const std::optional<QStringList> exec = DevApps::expandExec(app, {});
-    if (!exec)
-        return std::nullopt;
-    QStringList command{exec->front()};
-    for (const KnownTerminal &known : knownTerminals()) {
-        if (known.desktopId != app.desktopId)
-            continue;
-        for (const QString &word : known.folderArguments) {
-            const qsizetype at = word.indexOf(kFolder);
-            command.append(at < 0 ? word : word.left(at) + folder + word.mid(at + kFolder.size()));
-        }
-    }
-    return command;
-}
-
-} // namespace
-
-QStringList FileOperations::terminalDesktopIds()
-{
-    QStringList ids;
-    for (const KnownTerminal &known : knownTerminals())
-        ids.append(known.desktopId);
-    return ids;
-}
-
-namespace {
 std::function<void(const QUrl &)> &terminalRecorder()
 {
     static std::function<void(const QUrl &)> recorder;
     return recorder;
 }
 } // namespace
+
+QStringList FileOperations::terminalDesktopIds()
+{
+    return TerminalApp::desktopIds();
+}
 
 void FileOperations::openInTerminal(const QUrl &url)
 {
@@ -120,24 +69,7 @@ QCoro::Task<std::optional<qint64>> FileOperations::openTerminal(QUrl url)
         platform::beep();
         co_return std::nullopt;
     }
-
-    if (const std::optional<DevApps::App> app = DevApps::preferredApp(kPreferredTerminal, DevApps::installedApps(terminalDesktopIds()))) {
-        if (const std::optional<QStringList> command = terminalCommand(*app, folder)) {
-            if (const std::optional<qint64> pid = DevApps::start(*command, folder))
-                co_return pid;
-        }
-        qCWarning(lcTerminal) << "the terminal" << app->desktopId << "did not start; trying the fallback";
-    }
-    // The system's choice of terminal, else the one that is always there.
-    for (const QString &name : {QStringLiteral("x-terminal-emulator"), QStringLiteral("xterm")}) {
-        const QString program = QStandardPaths::findExecutable(name);
-        if (program.isEmpty())
-            continue;
-        if (const std::optional<qint64> pid = DevApps::start({program}, folder))
-            co_return pid;
-    }
-    platform::beep();
-    co_return std::nullopt;
+    co_return TerminalApp::startIn(DevApps::preferredApp(kPreferredTerminal, DevApps::installedApps(terminalDesktopIds())), folder, {});
 }
 
 } // namespace wf

@@ -29,6 +29,8 @@ class BreadcrumbText
 // them out.
 constexpr qsizetype kRecentShown = 5;
 constexpr int kFrequentShown = 4;
+// How long a tip stays up once editing began.
+constexpr std::chrono::seconds kTipShownFor{6};
 
 // The label of an application container's Documents folder, from the container's name
 // ("iCloud~com~apple~Pages" reads "Pages"); none when the name has no part to show.
@@ -58,6 +60,7 @@ BreadcrumbModel::BreadcrumbModel(BrowserState *state, AppState *app, std::shared
     , m_time(time ? std::move(time) : platform::TimeSource::system())
     , m_typedPaths(TypedPathHistory::recentPaths())
 {
+    connect(this, &BreadcrumbModel::editingChanged, this, &BreadcrumbModel::followEditing);
     if (!state)
         return;
     connect(state, &BrowserState::currentURLChanged, this, &BreadcrumbModel::locationChanged);
@@ -69,6 +72,9 @@ BreadcrumbModel::BreadcrumbModel(BrowserState *state, AppState *app, std::shared
 }
 
 BreadcrumbModel::~BreadcrumbModel() = default;
+
+BrowserState *BreadcrumbModel::state() const { return m_state.data(); }
+AppState *BreadcrumbModel::app() const { return m_app.data(); }
 
 template<typename T>
 void BreadcrumbModel::assign(T &field, const T &value, void (BreadcrumbModel::*changed)())
@@ -230,6 +236,71 @@ void BreadcrumbModel::navigate(const QUrl &url)
 {
     if (m_state)
         m_state->navigate(url, true, false);
+}
+
+// ---- Keyword commands and tips ----------------------------------------------------------
+
+void BreadcrumbModel::draftChanged(const QString &text)
+{
+    setDraftPath(text);
+    if (!m_suppressedKeyword.isEmpty()) {
+        if (text.trimmed().toLower().startsWith(m_suppressedKeyword))
+            return;
+        m_suppressedKeyword.clear();
+    }
+    if (m_chippedCommand)
+        return;
+    if (std::optional<NavbarCommand> command = NavbarCommand::match(text)) {
+        setChippedCommand(std::move(command));
+        setDraftPath(QString());
+    }
+}
+
+void BreadcrumbModel::removeChip()
+{
+    if (!m_chippedCommand)
+        return;
+    const QString keyword = m_chippedCommand->keyword;
+    m_suppressedKeyword = keyword;
+    setChippedCommand(std::nullopt);
+    setDraftPath(keyword);
+}
+
+void BreadcrumbModel::hideTip()
+{
+    if (m_tipHideWork)
+        m_tipHideWork->stop();
+    setActiveTip(std::nullopt);
+}
+
+void BreadcrumbModel::turnTipsOff()
+{
+    NavbarCommand::setTipsEnabled(false);
+    hideTip();
+}
+
+void BreadcrumbModel::dismissTip()
+{
+    hideTip();
+}
+
+void BreadcrumbModel::followEditing()
+{
+    if (!m_editing) {
+        hideTip();
+        setChippedCommand(std::nullopt);
+        m_suppressedKeyword.clear();
+        return;
+    }
+    const std::optional<NavbarCommand> tip = NavbarCommand::nextTip();
+    if (!tip)
+        return;
+    setActiveTip(tip);
+    NavbarCommand::markShown(tip->keyword);
+    if (!m_tipHideWork)
+        m_tipHideWork = m_time->makeTimer();
+    m_tipHideWork->stop();
+    m_tipHideWork->start(kTipShownFor, [this] { setActiveTip(std::nullopt); });
 }
 
 bool BreadcrumbModel::isSecondClick()

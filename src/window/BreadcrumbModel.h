@@ -42,8 +42,8 @@ public:
                     QObject *parent = nullptr);
     ~BreadcrumbModel() override;
 
-    BrowserState *state() const { return m_state.data(); }
-    AppState *app() const { return m_app.data(); }
+    BrowserState *state() const;
+    AppState *app() const;
     platform::TimeSource &timeSource() const { return *m_time; }
 
     // ---- State fields -------------------------------------------------------------------
@@ -68,18 +68,17 @@ public:
     /// The pending clearing of barHovered after the pointer left; replacing it stops the old one.
     platform::Timer *hoverHideWork() const { return m_hoverHideWork.get(); }
     void setHoverHideWork(std::unique_ptr<platform::Timer> work) { m_hoverHideWork = std::move(work); }
-    /// The keyword command whose tip bubble shows.
+    /// The keyword command whose tip bubble shows; set as editing starts, cleared 6 s later,
+    /// by the bubble's buttons or when editing ends.
     const std::optional<NavbarCommand> &activeTip() const { return m_activeTip; }
-    void setActiveTip(const std::optional<NavbarCommand> &value);
-    /// The pending hiding of the tip bubble.
+    /// The pending hiding of the tip bubble; none before the first tip. Restarting it for a
+    /// newer tip stops the older one, so an old timer never hides a newer tip.
     platform::Timer *tipHideWork() const { return m_tipHideWork.get(); }
-    void setTipHideWork(std::unique_ptr<platform::Timer> work) { m_tipHideWork = std::move(work); }
     /// The keyword command shown as a chip in the editor.
     const std::optional<NavbarCommand> &chippedCommand() const { return m_chippedCommand; }
-    void setChippedCommand(const std::optional<NavbarCommand> &value);
-    /// The next draft change is not turned into a chip.
-    bool suppressTokenize() const { return m_suppressTokenize; }
-    void setSuppressTokenize(bool value) { m_suppressTokenize = value; }
+    /// A chip was just removed: its keyword, left as text, does not turn into a chip again
+    /// while the draft still begins with it.
+    bool suppressTokenize() const { return !m_suppressedKeyword.isEmpty(); }
     /// The draft as editing began; the dropdown waits until the draft differs from it.
     const QString &editStartDraft() const { return m_editStartDraft; }
     void setEditStartDraft(const QString &value);
@@ -150,6 +149,18 @@ public:
     /// The text the address field starts with.
     QString initialDraft() const;
 
+    /// What the person typed into the address field: the new draft. Turns a draft that is
+    /// exactly an available command's keyword (trimmed, any case) into that command's chip,
+    /// emptying the draft; with a chip shown, further typing stays text.
+    void draftChanged(const QString &text);
+    /// The chip's remove button: the chip goes and its keyword becomes the draft again, as
+    /// text that does not chip again until the person edits it away and types a keyword anew.
+    void removeChip();
+    /// The tip bubble's "Don't show again": tips are turned off and the bubble goes.
+    void turnTipsOff();
+    /// The tip bubble's close button: the bubble goes; tips stay on.
+    void dismissTip();
+
     /// The label of one trail entry at its index. Reads a volume's label and the provider
     /// table; GUI thread.
     static QString segmentLabel(const QUrl &entry, qsizetype index);
@@ -175,6 +186,12 @@ Q_SIGNALS:
     void reloadHoveredChanged();
 
 private:
+    void setActiveTip(const std::optional<NavbarCommand> &value);
+    void setChippedCommand(const std::optional<NavbarCommand> &value);
+    /// Editing began (a tip shows) or ended (tip, chip and suppression go).
+    void followEditing();
+    void hideTip();
+
     template<typename T>
     void assign(T &field, const T &value, void (BreadcrumbModel::*changed)());
 
@@ -193,7 +210,7 @@ private:
     std::optional<NavbarCommand> m_activeTip;
     std::unique_ptr<platform::Timer> m_tipHideWork;
     std::optional<NavbarCommand> m_chippedCommand;
-    bool m_suppressTokenize = false;
+    QString m_suppressedKeyword;
     QString m_editStartDraft;
     QStringList m_typedPaths;
     bool m_showingHistory = false;

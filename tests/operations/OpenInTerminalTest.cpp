@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "terminal/DevApps.h"
 
+#include "support/RecordingApps.h"
 #include "support/TaskSupport.h"
 #include "support/XDisplay.h"
 
@@ -68,79 +69,9 @@ TEST(DevAppsExecTest, ExecLinesBecomeTheCommandTheEntryMeans)
     }
 }
 
-/// A home of desktop entries whose programs write their arguments and working directory to a
-/// file named after them, and a PATH of its own.
-class OpenInTerminalTest : public ::testing::Test
+/// Terminals that record their runs, as the shared fixture makes them.
+class OpenInTerminalTest : public RecordingApps
 {
-protected:
-    ScopedEnvironment env;
-    TempTree tree;
-    platform::MemoryDefaultsStore defaults;
-    QString records = tree.dir(QStringLiteral("records"));
-    QString bin = tree.dir(QStringLiteral("bin"));
-    QString emptyPath = tree.dir(QStringLiteral("empty-path"));
-
-    void SetUp() override
-    {
-        env.set("XDG_DATA_HOME", tree.dir(QStringLiteral("data")));
-        env.set("XDG_DATA_DIRS", tree.dir(QStringLiteral("no-system-data")));
-        env.set("PATH", emptyPath);
-        platform::DefaultsStore::setShared(&defaults);
-        platform::MimeApplications::shared().reload();
-        platform::resetBeepCount();
-    }
-    void TearDown() override
-    {
-        platform::DefaultsStore::setShared(nullptr);
-        platform::CloudProbe::setShared(nullptr);
-        platform::MimeApplications::shared().reload();
-    }
-
-    /// A program that records its run under `name`.
-    QString recorder(const QString &name)
-    {
-        const QString path = tree.file(QStringLiteral("bin/") + name,
-                                       QStringLiteral("#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo end; } > '%1/%2'\n")
-                                           .arg(records, name)
-                                           .toUtf8());
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
-    }
-    void install(const QString &desktopId)
-    {
-        const QString program = recorder(desktopId);
-        tree.file(QStringLiteral("data/applications/") + desktopId,
-                  QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=\"%2\" --ignored-word %U\n").arg(desktopId, program).toUtf8());
-        platform::MimeApplications::shared().reload();
-    }
-    /// What the program `name` recorded: its working directory, then its arguments.
-    QStringList recorded(const QString &name)
-    {
-        const QString path = records + u'/' + name;
-        // Only shell built-ins: the test's PATH may hold nothing. The last line marks the end.
-        QByteArray written;
-        waitUntil([&] {
-            QFile file(path);
-            written = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-            return written.endsWith("end\n");
-        }, 10000);
-        QStringList lines = QString::fromUtf8(written).split(u'\n');
-        if (lines.size() < 2)
-            return {};
-        lines.resize(lines.size() - 2); // "end" and the empty rest
-        return lines;
-    }
-    QStringList everythingRecorded() { return QDir(records).entryList(QDir::Files); }
-};
-
-class FakeCloudDrive : public platform::CloudProbe
-{
-public:
-    explicit FakeCloudDrive(QString container) : m_container(std::move(container)) { }
-    QString mobileDocumentsPath() const override { return m_container; }
-
-private:
-    QString m_container;
 };
 
 TEST_F(OpenInTerminalTest, TheChosenTerminalStartsInTheFolder)
@@ -182,9 +113,7 @@ TEST_F(OpenInTerminalTest, TheChosenTerminalStartsInTheFolder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(tree.path() + QStringLiteral("/data/applications")).removeRecursively();
-        QDir(records).removeRecursively();
-        QDir().mkpath(records);
+        reset();
         for (const QString &id : c.installed)
             install(id);
         platform::MimeApplications::shared().reload();

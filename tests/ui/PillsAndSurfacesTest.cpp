@@ -51,13 +51,6 @@ enum class State { rest, hovered, pressed, disabled, disabledPressed, active };
 class PillsAndSurfacesTest : public ThemeServiceTest
 {
 protected:
-    /// A built-in theme by id, or the system look on the given side.
-    void use(std::optional<const char *> themeID, ColorScheme side = ColorScheme::light)
-    {
-        ThemeService::shared().apply(themeID ? AppTheme::named(QLatin1String(*themeID)) : std::nullopt);
-        defaults.setInt(QLatin1String(ThemeService::kAppearanceKey), side == ColorScheme::dark ? 2 : 1);
-        ThemeService::shared().applyAppearance();
-    }
     static QString reviewFolder()
     {
         const QString folder = QStringLiteral(WF_BINARY_DIR "/review/pills");

@@ -46,6 +46,13 @@ protected:
         QGuiApplication::setPalette(m_palette);
     }
     static AppTheme theme(const char *id) { return *AppTheme::named(QLatin1String(id)); }
+    /// A built-in theme by id, or the system look, on the given side.
+    void use(std::optional<const char *> themeID, ColorScheme side = ColorScheme::light)
+    {
+        ThemeService::shared().apply(themeID ? AppTheme::named(QLatin1String(*themeID)) : std::nullopt);
+        defaults.setInt(QLatin1String(ThemeService::kAppearanceKey), side == ColorScheme::dark ? 2 : 1);
+        ThemeService::shared().applyAppearance();
+    }
 
     platform::MemoryDefaultsStore defaults;
     FixedColorScheme desktop;

@@ -7,16 +7,13 @@
 #include "window/widgets/ContextMenuRows.h"
 
 #include "TabStripFixture.h"
+#include "support/FakeFileManager.h"
 #include "support/PrivateBus.h"
 
 #include <QtDBus/QDBusConnectionInterface>
-#include <QtDBus/QDBusMessage>
-#include <QtDBus/QDBusVirtualObject>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
-
-#include <mutex>
 
 namespace wf::test {
 namespace {
@@ -42,32 +39,6 @@ const Row *rowWithID(const QList<Row> &rows, const QString &id)
     }
     return nullptr;
 }
-
-/// Records the ShowItems calls it gets, as a desktop file manager would take them.
-class FakeFileManager : public QDBusVirtualObject
-{
-public:
-    QList<QStringList> calls() const
-    {
-        std::lock_guard guard(m_lock);
-        return m_calls;
-    }
-    QString introspect(const QString &) const override { return {}; }
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        if (message.interface() != u"org.freedesktop.FileManager1" || message.member() != u"ShowItems")
-            return false;
-        {
-            std::lock_guard guard(m_lock);
-            m_calls << message.arguments().value(0).toStringList() << QStringList{message.arguments().value(1).toString()};
-        }
-        return connection.send(message.createReply());
-    }
-
-private:
-    mutable std::mutex m_lock;
-    QList<QStringList> m_calls;
-};
 
 class TabContextMenuTest : public TabStripFixture
 {

@@ -6,10 +6,9 @@
 #include "ui/widgets/GlassPillButton.h"
 #include "ui/widgets/LineLimitedLabel.h"
 #include "ui/widgets/PlainTextButton.h"
+#include "ui/widgets/SymbolButton.h"
 #include "ui/widgets/ToneBadge.h"
-#include "views/SymbolPixmap.h"
 
-#include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
@@ -21,29 +20,6 @@ namespace {
 constexpr int kWrappedColumn = 300;
 constexpr int kCloseGlyph = 11;
 constexpr int kCloseSize = 22;
-
-/// A button drawn as a small symbol alone.
-class IconButton : public QAbstractButton
-{
-public:
-    IconButton(const QString &symbol, QWidget *parent)
-        : QAbstractButton(parent)
-        , m_symbol(symbol)
-    {
-        setFixedSize(kCloseSize, kCloseSize);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const qreal at = (kCloseSize - kCloseGlyph) / 2.0;
-        painter.drawPixmap(QPointF(at, at), symbolPixmap(m_symbol, kCloseGlyph, ControlColors::secondary(), devicePixelRatioF()));
-    }
-
-private:
-    QString m_symbol;
-};
 
 } // namespace
 
@@ -113,7 +89,7 @@ IslandNoticeCapsule::IslandNoticeCapsule(const IslandNoticeService::Notice &noti
         row->addWidget(button, 0, Qt::AlignVCenter);
     }
     if (notice.close) {
-        auto *button = new IconButton(QStringLiteral("xmark"), this);
+        auto *button = new SymbolButton(QStringLiteral("xmark"), kCloseGlyph, kCloseSize, this);
         button->setObjectName(QStringLiteral("close"));
         button->setToolTip(notice.close->title);
         connect(button, &QAbstractButton::clicked, this, [this] { run(&IslandNoticeService::Notice::close); });

@@ -16,8 +16,6 @@ namespace wf {
 
 namespace {
 
-constexpr double kShadowOffset = 4;
-
 /// A Gaussian blur of an 8-bit alpha image, in two passes; the blur radius is twice sigma.
 QImage blurredAlpha(const QImage &source, double sigma)
 {
@@ -179,8 +177,9 @@ public:
 
     void follow()
     {
-        const int reach = kShadowReach;
-        setGeometry(m_surface->geometry().adjusted(-reach, -reach + int(kShadowOffset), reach, reach + int(kShadowOffset)));
+        const ShadowLook &look = m_surface->shadowLook();
+        const int reach = look.reach;
+        setGeometry(m_surface->geometry().adjusted(-reach, -reach + look.offset, reach, reach + look.offset));
         setVisible(m_surface->isVisibleTo(parentWidget()));
         stackUnder(m_surface);
     }
@@ -189,7 +188,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.drawImage(QPointF(), shadowImage(m_surface->shape(), m_surface->size(), devicePixelRatioF()));
+        painter.drawImage(QPointF(), shadowImage(m_surface->shape(), m_surface->size(), devicePixelRatioF(), m_surface->shadowLook()));
     }
 
 private:
@@ -214,6 +213,16 @@ void FloatingSurface::setCastsShadow(bool casts)
         return;
     m_castsShadow = casts;
     placeShadow();
+}
+
+void FloatingSurface::setShadowLook(const ShadowLook &look)
+{
+    if (look == m_shadowLook)
+        return;
+    m_shadowLook = look;
+    placeShadow();
+    if (m_shadow)
+        m_shadow->update();
 }
 
 void FloatingSurface::placeShadow()
@@ -267,7 +276,7 @@ void FloatingSurface::paintEvent(QPaintEvent *)
         const QImage shadow = shadowFrom(content.convertToFormat(QImage::Format_Alpha8), ratio);
         painter.save();
         painter.setClipPath(m_shape.path(bounds));
-        painter.drawImage(QPointF(-reach, -reach + kShadowOffset), shadow);
+        painter.drawImage(QPointF(-reach, -reach + ShadowLook{}.offset), shadow);
         painter.restore();
     }
 

@@ -12,16 +12,18 @@
 namespace wf {
 
 /// How a shadow looks: black at `opacity`, blurred over `radius`, drawn `reach` beyond the
-/// shape on each side. The defaults are the floating surfaces' own.
+/// shape on each side and moved `offset` down. The defaults are the floating surfaces' own.
+/// The reach should cover the blur (about 1.5 times the radius) or its edge is cut.
 struct ShadowLook {
     qreal opacity = 0.22;
     qreal radius = 12;
     int reach = 20;
+    int offset = 4;
     friend bool operator==(const ShadowLook &, const ShadowLook &) = default;
 };
 
 /// The surfaces that float over the window: a fill in a shape, a border inside its edge and a
-/// soft shadow (black 0.22, radius 12, 4 px down). The content is the widget's children, laid
+/// soft shadow (black 0.22, radius 12, 4 px down, unless a surface sets its own look). The content is the widget's children, laid
 /// out by the caller with its own padding. There is no platform glass here: every surface is
 /// the flat fill of its look.
 ///
@@ -42,6 +44,9 @@ public:
     /// there and would only darken the edge pixels of the cut.
     bool castsShadow() const { return m_castsShadow; }
     void setCastsShadow(bool casts);
+    /// The look of the shadow the surface casts.
+    const ShadowLook &shadowLook() const { return m_shadowLook; }
+    void setShadowLook(const ShadowLook &look);
 
     /// The shadow of `shape` at `size`, the look's reach larger on each side, at a pixel ratio:
     /// kept per size, and made from one blur per corner radius, ratio and look, stretched
@@ -71,6 +76,7 @@ private:
     AnyInsettableShape m_shape;
     QPointer<Shadow> m_shadow;
     bool m_castsShadow = true;
+    ShadowLook m_shadowLook;
 };
 
 /// A floating capsule (the selection action pill, the transfer island's capsules): the
