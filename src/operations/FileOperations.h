@@ -5,6 +5,7 @@
 #include "platform/PosixError.h"
 #include "platform/UndoManager.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
@@ -360,9 +361,11 @@ public:
     /// One choice per name of `names` (at least one), in their order: skip for each in a
     /// folder-rules pass; the island's card when a window shows the transfer island; else
     /// one alert whose answer holds for every name (Merge offered when every name is in
-    /// `mergeable`). GUI thread.
+    /// `mergeable`). `sources` names each name's incoming item, which the card shows too.
+    /// GUI thread.
     static QCoro::Task<QList<CollisionChoice>> askAboutCollisions(QStringList names, QUrl destination,
-                                                                  QSet<QString> mergeable);
+                                                                  QSet<QString> mergeable,
+                                                                  QHash<QString, QUrl> sources = {});
     /// The alert asked about colliding `names` in `destination`.
     static platform::Alert collisionAlert(const QStringList &names, const QUrl &destination, bool offersMerge);
     /// The choice of a button of collisionAlert(); any other answer is cancel.

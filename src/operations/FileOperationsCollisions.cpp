@@ -165,12 +165,14 @@ FileOperations::CollisionChoice FileOperations::collisionChoice(int button, bool
 }
 
 QCoro::Task<QList<FileOperations::CollisionChoice>> FileOperations::askAboutCollisions(QStringList names, QUrl destination,
-                                                                                       QSet<QString> mergeable)
+                                                                                       QSet<QString> mergeable,
+                                                                                       QHash<QString, QUrl> sources)
 {
     if (ActivityContext::current().inRulesPass)
         co_return QList<Choice>(names.size(), Choice::skip);
     if (FileTransferService::shared().islandHosts() > 0) {
-        QCoro::Task<QList<Choice>> asking = FileTransferService::shared().askConflicts(names, destination, mergeable);
+        QCoro::Task<QList<Choice>> asking =
+            FileTransferService::shared().askConflicts(names, destination, mergeable, sources);
         QList<Choice> answers = co_await std::move(asking);
         co_return answers;
     }
@@ -218,14 +220,16 @@ QCoro::Task<QList<QUrl>> FileOperations::resolveCollisions(QList<QUrl> sources, 
 
     QStringList names;
     QSet<QString> mergeable;
+    QHash<QString, QUrl> incoming;
     for (const Collision &collision : collisions) {
         names.append(collision.name);
+        incoming.insert(collision.name, collision.source);
         if (collision.mergeable)
             mergeable.insert(collision.name);
     }
     QCoro::Task<QList<Choice>> asking = [&] {
         const ActivityContext::Scope scope(context);
-        return askAboutCollisions(names, destination, mergeable);
+        return askAboutCollisions(names, destination, mergeable, incoming);
     }();
     const QList<Choice> answers = co_await std::move(asking);
     // Nothing is acted on before every answer is in: a cancel leaves everything as it was.

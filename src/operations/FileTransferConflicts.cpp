@@ -13,6 +13,8 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <tuple>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -28,25 +30,21 @@ struct ExistingItem {
     bool isDirectory = false;
     std::optional<qint64> size;
     std::optional<QDateTime> date;
+    /// Device and inode, when read: what tells that two paths name one item.
+    std::optional<std::tuple<quint32, quint32, quint64>> identity;
 };
 
-// Blocks on the disk of `folder`, which may be a network mount: off the GUI thread.
-ExistingItem readExisting(const QUrl &folder, const QString &name)
+// The item at `path`, a link described as itself. Blocks on its disk, which may be a network
+// mount: off the GUI thread.
+ExistingItem readItem(const QString &path)
 {
-    // A U+FFFD may stand for a byte that is not UTF-8, and looking the text up could describe
-    // another item; a name that is no single child could describe one outside the folder.
-    if (name.contains(QChar::ReplacementCharacter) || !platform::isSafeChildName(name))
-        return {};
-    const std::optional<QString> folderPath = platform::localPath(folder);
-    if (!folderPath)
-        return {};
-    const std::optional<QByteArray> native = platform::nativePath(platform::appendingPathComponent(*folderPath, name));
+    const std::optional<QByteArray> native = platform::nativePath(path);
     if (!native)
         return {};
     struct statx status {};
     // A link is described as itself: the card speaks of what a replace would remove.
     if (::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_SIZE | STATX_MTIME, &status)
+                STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_INO, &status)
             != 0
         || !(status.stx_mask & STATX_TYPE))
         return {};
@@ -57,7 +55,40 @@ ExistingItem readExisting(const QUrl &folder, const QString &name)
     if (status.stx_mask & STATX_MTIME)
         item.date = QDateTime::fromMSecsSinceEpoch(
             qint64(status.stx_mtime.tv_sec) * 1000 + status.stx_mtime.tv_nsec / 1000000, Qt::UTC);
+    if (status.stx_mask & STATX_INO)
+        item.identity = std::tuple(status.stx_dev_major, status.stx_dev_minor, quint64(status.stx_ino));
     return item;
+}
+
+ExistingItem readExisting(const QUrl &folder, const QString &name)
+{
+    // A U+FFFD may stand for a byte that is not UTF-8, and looking the text up could describe
+    // another item; a name that is no single child could describe one outside the folder.
+    if (name.contains(QChar::ReplacementCharacter) || !platform::isSafeChildName(name))
+        return {};
+    const std::optional<QString> folderPath = platform::localPath(folder);
+    if (!folderPath)
+        return {};
+    return readItem(platform::appendingPathComponent(*folderPath, name));
+}
+
+// What the card says about both sides of one name.
+struct BothSides {
+    ExistingItem existing;
+    std::optional<ExistingItem> incoming;
+    bool sameItem = false;
+};
+
+BothSides readBothSides(const QUrl &folder, const QString &name, const std::optional<QUrl> &source)
+{
+    BothSides sides{readExisting(folder, name), std::nullopt, false};
+    const std::optional<QString> sourcePath = source ? platform::localPath(*source) : std::nullopt;
+    if (!sourcePath)
+        return sides;
+    sides.incoming = readItem(*sourcePath);
+    // By identity, so that a source reached through a linked folder counts as well.
+    sides.sameItem = sides.existing.identity && sides.existing.identity == sides.incoming->identity;
+    return sides;
 }
 
 // Resumes its coroutine on a later turn of the event loop.
@@ -73,7 +104,7 @@ struct LaterTurn {
 } // namespace
 
 QCoro::Task<QList<Choice>> FileTransferService::askConflicts(QStringList names, QUrl destination,
-                                                             QSet<QString> mergeable)
+                                                             QSet<QString> mergeable, QHash<QString, QUrl> sources)
 {
     QList<Choice> answers;
     if (names.isEmpty())
@@ -101,8 +132,9 @@ QCoro::Task<QList<Choice>> FileTransferService::askConflicts(QStringList names, 
             continue;
         }
 
-        QFuture<ExistingItem> reading = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
-                                                                   [destination, name] { return readExisting(destination, name); });
+        const std::optional<QUrl> source = sources.contains(name) ? std::optional(sources.value(name)) : std::nullopt;
+        QFuture<BothSides> reading = platform::ThreadPools::run(
+            platform::ThreadPools::userInitiated(), [destination, name, source] { return readBothSides(destination, name, source); });
         QFuture<void> read(reading);
         co_await read;
         // A read that was done at once must not publish the next question inside the
@@ -112,7 +144,8 @@ QCoro::Task<QList<Choice>> FileTransferService::askConflicts(QStringList names, 
         co_await hop;
         if (!self)
             break;
-        const ExistingItem existing = reading.resultCount() > 0 ? reading.result() : ExistingItem{};
+        const BothSides sides = reading.resultCount() > 0 ? reading.result() : BothSides{};
+        const ExistingItem &existing = sides.existing;
 
         TransferConflict conflict;
         conflict.id = QUuid::createUuid();
@@ -123,6 +156,13 @@ QCoro::Task<QList<Choice>> FileTransferService::askConflicts(QStringList names, 
         conflict.existingIsDirectory = existing.isDirectory;
         conflict.remaining = int(names.size() - 1 - position);
         conflict.canMerge = canMerge;
+        if (sides.incoming) {
+            conflict.incoming = source;
+            conflict.incomingSize = sides.incoming->size;
+            conflict.incomingDate = sides.incoming->date;
+            conflict.incomingIsDirectory = sides.incoming->isDirectory;
+        }
+        conflict.sameItem = sides.sameItem;
         // Waiting before the question shows: a card that answers while it is being shown is heard.
         TransferConflictWaits::Awaiter asking = self->m_conflictWaits.awaitAnswer();
         self->setPendingConflict(std::move(conflict));

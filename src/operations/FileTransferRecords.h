@@ -109,6 +109,14 @@ struct TransferConflict {
     bool existingIsDirectory = false;
     int remaining = 0;   ///< colliding names after this one in the same question
     bool canMerge = false; ///< both sides are folders
+    /// The item coming in, when the caller named it, described as the existing one is.
+    std::optional<QUrl> incoming;
+    std::optional<qint64> incomingSize;
+    std::optional<QDateTime> incomingDate;
+    bool incomingIsDirectory = false;
+    /// The incoming item is the existing one (a paste into its own folder, which can only make
+    /// a copy): Replace would replace nothing, so it is not the default answer.
+    bool sameItem = false;
 
     friend bool operator==(const TransferConflict &, const TransferConflict &) = default;
 };

@@ -135,8 +135,11 @@ public:
     /// publishes nothing until that one has returned, and one call's choice never answers
     /// another's names. The item at the name is read on the user-initiated pool (the folder
     /// may be on a network mount). A service that goes away answers cancel for what is left.
+    /// `sources` names the incoming item of each name, which the card describes beside the
+    /// existing one (read on the same pool).
     QCoro::Task<QList<FileOperations::CollisionChoice>> askConflicts(QStringList names, QUrl destination,
-                                                                     QSet<QString> mergeable);
+                                                                     QSet<QString> mergeable,
+                                                                     QHash<QString, QUrl> sources = {});
     /// Answers the question in pendingConflict(), resuming its caller from inside this call.
     /// With no question waiting nothing happens, so a second answer to one question is ignored.
     void answerConflict(FileOperations::CollisionChoice choice, bool applyToRemaining);

@@ -121,7 +121,6 @@ public:
 
 TEST_F(AppCommandsTest, ItemsFollowTheWindowTheSettingsAndTheBindings)
 {
-    GTEST_SKIP() << "Not yet passing: its table of menu looks predates the commands greyed while their features are missing; to be brought up to date.";
     using Setup = std::function<void(AppCommandsTest &, AppCommands::Inputs &)>;
     const auto tabs = [](int count) { return [count](AppCommandsTest &t, AppCommands::Inputs &in) { in.appState = t.makeState(count); }; };
     struct Case {
@@ -139,10 +138,10 @@ TEST_F(AppCommandsTest, ItemsFollowTheWindowTheSettingsAndTheBindings)
           {"file.newTab", "New Tab [off] <Ctrl+T>"},
           {"file.newWindow", "New Window <Ctrl+N>"},
           {"view.toggleSidebar", "Hide Sidebar <Ctrl+Alt+S>"},
-          {"view.togglePreview", "Show Preview <Ctrl+Shift+P>"},
+          {"view.togglePreview", "Show Preview [off] <Ctrl+Shift+P>"},
           {"view.groupByKind", "Group by Kind <Ctrl+Alt+0>"},
           {"view.keepFoldersOnTop", "Keep Folders on Top"},
-          {"terminal.togglePanel", "Show Terminal Panel <Ctrl+Alt+Shift+T>"},
+          {"terminal.togglePanel", "Show Terminal Panel [off] <Ctrl+Alt+Shift+T>"},
           {"layout.single", "Single Pane [ ]"},
           {"layout.row.2", "Two Side by Side [ ]"},
           {"edit.copyToOtherPane", "Copy to Other Pane [off]"},
@@ -264,12 +263,12 @@ TEST_F(AppCommandsTest, ItemsFollowTheWindowTheSettingsAndTheBindings)
              in.overrides.insert(rawValue(CommandID::newFile), chord("q", ctrl));
              in.overrides.insert(rawValue(CommandID::goFreeUpSpace), chord("w", ctrl | shift));
          },
-         {{"edit.find", "Find <Ctrl+J>"},
+         {{"edit.find", "Find [off] <Ctrl+J>"},
           {"go.reload", "Reload"},
           {"file.newFile", "New File [off] <Ctrl+Q>"},
           {"app.quit", "Quit"},
           {"app.closeWindow", "Close Window <Ctrl+Shift+W>"},
-          {"go.freeUpSpace", "Free Up Space"}}},
+          {"go.freeUpSpace", "Free Up Space [off]"}}},
         {"a binding without Ctrl stays with the file views",
          [](AppCommandsTest &, AppCommands::Inputs &in) { in.overrides.insert(rawValue(CommandID::newTab), chord("t", alt)); },
          {{"file.newTab", "New Tab [off]"}, {"file.quickLook", "Quick Look [off]"}}},
@@ -286,8 +285,8 @@ TEST_F(AppCommandsTest, ItemsFollowTheWindowTheSettingsAndTheBindings)
              in.terminalSync = true;
              in.appState->focusedPane()->setTerminal({true, 200});
          },
-         {{"terminal.togglePanel", "Hide Terminal Panel <Ctrl+Alt+Shift+T>"},
-          {"terminal.link", "Link Terminal <Ctrl+Alt+Shift+L>"},
+         {{"terminal.togglePanel", "Hide Terminal Panel [off] <Ctrl+Alt+Shift+T>"},
+          {"terminal.link", "Link Terminal [off] <Ctrl+Alt+Shift+L>"},
           {"menu:view", "view.1 view.2 view.3 view.4 view.5 view.6 view.7"},
           {"section:go.3", "go.toFolder go.connectToServer terminal.link"}}},
         {"the active pane's states and the read settings",
@@ -307,14 +306,14 @@ TEST_F(AppCommandsTest, ItemsFollowTheWindowTheSettingsAndTheBindings)
           {"view.toggleHiddenFiles", "Hide Hidden Files <Ctrl+Shift+.>"},
           {"view.groupByKind", "Don’t Group <Ctrl+Alt+0>"},
           {"view.keepFoldersOnTop", "Don’t Keep Folders on Top"},
-          {"view.drawerButton", "Hide Drawer Button <Ctrl+Alt+Shift+D>"},
+          {"view.drawerButton", "Hide Drawer Button [off] <Ctrl+Alt+Shift+D>"},
           {"app.checkForUpdates", "Check for Updates…"}}},
         {"no display name and no application name",
          [](AppCommandsTest &, AppCommands::Inputs &in) { in.appName = AppCommands::appName({}, {}); },
          {{"app.help", "Wrenfold Help <Ctrl+?>"},
           {"app.about", "About Wrenfold"},
           {"app.checkForUpdates", "Check for Updates… [off]"},
-          {"app.settings", "Settings… <Ctrl+,>"},
+          {"app.settings", "Settings… [off] <Ctrl+,>"},
           {"app.closeWindow", "Close Window <Ctrl+Shift+W>"},
           {"app.quit", "Quit <Ctrl+Q>"},
           {"file.airDrop", "-"},

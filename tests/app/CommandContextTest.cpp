@@ -1,5 +1,6 @@
 #include "app/AppState.h"
 #include "app/CommandButton.h"
+#include "app/CommandReadiness.h"
 #include "app/GlobalHotkeyService.h"
 #include "app/KeyboardOwningView.h"
 #include "app/widgets/CommandContext.h"
@@ -358,7 +359,6 @@ TEST_F(CommandContextTest, AGoneWindowStateCountsAsNone)
 
 TEST_F(CommandContextTest, AvailabilityFollowsTheWindowStateItsLayoutAndTheShareRegion)
 {
-    GTEST_SKIP() << "Not yet passing: its availability table predates the commands greyed while their features are missing; to be brought up to date.";
     AppState single(folder());
     AppState split(folder());
     split.setPaneLayout(PaneLayout::row2);
@@ -369,19 +369,31 @@ TEST_F(CommandContextTest, AvailabilityFollowsTheWindowStateItsLayoutAndTheShare
                                      CommandID::globalNewWindow, CommandID::globalRevealDownload, CommandID::globalDrawer};
     const QList<CommandID> needSplit = {CommandID::copyToOtherPane, CommandID::moveToOtherPane, CommandID::switchPane,
                                         CommandID::switchPaneBackward, CommandID::cyclePaneLayout};
+    // A command whose feature is not built yet is off wherever it is asked, on top of these
+    // rules (app/CommandReadiness.cpp says which, CommandReadinessTest that each is off).
+    const auto waits = [](CommandID command, const AppState *state) { return missingFeature(command, state).has_value(); };
     for (CommandID command : allCases<CommandID>()) {
         SCOPED_TRACE(rawValue(command).toStdString());
-        EXPECT_EQ(none.isEnabled(command), always.contains(command));
-        EXPECT_EQ(inSingle.isEnabled(command), !needSplit.contains(command));
-        EXPECT_TRUE(inSplit.isEnabled(command));
+        EXPECT_EQ(none.isEnabled(command), always.contains(command) && !waits(command, nullptr));
+        EXPECT_EQ(inSingle.isEnabled(command), !needSplit.contains(command) && !waits(command, &single));
+        EXPECT_EQ(inSplit.isEnabled(command), !waits(command, &split));
     }
+    // The rules above are not all waiting: most of the catalogue is offered in a split window.
+    EXPECT_TRUE(none.isEnabled(CommandID::newWindow));
+    EXPECT_TRUE(inSplit.isEnabled(CommandID::copyToOtherPane));
+    EXPECT_FALSE(inSplit.isEnabled(CommandID::goToFolder)) << "waits for the address bar's location editing";
 
     // Blocked share links take shareLink away, even with files selected, and nothing else.
     const QUrl file = local(tree.file(QStringLiteral("start/a.txt"), "a"));
     split.activeBrowser()->setSelection({file});
+    QSet<CommandID> offered;
+    for (CommandID command : allCases<CommandID>())
+        if (inSplit.isEnabled(command))
+            offered.insert(command);
     ShareLinkService::shared().setRegionBlockedForTesting(true);
     for (CommandID command : allCases<CommandID>())
-        EXPECT_EQ(inSplit.isEnabled(command), command != CommandID::shareLink) << rawValue(command).toStdString();
+        EXPECT_EQ(inSplit.isEnabled(command), offered.contains(command) && command != CommandID::shareLink)
+            << rawValue(command).toStdString();
     EXPECT_FALSE(none.isEnabled(CommandID::shareLink));
 }
 

@@ -44,14 +44,23 @@ protected:
     QStringList recorded; ///< what the stand-in recorders and openers were asked
     int loads = 0;        ///< listings the active pane started
 
-    void SetUp() override
+    /// "start" (a.txt, b.txt, sub/c.txt) and an empty "other", as they were before any command
+    /// made, renamed or duplicated something there.
+    void makeTree()
     {
-        platform::DefaultsStore::setShared(&defaults);
-        defaults.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
+        for (const char *folder : {"start", "other"})
+            QDir(tree(QString::fromLatin1(folder))).removeRecursively();
         tree.file(QStringLiteral("start/a.txt"), "a");
         tree.file(QStringLiteral("start/b.txt"), "b");
         tree.file(QStringLiteral("start/sub/c.txt"), "c");
         tree.dir(QStringLiteral("other"));
+    }
+
+    void SetUp() override
+    {
+        platform::DefaultsStore::setShared(&defaults);
+        defaults.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
+        makeTree();
         QGuiApplication::clipboard()->clear();
         WindowOpenerBridge::shared().resetForTesting();
         WindowOpenerBridge::shared().setOpenWindow([this](std::optional<QUrl> url) {
@@ -102,6 +111,9 @@ protected:
     void begin()
     {
         state.reset();
+        drainPools();
+        runQueuedCalls();
+        makeTree();
         recorded.clear();
         platform::resetBeepCount();
         defaults.remove(kShowHidden);
@@ -153,7 +165,6 @@ protected:
 
 TEST_F(CommandReadinessTest, EveryCommandIsOfferedAndActsOrWaitsForItsFeature)
 {
-    GTEST_SKIP() << "Not yet passing: crashes while walking the catalogue; to be mended before the greyed commands are called done.";
     // What the window needs before a command can show what it does; none for most.
     const std::map<CommandID, std::function<void(BrowserState &)>> prepare{
         // Opening a file would start another application: a folder opens in the pane.
@@ -175,13 +186,13 @@ TEST_F(CommandReadinessTest, EveryCommandIsOfferedAndActsOrWaitsForItsFeature)
          }},
         {CommandID::undo,
          [this](BrowserState &) {
-             state->keyWindowUndoManager()->registerUndo(&UndoSentinel::shared(),
+             state->undoManager().registerUndo(&UndoSentinel::shared(),
                                                          [this] { recorded << QStringLiteral("undone"); });
              runQueuedCalls();
          }},
         {CommandID::redo,
          [this](BrowserState &) {
-             platform::UndoManager *undo = state->keyWindowUndoManager();
+             platform::UndoManager *undo = &state->undoManager();
              undo->registerUndo(&UndoSentinel::shared(), [this, undo] {
                  undo->registerUndo(&UndoSentinel::shared(), [this] { recorded << QStringLiteral("redone"); });
              });

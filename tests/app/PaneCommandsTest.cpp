@@ -321,15 +321,15 @@ TEST_F(PaneCommandsTest, UndoAsksTheActivityPageFirst)
     EXPECT_EQ(hooks.asked, 1);
     EXPECT_EQ(platform::beepCount(), 0);
 
-    // The page had nothing: no key window, so no undo manager, and nothing happens.
+    // The page had nothing, nor has the window's own stack: refused as an empty Undo is.
     hooks.answer = false;
     context.perform(CommandID::undo);
     EXPECT_EQ(hooks.asked, 2);
-    EXPECT_EQ(platform::beepCount(), 0);
+    EXPECT_EQ(platform::beepCount(), 1);
     pane->setActivityPage(nullptr);
 }
 
-TEST_F(PaneCommandsTest, UndoAndRedoUseTheKeyWindowsManagerAndReload)
+TEST_F(PaneCommandsTest, UndoAndRedoUseTheWindowsOwnManagerAndReload)
 {
     const std::unique_ptr<AppState> state = loadedState();
     BrowserState *pane = state->activeBrowser();

@@ -22,6 +22,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -351,13 +352,16 @@ class HabitKeysTest : public PaneKeysTest
 {
 protected:
     std::unique_ptr<QWidget> window;
-    MarqueeTableView *table = nullptr;
+    /// The list's table. The pane's view replaces its content when what it shows changes (an
+    /// empty folder's page, another view mode), so the table is held weakly and found again.
+    QPointer<MarqueeTableView> table;
     QList<QList<QUrl>> trashed;
 
     void SetUp() override
     {
         PaneKeysTest::SetUp();
-        tree.dir(QStringLiteral("start/sub"));
+        // Not empty, so that the pane shows it in the same list and not on the empty page.
+        tree.file(QStringLiteral("start/sub/c.txt"), "c");
         FileOperations::setMoveToTrashForTesting(
             [this](const QList<QUrl> &urls, platform::UndoManager *, const QString &) { trashed << urls; });
     }
@@ -385,9 +389,20 @@ protected:
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        ASSERT_TRUE(waitUntil([&] { return (table = window->findChild<MarqueeTableView *>(QStringLiteral("fileTable"))); }));
+        ASSERT_TRUE(findTable());
         ASSERT_TRUE(waitUntil([&] { return table->model() && table->model()->rowCount() == 3; }));
         table->setFocus();
+    }
+    /// Waits for the list's table on screen and holds it in `table`.
+    bool findTable()
+    {
+        return waitUntil([&] {
+            table.clear();
+            for (MarqueeTableView *each : window->findChildren<MarqueeTableView *>(QStringLiteral("fileTable")))
+                if (each->isVisible())
+                    table = each;
+            return !table.isNull();
+        });
     }
 
     /// The folder the pane shows, relative to the tree ("start", "start/sub", "" for the tree,
@@ -398,6 +413,23 @@ protected:
         if (path == QDir::homePath())
             return QStringLiteral("~");
         return path == tree.path() ? QString() : path.mid(tree.path().size() + 1);
+    }
+    /// The names of the table's selected rows as selected(), or "?" when its current row (where
+    /// Home, End and the arrows start) is not one of them.
+    QString tableSelected() const
+    {
+        const QAbstractItemModel *model = table->model();
+        const QItemSelectionModel *rows = table->selectionModel();
+        int nameColumn = 0;
+        while (nameColumn < model->columnCount() && model->headerData(nameColumn, Qt::Horizontal) != QStringLiteral("Name"))
+            ++nameColumn;
+        QStringList names;
+        for (const QModelIndex &row : rows->selectedRows(nameColumn))
+            names << row.data().toString();
+        names.sort();
+        if (!names.isEmpty() && !rows->isRowSelected(rows->currentIndex().row(), {}))
+            return QStringLiteral("?");
+        return names.join(u',');
     }
     /// The selected names, sorted and joined by ",".
     QString selected() const
@@ -412,7 +444,6 @@ protected:
 
 TEST_F(HabitKeysTest, HabitKeysInTheFocusedListReachTheirCommands)
 {
-    GTEST_SKIP() << "Not yet passing: crashes in the window fixture it builds; to be mended before the habit keys are called done.";
     BrowserState *pane = nullptr;
     int loads = 0;
     const auto go = [&](const QString &relative) {
@@ -468,18 +499,21 @@ TEST_F(HabitKeysTest, HabitKeysInTheFocusedListReachTheirCommands)
         pane = state->activeBrowser();
         if (c.before)
             c.before();
+        ASSERT_TRUE(findTable());
+        // The table takes the pane's selection on its next update, its current row with it:
+        // a key that came before would start from the old row.
+        ASSERT_TRUE(waitUntil([&] { return tableSelected() == selected(); }));
         loads = 0;
-        QObject::connect(pane, &BrowserState::isLoadingChanged, table, [&] { loads += pane->isLoading(); });
+        QObject::connect(pane, &BrowserState::isLoadingChanged, table.data(), [&] { loads += pane->isLoading(); });
         table->setFocus();
         QTest::keyClick(table, c.key, c.modifiers);
-        EXPECT_TRUE(waitUntil(c.done));
+        EXPECT_TRUE(waitUntil(c.done)) << "at " << where().toStdString() << ", selected " << selected().toStdString();
         EXPECT_EQ(platform::beepCount(), 0);
     }
 }
 
 TEST_F(HabitKeysTest, CtrlLIsASecondChordOfGoToFolderWhichWaitsForItsFeature)
 {
-    GTEST_SKIP() << "Not yet passing: crashes now and then in the window fixture it builds; to be mended before the habit keys are called done.";
     const auto inForce = [](CommandID command) { return ShortcutSettings::shared().binding(command); };
     EXPECT_EQ(habitAccelerators(CommandID::goToFolder, inForce), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_L)});
     EXPECT_EQ(habitCommand(QKeyCombination(Qt::ControlModifier, Qt::Key_L), inForce), CommandID::goToFolder);
@@ -505,7 +539,6 @@ TEST_F(HabitKeysTest, CtrlLIsASecondChordOfGoToFolderWhichWaitsForItsFeature)
 
 TEST_F(HabitKeysTest, KeysTypedIntoTheRenameFieldStayTheFields)
 {
-    GTEST_SKIP() << "Not yet passing: crashes now and then in the window fixture it builds; to be mended before the habit keys are called done.";
     show();
     BrowserState *pane = state->activeBrowser();
     QTest::keyClick(table, Qt::Key_F2);

@@ -24,7 +24,7 @@ using Choice = FileOperations::CollisionChoice;
 
 const QString kReview = QStringLiteral(WF_BINARY_DIR "/review/transfer-conflict");
 
-TransferConflict conflict(bool canMerge, int remaining)
+TransferConflict conflict(bool canMerge, int remaining, bool sameItem = false)
 {
     TransferConflict made;
     made.id = QUuid::createUuid();
@@ -34,6 +34,7 @@ TransferConflict conflict(bool canMerge, int remaining)
     made.existingSize = canMerge ? std::nullopt : std::optional<qint64>(2'500'000);
     made.remaining = remaining;
     made.canMerge = canMerge;
+    made.sameItem = sameItem;
     return made;
 }
 
@@ -63,16 +64,18 @@ TEST_F(ConflictCard, WidthButtonsAndCheckboxFollowTheQuestion)
         int width;
         QStringList buttons;
         const char *prominent;
+        bool sameItem = false;
     } cases[] = {
         {"merge", true, 3, 440, {"skip", "keepBoth", "replace", "merge"}, "merge"},
         {"replace", false, 0, 360, {"skip", "keepBoth", "replace"}, "replace"},
         {"replace-one-more", false, 1, 360, {"skip", "keepBoth", "replace"}, "replace"},
+        {"a copy into its own folder keeps both by default", false, 0, 360, {"skip", "keepBoth", "replace"}, "keepBoth", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TransferConflictCard card(conflict(c.canMerge, c.remaining), service);
+        TransferConflictCard card(conflict(c.canMerge, c.remaining, c.sameItem), service);
         card.adjustSize();
-        card.grab().save(kReview + QLatin1Char('/') + QString::fromLatin1(c.name) + QStringLiteral(".png"));
+        card.grab().save(kReview + QLatin1Char('/') + QString::fromLatin1(c.name).left(16) + QStringLiteral(".png"));
         EXPECT_EQ(card.width(), c.width);
         QStringList present;
         for (const char *name : {"skip", "keepBoth", "replace", "merge"}) {
@@ -105,6 +108,23 @@ TEST_F(ConflictCard, DetailNamesOnlyWhatIsKnownAndLosesItsHead)
     dated.existingDate = QDateTime(QDate(2026, 3, 14), QTime(9, 30));
     EXPECT_EQ(TransferConflictCard::detailText(dated),
               location + QStringLiteral(" \u00B7 2.5 MB \u00B7 ") + QLocale().toString(QDate(2026, 3, 14), QLocale::ShortFormat));
+    EXPECT_EQ(TransferConflictCard::incomingText(dated), QString()) << "no incoming item named";
+
+    // Both sides: the incoming item above the existing one.
+    TransferConflict both = dated;
+    both.incoming = QUrl::fromLocalFile(QStringLiteral("/var/Holiday photos"));
+    both.incomingSize = 3000;
+    both.incomingDate = QDateTime(QDate(2026, 3, 15), QTime(8, 0));
+    EXPECT_EQ(TransferConflictCard::incomingText(both),
+              QStringLiteral("Incoming from ") + transferLocationLabel(QUrl::fromLocalFile(QStringLiteral("/var")))
+                  + QStringLiteral(" \u00B7 3 KB \u00B7 ") + QLocale().toString(QDate(2026, 3, 15), QLocale::ShortFormat));
+    EXPECT_EQ(TransferConflictCard::detailText(both),
+              QStringLiteral("Existing in ") + transferLocationLabel(both.destination) + QStringLiteral(" \u00B7 2.5 MB \u00B7 ")
+                  + QLocale().toString(QDate(2026, 3, 14), QLocale::ShortFormat));
+    TransferConflictCard bothCard(both, service);
+    bothCard.adjustSize();
+    bothCard.grab().save(kReview + QStringLiteral("/both.png"));
+    EXPECT_NE(bothCard.findChild<QWidget *>(QStringLiteral("incoming")), nullptr);
 
     // A long name wraps to two lines; a long location keeps its end.
     TransferConflict longOne = conflict(false, 0);

@@ -55,10 +55,11 @@ QCoro::Task<> collect(QCoro::Task<QList<Choice>> asking, std::shared_ptr<Call> c
 }
 
 std::shared_ptr<Call> ask(FileTransferService &service, const QStringList &names, const QUrl &destination,
-                          const QSet<QString> &mergeable = {}, std::function<void()> returned = {})
+                          const QSet<QString> &mergeable = {}, std::function<void()> returned = {},
+                          const QHash<QString, QUrl> &sources = {})
 {
     auto call = std::make_shared<Call>();
-    QCoro::Task<QList<Choice>> asking = service.askConflicts(names, destination, mergeable);
+    QCoro::Task<QList<Choice>> asking = service.askConflicts(names, destination, mergeable, sources);
     collect(std::move(asking), call, std::move(returned));
     return call;
 }
@@ -319,6 +320,40 @@ TEST_F(ConflictQuestions, DescribeTheExistingItemAsStatDoes)
     const std::optional<TransferConflict> dated = firstQuestion(service, destination(), QStringLiteral("file.txt"));
     ASSERT_TRUE(dated && dated->existingDate);
     EXPECT_EQ(*dated->existingDate, QDateTime(QDate(2020, 5, 1), QTime(12, 0, 0, 250)));
+}
+
+TEST_F(ConflictQuestions, TheIncomingItemIsDescribedBesideTheExistingOne)
+{
+    tree.file(QStringLiteral("file.txt"), QByteArray("twelve bytes"));
+    const QString incoming = tree.file(QStringLiteral("elsewhere/file.txt"), QByteArray("four"));
+    tree.symlink(QStringLiteral("here"), tree.path());
+    tree.file(QStringLiteral("twin/file.txt"), QByteArray("twelve bytes"));
+    struct Case {
+        const char *what;
+        QString source;
+        std::optional<qint64> incomingSize;
+        bool sameItem;
+    };
+    const Case cases[] = {
+        {"from another folder", incoming, 4, false},
+        {"a copy into its own folder", tree(QStringLiteral("file.txt")), 12, true},
+        {"the same item reached through a link to its folder", tree(QStringLiteral("here/file.txt")), 12, true},
+        {"an equal file elsewhere is another item", tree(QStringLiteral("twin/file.txt")), 12, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedAnswerer card(service, {{Choice::skip, false}});
+        const std::shared_ptr<Call> call = ask(service, {QStringLiteral("file.txt")}, destination(), {}, {},
+                                               {{QStringLiteral("file.txt"), platform::fileUrl(c.source)}});
+        ASSERT_TRUE(card.answerUntil([&] { return call->answers.has_value(); }) && !card.asked.isEmpty());
+        const TransferConflict question = card.asked.constFirst();
+        EXPECT_EQ(question.existingSize, 12);
+        EXPECT_EQ(question.incoming, platform::fileUrl(c.source));
+        EXPECT_EQ(question.incomingSize, c.incomingSize);
+        EXPECT_TRUE(question.incomingDate.has_value());
+        EXPECT_FALSE(question.incomingIsDirectory);
+        EXPECT_EQ(question.sameItem, c.sameItem);
+    }
 }
 
 // Run as uid 65534 by ExistingItemOutOfReach: asks about WF_ASK_NAME in WF_ASK_FOLDER and

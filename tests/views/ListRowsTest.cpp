@@ -444,28 +444,26 @@ TEST_F(ListRows, TypeToSelectSearchesNamesOnly)
     EXPECT_EQ(c.typeSelectString(list.rowOf("beta.txt")), std::optional(QStringLiteral("beta.txt")));
 }
 
-TEST_F(ListRows, ThePillKeepsBesideItsAnchorAndInsideTheVisibleArea)
+TEST_F(ListRows, ThePillTakesTheFreeEndOfItsRowOrHides)
 {
     const QRectF bounds(0, 0, 400, 300);
-    const QSizeF size(120, 30);
+    const QSizeF size(120, 20);
     const struct {
         const char *name;
-        QPointF anchor;
-        QRectF bounds;
-        QRectF frame;
+        QRectF freeSpace;
+        std::optional<QRectF> frame;
     } cases[] = {
-        {"beside the anchor", {24, 100}, bounds, {84, 85, 120, 30}},
-        {"kept 12 from the right edge", {380, 100}, bounds, {268, 85, 120, 30}},
-        {"kept 8 from the left edge", {-200, 100}, bounds, {8, 85, 120, 30}},
-        {"kept inside at the bottom", {24, 295}, bounds, {84, 270, 120, 30}},
-        {"kept inside at the top", {24, 2}, bounds, {84, 0, 120, 30}},
-        {"the left limit wins when both cross", {24, 100}, QRectF(0, 0, 100, 300), {8, 85, 120, 30}},
+        {"at the right end, centred on the row", {100, 100, 300, 24}, QRectF(272, 102, 120, 20)},
+        {"just room enough", {100, 100, 136, 24}, QRectF(108, 102, 120, 20)},
+        {"too little room: hidden rather than over the text", {100, 100, 135, 24}, std::nullopt},
+        {"a name longer than its cell leaves no room", {500, 100, -100, 24}, std::nullopt},
+        {"a row partly out of sight", {100, 290, 300, 24}, std::nullopt},
     };
     for (const auto &k : cases)
-        EXPECT_EQ(Coordinator::pillFrame(k.anchor, size, k.bounds), k.frame) << k.name;
+        EXPECT_EQ(Coordinator::pillFrame(k.freeSpace, size, bounds), k.frame) << k.name;
 }
 
-TEST_F(ListRows, ThePillAnchorsOnTheFirstSelectedRowOrTheVisibleCentre)
+TEST_F(ListRows, ThePillSitsOnItsRowAfterTheNameAndFollowsTheRow)
 {
     for (const char *name : {"a.txt", "b.txt", "c.txt"})
         tree.file(QStringLiteral("p/") + QLatin1String(name));
@@ -479,20 +477,54 @@ TEST_F(ListRows, ThePillAnchorsOnTheFirstSelectedRowOrTheVisibleCentre)
     const double middle = list.table.rowViewportPosition(row) + list.table.rowHeight(row) / 2.0;
     EXPECT_EQ(c.pillAnchorPoint(&list.table), QPointF(24, middle));
 
-    // The pointer far away and no hover point: beside the first selected row.
+    // The pointer far away and no hover point: on the first selected row, after its name.
     QCursor::setPos(list.table.viewport()->mapToGlobal(QPoint(-5000, -5000)));
     QWidget pill(&list.table);
     pill.hide();
-    c.pillSize = QSizeF(100, 20);
+    c.pillSize = QSizeF(60, 20);
     c.placeFloatingPill(&pill, &list.table, &list.table);
     const QPoint origin = list.table.viewport()->mapTo(&list.table, QPoint(0, 0));
-    EXPECT_FALSE(pill.isHidden());
-    EXPECT_EQ(pill.geometry(), QRect(origin.x() + 84, origin.y() + int(middle) - 10, 100, 20));
+    const int nameSection = c.sectionOf(FileTableView::Column::name);
+    const int nameRight = list.table.horizontalHeader()->sectionViewportPosition(nameSection)
+                        + list.table.horizontalHeader()->sectionSize(nameSection);
+    ASSERT_FALSE(pill.isHidden());
+    EXPECT_EQ(pill.geometry(), QRect(origin.x() + nameRight - 8 - 60, origin.y() + int(middle) - 10, 60, 20));
+    EXPECT_GE(pill.geometry().left() - origin.x(), int(c.nameContentWidth(row))) << "never over the name";
 
-    // A remembered hover point is used instead.
-    c.lastMousePoint = QPointF(10, 10);
+    // The row moves (b.txt goes): the pill goes with the row it was on, or to the next selected.
+    list.pane->setSelection({list.url("c.txt")});
     c.placeFloatingPill(&pill, &list.table, &list.table);
-    EXPECT_EQ(pill.geometry().topLeft(), QPoint(origin.x() + 70, origin.y() + 0));
+    const int other = list.rowOf("c.txt");
+    const double otherMiddle = list.table.rowViewportPosition(other) + list.table.rowHeight(other) / 2.0;
+    EXPECT_FALSE(pill.isHidden());
+    EXPECT_EQ(pill.geometry().top(), origin.y() + int(otherMiddle) - 10);
+
+    // While a name is edited in place the pill is hidden.
+    list.pane->setRenamingURL(list.url("c.txt"));
+    c.placeFloatingPill(&pill, &list.table, &list.table);
+    EXPECT_TRUE(pill.isHidden());
+
+    // After the rename it comes back on its row.
+    list.pane->setRenamingURL(std::nullopt);
+    c.placeFloatingPill(&pill, &list.table, &list.table);
+    EXPECT_FALSE(pill.isHidden());
+    EXPECT_EQ(pill.geometry().top(), origin.y() + int(otherMiddle) - 10);
+
+    // Too little room after the name for the pill and its margins: hidden, not laid over the text.
+    c.pillSize = QSizeF(nameRight - c.nameContentWidth(other) - 15, 20);
+    c.placeFloatingPill(&pill, &list.table, &list.table);
+    EXPECT_TRUE(pill.isHidden());
+    c.pillSize = QSizeF(nameRight - c.nameContentWidth(other) - 16, 20);
+    c.placeFloatingPill(&pill, &list.table, &list.table);
+    EXPECT_FALSE(pill.isHidden()) << "just room enough";
+
+    // Taller than its row, it keeps clear of the names of the rows it reaches into too.
+    c.pillSize = QSizeF(60, 3 * list.table.rowHeight(other));
+    c.placeFloatingPill(&pill, &list.table, &list.table);
+    ASSERT_FALSE(pill.isHidden());
+    for (int row = list.table.rowAt(pill.geometry().top() - origin.y()); row >= 0 && row <= list.table.rowAt(pill.geometry().bottom() - origin.y()); ++row)
+        EXPECT_GE(pill.geometry().left() - origin.x(), int(c.nameContentWidth(row))) << row;
+    EXPECT_GE(pill.geometry().top(), origin.y()) << "inside the visible area";
 }
 
 // ---- Decorations ---------------------------------------------------------------------------------

@@ -179,8 +179,10 @@ void CommandContext::performPaneCommand(CommandID command) const
     AppState *const state = appState;
     BrowserState *const pane = state ? state->activeBrowser() : nullptr;
     const auto keyUndoManager = [state]() -> UndoManager * {
+        // The window the command was found for: the stack its Edit menu names, whichever
+        // window has the focus (none, or a tool window, while a panel is up).
         // TODO(stand-in): the key window's undo manager when no browser window state is meant
-        return state ? state->keyWindowUndoManager() : nullptr;
+        return state ? &state->undoManager() : nullptr;
     };
 
     // The commands that also act without a window state.

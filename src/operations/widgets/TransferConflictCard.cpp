@@ -52,18 +52,45 @@ private:
 
 } // namespace
 
+namespace {
+
+/// "Folder" or the size, then the date: the parts that are known.
+void appendItemParts(QStringList &parts, bool isDirectory, const std::optional<qint64> &size,
+                     const std::optional<QDateTime> &date)
+{
+    if (isDirectory)
+        //: Transfer island collision detail when the item is a folder
+        parts.append(TransferConflictCard::tr("Folder"));
+    else if (size)
+        parts.append(platform::formattedByteCount(*size));
+    if (date)
+        parts.append(QLocale().toString(date->date(), QLocale::ShortFormat));
+}
+
+} // namespace
+
 QString TransferConflictCard::detailText(const TransferConflict &conflict)
 {
     QStringList parts;
-    //: Transfer island collision detail; the destination folder path
-    parts.append(tr("in %1").arg(transferLocationLabel(conflict.destination)));
-    if (conflict.existingIsDirectory)
-        //: Transfer island collision detail when the existing item is a folder
-        parts.append(tr("Folder"));
-    else if (conflict.existingSize)
-        parts.append(platform::formattedByteCount(*conflict.existingSize));
-    if (conflict.existingDate)
-        parts.append(QLocale().toString(conflict.existingDate->date(), QLocale::ShortFormat));
+    const QString location = transferLocationLabel(conflict.destination);
+    parts.append(conflict.incoming
+                     //: Transfer island collision detail beside the incoming item's; the destination folder
+                     ? tr("Existing in %1").arg(location)
+                     //: Transfer island collision detail; the destination folder path
+                     : tr("in %1").arg(location));
+    appendItemParts(parts, conflict.existingIsDirectory, conflict.existingSize, conflict.existingDate);
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+QString TransferConflictCard::incomingText(const TransferConflict &conflict)
+{
+    if (!conflict.incoming)
+        return {};
+    QStringList parts;
+    const QUrl folder = conflict.incoming->adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
+    //: Transfer island collision detail; the folder the incoming item comes from
+    parts.append(tr("Incoming from %1").arg(transferLocationLabel(folder)));
+    appendItemParts(parts, conflict.incomingIsDirectory, conflict.incomingSize, conflict.incomingDate);
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
@@ -91,6 +118,11 @@ TransferConflictCard::TransferConflictCard(const TransferConflict &conflict, Fil
     title->setObjectName(QStringLiteral("title"));
     title->setFont(controlFont(13, QFont::DemiBold));
     texts->addWidget(title);
+    if (conflict.incoming) {
+        auto *incoming = new HeadCutLine(incomingText(conflict), this);
+        incoming->setObjectName(QStringLiteral("incoming"));
+        texts->addWidget(incoming);
+    }
     auto *detail = new HeadCutLine(detailText(conflict), this);
     detail->setObjectName(QStringLiteral("detail"));
     texts->addWidget(detail);
@@ -113,9 +145,10 @@ TransferConflictCard::TransferConflictCard(const TransferConflict &conflict, Fil
     //: Collision alert button: skip the items that already exist
     addButton(tr("Skip"), "skip", Choice::skip, false);
     //: Collision alert button: keep both the existing and new copies
-    addButton(tr("Keep Both"), "keepBoth", Choice::keepBoth, false);
+    addButton(tr("Keep Both"), "keepBoth", Choice::keepBoth, conflict.sameItem && !conflict.canMerge);
     //: Collision alert button: replace the existing items
-    addButton(tr("Replace"), "replace", Choice::replace, !conflict.canMerge);
+    // A copy into its own folder can only keep both: Replace is offered but not the default.
+    addButton(tr("Replace"), "replace", Choice::replace, !conflict.canMerge && !conflict.sameItem);
     if (conflict.canMerge)
         //: Collision button: combine the folder being copied with the folder of the same name already there
         addButton(tr("Merge"), "merge", Choice::merge, true);

@@ -24,7 +24,11 @@ public:
     ~TransferConflictCard() override;
 
     /// "in Location · Folder" or "in Location · 2 MB · 14/03/2026": the parts that are known.
+    /// "Existing in Location · …" instead when the incoming item is known.
     static QString detailText(const TransferConflict &conflict);
+    /// "Incoming from Location · 3 KB · 12/03/2026", the parts that are known; empty when the
+    /// question names no incoming item.
+    static QString incomingText(const TransferConflict &conflict);
 
 private:
     void answer(int choice);

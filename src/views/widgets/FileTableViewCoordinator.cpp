@@ -872,37 +872,79 @@ QPointF FileTableView::Coordinator::pillAnchorPoint(QTableView *table) const
     return QRectF(table->viewport()->rect().translated(offset)).center();
 }
 
-QRectF FileTableView::Coordinator::pillFrame(QPointF anchor, QSizeF size, const QRectF &bounds)
+std::optional<QRectF> FileTableView::Coordinator::pillFrame(const QRectF &freeSpace, QSizeF size, const QRectF &bounds)
 {
-    double x = anchor.x() + 60;
-    x = std::max(std::min(x, bounds.right() - size.width() - 12), bounds.left() + 8);
-    double y = anchor.y() - size.height() / 2;
-    y = std::max(std::min(y, bounds.bottom() - size.height()), bounds.top());
-    return {QPointF(x, y), size};
+    constexpr double kInset = 8;
+    if (freeSpace.width() < size.width() + 2 * kInset)
+        return std::nullopt;
+    const QRectF frame(QPointF(freeSpace.right() - kInset - size.width(), freeSpace.center().y() - size.height() / 2), size);
+    if (!bounds.contains(frame))
+        return std::nullopt;
+    return frame;
 }
 
 void FileTableView::Coordinator::placeFloatingPill(QWidget *pill, QTableView *table, QWidget *container)
 {
     if (!pill || !table || !container)
         return;
+    const BrowserState *state = pane();
+    const int nameSection = sectionOf(Column::name);
+    if (!state || state->renamingURL() || nameSection < 0) {
+        pill->hide();
+        return;
+    }
     const QSizeF size = pillSize.isEmpty() ? QSizeF(pill->sizeHint()) : pillSize;
     QWidget *viewport = table->viewport();
     const QPoint offset = contentOffset(table);
     const QRect visible = viewport->rect().translated(offset); // content coordinates
 
-    QPointF anchor;
-    const QPoint pointer = viewport->mapFromGlobal(QCursor::pos());
-    if (viewport->rect().contains(pointer))
-        anchor = pointer + offset;
-    else if (lastMousePoint)
-        anchor = *lastMousePoint;
-    else
-        anchor = pillAnchorPoint(table);
-
+    // The row is chosen when the pill comes up, by where the pointer was; later placements
+    // follow that item wherever its row goes.
+    if (pill->isHidden() || !pillRowURL || !state->selection().contains(*pillRowURL)) {
+        QPointF anchor;
+        const QPoint pointer = viewport->mapFromGlobal(QCursor::pos());
+        if (viewport->rect().contains(pointer))
+            anchor = pointer + offset;
+        else if (lastMousePoint)
+            anchor = *lastMousePoint;
+        else
+            anchor = pillAnchorPoint(table);
+        const FileItem *under = itemAt(table->rowAt(int(anchor.y()) - offset.y()));
+        if (!under || !state->selection().contains(under->url))
+            under = itemAt(table->rowAt(int(pillAnchorPoint(table).y()) - offset.y()));
+        pillRowURL = under ? std::optional(under->url) : std::nullopt;
+    }
+    const std::optional<int> row = pillRowURL ? firstRowOf(*pillRowURL) : std::nullopt;
+    if (!row) {
+        pill->hide();
+        return;
+    }
+    // The pill is taller than a row: centred on its row and kept inside the visible area, it
+    // reaches into the rows beside it, so it needs room after the longest of their names too.
+    const double rowTop = table->rowViewportPosition(*row) + offset.y();
+    const double rowHeight = table->rowHeight(*row);
+    if (rowTop < visible.top() || rowTop + rowHeight > visible.top() + visible.height()) {
+        pill->hide();
+        return;
+    }
+    const double top = std::max<double>(visible.top(), std::min(rowTop + rowHeight / 2 - size.height() / 2,
+                                                                 visible.top() + visible.height() - size.height()));
+    const QHeaderView *header = table->horizontalHeader();
+    const double nameLeft = header->sectionViewportPosition(nameSection) + offset.x();
+    const double nameRight = nameLeft + header->sectionSize(nameSection);
+    double textRight = nameLeft;
+    const int firstSpanned = table->rowAt(int(top) - offset.y());
+    const int lastSpanned = table->rowAt(int(std::ceil(top + size.height())) - 1 - offset.y());
+    for (int each = firstSpanned < 0 ? *row : firstSpanned; each <= (lastSpanned < 0 ? m_rowCount - 1 : lastSpanned); ++each)
+        textRight = std::max(textRight, nameLeft + nameContentWidth(each));
+    const std::optional<QRectF> frame = pillFrame(QRectF(textRight, top, nameRight - textRight, size.height()), size, QRectF(visible));
+    if (!frame) {
+        pill->hide();
+        return;
+    }
     const QPoint shift = viewport->mapTo(container, QPoint(0, 0)) - offset;
     pill->show();
-    const QRectF frame = pillFrame(anchor + shift, size, QRectF(visible.translated(shift)));
-    pill->setGeometry(frame.toRect());
+    pill->setGeometry(frame->translated(shift).toRect());
     pill->raise();
 }
 

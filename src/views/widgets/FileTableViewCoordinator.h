@@ -286,16 +286,20 @@ public:
 
     // ---- The floating pill -------------------------------------------------------------------
 
-    /// Places the pill in `container` beside the pointer, the last hover point or the first
-    /// selected row, inside the table's visible area.
+    /// Places the pill in `container` on its row: the selected row the pointer (or the last
+    /// hover point) was on when the pill came up, else the first selected row, followed as the
+    /// rows move. It takes the free end of the row's Name cell, after the name and its
+    /// decorations, and hides where that room is too small, while a name is edited in place
+    /// and while its row is out of sight: it never covers text.
     void placeFloatingPill(QWidget *pill, QTableView *table, QWidget *container);
     /// Content coordinates (viewport plus scroll offset) of the first selected item row, 24 in
     /// from its left edge and at its middle; else the visible area's centre.
     QPointF pillAnchorPoint(QTableView *table) const;
-    /// The pill's frame: 60 right of the anchor and centred on it, kept 12 from the right edge
-    /// and 8 from the left edge of `bounds` and inside it vertically; the lower limit wins when
-    /// the two limits cross. Pure.
-    static QRectF pillFrame(QPointF anchor, QSizeF size, const QRectF &bounds);
+    /// The pill's frame in `freeSpace`, the part of the rows it spans that nothing is drawn in
+    /// (after the longest name, to the end of the Name cells): at its right end 8 in and
+    /// centred on it vertically; none when the room is narrower than the pill and 16, or when
+    /// the frame would leave `bounds` (the visible area). Pure.
+    static std::optional<QRectF> pillFrame(const QRectF &freeSpace, QSizeF size, const QRectF &bounds);
 
     /// Refreshes the pill 0.05 s after the last of a burst of calls.
     void schedulePillRefresh();
@@ -315,6 +319,8 @@ public:
     QSizeF pillSize;
     /// The last hover point inside the table, in content coordinates.
     std::optional<QPointF> lastMousePoint;
+    /// The item whose row carries the pill.
+    std::optional<QUrl> pillRowURL;
     SlowClickRename slowClick;
 
     // ---- Refreshes in place ------------------------------------------------------------------
