@@ -138,20 +138,6 @@ protected:
 
 TEST_F(PaneFocusReturn, EachClosingLeavesTheKeyboardInTheRightPaneAndCtrlVPastesThere)
 {
-    // DEBUG-FOCUS
-    struct Tracer : QObject {
-        bool eventFilter(QObject *o, QEvent *e) override {
-            if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
-                auto *w = qobject_cast<QWidget *>(o);
-                QStringList chain;
-                for (QWidget *p = w; p; p = p->parentWidget()) chain << (QString::fromLatin1(p->metaObject()->className()) + u':' + p->objectName());
-                qWarning("FOCUS %s reason=%d %s", e->type() == QEvent::FocusIn ? "IN " : "OUT", int(static_cast<QFocusEvent *>(e)->reason()), qPrintable(chain.mid(0, 6).join(u'<')));
-            }
-            return false;
-        }
-    };
-    static Tracer tracer;
-    qApp->installEventFilter(&tracer);
     // The Activity page comes over the right pane's list, and goes again.
     CommandContext(state).perform(CommandID::showActivity);
     ASSERT_TRUE(waitUntil([&] { return contentOf(1) && contentOf(1)->content() == PaneContent::activity; }));
