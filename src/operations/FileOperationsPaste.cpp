@@ -217,8 +217,7 @@ QCoro::Task<QList<QUrl>> FileOperations::performTransfer(QList<QUrl> sources, QU
     const FileTransferKind transferKind = isMove ? FileTransferKind::move : FileTransferKind::copy;
     if (!queued.isEmpty()) {
         const QUuid operation = FileTransferService::shared().start(transferKind, queued, destination);
-        if (!isMove)
-            undoStep->addQueuedCopy(operation);
+        undoStep->addQueued(operation);
     }
 
     bool allExtracted = !placed.isEmpty();

@@ -39,6 +39,8 @@
 #include <cerrno>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace wf {
 
 WF_DEFINE_LOG(lcPaste, "paste")
@@ -119,6 +121,14 @@ RenameOutcome renameInto(const QList<QUrl> &sources, const QString &folder, cons
     return outcome;
 }
 
+/// Whether anything is at `path`, a link counting as itself. Pool thread; blocks on the disk.
+bool isThere(const QString &path)
+{
+    const std::optional<QByteArray> bytes = platform::nativePath(path);
+    struct stat status {};
+    return bytes && ::lstat(bytes->constData(), &status) == 0;
+}
+
 /// Moves the items of `pairs` (a, b) from b back to a, or beside a under a free name. Pool
 /// thread.
 RenameOutcome renameBack(const Pairs &pairs)
@@ -136,7 +146,13 @@ RenameOutcome renameBack(const Pairs &pairs)
             outcome.moved.append({is, back});
             if (platform::canonicalPath(*landed) != platform::canonicalPath(*to))
                 outcome.report.addRelocation(was, back);
+        } else if (landed.error().code == EXDEV && isThere(*from)) {
+            outcome.crossedBack.append({was, is});
         } else {
+            // Across mounts the kernel answers EXDEV before it looks for the item: one gone
+            // since is told as gone, not handed to the queue to fail there.
+            if (landed.error().code == EXDEV)
+                landed = std::unexpected(platform::PosixError::fromErrno(ENOENT));
             qCWarning(lcMoves) << "could not move" << is << "back to" << was << landed.error().description;
             outcome.report.addFailure(UndoReport::Verb::moveBack, was, landed.error(), was);
         }
@@ -242,9 +258,34 @@ QCoro::Task<RenameOutcome> placement::renameOffThread(QList<QUrl> sources, QUrl 
 
 QCoro::Task<RenameOutcome> placement::moveBackOffThread(Pairs pairs)
 {
+    const ActivityContext context = ActivityContext::current();
     QFuture<RenameOutcome> job =
         platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [pairs] { return renameBack(pairs); });
     RenameOutcome outcome = co_await job;
+    if (outcome.crossedBack.isEmpty())
+        co_return outcome;
+    // Another file system: the queue copies each back and removes it here, as it moved it there.
+    QPointer<FileTransferService> service(&FileTransferService::shared());
+    QUuid operationID;
+    {
+        const ActivityContext::Scope scope(context);
+        operationID = service->startMovingBack(outcome.crossedBack);
+    }
+    QCoro::Task<std::optional<FileTransferOperation>> ending = service->ended(operationID);
+    const std::optional<FileTransferOperation> ended = co_await std::move(ending);
+    for (qsizetype i = 0; i < outcome.crossedBack.size(); ++i) {
+        const auto &[was, is] = outcome.crossedBack.at(i);
+        const FileTransferItem *item = ended && i < ended->items.size() ? &ended->items.at(i) : nullptr;
+        if (item && item->status == FileTransferItemStatus::completed && !item->destination.isEmpty()) {
+            outcome.queuedBack.append({is, item->destination});
+            if (platform::canonicalPath(platform::localPathOrEmpty(item->destination)) != platform::canonicalPath(platform::localPathOrEmpty(was)))
+                outcome.report.addRelocation(was, item->destination);
+        } else if (item && item->status == FileTransferItemStatus::failed) {
+            qCWarning(lcMoves) << "could not move" << is << "back to" << was << item->error.value_or(QString());
+            outcome.report.addFailure(UndoReport::Verb::moveBack, was, platform::PosixError{0, item->error.value_or(QString())});
+        }
+        // A cancelled item was stopped by the person, who knows.
+    }
     co_return outcome;
 }
 
@@ -528,8 +569,7 @@ QCoro::Task<int> FileOperations::transfer(QList<QUrl> urls, QUrl folder, platfor
         FileTransferService::shared().start(FileTransferKind::move, stagedQueued, folder);
     if (!otherQueued.isEmpty()) {
         const QUuid operation = FileTransferService::shared().start(kind, otherQueued, folder);
-        if (kind == FileTransferKind::copy)
-            undoStep->addQueuedCopy(operation);
+        undoStep->addQueued(operation);
     }
 
     undoStep->addMoved(outcome.moved);
@@ -543,10 +583,14 @@ QCoro::Task<> FileOperations::moveBack(QList<std::pair<QUrl, QUrl>> pairs, platf
     const QPointer<platform::UndoManager> undo(undoManager);
     const platform::UndoManager::Context undoContext =
         undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
-    QCoro::Task<RenameOutcome> moving = moveBackOffThread(pairs);
-    const RenameOutcome outcome = co_await std::move(moving);
+    std::optional<QCoro::Task<RenameOutcome>> moving;
+    {
+        const ActivityContext::Scope scope(context);
+        moving.emplace(moveBackOffThread(pairs));
+    }
+    const RenameOutcome outcome = co_await std::move(*moving);
     outcome.report.show();
-    if (outcome.moved.isEmpty()) {
+    if (outcome.moved.isEmpty() && outcome.queuedBack.isEmpty()) {
         // Nothing moved: the step stays, to be tried again once the cause is mended.
         if (undo)
             undo->reinstate(&UndoSentinel::shared(), [pairs, undo, actionName] {
@@ -556,7 +600,7 @@ QCoro::Task<> FileOperations::moveBack(QList<std::pair<QUrl, QUrl>> pairs, platf
     }
     const ActivityContext::Scope scope(context);
     recordPlaced(ActivityKind::move, outcome.moved, std::nullopt, std::nullopt);
-    registerMoveBack(undo, undoContext, outcome.moved, actionName, actionName);
+    registerMoveBack(undo, undoContext, outcome.moved + outcome.queuedBack, actionName, actionName);
 }
 
 void FileOperations::logMove(const QList<std::pair<QUrl, QUrl>> &pairs, const QUrl &destination)

@@ -11,6 +11,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
+#include <QtCore/QPromise>
+
+#include <QCoro/QCoroFuture>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -403,13 +406,81 @@ QUuid FileTransferService::start(FileTransferKind kind, const QList<QUrl> &sourc
     for (const QUrl &source : sources)
         operation.items.append(makeItem(source, destination, operation.items));
     operation.retrying = retrying;
-    const QUuid id = operation.id;
+    return listAndRun(std::move(operation));
+}
 
+QUuid FileTransferService::startMovingBack(const QList<std::pair<QUrl, QUrl>> &pairs)
+{
+    FileTransferOperation operation;
+    operation.id = QUuid::createUuid();
+    operation.kind = FileTransferKind::move;
+    if (!pairs.isEmpty()) {
+        operation.sourceLabelURL = parentURL(pairs.constFirst().second);
+        operation.destinationFolder = parentURL(pairs.constFirst().first);
+    }
+    for (const auto &[was, is] : pairs) {
+        FileTransferItem item;
+        item.id = QUuid::createUuid();
+        item.source = is;
+        // Its old name while free: the item was maybe renamed on its way out ("a copy.txt").
+        const std::expected<QUrl, platform::PosixError> destination =
+            uniqueDestination(lastComponent(was), parentURL(was), is, operation.items);
+        if (destination) {
+            item.destination = *destination;
+        } else {
+            item.status = FileTransferItemStatus::failed;
+            item.error = destination.error().description;
+        }
+        operation.items.append(std::move(item));
+    }
+    return listAndRun(std::move(operation));
+}
+
+QUuid FileTransferService::listAndRun(FileTransferOperation operation)
+{
+    const QUuid id = operation.id;
+    QList<QUrl> sources;
+    sources.reserve(operation.items.size());
+    for (const FileTransferItem &item : std::as_const(operation.items))
+        sources.append(item.source);
     append(std::move(operation));
     TransferNotifier::requestAuthorizationIfNeeded();
     measureItems(id, sources);
     runNext();
     return id;
+}
+
+bool FileTransferService::hasEnded(const QUuid &id) const
+{
+    const FileTransferOperation *listed = operation(id);
+    return !listed || (isFinished(listed->status) && !(m_runnerTask && m_runnerTask->operationID == id));
+}
+
+QCoro::Task<std::optional<FileTransferOperation>> FileTransferService::ended(QUuid id)
+{
+    if (hasEnded(id)) {
+        const FileTransferOperation *listed = operation(id);
+        co_return listed ? std::optional(*listed) : std::nullopt;
+    }
+    // The connection owns the promise: a service that goes first drops it, which cancels the
+    // future and resumes this task with nothing.
+    auto promise = std::make_shared<QPromise<void>>();
+    auto snapshot = std::make_shared<std::optional<FileTransferOperation>>();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    promise->start();
+    QFuture<void> finished = promise->future();
+    *connection = connect(this, &FileTransferService::operationFinished, this,
+                          [this, promise, snapshot, connection, id](const QUuid &finishedID) {
+                              if (finishedID != id)
+                                  return;
+                              QObject::disconnect(*connection);
+                              if (const FileTransferOperation *listed = operation(id))
+                                  *snapshot = *listed;
+                              promise->finish();
+                          });
+    co_await finished;
+    // `this` may be gone here: only what the connection left is read.
+    co_return *snapshot;
 }
 
 void FileTransferService::measureItems(const QUuid &id, const QList<QUrl> &urls)

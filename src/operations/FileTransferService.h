@@ -172,6 +172,16 @@ public:
     /// on the user-initiated pool and their sizes land on the items when that is done.
     QUuid start(FileTransferKind kind, const QList<QUrl> &sources, const QUrl &destination,
                 std::optional<qint64> retrying = std::nullopt);
+    /// Lists a move of each item of `pairs` (a, b) from b back to a: to a itself while it is
+    /// free, else beside it under a free name, never over an item; the undo of a move whose
+    /// items cannot be renamed back (another file system). Started as start() starts; its id.
+    QUuid startMovingBack(const QList<std::pair<QUrl, QUrl>> &pairs);
+    /// Whether queued operation `id` has ended: finished and its runner done with it (a
+    /// running operation cancelled ends when its runner stops). True for an id not listed.
+    bool hasEnded(const QUuid &id) const;
+    /// The operation as it was when it ended (operationFinished), at once when it has ended
+    /// already; none when it is not listed or the service goes first. GUI thread.
+    QCoro::Task<std::optional<FileTransferOperation>> ended(QUuid id);
     /// Lists an operation built by the caller, stamped with the current activity actor, and
     /// prunes finished operations beyond the newest 20. Starts nothing. An id already listed
     /// is not listed twice.
@@ -325,6 +335,8 @@ private:
     struct IslandStateBatch;
 
     qsizetype indexOf(const QUuid &id) const;
+    /// Lists `operation`, has its sources measured and starts it when nothing else runs.
+    QUuid listAndRun(FileTransferOperation operation);
     FileTransferItem makeItem(const QUrl &source, const QUrl &destinationFolder,
                               const QList<FileTransferItem> &alsoPlanned) const;
     std::expected<QUrl, platform::PosixError> uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL,

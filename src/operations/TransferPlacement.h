@@ -29,6 +29,10 @@ struct RenameOutcome {
     QList<FailureNotice::Failure> failed; ///< refused for any other reason: the item stays
     /// For moves back: what could not move and why, what landed under another name.
     UndoReport report;
+    /// For moves back: (where it was, where it is) of items refused with EXDEV, for the queue.
+    Pairs crossedBack;
+    /// For moves back: (from, to) of items the queue moved back, which it records itself.
+    Pairs queuedBack;
 };
 
 /// Renames each of `sources` into `destination` under its free name, never over an item, on
@@ -36,8 +40,11 @@ struct RenameOutcome {
 QCoro::Task<RenameOutcome> renameOffThread(QList<QUrl> sources, QUrl destination);
 
 /// Moves the items of `pairs` (a, b) from b back to a, or beside a under a free name, never
-/// over an item, on the user-initiated pool; saved folder views follow. The outcome's report
-/// says what could not move and what landed elsewhere; nothing is shown or recorded. GUI thread.
+/// over an item: renamed on the user-initiated pool (saved folder views follow), and what lies
+/// on another file system through the transfer queue, waiting until that move has ended. The
+/// outcome's `moved` are the renames, its `queuedBack` the queue's moves (which the queue
+/// records); its report says what could not move and what landed elsewhere. Nothing is shown,
+/// nor are the renames recorded. GUI thread.
 QCoro::Task<RenameOutcome> moveBackOffThread(Pairs pairs);
 
 /// Sources split by the mount table into those on the destination's file system and the rest,

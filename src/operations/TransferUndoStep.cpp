@@ -139,7 +139,7 @@ void TransferUndoStep::addCopies(const QList<QUrl> &copies)
     m_copies.append(copies);
 }
 
-void TransferUndoStep::addQueuedCopy(const QUuid &operationID)
+void TransferUndoStep::addQueued(const QUuid &operationID)
 {
     if (!m_undo || operationID.isNull())
         return;
@@ -148,6 +148,12 @@ void TransferUndoStep::addQueuedCopy(const QUuid &operationID)
     if (!operation)
         return;
     m_pending.insert(operationID);
+    // A runner that never had to wait (every item refused when it was listed, or every job done
+    // before its result was awaited) has ended inside start(): no signal is coming.
+    if (service.hasEnded(operationID)) {
+        queuedEnded(operationID);
+        return;
+    }
     auto connection = std::make_shared<QMetaObject::Connection>();
     std::weak_ptr<TransferUndoStep> self = weak_from_this();
     *connection = QObject::connect(&service, &FileTransferService::operationFinished, &service,
@@ -156,17 +162,22 @@ void TransferUndoStep::addQueuedCopy(const QUuid &operationID)
                                            return;
                                        QObject::disconnect(*connection);
                                        if (const std::shared_ptr<TransferUndoStep> step = self.lock())
-                                           step->queuedCopyEnded(id);
+                                           step->queuedEnded(id);
                                    });
-    // The connection holds the step until its copy ends.
+    // The connection holds the step until its operation ends.
     m_keepAlive = shared_from_this();
 }
 
-void TransferUndoStep::queuedCopyEnded(const QUuid &operationID)
+void TransferUndoStep::queuedEnded(const QUuid &operationID)
 {
     if (const FileTransferOperation *operation = FileTransferService::shared().operation(operationID)) {
+        const bool move = operation->kind == FileTransferKind::move;
         for (const FileTransferItem &item : operation->items) {
-            if (item.status == FileTransferItemStatus::completed && !item.destination.isEmpty())
+            if (item.status != FileTransferItemStatus::completed || item.destination.isEmpty())
+                continue;
+            if (move)
+                m_moved.append({item.source, item.destination});
+            else
                 m_copies.append(item.destination);
         }
     }
@@ -256,8 +267,12 @@ QCoro::Task<> moveOutOfMadeFolder(QList<std::pair<QUrl, QUrl>> moved, QUrl folde
             co_return;
         }
     }
-    QCoro::Task<placement::RenameOutcome> moving = placement::moveBackOffThread(moved);
-    const placement::RenameOutcome outcome = co_await std::move(moving);
+    std::optional<QCoro::Task<placement::RenameOutcome>> moving;
+    {
+        const ActivityContext::Scope scope(context);
+        moving.emplace(placement::moveBackOffThread(moved));
+    }
+    const placement::RenameOutcome outcome = co_await std::move(*moving);
     bool removed = false;
     if (!intoFolder) {
         QFuture<bool> removing = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [folder] {
@@ -272,7 +287,7 @@ QCoro::Task<> moveOutOfMadeFolder(QList<std::pair<QUrl, QUrl>> moved, QUrl folde
     }
     if (!undoManager)
         co_return;
-    if (outcome.moved.isEmpty() && !removed && !(intoFolder && moved.isEmpty())) {
+    if (outcome.moved.isEmpty() && outcome.queuedBack.isEmpty() && !removed && !(intoFolder && moved.isEmpty())) {
         undoManager->reinstate(&UndoSentinel::shared(), [moved, folder, intoFolder, undoManager, actionName] {
             moveOutOfMadeFolder(moved, folder, intoFolder, undoManager, actionName);
         }, undoContext);
@@ -280,7 +295,7 @@ QCoro::Task<> moveOutOfMadeFolder(QList<std::pair<QUrl, QUrl>> moved, QUrl folde
     }
     // The opposite: out again (the folder goes when emptied), or in again (made first when it
     // was removed).
-    const QList<std::pair<QUrl, QUrl>> next = outcome.moved;
+    const QList<std::pair<QUrl, QUrl>> next = outcome.moved + outcome.queuedBack;
     const bool nextInto = !intoFolder;
     undoManager->registerUndo(&UndoSentinel::shared(), [next, folder, nextInto, undoManager, actionName] {
         moveOutOfMadeFolder(next, folder, nextInto, undoManager, actionName);

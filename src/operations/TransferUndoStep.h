@@ -33,8 +33,8 @@ struct CopyFingerprint {
 };
 
 /// The one undo step of a copy or move into a folder, whichever way its items went: those
-/// placed at once join as they land, each queued copy with the items it completed once it
-/// ends (failed or cancelled items left out). When the operation has sealed the step and every
+/// placed at once join as they land, each queued copy or move with the items it completed once
+/// it ends (failed or cancelled items left out). When the operation has sealed the step and every
 /// queued copy has ended, one step is registered, in the undo context the operation began in:
 /// moved items go back (FileOperations::moveBack()), copies go to the Trash (asking first when
 /// one was changed since, by size and modification time). Nothing is registered when nothing
@@ -50,8 +50,9 @@ public:
 
     void addMoved(const Pairs &pairs);
     void addCopies(const QList<QUrl> &copies);
-    /// A queued copy of the transfer service: its completed items join when it ends.
-    void addQueuedCopy(const QUuid &operationID);
+    /// A queued copy or move of the transfer service: its completed items join when it ends
+    /// (at once when it has ended already), a copy's as copies, a move's as moved items.
+    void addQueued(const QUuid &operationID);
     /// The step's name in place of the one its items give ("New Folder with Selection").
     void setName(const QString &name) { m_name = name; }
     /// The operation made `folder` to move the items into: the undo removes it once the items
@@ -65,7 +66,7 @@ public:
 
 private:
     TransferUndoStep(platform::UndoManager *undoManager, QString copyName);
-    void queuedCopyEnded(const QUuid &operationID);
+    void queuedEnded(const QUuid &operationID);
     void registerIfDone();
 
     QPointer<platform::UndoManager> m_undo;
@@ -78,7 +79,7 @@ private:
     QSet<QUuid> m_pending;
     bool m_sealed = false;
     bool m_registered = false;
-    /// Held while a queued copy is pending: the operation that made the step may be gone.
+    /// Held while a queued operation is pending: the operation that made the step may be gone.
     std::shared_ptr<TransferUndoStep> m_keepAlive;
 };
 

@@ -10,6 +10,18 @@ namespace wf::platform {
 
 WF_DEFINE_LOG(lcUndo, "undo")
 
+namespace {
+
+/// The step of `stack` with id `id`, or null.
+template<typename Steps>
+auto *stepWithId(Steps &stack, quint64 id)
+{
+    const auto found = std::find_if(stack.begin(), stack.end(), [id](const auto &step) { return step.id == id; });
+    return found == stack.end() ? nullptr : &*found;
+}
+
+} // namespace
+
 UndoManager::~UndoManager() = default;
 
 UndoManager::Context UndoManager::currentContext() const
@@ -54,14 +66,18 @@ void UndoManager::registerLate(Action action, Context context)
         qCInfo(lcUndo) << "dropping a late registration: its stack was cleared since";
         return;
     }
+    if (last.reinstatedId != 0) {
+        // The run did something of its step after all: the step put back for a part that did
+        // nothing goes, so the outcome is the same whichever part finished first.
+        QList<Step> &origin = undoing ? m_undo : m_redo;
+        origin.removeIf([&](const Step &step) { return step.id == last.reinstatedId; });
+        last.reinstatedId = 0;
+    }
     if (last.stepId != 0) {
-        for (Step &step : stack) {
-            if (step.id == last.stepId) {
-                step.actions.append(std::move(action));
-                return;
-            }
-        }
-        qCInfo(lcUndo) << "dropping a late registration: its step was undone or redone since";
+        if (Step *step = stepWithId(stack, last.stepId))
+            step->actions.append(std::move(action));
+        else
+            qCInfo(lcUndo) << "dropping a late registration: its step was undone or redone since";
         return;
     }
     last.stepId = m_nextStepId++;
@@ -155,12 +171,9 @@ void UndoManager::setActionName(const QString &name, Context context)
         last.name = name;
         return;
     }
-    for (Step &step : undoing ? m_redo : m_undo) {
-        if (step.id == last.stepId) {
-            step.name = name;
-            Q_EMIT changed();
-            return;
-        }
+    if (Step *step = stepWithId(undoing ? m_redo : m_undo, last.stepId)) {
+        step->name = name;
+        Q_EMIT changed();
     }
 }
 
@@ -194,8 +207,7 @@ void UndoManager::undo()
     if (m_undo.isEmpty())
         return;
     const qsizetype takenAt = m_undo.size() - 1;
-    run(m_undo.takeLast(), Context::undoing);
-    m_lastUndo.takenAt = takenAt;
+    run(m_undo.takeLast(), Context::undoing, takenAt);
 }
 
 void UndoManager::redo()
@@ -203,33 +215,52 @@ void UndoManager::redo()
     if (m_context != Context::normal || m_level > 0 || m_redo.isEmpty())
         return;
     const qsizetype takenAt = m_redo.size() - 1;
-    run(m_redo.takeLast(), Context::redoing);
-    m_lastRedo.takenAt = takenAt;
+    run(m_redo.takeLast(), Context::redoing, takenAt);
 }
 
 void UndoManager::reinstate(QObject *target, std::function<void()> handler, Context context)
 {
     if (context == Context::normal)
         return;
+    Action action{target, std::move(handler)};
+    if (m_context == context) {
+        // The task's wait was over before it began, so it found out inside its own run: what
+        // the run's other handlers do decides, once they all have run.
+        m_reinstating.append(std::move(action));
+        return;
+    }
     const bool undoing = context == Context::undoing;
     LastRun &last = undoing ? m_lastUndo : m_lastRedo;
     // A redo step put back after a new change would replay an old change over it; an undo
     // step stays valid whatever came since.
-    if (!last.valid || last.stepId != 0 || last.reinstated || (!undoing && last.epoch != m_epoch)) {
+    if (!last.valid || last.stepId != 0 || (!undoing && last.epoch != m_epoch)) {
         qCInfo(lcUndo) << "not reinstating a step: its run made its opposite or its stack was cleared";
         return;
     }
-    last.reinstated = true;
+    putBack(last, undoing, std::move(action));
+}
+
+void UndoManager::putBack(LastRun &last, bool undoing, Action action)
+{
     QList<Step> &stack = undoing ? m_undo : m_redo;
-    Step step{last.name, {Action{target, std::move(handler)}}, m_nextStepId++};
+    if (last.reinstatedId != 0) {
+        if (Step *step = stepWithId(stack, last.reinstatedId))
+            step->actions.append(std::move(action));
+        else
+            qCInfo(lcUndo) << "not reinstating a step: the step put back for its run is gone";
+        return;
+    }
+    last.reinstatedId = m_nextStepId++;
+    Step step{last.runName, {std::move(action)}, last.reinstatedId};
     stack.insert(std::clamp<qsizetype>(last.takenAt, 0, stack.size()), std::move(step));
     Q_EMIT changed();
 }
 
-void UndoManager::run(Step step, Context context)
+void UndoManager::run(Step step, Context context, qsizetype takenAt)
 {
     m_context = context;
     m_running = Step{step.name, {}, 0};
+    m_reinstating.clear();
     for (qsizetype i = step.actions.size() - 1; i >= 0; --i) {
         const Action &action = step.actions.at(i);
         if (action.target && action.handler)
@@ -237,12 +268,19 @@ void UndoManager::run(Step step, Context context)
     }
     m_context = Context::normal;
     Step made = std::exchange(m_running, Step{});
-    LastRun &last = context == Context::undoing ? m_lastUndo : m_lastRedo;
-    last = LastRun{true, made.name, 0, m_epoch};
+    const QList<Action> reinstating = std::exchange(m_reinstating, {});
+    const bool undoing = context == Context::undoing;
+    LastRun &last = undoing ? m_lastUndo : m_lastRedo;
+    last = LastRun{true, made.name, 0, m_epoch, takenAt, step.name, 0};
     if (!made.actions.isEmpty()) {
+        if (!reinstating.isEmpty())
+            qCInfo(lcUndo) << "not reinstating a step: its run made its opposite";
         made.id = m_nextStepId++;
         last.stepId = made.id;
-        (context == Context::undoing ? m_redo : m_undo).append(std::move(made));
+        (undoing ? m_redo : m_undo).append(std::move(made));
+    } else {
+        for (const Action &action : reinstating)
+            putBack(last, undoing, action);
     }
     Q_EMIT changed();
 }

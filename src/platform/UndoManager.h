@@ -47,8 +47,13 @@ public:
     /// The undo (or redo) that ran in `context` did none of its step, which a task found after
     /// it waited: the step goes back on the stack it came from, at the place it was taken from,
     /// as `handler` under the step's name, so that the person can try it again once the cause is
-    /// mended. Nothing for Context::normal, when the run already made its opposite step, or
-    /// when the stack was emptied since (a new change empties the redo stack).
+    /// mended. Several tasks of one run that each did nothing put back one step holding all
+    /// their handlers. A task whose wait was over before it began finds out while its run is
+    /// still going: the step goes back once the run has ended. The step stays only while its
+    /// run did nothing: nothing is put back when the run made its opposite step, and a step put
+    /// back goes again when a late registration of the run makes one. Nothing for
+    /// Context::normal, or when the stack was emptied since (a new change empties the redo
+    /// stack).
     void reinstate(QObject *target, std::function<void()> handler, Context context);
 
     void beginUndoGrouping();
@@ -104,13 +109,17 @@ private:
         quint64 stepId = 0; ///< 0 while it made no step
         quint64 epoch = 0;  ///< m_epoch when it ran
         qsizetype takenAt = 0; ///< where its step stood on its stack
-        bool reinstated = false;
+        QString runName;       ///< the name of the step it ran, for putting that step back
+        quint64 reinstatedId = 0; ///< the step put back for it, 0 while none is
     };
 
     void closeTurnGroup();
     void closeStep();
-    void run(Step step, Context context);
+    void run(Step step, Context context, qsizetype takenAt);
     void registerLate(Action action, Context context);
+    /// Puts `action` back for the run `last` describes: into the step put back for it already,
+    /// else as a new step at the place its step was taken from.
+    void putBack(LastRun &last, bool undoing, Action action);
     void clearRedo();
 
     QList<Step> m_undo;
@@ -122,6 +131,8 @@ private:
     Context m_context = Context::normal;
     /// The step a running undo or redo is building.
     Step m_running;
+    /// What tasks of the running undo or redo asked to put back before it ended.
+    QList<Action> m_reinstating;
     LastRun m_lastUndo;
     LastRun m_lastRedo;
     quint64 m_nextStepId = 1;

@@ -138,7 +138,6 @@ protected:
 
 TEST_F(PaneFocusReturn, EachClosingLeavesTheKeyboardInTheRightPaneAndCtrlVPastesThere)
 {
-    GTEST_SKIP() << "Not yet passing: the keyboard does not yet come back to the right pane in every case this walks; to be mended.";
     // The Activity page comes over the right pane's list, and goes again.
     CommandContext(state).perform(CommandID::showActivity);
     ASSERT_TRUE(waitUntil([&] { return contentOf(1) && contentOf(1)->content() == PaneContent::activity; }));

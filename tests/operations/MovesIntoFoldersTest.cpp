@@ -318,8 +318,9 @@ TEST_F(MovesIntoFolders, itemsOnAnotherFileSystemAreQueued)
         QStringList queued;
         QString undoName;
     } cases[] = {
-        // The queued copy joins the one step, which waits for it to end (never, here).
-        {"two here, one there", {"a.txt", "b.txt"}, {"c.txt"}, FileTransferKind::copy, 3, {"copy: c.txt"}, ""},
+        // The queued copy joins the one step once it ends: here at once, inside start(), as the
+        // runner does nothing, so the step holds the two moved here alone.
+        {"two here, one there", {"a.txt", "b.txt"}, {"c.txt"}, FileTransferKind::copy, 3, {"copy: c.txt"}, "Move 2 Items"},
         {"a rules pass moves across", {"a.txt", "b.txt"}, {"c.txt"}, FileTransferKind::move, 3, {"move: c.txt"}, "Move 2 Items"},
         {"everything there", {}, {"c.txt", "d.txt"}, FileTransferKind::copy, 2, {"copy: c.txt, d.txt"}, ""},
     };

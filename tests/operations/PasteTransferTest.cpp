@@ -192,8 +192,9 @@ TEST_F(PasteTransfer, placesAtOnceOnlyWhatNeedsNoQueue)
         {"move, another file system", never, true, true, {}, {"move: a.txt, link"}, "", ""},
         {"copy, one file system, never: a clone where the file system clones, a link at once", never, false, false,
          clones ? QStringList{"a.txt", "link"} : QStringList{"link"}, clones ? QStringList() : QStringList{"copy: a.txt"},
-         // Where the file is queued, the step waits for the queued copy to end.
-         "copy", clones ? "Paste 2 Items" : ""},
+         // Where the file is queued, the step waits for the queued copy to end: here at once,
+         // as the runner does nothing, with nothing copied, so the step holds the link alone.
+         "copy", clones ? "Paste 2 Items" : "Paste"},
         {"copy, one file system, always", always, false, false, {}, {"copy: a.txt, link"}, "", ""},
         {"copy, another file system, never", never, true, false, {}, {"copy: a.txt, link"}, "", ""},
         {"copy, another file system, always", always, true, false, {}, {"copy: a.txt, link"}, "", ""},

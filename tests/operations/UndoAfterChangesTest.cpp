@@ -23,16 +23,20 @@
 #include "platform/UndoManager.h"
 
 #include "support/QtPrinters.h"
+#include "support/ChildTest.h"
 #include "support/RecordingIslandNotices.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace wf;
 using wf::test::TempTree;
@@ -126,7 +130,6 @@ public:
 
 TEST_F(UndoAfterChanges, undoTellsWhatItCouldNotPutBackAndNeverLosesAByte)
 {
-    GTEST_SKIP() << "Not yet passing every time: a step that could put nothing back is sometimes not put back on the stack (a race with the step's own registrations); to be mended.";
     using Operation = std::function<void(const QString &root, platform::UndoManager &)>;
     const Operation rename = [](const QString &root, platform::UndoManager &undo) {
         ASSERT_TRUE(finish(FileOperations::rename(platform::fileUrl(root + QStringLiteral("/a.txt")), QStringLiteral("b.txt"), &undo)));
@@ -238,6 +241,157 @@ TEST_F(UndoAfterChanges, undoTellsWhatItCouldNotPutBackAndNeverLosesAByte)
             EXPECT_TRUE(holdsAll(contents({root, trashRoot + QStringLiteral("/files")}), before));
         }
     }
+}
+
+namespace {
+
+/// The queue's operations of `kind`, as "from → to" of each item, oldest first.
+QStringList queuedItems(const FileTransferService &service, FileTransferKind kind)
+{
+    QStringList items;
+    for (const FileTransferOperation &operation : service.operations()) {
+        if (operation.kind != kind || operation.isExternal)
+            continue;
+        for (const FileTransferItem &item : operation.items)
+            items.append(platform::urlFileName(item.source) + QStringLiteral(" → ") + platform::urlFileName(item.destination));
+    }
+    return items;
+}
+
+/// Forgets the queue's finished operations, so that a case sees only its own.
+void dismissAll(FileTransferService &service)
+{
+    QList<QUuid> ids;
+    for (const FileTransferOperation &operation : service.operations())
+        ids.append(operation.id);
+    for (const QUuid &id : ids)
+        service.dismiss(id);
+}
+
+dev_t deviceOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_dev : dev_t(0);
+}
+
+} // namespace
+
+/// A move whose items go through the transfer queue (another file system, or another mount of
+/// the same one, where a rename is refused) is one step like every other move: undo brings each
+/// item back through the queue, to its old name or, when that was taken since, beside it; an
+/// item deleted since is named in an alert; redo moves them out again. Never a byte lost.
+void expectQueuedMovesUndo(UndoAfterChanges &fixture, const QString &from, const QString &to)
+{
+    struct Case {
+        const char *name;
+        QString between; // run by sh with the two folders as $1 and $2, as another program
+        QStringList fromAfterUndo;
+        QStringList toAfterUndo;
+        QStringList shownTexts;
+        QString undoName;
+        QString redoName;
+    };
+    const QStringList start = {"./a.txt", "./f", "./f/l", "./f/x.txt", "./f/y.txt"};
+    const QList<Case> cases = {
+        {"moved back", {}, start, {}, {}, {}, "Move 2 Items"},
+        {"the old name taken since", "echo other > \"$1/a.txt\"", {"./a copy.txt", "./a.txt", "./f", "./f/l", "./f/x.txt", "./f/y.txt"},
+         {}, {"“a.txt” was put back as “a copy.txt”."}, {}, "Move 2 Items"},
+        {"one deleted since", "rm \"$2/a.txt\"", {"./f", "./f/l", "./f/x.txt", "./f/y.txt"}, {},
+         {"“a.txt” can’t be moved back: it is no longer where it was put."}, {}, "Move 2 Items"},
+        {"all deleted since", "rm -r \"$2/a.txt\" \"$2/f\"", {}, {},
+         {"2 items can’t be put back."}, "Move 2 Items", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(from).removeRecursively();
+        QDir(to).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(from) && QDir().mkpath(to));
+        ASSERT_EQ(test::run(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                                   QStringLiteral("cd \"$0\" && echo one > a.txt && mkdir f && echo x > f/x.txt "
+                                                                  "&& head -c 300000 /dev/urandom > f/y.txt && ln -s x.txt f/l"),
+                                                   from}).exitCode, 0);
+        const QStringList sums = contents({from});
+        dismissAll(fixture.service);
+        platform::AlertService::shared().clearShown();
+        fixture.notices.shown.clear();
+
+        platform::UndoManager undo;
+        finish(FileOperations::transfer({platform::fileUrl(from + QStringLiteral("/a.txt")), platform::fileUrl(from + QStringLiteral("/f"))},
+                                        platform::fileUrl(to), &undo, FileTransferKind::move));
+        ASSERT_TRUE(test::waitUntil([&] { return undo.undoCount() == 1; }, 60000)) << "the move ended with its step";
+        EXPECT_EQ(undo.undoActionName(), QStringLiteral("Move 2 Items"));
+        EXPECT_EQ(found(from), QStringList());
+        EXPECT_EQ(found(to), start);
+        EXPECT_EQ(queuedItems(fixture.service, FileTransferKind::move), (QStringList{"a.txt → a.txt", "f → f"}))
+            << "both went through the queue";
+        EXPECT_EQ(contents({to}), sums);
+
+        if (!c.between.isEmpty()) {
+            ASSERT_EQ(test::run(QStringLiteral("sh"), {QStringLiteral("-c"), c.between, QStringLiteral("sh"), from, to}).exitCode, 0);
+        }
+        const QStringList before = contents({from, to});
+        undo.undo();
+        const bool settled = test::waitUntil([&] {
+            return found(from) == c.fromAfterUndo && found(to) == c.toAfterUndo && fixture.shown() == c.shownTexts
+                && undo.undoActionName() == c.undoName && undo.redoActionName() == c.redoName;
+        }, 60000);
+        test::drainPools();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(settled);
+        EXPECT_EQ(found(from), c.fromAfterUndo);
+        EXPECT_EQ(found(to), c.toAfterUndo);
+        EXPECT_EQ(fixture.shown(), c.shownTexts);
+        EXPECT_EQ(undo.undoActionName(), c.undoName);
+        EXPECT_EQ(undo.redoActionName(), c.redoName);
+        EXPECT_TRUE(holdsAll(contents({from, to}), before));
+
+        if (c.between.isEmpty()) {
+            EXPECT_EQ(queuedItems(fixture.service, FileTransferKind::move).mid(2), (QStringList{"a.txt → a.txt", "f → f"}))
+                << "moved back through the queue";
+            undo.redo();
+            EXPECT_TRUE(test::waitUntil([&] {
+                return found(to) == start && found(from).isEmpty() && undo.undoActionName() == QStringLiteral("Move 2 Items");
+            }, 60000));
+            EXPECT_FALSE(undo.canRedo());
+            EXPECT_EQ(contents({to}), sums);
+        }
+        test::drainPools();
+    }
+}
+
+TEST_F(UndoAfterChanges, aMoveToAnotherFileSystemIsOneStepThatUndoes)
+{
+    // /dev/shm is a tmpfs on this kind of machine, the sandbox a disk's file system.
+    QTemporaryDir other(QStringLiteral("/dev/shm/wrenfold-undo-XXXXXX"));
+    if (!other.isValid())
+        GTEST_SKIP() << "no /dev/shm to move to";
+    const QString from = platform::canonicalPath(tree(QStringLiteral("from")));
+    QDir().mkpath(from);
+    if (deviceOf(from) == deviceOf(other.path()))
+        GTEST_SKIP() << "/dev/shm and the sandbox are one file system here: no second file system to move to";
+    expectQueuedMovesUndo(*this, from, platform::canonicalPath(other.path()) + QStringLiteral("/to"));
+}
+
+// Runs in a private mount namespace: a bind mount is another mount of the same file system,
+// between which the kernel refuses a rename (EXDEV), so the move goes through the queue.
+TEST_F(UndoAfterChanges, DISABLED_aMoveThroughTheQueueWithinOneFileSystemIsOneStepThatUndoes)
+{
+    const QString mounted = tree.dir(QStringLiteral("mounted"));
+    const QString backing = tree.dir(QStringLiteral("backing"));
+    ASSERT_EQ(test::run(QStringLiteral("mount"), {QStringLiteral("--bind"), backing, mounted}).exitCode, 0);
+    ASSERT_EQ(deviceOf(mounted), deviceOf(tree.path()));
+    expectQueuedMovesUndo(*this, platform::canonicalPath(tree(QStringLiteral("from"))),
+                          platform::canonicalPath(mounted) + QStringLiteral("/to"));
+}
+
+TEST(UndoAfterChangesWithinOneFileSystem, aMoveThroughTheQueueIsOneStepThatUndoes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to bind-mount in a private mount namespace";
+    if (const QString why = test::runWithPrivateMounts(
+            QStringLiteral("UndoAfterChanges.DISABLED_aMoveThroughTheQueueWithinOneFileSystemIsOneStepThatUndoes"));
+        !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 }
 
 TEST(UndoReportTexts, nameTheItemAndWhy)

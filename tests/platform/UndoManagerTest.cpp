@@ -508,6 +508,81 @@ TEST(UndoManager, AnUndoThatDidNothingPutsItsStepBackWhereItWas)
     }
 }
 
+TEST(UndoManager, AStepPutBackIsTheSameWhenItsTasksFindOutAtOnceOrLate)
+{
+    // A task's wait can be over before it begins (its pool job already finished), so it finds
+    // out inside its own run, or after the run ended. Either way, a step none of whose parts did
+    // anything goes back whole, and a step one part of which did something leaves only its
+    // opposite.
+    enum class Part { putBackAtOnce, putBackLate, doneAtOnce, doneLate };
+    const struct {
+        const char *name;
+        QList<Part> parts; // in the order the step's handlers run
+        QStringList undoNames;
+        QStringList redoNames;
+        bool stepBack; // the step went back: undoing it again runs every part
+    } cases[] = {
+        {"put back at once", {Part::putBackAtOnce}, {"Older", "Move"}, {}, true},
+        {"put back late", {Part::putBackLate}, {"Older", "Move"}, {}, true},
+        {"two parts put back, one at once", {Part::putBackLate, Part::putBackAtOnce}, {"Older", "Move"}, {}, true},
+        {"two parts put back, both late", {Part::putBackLate, Part::putBackLate}, {"Older", "Move"}, {}, true},
+        {"put back at once, the other done late", {Part::putBackAtOnce, Part::doneLate}, {"Older"}, {"Move"}, false},
+        {"put back late, the other done at once", {Part::putBackLate, Part::doneAtOnce}, {"Older"}, {"Move"}, false},
+        {"put back late, the other done later", {Part::putBackLate, Part::doneLate}, {"Older"}, {"Move"}, false},
+        {"done late, the other put back later", {Part::doneLate, Part::putBackLate}, {"Older"}, {"Move"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoManager undo;
+        QObject target;
+        QList<std::function<void()>> lateTasks;
+        QList<int> runs(c.parts.size(), 0);
+        undo.registerUndo(&target, [] {});
+        undo.setActionName("Older");
+        nextTurn();
+        // Handlers run newest first: register them in reverse so that they run in c.parts order.
+        std::function<void(qsizetype)> part;
+        part = [&](qsizetype i) {
+            ++runs[i];
+            const UndoManager::Context captured = undo.currentContext();
+            std::function<void()> finding;
+            switch (c.parts.at(i)) {
+            case Part::putBackAtOnce:
+            case Part::putBackLate:
+                finding = [&, i, captured] { undo.reinstate(&target, [&, i] { part(i); }, captured); };
+                break;
+            case Part::doneAtOnce:
+            case Part::doneLate:
+                finding = [&, captured] { undo.registerUndo(&target, [] {}, captured); };
+                break;
+            }
+            if (c.parts.at(i) == Part::putBackAtOnce || c.parts.at(i) == Part::doneAtOnce)
+                finding();
+            else
+                lateTasks.append(finding);
+        };
+        for (qsizetype i = c.parts.size() - 1; i >= 0; --i)
+            undo.registerUndo(&target, [&, i] { part(i); });
+        undo.setActionName("Move");
+        nextTurn();
+        undo.undo();
+        for (const auto &task : std::exchange(lateTasks, {}))
+            task();
+        EXPECT_EQ(undo.undoActionName(), c.undoNames.last());
+        EXPECT_EQ(undo.redoActionName(), c.redoNames.isEmpty() ? QString() : c.redoNames.last());
+        EXPECT_EQ(undo.undoCount(), c.undoNames.size());
+        EXPECT_EQ(undo.redoCount(), c.redoNames.size());
+        // The step put back holds every part that did nothing, and runs them again.
+        const QList<int> before = runs;
+        if (c.stepBack) {
+            undo.undo();
+            lateTasks.clear();
+            for (qsizetype i = 0; i < c.parts.size(); ++i)
+                EXPECT_EQ(runs.at(i) - before.at(i), 1) << "part " << i;
+        }
+    }
+}
+
 TEST(UndoManager, AStepWhoseTargetIsGoneIsSkipped)
 {
     UndoManager undo;

@@ -199,11 +199,7 @@ void BrowserView::refresh()
     if (!m_hasShown || shown != m_shown) {
         m_hasShown = true;
         m_shown = shown;
-        // Hidden with the focus, the old content would pass it on to the next widget of the
-        // chain, another pane's list: the view keeps it until the new content claims it.
-        if (QWidget *focused = QApplication::focusWidget(); m_content && focused
-            && (focused == m_content || m_content->isAncestorOf(focused)))
-            setFocus(Qt::OtherFocusReason);
+        keepFocusFrom(m_content);
         if (m_content) {
             // The old content may be what asked for the change (a button of it): it goes later.
             m_content->hide();
@@ -220,8 +216,21 @@ void BrowserView::refresh()
         m_loadMoreBar->setVisible(m_state->isSearching() && m_state->searchHasMore());
     m_trashNote->setVisible(PaneContentChoice::isTrash(m_state->currentURL()));
     m_trashSpace->setVisible(m_trashNote->isVisibleTo(this));
-    m_keyCatcher->setVisible(PaneContentChoice::catchesKeys(*m_state));
+    const bool catchesKeys = PaneContentChoice::catchesKeys(*m_state);
+    if (!catchesKeys)
+        keepFocusFrom(m_keyCatcher); // it has the keyboard while a page shows
+    m_keyCatcher->setVisible(catchesKeys);
     m_keyCatcher->lower();
+}
+
+void BrowserView::keepFocusFrom(QWidget *leaving)
+{
+    // Hidden with the focus, a widget passes it on to the next widget of the chain, another
+    // pane's list, where the next paste would land: the view keeps it until the new content
+    // claims it.
+    QWidget *focused = QApplication::focusWidget();
+    if (leaving && focused && (focused == leaving || leaving->isAncestorOf(focused)))
+        setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *BrowserView::makeContent(const PaneContentChoice &choice)

@@ -85,6 +85,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    /// Takes the keyboard when `leaving`, about to be hidden, holds it.
+    void keepFocusFrom(QWidget *leaving);
     /// What decides whether the content widget is made again.
     struct Shown {
         PaneContent content = PaneContent::loading;
