@@ -626,7 +626,7 @@ TEST_F(TransferQueue, ChangeSignalsOnlyForChanges)
         service.setIslandExpanded(true);
         service.setIslandHosts(1);
         service.setIslandLinger(true);
-        service.setPendingConflict(TransferConflict{id, QStringLiteral("a.txt"), local(QStringLiteral("/d")), 3, {}, false, 0, false});
+        service.setPendingConflict(TransferConflict{id, QStringLiteral("a.txt"), local(QStringLiteral("/d")), 3, {}, false, 0, false, {}, {}, {}});
     }
     for (QSignalSpy *spy : {&preparing, &seen, &expanded, &hosts, &linger, &conflict})
         EXPECT_EQ(spy->count(), 1);
