@@ -325,6 +325,18 @@ TEST_F(ListFloating, APointerSelectionBringsThePillUpAndKeysOnlyFollowIt)
     ASSERT_TRUE(view);
     EXPECT_EQ(view->buttons().size(), 2);
     EXPECT_EQ(view->parentWidget(), pill.table());
+    {
+        // It floats inside the row it was clicked on, after that row's name, over no other row.
+        const QRect row = pill.table()->visualRect(c->index(0, c->sectionOf(FileTableView::Column::name)))
+                              .translated(pill.table()->viewport()->pos());
+        const QRect frame = view->geometry();
+        EXPECT_GE(frame.top(), row.top());
+        EXPECT_LE(frame.bottom(), row.bottom());
+        EXPECT_GE(frame.left(), row.left() + int(c->nameContentWidth(0)));
+        EXPECT_LE(frame.right(), row.right());
+        for (QAbstractButton *button : view->buttons())
+            EXPECT_TRUE(view->rect().contains(button->geometry())) << button->objectName().toStdString();
+    }
     QTest::qWait(350);
     for (int step = 0; step < 3; ++step) {
         QTest::keyClick(pill.table(), Qt::Key_Down);

@@ -16,6 +16,7 @@
 #include "views/widgets/FileTableNameDelegate.h"
 #include "views/widgets/ThemedColor.h"
 #include "window/widgets/ContextMenuPanel.h"
+#include "window/widgets/SelectionActionPillView.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QCursor>
@@ -893,7 +894,6 @@ void FileTableView::Coordinator::placeFloatingPill(QWidget *pill, QTableView *ta
         pill->hide();
         return;
     }
-    const QSizeF size = pillSize.isEmpty() ? QSizeF(pill->sizeHint()) : pillSize;
     QWidget *viewport = table->viewport();
     const QPoint offset = contentOffset(table);
     const QRect visible = viewport->rect().translated(offset); // content coordinates
@@ -919,10 +919,17 @@ void FileTableView::Coordinator::placeFloatingPill(QWidget *pill, QTableView *ta
         pill->hide();
         return;
     }
-    // The pill is taller than a row: centred on its row and kept inside the visible area, it
-    // reaches into the rows beside it, so it needs room after the longest of their names too.
     const double rowTop = table->rowViewportPosition(*row) + offset.y();
     const double rowHeight = table->rowHeight(*row);
+    // Our own pill shrinks to its row, so that it needs room only after the name of that row:
+    // at its full height it would reach into the rows beside it and rarely find any.
+    if (auto *view = qobject_cast<SelectionActionPillView *>(pill)) {
+        view->fitHeight(int(rowHeight) - 2);
+        pillSize = QSizeF(view->sizeHint());
+    }
+    const QSizeF size = pillSize.isEmpty() ? QSizeF(pill->sizeHint()) : pillSize;
+    // A pill taller than its row, centred on it and kept inside the visible area, reaches into
+    // the rows beside it, so it needs room after the longest of their names too.
     if (rowTop < visible.top() || rowTop + rowHeight > visible.top() + visible.height()) {
         pill->hide();
         return;

@@ -7,6 +7,8 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
 
+#include <algorithm>
+
 namespace wf {
 
 namespace {
@@ -23,7 +25,7 @@ public:
         setObjectName(action.id);
         setToolTip(action.help);
         setAccessibleName(action.help);
-        setFixedSize(SelectionActionPillView::kButtonSize, SelectionActionPillView::kButtonSize);
+        resize(SelectionActionPillView::kButtonSize, SelectionActionPillView::kButtonSize);
         setCursor(Qt::ArrowCursor);
         setAttribute(Qt::WA_Hover);
     }
@@ -41,7 +43,9 @@ protected:
         }
         const QColor color = m_destructive ? themedColor(&ThemeColors::error, SystemColors::red)
                                            : themedColor(&ThemeColors::text, SystemColors::text);
-        const QPixmap symbol = symbolPixmap(m_symbol, 15, color, devicePixelRatioF());
+        // Full size the symbol is 15 px; a button shrunk to fit a short row keeps its margin.
+        const int symbolSize = std::min(15, width() * 5 / 8);
+        const QPixmap symbol = symbolPixmap(m_symbol, symbolSize, color, devicePixelRatioF());
         const QSizeF size = symbol.deviceIndependentSize();
         painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), symbol);
     }
@@ -59,11 +63,8 @@ SelectionActionPillView::SelectionActionPillView(const SelectionActionPill &pill
 {
     setObjectName(QStringLiteral("selectionActionPill"));
     setAttribute(Qt::WA_TranslucentBackground);
-    int x = kPadding;
     for (const SelectionPillAction &action : m_pill.actions) {
         auto *button = new PillButton(action, this);
-        button->move(x, kPadding);
-        x += kButtonSize + kSpacing;
         connect(button, &QAbstractButton::clicked, this, [run = action.run] {
             if (run)
                 run();
@@ -71,14 +72,38 @@ SelectionActionPillView::SelectionActionPillView(const SelectionActionPill &pill
         });
         m_buttons.append(button);
     }
-    resize(sizeHint());
+    layoutButtons();
 }
 
 QSize SelectionActionPillView::sizeHint() const
 {
     const qsizetype count = m_pill.actions.size();
-    const int buttons = count > 0 ? int(count) * kButtonSize + int(count - 1) * kSpacing : 0;
-    return {buttons + 2 * kPadding, kButtonSize + 2 * kPadding};
+    const int buttons = count > 0 ? int(count) * m_buttonSize + int(count - 1) * kSpacing : 0;
+    return {buttons + 2 * m_padding, m_buttonSize + 2 * m_padding};
+}
+
+void SelectionActionPillView::fitHeight(int height)
+{
+    constexpr int kFull = kButtonSize + 2 * kPadding;
+    constexpr int kTightPadding = 1;
+    const int padding = height >= kFull ? kPadding : kTightPadding;
+    const int button = height >= kFull ? kButtonSize : std::max(12, height - 2 * kTightPadding);
+    if (button == m_buttonSize && padding == m_padding)
+        return;
+    m_buttonSize = button;
+    m_padding = padding;
+    layoutButtons();
+    updateGeometry();
+}
+
+void SelectionActionPillView::layoutButtons()
+{
+    int x = m_padding;
+    for (QAbstractButton *button : std::as_const(m_buttons)) {
+        button->setGeometry(x, m_padding, m_buttonSize, m_buttonSize);
+        x += m_buttonSize + kSpacing;
+    }
+    resize(sizeHint());
 }
 
 void SelectionActionPillView::paintEvent(QPaintEvent *)

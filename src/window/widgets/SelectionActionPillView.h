@@ -23,6 +23,10 @@ public:
     /// The buttons, in the actions' order; each is named by its action's id.
     QList<QAbstractButton *> buttons() const { return m_buttons; }
     QSize sizeHint() const override;
+    /// Makes the capsule no taller than `height`, the row it floats on, by shrinking its buttons
+    /// (never below 12 px), so that it covers none of the rows beside it; a height that holds
+    /// the full size restores it.
+    void fitHeight(int height);
 
     static constexpr int kButtonSize = 30;
     static constexpr int kPadding = 5;
@@ -32,8 +36,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void layoutButtons();
+
     SelectionActionPill m_pill;
     QList<QAbstractButton *> m_buttons;
+    int m_buttonSize = kButtonSize;
+    int m_padding = kPadding;
 };
 
 } // namespace wf
