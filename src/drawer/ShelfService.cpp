@@ -26,6 +26,18 @@ void ShelfService::setItems(const QList<QUrl> &items)
     Q_EMIT itemsChanged();
 }
 
+int ShelfService::add(const QList<QUrl> &urls)
+{
+    QList<QUrl> items = m_items;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile() && !items.contains(url))
+            items.append(url);
+    }
+    const int added = int(items.size() - m_items.size());
+    setItems(items);
+    return added;
+}
+
 void ShelfService::setExpanded(bool expanded)
 {
     if (m_isExpanded == expanded)

@@ -24,6 +24,10 @@ public:
     /// The files on the Shelf, in the order they were added.
     const QList<QUrl> &items() const { return m_items; }
     void setItems(const QList<QUrl> &items);
+    /// Puts the file URLs of `urls` that are not on the Shelf yet at its end, in order, and
+    /// answers how many were new.
+    // TODO(stand-in): Shelf entries with their own copies of the files
+    int add(const QList<QUrl> &urls);
     /// Whether the Shelf is open.
     bool isExpanded() const { return m_isExpanded; }
     void setExpanded(bool expanded);

@@ -467,6 +467,9 @@ TEST_F(ListRows, ThePillSitsOnItsRowAfterTheNameAndFollowsTheRow)
 {
     for (const char *name : {"a.txt", "b.txt", "c.txt"})
         tree.file(QStringLiteral("p/") + QLatin1String(name));
+    // c.txt carries a tag: its dot is drawn at the far end of the cell.
+    ASSERT_EQ(run(QStringLiteral("setfattr"), {QStringLiteral("-n"), QStringLiteral("user.xdg.tags"), QStringLiteral("-v"),
+                                                QStringLiteral("Red"), tree.path() + QStringLiteral("/p/c.txt")}).exitCode, 0);
     ListTable list(tree("p"));
     Coordinator &c = *list.coordinator;
     const QRect viewport = list.table.viewport()->rect();
@@ -498,6 +501,9 @@ TEST_F(ListRows, ThePillSitsOnItsRowAfterTheNameAndFollowsTheRow)
     const double otherMiddle = list.table.rowViewportPosition(other) + list.table.rowHeight(other) / 2.0;
     EXPECT_FALSE(pill.isHidden());
     EXPECT_EQ(pill.geometry().top(), origin.y() + int(otherMiddle) - 10);
+    ASSERT_TRUE(waitUntil([&] { return c.nameTrailingWidth(other) > 0; })) << "the tag was read";
+    c.placeFloatingPill(&pill, &list.table, &list.table);
+    EXPECT_LE(pill.geometry().right() + 1 - origin.x(), nameRight - int(c.nameTrailingWidth(other))) << "clear of the tag dot";
 
     // While a name is edited in place the pill is hidden.
     list.pane->setRenamingURL(list.url("c.txt"));

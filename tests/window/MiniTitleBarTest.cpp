@@ -5,6 +5,7 @@
 #include "browser/BrowserState.h"
 #include "model/locations/LocationNames.h"
 #include "sidebar/RecentsCache.h"
+#include "window/CompactInfoText.h"
 #include "window/widgets/FolderAncestorMenu.h"
 #include "window/widgets/FolderNameMenuButton.h"
 #include "window/widgets/MiniBarButton.h"
@@ -154,10 +155,10 @@ TEST_F(MiniTitleBarTest, TheFolderNameListsTheAncestorsNearestFirstAndMovesThePa
         if (path == QLatin1String("/"))
             break;
     }
-    EXPECT_EQ(FolderNameMenuButton::ancestors(breadcrumbTrail(QUrl::fromLocalFile(base))), expected);
-    EXPECT_EQ(FolderNameMenuButton::ancestors(breadcrumbTrail(QUrl::fromLocalFile(QStringLiteral("/tmp")))),
+    EXPECT_EQ(folderAncestors(QUrl::fromLocalFile(base)), expected);
+    EXPECT_EQ(folderAncestors(QUrl::fromLocalFile(QStringLiteral("/tmp"))),
               QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/"))});
-    EXPECT_TRUE(FolderNameMenuButton::ancestors(breadcrumbTrail(QUrl::fromLocalFile(QStringLiteral("/")))).isEmpty()) << "the root has none";
+    EXPECT_TRUE(folderAncestors(QUrl::fromLocalFile(QStringLiteral("/"))).isEmpty()) << "the root has none";
 
     BrowserState state(QUrl::fromLocalFile(base));
     FolderNameMenuButton button(&state);
@@ -187,6 +188,51 @@ TEST_F(MiniTitleBarTest, TheFolderNameListsTheAncestorsNearestFirstAndMovesThePa
     BrowserState tags(QUrl(QStringLiteral("file:///__wrenfold__/Tags")));
     button.setState(&tags);
     EXPECT_EQ(button.toolTip(), QStringLiteral("Tags"));
+}
+
+TEST_F(MiniTitleBarTest, TheFolderNameCountsWhatThePaneShowsAndOffersOnlyRealFolders)
+{
+    for (const char *name : {"c/one.txt", "c/two.txt", "c/pic.png"})
+        tree.file(QLatin1String(name), "x");
+    BrowserState folder(at(QStringLiteral("c")));
+    folder.reload();
+    ASSERT_TRUE(waitUntil([&] { return folder.items().size() == 3; }));
+    folder.filteredItems();
+    FolderNameMenuButton button(&folder);
+    EXPECT_EQ(button.count(), std::optional<qsizetype>(3));
+    folder.setKindFilter(KindFilter::images);
+    folder.filteredItems();
+    EXPECT_EQ(button.count(), std::optional<qsizetype>(1)) << "the filter hides two rows";
+
+    const struct {
+        const char *name;
+        QUrl location;
+        bool counted;
+        QStringList menu;
+        QString tooltip;
+    } cases[] = {
+        {"Home: no count, no menu", virtualPageURL(QLatin1StringView("Home")), false, {}, QStringLiteral("Home")},
+        {"Activity: its title as tooltip, no menu", virtualPageURL(QLatin1StringView("Activity")), true, {}, QStringLiteral("Activity")},
+        {"a server: no menu", QUrl(QStringLiteral("sftp://ann@h/home/ann")), true, {}, QStringLiteral("/home/ann")},
+        {"the root: no menu", QUrl::fromLocalFile(QStringLiteral("/")), true, {}, QStringLiteral("/")},
+        {"one level below the root: the root alone", QUrl::fromLocalFile(QStringLiteral("/media")), true, {QStringLiteral("/")},
+         QStringLiteral("/media")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserState state(c.location);
+        button.setState(&state);
+        EXPECT_EQ(button.count().has_value(), c.counted);
+        EXPECT_EQ(button.toolTip(), c.tooltip);
+        EXPECT_EQ(button.text(), locationTitle(c.location));
+        click(&button);
+        QMenu *menu = FolderAncestorMenu::current();
+        const QStringList shown = menu && menu->isVisible() ? texts(menu) : QStringList();
+        EXPECT_EQ(shown, c.menu);
+        if (menu)
+            menu->close();
+        button.setState(nullptr);
+    }
 }
 
 } // namespace

@@ -20,6 +20,8 @@ SymbolButton::SymbolButton(const QString &symbol, int glyph, int frame, QWidget 
 void SymbolButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (!isEnabled())
+        painter.setOpacity(0.35);
     const QPointF at((width() - m_glyph) / 2.0, (height() - m_glyph) / 2.0);
     painter.drawPixmap(at, symbolPixmap(m_symbol, m_glyph, m_color(), devicePixelRatioF()));
 }

@@ -8,7 +8,8 @@
 namespace wf {
 
 /// A plain button drawn as one symbol alone, centred in a square frame, in a colour asked for
-/// while painting (secondary text unless given); the whole frame takes the click. GUI thread.
+/// while painting (secondary text unless given), faded while disabled; the whole frame takes
+/// the click. GUI thread.
 class SymbolButton : public QAbstractButton
 {
     Q_OBJECT

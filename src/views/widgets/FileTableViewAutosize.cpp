@@ -45,6 +45,11 @@ QList<int> FileTableView::Coordinator::visibleRowList() const
 
 double FileTableView::Coordinator::nameContentWidth(int row) const
 {
+    return nameTextEnd(row) + nameTrailingWidth(row);
+}
+
+double FileTableView::Coordinator::nameTextEnd(int row) const
+{
     const FileItem *item = itemAt(row);
     if (!item)
         return 0;
@@ -55,7 +60,15 @@ double FileTableView::Coordinator::nameContentWidth(int row) const
     const double indent =
         outline ? NameCellLayout::kIndent * (outline->depth + 1) + NameCellLayout::kMargin : NameCellLayout::kMargin;
     const double name = std::ceil(styledTextWidth(cellNameString(*item, term, font, Qt::AlignLeft)));
-    double width = indent + nameIconSize(m_sizes) + kIconToText + name + NameCellLayout::kMargin;
+    return indent + nameIconSize(m_sizes) + kIconToText + name + NameCellLayout::kMargin;
+}
+
+double FileTableView::Coordinator::nameTrailingWidth(int row) const
+{
+    const FileItem *item = itemAt(row);
+    if (!item)
+        return 0;
+    double width = 0;
     const int tags = int(tagDotColors(item->tagNames.value_or(QStringList())).size());
     if (tags > 0)
         width += NameCellLayout::tagDotsWidth(tags) + NameCellLayout::kGap;

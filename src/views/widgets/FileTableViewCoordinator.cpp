@@ -939,12 +939,16 @@ void FileTableView::Coordinator::placeFloatingPill(QWidget *pill, QTableView *ta
     const QHeaderView *header = table->horizontalHeader();
     const double nameLeft = header->sectionViewportPosition(nameSection) + offset.x();
     const double nameRight = nameLeft + header->sectionSize(nameSection);
+    // The free room lies between a name and the decorations drawn at the cell's far end.
     double textRight = nameLeft;
+    double freeRight = nameRight;
     const int firstSpanned = table->rowAt(int(top) - offset.y());
     const int lastSpanned = table->rowAt(int(std::ceil(top + size.height())) - 1 - offset.y());
-    for (int each = firstSpanned < 0 ? *row : firstSpanned; each <= (lastSpanned < 0 ? m_rowCount - 1 : lastSpanned); ++each)
-        textRight = std::max(textRight, nameLeft + nameContentWidth(each));
-    const std::optional<QRectF> frame = pillFrame(QRectF(textRight, top, nameRight - textRight, size.height()), size, QRectF(visible));
+    for (int each = firstSpanned < 0 ? *row : firstSpanned; each <= (lastSpanned < 0 ? m_rowCount - 1 : lastSpanned); ++each) {
+        textRight = std::max(textRight, nameLeft + nameTextEnd(each));
+        freeRight = std::min(freeRight, nameRight - nameTrailingWidth(each));
+    }
+    const std::optional<QRectF> frame = pillFrame(QRectF(textRight, top, freeRight - textRight, size.height()), size, QRectF(visible));
     if (!frame) {
         pill->hide();
         return;

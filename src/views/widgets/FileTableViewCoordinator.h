@@ -436,6 +436,10 @@ public:
     /// The width a row's Name cell draws (indent, icon, name, tag dots and badges); 0 for a
     /// row that is no item.
     double nameContentWidth(int row) const;
+    /// Where a row's name ends in its Name cell: margin, outline indent, icon, name, margin.
+    double nameTextEnd(int row) const;
+    /// The decorations drawn at the cell's far end (tag dots, the cloud badge) with their gaps.
+    double nameTrailingWidth(int row) const;
     /// Narrows the visible columns other than Name, rightmost first and none below what it
     /// needs for `rows` (or its minimum), until a fit gives Name `needed`; at most two passes.
     void makeRoomForName(const QList<int> &rows, double needed);

@@ -1,13 +1,15 @@
 #include "window/widgets/FolderNameMenuButton.h"
 
 #include "browser/BrowserState.h"
-#include "browser/LocationTrail.h"
 #include "model/locations/LocationNames.h"
 #include "ui/ControlColors.h"
+#include "ui/widgets/ControlFont.h"
 #include "views/SymbolPixmap.h"
-#include "window/HeaderTitle.h"
+#include "window/CompactInfoText.h"
 #include "window/widgets/FolderAncestorMenu.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 
 namespace wf {
@@ -18,72 +20,101 @@ constexpr int kPadH = 8;
 constexpr int kIcon = 16;
 constexpr int kSpacing = 6;
 constexpr int kChevron = 9;
+constexpr int kHeight = 28;
 
-QFont titleFont(const QFont &base)
+QFont countFont()
 {
-    QFont font = base;
-    font.setPixelSize(13);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return controlFont(12);
+}
+
+bool isHomePage(const QUrl &url)
+{
+    static const QString home = QDir::cleanPath(virtualPageURL(QLatin1StringView("Home")).toLocalFile());
+    return url.isLocalFile() && QDir::cleanPath(url.toLocalFile()) == home;
 }
 
 } // namespace
 
 FolderNameMenuButton::FolderNameMenuButton(BrowserState *state, QWidget *parent)
     : QAbstractButton(parent)
+    , m_countFade(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("folderNameMenuButton"));
     setFocusPolicy(Qt::NoFocus);
-    setFont(titleFont(font()));
+    setFont(controlFont(13, QFont::DemiBold));
+    m_countFade->setStartValue(0.0);
+    m_countFade->setEndValue(1.0);
+    m_countFade->setDuration(200);
+    connect(m_countFade, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::clicked, this, &FolderNameMenuButton::showAncestorMenu);
     setState(state);
 }
 
 void FolderNameMenuButton::setState(BrowserState *state)
 {
-    if (state == m_state && (state || !m_watch))
+    if (state == m_state && (state || m_watches.isEmpty()))
         return;
-    disconnect(m_watch);
+    for (const QMetaObject::Connection &watch : std::as_const(m_watches))
+        disconnect(watch);
+    m_watches.clear();
     m_state = state;
-    if (state)
-        m_watch = connect(state, &BrowserState::currentURLChanged, this, &FolderNameMenuButton::sync);
+    if (state) {
+        m_watches.append(connect(state, &BrowserState::currentURLChanged, this, &FolderNameMenuButton::sync));
+        m_watches.append(connect(state, &BrowserState::visibleItemCountChanged, this, &FolderNameMenuButton::syncCount));
+    }
+    m_countFade->stop();
+    m_previousCount.reset();
     sync();
-}
-
-QList<QUrl> FolderNameMenuButton::ancestors(QList<QUrl> trail)
-{
-    if (!trail.isEmpty())
-        trail.removeLast(); // the folder itself
-    std::reverse(trail.begin(), trail.end());
-    return trail;
 }
 
 void FolderNameMenuButton::showAncestorMenu()
 {
     if (m_state)
-        FolderAncestorMenu::popUp(ancestors(locationTrail(*m_state)), m_state);
+        FolderAncestorMenu::popUp(folderAncestors(m_state->currentURL()), m_state);
 }
 
 void FolderNameMenuButton::sync()
 {
     setEnabled(m_state);
     const QUrl url = m_state ? m_state->currentURL() : QUrl();
-    setText(url.isEmpty() ? QString() : headerTitle(url));
+    setText(url.isEmpty() ? QString() : locationTitle(url));
     m_icon = url.isEmpty() ? QIcon() : FolderAncestorMenu::icon(url);
-    const std::optional<QString> page = url.isLocalFile() ? virtualPageTitle(url) : std::nullopt;
-    setToolTip(page ? *page : url.isLocalFile() ? url.toLocalFile() : url.toDisplayString());
+    const bool page = url.isLocalFile() && url.toLocalFile().startsWith(QLatin1String(kVirtualPagePrefix));
+    setToolTip(page ? folderDisplayName(url) : url.isLocalFile() ? url.toLocalFile() : url.path());
+    m_count = m_state && !isHomePage(url) ? std::optional(m_state->visibleItemCount()) : std::nullopt;
     updateGeometry();
     update();
 }
 
+void FolderNameMenuButton::syncCount()
+{
+    const QUrl url = m_state ? m_state->currentURL() : QUrl();
+    const std::optional<qsizetype> count = m_state && !isHomePage(url) ? std::optional(m_state->visibleItemCount()) : std::nullopt;
+    if (count == m_count)
+        return;
+    m_previousCount = m_count;
+    m_count = count;
+    m_countFade->stop();
+    m_countFade->start();
+    updateGeometry();
+    update();
+}
+
+QString FolderNameMenuButton::countText(std::optional<qsizetype> count) const
+{
+    return count ? QString::number(*count) : QString();
+}
+
 QSize FolderNameMenuButton::sizeHint() const
 {
-    return {kPadH + kIcon + kSpacing + fontMetrics().horizontalAdvance(text()) + kSpacing + kChevron + kPadH, 28};
+    const QString count = countText(m_count);
+    const int countWidth = count.isEmpty() ? 0 : QFontMetrics(countFont()).horizontalAdvance(count) + kSpacing;
+    return {kPadH + kIcon + kSpacing + fontMetrics().horizontalAdvance(text()) + kSpacing + countWidth + kChevron + kPadH, kHeight};
 }
 
 QSize FolderNameMenuButton::minimumSizeHint() const
 {
-    return {kPadH + kIcon + kSpacing + kSpacing + kChevron + kPadH, 28};
+    return {kPadH + kIcon + kSpacing + kSpacing + kChevron + kPadH, kHeight};
 }
 
 void FolderNameMenuButton::paintEvent(QPaintEvent *)
@@ -98,12 +129,32 @@ void FolderNameMenuButton::paintEvent(QPaintEvent *)
     if (!m_icon.isNull())
         m_icon.paint(&painter, QRect(x, midY - kIcon / 2, kIcon, kIcon));
     x += kIcon + kSpacing;
-    // The title takes what the chevron leaves, shortened in the middle.
-    const int titleWidth = std::max(0, area.right() + 1 - kChevron - kSpacing - x);
+
+    const QFontMetrics countMetrics(countFont());
+    const QString count = countText(m_count);
+    const int countWidth = count.isEmpty() ? 0 : countMetrics.horizontalAdvance(count) + kSpacing;
+    // The title takes what the count and the chevron leave, shortened in the middle.
+    const int titleWidth = std::max(0, area.right() + 1 - kChevron - kSpacing - countWidth - x);
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, titleWidth);
     painter.setPen(ControlColors::primary());
     painter.drawText(QRect(x, 0, titleWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
     x += fontMetrics().horizontalAdvance(shown) + kSpacing;
+
+    const double fade = m_countFade->state() == QAbstractAnimation::Running ? m_countFade->currentValue().toDouble() : 1.0;
+    painter.setFont(countFont());
+    painter.setPen(ControlColors::secondary());
+    const double opacity = painter.opacity();
+    if (fade < 1.0 && m_previousCount) {
+        painter.setOpacity(opacity * (1.0 - fade));
+        painter.drawText(QRect(x, 0, countMetrics.horizontalAdvance(countText(m_previousCount)), height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, countText(m_previousCount));
+    }
+    if (!count.isEmpty()) {
+        painter.setOpacity(opacity * fade);
+        painter.drawText(QRect(x, 0, countWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, count);
+        x += countWidth;
+    }
+    painter.setOpacity(opacity);
     painter.drawPixmap(QPointF(x, midY - kChevron / 2.0),
                        symbolPixmap(QStringLiteral("chevron.down"), kChevron, ControlColors::secondary(), devicePixelRatioF()));
 }

@@ -5,14 +5,16 @@
 #include <QtCore/QUrl>
 #include <QtWidgets/QAbstractButton>
 
+class QVariantAnimation;
+
 namespace wf {
 
 class BrowserState;
 
-/// The folder-name button of a pane: the folder's icon, its title and a down chevron; a click
-/// pops up the folder's ancestors (FolderAncestorMenu), and picking one moves the pane there.
-/// GUI thread.
-// TODO(stand-in): the chip's item count, its glass chip look and the header's own titles
+/// The folder-name chip of the mini layout's title bar: the location's icon, its title, the
+/// number of items the pane shows (not on the Home page) and a down chevron, bare on the bar.
+/// A click pops up the location's ancestors (FolderAncestorMenu), and picking one moves the
+/// pane there. The count cross-fades when it changes. GUI thread.
 class FolderNameMenuButton : public QAbstractButton
 {
     Q_OBJECT
@@ -23,9 +25,9 @@ public:
     /// Follows another pane (none: an empty, disabled button).
     void setState(BrowserState *state);
 
-    /// The folders above the last entry of a location's trail, nearest first; empty at a root.
-    static QList<QUrl> ancestors(QList<QUrl> trail);
-    /// The chip's action: the ancestors of the pane's folder in a pop-up menu at the pointer.
+    /// The count shown after the title; none on the Home page and without a pane.
+    std::optional<qsizetype> count() const { return m_count; }
+    /// The chip's action: the ancestors of the pane's location in a pop-up menu at the pointer.
     void showAncestorMenu();
 
     QSize sizeHint() const override;
@@ -36,10 +38,15 @@ protected:
 
 private:
     void sync();
+    void syncCount();
+    QString countText(std::optional<qsizetype> count) const;
 
     QPointer<BrowserState> m_state;
-    QMetaObject::Connection m_watch;
+    QList<QMetaObject::Connection> m_watches;
     QIcon m_icon;
+    std::optional<qsizetype> m_count;
+    std::optional<qsizetype> m_previousCount;
+    QVariantAnimation *m_countFade;
 };
 
 } // namespace wf

@@ -471,7 +471,12 @@ void PaneView::compose(bool moving)
                                        },
                                        {previewMinimumWidth, previewMaximumWidth}, true, [this] { previewDragEnded(); }, m_stack);
     }, from(Edge::trailing));
-    keepPart(m_infoBar, wanted.infoBar, [&] { return new CompactInfoBar(state, m_stack); }, from(Edge::bottom));
+    keepPart(m_infoBar, wanted.infoBar, [&] {
+        auto *bar = new CompactInfoBar(state, m_stack);
+        // A bar with nothing to describe gives its room back.
+        connect(bar, &CompactInfoBar::emptyChanged, this, &PaneView::layOut);
+        return bar;
+    }, from(Edge::bottom));
     keepPart(m_infoBarDivider, wanted.infoBar, [&] { return faintDivider(Qt::Horizontal, m_stack); }, from(Edge::bottom));
     keepPart(m_terminal, wanted.terminal, [&] { return new TerminalPanel(app, state, m_stack); }, from(Edge::bottom));
     // The overlays lie outside the stack and keep the chrome of the pane's host.
@@ -579,6 +584,10 @@ void PaneView::layOut()
         PartMotion::place(m_terminal, QRect(0, bottom, w, terminalHeight));
     }
     if (m_infoBar) {
+        m_infoBar->setVisible(!m_infoBar->isEmpty());
+        m_infoBarDivider->setVisible(!m_infoBar->isEmpty());
+    }
+    if (m_infoBar && !m_infoBar->isEmpty()) {
         bottom -= CompactInfoBar::barHeight;
         PartMotion::place(m_infoBar, QRect(0, bottom, w, CompactInfoBar::barHeight));
         bottom -= 1;
