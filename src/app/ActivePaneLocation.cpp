@@ -39,6 +39,11 @@ QUrl ActivePaneLocation::url() const
     return m_followed ? m_followed->currentURL() : QUrl();
 }
 
+BrowserState *ActivePaneLocation::pane() const
+{
+    return m_followed.data();
+}
+
 void ActivePaneLocation::watchSlots()
 {
     for (const QMetaObject::Connection &watch : std::as_const(m_slotWatches))
@@ -58,7 +63,8 @@ void ActivePaneLocation::follow()
     // has the focus.
     PaneSlot *slot = m_app ? m_app->focusedPane() : nullptr;
     BrowserState *base = slot ? slot->browser() : m_app ? m_app->activeTab() : nullptr;
-    if (pane != m_followed || base != m_base) {
+    const bool otherPane = pane != m_followed;
+    if (otherPane || base != m_base) {
         for (const QMetaObject::Connection &watch : std::as_const(m_watches))
             disconnect(watch);
         m_watches.clear();
@@ -71,6 +77,8 @@ void ActivePaneLocation::follow()
             m_watches.append(connect(base, &BrowserState::serverSideChanged, this, &ActivePaneLocation::follow));
         }
     }
+    if (otherPane)
+        Q_EMIT paneChanged();
     Q_EMIT changed();
 }
 

@@ -22,9 +22,13 @@ public:
 
     /// The active pane's location; empty without a window state or a pane.
     QUrl url() const;
+    /// The active pane; none without a window state or a pane.
+    BrowserState *pane() const;
 
 Q_SIGNALS:
     void changed();
+    /// Another pane became the active one (emitted before changed()).
+    void paneChanged();
 
 private:
     void follow();

@@ -70,6 +70,14 @@ void DiskSpaceService::setTrashBytes(std::optional<qint64> bytes)
     Q_EMIT trashBytesChanged();
 }
 
+void DiskSpaceService::setCurrentState(const VolumeState &state)
+{
+    if (state == m_currentState)
+        return;
+    m_currentState = state;
+    Q_EMIT currentStateChanged();
+}
+
 void DiskSpaceService::setBootCapacity(std::optional<Capacity> capacity)
 {
     if (capacity == m_bootCapacity)

@@ -24,8 +24,27 @@ public:
         friend bool operator==(const Capacity &, const Capacity &) = default;
     };
 
+    /// How full a volume is, as the Free Up Space page shows it.
+    // TODO(stand-in): sizes and the categories of the disk map; only the volume's name so far
+    struct VolumeUsage {
+        QString name;
+        friend bool operator==(const VolumeUsage &, const VolumeUsage &) = default;
+    };
+    /// The state of the volume the Free Up Space page has selected: its usage once measured,
+    /// and whether its disk is being walked.
+    struct VolumeState {
+        std::optional<VolumeUsage> usage;
+        bool isScanning = false;
+        friend bool operator==(const VolumeState &, const VolumeState &) = default;
+    };
+
     /// The process's service, made on first use. GUI thread.
     static DiskSpaceService &shared();
+
+    /// The selected volume's state; empty (no usage, not scanning) without one.
+    // TODO(stand-in): the disk scanner and the page that selects a volume; set by tests only
+    const VolumeState &currentState() const { return m_currentState; }
+    void setCurrentState(const VolumeState &state);
 
     /// The page's location, the file URL "/__wrenfold__/Free Up Space" (canonical, so no trailing "/"). The path
     /// is a name only: nothing is ever read or written there. Any thread.
@@ -59,9 +78,11 @@ Q_SIGNALS:
     void trashBytesChanged();
     void bootCapacityChanged();
     void isRefreshingChanged();
+    void currentStateChanged();
 
 private:
     std::optional<qint64> m_trashBytes;
+    VolumeState m_currentState;
     std::optional<Capacity> m_bootCapacity;
     bool m_running = false;
     std::optional<QList<QUrl>> m_pendingFolders;

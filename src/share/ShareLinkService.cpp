@@ -13,6 +13,14 @@ ShareLinkService &ShareLinkService::shared()
     return *service;
 }
 
+void ShareLinkService::setActiveLinks(const QList<ShareSummary> &links)
+{
+    if (links == m_activeLinks)
+        return;
+    m_activeLinks = links;
+    Q_EMIT activeLinksChanged();
+}
+
 QUrl ShareLinkService::pageURL()
 {
     static const QUrl url = virtualPageURL(QLatin1StringView("Shared"));

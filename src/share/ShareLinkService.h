@@ -10,6 +10,13 @@ namespace wf {
 
 class BrowserState;
 
+/// One link the person sent.
+// TODO(stand-in): the link's title, address, status, expiry and recipients
+struct ShareSummary {
+    QString id;
+    friend bool operator==(const ShareSummary &, const ShareSummary &) = default;
+};
+
 /// Share links the person sent, and their page, Links You Sent.
 // TODO(stand-in): composing, uploading, listing and revoking links; regionBlocked is never
 // learnt from the share service, only set by tests.
@@ -38,11 +45,18 @@ public:
     using OfferShareScript = std::function<void(const QList<QUrl> &urls, BrowserState *pane)>;
     void setOfferShareForTesting(OfferShareScript script) { m_offerShareScript = std::move(script); }
 
+    /// The links that are ready and not expired. GUI thread.
+    // TODO(stand-in): the listed links; empty until set
+    const QList<ShareSummary> &activeLinks() const { return m_activeLinks; }
+    void setActiveLinks(const QList<ShareSummary> &links);
+
 Q_SIGNALS:
     void regionBlockedChanged(bool blocked);
+    void activeLinksChanged();
 
 private:
     bool m_regionBlocked = false;
+    QList<ShareSummary> m_activeLinks;
     OfferShareScript m_offerShareScript;
 };
 
