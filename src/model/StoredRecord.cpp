@@ -40,6 +40,19 @@ void write(platform::DefaultsStore &defaults, const QString &key, const QByteArr
     defaults.setData(key, bytes);
 }
 
+std::optional<QStringList> stringArray(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    QStringList strings;
+    for (const QVariant &entry : value.toList()) {
+        if (entry.typeId() != QMetaType::QString)
+            return std::nullopt;
+        strings.append(entry.toString());
+    }
+    return strings;
+}
+
 bool writeValue(platform::DefaultsStore &defaults, const QString &key, const QVariant &value, const ValueReads &reads)
 {
     keepUnreadable(defaults, key, reads);

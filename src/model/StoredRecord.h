@@ -5,6 +5,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
 #include <functional>
@@ -37,6 +38,10 @@ void write(platform::DefaultsStore &defaults, const QString &key, const QByteArr
 
 /// The key the unreadable value of `key` is kept under.
 QString unreadableKey(const QString &key);
+
+/// The strings of a stored array of strings (DefaultsStore's normalized form); none for any
+/// other value, an array holding anything but strings included. Pure.
+std::optional<QStringList> stringArray(const QVariant &value);
 
 /// Whether a stored value (an array, a dictionary, in DefaultsStore's normalized form) reads.
 using ValueReads = std::function<bool(const QVariant &value)>;

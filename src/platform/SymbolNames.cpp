@@ -249,6 +249,12 @@ constexpr Entry kTable[] = {
     {"menubar.dock.rectangle", "user-desktop-symbolic"},
     {"arrow.down.circle.fill", "folder-download-symbolic"},
     {"shared.with.you", "folder-publicshare-symbolic"},
+    // The toolbar's items and the selection pill's actions. AirDrop is never shown here.
+    {"arrow.up.arrow.down", "view-sort"},
+    {"square.and.arrow.up", "document-share"},
+    {"pencil.line", "edit-rename"},
+    {"shippingbox", "archive-extract"},
+    {"airplayaudio", nullptr},
 };
 
 } // namespace

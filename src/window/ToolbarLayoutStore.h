@@ -1,74 +1,44 @@
 #pragma once
 
-#include "model/RawValue.h"
+#include "window/LayoutListStore.h"
+#include "window/ToolbarItemID.h"
 
 #include <QtCore/QList>
-#include <QtCore/QObject>
-#include <QtCore/QStringList>
-
-#include <array>
 
 namespace wf {
 
-/// The items the window toolbar can show, in catalogue order. Stored by raw name, which is the
-/// case name.
-enum class ToolbarItemID {
-    sort, filter, share, preview, split, compare, shelf, copy, duplicate, moveToTrash, compress,
-    cut, paste, rename, quickLook, getInfo, extract, airDrop, newFolder, newFile, organize, openTerminal
-};
-template<>
-inline constexpr auto rawValueTable<ToolbarItemID> = std::to_array<RawValueEntry<ToolbarItemID>>({
-    {ToolbarItemID::sort, "sort"},
-    {ToolbarItemID::filter, "filter"},
-    {ToolbarItemID::share, "share"},
-    {ToolbarItemID::preview, "preview"},
-    {ToolbarItemID::split, "split"},
-    {ToolbarItemID::compare, "compare"},
-    {ToolbarItemID::shelf, "shelf"},
-    {ToolbarItemID::copy, "copy"},
-    {ToolbarItemID::duplicate, "duplicate"},
-    {ToolbarItemID::moveToTrash, "moveToTrash"},
-    {ToolbarItemID::compress, "compress"},
-    {ToolbarItemID::cut, "cut"},
-    {ToolbarItemID::paste, "paste"},
-    {ToolbarItemID::rename, "rename"},
-    {ToolbarItemID::quickLook, "quickLook"},
-    {ToolbarItemID::getInfo, "getInfo"},
-    {ToolbarItemID::extract, "extract"},
-    {ToolbarItemID::airDrop, "airDrop"},
-    {ToolbarItemID::newFolder, "newFolder"},
-    {ToolbarItemID::newFile, "newFile"},
-    {ToolbarItemID::organize, "organize"},
-    {ToolbarItemID::openTerminal, "openTerminal"},
-});
-
-/// The toolbar items shown, left to right, one list for the whole app. No item is listed
-/// twice. GUI thread only.
-// TODO(stand-in): kept in memory only; "Wrenfold.settings.toolbar.visibleItems" with its one-time
-// merge, moving and removing one item, the version and the change notice come with the toolbar
-class ToolbarLayoutStore : public QObject
+/// The toolbar items shown, left to right, one list for the whole app; no item is listed
+/// twice. Kept under kKey; see LayoutListStore for reading, saving and the signals. The
+/// toolbar, its More menu (hiddenItems()) and the toolbar settings page read it; a workspace
+/// applies its list with setItems(). GUI thread only.
+class ToolbarLayoutStore : public LayoutListStore<ToolbarItemID>
 {
     Q_OBJECT
 public:
-    /// Starts with defaultItems().
-    explicit ToolbarLayoutStore(QObject *parent = nullptr);
+    static constexpr char kKey[] = "Wrenfold.settings.toolbar.visibleItems";
+    /// Set once the header actions were merged into a list stored before they were toolbar
+    /// items, or once a first run found no list: from then on the stored list is taken as it is.
+    static constexpr char kHeaderActionsMergedKey[] = "Wrenfold.settings.toolbar.headerActionsMigrated.v1";
+
+    /// Reads the list kept in `defaults`: the stored names in order, repeats and unknown names
+    /// skipped, or defaultItems() when there is no list (then only the merge flag is written).
+    /// A list stored before the merge flag was set gets the header actions it lacks in front,
+    /// once, and is written back without a notice and without raising version().
+    explicit ToolbarLayoutStore(platform::DefaultsStore *defaults = nullptr, QObject *parent = nullptr);
+
+    /// The store over the process's settings store.
     static ToolbarLayoutStore &shared();
 
-    /// New Folder, New File, Share, Organize, Preview.
+    /// New Folder, New File, Share, Organize: the actions a pane header used to carry.
+    static QList<ToolbarItemID> headerActions();
+    /// headerActions(), then Preview.
     static QList<ToolbarItemID> defaultItems();
 
-    const QList<ToolbarItemID> &visibleItems() const { return m_visibleItems; }
-    /// The raw names of visibleItems(), in order.
-    QStringList visibleItemNames() const;
-    /// Makes `items` the visible ones, a repeat dropped where it comes again; an equal list
-    /// changes nothing and emits nothing.
+    /// Takes the item out and saves; nothing when it is not shown.
+    void remove(ToolbarItemID item) { takeOut(item); }
+    /// Makes `items` the visible ones, a repeat left out, and saves; nothing when that equals
+    /// visibleItems().
     void setItems(const QList<ToolbarItemID> &items);
-
-Q_SIGNALS:
-    void visibleItemsChanged();
-
-private:
-    QList<ToolbarItemID> m_visibleItems;
 };
 
 } // namespace wf

@@ -43,19 +43,6 @@ std::optional<QString> standardized(const QString &path)
     return platform::canonicalPath(expanded);
 }
 
-std::optional<QStringList> storedList(const QVariant &value)
-{
-    if (value.typeId() != QMetaType::QVariantList)
-        return std::nullopt;
-    QStringList paths;
-    for (const QVariant &entry : value.toList()) {
-        if (entry.typeId() != QMetaType::QString)
-            return std::nullopt;
-        paths.append(entry.toString());
-    }
-    return paths;
-}
-
 std::optional<qint64> countOf(const QVariant &value)
 {
     switch (value.typeId()) {
@@ -142,7 +129,7 @@ void TypedPathHistory::record(const QString &path)
     for (const QString &entry : std::as_const(recent))
         list.append(entry);
     storedRecord::writeValue(defaults, pathsKey(), list,
-                             [](const QVariant &value) { return storedList(value).has_value(); });
+                             [](const QVariant &value) { return storedRecord::stringArray(value).has_value(); });
 
     QMap<QString, qint64> counts = useCounts();
     qint64 &count = counts[p];
@@ -161,7 +148,7 @@ void TypedPathHistory::record(const QString &path)
 
 QStringList TypedPathHistory::recentPaths()
 {
-    const std::optional<QStringList> stored = storedList(platform::DefaultsStore::shared().value(pathsKey()));
+    const std::optional<QStringList> stored = storedRecord::stringArray(platform::DefaultsStore::shared().value(pathsKey()));
     if (!stored)
         return {};
     QStringList paths;

@@ -123,6 +123,7 @@ TEST_F(WorkspacesInWindowTest, ApplyingAWorkspace)
         std::function<void(const Setup &, AppState &)> check;
     };
     const auto folders = [](const Setup &s) { return QStringList{saved(s.one), saved(s.two), saved(s.three)}; };
+    qint64 toolbarVersion = 0; ///< the toolbar's version before the workspace is applied
     const Case cases[] = {
         {"every folder gone: nothing changes", false, {"one", "two", "three"},
          [&](const Setup &s) {
@@ -231,6 +232,7 @@ TEST_F(WorkspacesInWindowTest, ApplyingAWorkspace)
          }},
         {"sidebar and toolbar: only what is present, unknown names skipped", false, {},
          [&](const Setup &s) {
+             toolbarVersion = ToolbarLayoutStore::shared().version();
              Workspace w = workspace("stores", {saved(s.one)});
              w.favorites = QStringList{saved(s.side), QStringLiteral("http://[::1"), saved(s.two)};
              w.toolbarItems = QStringList{"share", "noSuchItem", "split", "share"};
@@ -240,9 +242,12 @@ TEST_F(WorkspacesInWindowTest, ApplyingAWorkspace)
              return w;
          },
          true, {"one"}, "one", PaneLayout::single, {},
-         [](const Setup &s, AppState &state) {
+         [&](const Setup &s, AppState &state) {
              EXPECT_EQ(PinnedItemsService::shared().items(), (QList<QUrl>{platform::fileUrl(s.side), platform::fileUrl(s.two)}));
              EXPECT_EQ(ToolbarLayoutStore::shared().visibleItems(), (QList<ToolbarItemID>{ToolbarItemID::share, ToolbarItemID::split}));
+             EXPECT_EQ(ToolbarLayoutStore::shared().version(), toolbarVersion + 1) << "saved once";
+             EXPECT_EQ(platform::DefaultsStore::shared().arrayValue(QLatin1String(ToolbarLayoutStore::kKey)),
+                       (QVariantList{QStringLiteral("share"), QStringLiteral("split")}));
              EXPECT_EQ(SidebarOrderStore::shared().order(), SidebarOrderStore::knownSections()) << "absent: kept";
              EXPECT_EQ(SidebarVisibilityStore::shared().workspaceHiddenKeys(), (QStringList{"item:music", "section:tags"}));
              EXPECT_EQ(SidebarVisibilityStore::shared().placesOrder(), SidebarVisibilityStore::defaultPlacesOrder()) << "absent: kept";

@@ -5,6 +5,7 @@
 #include "window/TabGroupStore.h"
 #include "window/TabGroups.h"
 
+#include "support/CountingDefaultsStore.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QFile>
@@ -22,18 +23,6 @@ using Color = FileContextMenuModel::TagColor;
 
 const QString kGroupsKey = QStringLiteral("Wrenfold.tabGroups.v1");
 const QString kPinsKey = QStringLiteral("Wrenfold.pinnedTabs");
-
-/// A settings store that notes every key written, so that a test sees writes that change
-/// nothing as well.
-class CountingDefaultsStore final : public platform::DefaultsStore
-{
-public:
-    QStringList written;
-    int writesOf(const QString &key) const { return int(written.count(key)); }
-
-protected:
-    void persist(const QString &key, const std::optional<QVariant> &) override { written << key; }
-};
 
 QByteArray fixture(const QString &name)
 {
