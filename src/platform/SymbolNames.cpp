@@ -249,6 +249,11 @@ constexpr Entry kTable[] = {
     {"menubar.dock.rectangle", "user-desktop-symbolic"},
     {"arrow.down.circle.fill", "folder-download-symbolic"},
     {"shared.with.you", "folder-publicshare-symbolic"},
+    // The address bar's phone and tablet chips and the separator between server folders.
+    {"iphone", "smartphone"},
+    {"ipad", "tablet"},
+    {"ipodtouch", "multimedia-player"},
+    {"chevron.compact.right", "arrow-right"},
 };
 
 } // namespace
