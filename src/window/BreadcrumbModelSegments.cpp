@@ -33,12 +33,10 @@ void BreadcrumbModel::reloadClicked()
     guardChevronClick();
     if (!m_state)
         return;
-    const QPointer<BrowserState> state = m_state;
-    state->reload();
-    // Reloading may have ended the pane; a network share's cache can hide changes for a while
-    // after the list was read again, so the watcher looks once more later.
-    if (state)
-        state->directoryWatcher().recheckNetworkFolders();
+    m_state->reload();
+    // A network share's cache can hide changes for a while after the list was read again, so
+    // the watcher looks once more a little later.
+    m_state->directoryWatcher().recheckNetworkFolders();
 }
 
 void BreadcrumbModel::historyClicked()
