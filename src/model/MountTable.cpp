@@ -264,12 +264,26 @@ std::optional<MountedFileSystem> MountTable::fileSystemHolding(const QString &pa
     return best;
 }
 
+namespace {
+const QString kNetworkPage = QStringLiteral("/__wrenfold__/Network");
+} // namespace
+
 bool isNetworkPageLocation(const QUrl &url)
 {
-    static const QString kNetworkPage = QStringLiteral("/__wrenfold__/Network");
     const QString path = platform::localPath(url).value_or(QString());
-    return path == kNetworkPage
-        || (path.startsWith(kNetworkPage) && path.at(kNetworkPage.size()) == QLatin1Char('/'));
+    return path == kNetworkPage || isInsideNetworkPage(url);
+}
+
+bool isInsideNetworkPage(const QUrl &url)
+{
+    const QString path = platform::localPath(url).value_or(QString());
+    return path.size() > kNetworkPage.size() + 1 && path.startsWith(kNetworkPage)
+        && path.at(kNetworkPage.size()) == QLatin1Char('/');
+}
+
+QUrl networkPageURL()
+{
+    return platform::fileUrl(kNetworkPage);
 }
 
 } // namespace wf

@@ -125,5 +125,10 @@ private:
 
 /// Whether a location is the virtual Network page ("/__wrenfold__/Network") or lies inside it.
 bool isNetworkPageLocation(const QUrl &url);
+/// Whether a location lies inside the Network page (a computer found on the network), not the
+/// page itself. Pure; any thread.
+bool isInsideNetworkPage(const QUrl &url);
+/// The location of the Network page. Pure; any thread.
+QUrl networkPageURL();
 
 } // namespace wf

@@ -255,6 +255,11 @@ constexpr Entry kTable[] = {
     {"pencil.line", "edit-rename"},
     {"shippingbox", "archive-extract"},
     {"airplayaudio", nullptr},
+    // The address bar's phone and tablet chips and the separator between server folders.
+    {"iphone", "smartphone"},
+    {"ipad", "tablet"},
+    {"ipodtouch", "multimedia-player"},
+    {"chevron.compact.right", "arrow-right"},
 };
 
 } // namespace

@@ -227,6 +227,31 @@ private:
     QList<QUrl> m_cachedSegments;
     bool m_reloadHovered = false;
     QStringList m_cachedLabels;
+
+    // ---- The segment row's buttons and clicks (BreadcrumbModelSegments.cpp) ----------------
+public:
+    /// How long the reload and history buttons keep the capsule from counting their clicks.
+    static constexpr std::chrono::milliseconds kChevronClickGuard{120};
+
+    /// A click on a clickable chip (a crumb, a server's host or folder, a phone or its
+    /// photos): the second click of a double click starts editing, any other goes to `url`.
+    /// So a double click goes there on its first click.
+    void chipClicked(const QUrl &url);
+    /// A click on the empty filler of the row: the second click of a double click starts
+    /// editing; a single click does nothing more.
+    void handleFillerClick();
+    /// The reload button: guards the capsule's clicks for a moment, reloads the pane, then
+    /// asks its folder watcher to look again at network folders.
+    void reloadClicked();
+    /// The history button: guards the capsule's clicks for a moment, reads the remembered
+    /// paths again and opens or closes the history panel.
+    void historyClicked();
+
+private:
+    /// Sets chevronJustClicked, cleared kChevronClickGuard later on the time source.
+    void guardChevronClick();
+
+    std::unique_ptr<platform::Timer> m_chevronClickWork;
 };
 
 } // namespace wf

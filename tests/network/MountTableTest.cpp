@@ -1,4 +1,5 @@
 #include "model/MountTable.h"
+#include "model/locations/LocationNames.h"
 
 #include "support/TestSupport.h"
 
@@ -171,16 +172,28 @@ TEST(MountTable, NormalizedPath)
 
 TEST(MountTable, NetworkPageLocations)
 {
-    const std::pair<QUrl, bool> cases[] = {
-        {QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Network")), true},
-        {QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Network/")), true},
-        {QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Network/nas/share")), true},
-        {QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/NetworkX")), false},
-        {QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Recents")), false},
-        {QUrl(QStringLiteral("smb://nas/__wrenfold__/Network")), false},
+    struct Case {
+        QUrl url;
+        bool pageOrInside;
+        bool inside; // a computer on the page, not the page itself
     };
-    for (const auto &[url, expected] : cases)
-        EXPECT_EQ(isNetworkPageLocation(url), expected) << url.toString().toStdString();
+    const Case cases[] = {
+        {QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Network")), true, false},
+        {QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Network/")), true, false},
+        {QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Network/nas")), true, true},
+        {QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Network/nas/share")), true, true},
+        {QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Network/./nas/..")), true, false},
+        {QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/NetworkX")), false, false},
+        {QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Recents")), false, false},
+        {QUrl(QStringLiteral("smb://nas/__wrenfold__/Network")), false, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(isNetworkPageLocation(c.url), c.pageOrInside) << c.url.toString().toStdString();
+        EXPECT_EQ(isInsideNetworkPage(c.url), c.inside) << c.url.toString().toStdString();
+    }
+    EXPECT_TRUE(isNetworkPageLocation(networkPageURL()));
+    EXPECT_FALSE(isInsideNetworkPage(networkPageURL()));
+    EXPECT_EQ(networkPageURL(), virtualPageURL(QLatin1StringView("Network")));
 }
 
 TEST(MountTable, MountEntryAtAPath)

@@ -17,7 +17,9 @@
 #include "remote/RemoteOperations.h"
 #include "ui/ControlColors.h"
 #include "window/PaneSlot.h"
+#include "window/widgets/AddressChips.h"
 #include "window/widgets/Breadcrumb.h"
+#include "window/widgets/CrumbRow.h"
 
 #include "support/TestSupport.h"
 
@@ -40,6 +42,13 @@ namespace {
 using Status = ComparisonStatus;
 
 /// How far apart two colours are, the largest channel difference.
+// The text of the last chip of an address bar's row: the folder it stands in.
+QString lastCrumb(const Breadcrumb *bar)
+{
+    const RowChip *chip = bar->crumbRow()->lastChip();
+    return chip ? chip->text() : QString();
+}
+
 int distance(QColor a, QColor b)
 {
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
@@ -279,8 +288,8 @@ TEST_F(ComparisonViewTest, RowsAreTintedAndBadgedByStatus)
     const ComparisonListModel *rightModel = view->rightList()->comparisonModel();
     EXPECT_EQ(rightModel->status(rowOf(view->rightList(), QStringLiteral("changed.txt"))), Status::different);
     EXPECT_EQ(rightModel->status(rowOf(view->rightList(), QStringLiteral("other.txt"))), Status::onlyRight);
-    EXPECT_EQ(view->leftBreadcrumb()->text(), QStringLiteral("l"));
-    EXPECT_EQ(view->rightBreadcrumb()->text(), QStringLiteral("r"));
+    EXPECT_EQ(lastCrumb(view->leftBreadcrumb()), QStringLiteral("l"));
+    EXPECT_EQ(lastCrumb(view->rightBreadcrumb()), QStringLiteral("r"));
 }
 
 TEST_F(ComparisonViewTest, CopyChipShowsOnHoveredOneSidedRowsAtTheInnerEdge)
@@ -545,7 +554,7 @@ TEST_F(ComparisonViewTest, DoubleClicksOpenInTheirOwnPane)
     EXPECT_EQ(left()->backStack().value(left()->backStack().size() - 1), url(QStringLiteral("l")));
     ASSERT_TRUE(waitUntil([&] { return names(view->leftList()) == QStringList{QStringLiteral("deep.txt")}; }));
     EXPECT_EQ(view->result().status(QStringLiteral("deep.txt")), Status::identical);
-    EXPECT_EQ(view->leftBreadcrumb()->text(), QStringLiteral("inner"));
+    EXPECT_EQ(lastCrumb(view->leftBreadcrumb()), QStringLiteral("inner"));
 }
 
 TEST_F(ComparisonViewTest, DoneEndsTheComparison)

@@ -229,8 +229,8 @@ QList<VirtualPageName> virtualPageNames()
          //: Sidebar row and page: the history of what Wrenfold did to files
          LocationNames::tr("Activity"), QStringLiteral("Sidebar row and page: the history of what Wrenfold did to files")},
         {QStringLiteral("Mail Attachments"),
-         //: Page title: files received in Apple Mail
-         LocationNames::tr("Mail Attachments"), QStringLiteral("Page title: files received in Apple Mail")},
+         //: Page title: files received by e-mail
+         LocationNames::tr("Mail Attachments"), QStringLiteral("Page title: files received by e-mail")},
     };
 }
 
@@ -359,7 +359,7 @@ QString locationTitle(const QUrl &url)
     if (isLocalPage(local, "Tags"))
         return LocationNames::tr("Tags");
     if (isLocalPage(local, "Mail Attachments")) {
-        //: Page title: files received in Apple Mail
+        //: Page title: files received by e-mail
         return LocationNames::tr("Mail Attachments");
     }
     if (isActivityURL(url)) {

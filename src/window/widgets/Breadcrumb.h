@@ -1,29 +1,44 @@
 #pragma once
 
+#include "platform/TimeSource.h"
+
 #include <QtCore/QPointer>
-#include <QtWidgets/QLabel>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+class QStackedLayout;
 
 namespace wf {
 
 class AppState;
+class BreadcrumbModel;
 class BrowserState;
+class CrumbRow;
 
-/// A pane's address-bar breadcrumb. GUI thread.
-// TODO(stand-in): the address bar (segments, editing, history and hover); it is a label with
-// the pane's location title, updated when the pane moves
-class Breadcrumb : public QLabel
+/// A pane's address bar: its model (the trail, hover, clicks, editing) and, while not
+/// editing, the segment row of the pane's location. The row sits in a stacked layout, where
+/// the address field takes its place while editing. GUI thread.
+// TODO(stand-in): the capsule around the row, with its pointer handling and context menu, the
+// address field, the history panel and the copy pill
+class Breadcrumb : public QWidget
 {
     Q_OBJECT
 public:
-    Breadcrumb(BrowserState *state, AppState *app, QWidget *parent = nullptr);
+    /// `time` dates the bar's clicks and its short delays.
+    Breadcrumb(BrowserState *state, AppState *app, QWidget *parent = nullptr,
+               std::shared_ptr<platform::TimeSource> time = platform::TimeSource::system());
 
     BrowserState *state() const { return m_state; }
+    BreadcrumbModel *model() const { return m_model; }
+    CrumbRow *crumbRow() const { return m_row; }
 
 private:
-    void follow();
-
     QPointer<BrowserState> m_state;
     QPointer<AppState> m_app;
+    BreadcrumbModel *m_model;
+    QStackedLayout *m_stack;
+    CrumbRow *m_row;
 };
 
 } // namespace wf

@@ -1,0 +1,313 @@
+// The address bar's segment row on a real pane: chip and filler clicks under the double-click
+// rule, the reload and history buttons, the search title, and how the chips look when hovered.
+#include "window/widgets/CrumbRow.h"
+
+#include "browser/BrowserState.h"
+#include "model/DirectoryWatcher.h"
+#include "model/MountTable.h"
+#include "platform/Paths.h"
+#include "platform/TimeSource.h"
+#include "window/BreadcrumbModel.h"
+#include "window/widgets/AddressChips.h"
+#include "window/widgets/Breadcrumb.h"
+
+#include "support/TestSupport.h"
+#include "ui/ThemeTestSupport.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QScrollArea>
+
+#include <gtest/gtest.h>
+
+namespace wf::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CrumbRowTest : public ThemeServiceTest
+{
+protected:
+    void TearDown() override
+    {
+        drainPools();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        MountTable::setShared(nullptr);
+        ThemeServiceTest::TearDown();
+    }
+
+    QString folder(const QString &relative) { return platform::canonicalPath(tree.dir(relative)); }
+
+    /// A bar over `pane`, shown and laid out.
+    std::unique_ptr<Breadcrumb> showBar(BrowserState &pane, int width = 700)
+    {
+        auto bar = std::make_unique<Breadcrumb>(&pane, nullptr, nullptr, clock);
+        bar->resize(width, 36);
+        bar->show();
+        settle();
+        return bar;
+    }
+    /// Lets a rebuilt row show its new chips and lay them out.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    static RowChip *chip(const Breadcrumb &bar, const QString &text)
+    {
+        for (RowChip *chip : bar.crumbRow()->chips()) {
+            if (chip->text() == text)
+                return chip;
+        }
+        return nullptr;
+    }
+    static void click(QWidget *widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        settle();
+    }
+    static std::chrono::milliseconds interval()
+    {
+        return std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    }
+    static void shoot(QWidget *widget, const QString &name)
+    {
+        if (const QByteArray shots = qgetenv("WRENFOLD_TEST_SHOTS"); !shots.isEmpty())
+            widget->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/segment-row-") + name + QStringLiteral(".png"));
+    }
+
+    TempTree tree;
+    std::shared_ptr<platform::ManualTimeSource> clock = std::make_shared<platform::ManualTimeSource>(10s);
+};
+
+TEST_F(CrumbRowTest, ChipAndFillerClicksFollowTheDoubleClickRule)
+{
+    const QString docs = folder(QStringLiteral("home/ann/docs"));
+    const QUrl ann = platform::fileUrl(folder(QStringLiteral("home/ann")));
+    const QUrl home = platform::fileUrl(folder(QStringLiteral("home")));
+    BrowserState pane(platform::fileUrl(docs));
+    const auto bar = showBar(pane);
+    BreadcrumbModel *model = bar->model();
+    ASSERT_TRUE(bar->crumbRow()->showsCrumbs());
+
+    // A single click goes there.
+    click(chip(*bar, QStringLiteral("ann")));
+    EXPECT_EQ(pane.currentURL(), ann);
+    EXPECT_FALSE(model->editing());
+    EXPECT_EQ(bar->crumbRow()->lastChip()->text(), QStringLiteral("ann")) << "the row follows the pane";
+
+    // A second click within the interval, on another chip, starts editing and goes nowhere.
+    clock->advanceBy(interval() / 4);
+    click(chip(*bar, QStringLiteral("home")));
+    EXPECT_TRUE(model->editing());
+    EXPECT_EQ(pane.currentURL(), ann);
+
+    // A click on a chip, then quickly on the filler, starts editing too.
+    model->setEditing(false);
+    clock->advanceBy(interval() * 2);
+    click(chip(*bar, QStringLiteral("home")));
+    EXPECT_EQ(pane.currentURL(), home);
+    EXPECT_FALSE(model->editing());
+    clock->advanceBy(interval() / 4);
+    click(bar->crumbRow()->filler());
+    EXPECT_TRUE(model->editing());
+
+    // Two slow clicks on the filler do nothing.
+    model->setEditing(false);
+    clock->advanceBy(interval() * 2);
+    click(bar->crumbRow()->filler());
+    clock->advanceBy(interval() + 50ms);
+    click(bar->crumbRow()->filler());
+    EXPECT_FALSE(model->editing());
+    EXPECT_EQ(pane.currentURL(), home);
+}
+
+TEST_F(CrumbRowTest, ReloadButtonReloadsEachClickAndNeverStartsEditing)
+{
+    BrowserState pane(platform::fileUrl(folder(QStringLiteral("a/b"))));
+    const auto bar = showBar(pane);
+    BreadcrumbModel *model = bar->model();
+    ReloadButton *reload = bar->crumbRow()->reloadButton();
+    EXPECT_EQ(reload->objectName(), QStringLiteral("breadcrumb.reload"));
+    EXPECT_EQ(reload->toolTip(), QStringLiteral("Reload"));
+    QSignalSpy reloads(&pane, &BrowserState::refreshTokenChanged);
+
+    click(reload);
+    EXPECT_TRUE(model->chevronJustClicked());
+    clock->advanceBy(40ms);
+    click(reload);
+    EXPECT_EQ(reloads.count(), 2);
+    EXPECT_FALSE(model->editing());
+    clock->advanceBy(BreadcrumbModel::kChevronClickGuard - 10ms);
+    EXPECT_TRUE(model->chevronJustClicked()) << "the guard runs from the latest click";
+    clock->advanceBy(20ms);
+    EXPECT_FALSE(model->chevronJustClicked());
+}
+
+TEST_F(CrumbRowTest, ReloadAsksTheWatcherToLookAgainAtANetworkFolder)
+{
+    const QString share = folder(QStringLiteral("share"));
+    tree.file(QStringLiteral("share/file.txt"), "x");
+    MountTable table(tree.file(QStringLiteral("mountinfo"), "42 1 0:50 / " + share.toUtf8() + " rw - nfs4 server:/export rw\n"));
+    MountTable::setShared(&table);
+
+    BrowserState pane(platform::fileUrl(share));
+    pane.load();
+    ASSERT_TRUE(waitUntil([&] { return !pane.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !pane.directoryWatcher().isSettingUp() && pane.directoryWatcher().isPolling(); }))
+        << "a folder on a network mount is polled";
+    EXPECT_FALSE(pane.directoryWatcher().hasRechecksPending());
+
+    const auto bar = showBar(pane);
+    click(bar->crumbRow()->reloadButton());
+    EXPECT_TRUE(pane.directoryWatcher().hasRechecksPending());
+    ASSERT_TRUE(waitUntil([&] { return !pane.isLoading(); }));
+}
+
+TEST_F(CrumbRowTest, HistoryButtonTogglesThePanelAndTurns)
+{
+    BrowserState pane(platform::fileUrl(folder(QStringLiteral("a"))));
+    const auto bar = showBar(pane);
+    BreadcrumbModel *model = bar->model();
+    HistoryButton *history = bar->crumbRow()->historyButton();
+    EXPECT_EQ(history->objectName(), QStringLiteral("breadcrumb.history"));
+    EXPECT_EQ(history->toolTip(), QStringLiteral("Recent paths"));
+
+    click(history);
+    EXPECT_TRUE(model->showingHistory());
+    EXPECT_TRUE(model->chevronJustClicked());
+    EXPECT_FALSE(model->editing());
+    ASSERT_TRUE(waitUntil([&] { return history->angle() == 180; }));
+    clock->advanceBy(BreadcrumbModel::kChevronClickGuard);
+    EXPECT_FALSE(model->chevronJustClicked());
+
+    click(history);
+    EXPECT_FALSE(model->showingHistory());
+    ASSERT_TRUE(waitUntil([&] { return history->angle() == 0; }));
+}
+
+TEST_F(CrumbRowTest, SearchTitleClosesTheSearchAndTheCrumbsComeBack)
+{
+    BrowserState pane(platform::fileUrl(folder(QStringLiteral("a/b"))));
+    const auto bar = showBar(pane);
+    CrumbRow *row = bar->crumbRow();
+    ASSERT_TRUE(row->showsCrumbs());
+
+    pane.setIsSearching(true);
+    settle();
+    ASSERT_FALSE(row->showsCrumbs());
+    ASSERT_NE(row->scroller(), nullptr);
+    RowChip *title = row->lastChip();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->piece().kind, RowPiece::Kind::searchTitle);
+    EXPECT_EQ(title->text(), QStringLiteral("Search results in ") + pane.searchScopeLabel());
+    shoot(bar.get(), QStringLiteral("search"));
+
+    auto *close = title->findChild<QAbstractButton *>(QStringLiteral("breadcrumb.closeSearch"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Close search"));
+    click(close);
+    EXPECT_FALSE(pane.isSearching());
+    EXPECT_TRUE(row->showsCrumbs());
+    EXPECT_EQ(row->lastChip()->text(), QStringLiteral("b"));
+    ASSERT_TRUE(waitUntil([&] { return !pane.isLoading(); }));
+}
+
+TEST_F(CrumbRowTest, HoverRepaintsAChipWithoutMakingTheRowAgain)
+{
+    BrowserState pane(platform::fileUrl(folder(QStringLiteral("a/b/c"))));
+    const auto bar = showBar(pane);
+    CrumbRow *row = bar->crumbRow();
+    const int builds = row->buildCount();
+    RowChip *b = chip(*bar, QStringLiteral("b"));
+    ASSERT_NE(b, nullptr);
+
+    QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), b->mapToGlobal(QPointF(3, 3)));
+    QCoreApplication::sendEvent(b, &enter);
+    EXPECT_EQ(bar->model()->hoveredSegment(), b->piece().url);
+    EXPECT_TRUE(b->isTinted());
+    EXPECT_FALSE(chip(*bar, QStringLiteral("c"))->isTinted());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(b, &leave);
+    EXPECT_EQ(bar->model()->hoveredSegment(), std::nullopt);
+    EXPECT_FALSE(b->isTinted());
+    EXPECT_EQ(row->buildCount(), builds);
+    EXPECT_EQ(chip(*bar, QStringLiteral("b")), b) << "the same widgets";
+}
+
+// Pixels of the row under the system look and a theme of its own: only a hovered clickable
+// chip shows its capsule, a page chip never does, and the reload circle shows only while the
+// pointer is over the bar or the button.
+TEST_F(CrumbRowTest, LooksUnderTheSystemLookAndATheme)
+{
+    const std::pair<std::optional<const char *>, ColorScheme> looks[] = {
+        {std::nullopt, ColorScheme::light}, {"nightshade", ColorScheme::dark}};
+    for (const auto &[theme, side] : looks) {
+        use(theme, side);
+        const QString look = theme ? QString::fromLatin1(*theme) : QStringLiteral("system");
+        SCOPED_TRACE(look.toStdString());
+
+        // A deep folder: hovering one crumb tints that one only.
+        BrowserState deep(platform::fileUrl(folder(QStringLiteral("a/b/c/d/e"))));
+        const auto bar = showBar(deep, 1400);
+        CrumbRow *row = bar->crumbRow();
+        RowChip *b = chip(*bar, QStringLiteral("b"));
+        RowChip *c = chip(*bar, QStringLiteral("c"));
+        ASSERT_TRUE(b && c);
+        const auto spotOf = [&](RowChip *chip) { return chip->mapTo(row, QPoint(4, chip->height() / 2)); };
+        const QImage plain = row->grab().toImage();
+        bar->model()->setHoveredSegment(b->piece().url);
+        const QImage hovered = row->grab().toImage();
+        shoot(row, look + QStringLiteral("-folder-hovered"));
+        EXPECT_NE(hovered.pixel(spotOf(b)), plain.pixel(spotOf(b))) << "the hovered chip is tinted";
+        EXPECT_EQ(hovered.pixel(spotOf(c)), plain.pixel(spotOf(c))) << "its neighbour is not";
+        bar->model()->setHoveredSegment(std::nullopt);
+
+        // The reload circle: neither hovered, the bar hovered, the button hovered.
+        ReloadButton *reload = row->reloadButton();
+        const QPoint inCircle(reload->width() / 2 + 8, reload->height() / 2);
+        const QRgb without = reload->grab().toImage().pixel(inCircle);
+        EXPECT_FALSE(reload->showsCircle());
+        bar->model()->setBarHovered(true);
+        EXPECT_NE(reload->grab().toImage().pixel(inCircle), without) << "the bar is hovered";
+        bar->model()->setBarHovered(false);
+        QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), reload->mapToGlobal(QPointF(3, 3)));
+        QCoreApplication::sendEvent(reload, &enter);
+        EXPECT_TRUE(bar->model()->reloadHovered());
+        EXPECT_NE(reload->grab().toImage().pixel(inCircle), without) << "the button is hovered";
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(reload, &leave);
+        EXPECT_EQ(reload->grab().toImage().pixel(inCircle), without);
+
+        // The Activity chip only labels its page: the pointer changes nothing.
+        BrowserState activity(QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Activity")));
+        const auto activityBar = showBar(activity);
+        RowChip *page = activityBar->crumbRow()->lastChip();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->text(), QStringLiteral("Activity"));
+        const QImage before = page->grab().toImage();
+        QEnterEvent onPage(QPointF(3, 3), QPointF(3, 3), page->mapToGlobal(QPointF(3, 3)));
+        QCoreApplication::sendEvent(page, &onPage);
+        EXPECT_EQ(activityBar->model()->hoveredSegment(), std::nullopt);
+        activityBar->model()->setHoveredSegment(activity.currentURL());
+        EXPECT_FALSE(page->isTinted());
+        EXPECT_EQ(page->grab().toImage(), before);
+
+        // Pictures of the other kinds, to look at.
+        for (const auto &[name, url] : {std::pair{QStringLiteral("recents"), QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Recents"))},
+                                        std::pair{QStringLiteral("tag"), QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Tags/Red"))},
+                                        std::pair{QStringLiteral("server"), QUrl(QStringLiteral("sftp://ann@h:2222/home/ann/docs"))}}) {
+            BrowserState other(url);
+            const auto otherBar = showBar(other);
+            ASSERT_NE(otherBar->crumbRow()->lastChip(), nullptr) << name.toStdString();
+            shoot(otherBar.get(), look + QLatin1Char('-') + name);
+        }
+    }
+}
+
+} // namespace
+} // namespace wf::test
