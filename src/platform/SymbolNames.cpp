@@ -249,6 +249,8 @@ constexpr Entry kTable[] = {
     {"menubar.dock.rectangle", "user-desktop-symbolic"},
     {"arrow.down.circle.fill", "folder-download-symbolic"},
     {"shared.with.you", "folder-publicshare-symbolic"},
+    // The pane header's button to unpack a whole archive.
+    {"arrow.up.bin", "archive-extract"},
 };
 
 } // namespace
