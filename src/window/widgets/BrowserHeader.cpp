@@ -70,8 +70,9 @@ protected:
         painter.setFont(font());
         const QString shown = fontMetrics().elidedText(text(), m_mode, width());
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        // A truncated text is read whole in its tooltip.
         if (shown != text() && toolTip() != text())
-            const_cast<ElidedLabel *>(this)->setToolTip(text());
+            setToolTip(text());
     }
 
 private:
