@@ -26,7 +26,8 @@ protected:
             return;
         pane = std::make_unique<BrowserState>(homeTrashURL());
         pane->reload();
-        ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->items().size() == 4; }));
+        // The pane shows three: ".hidden" is listed only when hidden files are shown.
+        ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->items().size() == 3; }));
         button = std::make_unique<EmptyTrashButton>(pane.get(), false, 32);
         button->resize(button->sizeHint());
         button->show();
