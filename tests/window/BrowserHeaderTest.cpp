@@ -364,11 +364,12 @@ TEST_F(BrowserHeaderTest, ExtractAllHandsTheZipToTheExtraction)
     EXPECT_EQ(extracted.size(), 1);
 }
 
-TEST_F(BrowserHeaderTest, Looks)
+TEST_F(BrowserHeaderTest, PicturesOfEachFormChromeWidthAndLook)
 {
-    const QString out = qEnvironmentVariable("WF_HEADER_LOOKS");
+    // Pictures to look at: in WF_HEADER_LOOKS when it names a folder, else in the test's own.
+    QString out = qEnvironmentVariable("WF_HEADER_LOOKS");
     if (out.isEmpty())
-        GTEST_SKIP() << "set WF_HEADER_LOOKS to a folder to write the header's pictures there";
+        out = tree.dir(QStringLiteral("looks"));
     QDir().mkpath(out);
     ServerStore &store = ServerStore::shared();
     const QList<RemoteConnection> saved = store.connections();
