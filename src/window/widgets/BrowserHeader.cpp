@@ -314,7 +314,8 @@ QWidget *BrowserHeader::makeArchiveLine(QWidget *parent)
     m_archiveText->setObjectName(QStringLiteral("archiveSummaryText"));
     setTextColor(m_archiveText, ControlColors::secondary());
     row->addWidget(m_archiveText, 1, Qt::AlignVCenter);
-    line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // It takes what the title and the buttons leave: the first to give way.
+    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_archiveLine = line;
     return line;
 }
@@ -347,8 +348,7 @@ QHBoxLayout *BrowserHeader::makeTitleRow(const Shape &shape, bool isInline, QWid
     m_count->setObjectName(QStringLiteral("browserHeaderCount"));
     m_count->setFont(controlFont(12));
     m_count->setContentsMargins(0, 0, 0, lift);
-    if (isInline)
-        m_count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_count->setSizePolicy(isInline ? QSizePolicy::Fixed : QSizePolicy::Ignored, QSizePolicy::Fixed);
     setTextColor(m_count, ControlColors::secondary());
     row->addWidget(m_count, isInline ? 0 : 1, Qt::AlignBottom);
     if (isInline)
