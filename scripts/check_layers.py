@@ -25,7 +25,7 @@ FLOORS = [
     ("platform", ["platform"]),
     ("model", ["model"]),
     ("services", ["account", "activity", "archives", "connector", "devices", "diskspace", "drawer",
-                  "inspect", "network", "remote", "rules", "search", "settings", "share", "sidebar",
+                  "inspect", "network", "offload", "remote", "rules", "search", "settings", "share", "sidebar",
                   "terminal", "ui"]),
     ("pane model and operations", ["browser", "operations"]),
     ("window's core code", ["app", "views", "window", "workspaces"]),

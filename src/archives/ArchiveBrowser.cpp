@@ -162,6 +162,23 @@ void ArchiveBrowser::setOpenForTesting(std::function<void(const FileItem &, Brow
     openRecorder() = std::move(recorder);
 }
 
+// ---- Archives opened from inside other archives; extracting a whole archive ------------------
+// (extractAll() is defined in ArchiveService.cpp, beside the extraction it starts, which holds
+// the pane weakly.)
+
+std::optional<QUrl> ArchiveBrowser::entryURLForNestedArchive(const QUrl &archive) const
+{
+    const auto found = m_nestedArchives.constFind(platform::canonicalUrl(archive));
+    if (found == m_nestedArchives.cend())
+        return std::nullopt;
+    return *found;
+}
+
+void ArchiveBrowser::addNestedArchive(const QUrl &archive, const QUrl &entry)
+{
+    m_nestedArchives.insert(platform::canonicalUrl(archive), entry);
+}
+
 void ArchiveBrowser::removeStaleTemporaryFiles(std::chrono::seconds olderThan)
 {
     platform::StandInCalls::record(QStringLiteral("ArchiveBrowser::removeStaleTemporaryFiles(%1)").arg(olderThan.count()));

@@ -4,6 +4,7 @@
 #include "model/locations/ArchiveEntryScheme.h"
 
 #include <QtCore/QFuture>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
@@ -133,6 +134,25 @@ public:
     using ItemsSource = std::function<QFuture<Listing>(const QUrl &entryUrl, bool showHidden)>;
     void setItemsSourceForTesting(ItemsSource source) { m_itemsSource = std::move(source); }
 
+    // ---- Archives opened from inside other archives; extracting a whole archive --------------
+
+    /// The entry URL a nested archive was taken out of (an archive opened from inside another
+    /// one, browsed through a temporary copy), given that copy's file URL; none for any other
+    /// file. GUI thread.
+    // TODO(stand-in): opening an entry that is an archive registers nothing yet (open() is a
+    // recorder): only tests add nested archives.
+    std::optional<QUrl> entryURLForNestedArchive(const QUrl &archive) const;
+    /// Registers `archive`, a temporary copy, as taken out of the archive entry `entry`.
+    void addNestedArchive(const QUrl &archive, const QUrl &entry);
+    /// Forgets every nested archive (tests).
+    void clearNestedArchivesForTesting() { m_nestedArchives.clear(); }
+
+    /// Unpacks the whole archive that `url` lies in next to the archive file
+    /// (ArchiveService::startExtracting()), finding the archive off the GUI thread first. Beeps
+    /// instead for a URL that is no archive entry, names no archive or lies in a nested archive.
+    /// Returns at once; a pane closed meanwhile is not touched. GUI thread.
+    static void extractAll(const QUrl &url, BrowserState *pane);
+
     /// Removes the app's temporary extractions last changed more than `olderThan` ago. Touches
     /// only the file system; any thread.
     // TODO(stand-in): the extractions; until they exist the call is only recorded.
@@ -142,6 +162,7 @@ private:
     ArchiveBrowser() = default;
 
     ItemsSource m_itemsSource;
+    QHash<QUrl, QUrl> m_nestedArchives; // canonical archive copy -> entry it came from
 };
 
 } // namespace wf

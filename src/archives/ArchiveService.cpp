@@ -1,12 +1,15 @@
 #include "archives/ArchiveService.h"
 
+#include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveJobTracker.h"
 #include "browser/BrowserState.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "platform/Beep.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ThreadPools.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -108,6 +111,24 @@ void ArchiveService::startExtracting(const QUrl &archive, BrowserState *pane)
         return;
     }
     qCWarning(lcArchives) << "extracting is not built yet:" << archive;
+}
+
+void ArchiveBrowser::extractAll(const QUrl &url, BrowserState *pane)
+{
+    if (!isEntryURL(url)) {
+        platform::beep();
+        return;
+    }
+    // Where the archive ends in the path is found on the disk, which may be a network mount.
+    QFuture<std::optional<Split>> splitting =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return split(url); });
+    splitting.then(QCoreApplication::instance(), [pane = QPointer<BrowserState>(pane)](const std::optional<Split> &parts) {
+        if (!parts || shared().entryURLForNestedArchive(parts->archive)) {
+            platform::beep();
+            return;
+        }
+        ArchiveService::startExtracting(parts->archive, pane.data());
+    });
 }
 
 void ArchiveService::setStartCompressingForTesting(StartCompressingScript script)

@@ -1,5 +1,6 @@
 #include "operations/TrashEmptying.h"
 
+#include "browser/BrowserState.h"
 #include "model/BulkDirectoryReader.h"
 #include "operations/FileTransferService.h"
 #include "operations/TrashFolders.h"
@@ -531,6 +532,20 @@ QCoro::Task<QList<DeletionFailure>> emptyAllTrashes()
     // item keeps its own.
     presentTrashFailures(failures);
     co_return failures;
+}
+
+QCoro::Task<> emptyTrash(bool askFirst, QPointer<BrowserState> pane)
+{
+    if (askFirst) {
+        QCoro::Task<bool> asking = confirmEmptyTrash();
+        const bool confirmed = co_await std::move(asking);
+        if (!confirmed)
+            co_return;
+    }
+    QCoro::Task<QList<DeletionFailure>> emptying = emptyAllTrashes();
+    co_await std::move(emptying); // the failures are shown already
+    if (pane)
+        pane->reload();
 }
 
 void setDeletionStepForTesting(std::function<void(int index)> step)

@@ -4,6 +4,7 @@
 #include "platform/PosixError.h"
 
 #include <QtCore/QList>
+#include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
@@ -13,6 +14,8 @@
 #include <optional>
 
 namespace wf {
+
+class BrowserState;
 
 /// The settings key of a put-back map (name in the Trash to the path it was trashed from). The
 /// way back is each item's info file instead: nothing reads or writes this key, and a value
@@ -53,6 +56,11 @@ QList<QUrl> listTrashContents();
 /// file of each item that is gone; failed items keep theirs) and shows the failures. Answers the
 /// failures. Does not ask; GUI thread.
 QCoro::Task<QList<DeletionFailure>> emptyAllTrashes();
+
+/// The Empty Trash flow of the command and of the Trash's button: asks first unless `askFirst`
+/// is false (Alt held on the click), and stops at a no; then emptyAllTrashes(); then reloads
+/// `pane` when it still lives. GUI thread.
+QCoro::Task<> emptyTrash(bool askFirst, QPointer<BrowserState> pane);
 
 /// Makes the removal of a path fail with the answered error before anything of it is touched
 /// (called on the pool); an empty function ends it.

@@ -260,6 +260,8 @@ constexpr Entry kTable[] = {
     {"ipad", "tablet"},
     {"ipodtouch", "multimedia-player"},
     {"chevron.compact.right", "arrow-right"},
+    // The pane header's button to unpack a whole archive.
+    {"arrow.up.bin", "archive-extract"},
 };
 
 } // namespace

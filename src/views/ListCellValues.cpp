@@ -303,4 +303,9 @@ QString listDateFormat(const QLocale &locale)
     return format.date + QLatin1Char(' ') + format.time;
 }
 
+QString listDayFormat(const QLocale &locale)
+{
+    return dateFormatOf(locale).date;
+}
+
 } // namespace wf

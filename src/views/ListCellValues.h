@@ -53,5 +53,8 @@ void forgetListTimeZoneOffsetsForTesting();
 /// abbreviated month, then its short time ("d MMM yyyy HH:mm:ss" for C, "MMM d, yyyy h:mm AP"
 /// for American English). Pure.
 QString listDateFormat(const QLocale &locale);
+/// The date part of listDateFormat(): the long date without the weekday, with an abbreviated
+/// month ("MMM d, yyyy" for American English). Pure.
+QString listDayFormat(const QLocale &locale);
 
 } // namespace wf

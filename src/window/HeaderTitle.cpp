@@ -1,12 +1,37 @@
 #include "window/HeaderTitle.h"
 
+#include "browser/VirtualLocations.h"
+#include "model/TagsService.h"
+#include "model/cloud/CloudProvidersService.h"
 #include "model/locations/LocationNames.h"
+#include "model/locations/TrashLocations.h"
+#include "model/mail/MailAttachmentsService.h"
+#include "platform/Paths.h"
+#include "sidebar/RecentsCache.h"
+
+#include <QtCore/QCoreApplication>
 
 namespace wf {
 
 QString headerTitle(const QUrl &url)
 {
-    return locationTitle(url);
+    const QString path = standardizedPath(url);
+    if (path == standardizedPath(RecentsCache::pageURL()))
+        return QCoreApplication::translate("BrowserHeader", "Recents");
+    if (const std::optional<QString> tag = TagsService::tagName(url))
+        return TagsService::Tag(*tag).name;
+    if (url.isLocalFile() && path == QLatin1String(kTagsPagePath))
+        return QCoreApplication::translate("BrowserHeader", "Tags");
+    if (url.isLocalFile() && path == QLatin1String(MailAttachmentsService::kPagePath))
+        //: Page title: files received by e-mail
+        return QCoreApplication::translate("BrowserHeader", "Mail Attachments");
+    if (CloudProvidersService::isDomainRoot(url))
+        return CloudProvidersService::displayName(platform::lastPathComponent(path), false);
+    // The home Trash's folder is "files" on disk; people know it as the Trash.
+    if (url.isLocalFile() && path == standardizedPath(homeTrashURL()))
+        //: Pane header title of the home Trash
+        return QCoreApplication::translate("BrowserHeader", "Trash");
+    return localizedName(url);
 }
 
 } // namespace wf

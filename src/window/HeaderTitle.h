@@ -5,9 +5,10 @@
 
 namespace wf {
 
-/// The title a pane header and a column's title strip show for a location.
-// TODO(stand-in): the pane header's own titles (search results, server and device roots); until
-// the header is built this is the location's title as tabs show it.
+/// The title a pane header and a column's title strip show for a location, first match:
+/// "Recents"; a tag's page, the tag's name (a colour tag in its canonical spelling); "Tags";
+/// "Mail Attachments"; a cloud domain's root, the provider's name without the account; the
+/// home Trash, "Trash"; else the location's own name (localizedName()). GUI thread.
 QString headerTitle(const QUrl &url);
 
 } // namespace wf

@@ -18,6 +18,7 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 namespace wf::test {
@@ -182,14 +183,13 @@ TEST_F(TrashSpaceStripTest, TheBarShowsUsedSpaceTheTrashAndTheRest)
     }
 }
 
-TEST_F(TrashSpaceStripTest, ThePanesChromeMakesItNarrow)
+TEST_F(TrashSpaceStripTest, NarrowLeavesTheBarOut)
 {
     show();
     set(100, Capacity{1000, 500});
     EXPECT_TRUE(bar()->isVisible());
-    for (const auto &[chrome, narrow] : {std::pair{PaneChrome::compact, true}, std::pair{PaneChrome::medium, true},
-                                         std::pair{PaneChrome::full, false}}) {
-        EnvironmentValues::setPaneChrome(&window, chrome);
+    for (const bool narrow : {true, false}) {
+        strip->setNarrow(narrow);
         QCoreApplication::processEvents();
         EXPECT_EQ(strip->narrow(), narrow);
         EXPECT_EQ(bar()->isVisible(), !narrow);
@@ -228,7 +228,7 @@ TEST_F(TrashSpaceStripTest, TheLinkWaitsForTheFreeUpSpacePage)
     EXPECT_TRUE(pane->backStack().isEmpty());
 }
 
-TEST_F(TrashSpaceStripTest, ShowingItMeasuresTheTrashAndTheHomeVolume)
+TEST_F(TrashSpaceStripTest, AMeasurementCountsTheTrashAndTheHomeVolumeButTheStripAsksForNone)
 {
     const QString trash = platform::deletingLastPathComponent(platform::localPathOrEmpty(homeTrashURL()));
     ASSERT_TRUE(trash.startsWith(qEnvironmentVariable("WF_TEST_SANDBOX")));
@@ -261,7 +261,17 @@ TEST_F(TrashSpaceStripTest, ShowingItMeasuresTheTrashAndTheHomeVolume)
         numbers(run(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%s"), files + QStringLiteral("/.link")})).value(0);
     ASSERT_EQ(folderBytes, 23);
 
+    // Its hosts decide when the Trash is measured: showing it or a new listing asks for nothing.
+    QSignalSpy measuring(&disk, &DiskSpaceService::isRefreshingChanged);
     show();
+    tree.file(QStringLiteral("start/listed.txt"), "l");
+    pane->reload();
+    ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->items().size() == 1; }));
+    runQueuedCalls();
+    EXPECT_EQ(measuring.size(), 0);
+
+    disk.refreshTrashSize(allTrashFolderURLs());
+    settle();
     ASSERT_TRUE(disk.trashBytes().has_value());
     EXPECT_EQ(*disk.trashBytes(), fileBytes + folderBytes + linkBytes);
     ASSERT_TRUE(disk.bootCapacity().has_value());
@@ -274,12 +284,6 @@ TEST_F(TrashSpaceStripTest, ShowingItMeasuresTheTrashAndTheHomeVolume)
     EXPECT_EQ(disk.bootCapacity()->total, df.at(0).toLongLong());
     // Others write to the same disk meanwhile: what is available moves a little.
     EXPECT_NEAR(double(disk.bootCapacity()->available), df.at(1).toDouble(), double(disk.bootCapacity()->total) / 100);
-
-    // A new listing of the pane measures again.
-    QFile::remove(files + QStringLiteral("/report.txt"));
-    tree.file(QStringLiteral("start/listed.txt"), "l");
-    pane->reload();
-    ASSERT_TRUE(waitUntil([&] { return disk.trashBytes() == folderBytes + linkBytes; }));
 }
 
 TEST_F(TrashSpaceStripTest, AMeasurementAskedForWhileOneRunsFollowsIt)

@@ -108,19 +108,6 @@ QCoro::Task<> transferToOtherPaneTask(QPointer<AppState> state, bool move, QPoin
         platform::beep();
 }
 
-QCoro::Task<> emptyTrashTask(QPointer<BrowserState> pane)
-{
-    QCoro::Task<bool> asking = confirmEmptyTrash();
-    const bool confirmed = co_await std::move(asking);
-    if (!confirmed)
-        co_return;
-    QCoro::Task<QList<DeletionFailure>> emptying = emptyAllTrashes();
-    const QList<DeletionFailure> failures = co_await std::move(emptying);
-    Q_UNUSED(failures); // shown to the person already
-    if (pane)
-        pane->reload();
-}
-
 /// The folder a Go command opens; none when the command has no folder on this system.
 std::optional<QUrl> goFolder(CommandID command)
 {
@@ -214,7 +201,7 @@ void CommandContext::performPaneCommand(CommandID command) const
         return;
     }
     case CommandID::emptyTrash:
-        startTask([pane = QPointer<BrowserState>(pane)] { emptyTrashTask(pane); });
+        startTask([pane = QPointer<BrowserState>(pane)] { emptyTrash(true, pane); });
         return;
     case CommandID::goICloudDrive:
         if (!ICloudStatusService::showsICloudDrive() || ICloudStatusService::iCloudDriveRootPath().isEmpty()) {

@@ -12,7 +12,6 @@
 #include "browser/widgets/SearchLoadMoreBar.h"
 #include "browser/widgets/TagEmptyStateView.h"
 #include "browser/widgets/TrashNoteBar.h"
-#include "operations/widgets/TrashSpaceStrip.h"
 #include "browser/widgets/VirtualEmptyStateView.h"
 #include "model/MobileDeviceService.h"
 #include "devices/widgets/DeviceDisconnectedCard.h"
@@ -78,9 +77,6 @@ BrowserView::BrowserView(BrowserState *state, QWidget *parent)
     m_trashNote = new TrashNoteBar(this);
     m_trashNote->hide();
     column->addWidget(m_trashNote);
-    m_trashSpace = new TrashSpaceStrip(state, this);
-    m_trashSpace->hide();
-    column->addWidget(m_trashSpace);
 
     connect(&MobileDeviceService::shared(), &MobileDeviceService::devicesChanged, this, &BrowserView::scheduleRefresh);
     connect(&ThemeService::shared(), &ThemeService::colorsChanged, this, qOverload<>(&QWidget::update));
@@ -110,7 +106,6 @@ void BrowserView::observe(BrowserState *state)
     m_observations.clear();
     m_state = state;
     m_keyCatcher->setState(state);
-    m_trashSpace->setState(state);
     if (!state)
         return;
     // The fields the choice reads, the displayed listing's among them.
@@ -191,7 +186,6 @@ void BrowserView::refresh()
         m_loadMoreBar = nullptr;
         m_keyCatcher->hide();
         m_trashNote->hide();
-        m_trashSpace->hide();
         return;
     }
     const PaneContentChoice choice = PaneContentChoice::choose(*m_state);
@@ -215,7 +209,6 @@ void BrowserView::refresh()
     if (m_loadMoreBar)
         m_loadMoreBar->setVisible(m_state->isSearching() && m_state->searchHasMore());
     m_trashNote->setVisible(PaneContentChoice::isTrash(m_state->currentURL()));
-    m_trashSpace->setVisible(m_trashNote->isVisibleTo(this));
     const bool catchesKeys = PaneContentChoice::catchesKeys(*m_state);
     if (!catchesKeys)
         keepFocusFrom(m_keyCatcher); // it has the keyboard while a page shows

@@ -16,7 +16,6 @@ namespace wf {
 class BrowserState;
 class EmptyStateKeyCatcher;
 class TrashNoteBar;
-class TrashSpaceStrip;
 
 /// The content of one pane: from the pane's state it shows one of the special pages, nothing
 /// while the first listing loads, the load error, the file view in the pane's view mode (with
@@ -44,7 +43,6 @@ public:
     QWidget *contentWidget() const { return m_content; }
     EmptyStateKeyCatcher *keyCatcher() const { return m_keyCatcher; }
     TrashNoteBar *trashNote() const { return m_trashNote; }
-    TrashSpaceStrip *trashSpace() const { return m_trashSpace; }
     /// Makes the choice now rather than at the next turn.
     void refresh();
 
@@ -114,7 +112,6 @@ private:
     QWidget *m_loadMoreBar = nullptr;
     EmptyStateKeyCatcher *m_keyCatcher = nullptr;
     TrashNoteBar *m_trashNote = nullptr;
-    TrashSpaceStrip *m_trashSpace = nullptr;
 };
 
 } // namespace wf

@@ -2,14 +2,12 @@
 
 #include "browser/BrowserState.h"
 #include "diskspace/DiskSpaceService.h"
-#include "operations/TrashFolders.h"
 #include "platform/ByteCountFormatter.h"
 #include "ui/ControlColors.h"
 #include "model/SystemColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/PlainTextButton.h"
-#include "window/widgets/EnvironmentValues.h"
 
 #include <QtCore/QPropertyAnimation>
 #include <QtGui/QPainter>
@@ -141,16 +139,7 @@ TrashSpaceStrip::TrashSpaceStrip(BrowserState *state, QWidget *parent)
 
 void TrashSpaceStrip::setState(BrowserState *state)
 {
-    if (state == m_state)
-        return;
-    disconnect(m_listing);
     m_state = state;
-    if (state) {
-        m_listing = connect(state, &BrowserState::itemsChanged, this, [this] {
-            if (isVisible())
-                refreshTrashSize();
-        });
-    }
 }
 
 void TrashSpaceStrip::setNarrow(bool narrow)
@@ -165,26 +154,6 @@ void TrashSpaceStrip::finishFade()
 {
     if (m_fade->state() == QAbstractAnimation::Running)
         m_fade->setCurrentTime(m_fade->duration()); // ends it, which reports finishing
-}
-
-bool TrashSpaceStrip::event(QEvent *event)
-{
-    if (event->type() == EnvironmentChangeEvent::eventType()
-        && static_cast<EnvironmentChangeEvent *>(event)->key() == EnvironmentValues::Key::paneChrome)
-        setNarrow(EnvironmentValues::paneChrome(this) != PaneChrome::full);
-    return QWidget::event(event);
-}
-
-void TrashSpaceStrip::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    setNarrow(EnvironmentValues::paneChrome(this) != PaneChrome::full);
-    refreshTrashSize();
-}
-
-void TrashSpaceStrip::refreshTrashSize()
-{
-    DiskSpaceService::shared().refreshTrashSize(allTrashFolderURLs());
 }
 
 void TrashSpaceStrip::applyValues()

@@ -17,13 +17,13 @@ class PlainTextButton;
 /// One line under the Trash note: how much space the Trash takes ("Trash is using 2 GB. Empty
 /// it to get that space back."), a small bar of the home folder's volume (used space, the Trash
 /// in orange, what is free) and the link "See what's using space", which takes the pane to
-/// Free Up Space. It reads DiskSpaceService and measures nothing itself, but asks the service
-/// to measure the Trash when it is shown and on each new listing of its pane.
+/// Free Up Space. It reads DiskSpaceService and never asks for a measurement: its hosts (the
+/// pane header, the chips bar) decide when the Trash is measured, so that one change of the
+/// Trash starts one measurement.
 ///
 /// Its row is there only while the Trash is known to hold a byte or more: it fades in (0.2 s)
 /// when it does and out again when it no longer does. The bar is left out when the capacity is
-/// unknown or the strip is `narrow` (the pane shows less than its full chrome, read from the
-/// pane's environment). GUI thread.
+/// unknown or the strip is `narrow`, as its host says. GUI thread.
 class TrashSpaceStrip : public QWidget
 {
     Q_OBJECT
@@ -55,16 +55,10 @@ public:
     };
     static Segments segments(double width, qint64 total, qint64 available, qint64 trash);
 
-protected:
-    bool event(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
     void applyValues();
-    void refreshTrashSize();
 
     QPointer<BrowserState> m_state;
-    QMetaObject::Connection m_listing;
     bool m_narrow = false;
     bool m_showsRow = false;
     QWidget *m_row = nullptr;
