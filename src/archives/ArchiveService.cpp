@@ -100,6 +100,11 @@ void ArchiveService::startCompressing(const QList<QUrl> &urls, Format format, Br
     qCWarning(lcArchives) << "compressing is not built yet:" << urls.size() << "items";
 }
 
+bool ArchiveService::canStartExtracting()
+{
+    return bool(startExtractingScript());
+}
+
 void ArchiveService::startExtracting(const QUrl &archive, BrowserState *pane)
 {
     if (isInMailStorage(archive)) {

@@ -41,6 +41,9 @@ public:
     /// suffix and returns at once; beeps for an archive of the mail client's storage. Reports
     /// its own failures.
     static void startExtracting(const QUrl &archive, BrowserState *pane);
+    /// Whether startExtracting() can unpack anything; what offers it is disabled until then.
+    // TODO(stand-in): true once extraction is built; only a test's script can extract today
+    static bool canStartExtracting();
     using StartCompressingScript = std::function<void(const QList<QUrl> &urls, Format format, BrowserState *pane)>;
     using StartExtractingScript = std::function<void(const QUrl &archive, BrowserState *pane)>;
     static void setStartCompressingForTesting(StartCompressingScript script);

@@ -343,6 +343,7 @@ TEST_F(BrowserHeaderTest, ExtractAllHandsTheZipToTheExtraction)
     EXPECT_EQ(button->text(), QStringLiteral("Extract All"));
     EXPECT_EQ(button->toolTip(), QStringLiteral("Extract everything next to the archive"));
     EXPECT_EQ(hosted.text("archiveSummaryText"), QStringLiteral("Inside photos.zip · Read only · 1 item"));
+    ASSERT_TRUE(button->isEnabled());
     button->click();
     ASSERT_TRUE(waitUntil([&] { return !extracted.isEmpty(); }));
     drainPools();
@@ -362,6 +363,10 @@ TEST_F(BrowserHeaderTest, ExtractAllHandsTheZipToTheExtraction)
     ArchiveBrowser::extractAll(local(tree.path()), &pane);
     EXPECT_EQ(platform::beepCount(), 1);
     EXPECT_EQ(extracted.size(), 1);
+
+    // While nothing can unpack an archive the button shows but is off.
+    ArchiveService::setStartExtractingForTesting({});
+    EXPECT_FALSE(ExtractArchiveButton(&pane, false, false).isEnabled());
 }
 
 TEST_F(BrowserHeaderTest, PicturesOfEachFormChromeWidthAndLook)

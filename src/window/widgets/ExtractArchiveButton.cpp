@@ -1,6 +1,7 @@
 #include "window/widgets/ExtractArchiveButton.h"
 
 #include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveService.h"
 #include "browser/BrowserState.h"
 #include "ui/ControlColors.h"
 #include "views/SymbolPixmap.h"
@@ -18,6 +19,8 @@ ExtractArchiveButton::ExtractArchiveButton(BrowserState *state, bool narrow, boo
     //: Header button inside an archive: unpacks the whole archive next to it
     setAccessibleName(tr("Extract All"));
     setCursor(Qt::PointingHandCursor);
+    // Shown so that the person sees the archive can be unpacked, but off until it really can.
+    setEnabled(ArchiveService::canStartExtracting());
     setIcon(QIcon(symbolPixmap(QStringLiteral("arrow.up.bin"), 14, ControlColors::onAccent(), devicePixelRatioF())));
     applyLabel();
     connect(this, &QAbstractButton::clicked, this, [this] {
