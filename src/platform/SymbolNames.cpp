@@ -249,6 +249,8 @@ constexpr Entry kTable[] = {
     {"menubar.dock.rectangle", "user-desktop-symbolic"},
     {"arrow.down.circle.fill", "folder-download-symbolic"},
     {"shared.with.you", "folder-publicshare-symbolic"},
+    // The address field's leading symbol while editing.
+    {"folder", "folder-symbolic"},
 };
 
 } // namespace
