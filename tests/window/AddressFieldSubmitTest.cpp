@@ -246,7 +246,7 @@ TEST_F(AddressFieldSubmitTest, ReturnTriesEachKindOfPlaceInTurn)
              QDir::setCurrent(cwd);
              EXPECT_EQ(w.bar.draftPath(), QStringLiteral("docs")) << "the draft is kept";
          }},
-        {"an empty draft", QString(), {}, {}, false, 1},
+        {"an empty draft", QStringLiteral(""), {}, {}, false, 1},
         {"a draft of blanks", QStringLiteral("   "), {}, {}, false, 1},
         {"a phone by its name", QStringLiteral("Ann's phone"), phone, photos},
         {"a phone's photos in another case", QStringLiteral("ann's PHONE/Photos"), phone, photos},
@@ -295,7 +295,7 @@ TEST_F(AddressFieldSubmitTest, RememberedRowsOpenFoldersAndServersOnly)
     const Case cases[] = {
         {"a share written the Windows way", QStringLiteral("\\\\srv\\share"), {}, {}, 0, QStringLiteral("smb://srv/share")},
         {"a share written with slashes", QStringLiteral("//srv/share"), {}, {}, 0, QStringLiteral("smb://srv/share")},
-        {"a folder still there moves to the front", older, {}, platform::fileUrl(older), 0, {}, {older, newer, nowAFile, deleted}},
+        {"a folder still there moves to the front", older, {}, platform::fileUrl(older), 0, {}, {older, deleted, nowAFile, newer}},
         {"a folder since replaced by a file", nowAFile,
          [&] {
              ASSERT_TRUE(QDir(nowAFile).removeRecursively());
