@@ -138,8 +138,8 @@ TEST_F(AddressFieldSubmitTest, ReturnTriesEachKindOfPlaceInTurn)
         QUrl wentTo;                           // empty: the pane stayed "here"
         bool endsEditing = true;
         int beeps = 0;
-        QMap<QString, qint64> counts;          // the typed-path counts afterwards
-        std::function<void(Window &)> check;   // what else happened; waits for late work
+        QMap<QString, qint64> counts = {};        // the typed-path counts afterwards
+        std::function<void(Window &)> check = {}; // what else happened; waits for late work
     };
     const auto phone = [](Window &) { MobileDeviceService::shared().setDevices({MobileDevice{QStringLiteral("A1B2"), QStringLiteral("Ann's phone")}}); };
     const QUrl photos(QStringLiteral("wrenfold-device://a1b2/photos"));
@@ -194,6 +194,22 @@ TEST_F(AddressFieldSubmitTest, ReturnTriesEachKindOfPlaceInTurn)
              EXPECT_EQ(request.failure, RemoteSessionRegistry::Failure{QStringLiteral("Permission denied")});
              EXPECT_EQ(request.mode, ServerSheetMode::connect);
              EXPECT_FALSE(request.focusName);
+             EXPECT_TRUE(ServerStore::shared().saveCallsForTesting().isEmpty());
+         }},
+        {"a connection that ends without an answer opens the sheet", QStringLiteral("sftp://ann:pw@h/x"),
+         [](Window &) {
+             RemoteSessionRegistry::shared().setConnectScriptForTesting([](const RemoteConnection &, const QString &) {
+                 QPromise<Connected> dropped;
+                 dropped.start();
+                 dropped.finish();
+                 return dropped.future();
+             });
+         },
+         {}, true, 0, {},
+         [&](Window &w) {
+             ASSERT_TRUE(waitUntil([&] { return w.app.pendingServerConnect().has_value(); }));
+             ASSERT_TRUE(w.app.pendingServerConnect()->failure);
+             EXPECT_FALSE(w.app.pendingServerConnect()->failure->description.isEmpty());
              EXPECT_TRUE(ServerStore::shared().saveCallsForTesting().isEmpty());
          }},
         {"a server with a user alone opens the sheet filled in", QStringLiteral("sftp://ann@h"), {}, {}, true, 0, {},
@@ -269,11 +285,38 @@ TEST_F(AddressFieldSubmitTest, ReturnTriesEachKindOfPlaceInTurn)
             c.check(w);
         EXPECT_EQ(w.pane.currentURL(), c.wentTo.isEmpty() ? platform::fileUrl(here) : c.wentTo);
         EXPECT_EQ(w.bar.editing(), !c.endsEditing);
-        if (!c.endsEditing)
+        if (!c.endsEditing) {
             EXPECT_EQ(w.bar.draftPath(), draft) << "the draft is kept";
+        }
         EXPECT_EQ(platform::beepCount(), c.beeps);
         EXPECT_EQ(TypedPathHistory::useCounts(), c.counts);
     }
+}
+
+TEST_F(AddressFieldSubmitTest, ATypedConnectionIsNotWaitedFor)
+{
+    QPromise<Connected> answer;
+    answer.start();
+    RemoteSessionRegistry::shared().setConnectScriptForTesting(
+        [&](const RemoteConnection &, const QString &) { return answer.future(); });
+    Window w(here);
+    w.bar.setDraftPath(QStringLiteral("sftp://ann:pw@h/x"));
+
+    w.bar.submitDraft();
+    EXPECT_FALSE(w.bar.editing()) << "editing ends at once";
+    EXPECT_EQ(w.pane.currentURL(), platform::fileUrl(here)) << "the pane stays until the server answers";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ServerStore::shared().saveCallsForTesting().isEmpty());
+
+    answer.addResult(Connected());
+    answer.finish();
+    ASSERT_TRUE(waitUntil([&] { return w.pane.currentURL() == QUrl(QStringLiteral("sftp://ann@h/x")); }));
+    ASSERT_TRUE(waitUntil([] { return ServerStore::shared().saveCallsForTesting().size() == 1; }));
+    EXPECT_TRUE(RemoteSessionRegistry::shared().session(parsed(QStringLiteral("sftp://h/x")).sessionKey()) == std::nullopt)
+        << "the session is the user's";
+    EXPECT_TRUE(RemoteSessionRegistry::shared().session(parsed(QStringLiteral("sftp://ann@h/x")).sessionKey()));
+    EXPECT_EQ(ServerStore::shared().connections(), QList<RemoteConnection>{parsed(QStringLiteral("sftp://ann@h/x"))})
+        << "it joins the saved servers";
 }
 
 TEST_F(AddressFieldSubmitTest, RememberedRowsOpenFoldersAndServersOnly)
@@ -287,10 +330,10 @@ TEST_F(AddressFieldSubmitTest, RememberedRowsOpenFoldersAndServersOnly)
         const char *name;
         QString text;
         std::function<void()> prepare;
-        QUrl wentTo;             // empty: the pane stayed
+        QUrl wentTo = {};        // empty: the pane stayed
         int beeps = 0;
-        std::optional<QString> smbAddress; // the server the connect sheet was asked for
-        QStringList recent;      // the recent paths afterwards; empty: as before
+        std::optional<QString> smbAddress = {}; // the server the connect sheet was asked for
+        QStringList recent = {};                // the recent paths afterwards; empty: as before
     };
     const Case cases[] = {
         {"a share written the Windows way", QStringLiteral("\\\\srv\\share"), {}, {}, 0, QStringLiteral("smb://srv/share")},
