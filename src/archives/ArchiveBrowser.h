@@ -92,6 +92,17 @@ public:
     /// platform::FileSystemCalls): off the GUI thread for a path that may be remote.
     static std::optional<Split> split(const QUrl &url);
 
+    // ---- Typed paths -----------------------------------------------------------------------
+
+    /// Where a path typed into the address bar leads inside archives: an existing file that
+    /// canBrowse() accepts gives its archive root; a missing path below such a file (of a
+    /// browsable extension) gives that entry, whether or not the archive holds it (the listing
+    /// tells). An existing folder, any other file, a path that is not absolute and a missing
+    /// path under no archive give nothing. On a network mount the name alone decides, with
+    /// nothing read: a name canBrowse() accepts gives its archive root. Reads the status of the
+    /// path and, when missing, of its ancestors (split()), never on a network mount.
+    static std::optional<QUrl> location(const QString &typedPath);
+
     /// Where Up leads from the root of a browsed archive: the folder holding the archive, and
     /// the archive file to select there.
     struct RootParent {

@@ -1,5 +1,8 @@
 #include "model/MobileDeviceService.h"
+#include "model/locations/RemoteUrl.h"
 #include "platform/StandInCalls.h"
+
+#include <QtCore/QCoreApplication>
 
 namespace wf {
 
@@ -25,6 +28,30 @@ void MobileDeviceService::setDevices(const QList<MobileDevice> &devices)
         return;
     m_devices = devices;
     Q_EMIT devicesChanged();
+}
+
+std::optional<QUrl> MobileDeviceService::photosURL(const QString &typedText) const
+{
+    const QString text = typedText.trimmed();
+    //: Device page section: the camera roll
+    const QString photos = QCoreApplication::translate("DeviceAddress", "Photos");
+    for (const MobileDevice &device : m_devices) {
+        if (!device.isConnected || device.name.isEmpty() || text.size() < device.name.size()
+            || QStringView(text).first(device.name.size()).compare(device.name, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString rest = text.mid(device.name.size());
+        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('/')))
+            continue;
+        const QString section = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+        if (!section.isEmpty() && section != photos && section.toLower() != u"photos")
+            continue;
+        QUrl url;
+        url.setScheme(QLatin1String(kDeviceScheme));
+        url.setHost(device.id);
+        url.setPath(QStringLiteral("/photos"));
+        return url;
+    }
+    return std::nullopt;
 }
 
 void MobileDeviceService::start()

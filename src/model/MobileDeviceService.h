@@ -4,6 +4,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QUrl>
 
 #include <optional>
 
@@ -25,6 +26,13 @@ public:
     std::optional<MobileDevice> device(const QString &id) const;
 
     void setDevices(const QList<MobileDevice> &devices);
+
+    /// The photos location of the connected device that typed text names: the device's name
+    /// (any case), optionally followed by "/" and "Photos" (localized, or "photos" in any
+    /// case), blanks around it ignored ("Ann's phone", "ann's PHONE/Photos/"). The first
+    /// connected device in the list that fits wins; nothing when none does. GUI thread (the
+    /// section's name is localized).
+    std::optional<QUrl> photosURL(const QString &typedText) const;
 
     /// Starts listening for phones and tablets. The call is only recorded until discovery exists.
     void start();

@@ -262,6 +262,8 @@ constexpr Entry kTable[] = {
     {"chevron.compact.right", "arrow-right"},
     // The pane header's button to unpack a whole archive.
     {"arrow.up.bin", "archive-extract"},
+    // The address field's leading symbol while editing.
+    {"folder", "folder-symbolic"},
 };
 
 } // namespace

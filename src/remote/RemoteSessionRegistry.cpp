@@ -1,5 +1,9 @@
 #include "remote/RemoteSessionRegistry.h"
 
+#include <QtCore/QCoreApplication>
+
+#include <QCoro/QCoroFuture>
+
 namespace wf {
 
 RemoteSessionRegistry &RemoteSessionRegistry::shared()
@@ -13,6 +17,44 @@ QFuture<RemoteSessionRegistry::Listing> RemoteSessionRegistry::list(const QUrl &
     if (m_listSource)
         return m_listSource(url);
     return QtFuture::makeReadyFuture(Listing(QList<FileItem>()));
+}
+
+std::optional<RemoteSessionRegistry::Session> RemoteSessionRegistry::session(const QString &key) const
+{
+    const auto found = m_sessions.constFind(key);
+    if (found == m_sessions.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void RemoteSessionRegistry::openSessionForTesting(const RemoteConnection &connection)
+{
+    m_sessions.insert(connection.sessionKey(), Session{connection});
+}
+
+QCoro::Task<RemoteSessionRegistry::Connected> RemoteSessionRegistry::connect(RemoteConnection connection, QString password,
+                                                                             std::function<void(const QUrl &)> show)
+{
+    if (!m_connectScript) {
+        //: Connecting to a typed server address fails: the app cannot open server sessions yet
+        co_return std::unexpected(Failure{QCoreApplication::translate("RemoteSessionRegistry",
+                                                                      "Connecting to servers is not available yet.")});
+    }
+    QFuture<Connected> attempt = m_connectScript(connection, password);
+    co_await QFuture<void>(attempt);
+    // The registry lives for the process, so nothing needs re-checking after the wait.
+    if (attempt.isCanceled() || attempt.resultCount() == 0) {
+        //: Connecting to a typed server address ended without an answer
+        co_return std::unexpected(Failure{QCoreApplication::translate("RemoteSessionRegistry",
+                                                                      "The connection was cancelled.")});
+    }
+    const Connected answer = attempt.result();
+    if (!answer)
+        co_return answer;
+    m_sessions.insert(connection.sessionKey(), Session{connection});
+    if (show)
+        show(connection.url());
+    co_return answer;
 }
 
 } // namespace wf

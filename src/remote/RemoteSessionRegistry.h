@@ -1,14 +1,19 @@
 #pragma once
 
 #include "model/FileItem.h"
+#include "model/locations/RemoteConnection.h"
 
 #include <QtCore/QFuture>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+#include <QCoro/QCoroTask>
+
 #include <expected>
 #include <functional>
+#include <optional>
 
 namespace wf {
 
@@ -40,10 +45,38 @@ public:
     using ListSource = std::function<QFuture<Listing>(const QUrl &url)>;
     void setListSourceForTesting(ListSource source) { m_listSource = std::move(source); }
 
+    // ---- Sessions ------------------------------------------------------------------------
+
+    /// An open in-app session.
+    struct Session {
+        RemoteConnection connection;
+    };
+    /// The session open under a session key (RemoteConnection::sessionKey()); none when the
+    /// server is not connected.
+    // TODO(stand-in): the sessions themselves; only those a connect() or a test opened exist.
+    std::optional<Session> session(const QString &key) const;
+
+    using Connected = std::expected<void, Failure>;
+    /// Signs in to the server with `password` and opens its session; once open, `show` is
+    /// handed the server location (RemoteConnection::url()) so that the pane that asked moves
+    /// there. Until then the pane stays where it was. The password goes to the server only.
+    // TODO(stand-in): the connection; without a test's script every attempt fails with a
+    // failure that says so.
+    QCoro::Task<Connected> connect(RemoteConnection connection, QString password,
+                                   std::function<void(const QUrl &)> show);
+
+    /// Answers connect() instead of the stand-in (tests): success opens the session.
+    using ConnectScript = std::function<QFuture<Connected>(const RemoteConnection &, const QString &password)>;
+    void setConnectScriptForTesting(ConnectScript script) { m_connectScript = std::move(script); }
+    void openSessionForTesting(const RemoteConnection &connection);
+    void closeSessionsForTesting() { m_sessions.clear(); }
+
 private:
     RemoteSessionRegistry() = default;
 
     ListSource m_listSource;
+    ConnectScript m_connectScript;
+    QHash<QString, Session> m_sessions;
 };
 
 } // namespace wf

@@ -161,6 +161,34 @@ public:
     /// The tip bubble's close button: the bubble goes; tips stay on.
     void dismissTip();
 
+    // ---- Submitting and leaving the address field (BreadcrumbModelSubmit.cpp) ------------
+
+    /// Return in the address field. With a chip, its command runs for the pane's folder, typed
+    /// text ignored. Otherwise the trimmed draft is tried, the first that fits ending editing:
+    /// a connected phone's name, a server address (openTypedServer()), a virtual page
+    /// (openVirtualPath()), an archive or a place inside one, an existing folder (navigated) or
+    /// file (opened) whose path is recorded, then a keyword command. A path that is not
+    /// absolute once resolved is never looked up (it would name whatever the process's working
+    /// directory holds). When nothing fits: one beep, and editing goes on with the draft kept.
+    /// A path on a network mount is judged without being read.
+    void submitDraft();
+    /// The cancel button and Escape: editing ends.
+    void cancelEditing();
+    /// Opens a resolved path under "/__wrenfold__/": a known page is navigated to, any other
+    /// beeps. True for every path of that kind (the caller ends editing), false for the rest.
+    bool openVirtualPath(const QString &path);
+    /// Opens a typed server address and ends editing; one beep and nothing else when it does
+    /// not parse. A server whose session is open is shown (reloaded when shown already); one
+    /// typed with user and password is connected at once, without waiting, and saved when
+    /// that succeeds, else the connect sheet opens with the failure; any other opens the
+    /// connect sheet filled in. The password goes only to the connection and the server store.
+    void openTypedServer(const QString &text);
+    /// Opens a remembered path: "\\srv\share" and "//srv/share" are smb addresses; a server
+    /// address goes to openTypedServer(), a virtual page to openVirtualPath(); a folder that is
+    /// still there is navigated to and recorded; anything else beeps and changes nothing.
+    /// Leaves editing, the history panel and the highlight to the caller.
+    void openHistoryPath(const QString &text);
+
     /// The label of one trail entry at its index. Reads a volume's label and the provider
     /// table; GUI thread.
     static QString segmentLabel(const QUrl &entry, qsizetype index);

@@ -130,3 +130,32 @@ TEST(RemoteConnection, ReadsTypedURLs)
     RemoteConnection ftps{{}, RemoteScheme::ftps, QStringLiteral("h"), std::nullopt, QStringLiteral("me"), QStringLiteral("/pub")};
     EXPECT_EQ(ftps.id(), QStringLiteral("ftps://me@h:21/pub"));
 }
+
+TEST(RemoteConnection, ItsLocationCarriesNoPasswordAndKeysItsOwnSession)
+{
+    struct Case {
+        const char *typed;
+        const char *location;
+    };
+    const Case cases[] = {
+        {"sftp://h/x", "sftp://h/x"},
+        {"sftp://ann:pw@h:2222/x y", "sftp://ann@h:2222/x%20y"},
+        {"HTTP://h", "webdav://h/"},
+        {"sftp://[::1]/x", "sftp://[::1]/x"},
+        {"ftp://a%2540b@h/", "ftp://a%40b@h/"},
+    };
+    for (const Case &c : cases) {
+        const RemoteConnection connection = RemoteConnection::fromURLString(QString::fromUtf8(c.typed)).value().connection;
+        const QUrl url = connection.url();
+        EXPECT_EQ(url, QUrl(QString::fromUtf8(c.location))) << c.typed << " gave " << url.toString().toStdString();
+        EXPECT_TRUE(url.password().isNull()) << c.typed;
+        if (isInAppRemote(url)) {
+            EXPECT_EQ(remoteServerKey(url), connection.sessionKey()) << c.typed;
+        }
+    }
+    RemoteConnection share;
+    share.scheme = RemoteScheme::smb;
+    share.host = QStringLiteral("nas");
+    share.path = QStringLiteral("media");
+    EXPECT_EQ(share.url(), QUrl(QStringLiteral("smb://nas/media"))) << "the path gains its leading slash";
+}

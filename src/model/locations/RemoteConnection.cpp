@@ -65,6 +65,19 @@ QString RemoteConnection::sessionKey() const
         + QString::number(port.value_or(defaultPort(scheme)));
 }
 
+QUrl RemoteConnection::url() const
+{
+    QUrl url;
+    url.setScheme(rawValue(scheme));
+    if (user && !user->isEmpty())
+        url.setUserName(*user, QUrl::DecodedMode);
+    url.setHost(host, QUrl::DecodedMode);
+    if (port)
+        url.setPort(*port);
+    url.setPath(path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path, QUrl::DecodedMode);
+    return url;
+}
+
 QString RemoteConnection::displayName() const
 {
     if (!name.isEmpty())

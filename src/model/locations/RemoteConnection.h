@@ -4,6 +4,7 @@
 #include "model/locations/RemoteScheme.h"
 
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 
 #include <optional>
 
@@ -47,6 +48,10 @@ struct RemoteConnection {
     /// meets an invalid escape); the path is the URL's, "/" when empty. The record has no
     /// name, password sign-in and no key. Nothing for anything else. Pure.
     static std::optional<Parsed> fromURLString(const QString &text);
+
+    /// The server location: the scheme's raw value, the user when one is saved, the host, the
+    /// port when one is saved, and the path with a leading "/". No password. Pure.
+    QUrl url() const;
 
     /// The title of the server: the saved name when not empty; otherwise the user and "@" (when
     /// there is a user) and the host, and for smb, webdav and davs servers with a share path the

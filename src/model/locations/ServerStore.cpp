@@ -1,5 +1,7 @@
 #include "model/locations/ServerStore.h"
 
+#include <algorithm>
+
 namespace wf {
 
 ServerStore &ServerStore::shared()
@@ -14,6 +16,20 @@ void ServerStore::setConnections(const QList<RemoteConnection> &connections)
         return;
     m_connections = connections;
     Q_EMIT connectionsChanged();
+}
+
+void ServerStore::save(const RemoteConnection &connection, const QString &password,
+                       const std::optional<QString> &onlyInWorkspace)
+{
+    m_saveCalls.append({connection, password, onlyInWorkspace});
+    QList<RemoteConnection> connections = m_connections;
+    const auto same = std::find_if(connections.begin(), connections.end(),
+                                   [&](const RemoteConnection &saved) { return saved.id() == connection.id(); });
+    if (same != connections.end())
+        *same = connection;
+    else
+        connections.append(connection);
+    setConnections(connections);
 }
 
 void ServerStore::setShownWorkspace(const ShownWorkspace &shown)

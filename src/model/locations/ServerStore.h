@@ -25,6 +25,21 @@ public:
     QList<RemoteConnection> connections() const { return m_connections; }
     void setConnections(const QList<RemoteConnection> &connections);
 
+    /// Saves a server with its password, shown in every workspace or only in
+    /// `onlyInWorkspace`: it joins connections(), in place of a saved server with the same id().
+    // TODO(stand-in): the stored list, the password in the secret store and the workspace
+    // restriction; until they exist the list lives in memory and each call is recorded.
+    void save(const RemoteConnection &connection, const QString &password, const std::optional<QString> &onlyInWorkspace);
+    /// One call of save(), as recorded.
+    struct SaveCall {
+        RemoteConnection connection;
+        QString password;
+        std::optional<QString> onlyInWorkspace;
+        friend bool operator==(const SaveCall &, const SaveCall &) = default;
+    };
+    QList<SaveCall> saveCallsForTesting() const { return m_saveCalls; }
+    void resetSaveCallsForTesting() { m_saveCalls.clear(); }
+
     /// The workspace of the focused window and the saved servers it hides.
     struct ShownWorkspace {
         std::optional<QString> id;
@@ -55,6 +70,7 @@ private:
     QList<RemoteConnection> m_connections;
     ShownWorkspace m_shownWorkspace;
     int m_hiddenRefreshes = 0;
+    QList<SaveCall> m_saveCalls;
 };
 
 } // namespace wf

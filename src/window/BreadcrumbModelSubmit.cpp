@@ -1,0 +1,214 @@
+// What the address field does with a typed or remembered text: the order in which a text is
+// tried as a phone, a server, a virtual page, an archive, a file or folder and a keyword.
+#include "window/BreadcrumbModel.h"
+
+#include "app/AppState.h"
+#include "archives/ArchiveBrowser.h"
+#include "browser/BrowserState.h"
+#include "model/MobileDeviceService.h"
+#include "model/locations/LocationNames.h"
+#include "model/locations/LocationPredicates.h"
+#include "model/locations/RemoteConnection.h"
+#include "model/locations/RemoteScheme.h"
+#include "model/locations/ServerStore.h"
+#include "operations/FileOperations.h"
+#include "platform/Beep.h"
+#include "platform/Paths.h"
+#include "remote/RemoteSessionRegistry.h"
+#include "remote/ServerConnectRequest.h"
+#include "window/TypedPathHistory.h"
+
+#include <QCoro/QCoroTask>
+
+namespace wf {
+
+namespace {
+
+/// Whether the text is an address of a server kind: a scheme the servers take before its
+/// first "://". "file://…" and any unknown scheme are not.
+bool isServerAddress(const QString &text)
+{
+    const qsizetype separator = text.indexOf(QStringLiteral("://"));
+    return separator > 0 && remoteSchemeFromTyped(text.first(separator)).has_value();
+}
+
+/// "\\srv\share" and "//srv/share", the Windows way of naming a share, as an smb address;
+/// any other text as it is.
+QString withSharesAsSmb(const QString &text)
+{
+    if (!text.startsWith(QStringLiteral("\\\\")) && !text.startsWith(QStringLiteral("//")))
+        return text;
+    QString rest = text;
+    rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (rest.startsWith(QLatin1Char('/')))
+        rest.remove(0, 1);
+    return rest.isEmpty() ? text : QStringLiteral("smb://") + rest;
+}
+
+/// A path the address field may look up. A relative one would be looked up in the process's
+/// working directory, which is no place the person named.
+bool isLookupPath(const QString &path)
+{
+    return path.startsWith(QLatin1Char('/'));
+}
+
+ServerConnectRequest connectRequest(const RemoteConnection &connection, const QString &password,
+                                    std::optional<RemoteSessionRegistry::Failure> failure)
+{
+    return ServerConnectRequest{QUuid::createUuid(), connection, password, std::move(failure), ServerSheetMode::connect,
+                                false};
+}
+
+/// Connects to a server typed with its credentials. The pane moves only once the session is
+/// open; a server that answers is saved, a failure opens the connect sheet with it.
+QCoro::Task<> connectTypedServer(RemoteConnection connection, QString password, QPointer<AppState> app,
+                                 QPointer<BrowserState> pane)
+{
+    const auto show = [pane](const QUrl &location) {
+        if (pane)
+            pane->navigate(location, true, false);
+    };
+    const RemoteSessionRegistry::Connected connected =
+        co_await RemoteSessionRegistry::shared().connect(connection, password, show);
+    if (connected) {
+        ServerStore::shared().save(connection, password, std::nullopt);
+        co_return;
+    }
+    if (app)
+        app->setPendingServerConnect(connectRequest(connection, password, connected.error()));
+}
+
+} // namespace
+
+void BreadcrumbModel::cancelEditing()
+{
+    setEditing(false);
+}
+
+void BreadcrumbModel::submitDraft()
+{
+    const QUrl here = m_state ? m_state->currentURL() : QUrl();
+    if (m_chippedCommand) {
+        const NavbarCommand command = *m_chippedCommand;
+        command.run(here);
+        setChippedCommand(std::nullopt);
+        setEditing(false);
+        return;
+    }
+
+    const QString text = m_draftPath.trimmed();
+    if (const std::optional<QUrl> phone = MobileDeviceService::shared().photosURL(text)) {
+        navigate(*phone);
+        setEditing(false);
+        return;
+    }
+    if (isServerAddress(text)) {
+        openTypedServer(text);
+        setEditing(false);
+        return;
+    }
+
+    const QString path = resolveDisplayPath(text);
+    if (isLookupPath(path)) {
+        if (openVirtualPath(path)) {
+            setEditing(false);
+            return;
+        }
+        // An archive opens as a folder, never in another application.
+        if (const std::optional<QUrl> archive = ArchiveBrowser::location(path)) {
+            navigate(*archive);
+            setEditing(false);
+            return;
+        }
+        const PathKindWithoutBlocking kind = pathKindWithoutBlocking(path);
+        if (kind != PathKindWithoutBlocking::Missing) {
+            // The resolved path, not the typed text: "~/Docs" and "/home/me/Docs" are one place.
+            TypedPathHistory::record(path);
+            setTypedPaths(TypedPathHistory::recentPaths());
+            const QUrl url = platform::fileUrl(platform::canonicalPath(path));
+            if (kind == PathKindWithoutBlocking::Folder)
+                navigate(url);
+            else
+                FileOperations::open(url);
+            setEditing(false);
+            return;
+        }
+    }
+
+    // A keyword left as text once its chip was removed still runs, unless a place of that
+    // name was found above.
+    if (const std::optional<NavbarCommand> command = NavbarCommand::match(text)) {
+        command->run(here);
+        setEditing(false);
+        return;
+    }
+    platform::beep();
+}
+
+bool BreadcrumbModel::openVirtualPath(const QString &path)
+{
+    const QUrl url = platform::fileUrl(platform::canonicalPath(path));
+    const std::optional<QString> local = platform::localPath(url);
+    if (!local || !local->startsWith(QLatin1String(kVirtualPagePrefix)))
+        return false;
+    if (isKnownVirtualPage(url))
+        navigate(url);
+    else
+        platform::beep();
+    return true;
+}
+
+void BreadcrumbModel::openTypedServer(const QString &text)
+{
+    const std::optional<RemoteConnection::Parsed> parsed = RemoteConnection::fromURLString(text);
+    if (!parsed) {
+        platform::beep();
+        return;
+    }
+    setEditing(false);
+    const RemoteConnection &connection = parsed->connection;
+    const QString password = parsed->password.value_or(QString());
+
+    if (RemoteSessionRegistry::shared().session(connection.sessionKey())) {
+        const QUrl location = connection.url();
+        const auto comparable = [](const QUrl &url) {
+            return url.adjusted(QUrl::RemovePassword | QUrl::StripTrailingSlash);
+        };
+        if (m_state && comparable(m_state->currentURL()) == comparable(location))
+            m_state->reload();
+        else
+            navigate(location);
+        return;
+    }
+    if (connection.user && !connection.user->isEmpty() && !password.isEmpty()) {
+        // Not awaited: the pane and the connect sheet tell how it went.
+        connectTypedServer(connection, password, m_app, m_state);
+        return;
+    }
+    if (m_app)
+        m_app->setPendingServerConnect(connectRequest(connection, password, std::nullopt));
+}
+
+void BreadcrumbModel::openHistoryPath(const QString &text)
+{
+    const QString address = withSharesAsSmb(text.trimmed());
+    if (isServerAddress(address)) {
+        openTypedServer(address);
+        return;
+    }
+    const QString path = resolveDisplayPath(text);
+    if (isLookupPath(path)) {
+        if (openVirtualPath(path))
+            return;
+        if (pathKindWithoutBlocking(path) == PathKindWithoutBlocking::Folder) {
+            navigate(platform::fileUrl(platform::canonicalPath(path)));
+            TypedPathHistory::record(path);
+            setTypedPaths(TypedPathHistory::recentPaths());
+            return;
+        }
+    }
+    // Deleted, moved, replaced by a file, or never a place: the pane and the history stay.
+    platform::beep();
+}
+
+} // namespace wf
