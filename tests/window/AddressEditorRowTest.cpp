@@ -8,7 +8,9 @@
 #include "platform/Paths.h"
 #include "ui/ControlColors.h"
 #include "window/BreadcrumbModel.h"
+#include "window/widgets/Breadcrumb.h"
 #include "window/widgets/CommandChip.h"
+#include "window/widgets/CrumbRow.h"
 
 #include "ui/ThemeTestSupport.h"
 
@@ -17,6 +19,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QStackedLayout>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +208,24 @@ TEST_F(AddressEditorRowTest, HowTheRowLooks)
         bar.setEditing(false);
         ThemeService::shared().apply(std::nullopt);
     }
+}
+
+TEST_F(AddressEditorRowTest, TheBarShowsTheFieldWhileEditingAndTheRowOtherwise)
+{
+    Breadcrumb crumbs(&pane, nullptr);
+    crumbs.resize(500, 36);
+    crumbs.show();
+    auto *stack = static_cast<QStackedLayout *>(crumbs.layout());
+    EXPECT_EQ(stack->currentWidget(), crumbs.crumbRow());
+
+    crumbs.model()->beginEditing();
+    EXPECT_EQ(stack->currentWidget(), crumbs.editorRow());
+    ASSERT_TRUE(waitUntil([&] { return crumbs.editorRow()->field()->hasFocus(); })) << "the field takes the keyboard";
+    EXPECT_EQ(crumbs.editorRow()->field()->text(), crumbs.model()->draftPath());
+
+    QTest::keyClick(crumbs.editorRow()->field(), Qt::Key_Escape);
+    EXPECT_FALSE(crumbs.model()->editing());
+    EXPECT_EQ(stack->currentWidget(), crumbs.crumbRow());
 }
 
 } // namespace

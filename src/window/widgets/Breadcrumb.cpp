@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
 #include "window/BreadcrumbModel.h"
+#include "window/widgets/AddressEditorRow.h"
 #include "window/widgets/CrumbRow.h"
 
 #include <QtWidgets/QStackedLayout>
@@ -23,7 +24,11 @@ Breadcrumb::Breadcrumb(BrowserState *state, AppState *app, QWidget *parent, std:
     m_model->refreshSegments();
     m_row = new CrumbRow(m_model, this);
     m_stack->addWidget(m_row);
-    // The address field's row goes into this stack too, current while the model is editing.
+    m_editor = new AddressEditorRow(m_model, this);
+    m_stack->addWidget(m_editor);
+    const auto showEditing = [this] { m_stack->setCurrentWidget(m_model->editing() ? static_cast<QWidget *>(m_editor) : m_row); };
+    connect(m_model, &BreadcrumbModel::editingChanged, this, showEditing);
+    showEditing();
 }
 
 } // namespace wf

@@ -12,15 +12,16 @@ class QStackedLayout;
 namespace wf {
 
 class AppState;
+class AddressEditorRow;
 class BreadcrumbModel;
 class BrowserState;
 class CrumbRow;
 
-/// A pane's address bar: its model (the trail, hover, clicks, editing) and, while not
-/// editing, the segment row of the pane's location. The row sits in a stacked layout, where
-/// the address field takes its place while editing. GUI thread.
+/// A pane's address bar: its model (the trail, hover, clicks, editing), the segment row of the
+/// pane's location and, in its place while the model is editing, the address field's row.
+/// GUI thread.
 // TODO(stand-in): the capsule around the row, with its pointer handling and context menu, the
-// address field, the history panel and the copy pill
+// key routing, the history panel and the copy pill
 class Breadcrumb : public QWidget
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ public:
     BrowserState *state() const { return m_state; }
     BreadcrumbModel *model() const { return m_model; }
     CrumbRow *crumbRow() const { return m_row; }
+    AddressEditorRow *editorRow() const { return m_editor; }
 
 private:
     QPointer<BrowserState> m_state;
@@ -39,6 +41,7 @@ private:
     BreadcrumbModel *m_model;
     QStackedLayout *m_stack;
     CrumbRow *m_row;
+    AddressEditorRow *m_editor;
 };
 
 } // namespace wf
