@@ -342,7 +342,9 @@ TEST_F(BrowserHeaderTest, ExtractAllHandsTheZipToTheExtraction)
     auto *button = hosted.find<ExtractArchiveButton>("archive.extractAll");
     EXPECT_EQ(button->text(), QStringLiteral("Extract All"));
     EXPECT_EQ(button->toolTip(), QStringLiteral("Extract everything next to the archive"));
-    EXPECT_EQ(hosted.text("archiveSummaryText"), QStringLiteral("Inside photos.zip · Read only · 1 item"));
+    // The count comes with the listing, which may land after the button.
+    ASSERT_TRUE(waitUntil([&] { return hosted.text("archiveSummaryText") == QStringLiteral("Inside photos.zip · Read only · 1 item"); }))
+        << hosted.text("archiveSummaryText").toStdString();
     ASSERT_TRUE(button->isEnabled());
     button->click();
     ASSERT_TRUE(waitUntil([&] { return !extracted.isEmpty(); }));

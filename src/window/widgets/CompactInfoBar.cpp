@@ -294,7 +294,7 @@ void CompactInfoBar::loadImageMetadata()
     QPointer<CompactInfoBar> self(this);
     ImageMetadata::load(url).then(this, [self, url](const std::optional<ImageMetadata> &metadata) {
         // A size read for an item shown before never lands on the one shown now.
-        if (!self || !self->m_item || self->m_item->url != url)
+        if (!self || !self->m_item || self->m_item->url != url || self->m_metadata == metadata)
             return;
         self->m_metadata = metadata;
         self->sync();
