@@ -79,7 +79,7 @@ TEST_F(MiniSearchRowTest, EscapeStepsBackThroughTheMenuThenClosesTheSearch)
     RowWindow window(app, state);
     app.setMiniSearchExpanded(true);
     window.row->show();
-    window.row->pill()->field()->takeFocus();
+    window.row->pill()->takeFocus();
 
     SearchOptions options;
     options.includeHidden = true;

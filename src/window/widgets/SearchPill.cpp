@@ -181,7 +181,7 @@ SearchPill::SearchPill(BrowserState *state, SearchMenuModel *menu, QWidget *pare
     , m_menu(menu)
 {
     setObjectName(QStringLiteral("searchPill"));
-    setFixedHeight(height);
+    setFixedHeight(pillHeight);
     setAttribute(Qt::WA_Hover);
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(12, 0, 6, 0);
@@ -248,6 +248,8 @@ SearchPill::SearchPill(BrowserState *state, SearchMenuModel *menu, QWidget *pare
     if (state) {
         m_field->setText(state->searchQuery());
         connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
+            if (m_menu && !m_menu->isOpen())
+                m_menu->open();
             if (m_state)
                 m_state->setSearchQuery(text);
         });
@@ -296,11 +298,10 @@ void SearchPill::queryChanged()
     if (m_state && m_field->text() != m_state->searchQuery())
         m_field->setText(m_state->searchQuery());
     // Every change of the text drops the highlight, so that Return right after typing submits.
-    if (m_menu && m_field->hasFocus()) {
-        if (!m_menu->isOpen())
-            m_menu->open();
+    // Only typing opens a closed menu: a search ended in code (Escape, the close button) must
+    // not bring it back.
+    if (m_menu && m_field->hasFocus())
         m_menu->setHighlight(QString());
-    }
     refresh();
 }
 

@@ -44,7 +44,7 @@ class SearchPill : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int height = 36;
+    static constexpr int pillHeight = 36;
 
     SearchPill(BrowserState *state, SearchMenuModel *menu, QWidget *parent = nullptr);
     ~SearchPill() override;

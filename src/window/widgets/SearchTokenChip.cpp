@@ -55,12 +55,12 @@ QSize SearchTokenChip::sizeHint() const
     if (!m_title.isEmpty())
         width += QFontMetrics(titleFont()).horizontalAdvance(m_title) + kSpacing;
     width += QFontMetrics(valueFont()).horizontalAdvance(m_value) + kSpacing + kRemoveSize.width() + kTrailing;
-    return {width, height};
+    return {width, chipHeight};
 }
 
 QRect SearchTokenChip::removeRect() const
 {
-    return {width() - kTrailing - kRemoveSize.width(), (height - kRemoveSize.height()) / 2, kRemoveSize.width(), kRemoveSize.height()};
+    return {width() - kTrailing - kRemoveSize.width(), (chipHeight - kRemoveSize.height()) / 2, kRemoveSize.width(), kRemoveSize.height()};
 }
 
 bool SearchTokenChip::event(QEvent *event)
@@ -94,13 +94,13 @@ void SearchTokenChip::paintEvent(QPaintEvent *)
         painter.setFont(titleFont());
         painter.setPen(ControlColors::secondary());
         const int advance = QFontMetrics(titleFont()).horizontalAdvance(m_title);
-        painter.drawText(QRect(x, 0, advance, height), Qt::AlignVCenter | Qt::AlignLeft, m_title);
+        painter.drawText(QRect(x, 0, advance, chipHeight), Qt::AlignVCenter | Qt::AlignLeft, m_title);
         x += advance + kSpacing;
     }
     painter.setFont(valueFont());
     painter.setPen(ControlColors::primary());
     const int advance = QFontMetrics(valueFont()).horizontalAdvance(m_value);
-    painter.drawText(QRect(x, 0, advance, height), Qt::AlignVCenter | Qt::AlignLeft, m_value);
+    painter.drawText(QRect(x, 0, advance, chipHeight), Qt::AlignVCenter | Qt::AlignLeft, m_value);
 
     const QRect button = removeRect();
     const QPointF at(button.x() + (button.width() - kRemoveGlyph) / 2.0, button.y() + (button.height() - kRemoveGlyph) / 2.0);

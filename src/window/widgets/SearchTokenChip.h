@@ -11,7 +11,7 @@ class SearchTokenChip : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int height = 24;
+    static constexpr int chipHeight = 24;
 
     SearchTokenChip(const QString &title, const QString &value, QWidget *parent = nullptr);
 

@@ -19,7 +19,7 @@ SearchTokenStrip::SearchTokenStrip(QWidget *parent)
     setWidgetResizable(false);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setFixedHeight(SearchTokenChip::height);
+    setFixedHeight(SearchTokenChip::chipHeight);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_row->setAutoFillBackground(false);
@@ -41,7 +41,7 @@ void SearchTokenStrip::setChips(const QList<Chip> &chips)
         m_layout->addWidget(widget);
         m_chips.append(widget);
     }
-    m_row->resize(m_row->sizeHint().width(), SearchTokenChip::height);
+    m_row->resize(m_row->sizeHint().width(), SearchTokenChip::chipHeight);
     setMaximumWidth(std::min(rowWidth(), maximumStripWidth));
     updateGeometry();
     scrollToEnd();
@@ -54,12 +54,12 @@ int SearchTokenStrip::rowWidth() const
 
 QSize SearchTokenStrip::sizeHint() const
 {
-    return {std::min(rowWidth(), maximumStripWidth), SearchTokenChip::height};
+    return {std::min(rowWidth(), maximumStripWidth), SearchTokenChip::chipHeight};
 }
 
 QSize SearchTokenStrip::minimumSizeHint() const
 {
-    return {std::min(rowWidth(), SearchTokenChip::height * 2), SearchTokenChip::height};
+    return {std::min(rowWidth(), SearchTokenChip::chipHeight * 2), SearchTokenChip::chipHeight};
 }
 
 void SearchTokenStrip::scrollToEnd()
