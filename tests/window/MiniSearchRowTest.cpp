@@ -64,12 +64,12 @@ TEST_F(MiniSearchRowTest, TheFieldTakesTheFocusAfterTheRowAppearsAndOnRequest)
     ASSERT_TRUE(window.other->hasFocus());
 
     window.row->show();
-    EXPECT_FALSE(window.row->field()->hasFocus()) << "not at once: the row is still sliding in";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.row->field()->hasFocus(); }, 2000));
+    EXPECT_FALSE(window.row->pill()->field()->hasFocus()) << "not at once: the row is still sliding in";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.row->pill()->field()->hasFocus(); }, 2000));
 
     window.other->setFocus();
     state.bumpSearchFocusToken();
-    EXPECT_TRUE(window.row->field()->hasFocus());
+    EXPECT_TRUE(window.row->pill()->field()->hasFocus());
 }
 
 TEST_F(MiniSearchRowTest, EscapeStepsBackThroughTheMenuThenClosesTheSearch)
@@ -79,30 +79,30 @@ TEST_F(MiniSearchRowTest, EscapeStepsBackThroughTheMenuThenClosesTheSearch)
     RowWindow window(app, state);
     app.setMiniSearchExpanded(true);
     window.row->show();
-    window.row->field()->takeFocus();
+    window.row->pill()->takeFocus();
 
     SearchOptions options;
     options.includeHidden = true;
     options.matchContents = true;
     state.setSearchOptions(options);
-    QTest::keyClicks(window.row->field(), QStringLiteral("one"));
+    QTest::keyClicks(window.row->pill()->field(), QStringLiteral("one"));
     EXPECT_EQ(state.searchQuery(), QStringLiteral("one")) << "the field writes the query";
     window.row->menu().open();
     window.row->menu().showPage(2);
-    window.row->menu().setHighlight(1);
+    window.row->menu().setHighlight(QStringLiteral("row"));
 
-    QTest::keyClick(window.row->field(), Qt::Key_Escape);
+    QTest::keyClick(window.row->pill()->field(), Qt::Key_Escape);
     EXPECT_EQ(window.row->menu().page(), SearchMenuModel::rootPage);
     EXPECT_TRUE(window.row->menu().isOpen());
     EXPECT_EQ(state.searchQuery(), QStringLiteral("one")) << "the first Escape only leaves the sub-page";
     EXPECT_TRUE(app.miniSearchExpanded());
 
-    QTest::keyClick(window.row->field(), Qt::Key_Escape);
+    QTest::keyClick(window.row->pill()->field(), Qt::Key_Escape);
     EXPECT_FALSE(window.row->menu().isOpen());
-    EXPECT_EQ(window.row->menu().highlight(), -1);
+    EXPECT_TRUE(window.row->menu().highlight().isEmpty());
     EXPECT_FALSE(state.isSearching());
     EXPECT_TRUE(state.searchQuery().isEmpty());
-    EXPECT_TRUE(window.row->field()->text().isEmpty());
+    EXPECT_TRUE(window.row->pill()->field()->text().isEmpty());
     EXPECT_TRUE(state.searchOptions() == SearchOptions{});
     EXPECT_FALSE(app.miniSearchExpanded());
 }

@@ -20,19 +20,19 @@ MiniSearchRow::MiniSearchRow(AppState *app, BrowserState *state, QWidget *parent
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 5, 10, 5);
     row->setSpacing(6);
-    m_field = new SearchPill(state, &m_menu, this);
-    row->addWidget(m_field, 1);
+    m_pill = new SearchPill(state, &m_menu, this);
+    row->addWidget(m_pill, 1);
     //: Mini layout
     m_close = new MiniBarButton(QStringLiteral("xmark"), tr("Close search"), this);
     row->addWidget(m_close);
     connect(m_close, &QAbstractButton::clicked, this, &MiniSearchRow::closeSearch);
-    m_field->installEventFilter(this);
+    m_pill->field()->installEventFilter(this);
 
     m_focusDelay.setSingleShot(true);
     m_focusDelay.setInterval(focusDelayMilliseconds);
-    connect(&m_focusDelay, &QTimer::timeout, m_field, &SearchPill::takeFocus);
+    connect(&m_focusDelay, &QTimer::timeout, m_pill, &SearchPill::takeFocus);
     if (state) {
-        connect(state, &BrowserState::searchFocusTokenChanged, m_field, &SearchPill::takeFocus);
+        connect(state, &BrowserState::searchFocusTokenChanged, m_pill, &SearchPill::takeFocus);
         connect(state, &BrowserState::currentURLChanged, this, [this] {
             if (m_state && m_state->searchQuery().isEmpty() && m_app)
                 m_app->setMiniSearchExpanded(false);
@@ -62,7 +62,7 @@ void MiniSearchRow::showEvent(QShowEvent *event)
 
 bool MiniSearchRow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_field && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+    if (watched == m_pill->field() && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         escape();
         return true;
     }

@@ -19,14 +19,15 @@ class MiniSearchRow : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int rowHeight = 36;
+    /// The pill and 5 px above and below it.
+    static constexpr int rowHeight = 46;
     /// How long after the row appears its field takes the focus.
     static constexpr int focusDelayMilliseconds = 120;
 
     MiniSearchRow(AppState *app, BrowserState *state, QWidget *parent = nullptr);
 
     BrowserState *state() const { return m_state.data(); }
-    SearchPill *field() const { return m_field; }
+    SearchPill *pill() const { return m_pill; }
     MiniBarButton *closeButton() const { return m_close; }
     SearchMenuModel &menu() { return m_menu; }
 
@@ -44,7 +45,7 @@ private:
     QPointer<AppState> m_app;
     QPointer<BrowserState> m_state;
     SearchMenuModel m_menu;
-    SearchPill *m_field = nullptr;
+    SearchPill *m_pill = nullptr;
     MiniBarButton *m_close = nullptr;
     QTimer m_focusDelay;
 };
