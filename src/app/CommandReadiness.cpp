@@ -2,6 +2,7 @@
 
 #include "activity/ActivityLog.h"
 #include "app/AppState.h"
+#include "archives/ArchiveService.h"
 #include "browser/BrowserState.h"
 #include "browser/EjectableVolume.h"
 #include "browser/InspectorBridge.h"
@@ -36,6 +37,10 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
         if (!pane || !ejectableVolume(pane->currentURL()))
             return QStringLiteral("a removable volume at the location");
         return std::nullopt;
+    case CommandID::extract:
+        if (!ArchiveService::canStartExtracting())
+            return QStringLiteral("extracting (the archive reader)");
+        return std::nullopt;
     case CommandID::goFreeUpSpace:
         if (!DiskSpaceService::pageIsBuilt())
             return QStringLiteral("the Free Up Space page");
@@ -48,7 +53,6 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
     case CommandID::goToFolder: return QStringLiteral("the address bar's location editing");
     case CommandID::showActivity: return QStringLiteral("the Activity page");
     case CommandID::compress: return QStringLiteral("compressing (the archive writer)");
-    case CommandID::extract: return QStringLiteral("extracting (the archive reader)");
     case CommandID::shareLink: return QStringLiteral("share links (composing and uploading)");
     case CommandID::togglePreview:
         // A panel already shown (a restored window) can still be hidden.

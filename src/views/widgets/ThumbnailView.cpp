@@ -21,7 +21,7 @@ ThumbnailView::~ThumbnailView()
 
 void ThumbnailView::setItem(const std::optional<FileItem> &item)
 {
-    if (item.has_value() == m_item.has_value() && (!item || (item->url == m_item->url && *item == *m_item)))
+    if (item == m_item)
         return;
     m_request.cancel();
     m_item = item;

@@ -1,7 +1,7 @@
 #include "window/widgets/ExtractArchiveButton.h"
 
+#include "app/CommandReadiness.h"
 #include "archives/ArchiveBrowser.h"
-#include "archives/ArchiveService.h"
 #include "browser/BrowserState.h"
 #include "ui/ControlColors.h"
 #include "views/SymbolPixmap.h"
@@ -19,8 +19,9 @@ ExtractArchiveButton::ExtractArchiveButton(BrowserState *state, bool narrow, boo
     //: Header button inside an archive: unpacks the whole archive next to it
     setAccessibleName(tr("Extract All"));
     setCursor(Qt::PointingHandCursor);
-    // Shown so that the person sees the archive can be unpacked, but off until it really can.
-    setEnabled(ArchiveService::canStartExtracting());
+    // Shown so that the person sees the archive can be unpacked, but off while the Extract
+    // command is.
+    setEnabled(!missingFeature(CommandID::extract, nullptr));
     setIcon(QIcon(symbolPixmap(QStringLiteral("arrow.up.bin"), 14, ControlColors::onAccent(), devicePixelRatioF())));
     applyLabel();
     connect(this, &QAbstractButton::clicked, this, [this] {

@@ -81,15 +81,14 @@ void FolderNameMenuButton::sync()
     m_icon = url.isEmpty() ? QIcon() : FolderAncestorMenu::icon(url);
     const bool page = url.isLocalFile() && url.toLocalFile().startsWith(QLatin1String(kVirtualPagePrefix));
     setToolTip(page ? folderDisplayName(url) : url.isLocalFile() ? url.toLocalFile() : url.path());
-    m_count = m_state && !isHomePage(url) ? std::optional(m_state->visibleItemCount()) : std::nullopt;
+    m_count = shownCount();
     updateGeometry();
     update();
 }
 
 void FolderNameMenuButton::syncCount()
 {
-    const QUrl url = m_state ? m_state->currentURL() : QUrl();
-    const std::optional<qsizetype> count = m_state && !isHomePage(url) ? std::optional(m_state->visibleItemCount()) : std::nullopt;
+    const std::optional<qsizetype> count = shownCount();
     if (count == m_count)
         return;
     m_previousCount = m_count;
@@ -98,6 +97,13 @@ void FolderNameMenuButton::syncCount()
     m_countFade->start();
     updateGeometry();
     update();
+}
+
+std::optional<qsizetype> FolderNameMenuButton::shownCount() const
+{
+    if (!m_state || isHomePage(m_state->currentURL()))
+        return std::nullopt;
+    return m_state->visibleItemCount();
 }
 
 QString FolderNameMenuButton::countText(std::optional<qsizetype> count) const

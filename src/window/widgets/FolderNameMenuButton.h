@@ -40,6 +40,8 @@ private:
     void sync();
     void syncCount();
     QString countText(std::optional<qsizetype> count) const;
+    /// The count the chip shows for its pane now.
+    std::optional<qsizetype> shownCount() const;
 
     QPointer<BrowserState> m_state;
     QList<QMetaObject::Connection> m_watches;

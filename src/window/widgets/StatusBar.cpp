@@ -28,7 +28,6 @@ QLabel *secondaryLabel(QWidget *parent, const char *name)
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     label->setFont(controlFont(10.5));
-    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
@@ -53,7 +52,8 @@ StatusBar::StatusBar(AppState *app, QWidget *parent)
     row->addWidget(m_right);
     m_right->hide();
 
-    followTheme(this, [this] { refresh(); });
+    applyColors();
+    followTheme(this, [this] { applyColors(); });
     connect(m_location, &ActivePaneLocation::paneChanged, this, &StatusBar::follow);
     connect(&DiskSpaceService::shared(), &DiskSpaceService::currentStateChanged, this, &StatusBar::refresh);
     connect(&NetworkPageStatus::shared(), &NetworkPageStatus::connectedChanged, this, &StatusBar::refresh);
@@ -116,6 +116,10 @@ void StatusBar::refresh()
         static_cast<QBoxLayout *>(layout())->insertWidget(1, m_resultBar, 1);
     }
     m_spacer->setVisible(!m_resultBar);
+}
+
+void StatusBar::applyColors()
+{
     QPalette palette = m_left->palette();
     palette.setColor(QPalette::WindowText, ControlColors::secondary());
     m_left->setPalette(palette);

@@ -48,6 +48,8 @@ protected:
 private:
     void follow();
     void refresh();
+    /// The labels' colour, taken anew when the theme changes.
+    void applyColors();
     void readAvailableSpace();
 
     ActivePaneLocation *m_location;
