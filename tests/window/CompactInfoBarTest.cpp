@@ -80,8 +80,9 @@ TEST_F(CompactInfoBarTest, ImageSizesComeFromTheFileHeaderOfRegularFilesOnly)
     ASSERT_TRUE(size);
     EXPECT_EQ(*size, (ImageMetadata{4032, 3024}));
     const ProcessResult identify = run(QStringLiteral("identify"), {QStringLiteral("-ping"), QStringLiteral("-format"), QStringLiteral("%w %h"), big});
-    if (identify.exitCode == 0)
+    if (identify.exitCode == 0) {
         EXPECT_EQ(QString::fromUtf8(identify.out).trimmed(), QStringLiteral("4032 3024")) << "the same as ImageMagick reads";
+    }
 
     EXPECT_EQ(ImageMetadata::read(url(text)), std::nullopt) << "not an image";
     EXPECT_EQ(ImageMetadata::read(url(tree.dir(QStringLiteral("m")))), std::nullopt) << "a folder";
@@ -185,8 +186,9 @@ TEST_F(CompactInfoBarTest, AnImageSizeNeverLandsOnTheNextImage)
     ASSERT_TRUE(waitUntil([&] { return bar.imageMetadata().has_value(); }));
     EXPECT_EQ(*bar.imageMetadata(), (ImageMetadata{50, 40}));
     for (const auto &[name, metadata] : seen) {
-        if (metadata)
+        if (metadata) {
             EXPECT_EQ(name, QStringLiteral("second.png")) << "a size shown beside " << name.toStdString();
+        }
     }
 }
 
