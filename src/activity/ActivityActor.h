@@ -2,10 +2,16 @@
 
 #include <QtCore/QHashFunctions>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
+#include <expected>
 #include <optional>
 
 namespace wf {
+
+class ExactJsonValue;
+class ExactJsonWriter;
+struct DecodingError;
 
 /// Who performed an action: the person, a folder rule, the AI assistant's connector or a
 /// device the app works on by itself. Two actors are equal when they are the same case with
@@ -29,6 +35,12 @@ public:
     const QString &name() const { return m_name; }
     /// The connector's session, when known (`claude` only).
     const std::optional<QString> &session() const { return m_session; }
+
+    /// The stored form: an object with one key, the case's name, holding the case's values
+    /// ({"user":{}}, {"rule":{"id":…,"name":…}}, {"claude":{}} or with "session", {"device":{"name":…}}).
+    void writeJson(ExactJsonWriter &writer) const;
+    /// Keys other than the four case names are ignored; anything but exactly one of them fails.
+    static std::expected<ActivityActor, DecodingError> readJson(const ExactJsonValue &json, const QStringList &path);
 
     // Each factory fills only its own case's values, so memberwise equality is the case's.
     friend bool operator==(const ActivityActor &, const ActivityActor &) = default;

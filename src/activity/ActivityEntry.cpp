@@ -1,5 +1,6 @@
 #include "activity/ActivityEntry.h"
 
+#include "model/ExactJson.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QSet>
@@ -55,6 +56,57 @@ std::optional<ActivityChip> ActivityEntry::chip(std::optional<ActivityAvailabili
     Q_UNUSED(availability);
     Q_UNUSED(folder);
     return std::nullopt;
+}
+
+void ActivityEntry::writeJson(ExactJsonWriter &writer) const
+{
+    writer.beginObject();
+    writer.put("id", id)
+        .put("date", date)
+        .put("kind", kind)
+        .put("actor", actor)
+        .put("items", items)
+        .put("status", status)
+        .put("place", place)
+        .put("bytes", bytes)
+        .put("undoes", undoes)
+        .put("undoneBy", undoneBy)
+        .put("receipt", receipt)
+        .put("reason", reason)
+        .put("resolved", resolved)
+        .put("sourceApp", sourceApp);
+    writer.endObject();
+}
+
+Decoded<ActivityEntry> ActivityEntry::readJson(const ExactJsonValue &json, const QStringList &path)
+{
+    ExactJsonObjectReader in(json, path);
+    ActivityEntry entry;
+    in.required("id", entry.id);
+    in.required("date", entry.date);
+    in.required("kind", entry.kind);
+    in.required("actor", entry.actor);
+    in.required("items", entry.items);
+    in.required("status", entry.status);
+    in.optional("place", entry.place);
+    in.optional("bytes", entry.bytes);
+    in.optional("undoes", entry.undoes);
+    in.optional("undoneBy", entry.undoneBy);
+    in.optional("receipt", entry.receipt);
+    in.optional("reason", entry.reason);
+    in.optional("resolved", entry.resolved);
+    in.optional("sourceApp", entry.sourceApp);
+    return in.finish(std::move(entry));
+}
+
+std::optional<QByteArray> ActivityEntry::toJson() const
+{
+    return exactJsonText(*this);
+}
+
+Decoded<ActivityEntry> ActivityEntry::fromJson(QByteArrayView json)
+{
+    return readExactJson<ActivityEntry>(json);
 }
 
 } // namespace wf

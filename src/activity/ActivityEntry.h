@@ -8,14 +8,21 @@
 #include "activity/ActivityReceipt.h"
 #include "model/RawValue.h"
 
+#include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+#include <expected>
 #include <optional>
 
 namespace wf {
+
+class ExactJsonValue;
+class ExactJsonWriter;
+struct DecodingError;
 
 /// How an action ended.
 enum class ActivityStatus {
@@ -36,7 +43,11 @@ inline constexpr auto rawValueTable<ActivityStatus> = std::to_array<RawValueEntr
 });
 
 /// One action of the activity history. The recorder (ActivityLog) gives it its id.
-// TODO(stand-in): the stored (JSON) form comes with the activity database.
+///
+/// Its JSON is a stored format: the activity database keeps it, and the app and its
+/// background agent both read it. Keys are the field names; an absent optional is left out,
+/// and a missing key or a null reads as absent. Dates are seconds since 2001-01-01 UTC, an
+/// item's `modified` seconds since 1970.
 struct ActivityEntry {
     qint64 id = 0;                      ///< µs since 1970 when recorded, unique and increasing; 0 before
     QDateTime date;                     ///< when it was built
@@ -71,6 +82,16 @@ struct ActivityEntry {
     /// the list is about.
     // TODO(stand-in): the chips themselves come with the activity rows; no entry has one.
     std::optional<ActivityChip> chip(std::optional<ActivityAvailability> availability, const std::optional<QUrl> &folder) const;
+
+    /// The stored form; nothing when an item's `modified` is not a finite number, and the
+    /// caller then stores nothing.
+    std::optional<QByteArray> toJson() const;
+    /// Reads the stored form. Any fault (a missing key, a wrong type, an unknown kind or
+    /// status, an actor without exactly one case) fails this one entry, with the reason.
+    static std::expected<ActivityEntry, DecodingError> fromJson(QByteArrayView json);
+
+    void writeJson(ExactJsonWriter &writer) const;
+    static std::expected<ActivityEntry, DecodingError> readJson(const ExactJsonValue &json, const QStringList &path);
 
     friend bool operator==(const ActivityEntry &, const ActivityEntry &) = default;
 };

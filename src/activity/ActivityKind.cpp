@@ -55,4 +55,18 @@ QString symbol(ActivityKind kind)
     return QString();
 }
 
+bool movesFile(ActivityKind kind)
+{
+    switch (kind) {
+    case ActivityKind::move:
+    case ActivityKind::trash:
+    case ActivityKind::putBack:
+    case ActivityKind::rename:
+    case ActivityKind::batchRename:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace wf

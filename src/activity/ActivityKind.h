@@ -75,4 +75,8 @@ inline constexpr auto rawValueTable<ActivityKind> = std::to_array<RawValueEntry<
 /// The symbol name shown for a kind (see platform/SymbolNames for the icon it maps to). Pure.
 QString symbol(ActivityKind kind);
 
+/// Whether a file's history goes on at its earlier path after this kind of action: move,
+/// trash, putBack, rename and batchRename. Pure.
+bool movesFile(ActivityKind kind);
+
 } // namespace wf

@@ -4,13 +4,17 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <expected>
 #include <optional>
 
 namespace wf {
 
+class ExactJsonValue;
+class ExactJsonWriter;
+struct DecodingError;
+
 /// The proof of a copy kept with its activity entry (a card offload, a device import): what
 /// arrived intact where. The transfer queue stores it and passes it on unchanged.
-// TODO(stand-in): the stored form comes with the activity database.
 struct ActivityReceipt {
     QString source;                     ///< the card or device the files came from
     int files = 0;                      ///< files handled
@@ -22,6 +26,10 @@ struct ActivityReceipt {
     std::optional<bool> safeToFormat;   ///< every file has a checked copy on every drive
     QDateTime started;
     QDateTime finished;
+
+    /// The stored form: the field names as keys; `checksum` and `safeToFormat` left out when absent.
+    void writeJson(ExactJsonWriter &writer) const;
+    static std::expected<ActivityReceipt, DecodingError> readJson(const ExactJsonValue &json, const QStringList &path);
 
     friend bool operator==(const ActivityReceipt &, const ActivityReceipt &) = default;
 };
