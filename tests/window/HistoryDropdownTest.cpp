@@ -333,12 +333,15 @@ TEST_F(HistoryDropdownTest, TheFilterFieldTypesAndClears)
 
     QTest::keyClicks(dropdown->filterField(), QStringLiteral("École"));
     EXPECT_EQ(bar.historyFilter(), QStringLiteral("École"));
-    EXPECT_EQ(dropdown->rows().size(), 1);
+    ASSERT_EQ(dropdown->rows().size(), 1);
+    EXPECT_TRUE(dropdown->rows().first()->isVisible()) << "a row made while the panel shows";
+    const int filtered = dropdown->height();
     EXPECT_TRUE(dropdown->clearFilterButton()->isVisibleTo(dropdown));
     dropdown->clearFilterButton()->click();
     EXPECT_EQ(bar.historyFilter(), QString());
     EXPECT_EQ(dropdown->filterField()->text(), QString());
     EXPECT_EQ(dropdown->rows().size(), 2);
+    EXPECT_GT(dropdown->height(), filtered) << "the panel grows with its rows";
 }
 
 TEST_F(HistoryDropdownTest, RowsShowTitleAndDisplayPathAndLookTheSameHoveredOrHighlighted)
@@ -437,6 +440,12 @@ TEST_F(HistoryDropdownTest, HowThePanelLooks)
         ASSERT_TRUE(waitUntil([&] { return dropdown->isSettled() && dropdown->isEditMode(); }));
         EXPECT_TRUE(dropdown->isVisible());
         EXPECT_FALSE(dropdown->filterField()->isVisibleTo(dropdown)) << "no header while editing";
+        ASSERT_FALSE(dropdown->rows().isEmpty());
+        for (const HistoryRow *row : dropdown->rows()) {
+            EXPECT_TRUE(row->isVisible()) << qPrintable(row->path());
+            EXPECT_TRUE(dropdown->rect().contains(row->geometry().translated(row->parentWidget()->pos())))
+                << "the panel is as tall as its rows";
+        }
         const QImage suggestions = w.window.grab().toImage();
         suggestions.save(folderPath + QStringLiteral("/history-suggestions-%1.png").arg(QLatin1String(look.name)));
         bar.setEditing(false);

@@ -402,9 +402,26 @@ void HistoryDropdown::rebuild()
             m_bodyLayout->addWidget(m_clearHistory);
         }
     }
+    // Widgets added to a shown panel would show only at the next turn, after its height was
+    // taken from the rows it had.
+    for (int i = 0; i < m_bodyLayout->count(); ++i) {
+        if (QWidget *widget = m_bodyLayout->itemAt(i)->widget())
+            widget->show();
+    }
     followHighlight();
     if (m_shown && m_fade->state() != QAbstractAnimation::Running)
         setGeometry(restingGeometry());
+}
+
+bool HistoryDropdown::event(QEvent *event)
+{
+    // The rows' heights settle after they were made (fonts, a theme): the panel follows.
+    if (event->type() == QEvent::LayoutRequest && m_shown && m_fade->state() != QAbstractAnimation::Running) {
+        const bool handled = FloatingSurface::event(event);
+        setGeometry(restingGeometry());
+        return handled;
+    }
+    return FloatingSurface::event(event);
 }
 
 void HistoryDropdown::followHighlight()

@@ -91,6 +91,7 @@ protected:
     QColor fillColor() const override;
     QColor borderColor() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
