@@ -76,8 +76,15 @@ struct Window {
     }
     void activate()
     {
+        // A window shown just before is activated by the platform a turn later: let that
+        // happen first, or it would take the activation back.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&top));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        top.activateWindow();
+        top.windowHandle()->requestActivate();
         QApplication::setActiveWindow(&top);
-        EXPECT_TRUE(waitUntil([&] { return top.isActiveWindow(); }));
+        EXPECT_TRUE(waitUntil([&] { return top.isActiveWindow() && QGuiApplication::focusWindow() == top.windowHandle(); }));
     }
     BreadcrumbModel &model() const { return *bar->model(); }
     QLineEdit *editorField() const { return bar->editorRow()->field(); }
@@ -309,6 +316,7 @@ TEST_F(AddressBarMonitorTest, PressesElsewhereEndEditingAndStillArrive)
     auto *otherList = new QListView(&other);
     otherList->setGeometry(0, 0, 300, 200);
     other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     w.activate();
 
     // The capsule and the dropdown were laid out where the bar and the dropdown lie.
