@@ -319,9 +319,16 @@ TEST_F(AddressBarMonitorTest, PressesElsewhereEndEditingAndStillArrive)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     w.activate();
 
-    // The capsule and the dropdown were laid out where the bar and the dropdown lie.
+    // The capsule and the dropdown were laid out where the bar and the dropdown lie; a bar in
+    // no window of its own writes nothing.
     w.startEditing();
     EXPECT_EQ(w.model().capsuleFrameRef()->rect, QRectF(20, 10, 600, 36));
+    Breadcrumb lone(&pane, nullptr);
+    lone.resize(400, 36);
+    lone.show();
+    EXPECT_EQ(lone.model()->capsuleFrameRef()->rect, QRectF());
+    lone.hide();
+    w.activate();
 
     QTest::mouseClick(w.field, Qt::LeftButton);
     EXPECT_TRUE(w.model().editing()) << "a field that takes text leaves the address alone";
