@@ -20,6 +20,20 @@ QString canonicalText(const QString &text)
     return isAscii(text) ? text : text.normalized(QString::NormalizationForm_C);
 }
 
+QString foldedText(const QString &text)
+{
+    if (isAscii(text))
+        return text.toCaseFolded();
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString bare;
+    bare.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            bare += c;
+    }
+    return bare.toCaseFolded();
+}
+
 bool textEquals(const QString &a, const QString &b)
 {
     if (a == b)

@@ -23,6 +23,11 @@ bool textEquals(const QStringList &a, const QStringList &b);
 bool textEquals(const std::optional<QString> &a, const std::optional<QString> &b);
 bool textEquals(const std::optional<QStringList> &a, const std::optional<QStringList> &b);
 
+/// Text as the app's case- and accent-blind matches compare it (the search field, the
+/// address bar's history filter): decomposed, combining marks dropped, case-folded ("Café",
+/// "CAFE" and "cafe" all read "cafe"). Independent of the locale.
+QString foldedText(const QString &text);
+
 /// Hashes consistent with textEquals(): canonically equivalent texts hash the same.
 size_t textHash(const QString &text, size_t seed = 0);
 size_t textHash(const QStringList &list, size_t seed = 0);

@@ -3,6 +3,7 @@
 #include "model/BulkDirectoryReader.h"
 #include "model/FileItemReader.h"
 #include "platform/Paths.h"
+#include "platform/TextEquality.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,37 +14,18 @@ namespace {
 
 constexpr std::chrono::milliseconds kProgressInterval{200};
 
-bool isAscii(const QString &text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
 } // namespace
-
-QString NameWalk::folded(const QString &name)
-{
-    if (isAscii(name))
-        return name.toLower();
-    const QString decomposed = name.normalized(QString::NormalizationForm_D);
-    QString bare;
-    bare.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            bare += c;
-    }
-    return bare.toLower();
-}
 
 void NameWalk::run(const CancelFlag &cancel, const Progress &progress) const
 {
     QStringList want;
     for (const QString &word : wanted)
-        want << folded(word);
+        want << platform::foldedText(word);
     QStringList avoid;
     for (const QString &word : unwanted)
-        avoid << folded(word);
+        avoid << platform::foldedText(word);
     auto matches = [&](const QString &name) {
-        const QString text = folded(name);
+        const QString text = platform::foldedText(name);
         return std::all_of(want.begin(), want.end(), [&](const QString &w) { return text.contains(w); })
             && std::none_of(avoid.begin(), avoid.end(), [&](const QString &w) { return text.contains(w); });
     };

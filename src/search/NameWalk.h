@@ -13,7 +13,8 @@ namespace wf {
 
 /// A search of a folder's tree by name, standing in for the search routes that are not built
 /// yet (SearchRun): every entry below the folder whose name holds every wanted word and none of
-/// the unwanted ones, compared as the search field compares (letter case and accents ignored).
+/// the unwanted ones, compared as the search field compares (letter case and accents ignored,
+/// platform::foldedText()).
 /// Never follows a link and never leaves the folder's device; dot-entries and everything in
 /// dot-folders only when asked.
 // TODO(stand-in): the file-name index and the desktop search answer instead, with ranking and
@@ -34,10 +35,6 @@ public:
     QStringList unwanted;
     bool showHidden = false;
     int limit = 500;
-
-    /// A name as the search compares it: lower-cased, with accents and other combining marks
-    /// dropped ("Café" and "CAFE" both read "cafe"). Pure; any thread.
-    static QString folded(const QString &name);
 
     /// Walks the tree on the calling thread, calling `progress` at most every 200 ms while
     /// matches come in, and once at the end with isFinished set (unless `cancel` was set, which

@@ -25,9 +25,8 @@ class BreadcrumbText
     Q_DECLARE_TR_FUNCTIONS(Breadcrumb)
 };
 
-// How many of the recent paths the history panel lists before the frequent ones, which leave
-// them out.
-constexpr qsizetype kRecentShown = 5;
+// How many of the most used paths the history panel lists after the recent ones, which they
+// leave out.
 constexpr int kFrequentShown = 4;
 // How long a tip stays up once editing began.
 constexpr std::chrono::seconds kTipShownFor{6};
@@ -61,6 +60,7 @@ BreadcrumbModel::BreadcrumbModel(BrowserState *state, AppState *app, std::shared
     , m_typedPaths(TypedPathHistory::recentPaths())
 {
     connect(this, &BreadcrumbModel::editingChanged, this, &BreadcrumbModel::followEditing);
+    followDropdown();
     if (!state)
         return;
     connect(state, &BrowserState::currentURLChanged, this, &BreadcrumbModel::locationChanged);
@@ -164,7 +164,7 @@ void BreadcrumbModel::refreshSegments()
 void BreadcrumbModel::refreshHistory()
 {
     setTypedPaths(TypedPathHistory::recentPaths());
-    setFrequentPaths(TypedPathHistory::frequentPaths(m_typedPaths.first(std::min(kRecentShown, m_typedPaths.size())),
+    setFrequentPaths(TypedPathHistory::frequentPaths(m_typedPaths.first(std::min(kRecentRows, m_typedPaths.size())),
                                                      kFrequentShown));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/TimeSource.h"
+#include "window/AddressBarRouting.h"
 #include "window/CapsuleFrameRef.h"
 #include "window/NavbarCommand.h"
 
@@ -274,6 +275,72 @@ public:
     /// The history button: guards the capsule's clicks for a moment, reads the remembered
     /// paths again and opens or closes the history panel.
     void historyClicked();
+
+    // ---- The dropdown of remembered paths (BreadcrumbModelDropdown.cpp) -------------------
+    //
+    // Every list is derived from the fields on each call, never stored. dropdownChanged() is
+    // emitted after any field they read changed, once the highlight was kept within the rows.
+
+    /// How many of typedPaths the history panel lists as Recents.
+    static constexpr qsizetype kRecentRows = 5;
+    /// How many Recents rows Ctrl with a digit reaches.
+    static constexpr int kDigitRows = 9;
+
+    /// Whether a remembered path matches the history filter: it contains the filter, letter
+    /// case and accents ignored ("ecole" finds "École"); an empty filter matches every path.
+    static bool historyMatches(const QString &path, const QString &filter);
+    /// historyFilter without leading and trailing spaces and tabs.
+    QString historyFilterText() const;
+    /// The first kRecentRows of typedPaths that match the filter.
+    QStringList recentRows() const;
+    /// The entries of frequentPaths that match the filter.
+    QStringList frequentRows() const;
+    /// Recents, then Frequent: what highlightedIndex counts along in the history panel.
+    QStringList historyRows() const;
+    /// While editing: the entries of typedPaths whose lower-cased text contains the draft
+    /// (trimmed of spaces and tabs, lower-cased; accents count); all of them for an empty draft.
+    QStringList suggestions() const;
+    /// suggestions() while editing, historyRows() otherwise.
+    QStringList dropdownPaths() const;
+    /// Whether the dropdown shows: never with a chip; always with the history panel open;
+    /// while editing, once the draft differs from editStartDraft and something is suggested.
+    bool dropdownVisible() const;
+
+    /// Moves the keyboard highlight by one row (`by` is +1 or -1) without wrapping: with no
+    /// rows none; with none, Down takes the first row and Up the last.
+    void moveHighlight(int by);
+    /// Chooses a row: opens it (openHistoryPath()), then the panel closes, editing ends and the
+    /// highlight goes.
+    void activate(const QString &path);
+    /// Chooses the Recents row at digit - 1 when there is one; whether it did.
+    bool activateRecent(int digit);
+    /// The panel's "Clear history": both stored keys go, typedPaths empties and the panel
+    /// closes. frequentPaths keeps its value until the next refresh.
+    void clearHistory();
+
+    // ---- Keys while editing or while the panel is open (BreadcrumbModelKeys.cpp) ----------
+
+    /// The bar's state as the key rules read it.
+    AddressBarRouting::BarFlags keyFlags() const;
+    /// What a key would do now, without doing it.
+    AddressBarRouting::KeyRoute routeKey(int key, quint32 nativeScanCode, Qt::KeyboardModifiers modifiers) const;
+    /// Acts on a key the bar's monitor saw (AddressBarRouting::routeKey()); whether the key
+    /// was consumed.
+    bool handleKeyDown(int key, quint32 nativeScanCode, Qt::KeyboardModifiers modifiers);
+    /// Backspace on an empty draft with a chip: the same as the chip's remove button.
+    void removeChipFromKeyboard();
+    /// Escape: editing and the panel end, the highlight goes.
+    void dismiss();
+
+Q_SIGNALS:
+    /// What the dropdown lists or whether it shows may have changed.
+    void dropdownChanged();
+
+private:
+    /// Connects the upkeep of the highlight and dropdownChanged() to the fields.
+    void followDropdown();
+    /// Keeps the highlight on a row after the rows changed.
+    void keepHighlightInRows();
 
 private:
     /// Sets chevronJustClicked, cleared kChevronClickGuard later on the time source.

@@ -6,6 +6,7 @@
 #include <QtCore/QCache>
 #include <QtGui/QPainter>
 #include <QtGui/QPaintEvent>
+#include <QtWidgets/QGraphicsOpacityEffect>
 
 #include <algorithm>
 #include <cmath>
@@ -188,6 +189,10 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        // A surface fading in or out through an opacity effect takes its shadow along (the
+        // fading surface repaints the shadow's area of its parent at each step).
+        if (const auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_surface->graphicsEffect()))
+            painter.setOpacity(fade->opacity());
         painter.drawImage(QPointF(), shadowImage(m_surface->shape(), m_surface->size(), devicePixelRatioF(), m_surface->shadowLook()));
     }
 

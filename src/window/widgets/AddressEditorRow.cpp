@@ -179,8 +179,12 @@ void AddressEditorRow::followDraft()
 
 void AddressEditorRow::followFocus()
 {
-    if (m_model && m_model->fieldFocused() && !m_field->hasFocus())
+    if (m_model && m_model->fieldFocused() && !m_field->hasFocus()) {
         m_field->setFocus(Qt::OtherFocusReason);
+        // A field given the keyboard holds its whole text selected, as a desktop field does:
+        // typing replaces the location shown rather than adding to its end.
+        m_field->selectAll();
+    }
 }
 
 bool AddressEditorRow::eventFilter(QObject *watched, QEvent *event)

@@ -16,8 +16,8 @@ class SymbolButton;
 /// bar's capsule is behind it).
 ///
 /// The field shows BreadcrumbModel::draftPath() and hands each edit the person makes (not
-/// the text the row sets) to draftChanged(); it takes the focus when fieldFocused() turns
-/// true and reports its own focus back. Return and keypad Enter call submitDraft(), Escape and
+/// the text the row sets) to draftChanged(); it takes the focus, its text all selected, when
+/// fieldFocused() turns true and reports its own focus back. Return and keypad Enter call submitDraft(), Escape and
 /// the button cancelEditing(). Its placeholder is "Enter a path", or, with a chip, the display
 /// path of the pane's folder, where the command will run. Colours are read while painting.
 /// GUI thread.
