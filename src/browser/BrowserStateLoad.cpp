@@ -264,7 +264,7 @@ QCoro::Task<std::expected<BrowserState::SourcedListing, LoadFailure>> BrowserSta
     case Kind::recents:
     case Kind::tags:
     case Kind::tagPage: {
-        QFuture<QList<FileItem>> found = source.kind == Kind::recents ? RecentsCache::recentItems(kRecentsDays, kRecentsLimit)
+        QFuture<QList<FileItem>> found = source.kind == Kind::recents ? RecentsCache::fetch(kRecentsDays, kRecentsLimit)
                                        : source.kind == Kind::tags    ? TagsService::taggedItems(kTagsPageLimit)
                                                                       : TagsService::items(source.tagName, kTagPageLimit);
         const std::optional<QList<FileItem>> items = co_await settled(found);
