@@ -82,7 +82,7 @@ QList<RecentsCache::RecentFileUse> RecentsCache::parseRecentlyUsed(QIODevice &de
         while (xml.readNextStartElement()) {
             if (xml.name() == u"bookmark") {
                 const QXmlStreamAttributes attributes = xml.attributes();
-                const QUrl url = QUrl::fromEncoded(attributes.value(QLatin1StringView("href")).toUtf8(), QUrl::StrictMode);
+                const QUrl url = QUrl::fromEncoded(attributes.value(QLatin1StringView("href")).toUtf8());
                 if (url.isValid() && url.scheme() == u"file" && platform::localPath(url)) {
                     const std::optional<QDateTime> visited = attributeDate(attributes, QLatin1StringView("visited"));
                     const std::optional<QDateTime> modified = attributeDate(attributes, QLatin1StringView("modified"));
