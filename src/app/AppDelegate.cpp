@@ -134,7 +134,7 @@ LaunchSteps standardLaunchSteps()
         {QStringLiteral("folderHandler"), Run::now, 0ms, [] { FolderHandler::shared().restoreAtLaunch(); }},
         // Activating "the app" has no meaning apart from its windows on Linux: the next step does it.
         {QStringLiteral("activateFirstWindow"), Run::mainQueue, 0ms, [] { AppDelegate::shared().activateFirstWindow(); }},
-        {QStringLiteral("recents"), Run::task, 0ms, [] { RecentsCache::refresh(); }},
+        {QStringLiteral("recents"), Run::task, 0ms, [] { RecentsCache::shared().refresh(); }},
         {QStringLiteral("globalHotkeys"), Run::now, 0ms, [] { GlobalHotkeyService::shared().registerAll(); }},
         {QStringLiteral("globalHotkeysTracking"), Run::now, 0ms, [] {
              static QMetaObject::Connection tracking;

@@ -61,7 +61,6 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
         return std::nullopt;
     case CommandID::asGrid: return QStringLiteral("the icon grid");
     case CommandID::asGallery: return QStringLiteral("the gallery");
-    case CommandID::goRecents: return QStringLiteral("the Recents list");
     case CommandID::connectToServer: return QStringLiteral("the Connect to Server sheet");
     case CommandID::saveWorkspace: return QStringLiteral("the workspace editor");
     case CommandID::toggleDrawerButton: return QStringLiteral("the Drawer's button at the screen edge");

@@ -227,7 +227,7 @@ QCoro::Task<> commitRename(QPointer<BrowserState> self, FileItem item, QString t
     const QUrl renamedURL = *renamed;
     QCoro::Task<bool> reading = isFolderOnPool(platform::localPathOrEmpty(renamedURL));
     if (co_await std::move(reading)) {
-        forgetRecentFolderVisit(url);
+        forgetRecentFolder(url);
         recordRecentFolderVisit(renamedURL, QDateTime::currentDateTimeUtc());
     }
     if (!self)

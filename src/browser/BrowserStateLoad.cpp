@@ -264,9 +264,9 @@ QCoro::Task<std::expected<BrowserState::SourcedListing, LoadFailure>> BrowserSta
     case Kind::recents:
     case Kind::tags:
     case Kind::tagPage: {
-        QFuture<QList<FileItem>> found = source.kind == Kind::recents ? RecentsCache::recentItems(kRecentsDays, kRecentsLimit)
-                                       : source.kind == Kind::tags    ? TagsService::taggedItems(kTagsPageLimit)
-                                                                      : TagsService::items(source.tagName, kTagPageLimit);
+        QFuture<QList<FileItem>> found = source.kind == Kind::recents ? RecentsCache::fetch(kRecentsDays, kRecentsLimit)
+                                       : source.kind == Kind::tags    ? TagsService::allTaggedFiles(kTagsPageLimit, task.token())
+                                                                      : TagsService::filesTaggedWith(source.tagName, kTagPageLimit, task.token());
         const std::optional<QList<FileItem>> items = co_await settled(found);
         if (!task.isLive())
             co_return cancelled;

@@ -236,7 +236,7 @@ QCoro::Task<> trashItems(QPointer<BrowserState> pane, QList<QUrl> urls, QPointer
         return trashInGroup(urls, undoManager, actionName);
     });
     co_await std::move(trashing);
-    RecentsCache::remove(urls);
+    RecentsCache::shared().remove(urls);
     if (pane)
         pane->reload();
 }
@@ -256,7 +256,7 @@ QCoro::Task<> deleteAfterAsking(QPointer<BrowserState> pane, QList<FileItem> ite
     }
     QCoro::Task<QList<DeletionFailure>> deleting = FileOperations::deleteImmediately(urls);
     co_await std::move(deleting);
-    RecentsCache::remove(urls);
+    RecentsCache::shared().remove(urls);
     if (pane)
         pane->reload();
 }

@@ -210,7 +210,7 @@ std::weak_ordering compare(SortKey key, const FileItem &a, const FileItem &b, co
     case ValueClass::text: return localizedStandardCompare(textValue(key, a), textValue(key, b));
     case ValueClass::number: return numberValue(key, a, sizeOf) <=> numberValue(key, b, sizeOf);
     case ValueClass::typeName: return compareTypeNames(a, b);
-    case ValueClass::tags: return TagsService::compareTags(a.tagNames, b.tagNames);
+    case ValueClass::tags: return TagsService::compareTagLists(a.tagNames, b.tagNames);
     }
     Q_UNREACHABLE();
     return std::weak_ordering::equivalent;
@@ -263,7 +263,7 @@ std::weak_ordering SortKeyValues::compare(qsizetype i, qsizetype j) const
         return m_texts[std::size_t(i / m_partSize)].compare(i % m_partSize, m_texts[std::size_t(j / m_partSize)], j % m_partSize);
     case ValueClass::number: return m_numbers[i] <=> m_numbers[j];
     case ValueClass::typeName: return compareTypeNames(m_items[i], m_items[j]);
-    case ValueClass::tags: return TagsService::compareTags(m_items[i].tagNames, m_items[j].tagNames);
+    case ValueClass::tags: return TagsService::compareTagLists(m_items[i].tagNames, m_items[j].tagNames);
     }
     Q_UNREACHABLE();
     return std::weak_ordering::equivalent;

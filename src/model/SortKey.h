@@ -58,7 +58,7 @@ using SizeOf = std::function<std::optional<qint64>(const FileItem &)>;
 /// descending order and tie-breaks are the caller's. Empty values: no size counts as 0, no
 /// date as the distant past, no type or no mail record as the empty string. Names, folders,
 /// and mail texts compare by localizedStandardCompare(); `kind` compares MIME names as
-/// plain strings; `tags` by TagsService::compareTags(). Folders are not kept apart here.
+/// plain strings; `tags` by TagsService::compareTagLists(). Folders are not kept apart here.
 std::weak_ordering compare(SortKey key, const FileItem &a, const FileItem &b, const SizeOf &sizeOf);
 
 /// One key's values for a list of items, each computed once (a collation key per text,

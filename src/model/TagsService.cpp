@@ -1,5 +1,6 @@
 #include "TagsService.h"
 
+#include "model/locations/LocationNames.h"
 #include "platform/Collation.h"
 #include "platform/Paths.h"
 
@@ -15,8 +16,44 @@ constexpr std::array<QLatin1StringView, 7> kColorNames{
     QLatin1StringView("Blue"), QLatin1StringView("Purple"), QLatin1StringView("Gray"),
 };
 
-/// 0…6 for the colours, 7 for every other tag.
-int rank(const QString &name)
+/// The secondary key of tagPrecedes(): none for a colour, whose spellings are all one tag.
+QString secondaryName(const QString &name)
+{
+    return TagsService::colorOrder(name) < int(kColorNames.size()) ? QString() : name;
+}
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+TagsService::ItemsSource &itemsSource()
+{
+    static TagsService::ItemsSource source;
+    return source;
+}
+
+TagsService::Query &installedQuery()
+{
+    static TagsService::Query query;
+    return query;
+}
+
+QFuture<QList<FileItem>> sourcedItems(const std::optional<QString> &name, int limit, const platform::CancelToken &token)
+{
+    if (const TagsService::ItemsSource &source = itemsSource())
+        return source(name, limit);
+    if (const TagsService::Query &query = installedQuery())
+        return query(name, limit, token);
+    return QtFuture::makeReadyFuture(QList<FileItem>());
+}
+
+} // namespace
+
+QUrl TagsService::rootURL()
+{
+    static const QUrl url = virtualPageURL(QLatin1StringView("Tags"));
+    return url;
+}
+
+int TagsService::colorOrder(const QString &name)
 {
     for (std::size_t i = 0; i < kColorNames.size(); ++i) {
         if (name.compare(kColorNames[i], Qt::CaseInsensitive) == 0)
@@ -25,29 +62,37 @@ int rank(const QString &name)
     return int(kColorNames.size());
 }
 
-TagsService::ItemsSource &itemsSource()
+bool TagsService::tagPrecedes(const QString &a, const QString &b)
 {
-    static TagsService::ItemsSource source;
-    return source;
+    if (const auto byOrder = colorOrder(a) <=> colorOrder(b); byOrder != 0)
+        return byOrder < 0;
+    return platform::localizedStandardCompare(secondaryName(a), secondaryName(b)) < 0;
 }
 
-QFuture<QList<FileItem>> sourcedItems(const std::optional<QString> &name, int limit)
+QString TagsService::displayName(const QString &tag)
 {
-    if (const TagsService::ItemsSource &source = itemsSource())
-        return source(name, limit);
-    return QtFuture::makeReadyFuture(QList<FileItem>());
+    const qsizetype lineBreak = tag.indexOf(QLatin1Char('\n'));
+    QStringView name = lineBreak < 0 ? QStringView(tag) : QStringView(tag).first(lineBreak);
+    while (!name.isEmpty() && isBlank(name.front()))
+        name = name.sliced(1);
+    while (!name.isEmpty() && isBlank(name.back()))
+        name.chop(1);
+    return name.toString();
 }
 
-} // namespace
-
-QFuture<QList<FileItem>> TagsService::taggedItems(int limit)
+QFuture<QList<FileItem>> TagsService::allTaggedFiles(int limit, const platform::CancelToken &token)
 {
-    return sourcedItems(std::nullopt, limit);
+    return sourcedItems(std::nullopt, limit, token);
 }
 
-QFuture<QList<FileItem>> TagsService::items(const QString &name, int limit)
+QFuture<QList<FileItem>> TagsService::filesTaggedWith(const QString &name, int limit, const platform::CancelToken &token)
 {
-    return sourcedItems(name, limit);
+    return sourcedItems(name, limit, token);
+}
+
+void TagsService::setQuery(Query query)
+{
+    installedQuery() = std::move(query);
 }
 
 void TagsService::setItemsSourceForTesting(ItemsSource source)
@@ -58,7 +103,7 @@ void TagsService::setItemsSourceForTesting(ItemsSource source)
 TagsService::Tag::Tag(const QString &name)
     : name(name)
 {
-    const int r = rank(name);
+    const int r = colorOrder(name);
     if (r < int(kColorNames.size())) {
         this->name = kColorNames[std::size_t(r)];
         color = Color(r);
@@ -71,9 +116,7 @@ QStringList TagsService::displayTagNames(const std::optional<QStringList> &names
     if (!names)
         return cleaned;
     for (const QString &raw : *names) {
-        // A stored name may carry its colour number after a line break ("Red\n6").
-        const qsizetype lineBreak = raw.indexOf(QLatin1Char('\n'));
-        const QString name = (lineBreak < 0 ? QStringView(raw) : QStringView(raw).first(lineBreak)).trimmed().toString();
+        const QString name = displayName(raw);
         if (name.isEmpty())
             continue;
         const bool repeated = std::any_of(cleaned.cbegin(), cleaned.cend(), [&](const QString &earlier) {
@@ -82,11 +125,11 @@ QStringList TagsService::displayTagNames(const std::optional<QStringList> &names
         if (!repeated)
             cleaned.append(name);
     }
+    std::stable_sort(cleaned.begin(), cleaned.end(), tagPrecedes);
     return cleaned;
 }
 
-// TODO(stand-in): the tag service's tag order
-std::weak_ordering TagsService::compareTags(const std::optional<QStringList> &a, const std::optional<QStringList> &b)
+std::weak_ordering TagsService::compareTagLists(const std::optional<QStringList> &a, const std::optional<QStringList> &b)
 {
     const QStringList left = displayTagNames(a);
     const QStringList right = displayTagNames(b);
@@ -94,9 +137,9 @@ std::weak_ordering TagsService::compareTags(const std::optional<QStringList> &a,
         return left.isEmpty() ? std::weak_ordering::greater : std::weak_ordering::less;
     const qsizetype common = std::min(left.size(), right.size());
     for (qsizetype i = 0; i < common; ++i) {
-        if (const auto byRank = rank(left[i]) <=> rank(right[i]); byRank != 0)
-            return byRank;
-        if (const auto byName = platform::localizedStandardCompare(left[i], right[i]); byName != 0)
+        if (const auto byOrder = colorOrder(left[i]) <=> colorOrder(right[i]); byOrder != 0)
+            return byOrder;
+        if (const auto byName = platform::localizedStandardCompare(secondaryName(left[i]), secondaryName(right[i])); byName != 0)
             return byName;
     }
     return left.size() <=> right.size();

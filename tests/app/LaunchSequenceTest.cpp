@@ -5,8 +5,10 @@
 #include "browser/BrowserState.h"
 #include "platform/Paths.h"
 #include "settings/ShortcutSettings.h"
+#include "sidebar/RecentsCache.h"
 
 #include <QtCore/QMutex>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
 #include <QtTest/QSignalSpy>
 
@@ -145,6 +147,12 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     // The launch passes see the first registered window's active pane.
     WrenfoldWindow *window = openWindow(folder);
     QSignalSpy iconApplied(&AppIconService::shared(), &AppIconService::iconApplied);
+    QList<std::pair<int, int>> recentsFetches;
+    RecentsCache::setFetchSourceForTesting([&recentsFetches](int days, int limit) {
+        recentsFetches.append({days, limit});
+        return QtFuture::makeReadyFuture(QList<FileItem>());
+    });
+    const auto stopFetching = qScopeGuard([] { RecentsCache::setFetchSourceForTesting({}); });
     // Only the stand-ins record: the steps with real work (appearance, the reveal) run as well.
     delegate().didFinishLaunching();
     drainPools();
@@ -165,13 +173,13 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
                          "MobileDeviceService::start()",
                          "CoworkConnector::syncWithSetting()",
                          "FinderFavoritesImporter::start()",
-                         "RecentsCache::refresh()",
                          "FolderRulesService::runLaunchPasses(" + folder.toString() + ")",
                          "BackgroundTidy::observe(com.fenwickery.wrenfold.folderRules.rules)",
                          "BackgroundTidy::observe(com.fenwickery.wrenfold.folderRules.history)",
                          "BackgroundTidy::updateRegistration()",
                      }));
     EXPECT_TRUE(delegate().getURLHandlerInstalled());
+    EXPECT_EQ(recentsFetches, (QList<std::pair<int, int>>{{30, 20}})) << "the shared Recents list is refreshed once";
     EXPECT_EQ(iconApplied.count(), 1) << "the appearance step applies the icon";
 
     // A change of the shortcuts registers the hotkeys again, at the next turn.

@@ -179,7 +179,7 @@ struct SourceFakes {
             archive << std::pair(url, showHidden);
             return QtFuture::makeReadyFuture(ArchiveBrowser::Listing(QList<FileItem>{itemAt(QStringLiteral("/srv/from-archive"))}));
         });
-        RecentsCache::setRecentItemsSourceForTesting([this](int days, int limit) {
+        RecentsCache::setFetchSourceForTesting([this](int days, int limit) {
             recents << std::pair(days, limit);
             return QtFuture::makeReadyFuture(answerRecents);
         });
@@ -197,7 +197,7 @@ struct SourceFakes {
     {
         RemoteSessionRegistry::shared().setListSourceForTesting({});
         ArchiveBrowser::shared().setItemsSourceForTesting({});
-        RecentsCache::setRecentItemsSourceForTesting({});
+        RecentsCache::setFetchSourceForTesting({});
         PinnedItemsService::shared().setFileItemsSourceForTesting({});
         TagsService::setItemsSourceForTesting({});
     }

@@ -8,6 +8,9 @@
 
 #include "support/TestSupport.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
 #include <gtest/gtest.h>
 
 using namespace wf;
@@ -97,6 +100,12 @@ TEST_F(RecentFoldersTest, PlacesThatAreNotRecordedLeaveTheRecordAlone)
         {"the applications folder", folder(QStringLiteral("/usr/share/applications"))},
         {"/tmp", folder(QStringLiteral("/tmp"))},
         {"below /tmp", folder(QStringLiteral("/tmp/work/x"))},
+        {"below /var/tmp", folder(QStringLiteral("/var/tmp/build"))},
+        {"below /dev/shm", folder(QStringLiteral("/dev/shm/x"))},
+        {"the temporary folder", folder(QDir::tempPath())},
+        {"~/.local/share", folder(home + QStringLiteral("/.local/share"))},
+        {"the user's applications folder", folder(home + QStringLiteral("/.local/share/applications"))},
+        {"a path that passes through a volume", folder(QStringLiteral("/media/tester/Stick/../../../data/x"))},
     };
     for (const Case &c : cases) {
         recordRecentFolderVisit(c.url, at(1));
@@ -165,11 +174,59 @@ TEST_F(RecentFoldersTest, ForgettingAFolderRemovesOnlyItsCanonicalEntry)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         defaults.set(QLatin1String(kRecentFoldersKey), stored);
-        forgetRecentFolderVisit(c.url);
+        forgetRecentFolder(c.url);
         EXPECT_EQ(visits().keys(), c.left);
         EXPECT_EQ(visits().value(QStringLiteral("/data/Projects")).toDateTime(), at(3)) << "the dates stay";
     }
+    // Forgetting writes even when nothing was stored, so that a watcher of the key hears of it.
     defaults.remove(QLatin1String(kRecentFoldersKey));
-    forgetRecentFolderVisit(folder(QStringLiteral("/data/Project")));
-    EXPECT_FALSE(defaults.dictionaryValue(QLatin1String(kRecentFoldersKey))) << "no record is written where none was";
+    QStringList changed;
+    QObject::connect(&defaults, &platform::DefaultsStore::valueChanged, &defaults,
+                     [&changed](const QString &key) { changed << key; });
+    forgetRecentFolder(folder(QStringLiteral("/data/Project")));
+    EXPECT_EQ(defaults.dictionaryValue(QLatin1String(kRecentFoldersKey)), QVariantMap()) << "an empty record is written";
+    EXPECT_EQ(changed, QStringList{QLatin1String(kRecentFoldersKey)});
+}
+
+TEST_F(RecentFoldersTest, ReadingGivesRecentVisitsThatAreStillFolders)
+{
+    if (isTemporaryFolderPath(platform::homeFolderPath()))
+        GTEST_SKIP() << "the test home lies in a temporary folder, where nothing is recorded";
+    QTemporaryDir root(platform::homeFolderPath() + QStringLiteral("/visits-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const QString base = platform::canonicalPath(root.path());
+    const auto made = [&base](const char *name) {
+        const QString path = base + QLatin1Char('/') + QLatin1String(name);
+        EXPECT_TRUE(QDir().mkpath(path));
+        return path;
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString recent = made("Recent"), older = made("Older"), old = made("Old"), gone = made("Gone"),
+                  nowFile = made("NowAFile");
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    ASSERT_TRUE(QDir(nowFile).removeRecursively());
+    QFile file(nowFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVariantMap stored{{recent, now.addSecs(-60)},
+                       {older, now.addDays(-29)},
+                       {old, now.addDays(-31)},
+                       {gone, now.addSecs(-30)},
+                       {nowFile, now.addSecs(-20)},
+                       {QStringLiteral("/tmp/left-over"), now.addSecs(-10)},
+                       {base + QStringLiteral("/not-a-date"), QStringLiteral("today")}};
+    defaults.set(QLatin1String(kRecentFoldersKey), stored);
+
+    QStringList visited;
+    for (const RecentFolderVisit &visit : recentFolderVisits(30))
+        visited << platform::localPathOrEmpty(visit.url);
+    EXPECT_EQ(visited, (QStringList{nowFile, gone, recent, older})) << "newest first, 31 days and /tmp left out";
+
+    const QList<FileItem> items = recentFolderItems(30);
+    ASSERT_EQ(items.size(), 2) << "the folder gone and the folder now a file give none";
+    EXPECT_EQ(items[0].url, platform::fileUrl(recent));
+    EXPECT_TRUE(items[0].isDirectory);
+    EXPECT_EQ(items[0].lastOpenedDate, std::optional(stored.value(recent).toDateTime()));
+    EXPECT_EQ(items[1].url, platform::fileUrl(older));
+    EXPECT_EQ(visits(), stored) << "reading never changes the record";
 }

@@ -44,13 +44,17 @@ TEST(TagsService, CompareTagsTable)
         {"second tag decides", tags({"Red", "Green"}), tags({"Red", "Blue"}), less},
         {"repeats dropped", tags({"Red", "red", "Blue"}), tags({"Red", "Blue"}), same},
         {"names trimmed", tags({" Work "}), tags({"Work"}), same},
-        {"given order kept", tags({"Blue", "Red"}), tags({"Red", "Blue"}), greater},
+        {"the given order does not count", tags({"Blue", "Red"}), tags({"Red", "Blue"}), same},
+        {"Red before Blue", tags({"Red"}), tags({"Blue"}), less},
+        {"Red before Red and more", tags({"Red"}), tags({"Red", "x"}), less},
+        {"other tags by collation", tags({"a"}), tags({"B"}), less},
+        {"a colour before another tag given first", tags({"Alpha", "Gray"}), tags({"Alpha", "Blue"}), greater},
         {"colour number ignored", tags({"Red\n6", "Blue"}), tags({"red", "Blue\n4"}), same},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(orderName(TagsService::compareTags(c.a, c.b)), orderName(c.expected));
-        EXPECT_EQ(orderName(TagsService::compareTags(c.b, c.a)), orderName(0 <=> c.expected));
+        EXPECT_EQ(orderName(TagsService::compareTagLists(c.a, c.b)), orderName(c.expected));
+        EXPECT_EQ(orderName(TagsService::compareTagLists(c.b, c.a)), orderName(0 <=> c.expected));
     }
 }
 
@@ -68,7 +72,11 @@ TEST(TagsService, DisplayTagNamesTable)
         {"repeats in any case keep the first spelling", tags({"red", "Red", "RED"}), {"red"}},
         {"repeat of a name that had a colour number", tags({"Red\n6", "red"}), {"Red"}},
         {"blanks trimmed, empty names dropped", tags({" x ", "", "   ", "\n6"}), {"x"}},
-        {"given order kept", tags({"Zebra", "Apple"}), {"Zebra", "Apple"}},
+        {"other names by collation", tags({"Zebra", "Apple", "item 10", "item 9"}), {"Apple", "item 9", "item 10", "Zebra"}},
+        {"colours first in colour order", tags({"work", "Blue", "Red", "WORK", " "}), {"Red", "Blue", "work"}},
+        {"a colour in another case keeps its spelling", tags({"zed", "gray", "ORANGE"}), {"ORANGE", "gray", "zed"}},
+        {"tabs trimmed too", tags({"\tWork\t"}), {"Work"}},
+        {"a value beginning with a line break is empty", tags({"\nWork"}), {}},
         {"inner blanks kept", tags({" Project  9 "}), {"Project  9"}},
     };
     for (const Case &c : cases) {
@@ -88,6 +96,7 @@ TEST(TagsService, TagFromNameTakesTheCanonicalColour)
         {"red", "Red", TagsService::Color::red},       {"ORANGE", "Orange", TagsService::Color::orange},
         {"Gray", "Gray", TagsService::Color::gray},    {"purple", "Purple", TagsService::Color::purple},
         {"Grey", "Grey", std::nullopt},                {"Redder", "Redder", std::nullopt},
+        {"Purples", "Purples", std::nullopt},
         {" Red", " Red", std::nullopt},                {"Work", "Work", std::nullopt},
     };
     for (const Case &c : cases) {
@@ -107,6 +116,9 @@ TEST(TagsService, TagNameFromPageUrl)
     const auto page = [](const char *rest) { return QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Tags/") + QString::fromUtf8(rest)); };
     const Case cases[] = {
         {"a tag", page("Red"), QStringLiteral("Red")},
+        {"Work", page("Work"), QStringLiteral("Work")},
+        {"a colon for a slash", page("a:b"), QStringLiteral("a/b")},
+        {"the All Tags page", TagsService::rootURL(), std::nullopt},
         {"a colon stands for a slash", page("Q1:Q2:"), QStringLiteral("Q1/Q2/")},
         {"a trailing slash", page("Work/"), QStringLiteral("Work")},
         {"standardized first", page("x/../Home"), QStringLiteral("Home")},
@@ -117,4 +129,19 @@ TEST(TagsService, TagNameFromPageUrl)
     };
     for (const Case &c : cases)
         EXPECT_EQ(TagsService::tagName(c.url), c.tag) << c.name;
+}
+
+TEST(TagsService, RootAndColourOrder)
+{
+    EXPECT_EQ(TagsService::rootURL(), QUrl(QStringLiteral("file:///__wrenfold__/Tags")));
+    const struct {
+        const char *name;
+        int order;
+    } cases[] = {{"Red", 0}, {"orange", 1}, {"YELLOW", 2}, {"Green", 3}, {"blue", 4}, {"Purple", 5}, {"gray", 6},
+                 {"Grey", 7}, {"Work", 7}, {"", 7}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TagsService::colorOrder(QString::fromUtf8(c.name)), c.order) << c.name;
+    EXPECT_TRUE(TagsService::tagPrecedes(QStringLiteral("Gray"), QStringLiteral("Aardvark")));
+    EXPECT_FALSE(TagsService::tagPrecedes(QStringLiteral("red"), QStringLiteral("Red")));
+    EXPECT_FALSE(TagsService::tagPrecedes(QStringLiteral("Red"), QStringLiteral("red")));
 }

@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/TerminationSignals.h"
 #include "settings/IconSizeMigration.h"
+#include "sidebar/TaggedFiles.h"
 #include "ui/IslandNoticeService.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/DialogAlertPresenter.h"
@@ -57,6 +58,7 @@ void AppMain::configure(QApplication &app)
     ArchiveBrowser::installFileModelHooks();
     FileOperations::installFileModelHooks();
     ThemeService::installFileModelHooks();
+    TaggedFiles::installTagsServiceQuery();
 
     // The last window closing quits through the delegate, which knows when the app stays.
     QApplication::setQuitOnLastWindowClosed(false);
