@@ -162,8 +162,8 @@ void AppState::openWorkspace(const Workspace &workspace, bool inNewWindow)
     if (!m_activeWorkspaceID || inNewWindow || elsewhere) {
         WindowOpenerBridge::shared().openWorkspace(workspace.id);
         if (!elsewhere) {
-            const WorkspaceColor color = workspace.color.value_or(WorkspaceColor::none);
-            setWorkspaceToast(WorkspaceToast{QUuid::createUuid(), WorkspaceToast::Kind::openedWindow(workspace.name, color, workspace.symbol)});
+            setWorkspaceToast(WorkspaceToast{QUuid::createUuid(),
+                                             WorkspaceToast::Kind::openedWindow(workspace.name, workspace.color, workspace.symbol)});
         }
         return;
     }

@@ -1,18 +1,33 @@
 #include "workspaces/WorkspacesService.h"
 
+#include "workspaces/WorkspaceName.h"
+
 #include "model/JsonCodec.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Log.h"
+#include "ui/IslandNoticeService.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QUuid>
+
+#include <cmath>
 
 namespace wf {
 
 WF_DEFINE_LOG(lcWorkspaces, "workspaces")
 
 namespace {
+
+/// Every key this version reads; any other key of a stored object is kept as it was.
+constexpr std::array kKnownKeys{"id", "name", "color", "symbol", "urls", "activeIndex", "secondaryURL", "paneLayout",
+                                "paneURLs", "viewMode", "sortKey", "sortAscending", "secondarySortKey",
+                                "secondarySortAscending", "favorites", "sectionOrder", "toolbarItems", "hiddenServers",
+                                "collapsedSections", "sidebarHidden", "placesOrder", "showsPreview", "previewWidth",
+                                "autoSync", "lastUsed", "savedAt"};
+
+bool g_noticePosted = false;
 
 QJsonArray stringArray(const QStringList &list)
 {
@@ -65,21 +80,30 @@ void putOptional(QJsonObject &object, const char *key, const std::optional<T> &v
 {
     if (!value)
         return;
-    if constexpr (std::is_same_v<T, QStringList>)
+    if constexpr (std::is_same_v<T, QStringList>) {
         object.insert(QLatin1StringView(key), stringArray(*value));
-    else if constexpr (std::is_same_v<T, QDateTime>)
-        object.insert(QLatin1StringView(key), JsonCoding<QDateTime>::encode(*value));
-    else
+    } else if constexpr (std::is_same_v<T, QDateTime>) {
+        // JSON has no way to say "no date" but null, which readers would stumble on.
+        if (value->isValid())
+            object.insert(QLatin1StringView(key), JsonCoding<QDateTime>::encode(*value));
+    } else if constexpr (std::is_same_v<T, double>) {
+        // Qt writes NaN and the infinities as null.
+        if (std::isfinite(*value))
+            object.insert(QLatin1StringView(key), *value);
+    } else {
         object.insert(QLatin1StringView(key), *value);
+    }
 }
 
 QJsonObject toJson(const WorkspacesService::Workspace &w)
 {
-    QJsonObject object;
+    QJsonObject object = w.unknownKeys;
     object.insert(QStringLiteral("id"), w.id);
     object.insert(QStringLiteral("name"), w.name);
-    object.insert(QStringLiteral("color"), rawValue(w.color.value_or(WorkspaceColor::none)));
-    object.insert(QStringLiteral("symbol"), rawValue(w.symbol));
+    const bool keepsColorName = w.unknownColor && w.color == WorkspaceColor::blue;
+    object.insert(QStringLiteral("color"), keepsColorName ? *w.unknownColor : rawValue(w.color));
+    const bool keepsSymbolName = w.unknownSymbol && w.symbol == WorkspaceSymbol::stack;
+    object.insert(QStringLiteral("symbol"), keepsSymbolName ? *w.unknownSymbol : rawValue(w.symbol));
     object.insert(QStringLiteral("urls"), stringArray(w.urls));
     object.insert(QStringLiteral("activeIndex"), w.activeIndex);
     putOptional(object, "secondaryURL", w.secondaryURL);
@@ -119,13 +143,20 @@ std::optional<WorkspacesService::Workspace> fromJson(const QJsonValue &value)
     w.id = *id;
     w.name = *name;
     w.urls = *urls;
-    // Unknown colours and symbols read as the defaults, so records naming a retired case still open.
+    // Unknown colours and symbols read as the defaults, so records naming a case of a newer
+    // version still open; the names are kept to be written back.
     if (const std::optional<QString> color = readString(object, "color")) {
-        const std::optional<WorkspaceColor> known = fromRawValue<WorkspaceColor>(*color);
-        w.color = known == WorkspaceColor::none ? std::nullopt : std::optional(known.value_or(WorkspaceColor::blue));
+        if (const std::optional<WorkspaceColor> known = fromRawValue<WorkspaceColor>(*color))
+            w.color = *known;
+        else
+            w.unknownColor = *color;
     }
-    if (const std::optional<QString> symbol = readString(object, "symbol"))
-        w.symbol = fromRawValue<WorkspaceSymbol>(*symbol).value_or(WorkspaceSymbol::stack);
+    if (const std::optional<QString> symbol = readString(object, "symbol")) {
+        if (const std::optional<WorkspaceSymbol> known = fromRawValue<WorkspaceSymbol>(*symbol))
+            w.symbol = *known;
+        else
+            w.unknownSymbol = *symbol;
+    }
     const QJsonValue index = object.value(QStringLiteral("activeIndex"));
     if (index.isDouble() && index.toDouble() == static_cast<double>(index.toInteger()))
         w.activeIndex = index.toInteger();
@@ -149,10 +180,23 @@ std::optional<WorkspacesService::Workspace> fromJson(const QJsonValue &value)
     w.autoSync = readBool(object, "autoSync").value_or(false);
     w.lastUsed = readDate(object, "lastUsed");
     w.savedAt = readDate(object, "savedAt");
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QString key = it.key();
+        const bool known = std::any_of(kKnownKeys.begin(), kKnownKeys.end(),
+                                       [&](const char *name) { return key == QLatin1StringView(name); });
+        if (!known)
+            w.unknownKeys.insert(key, it.value());
+    }
     return w;
 }
 
 } // namespace
+
+bool WorkspacesService::Workspace::isIdenticalTo(const Workspace &other) const
+{
+    // The stored form holds every field, unknown keys and names included.
+    return toJson(*this) == toJson(other);
+}
 
 WorkspacesService &WorkspacesService::shared()
 {
@@ -164,6 +208,11 @@ WorkspacesService &WorkspacesService::shared()
     return *service;
 }
 
+QString WorkspacesService::newID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
 QByteArray WorkspacesService::encode(const QList<Workspace> &workspaces)
 {
     QJsonArray array;
@@ -172,48 +221,128 @@ QByteArray WorkspacesService::encode(const QList<Workspace> &workspaces)
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QList<WorkspacesService::Workspace>> WorkspacesService::decode(const QByteArray &text)
+WorkspacesService::Reading WorkspacesService::read(const QByteArray &text)
 {
+    Reading reading;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
-    QList<Workspace> list;
-    for (const QJsonValue &value : document.array()) {
-        std::optional<Workspace> workspace = fromJson(value);
-        if (!workspace)
-            return std::nullopt;
-        list << std::move(*workspace);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        reading.notAList = true;
+        return reading;
     }
-    return list;
+    for (const QJsonValue &value : document.array()) {
+        if (std::optional<Workspace> workspace = fromJson(value))
+            reading.workspaces << std::move(*workspace);
+        else
+            ++reading.leftOut;
+    }
+    return reading;
+}
+
+std::optional<QList<WorkspacesService::Workspace>> WorkspacesService::decode(const QByteArray &text)
+{
+    Reading reading = read(text);
+    if (reading.notAList)
+        return std::nullopt;
+    return std::move(reading.workspaces);
 }
 
 void WorkspacesService::load()
 {
+    const QList<Workspace> before = m_workspaces;
     m_workspaces.clear();
     m_unreadable.reset();
-    const std::optional<QByteArray> stored = platform::DefaultsStore::shared().dataValue(QLatin1StringView(kDefaultsKey));
-    if (!stored)
-        return;
-    if (std::optional<QList<Workspace>> list = decode(*stored)) {
-        m_workspaces = std::move(*list);
-        return;
+    const platform::DefaultsStore &defaults = platform::DefaultsStore::shared();
+    const QString key = QLatin1StringView(kDefaultsKey);
+    if (defaults.contains(key)) {
+        Reading reading;
+        if (defaults.typeOf(key) == platform::DefaultsStore::Type::Data) {
+            reading = read(*defaults.dataValue(key));
+        } else {
+            // Something else wrote another kind of value here; it is not ours to lose either.
+            reading.notAList = true;
+        }
+        m_workspaces = reading.workspaces;
+        if (!reading.isComplete()) {
+            m_unreadable = defaults.value(key);
+            tellOfDamage(reading);
+        }
     }
-    // Keep what cannot be read: the bytes go aside before the first save replaces them.
-    m_unreadable = *stored;
-    qCWarning(lcWorkspaces) << "Saved workspaces could not be read; they are kept under" << kUnreadableKey
-                            << "when the list is next saved";
+    const bool same = before.size() == m_workspaces.size()
+        && std::equal(before.begin(), before.end(), m_workspaces.begin(),
+                      [](const Workspace &a, const Workspace &b) { return a.isIdenticalTo(b); });
+    if (!same)
+        Q_EMIT workspacesChanged();
+}
+
+void WorkspacesService::tellOfDamage(const Reading &reading)
+{
+    if (reading.notAList) {
+        qCWarning(lcWorkspaces) << "Saved workspaces could not be read; the stored value is kept under" << kUnreadableKey
+                                << "when the list is next saved";
+    } else {
+        qCWarning(lcWorkspaces).nospace() << reading.leftOut << " saved workspace(s) could not be read and were left out; "
+                                          << reading.workspaces.size() << " loaded; the stored value is kept under "
+                                          << kUnreadableKey << " when the list is next saved";
+    }
+    if (std::exchange(g_noticePosted, true))
+        return;
+    IslandNoticeService::Notice notice;
+    notice.id = QUuid::createUuid();
+    notice.tone = IslandNoticeService::Tone::warning;
+    notice.symbol = QStringLiteral("exclamationmark.triangle.fill");
+    notice.title = reading.workspaces.isEmpty()
+        //: Notice at launch: no saved workspace could be read
+        ? tr("Saved workspaces couldn’t be read")
+        //: Notice at launch: saved workspaces are damaged or from a newer version
+        : tr("Some saved workspaces couldn’t be read");
+    //: Notice at launch, under the title: what happened to the saved workspaces that could not be read
+    notice.subtitle = tr("They’re kept aside unchanged. The others are ready to use.");
+    notice.autoDismiss = 8;
+    IslandNoticeService::shared().show(notice);
+}
+
+void WorkspacesService::resetNoticeForTesting()
+{
+    g_noticePosted = false;
+}
+
+void WorkspacesService::keepAside(const QVariant &value)
+{
+    platform::DefaultsStore &defaults = platform::DefaultsStore::shared();
+    QStringList slots{QLatin1StringView(kUnreadableKey)};
+    for (int n = 2; n <= kUnreadableSlots; ++n)
+        slots << QLatin1StringView(kUnreadableKey) + QLatin1Char('.') + QString::number(n);
+    for (const QString &slot : std::as_const(slots)) {
+        if (defaults.contains(slot) && defaults.value(slot) == value)
+            return; // kept already, from an earlier run
+    }
+    for (const QString &slot : std::as_const(slots)) {
+        if (!defaults.contains(slot)) {
+            defaults.set(slot, value);
+            return;
+        }
+    }
+    // Every slot holds an earlier copy: the oldest, in the first, makes room.
+    for (qsizetype i = 0; i + 1 < slots.size(); ++i)
+        defaults.set(slots.at(i), defaults.value(slots.at(i + 1)));
+    defaults.set(slots.last(), value);
 }
 
 void WorkspacesService::save()
 {
-    platform::DefaultsStore &defaults = platform::DefaultsStore::shared();
     if (m_unreadable) {
-        defaults.setData(QLatin1StringView(kUnreadableKey), *m_unreadable);
+        keepAside(*m_unreadable);
         m_unreadable.reset();
     }
-    defaults.setData(QLatin1StringView(kDefaultsKey), encode(m_workspaces));
+    platform::DefaultsStore::shared().setData(QLatin1StringView(kDefaultsKey), encode(m_workspaces));
     ++m_saves;
+}
+
+void WorkspacesService::changed()
+{
+    Q_EMIT workspacesChanged();
+    save();
 }
 
 std::optional<WorkspacesService::Workspace> WorkspacesService::workspace(const QString &id) const
@@ -225,12 +354,148 @@ std::optional<WorkspacesService::Workspace> WorkspacesService::workspace(const Q
     return std::nullopt;
 }
 
+void WorkspacesService::setWorkspaces(const QList<Workspace> &workspaces)
+{
+    const bool same = workspaces.size() == m_workspaces.size()
+        && std::equal(workspaces.begin(), workspaces.end(), m_workspaces.begin(),
+                      [](const Workspace &a, const Workspace &b) { return a.isIdenticalTo(b); });
+    m_workspaces = workspaces;
+    if (!same)
+        Q_EMIT workspacesChanged();
+}
+
+void WorkspacesService::add(const Workspace &workspace)
+{
+    m_workspaces << workspace;
+    changed();
+}
+
+void WorkspacesService::insert(const Workspace &workspace, qsizetype index)
+{
+    if (this->workspace(workspace.id))
+        return;
+    m_workspaces.insert(std::clamp<qsizetype>(index, 0, m_workspaces.size()), workspace);
+    changed();
+}
+
+std::optional<WorkspacesService::Workspace> WorkspacesService::duplicate(const QString &id)
+{
+    for (qsizetype i = 0; i < m_workspaces.size(); ++i) {
+        if (m_workspaces.at(i).id != id)
+            continue;
+        Workspace copy = m_workspaces.at(i);
+        copy.id = newID();
+        //: Name of a duplicated workspace; %1 is the name of the workspace it was made from
+        copy.name = normalizedWorkspaceName(tr("%1 copy").arg(copy.name));
+        copy.lastUsed.reset();
+        copy.savedAt.reset();
+        m_workspaces.insert(i + 1, copy);
+        changed();
+        return copy;
+    }
+    return std::nullopt;
+}
+
+std::optional<qsizetype> WorkspacesService::remove(const QString &id)
+{
+    for (qsizetype i = 0; i < m_workspaces.size(); ++i) {
+        if (m_workspaces.at(i).id == id) {
+            m_workspaces.removeAt(i);
+            changed();
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+void WorkspacesService::move(const QList<qsizetype> &offsets, qsizetype destination)
+{
+    QList<qsizetype> picked;
+    for (const qsizetype offset : offsets) {
+        if (offset >= 0 && offset < m_workspaces.size() && !picked.contains(offset))
+            picked << offset;
+    }
+    std::sort(picked.begin(), picked.end());
+    destination = std::clamp<qsizetype>(destination, 0, m_workspaces.size());
+    QList<Workspace> moved;
+    QList<Workspace> rest;
+    qsizetype before = 0;
+    for (qsizetype i = 0; i < m_workspaces.size(); ++i) {
+        if (picked.contains(i)) {
+            moved << m_workspaces.at(i);
+            if (i < destination)
+                ++before;
+        } else {
+            rest << m_workspaces.at(i);
+        }
+    }
+    const qsizetype at = destination - before;
+    for (qsizetype i = 0; i < moved.size(); ++i)
+        rest.insert(at + i, moved.at(i));
+    const bool sameOrder = std::equal(rest.begin(), rest.end(), m_workspaces.begin(), m_workspaces.end(),
+                                      [](const Workspace &a, const Workspace &b) { return a.id == b.id; });
+    if (sameOrder)
+        return;
+    m_workspaces = rest;
+    changed();
+}
+
+bool WorkspacesService::move(const QString &id, qsizetype offset)
+{
+    for (qsizetype i = 0; i < m_workspaces.size(); ++i) {
+        if (m_workspaces.at(i).id != id)
+            continue;
+        const qsizetype target = i + offset;
+        if (target < 0 || target >= m_workspaces.size())
+            return false;
+        if (target == i)
+            return true;
+        m_workspaces.swapItemsAt(i, target);
+        changed();
+        return true;
+    }
+    return false;
+}
+
+void WorkspacesService::hideServer(const QString &serverID, const QString &workspaceID)
+{
+    for (Workspace &workspace : m_workspaces) {
+        if (workspace.id != workspaceID)
+            continue;
+        QStringList hidden = workspace.hiddenServers.value_or(QStringList());
+        if (hidden.contains(serverID))
+            return;
+        hidden << serverID;
+        workspace.hiddenServers = hidden;
+        changed();
+        return;
+    }
+}
+
+void WorkspacesService::replaceHiddenServer(const QString &oldID, const QString &newID)
+{
+    if (oldID == newID)
+        return;
+    bool any = false;
+    for (Workspace &workspace : m_workspaces) {
+        if (!workspace.hiddenServers)
+            continue;
+        const qsizetype at = workspace.hiddenServers->indexOf(oldID);
+        if (at < 0)
+            continue;
+        (*workspace.hiddenServers)[at] = newID;
+        any = true;
+    }
+    if (any)
+        changed();
+}
+
 void WorkspacesService::markUsed(const QString &id)
 {
     for (Workspace &workspace : m_workspaces) {
         if (workspace.id == id) {
             workspace.lastUsed = QDateTime::currentDateTimeUtc();
-            save();
+            changed();
             return;
         }
     }
@@ -240,8 +505,10 @@ bool WorkspacesService::replace(const Workspace &workspace)
 {
     for (Workspace &saved : m_workspaces) {
         if (saved.id == workspace.id) {
-            saved = workspace;
-            save();
+            if (!saved.isIdenticalTo(workspace)) {
+                saved = workspace;
+                changed();
+            }
             return true;
         }
     }

@@ -301,7 +301,7 @@ TEST_F(QuitTest, AtExitFollowingWorkspacesAreWrittenBackAndTheIndexGetsItsTime)
     const auto workspace = [](const char *id, bool autoSync) {
         WorkspacesService::Workspace made;
         made.id = QString::fromLatin1(id);
-        made.color = std::nullopt;
+        made.color = WorkspaceColor::none;
         made.autoSync = autoSync;
         return made;
     };

@@ -613,15 +613,15 @@ TEST_F(ContentViewTest, SidebarHandleResizesWritesOnceOrCollapses)
 
 TEST_F(ContentViewTest, WorkspaceColourTintsTheTitleRow)
 {
-    using Color = WorkspacesService::Workspace::Color;
-    const auto workspace = [](const char *id, std::optional<Color> color) {
+    using Color = WorkspaceColor;
+    const auto workspace = [](const char *id, Color color) {
         WorkspacesService::Workspace made;
         made.id = QString::fromLatin1(id);
         made.color = color;
         return made;
     };
     WorkspacesService::shared().addForTesting(workspace("red", Color::red));
-    WorkspacesService::shared().addForTesting(workspace("plain", std::nullopt));
+    WorkspacesService::shared().addForTesting(workspace("plain", Color::none));
     AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
     ContentView view(&app);
     view.resize(1200, 700);

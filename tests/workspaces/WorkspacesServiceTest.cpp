@@ -5,6 +5,7 @@
 
 #include "platform/DefaultsStore.h"
 #include "support/TestSupport.h"
+#include "WorkspacesFixture.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -17,48 +18,7 @@
 using namespace wf;
 using Workspace = WorkspacesService::Workspace;
 
-namespace {
-
-/// The shared service over a real defaults file in a temp folder.
-class WorkspacesStore : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_path = m_tree(QStringLiteral("defaults.json"));
-        m_store = std::make_unique<platform::FileDefaultsStore>(m_path);
-        platform::DefaultsStore::setShared(m_store.get());
-        WorkspacesService::shared().load();
-    }
-    void TearDown() override
-    {
-        WorkspacesService::shared().removeAllForTesting();
-        platform::DefaultsStore::setShared(nullptr);
-    }
-
-    /// The stored list, flushed to disk and read back through a second store over the same file.
-    QByteArray storedBytes(const char *key = WorkspacesService::kDefaultsKey)
-    {
-        m_store->flush();
-        platform::FileDefaultsStore reread(m_path);
-        return reread.dataValue(QLatin1StringView(key)).value_or(QByteArray());
-    }
-
-    static Workspace plain(const QString &id)
-    {
-        Workspace w;
-        w.id = id;
-        w.name = QStringLiteral("Work ") + id;
-        w.urls = {QStringLiteral("file:///tmp/a%20b"), QStringLiteral("file:///tmp/c")};
-        return w;
-    }
-
-    test::TempTree m_tree;
-    QString m_path;
-    std::unique_ptr<platform::FileDefaultsStore> m_store;
-};
-
-} // namespace
+using test::WorkspacesStore;
 
 TEST_F(WorkspacesStore, SavedTextIsCompactAndWritesOnlyPresentFields)
 {
@@ -120,7 +80,7 @@ TEST(WorkspacesDecoding, ReadsDefaultsForWhatIsMissingOrUnknown)
         const char *name;
         const char *text;
         bool readable;
-        std::optional<WorkspaceColor> color;
+        WorkspaceColor color;
         WorkspaceSymbol symbol;
         qint64 activeIndex;
         bool autoSync;
@@ -131,11 +91,13 @@ TEST(WorkspacesDecoding, ReadsDefaultsForWhatIsMissingOrUnknown)
         {"retired colour and symbol", R"([{"id":"a","name":"n","urls":[],"color":"mauve","symbol":"rocket"}])", true,
          WorkspaceColor::blue, WorkspaceSymbol::stack, 0, false},
         {"no colour", R"([{"id":"a","name":"n","urls":[],"color":"none","symbol":"book","activeIndex":2,"autoSync":true}])",
-         true, std::nullopt, WorkspaceSymbol::book, 2, true},
+         true, WorkspaceColor::none, WorkspaceSymbol::book, 2, true},
         {"wrong types read as defaults", R"([{"id":"a","name":"n","urls":[],"activeIndex":"2","autoSync":1,"paneURLs":7}])",
          true, WorkspaceColor::blue, WorkspaceSymbol::stack, 0, false},
-        {"one object lacks urls", R"([{"id":"a","name":"n","urls":[]},{"id":"b","name":"m"}])", false, {}, {}, 0, false},
-        {"id of the wrong type", R"([{"id":1,"name":"n","urls":[]}])", false, {}, {}, 0, false},
+        {"one object lacks urls", R"([{"id":"a","name":"n","urls":[]},{"id":"b","name":"m"}])", true,
+         WorkspaceColor::blue, WorkspaceSymbol::stack, 0, false},
+        {"id of the wrong type", R"([{"id":1,"name":"n","urls":[]},{"id":"a","name":"n","urls":[]}])", true,
+         WorkspaceColor::blue, WorkspaceSymbol::stack, 0, false},
         {"not an array", R"({"id":"a","name":"n","urls":[]})", false, {}, {}, 0, false},
         {"not JSON", "[{", false, {}, {}, 0, false},
     };
@@ -154,26 +116,6 @@ TEST(WorkspacesDecoding, ReadsDefaultsForWhatIsMissingOrUnknown)
         EXPECT_FALSE(w.paneURLs.has_value());
         EXPECT_FALSE(w.viewMode.has_value());
     }
-}
-
-TEST_F(WorkspacesStore, UnreadableListIsKeptAsideOnceBeforeTheNextSave)
-{
-    const QByteArray unreadable = R"([{"id":"a","name":"n","urls":["file:///x"]},{"id":"b","name":"m"}])";
-    m_store->setData(QString::fromLatin1(WorkspacesService::kDefaultsKey), unreadable);
-    auto &service = WorkspacesService::shared();
-    service.load();
-    EXPECT_TRUE(service.workspaces().isEmpty());
-    EXPECT_FALSE(m_store->contains(QString::fromLatin1(WorkspacesService::kUnreadableKey))); // loading writes nothing
-
-    service.setWorkspaces({plain(QStringLiteral("new"))});
-    service.save();
-    EXPECT_EQ(storedBytes(WorkspacesService::kUnreadableKey), unreadable);
-    EXPECT_EQ(QJsonDocument::fromJson(storedBytes()).array().size(), 1);
-
-    // A later save leaves the kept bytes alone.
-    m_store->setData(QString::fromLatin1(WorkspacesService::kUnreadableKey), QByteArray("marker"));
-    service.save();
-    EXPECT_EQ(storedBytes(WorkspacesService::kUnreadableKey), QByteArray("marker"));
 }
 
 TEST_F(WorkspacesStore, MarkUsedStampsAndSavesOnlyAKnownWorkspace)

@@ -46,11 +46,11 @@ namespace {
 const QString kForceCompactKey = QStringLiteral("Wrenfold.settings.forceCompactLayout");
 constexpr double kTintStrength = 0.22;
 
-SystemColor systemColor(WorkspacesService::Workspace::Color color)
+SystemColor systemColor(WorkspaceColor color)
 {
-    using Color = WorkspacesService::Workspace::Color;
+    using Color = WorkspaceColor;
     switch (color) {
-    case Color::none: return SystemColors::blue; // an empty colour never reaches here
+    case Color::none: return SystemColors::blue; // `none` is no tint and never reaches here
     case Color::blue: return SystemColors::blue;
     case Color::purple: return SystemColors::purple;
     case Color::green: return SystemColors::green;
@@ -69,7 +69,7 @@ public:
         : QWidget(parent)
     {
     }
-    void setTint(std::optional<WorkspacesService::Workspace::Color> tint)
+    void setTint(std::optional<WorkspaceColor> tint)
     {
         if (m_tint == tint)
             return;
@@ -88,7 +88,7 @@ protected:
     }
 
 private:
-    std::optional<WorkspacesService::Workspace::Color> m_tint;
+    std::optional<WorkspaceColor> m_tint;
 };
 
 /// The floating sidebar's shadow beside its trailing edge, where the panes are: black 0.18,
@@ -184,6 +184,8 @@ ContentView::ContentView(AppState *app, QWidget *parent)
     connect(app, &AppState::compactSidebarRevealedChanged, this, changed);
     connect(app, &AppState::forceCompactLayoutChanged, this, changed);
     connect(app, &AppState::activeWorkspaceIDChanged, this, &ContentView::applyTint);
+    // A recolour of the shown workspace repaints the row at once.
+    connect(&WorkspacesService::shared(), &WorkspacesService::workspacesChanged, this, &ContentView::applyTint);
     connect(app, &AppState::workspaceToastChanged, this, &ContentView::showToast);
     const auto panesChanged = [this] {
         buildPaneArea();
@@ -286,7 +288,8 @@ void ContentView::buildTitleRow()
 void ContentView::applyTint()
 {
     const std::optional<WorkspacesService::Workspace> workspace = m_app ? m_app->activeWorkspace() : std::nullopt;
-    static_cast<TitleRowSurface *>(m_titleRow)->setTint(workspace ? workspace->color : std::nullopt);
+    const bool tinted = workspace && workspace->color != WorkspaceColor::none;
+    static_cast<TitleRowSurface *>(m_titleRow)->setTint(tinted ? std::optional(workspace->color) : std::nullopt);
 }
 
 MultiPaneSplitView *ContentView::splitView() const
