@@ -130,7 +130,6 @@ QWidget *FilterChipsBar::makeSegments(const QList<KindFilter> &offered, bool com
     scroller->viewport()->setAutoFillBackground(false);
     scroller->setAutoFillBackground(false);
     auto *content = new QWidget(scroller);
-    content->setAutoFillBackground(false);
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 4, 0);
     row->setSpacing(0);
@@ -142,6 +141,8 @@ QWidget *FilterChipsBar::makeSegments(const QList<KindFilter> &offered, bool com
     row->addWidget(m_segments, 0, Qt::AlignVCenter);
     row->addStretch(1);
     scroller->setWidget(content);
+    // The scroll area fills what it holds; the bar's own background shows through instead.
+    content->setAutoFillBackground(false);
     // The row decides the width: the strip takes what the chips leave and scrolls the rest.
     scroller->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     scroller->setFixedHeight(m_segments->sizeHint().height());
