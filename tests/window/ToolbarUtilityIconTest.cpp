@@ -5,6 +5,7 @@
 #include "browser/PaneTestSupport.h"
 #include "drawer/ShelfService.h"
 #include "model/MountTable.h"
+#include "operations/FileClipboard.h"
 #include "operations/FileOperations.h"
 #include "platform/Beep.h"
 #include "rules/FolderRulesService.h"
@@ -16,7 +17,9 @@
 
 #include "support/TestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QScopeGuard>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -196,6 +199,55 @@ TEST_F(ToolbarUtilityIconTest, PreviewFlipsThePanesPreview)
     EXPECT_EQ(pane.showPreview(), !before);
     EXPECT_EQ(button(icon)->isActive(), !before);
     EXPECT_EQ(button(icon)->toolTip(), !before ? u"Hide Preview" : u"Show Preview");
+}
+
+TEST_F(ToolbarUtilityIconTest, CommandItemsDoTheirWorkOnTheWindowsPane)
+{
+    tree.file(QStringLiteral("desk/one.txt"), "1");
+    tree.file(QStringLiteral("desk/two.txt"), "2");
+    AppState app(local(tree(QStringLiteral("desk"))));
+    BrowserState *pane = app.activeBrowser();
+    ASSERT_TRUE(pane);
+    const auto listed = [&](qsizetype count) {
+        return waitUntil([&] { return !pane->isLoading() && pane->items().size() == count; });
+    };
+    pane->reload();
+    ASSERT_TRUE(listed(2));
+
+    // New Folder, with nothing selected: made and named in place.
+    ToolbarUtilityIcon newFolder(Item::newFolder, pane, &app);
+    ASSERT_TRUE(button(newFolder)->isEnabled());
+    EXPECT_EQ(button(newFolder)->toolTip(), QStringLiteral("New Folder"));
+    button(newFolder)->click();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(tree(QStringLiteral("desk/Untitled Folder"))).isDir(); }));
+    ASSERT_TRUE(waitUntil([&] { return pane->renamingURL().has_value(); }));
+    pane->setRenamingURL(std::nullopt);
+    ASSERT_TRUE(listed(3));
+
+    // Copy with two files: both on the file clipboard.
+    const QUrl one = local(tree(QStringLiteral("desk/one.txt")));
+    const QUrl two = local(tree(QStringLiteral("desk/two.txt")));
+    ToolbarUtilityIcon copy(Item::copy, pane, &app);
+    pane->setSelection({}); // the new folder was selected
+    EXPECT_FALSE(button(copy)->isEnabled()) << "nothing selected";
+    pane->setSelection({one, two});
+    ASSERT_TRUE(button(copy)->isEnabled());
+    button(copy)->click();
+    QList<QUrl> copied = FileClipboard::shared().urls();
+    std::sort(copied.begin(), copied.end());
+    QList<QUrl> both{one, two};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(copied, both);
+
+    // Move to Trash: into the sandbox's Trash.
+    if (!hasProgram(QStringLiteral("trash-list")))
+        GTEST_SKIP() << "trash-list (trash-cli) is not installed";
+    pane->setSelection({one});
+    ToolbarUtilityIcon trash(Item::moveToTrash, pane, &app);
+    button(trash)->click();
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(tree(QStringLiteral("desk/one.txt"))); }));
+    const ProcessResult listedTrash = run(QStringLiteral("trash-list"), {});
+    EXPECT_TRUE(listedTrash.out.contains(QFile::encodeName(tree(QStringLiteral("desk/one.txt"))))) << listedTrash.out.constData();
 }
 
 } // namespace
