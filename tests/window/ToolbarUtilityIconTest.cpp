@@ -11,6 +11,8 @@
 #include "rules/FolderRulesService.h"
 #include "sidebar/RecentsCache.h"
 #include "sidebar/StartPage.h"
+#include "ui/AppTheme.h"
+#include "ui/ThemeService.h"
 #include "ui/widgets/CapsuleIconButton.h"
 #include "window/widgets/CompareToolbarButton.h"
 #include "window/widgets/ToolbarUtilityIcon.h"
@@ -22,6 +24,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QScopeGuard>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QMenu>
 
 #include <gtest/gtest.h>
@@ -248,6 +251,43 @@ TEST_F(ToolbarUtilityIconTest, CommandItemsDoTheirWorkOnTheWindowsPane)
     ASSERT_TRUE(waitUntil([&] { return !QFile::exists(tree(QStringLiteral("desk/one.txt"))); }));
     const ProcessResult listedTrash = run(QStringLiteral("trash-list"), {});
     EXPECT_TRUE(listedTrash.out.contains(QFile::encodeName(tree(QStringLiteral("desk/one.txt"))))) << listedTrash.out.constData();
+}
+
+TEST_F(ToolbarUtilityIconTest, PicturesOfTheItemRow)
+{
+    // Pictures to look at: in WF_TOOLBAR_LOOKS when it names a folder, else in the test's own.
+    QString out = qEnvironmentVariable("WF_TOOLBAR_LOOKS");
+    if (out.isEmpty())
+        out = tree.dir(QStringLiteral("looks"));
+    QDir().mkpath(out);
+    tree.file(QStringLiteral("row/a.txt"), "a");
+    const QUrl folder = local(tree(QStringLiteral("row")));
+    FolderRulesService::shared().setRulesForTesting(folder, {QUuid::createUuid(), QUuid::createUuid()});
+    ShelfService::shared().setItems({local(tree(QStringLiteral("row/a.txt")))});
+    const auto putBack = qScopeGuard([&] {
+        ThemeService::shared().apply(std::nullopt);
+        FolderRulesService::shared().setRulesForTesting(folder, {});
+    });
+    AppState app(folder);
+    for (const bool custom : {false, true}) {
+        ThemeService::shared().apply(custom ? AppTheme::named(QStringLiteral("orchid")) : std::nullopt);
+        for (const bool home : {false, true}) {
+            BrowserState pane(home ? StartPage::pageURL() : folder);
+            if (!home)
+                pane.setSelection({local(tree(QStringLiteral("row/a.txt")))});
+            QWidget row;
+            row.setAutoFillBackground(true);
+            auto *layout = new QHBoxLayout(&row);
+            layout->setSpacing(6);
+            for (const Item item : allCases<Item>())
+                layout->addWidget(new ToolbarUtilityIcon(item, &pane, &app, &row));
+            row.adjustSize();
+            row.show();
+            QCoreApplication::processEvents();
+            const QString name = QStringLiteral("items-%1-%2.png").arg(home ? u"home" : u"folder", custom ? u"custom" : u"system");
+            EXPECT_TRUE(row.grab().save(out + u'/' + name));
+        }
+    }
 }
 
 } // namespace

@@ -92,6 +92,9 @@ void ToolbarUtilityIcon::build()
     }
     }
     m_control->move(0, hasBadge(m_item) ? kBadgeUp : 0);
+    // The control keeps its own size: a toolbar short of room drops items, never squeezes them.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setMinimumSize(sizeHint());
 }
 
 ToolbarItemLook::Facts ToolbarUtilityIcon::facts() const
