@@ -1,6 +1,10 @@
 #include "drawer/ShelfService.h"
 
 #include "platform/Beep.h"
+#include "platform/Paths.h"
+
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 
 namespace wf {
 
@@ -50,6 +54,25 @@ void ShelfService::airDrop(const QList<QUrl> &urls)
 {
     Q_UNUSED(urls);
     platform::beep();
+}
+
+QList<ShelfService::ShareTarget> ShelfService::shareTargets(const QList<QUrl> &urls)
+{
+    const QString mailer = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+    QStringList arguments;
+    for (const QUrl &url : urls) {
+        const QString path = platform::localPathOrEmpty(url);
+        if (!path.isEmpty())
+            arguments << QStringLiteral("--attach") << path;
+    }
+    if (mailer.isEmpty() || arguments.isEmpty())
+        return {};
+    // Each path is an argument of its own, never a shell word.
+    //: Share menu: send the files by email
+    return {{tr("Email…"), [mailer, arguments] {
+                 if (!QProcess::startDetached(mailer, arguments))
+                     platform::beep();
+             }}};
 }
 
 } // namespace wf

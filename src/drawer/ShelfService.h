@@ -4,6 +4,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
 
+#include <functional>
+
 namespace wf {
 
 /// The Shelf: files set aside to be dropped or sent elsewhere. One for the process; every
@@ -34,6 +36,15 @@ public:
 
     /// Sends `urls` to a nearby device. Linux has no such sharing service: it beeps.
     static void airDrop(const QList<QUrl> &urls);
+    /// Where files can be shared to; SharePicker (drawer/widgets) shows them as a menu.
+    struct ShareTarget {
+        QString title;
+        std::function<void()> send;
+    };
+    /// The targets for `urls`: "Email…" while `xdg-email` is on PATH, which gets every local
+    /// file as its own `--attach` argument, in the order given. None for no local file.
+    // TODO(stand-in): the Shelf's own items and any other share target
+    static QList<ShareTarget> shareTargets(const QList<QUrl> &urls);
 
 Q_SIGNALS:
     void positionChanged();

@@ -53,4 +53,12 @@ void FolderRulesService::runLaunchPasses(BrowserState *activeBrowser)
     platform::StandInCalls::record(QStringLiteral("FolderRulesService::runLaunchPasses(%1)").arg(pane));
 }
 
+void FolderRulesService::setRulesForTesting(const QUrl &folder, const QList<QUuid> &rules)
+{
+    if (rules.isEmpty())
+        m_rules.remove(folder);
+    else
+        m_rules.insert(folder, rules);
+}
+
 } // namespace wf

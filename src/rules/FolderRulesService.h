@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -75,6 +76,12 @@ public:
     const QList<QUuid> &declinedPasses() const { return m_declined; }
     void clearDeclinedPasses() { m_declined.clear(); }
 
+    /// The rules that apply to `folder`, by id.
+    // TODO(stand-in): the rules themselves come with the folder rules engine; until then a
+    // folder has the rules a test gave it and no other.
+    QList<QUuid> rules(const QUrl &folder) const { return m_rules.value(folder); }
+    void setRulesForTesting(const QUrl &folder, const QList<QUuid> &rules);
+
 Q_SIGNALS:
     void pendingPassChanged();
     void pendingEditorChanged();
@@ -87,6 +94,7 @@ private:
     std::optional<Pass> m_pendingPass;
     std::optional<EditorRequest> m_pendingEditor;
     QList<QUuid> m_declined;
+    QHash<QUrl, QList<QUuid>> m_rules;
 };
 
 } // namespace wf

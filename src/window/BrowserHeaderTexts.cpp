@@ -36,14 +36,19 @@ BrowserHeaderTexts::Form BrowserHeaderTexts::form(const QUrl &url, bool isInline
 {
     if (isInline)
         return Form::inlineRow;
-    if (isDeviceLocation(url) && !url.host().isEmpty()
-        && MobileDeviceService::shared().device(url.host(QUrl::FullyDecoded)))
+    if (isOnConnectedDevice(url))
         return Form::device;
     if (CameraCard::card(url))
         return Form::card;
     if (chrome == PaneChrome::compact || (chrome == PaneChrome::full && compactHeader))
         return Form::none;
     return Form::standard;
+}
+
+bool BrowserHeaderTexts::isOnConnectedDevice(const QUrl &url)
+{
+    return isDeviceLocation(url) && !url.host().isEmpty()
+        && MobileDeviceService::shared().device(url.host(QUrl::FullyDecoded)).has_value();
 }
 
 bool BrowserHeaderTexts::compactHeaderSetting()

@@ -28,6 +28,8 @@ public:
     /// with "Wrenfold.settings.compactHeader" on; else the standard header.
     enum class Form { inlineRow, device, card, none, standard };
     static Form form(const QUrl &url, bool isInline, PaneChrome chrome, bool compactHeader);
+    /// Whether `url` shows a phone or tablet that is connected now.
+    static bool isOnConnectedDevice(const QUrl &url);
     /// The setting that hides the standard header in full chrome.
     static bool compactHeaderSetting();
 

@@ -7,6 +7,7 @@
 #include "window/widgets/BrowserHeader.h"
 #include "window/widgets/ContextMenuPanel.h"
 #include "window/widgets/EnvironmentValues.h"
+#include "ui/widgets/CapsuleSegments.h"
 #include "window/widgets/FilterChipsBar.h"
 
 #include <QtCore/QLocale>
@@ -56,13 +57,14 @@ TEST_F(ColumnsTest, HeaderAndChipsFollowTheColumns)
     view->setFocusedColumn(view->columns()[1].id);
     view->renderColumns();
     EXPECT_EQ(chips->columnFilters(), view->columns()[1].kinds);
-    QAbstractButton *folders = chips->chip(KindFilter::folders);
+    CapsuleSegment *folders = chips->chip(KindFilter::folders);
     ASSERT_TRUE(folders) << "a holds folders";
-    EXPECT_FALSE(folders->isChecked());
+    EXPECT_FALSE(folders->isActive());
     folders->click();
-    EXPECT_EQ(view->columns()[1].filter, KindFilter::folders);
+    // The segments write the choice once their highlight has slid there.
+    ASSERT_TRUE(waitUntil([&] { return view->columns()[1].filter == KindFilter::folders; }));
     view->renderColumns();
-    EXPECT_TRUE(chips->chip(KindFilter::folders)->isChecked());
+    EXPECT_TRUE(chips->chip(KindFilter::folders)->isActive());
     EXPECT_EQ(view->header()->shownCountText(), BrowserHeader::countText(2)) << "b and x";
 }
 

@@ -271,25 +271,10 @@ TEST_F(BrowserHeaderTest, TheTrashIsMeasuredWhenItsCountChangesAndNowhereElse)
 {
     if (!hasProgram(QStringLiteral("trash-put")))
         GTEST_SKIP() << "trash-put (trash-cli) is not installed";
-    // One volume without a Trash of its own: only the sandbox's home Trash is measured.
-    MountTable table(tree.file(QStringLiteral("mountinfo"),
-                               "40 1 8:17 / " + tree.dir(QStringLiteral("vol")).toUtf8() + " rw - ext4 /dev/sdz1 rw\n"));
-    MountTable::setShared(&table);
-    const auto unmount = qScopeGuard([] { MountTable::setShared(nullptr); });
-    const QString trash = platform::deletingLastPathComponent(platform::localPathOrEmpty(homeTrashURL()));
-    ASSERT_TRUE(trash.startsWith(qEnvironmentVariable("WF_TEST_SANDBOX")));
-    QDir(trash).removeRecursively();
-    QDir().mkpath(trash + QStringLiteral("/files"));
-    QDir().mkpath(trash + QStringLiteral("/info"));
-
+    TrashMeasurementCount measurements(tree);
+    const int &started = measurements.started;
+    const auto settled = &TrashMeasurementCount::settled;
     DiskSpaceService &disk = DiskSpaceService::shared();
-    int started = 0;
-    QObject counter;
-    QObject::connect(&disk, &DiskSpaceService::isRefreshingChanged, &counter, [&] {
-        if (disk.isRefreshing())
-            ++started;
-    });
-    const auto settled = [&] { return waitUntil([&] { return !disk.isRefreshing(); }); };
 
     BrowserState pane(homeTrashURL());
     Hosted hosted(&pane, PaneChrome::full);

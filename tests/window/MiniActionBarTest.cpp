@@ -134,7 +134,7 @@ TEST_F(MiniActionBarTest, ButtonsAndMenusFollowThePane)
         Q_EMIT filters->aboutToShow();
         ASSERT_EQ(filters->actions().size(), 8);
         for (QAction *action : filters->actions())
-            EXPECT_EQ(!action->icon().isNull(), action->text() == title(c.filter)) << qPrintable(action->text());
+            EXPECT_EQ(action->isChecked(), action->text() == title(c.filter)) << qPrintable(action->text());
 
         QStringList expected = {QStringLiteral("Reload"), QStringLiteral("Get Info"), QStringLiteral("-"),
                                 QStringLiteral("Sort By"), QStringLiteral("Show Hidden Files"), QStringLiteral("-")};

@@ -35,6 +35,23 @@ void CapsuleIconButton::setActive(bool active)
     update();
 }
 
+void CapsuleIconButton::setTone(Tone tone)
+{
+    if (m_tone == tone)
+        return;
+    m_tone = tone;
+    update();
+}
+
+QColor CapsuleIconButton::glyphColor() const
+{
+    if (!isEnabled())
+        return ControlColors::withOpacity(ControlColors::secondary(), 0.45);
+    if (m_active || m_tone == Tone::accent)
+        return ControlColors::systemAccent(); // the accent under every theme
+    return m_tone == Tone::secondary ? ControlColors::secondary() : ControlColors::primary();
+}
+
 double CapsuleIconButton::chipTint() const
 {
     if (!isEnabled())
@@ -51,14 +68,7 @@ void CapsuleIconButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     GlassChip{.tint = chipTint()}.paint(painter, rect());
-    QColor glyph;
-    if (!isEnabled())
-        glyph = ControlColors::withOpacity(ControlColors::secondary(), 0.45);
-    else if (m_active)
-        glyph = ControlColors::systemAccent(); // the accent under every theme
-    else
-        glyph = ControlColors::primary();
-    const QPixmap pixmap = symbolPixmap(m_symbol, kGlyph, glyph, devicePixelRatioF());
+    const QPixmap pixmap = symbolPixmap(m_symbol, kGlyph, glyphColor(), devicePixelRatioF());
     painter.drawPixmap(QPointF((kSize - kGlyph) / 2.0, (kSize - kGlyph) / 2.0), pixmap);
 }
 

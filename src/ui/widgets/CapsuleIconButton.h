@@ -2,6 +2,8 @@
 
 #include "ui/widgets/RoundButton.h"
 
+#include <QtGui/QColor>
+
 namespace wf {
 
 /// A 36 px round button showing a symbol, for toolbars and pane chrome. Disabled: a dimmed
@@ -21,6 +23,14 @@ public:
     bool isActive() const { return m_active; }
     void setActive(bool active);
 
+    /// The glyph's colour while enabled and not active: the text colour (the default), the
+    /// system accent (a filter in force) or the secondary text colour (a quiet button).
+    enum class Tone { primary, accent, secondary };
+    Tone tone() const { return m_tone; }
+    void setTone(Tone tone);
+    /// The glyph's colour in the present state.
+    QColor glyphColor() const;
+
     /// The chip's tint in the present state.
     double chipTint() const;
 
@@ -32,6 +42,7 @@ protected:
 private:
     QString m_symbol;
     bool m_active = false;
+    Tone m_tone = Tone::primary;
 };
 
 } // namespace wf

@@ -63,6 +63,8 @@ void ColumnsView::buildInterface()
     m_header = new BrowserHeader(m_state.data(), false, std::nullopt, m_headerGroup);
     m_chips = new FilterChipsBar(m_state.data(), std::nullopt, m_headerGroup);
     m_chips->onColumnFilterChosen = [this](KindFilter filter) { setActiveColumnFilter(filter); };
+    // The columns offer their own kinds from the start, never the pane's.
+    m_chips->setColumnFilters({}, KindFilter::all);
     auto *rule = new QWidget(m_headerGroup);
     rule->setObjectName(QStringLiteral("columnsHeaderRule"));
     rule->setFixedHeight(1);

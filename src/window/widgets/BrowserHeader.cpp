@@ -3,11 +3,9 @@
 #include "browser/BrowserState.h"
 #include "browser/LocationTrail.h"
 #include "devices/widgets/DeviceHeader.h"
-#include "diskspace/DiskSpaceService.h"
 #include "model/MobileDeviceService.h"
 #include "model/locations/ServerStore.h"
 #include "offload/widgets/CardHeader.h"
-#include "operations/TrashFolders.h"
 #include "operations/widgets/TrashSpaceStrip.h"
 #include "platform/DefaultsStore.h"
 #include "ui/AnyInsettableShape.h"
@@ -153,15 +151,7 @@ BrowserHeader::BrowserHeader(BrowserState *state, bool isInline, std::optional<C
                             &BrowserState::latestModifiedDateChanged, &BrowserState::serverOwnerChanged})
             connect(state, signal, this, &BrowserHeader::refresh);
     }
-    connect(&ArchiveTrails::shared(), &ArchiveTrails::trailFound, this, [this](BrowserState *pane) {
-        if (pane == m_state)
-            refresh();
-    });
-    connect(&platform::DefaultsStore::shared(), &platform::DefaultsStore::valueChanged, this, [this](const QString &key) {
-        if (key == u"Wrenfold.settings.compactHeader")
-            refresh();
-    });
-    connect(&MobileDeviceService::shared(), &MobileDeviceService::devicesChanged, this, &BrowserHeader::refresh);
+    followFormFacts(this, state, [this] { refresh(); });
     connect(&ServerStore::shared(), &ServerStore::connectionsChanged, this, &BrowserHeader::refresh);
     // Colours are taken when the body is made: a new theme makes it again.
     const auto restyle = [this] {
@@ -171,6 +161,21 @@ BrowserHeader::BrowserHeader(BrowserState *state, bool isInline, std::optional<C
     connect(&ThemeService::shared(), &ThemeService::colorsChanged, this, restyle);
     connect(&ThemeService::shared(), &ThemeService::colorSchemeChanged, this, restyle);
     refresh();
+}
+
+void BrowserHeader::followFormFacts(QObject *context, BrowserState *state, const std::function<void()> &refresh)
+{
+    QObject::connect(&ArchiveTrails::shared(), &ArchiveTrails::trailFound, context,
+                     [pane = QPointer<BrowserState>(state), refresh](BrowserState *found) {
+                         if (pane && found == pane)
+                             refresh();
+                     });
+    QObject::connect(&platform::DefaultsStore::shared(), &platform::DefaultsStore::valueChanged, context,
+                     [refresh](const QString &key) {
+                         if (key == u"Wrenfold.settings.compactHeader")
+                             refresh();
+                     });
+    QObject::connect(&MobileDeviceService::shared(), &MobileDeviceService::devicesChanged, context, refresh);
 }
 
 void BrowserHeader::setColumnListing(const std::optional<ColumnListing> &listing)
@@ -430,20 +435,7 @@ void BrowserHeader::applyNarrow()
 
 void BrowserHeader::measureTrashWhenItChanged()
 {
-    if (!m_state || m_form != Form::standard) {
-        m_trashKey.reset();
-        return;
-    }
-    // The Trash's count once its own listing is in; -1 anywhere else.
-    const bool listed = BrowserHeaderTexts::isTrash(m_state->currentURL()) && m_state->listedURL() == m_state->currentURL();
-    const qsizetype key = listed ? m_state->items().size() : -1;
-    if (m_trashKey == key)
-        return;
-    m_trashKey = key;
-    // The service runs one measurement at a time: one asked for meanwhile follows it, with
-    // the newest folders, so the last word is always the newest count's.
-    if (key >= 0)
-        DiskSpaceService::shared().refreshTrashSize(allTrashFolderURLs());
+    m_trashMeasurement.follow(m_form == Form::standard ? m_state.data() : nullptr);
 }
 
 bool BrowserHeader::event(QEvent *event)

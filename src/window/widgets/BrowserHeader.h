@@ -2,11 +2,13 @@
 
 #include "window/BrowserHeaderTexts.h"
 #include "window/ColumnListing.h"
+#include "window/TrashMeasurement.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <optional>
 
 class QHBoxLayout;
@@ -62,6 +64,10 @@ public:
     /// A bold title alone, with the standard header's paddings: what the device and camera card
     /// headers show until they are built.
     static void layOutTitleOnly(QWidget *header, const QString &title);
+    /// Calls `refresh` while `context` lives whenever what picks the header's form (and the
+    /// chips bar's layout) may have changed apart from the pane's own signals: the archive
+    /// trail found for `state`, "Wrenfold.settings.compactHeader", the connected devices.
+    static void followFormFacts(QObject *context, BrowserState *state, const std::function<void()> &refresh);
 
 Q_SIGNALS:
     void narrowChanged(bool narrow);
@@ -102,7 +108,7 @@ private:
     bool m_narrow = false;
     Form m_form = Form::none;
     std::optional<Shape> m_shape;
-    std::optional<qsizetype> m_trashKey; // the Trash's item count the last measurement followed
+    TrashMeasurement m_trashMeasurement;
     QVBoxLayout *m_layout = nullptr;
     QWidget *m_body = nullptr;
     QLabel *m_title = nullptr;

@@ -2,6 +2,8 @@
 
 #include "model/KindFilter.h"
 #include "window/ColumnListing.h"
+#include "window/FilterChipsContent.h"
+#include "window/TrashMeasurement.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPointer>
@@ -10,47 +12,114 @@
 #include <functional>
 #include <optional>
 
-class QAbstractButton;
-class QButtonGroup;
-class QHBoxLayout;
+class QBoxLayout;
 
 namespace wf {
 
+class BrowserHeader;
 class BrowserState;
+class CapsuleSegment;
+class CapsuleSegments;
+class EmptyTrashButton;
+class ExtractArchiveButton;
+class LargeFilesChip;
+class SortMenu;
+class TrashSpaceStrip;
+class TreeToggle;
 
-/// The bar of kind chips above a listing: one checkable chip per offered kind, titled with the
-/// kind's title, the chosen one checked. It reads "Wrenfold.settings.compactHeader" itself.
-// TODO(stand-in): the list's own chips (from the pane's filters) and the compact form come with
-// the toolbar and filter chips work; only a columns view's chips exist so far.
+/// The row of controls above a listing: the kind segments, then the pane's chips (Large files,
+/// the tree toggle of a server view, the sort chip). What shows, in which layout, is
+/// FilterChipsContent: the regular row under the stand-alone pane header, the inline-header
+/// row that starts with the header itself (with "Wrenfold.settings.compactHeader" on in full
+/// chrome) and ends with Empty Trash or Extract All, with the Trash's space strip under it, or
+/// nothing in compact chrome. The chrome comes from the environment.
+///
+/// A columns view hands its own kinds and choice (setColumnFilters()); the segments then drive
+/// its filter through onColumnFilterChosen, else the pane's kindFilter. Whenever the offered
+/// kinds change, a choice no longer offered falls back to All. In the inline layout in the
+/// home Trash, arriving and each change of its item count start one measurement of the Trash.
+/// GUI thread.
 class FilterChipsBar : public QWidget
 {
     Q_OBJECT
 public:
+    using Layout = FilterChipsContent::Layout;
+
     /// The chips of `state`; a columns view passes its listing (none in list mode).
     FilterChipsBar(BrowserState *state, std::optional<ColumnListing> columnListing, QWidget *parent = nullptr);
 
     BrowserState *state() const { return m_state; }
     const std::optional<ColumnListing> &columnListing() const { return m_columnListing; }
-    void setColumnListing(const std::optional<ColumnListing> &listing) { m_columnListing = listing; }
+    void setColumnListing(const std::optional<ColumnListing> &listing);
 
-    /// The kinds a columns view offers and the chosen one; the chips are rebuilt only when the
-    /// kinds change.
+    /// The kinds a columns view offers and its chosen one.
     void setColumnFilters(const QList<KindFilter> &filters, KindFilter chosen);
-    const QList<KindFilter> &columnFilters() const { return m_filters; }
+    QList<KindFilter> columnFilters() const { return m_columnFilters.value_or(QList<KindFilter>{}); }
     KindFilter columnFilter() const { return m_chosen; }
-    /// The person chose a chip.
+    /// The person chose a kind, or a choice no longer offered fell back to All (columns view).
     std::function<void(KindFilter)> onColumnFilterChosen;
 
-    /// The chip of `filter`, or null when it is not offered.
-    QAbstractButton *chip(KindFilter filter) const;
+    /// What the bar shows now.
+    const FilterChipsContent &content() const { return m_content; }
+    Layout chipsLayout() const { return m_content.layout; }
+    /// The selection the segments show: the columns view's, else the pane's.
+    KindFilter selection() const;
+    /// Narrower than 700 px in the inline layout.
+    bool narrow() const { return m_narrow; }
+
+    /// The segment of `filter`, or null when no segments show it.
+    CapsuleSegment *chip(KindFilter filter) const;
+    CapsuleSegments *segments() const { return m_segments; }
+    LargeFilesChip *largeFilesChip() const { return m_largeFiles; }
+    TreeToggle *treeToggle() const { return m_treeToggle; }
+    SortMenu *sortChip() const { return m_sortChip; }
+    BrowserHeader *inlineHeader() const { return m_header; }
+    EmptyTrashButton *emptyTrashButton() const { return m_emptyTrash; }
+    ExtractArchiveButton *extractButton() const { return m_extract; }
+    TrashSpaceStrip *trashStrip() const { return m_strip; }
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    /// What decides the widgets; a change rebuilds them.
+    struct Shape {
+        FilterChipsContent content;
+        PaneChrome chrome = PaneChrome::full;
+        friend bool operator==(const Shape &, const Shape &) = default;
+    };
+
+    void refresh();
+    void rebuild(const Shape &shape);
+    void keepSelectionOffered(const QList<KindFilter> &offered);
+    void choose(KindFilter filter);
+    void applyNarrow();
+    QWidget *makeSegments(const QList<KindFilter> &offered, bool compact, QWidget *parent);
+    QWidget *makeRegular(const Shape &shape);
+    QWidget *makeInline(const Shape &shape);
+    void addChips(QBoxLayout *row, const Shape &shape, bool flat, QWidget *parent);
+
     QPointer<BrowserState> m_state;
     std::optional<ColumnListing> m_columnListing;
-    QList<KindFilter> m_filters;
+    std::optional<QList<KindFilter>> m_columnFilters;
     KindFilter m_chosen = KindFilter::all;
-    QHBoxLayout *m_layout = nullptr;
-    QButtonGroup *m_group = nullptr;
+    FilterChipsContent m_content;
+    std::optional<Shape> m_shape;
+    std::optional<QList<KindFilter>> m_offered; // the kinds offered at the last refresh
+    bool m_narrow = false;
+    bool m_refreshing = false;
+    TrashMeasurement m_trashMeasurement;
+
+    QWidget *m_body = nullptr;
+    CapsuleSegments *m_segments = nullptr;
+    LargeFilesChip *m_largeFiles = nullptr;
+    TreeToggle *m_treeToggle = nullptr;
+    SortMenu *m_sortChip = nullptr;
+    BrowserHeader *m_header = nullptr;
+    EmptyTrashButton *m_emptyTrash = nullptr;
+    ExtractArchiveButton *m_extract = nullptr;
+    TrashSpaceStrip *m_strip = nullptr;
 };
 
 } // namespace wf

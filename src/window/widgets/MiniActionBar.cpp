@@ -11,6 +11,7 @@
 #include "views/SymbolPixmap.h"
 #include "window/widgets/MiniBarButton.h"
 #include "window/widgets/MiniMoreMenu.h"
+#include "window/widgets/ToolbarRoundButtons.h"
 
 #include <QtCore/QPropertyAnimation>
 #include <QtGui/QPainter>
@@ -147,21 +148,7 @@ MiniActionBar::MiniActionBar(AppState *app, BrowserState *state, QWidget *parent
 
     auto *filter = new KindFilterButton(this);
     m_kindFilter = filter;
-    connect(filter->menu(), &QMenu::aboutToShow, this, [this, filter] {
-        QMenu *menu = filter->menu();
-        menu->clear();
-        const KindFilter current = m_state ? m_state->kindFilter() : KindFilter::all;
-        const QPixmap check = symbolPixmap(QStringLiteral("checkmark"), 16, palette().color(QPalette::Text), 2);
-        for (const KindFilter each : allCases<KindFilter>()) {
-            QAction *item = menu->addAction(title(each));
-            if (each == current)
-                item->setIcon(QIcon(check));
-            connect(item, &QAction::triggered, this, [this, each] {
-                if (m_state)
-                    m_state->setKindFilter(each);
-            });
-        }
-    });
+    connect(filter->menu(), &QMenu::aboutToShow, this, [this, filter] { fillKindFilterMenu(filter->menu(), m_state); });
     row->addWidget(filter);
 
     //: Mini layout

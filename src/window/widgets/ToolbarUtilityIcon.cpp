@@ -1,0 +1,214 @@
+#include "window/widgets/ToolbarUtilityIcon.h"
+
+#include "app/AppState.h"
+#include "app/widgets/CommandContext.h"
+#include "browser/BrowserState.h"
+#include "browser/PaneLayout.h"
+#include "browser/VirtualLocations.h"
+#include "drawer/ShelfService.h"
+#include "drawer/widgets/SharePicker.h"
+#include "model/cloud/ICloudStatusService.h"
+#include "model/locations/LocationPredicates.h"
+#include "operations/FileOperations.h"
+#include "rules/FolderRulesService.h"
+#include "ui/ControlColors.h"
+#include "ui/widgets/ControlFont.h"
+#include "window/FilterChipsContent.h"
+#include "window/widgets/CompareToolbarButton.h"
+#include "window/widgets/PaneLayoutPickerButton.h"
+#include "window/widgets/ToolbarRoundButtons.h"
+
+#include <QtCore/QUuid>
+#include <QtGui/QPainter>
+
+namespace wf {
+
+namespace {
+
+// The badge sits on the button's top trailing corner, 4 px to the right and 3 px up: the icon
+// keeps that much room beside and above its button.
+constexpr int kBadgeRight = 4;
+constexpr int kBadgeUp = 3;
+
+QFont badgeFont()
+{
+    // The system fonts draw their digits at one width already (Qt here sets no OpenType
+    // features).
+    return controlFont(8, QFont::Bold);
+}
+
+bool hasBadge(ToolbarItemID item)
+{
+    return item == ToolbarItemID::shelf || item == ToolbarItemID::organize;
+}
+
+} // namespace
+
+ToolbarUtilityIcon::ToolbarUtilityIcon(ToolbarItemID item, BrowserState *state, AppState *app, QWidget *parent)
+    : QWidget(parent)
+    , m_item(item)
+    , m_state(state)
+    , m_app(app)
+{
+    setObjectName(QStringLiteral("toolbarItem.") + rawValue(item));
+    build();
+    if (state) {
+        for (const auto signal : {&BrowserState::currentURLChanged, &BrowserState::selectionChanged,
+                                  &BrowserState::showPreviewChanged})
+            connect(state, signal, this, &ToolbarUtilityIcon::refresh);
+    }
+    if (app) {
+        for (const auto signal : {&AppState::paneLayoutChanged, &AppState::comparisonChanged})
+            connect(app, signal, this, &ToolbarUtilityIcon::refresh);
+    }
+    connect(&ShelfService::shared(), &ShelfService::itemsChanged, this, &ToolbarUtilityIcon::refresh);
+    connect(&ShelfService::shared(), &ShelfService::isExpandedChanged, this, &ToolbarUtilityIcon::refresh);
+    refresh();
+}
+
+void ToolbarUtilityIcon::build()
+{
+    const bool disabled = m_state && ToolbarItemLook::isSpecialPage(m_state->currentURL());
+    switch (m_item) {
+    case ToolbarItemID::sort:
+        m_control = new SortIconButton(m_state, disabled, this);
+        break;
+    case ToolbarItemID::filter:
+        m_control = new FilterIconButton(m_state, disabled, this);
+        break;
+    case ToolbarItemID::split:
+        m_control = new PaneLayoutPickerButton(m_app, this);
+        break;
+    case ToolbarItemID::compare:
+        m_control = new CompareToolbarButton(m_app, this);
+        break;
+    default: {
+        const QString glyph = m_item == ToolbarItemID::share ? QStringLiteral("square.and.arrow.up") : symbol(m_item);
+        m_button = new CapsuleIconButton(glyph, this);
+        m_button->setObjectName(QStringLiteral("toolbar.") + rawValue(m_item));
+        connect(m_button, &QAbstractButton::clicked, this, &ToolbarUtilityIcon::act);
+        m_control = m_button;
+        break;
+    }
+    }
+    m_control->move(0, hasBadge(m_item) ? kBadgeUp : 0);
+    // The control keeps its own size: a toolbar short of room drops items, never squeezes them.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setMinimumSize(sizeHint());
+}
+
+ToolbarItemLook::Facts ToolbarUtilityIcon::facts() const
+{
+    ToolbarItemLook::Facts facts;
+    if (m_state) {
+        const QUrl &url = m_state->currentURL();
+        facts.specialPage = ToolbarItemLook::isSpecialPage(url);
+        facts.mailAttachments = FilterChipsContent::isMailAttachmentsPage(url);
+        facts.remoteOrNetworkMount = isRemoteOrNetworkMount(url);
+        facts.virtualOrCloud = isVirtualLocation(url) || ICloudStatusService::isCloudLocation(url);
+        facts.selectionCount = int(m_state->selection().size());
+        facts.previewShown = m_state->showPreview();
+        facts.ruleCount = int(FolderRulesService::shared().rules(url).size());
+    }
+    if (m_app) {
+        facts.singlePane = m_app->paneLayout() == PaneLayout::single;
+        facts.canTransferBetweenPanes = m_app->canTransferBetweenPanes();
+        facts.comparing = m_app->comparison().has_value();
+    }
+    facts.shelfExpanded = ShelfService::shared().isExpanded();
+    return facts;
+}
+
+void ToolbarUtilityIcon::refresh()
+{
+    const ToolbarItemLook look = ToolbarItemLook::of(m_item, facts());
+    setVisible(look.visible);
+    m_badge = m_item == ToolbarItemID::shelf      ? int(ShelfService::shared().items().size())
+              : m_item == ToolbarItemID::organize ? facts().ruleCount
+                                                  : 0;
+    // The picker and the Compare button keep their own state.
+    if (m_item != ToolbarItemID::split && m_item != ToolbarItemID::compare) {
+        m_control->setEnabled(look.enabled);
+        m_control->setToolTip(look.toolTip);
+        m_control->setAccessibleName(look.toolTip);
+    }
+    if (m_button)
+        m_button->setActive(look.active);
+    updateGeometry();
+    update();
+}
+
+void ToolbarUtilityIcon::act()
+{
+    BrowserState *state = m_state.data();
+    switch (m_item) {
+    case ToolbarItemID::share: {
+        if (!state)
+            return;
+        // In the order the listing shows them, never the selection's set order.
+        QList<QUrl> urls;
+        for (const FileItem &item : state->selectedItems())
+            urls << item.url;
+        SharePicker::show(urls);
+        return;
+    }
+    case ToolbarItemID::preview:
+        if (state)
+            state->setShowPreview(!state->showPreview());
+        return;
+    case ToolbarItemID::shelf:
+        // The rail's own edge transition animates the change.
+        ShelfService::shared().setExpanded(!ShelfService::shared().isExpanded());
+        return;
+    case ToolbarItemID::organize: {
+        if (!state || !m_app)
+            return;
+        AppState::OrganizeRequest request;
+        request.id = QUuid::createUuid();
+        request.items = state->items();
+        request.parent = state->currentURL();
+        request.state = state;
+        request.initialTab = facts().ruleCount >= 1 ? AppState::OrganizeRequest::Tab::rules : AppState::OrganizeRequest::Tab::organize;
+        m_app->setPendingOrganize(request);
+        return;
+    }
+    case ToolbarItemID::openTerminal:
+        if (state)
+            FileOperations::openInTerminal(state->currentURL());
+        return;
+    default:
+        if (const std::optional<CommandID> id = command(m_item))
+            CommandContext(m_app).perform(*id);
+        return;
+    }
+}
+
+QSize ToolbarUtilityIcon::sizeHint() const
+{
+    QSize size = m_control ? m_control->sizeHint() : QSize();
+    if (hasBadge(m_item))
+        size += QSize(kBadgeRight, kBadgeUp);
+    return size;
+}
+
+void ToolbarUtilityIcon::paintEvent(QPaintEvent *)
+{
+    if (m_badge < 1 || !m_control)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont font = badgeFont();
+    const QString text = QString::number(m_badge);
+    const QFontMetricsF metrics(font);
+    const QSizeF size(std::max(metrics.horizontalAdvance(text) + 6, metrics.height() + 1), metrics.height() + 1);
+    const QRectF button = m_control->geometry();
+    QRectF badge(QPointF(button.right() + kBadgeRight - size.width() + 1, button.top() - kBadgeUp), size);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ControlColors::selection());
+    painter.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
+    painter.setPen(ControlColors::onAccent());
+    painter.setFont(font);
+    painter.drawText(badge, Qt::AlignCenter, text);
+}
+
+} // namespace wf
