@@ -118,7 +118,8 @@ QCoro::Task<std::optional<QImage>> ThumbnailGenerator::generate(ThumbnailJob job
                    && !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty();
         return plan;
     });
-    co_await QFuture<void>(planned);
+    QFuture<void> plannedDone(planned);
+    co_await plannedDone;
     if (planned.resultCount() == 0 || token.isCancelled())
         co_return std::nullopt;
     const Plan plan = planned.result();
@@ -127,22 +128,22 @@ QCoro::Task<std::optional<QImage>> ThumbnailGenerator::generate(ThumbnailJob job
     if (plan.tool) {
         const QString exec = plan.tool->exec;
         const int pixels = job.pixels;
-        co_return co_await ThumbnailerRunner::run(
-            [exec, pixels](const QString &input, const QString &output) {
-                return ThumbnailerRunner::substitute(exec, pixels, glibFileUri(input), input, output).value_or(QStringList());
-            },
-            job.path, job.pixels, token);
+        const ThumbnailerRunner::CommandBuilder build = [exec, pixels](const QString &input, const QString &output) {
+            return ThumbnailerRunner::substitute(exec, pixels, glibFileUri(input), input, output).value_or(QStringList());
+        };
+        QCoro::Task<std::optional<QImage>> running = ThumbnailerRunner::run(build, job.path, job.pixels, token);
+        co_return co_await running;
     }
     if (plan.pdf) {
         const int pixels = job.pixels;
-        co_return co_await ThumbnailerRunner::run(
-            [pixels](const QString &input, const QString &output) {
-                // pdftoppm adds ".png" to the name it is given.
-                return QStringList{QStringLiteral("pdftoppm"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                   QStringLiteral("1"), QStringLiteral("-singlefile"), QStringLiteral("-scale-to"),
-                                   QString::number(pixels), QStringLiteral("-png"), input, output.chopped(4)};
-            },
-            job.path, job.pixels, token);
+        const ThumbnailerRunner::CommandBuilder build = [pixels](const QString &input, const QString &output) {
+            // pdftoppm adds ".png" to the name it is given.
+            return QStringList{QStringLiteral("pdftoppm"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                               QStringLiteral("1"), QStringLiteral("-singlefile"), QStringLiteral("-scale-to"),
+                               QString::number(pixels), QStringLiteral("-png"), input, output.chopped(4)};
+        };
+        QCoro::Task<std::optional<QImage>> running = ThumbnailerRunner::run(build, job.path, job.pixels, token);
+        co_return co_await running;
     }
     co_return std::nullopt;
 }

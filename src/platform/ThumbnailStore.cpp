@@ -65,6 +65,54 @@ bool makeFolders(const QString &root, const QString &path)
     return true;
 }
 
+quint32 bigEndian(const char *bytes)
+{
+    const auto *b = reinterpret_cast<const uchar *>(bytes);
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+}
+
+/// The keys and texts of a PNG's tEXt, zTXt and iTXt chunks (compressed ones inflated, up to
+/// 64 KiB). Malformed chunks end the walk. Pure.
+QHash<QByteArray, QByteArray> pngTexts(const QByteArray &png)
+{
+    QHash<QByteArray, QByteArray> texts;
+    if (!png.startsWith("\x89PNG\r\n\x1a\n"))
+        return texts;
+    qsizetype at = 8;
+    while (at + 12 <= png.size()) {
+        const quint32 length = bigEndian(png.constData() + at);
+        const QByteArray type = png.mid(at + 4, 4);
+        if (length > quint32(png.size() - at - 12))
+            break;
+        const QByteArray data = png.mid(at + 8, qsizetype(length));
+        at += 12 + qsizetype(length);
+        if (type == "IEND")
+            break;
+        const qsizetype nul = data.indexOf('\0');
+        if (nul <= 0)
+            continue;
+        const QByteArray key = data.left(nul);
+        const auto inflate = [](const QByteArray &compressed) {
+            QByteArray sized("\x00\x01\x00\x00", 4); // qUncompress wants the size first: a guess
+            return qUncompress(sized + compressed);
+        };
+        if (type == "tEXt") {
+            texts.insert(key, data.mid(nul + 1));
+        } else if (type == "zTXt" && data.size() > nul + 2) {
+            texts.insert(key, inflate(data.mid(nul + 2)));
+        } else if (type == "iTXt" && data.size() > nul + 3) {
+            const bool compressed = data.at(nul + 1) != 0;
+            const qsizetype language = data.indexOf('\0', nul + 3);
+            const qsizetype translated = language < 0 ? -1 : data.indexOf('\0', language + 1);
+            if (translated < 0)
+                continue;
+            const QByteArray text = data.mid(translated + 1);
+            texts.insert(key, compressed ? inflate(text) : text);
+        }
+    }
+    return texts;
+}
+
 struct StoredFile {
     QImage image;
     bool valid = false;
@@ -86,13 +134,16 @@ StoredFile readValid(const QString &path, const ThumbnailSubject &subject, bool 
     reader.setAllocationLimit(kReadAllocationLimitMiB);
     if (!reader.canRead())
         return {};
-    if (reader.text(QStringLiteral("Thumb::URI")).toUtf8() != subject.uri)
+    // Read the text chunks directly: Qt's reader splits its text keys at the first ":", which
+    // leaves "Thumb" of every "Thumb::…" key.
+    const QHash<QByteArray, QByteArray> texts = pngTexts(*bytes);
+    if (texts.value("Thumb::URI") != subject.uri)
         return {};
     bool ok = false;
-    const qint64 mtime = reader.text(QStringLiteral("Thumb::MTime")).trimmed().toLongLong(&ok);
+    const qint64 mtime = texts.value("Thumb::MTime").trimmed().toLongLong(&ok);
     if (!ok || mtime != subject.mtime)
         return {};
-    const QString size = reader.text(QStringLiteral("Thumb::Size")).trimmed();
+    const QByteArray size = texts.value("Thumb::Size").trimmed();
     if (!size.isEmpty() && size.toLongLong(&ok) != subject.size)
         return {};
     if (!decode)

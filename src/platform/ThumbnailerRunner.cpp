@@ -207,19 +207,24 @@ QCoro::Task<std::optional<QImage>> ThumbnailerRunner::run(CommandBuilder build, 
             const rlimit cpu{kCpuSeconds, kCpuSeconds};
             ::setrlimit(RLIMIT_CPU, &cpu);
         });
-        const bool started = co_await qCoro(process).start();
+        auto coroutines = qCoro(process);
+        QCoro::Task<bool> starting = coroutines.start();
+        const bool started = co_await starting;
         if (started) {
             const qint64 pid = process.processId();
-            bool finished = co_await qCoro(process).waitForFinished(killTimeout());
+            QCoro::Task<bool> finishing = coroutines.waitForFinished(killTimeout());
+            bool finished = co_await finishing;
             if (!finished) {
                 qCInfo(lcThumbnailer) << "killing" << words.first() << "after" << killTimeout().count() << "ms";
                 // The group goes whole: a script's children would otherwise run on. The
                 // process is not reaped yet, so its group is still its own.
                 ::kill(-pid_t(pid), SIGKILL);
-                finished = co_await qCoro(process).waitForFinished(std::chrono::milliseconds(5000));
+                QCoro::Task<bool> reaping = coroutines.waitForFinished(std::chrono::milliseconds(5000));
+                finished = co_await reaping;
             } else if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && !token.isCancelled()) {
                 QFuture<QImage> read = ThreadPools::run(ThreadPools::userInitiated(), [output, pixels] { return readThumbnailImage(output, pixels); });
-                co_await QFuture<void>(read);
+                QFuture<void> readDone(read);
+                co_await readDone;
                 if (read.resultCount() > 0 && !read.result().isNull())
                     image = read.result();
             }
