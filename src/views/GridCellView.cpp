@@ -2,6 +2,7 @@
 
 #include "model/icons/FileIcons.h"
 #include "model/locations/RemoteUrl.h"
+#include "platform/ByteCountFormatter.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "views/ThumbnailCache.h"
@@ -120,6 +121,28 @@ GridCellView::Frames GridCellView::layout(const LayoutInput &in)
         frames.busyBar = QRectF(barX, below, barWidth, 12);
     }
     return frames;
+}
+
+double GridCellView::alpha(bool dimmed, bool busy)
+{
+    return dimmed ? 0.45 : busy ? 0.55 : 1.0;
+}
+
+std::optional<QString> GridCellView::informationText(const InfoInputs &in)
+{
+    if (in.cloudSubtitle && !in.cloudSubtitle->isEmpty())
+        return in.cloudSubtitle;
+    if (!in.showItemInfo)
+        return std::nullopt;
+    if (in.searching)
+        return parentFolderName(in.url);
+    if (in.packageSize)
+        return platform::formattedByteCount(*in.packageSize);
+    if (!in.isDirectory && in.size)
+        return platform::formattedByteCount(*in.size);
+    if (in.isDirectory && !in.isCloudEvicted && in.folderCount)
+        return in.folderCount;
+    return std::nullopt;
 }
 
 GridCellView::~GridCellView()

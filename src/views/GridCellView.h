@@ -37,6 +37,27 @@ public:
     /// brackets for IPv6) of a URL that has one, else "/". Pure.
     static QString parentFolderName(const QUrl &url);
 
+    /// The tile's opacity: 0.45 when dimmed (cut, or not downloaded), else 0.55 while an
+    /// archive job writes the file, else 1. Pure.
+    static double alpha(bool dimmed, bool busy);
+
+    /// What the information line may say, gathered by configuration.
+    struct InfoInputs {
+        std::optional<QString> cloudSubtitle; ///< the cloud state's subtitle for the size
+        bool showItemInfo = true;
+        bool searching = false;
+        QUrl url;
+        bool isDirectory = false;
+        bool isCloudEvicted = false;
+        std::optional<qint64> size;
+        std::optional<qint64> packageSize;   ///< never on Linux: applications are plain files
+        std::optional<QString> folderCount;  ///< the folder's item count, written, when known
+    };
+    /// The information line's text, the first that applies: the cloud subtitle; nothing with
+    /// the setting off; the parent folder while searching; a package's size; a file's size; a
+    /// folder's known item count. None hides the line. Pure.
+    static std::optional<QString> informationText(const InfoInputs &inputs);
+
     /// What layout() needs beyond the settings.
     struct LayoutInput {
         QSizeF size;

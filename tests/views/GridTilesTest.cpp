@@ -1,4 +1,5 @@
 #include "model/FileItem.h"
+#include "platform/ByteCountFormatter.h"
 #include "views/CellThumbnails.h"
 #include "views/FileGridSectionHeader.h"
 #include "views/GridCellView.h"
@@ -190,4 +191,36 @@ TEST(GridSectionHeaders, DrawChevronTitleAndCountOnOneRow)
         else
             EXPECT_EQ(inked, 0) << "the ungrouped header draws nothing";
     }
+}
+
+TEST(GridTileConfiguration, AlphaAndTheInformationLine)
+{
+    EXPECT_EQ(GridCellView::alpha(true, false), 0.45) << "cut";
+    EXPECT_EQ(GridCellView::alpha(true, true), 0.45) << "cut and busy";
+    EXPECT_EQ(GridCellView::alpha(false, true), 0.55) << "busy alone";
+    EXPECT_EQ(GridCellView::alpha(false, false), 1.0);
+
+    using Info = GridCellView::InfoInputs;
+    const QUrl file(QStringLiteral("file:///a.txt"));
+    const QUrl remote(QStringLiteral("sftp://host.example/a.txt"));
+    const QUrl folder(QStringLiteral("file:///home/ann/Photos"));
+    struct Case {
+        const char *name;
+        Info inputs;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {"downloading", {QStringLiteral("Downloading 40%"), true, false, file, false, false, 1000}, QStringLiteral("Downloading 40%")},
+        {"the setting off", {std::nullopt, false, false, file, false, false, 1000}, std::nullopt},
+        {"searching, a file at the root", {std::nullopt, true, true, file, false, false, 1000}, QStringLiteral("/")},
+        {"searching, an sftp item", {std::nullopt, true, true, remote, false, false, 1000}, QStringLiteral("host.example")},
+        {"a file", {std::nullopt, true, false, file, false, false, 2048}, platform::formattedByteCount(2048)},
+        {"a desktop entry", {std::nullopt, true, false, QUrl(QStringLiteral("file:///apps/x.desktop")), false, false, 312},
+         platform::formattedByteCount(312)},
+        {"a folder of known count", {std::nullopt, true, false, folder, true, false, std::nullopt, std::nullopt, QStringLiteral("12 items")},
+         QStringLiteral("12 items")},
+        {"a folder of unknown count", {std::nullopt, true, false, folder, true, false}, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GridCellView::informationText(c.inputs), c.text) << c.name;
 }

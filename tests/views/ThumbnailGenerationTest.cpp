@@ -251,6 +251,8 @@ TEST_F(RealGeneration, EveryNameReachesAThumbnailerAsOneArgumentAndNothingElseRu
         EXPECT_TRUE(targets.contains(*platform::nativePath(folder + u'/' + name))) << "the link leads to the file itself";
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/pwned")));
     EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + QStringLiteral("/pwned")));
+    for (const QString &name : names)
+        removeByBytes(folder + u'/' + name);
 }
 
 TEST_F(RealGeneration, DesktopGeneratorsMakeThumbnailsOfTheirTypes)

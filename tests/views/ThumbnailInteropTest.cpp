@@ -139,6 +139,8 @@ TEST_F(SharedThumbnails, GnomeFindsWhatWrenfoldMadeUnderTheSameUri)
     }
     EXPECT_EQ(modeOf(cacheHome.path() + QStringLiteral("/thumbnails")), 0700);
     EXPECT_EQ(modeOf(cacheHome.path() + QStringLiteral("/thumbnails/normal")), 0700);
+    for (const QString &name : names())
+        removeByBytes(files.path() + u'/' + name);
 }
 
 TEST_F(SharedThumbnails, WrenfoldUsesWhatGnomeMadeAndReplacesItOnceStale)
@@ -172,6 +174,7 @@ TEST_F(SharedThumbnails, WrenfoldUsesWhatGnomeMadeAndReplacesItOnceStale)
         })) << "and replaced";
         EXPECT_EQ(modeOf(normalFile(path)), 0600);
         generator->calls = 0;
+        removeByBytes(path);
     }
 }
 

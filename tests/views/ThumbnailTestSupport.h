@@ -14,6 +14,7 @@
 
 #include <ctime>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <set>
 
 namespace wf::test {
@@ -97,6 +98,13 @@ inline ThumbnailCache::Key cacheKey(const QString &path, int bucket)
         return {platform::fileUrl(path).path(QUrl::FullyEncoded), bucket, ThumbnailCache::stamp(std::nullopt, std::nullopt)};
     const double modified = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
     return {platform::fileUrl(path).path(QUrl::FullyEncoded), bucket, ThumbnailCache::stamp(modified, info.st_size)};
+}
+
+/// Removes a file by its own bytes: QTemporaryDir cannot remove a name that is not UTF-8.
+inline void removeByBytes(const QString &path)
+{
+    if (const std::optional<QByteArray> native = platform::nativePath(path))
+        ::unlink(native->constData());
 }
 
 /// A request run to its end: the answer once it came.
