@@ -59,4 +59,15 @@ void MobileDeviceService::start()
     platform::StandInCalls::record(QStringLiteral("MobileDeviceService::start()"));
 }
 
+std::shared_ptr<DevicePhotosSession> MobileDeviceService::photosSession(const QString &deviceId) const
+{
+    return m_scriptedSessions ? m_scriptedSessions(deviceId) : nullptr;
+}
+
+void MobileDeviceService::setPhotosSessionsForTesting(
+    std::function<std::shared_ptr<DevicePhotosSession>(const QString &)> sessions)
+{
+    m_scriptedSessions = std::move(sessions);
+}
+
 } // namespace wf

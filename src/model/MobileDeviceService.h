@@ -6,9 +6,13 @@
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace wf {
+
+class DevicePhotosSession;
 
 /// The phones and tablets connected now. GUI thread only; devicesChanged() is emitted when the
 /// list changes, so whoever reads device(withID) redraws on it.
@@ -34,6 +38,12 @@ public:
     /// section's name is localized).
     std::optional<QUrl> photosURL(const QString &typedText) const;
 
+    /// The open photo session of the device with that identifier, or none.
+    // TODO(stand-in): the devices' photo sessions; none is ever open, and tests script one
+    // with setPhotosSessionsForTesting().
+    std::shared_ptr<DevicePhotosSession> photosSession(const QString &deviceId) const;
+    void setPhotosSessionsForTesting(std::function<std::shared_ptr<DevicePhotosSession>(const QString &)> sessions);
+
     /// Starts listening for phones and tablets. The call is only recorded until discovery exists.
     void start();
 
@@ -44,6 +54,7 @@ private:
     MobileDeviceService() = default;
 
     QList<MobileDevice> m_devices;
+    std::function<std::shared_ptr<DevicePhotosSession>(const QString &)> m_scriptedSessions;
 };
 
 } // namespace wf

@@ -1,6 +1,7 @@
 #include "terminal/DevApps.h"
 
 #include "platform/DefaultsStore.h"
+#include "platform/ExecLine.h"
 #include "platform/KeyFile.h"
 #include "platform/Log.h"
 #include "platform/MimeApplications.h"
@@ -22,50 +23,6 @@ std::function<void(const QStringList &, const QString &, qint64)> &startObserver
 {
     static std::function<void(const QStringList &, const QString &, qint64)> observer;
     return observer;
-}
-
-/// Splits an Exec= value into words; none on an unclosed quote.
-std::optional<QStringList> splitExec(const QString &exec)
-{
-    QStringList words;
-    QString word;
-    bool inWord = false;
-    bool quoted = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec.at(i);
-        if (quoted) {
-            if (c == u'\\' && i + 1 < exec.size()) {
-                const QChar next = exec.at(i + 1);
-                if (next == u'"' || next == u'`' || next == u'$' || next == u'\\') {
-                    word += next;
-                    ++i;
-                    continue;
-                }
-            }
-            if (c == u'"')
-                quoted = false;
-            else
-                word += c;
-            continue;
-        }
-        if (c == u'"') {
-            quoted = true;
-            inWord = true;
-        } else if (c == u' ' || c == u'\t' || c == u'\n') {
-            if (inWord)
-                words.append(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (quoted)
-        return std::nullopt;
-    if (inWord)
-        words.append(word);
-    return words;
 }
 
 QString itemArgument(const QUrl &url)
@@ -119,7 +76,7 @@ std::optional<DevApps::App> DevApps::preferredApp(const QString &key, const QLis
 
 std::optional<QStringList> DevApps::expandExec(const App &app, const QList<QUrl> &urls)
 {
-    const std::optional<QStringList> words = splitExec(app.exec);
+    const std::optional<QStringList> words = platform::splitExec(app.exec);
     if (!words || words->isEmpty())
         return std::nullopt;
     QStringList command;

@@ -55,11 +55,12 @@ QImage iconImage(const IconImage &icon, double size)
     return image;
 }
 
-QCoro::Task<> fetchThumbnail(QUrl url, double size, double scale, bool urgent, QString key,
+QCoro::Task<> fetchThumbnail(QUrl url, double size, double scale, ThumbnailPriority priority, QString key,
                              CellThumbnailDelivery deliver, platform::CancelToken token, QPointer<QObject> receiver,
                              bool guarded)
 {
-    const std::optional<QImage> image = co_await ThumbnailCache::shared().thumbnail(url, size, scale, urgent);
+    QCoro::Task<std::optional<QImage>> asking = ThumbnailCache::shared().thumbnail(url, size, scale, priority, token);
+    const std::optional<QImage> image = co_await asking;
     // The cell may have moved on, or gone, while the image was made.
     if (!image || image->isNull() || token.isCancelled() || (guarded && !receiver))
         co_return;
@@ -79,6 +80,13 @@ bool wantsContentThumbnail(const FileItem &item, double size)
     }
 }
 
+bool mayAskForThumbnail(const FileItem &item, double size)
+{
+    if (!item.url.isLocalFile() && item.url.scheme() != kDeviceScheme)
+        return false;
+    return wantsContentThumbnail(item, size) && !ArchiveJobTracker::shared().active().contains(item.url) && !isEvicted(item);
+}
+
 CellThumbnailRequest loadCellThumbnail(const FileItem &item, double size, CellThumbnailDelivery deliver,
                                        QObject *receiver)
 {
@@ -86,19 +94,16 @@ CellThumbnailRequest loadCellThumbnail(const FileItem &item, double size, CellTh
         return loader(item, size, std::move(deliver));
 
     CellThumbnailRequest request;
-    const bool wanted = wantsContentThumbnail(item, size);
-    const bool busy = ArchiveJobTracker::shared().active().contains(item.url);
     const bool local = item.url.isLocalFile();
-    const bool eligible = wanted && !isEvicted(item) && !busy && (local || item.url.scheme() == kDeviceScheme);
-
-    if (eligible) {
+    if (mayAskForThumbnail(item, size)) {
         const QString key = ThumbnailMemo::key(item, size);
         if (const std::optional<QImage> hit = ThumbnailMemo::image(key)) {
             deliver(*hit);
             return request;
         }
         request.started = true;
-        fetchThumbnail(item.url, size, screenScale(), isInFocusedPaneFolder(item.url), key, std::move(deliver),
+        fetchThumbnail(item.url, size, screenScale(),
+                       isInFocusedPaneFolder(item.url) ? ThumbnailPriority::high : ThumbnailPriority::low, key, std::move(deliver),
                        request.token, QPointer<QObject>(receiver), receiver != nullptr);
         return request;
     }

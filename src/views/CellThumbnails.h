@@ -28,6 +28,10 @@ using CellThumbnailDelivery = std::function<void(const QImage &image)>;
 /// GUI thread.
 bool wantsContentThumbnail(const FileItem &item, double size);
 
+/// wantsContentThumbnail(), and the item is a local or device file that is neither evicted to
+/// the cloud nor an archive being written: the thumbnail cache is asked. GUI thread.
+bool mayAskForThumbnail(const FileItem &item, double size);
+
 /// Gets a cell its picture without blocking it. A wanted thumbnail of a local or device file
 /// that is neither evicted to the cloud nor an archive being written comes from the memo at
 /// once (delivered before this returns), else from ThumbnailCache in a task, stored in the

@@ -11,6 +11,7 @@
 #include "views/FocusedPaneBrowser.h"
 #include "views/ThumbnailCache.h"
 #include "views/ThumbnailMemo.h"
+#include "views/ThumbnailTestSupport.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPromise>
@@ -41,36 +42,6 @@ FileItem item(const QString &url, const QString &type, std::optional<qint64> siz
     record.modifiedDate = QDateTime::fromMSecsSinceEpoch(mtime, Qt::UTC);
     return record;
 }
-
-/// Answers thumbnail requests when the test says so.
-class ScriptedThumbnailCache : public ThumbnailCache
-{
-public:
-    struct Request {
-        QUrl url;
-        double size = 0;
-        std::shared_ptr<QPromise<QImage>> promise;
-    };
-    QList<Request> requests;
-
-    QCoro::Task<std::optional<QImage>> thumbnail(QUrl url, double size, std::optional<double>, bool) override
-    {
-        auto promise = std::make_shared<QPromise<QImage>>();
-        promise->start();
-        requests.append({url, size, promise});
-        QFuture<QImage> future = promise->future();
-        co_await QFuture<void>(future);
-        if (future.resultCount() == 0)
-            co_return std::nullopt;
-        co_return future.result();
-    }
-
-    void answer(qsizetype at, const QImage &image)
-    {
-        requests[at].promise->addResult(image);
-        requests[at].promise->finish();
-    }
-};
 
 QImage solid(int width, int height, QColor color = Qt::red)
 {
@@ -291,7 +262,7 @@ TEST_F(EvictedThumbnails, AFileTheCloudProbeCallsEvictedTakesTheIconPath)
     ThumbnailCache::setShared(nullptr);
 }
 
-TEST(ThumbnailCacheStandIn, ReadsImagesNoLargerThanAskedFor)
+TEST(ThumbnailCacheImages, ReadsImagesNoLargerThanAskedFor)
 {
     TempTree tree;
     const QString path = tree(QStringLiteral("red.png"));
@@ -301,7 +272,9 @@ TEST(ThumbnailCacheStandIn, ReadsImagesNoLargerThanAskedFor)
         GTEST_SKIP() << "no ImageMagick: " << made.err.toStdString();
     std::optional<std::optional<QImage>> result;
     [&]() -> QCoro::Task<> {
-        result = co_await ThumbnailCache::shared().thumbnail(QUrl::fromLocalFile(path), 64, 2.0, true);
+        QCoro::Task<std::optional<QImage>> asking =
+            ThumbnailCache::shared().thumbnail(QUrl::fromLocalFile(path), 64, 2.0, ThumbnailPriority::high);
+        result = co_await asking;
     }();
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(result->has_value());
@@ -313,7 +286,10 @@ TEST(ThumbnailCacheStandIn, ReadsImagesNoLargerThanAskedFor)
 
     std::optional<std::optional<QImage>> text;
     const QString plain = tree.file(QStringLiteral("notes.txt"), "hello");
-    [&]() -> QCoro::Task<> { text = co_await ThumbnailCache::shared().thumbnail(QUrl::fromLocalFile(plain), 64, 2.0); }();
+    [&]() -> QCoro::Task<> {
+        QCoro::Task<std::optional<QImage>> asking = ThumbnailCache::shared().thumbnail(QUrl::fromLocalFile(plain), 64, 2.0);
+        text = co_await asking;
+    }();
     ASSERT_TRUE(waitUntil([&] { return text.has_value(); }));
     EXPECT_FALSE(text->has_value());
 }
