@@ -164,7 +164,6 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
                          "LowSpaceMonitor::start()",
                          "MobileDeviceService::start()",
                          "CoworkConnector::syncWithSetting()",
-                         "FinderFavoritesImporter::start()",
                          "RecentsCache::refresh()",
                          "FolderRulesService::runLaunchPasses(" + folder.toString() + ")",
                          "BackgroundTidy::observe(com.fenwickery.wrenfold.folderRules.rules)",
