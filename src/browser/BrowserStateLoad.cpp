@@ -273,8 +273,13 @@ QCoro::Task<std::expected<BrowserState::SourcedListing, LoadFailure>> BrowserSta
         co_return SourcedListing{items.value_or(QList<FileItem>())};
     }
 
-    case Kind::pinned:
-        co_return SourcedListing{PinnedItemsService::shared().fileItems()};
+    case Kind::pinned: {
+        QFuture<QList<FileItem>> found = PinnedItemsService::shared().fileItems();
+        const std::optional<QList<FileItem>> items = co_await settled(found);
+        if (!task.isLive())
+            co_return cancelled;
+        co_return SourcedListing{items.value_or(QList<FileItem>())};
+    }
 
     case Kind::mail: {
         if (!MailAttachmentsService::isEnabled()) {

@@ -14,8 +14,8 @@ namespace wf {
 /// to look and whether to look inside files and at hidden items. A default record filters
 /// nothing; resetting a pane's options assigns one. Data only; equality covers all thirteen
 /// fields, the custom bounds included even while their filter is not custom.
-// TODO(stand-in): the JSON form, the scope, the date bounds and the kind query come with the
-// search options.
+/// The stored JSON form is in search/SearchOptionsJson.h.
+// TODO(stand-in): the scope, the date bounds and the kind query come with the search options.
 struct SearchOptions {
     enum class Kind { documents, images, videos, audio, sheets, code, archives, folders };
     enum class DateFilter { any, today, week, month, year, custom };

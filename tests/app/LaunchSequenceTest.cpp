@@ -172,7 +172,6 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
                          "LowSpaceMonitor::start()",
                          "MobileDeviceService::start()",
                          "CoworkConnector::syncWithSetting()",
-                         "FinderFavoritesImporter::start()",
                          "FolderRulesService::runLaunchPasses(" + folder.toString() + ")",
                          "BackgroundTidy::observe(com.fenwickery.wrenfold.folderRules.rules)",
                          "BackgroundTidy::observe(com.fenwickery.wrenfold.folderRules.history)",

@@ -185,7 +185,7 @@ struct SourceFakes {
         });
         PinnedItemsService::shared().setFileItemsSourceForTesting([this] {
             ++pinned;
-            return QList<FileItem>{itemAt(QStringLiteral("/srv/from-pinned"))};
+            return QtFuture::makeReadyFuture(QList<FileItem>{itemAt(QStringLiteral("/srv/from-pinned"))});
         });
         TagsService::setItemsSourceForTesting([this](const std::optional<QString> &name, int limit) {
             tags << std::pair(name, limit);

@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 
 #include "support/TestSupport.h"
+#include "sidebar/LayoutNotices.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
@@ -30,23 +31,6 @@ QStringList ids(const QList<SidebarItem> &items)
         list << item.id;
     return list;
 }
-
-/// Counts "Wrenfold.sidebarLayoutDidChange" while it lives.
-class LayoutNotices
-{
-public:
-    LayoutNotices()
-    {
-        m_id = platform::NotificationCenter::shared().addObserver(QLatin1String(kSidebarLayoutDidChange), &m_context,
-                                                                  [this](const platform::Notification &) { ++count; });
-    }
-    ~LayoutNotices() { platform::NotificationCenter::shared().removeObserver(m_id); }
-    int count = 0;
-
-private:
-    QObject m_context;
-    platform::NotificationCenter::ObserverId m_id = 0;
-};
 
 /// Puts the shared pinned items back to none after each test.
 class SidebarLayoutTest : public ::testing::Test

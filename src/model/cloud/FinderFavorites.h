@@ -7,8 +7,8 @@
 namespace wf {
 
 /// The places a person pinned in the desktop's file browsers: the shared sidebar bookmarks
-/// of GTK applications, "$XDG_CONFIG_HOME/gtk-3.0/bookmarks". Read only; Wrenfold never
-/// writes that file.
+/// of GTK applications, "$XDG_CONFIG_HOME/gtk-3.0/bookmarks", and KDE's places,
+/// "$XDG_DATA_HOME/user-places.xbel". Read only; Wrenfold never writes those files.
 class FinderFavorites
 {
 public:
@@ -33,6 +33,21 @@ public:
 
     /// The bookmarks a file's text names, before any existence test. Pure.
     static QList<Entry> parse(const QByteArray &text);
+
+    /// "$XDG_DATA_HOME/user-places.xbel", read afresh from the environment.
+    static QString kdePlacesFile();
+
+    /// The places of a KDE places file's text in document order, before any existence test:
+    /// every `bookmark` element whose "href" is a local file URL, named by its `title` (else
+    /// the last component of its path). Places the desktop marks `isSystemItem` (its own
+    /// Home, Network, Trash, …) are left out; text that is not XML gives what came before the
+    /// fault. Pure.
+    static QList<Entry> parseKdePlaces(const QByteArray &text);
+
+    /// The GTK bookmarks, then the KDE places whose URL the GTK file does not hold, with the
+    /// same existence test as entries(). Blocks on disk (small reads, one stat per place).
+    static QList<Entry> desktopEntries(const QString &gtkFile = FinderFavorites::bookmarksFile(),
+                                       const QString &kdeFile = FinderFavorites::kdePlacesFile());
 };
 
 } // namespace wf
