@@ -269,6 +269,9 @@ private:
     int forEachEntry(const std::function<int(qint64, const ActivityEntry &)> &body);
     int insertFiles(const ActivityEntry &entry);
     int insertPlaces(const ActivityEntry &entry);
+    /// Runs `schema`, prepares `insert` and adds the rows `addRows` makes for every entry that reads.
+    int addRowsOfEveryEntry(const char *schema, Statement &insert, const char *insertSql,
+                            int (Writer::*addRows)(const ActivityEntry &));
     int migration1();
     int migration2();
     int migration3();
@@ -648,35 +651,31 @@ int ActivityStore::Writer::insertPlaces(const ActivityEntry &entry)
     return SQLITE_OK;
 }
 
-int ActivityStore::Writer::migration1()
+int ActivityStore::Writer::addRowsOfEveryEntry(const char *schema, Statement &insert, const char *insertSql,
+                                               int (Writer::*addRows)(const ActivityEntry &))
 {
-    int rc = exec(kSchemaV0);
+    int rc = exec(schema);
     if (rc != SQLITE_OK)
         return rc;
-    m_insertFile = Statement(m_db, kInsertFile);
-    if ((rc = m_insertFile.prepareResult()) != SQLITE_OK)
+    insert = Statement(m_db, insertSql);
+    if ((rc = insert.prepareResult()) != SQLITE_OK)
         return rc;
     // Rows are read by their stored id; the entry's own id is the same in every file we wrote.
-    return forEachEntry([this](qint64 id, const ActivityEntry &entry) {
+    return forEachEntry([this, addRows](qint64 id, const ActivityEntry &entry) {
         ActivityEntry stored = entry;
         stored.id = id;
-        return insertFiles(stored);
+        return (this->*addRows)(stored);
     });
+}
+
+int ActivityStore::Writer::migration1()
+{
+    return addRowsOfEveryEntry(kSchemaV0, m_insertFile, kInsertFile, &Writer::insertFiles);
 }
 
 int ActivityStore::Writer::migration2()
 {
-    int rc = exec(kSchemaV2);
-    if (rc != SQLITE_OK)
-        return rc;
-    m_insertPlace = Statement(m_db, kInsertPlace);
-    if ((rc = m_insertPlace.prepareResult()) != SQLITE_OK)
-        return rc;
-    return forEachEntry([this](qint64 id, const ActivityEntry &entry) {
-        ActivityEntry stored = entry;
-        stored.id = id;
-        return insertPlaces(stored);
-    });
+    return addRowsOfEveryEntry(kSchemaV2, m_insertPlace, kInsertPlace, &Writer::insertPlaces);
 }
 
 int ActivityStore::Writer::migration3()

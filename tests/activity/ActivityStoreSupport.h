@@ -4,6 +4,7 @@
 
 #include "activity/ActivityEntry.h"
 #include "activity/ActivityStore.h"
+#include "model/JsonCodec.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
 
