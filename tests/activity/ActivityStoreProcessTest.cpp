@@ -63,7 +63,7 @@ void expectPassed(QProcess &child)
 void holdLock(const QString &db, int seconds)
 {
     const ProcessResult r = run(QStringLiteral("sqlite3"), {db}, 60000,
-                                QStringLiteral("BEGIN IMMEDIATE;\nINSERT INTO places VALUES('/held', 1);\nDELETE FROM places "
+                                QStringLiteral(".timeout 60000\nBEGIN IMMEDIATE;\nINSERT INTO places VALUES('/held', 1);\nDELETE FROM places "
                                                "WHERE folder = '/held';\n.shell sleep %1\nCOMMIT;\n").arg(seconds).toUtf8());
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
 }
