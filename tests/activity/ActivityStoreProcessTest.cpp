@@ -14,6 +14,8 @@
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QThread>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <memory>
 #include <vector>
@@ -103,6 +105,17 @@ TEST(ActivityStoreChild, DISABLED_SaveThenDie)
     for (qint64 i = 0; i < 200; ++i)
         store.saveNew(numbered(first + i));
     ::raise(SIGKILL);
+}
+
+TEST(ActivityStoreChild, DISABLED_OpenUnwritable)
+{
+    ActivityStore store(urlOf(childDb()));
+    EXPECT_EQ(store.state(), ActivityStore::State::unavailable);
+    EXPECT_FALSE(store.unavailableReason().isEmpty());
+    store.save(numbered(kBase + 500));
+    store.prune(QDateTime::currentDateTimeUtc(), 0);
+    store.reset();
+    store.waitForWrites();
 }
 
 // --- the tests -------------------------------------------------------------------------------
@@ -213,6 +226,33 @@ TEST_F(ActivityStoreProcessTest, AKillDuringALongMigrationLosesNothing)
     EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT names FROM actions WHERE id = %1;").arg(kBase + 99999)),
               ActivityStore::names(model)) << "every fixture entry has the model's items";
     EXPECT_TRUE(QDir(tree(QStringLiteral("ActivityPending"))).entryList({QStringLiteral("*.jsonl*")}, QDir::Files).isEmpty());
+}
+
+TEST(ActivityStoreOtherUser, AHistoryItMayNotWriteIsLeftAlone)
+{
+    const NobodyRunner nobody;
+    if (!nobody.skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(nobody.skipReason());
+    const QString folder = nobody.folder() + QStringLiteral("/data");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    const QString file = folder + QStringLiteral("/Activity.sqlite");
+    {
+        ActivityStore store(urlOf(file));
+        for (int i = 0; i < 3; ++i)
+            store.save(numbered(kBase + i));
+    }
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QByteArray sum = run(QStringLiteral("sha256sum"), {file}).out;
+
+    const ProcessResult child = nobody.runSelf({QStringLiteral("--gtest_also_run_disabled_tests"),
+                                                QStringLiteral("--gtest_filter=ActivityStoreChild.DISABLED_OpenUnwritable")},
+                                               {{QString::fromLatin1(kDbVariable), file}});
+    EXPECT_EQ(child.exitCode, 0) << child.out.constData() << child.err.constData();
+    EXPECT_TRUE(child.out.contains("[  PASSED  ] 1 test")) << child.out.constData();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before) << "nothing removed or added";
+    EXPECT_EQ(run(QStringLiteral("sha256sum"), {file}).out, sum);
+    EXPECT_EQ(sqlite(file, QStringLiteral("SELECT count(*) FROM actions;")), QStringLiteral("3"));
 }
 
 } // namespace
