@@ -844,7 +844,8 @@ TEST_F(FolderViewStoreTest, EveryDamagedFileIsKeptUnderTheNextFreeNameFiveAtMost
         garbage.replace(0, 4, "junk");
         caseTree.file(QStringLiteral("FolderViews.sqlite"), garbage);
 
-        LogCapture log("com.fenwickery.wrenfold.folderviews");
+        // Keeping the copies is the shared database helper's work, which logs as the platform.
+        LogCapture log("com.fenwickery.wrenfold.platform");
         {
             FolderViewStore store{folder(file)};
             setView(store, QStringLiteral("/a"), "list");
