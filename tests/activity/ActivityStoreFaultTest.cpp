@@ -291,4 +291,30 @@ TEST_F(ActivityStoreFaultTest, ANewEntryUnderAnIdTakenElsewhereIsRenumbered)
                            QString::number(kBase + 10) + QStringLiteral("/ours/a")}));
 }
 
+TEST_F(ActivityStoreFaultTest, AFailedSaveLeavesNoHalfEntryAndIsWrittenWithTheNextOne)
+{
+    makeHistory(0);
+    // A trigger refuses new actions while `refuse` has a row: a failure that is not a lock.
+    sqlite(db(), QStringLiteral("CREATE TABLE refuse(x); INSERT INTO refuse VALUES(1);"
+                                "CREATE TRIGGER refusing BEFORE INSERT ON actions WHEN (SELECT count(*) FROM refuse) > 0"
+                                " BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    ActivityStore store(urlOf(db()));
+    const ActivityEntry first = entryAt(kBase, {movedItem(QStringLiteral("/x/a"), QStringLiteral("/y/a"))});
+    const ActivityEntry second = entryAt(kBase + 1, {movedItem(QStringLiteral("/x/b"), QStringLiteral("/y/b"))});
+    store.save(first);
+    store.waitForWrites();
+    EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT count(*) FROM actions; SELECT count(*) FROM files; SELECT count(*) FROM places;")),
+              QStringLiteral("0\n0\n0")) << "the whole entry was rolled back";
+    EXPECT_EQ(contents(store.pendingJournalPath()), first.toJson().value() + '\n') << "kept for the next start";
+
+    sqlite(db(), QStringLiteral("DELETE FROM refuse;"));
+    store.save(second);
+    store.waitForWrites();
+    EXPECT_EQ(sqliteLines(db(), QStringLiteral("SELECT id FROM actions ORDER BY id;")),
+              (QStringList{QString::number(first.id), QString::number(second.id)}));
+    EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT count(*) FROM files;")), QStringLiteral("2"));
+    EXPECT_EQ(QFileInfo(store.pendingJournalPath()).size(), 0);
+}
+
 } // namespace
+
