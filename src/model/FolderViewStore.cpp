@@ -1,5 +1,6 @@
 #include "FolderViewStore.h"
 
+#include "platform/DatabaseFiles.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -16,7 +17,6 @@
 
 #include <sqlite3.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,7 +61,6 @@ constexpr int kClosingAttempts = 4;
 // 0.25 s, then after twice as long each time, at most every 30 s.
 constexpr std::chrono::milliseconds kFirstReopenDelay{250};
 constexpr std::chrono::milliseconds kLongestReopenDelay{30000};
-constexpr qint64 kScratchMaxAgeSeconds = 3600;
 
 const QString kFileName = QStringLiteral("FolderViews.sqlite");
 const QString kScratchPrefix = QStringLiteral("FolderViews-");
@@ -125,11 +124,6 @@ bool isEncodable(const FolderViewStore::Entry &entry)
     return true;
 }
 
-bool isCorruption(int rc)
-{
-    const int primary = rc & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
 
 } // namespace
 
@@ -246,89 +240,6 @@ private:
     QSet<int> m_loggedFailures;
 };
 
-namespace {
-
-constexpr int kMaxKeptCopies = 5;
-
-// Copies `from` to `to`, a name that must be new (no link followed); a failed copy removes
-// what it created.
-bool copyToNewFile(const QString &from, const QString &to)
-{
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0)
-        return false;
-    const QByteArray target = QFile::encodeName(to);
-    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    bool ok = out >= 0;
-    char buffer[65536];
-    while (ok) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            ok = w > 0;
-            done += w;
-        }
-    }
-    ::close(in);
-    if (out >= 0 && ::close(out) != 0)
-        ok = false;
-    if (!ok && out >= 0)
-        ::unlink(target.constData());
-    return ok;
-}
-
-// The name a damaged database is kept under: the first free one of "<file>.unreadable",
-// ".unreadable.2" … ".unreadable.5"; when all are taken, the oldest copy is removed for it.
-QString nextKeptName(const QString &path)
-{
-    const auto nameAt = [&](int i) {
-        return path + QStringLiteral(".unreadable") + (i == 1 ? QString() : QStringLiteral(".%1").arg(i));
-    };
-    QString oldest;
-    timespec oldestTime{};
-    for (int i = 1; i <= kMaxKeptCopies; ++i) {
-        const QString name = nameAt(i);
-        struct stat st {};
-        if (::lstat(QFile::encodeName(name).constData(), &st) != 0)
-            return name;
-        const timespec time = st.st_mtim;
-        if (oldest.isEmpty() || time.tv_sec < oldestTime.tv_sec
-            || (time.tv_sec == oldestTime.tv_sec && time.tv_nsec < oldestTime.tv_nsec)) {
-            oldest = name;
-            oldestTime = time;
-        }
-    }
-    FolderViewStore::removeDatabaseFiles(oldest);
-    qCWarning(lcFolderViews, "%d damaged view settings databases are kept already; removed the oldest, %s",
-              kMaxKeptCopies, qUtf8Printable(oldest));
-    return oldest;
-}
-
-// Keeps the bytes of a database that SQLite calls damaged, with its write-ahead log if it
-// has one, before it is replaced. Every damaged file is kept. The name of the copy, or
-// nothing when the bytes could not be kept.
-QString keepUnreadable(const QString &path)
-{
-    const QString keep = nextKeptName(path);
-    if (!copyToNewFile(path, keep))
-        return {};
-    const QString log = path + QStringLiteral("-wal");
-    if (QFileInfo(log).size() > 0 && !copyToNewFile(log, keep + QStringLiteral("-wal")))
-        qCWarning(lcFolderViews, "could not keep the write-ahead log of the damaged database beside %s", qUtf8Printable(keep));
-    qCWarning(lcFolderViews, "view settings database is damaged; kept its bytes as %s", qUtf8Printable(keep));
-    return keep;
-}
-
-} // namespace
-
 FolderViewStore::Writer::Writer(const QString &path, std::function<void()> openedAfresh)
     : m_path(path)
 {
@@ -343,7 +254,7 @@ FolderViewStore::Writer::Writer(const QString &path, std::function<void()> opene
         // Only damage justifies replacing the file. A busy, locked or read-only database, or a
         // full disk, still holds the person's views: leave it alone, work from memory, and try
         // again in a while.
-        if (isCorruption(rc)) {
+        if (platform::isDatabaseDamage(rc)) {
             rebuild();
         } else {
             close();
@@ -429,7 +340,7 @@ void FolderViewStore::Writer::reopen()
             m_openedAfresh();
         return;
     }
-    if (isCorruption(rc)) {
+    if (platform::isDatabaseDamage(rc)) {
         rebuild(); // calls m_openedAfresh once the empty database is there
         return;
     }
@@ -468,14 +379,14 @@ bool FolderViewStore::Writer::rebuild()
 {
     // The copy is made while the connection is still open, so that closing it cannot fold
     // the log into the damaged file first.
-    const QString kept = keepUnreadable(m_path);
+    const QString kept = platform::keepDamagedDatabase(m_path);
     close();
     if (kept.isEmpty()) {
         qCWarning(lcFolderViews, "damaged database %s could not be kept aside; view settings are kept in memory for this run",
                   qUtf8Printable(m_path));
         return false;
     }
-    removeDatabaseFiles(m_path);
+    platform::removeDatabaseFiles(m_path);
     if (const int rc = open(); rc != SQLITE_OK) {
         close();
         qCWarning(lcFolderViews, "cannot create %s (%s); view settings are kept in memory for this run",
@@ -490,7 +401,7 @@ bool FolderViewStore::Writer::rebuild()
 
 bool FolderViewStore::Writer::replacedIfDamaged(int rc)
 {
-    if (!isCorruption(rc) || !m_db)
+    if (!platform::isDatabaseDamage(rc) || !m_db)
         return false;
     qCWarning(lcFolderViews, "%s is damaged (%s)", qUtf8Printable(m_path), sqlite3_errstr(rc));
     return rebuild();
@@ -625,7 +536,7 @@ void FolderViewStore::Writer::prune(int limit)
 FolderViewStore::FolderViewStore(const QUrl &databaseUrl, QObject *parent) : QObject(parent)
 {
     if (databaseUrl.isEmpty()) {
-        m_scratch = makeScratchDatabasePath();
+        m_scratch = platform::makeScratchDatabasePath(kScratchPrefix);
         m_databasePath = m_scratch;
     } else {
         m_databasePath = pathKey(databaseUrl);
@@ -654,7 +565,7 @@ FolderViewStore::~FolderViewStore()
     if (!m_scratch.isEmpty()) {
         m_writer->enqueue([writer = m_writer.get(), scratch = m_scratch] {
             writer->close();
-            removeDatabaseFiles(scratch);
+            platform::removeDatabaseFiles(scratch);
         });
     }
     // Joins the writer thread: every queued write reaches the disk before the store is gone,
@@ -676,7 +587,7 @@ void FolderViewStore::openReader()
         return;
     if (const int rc = sqlite3_prepare_v2(m_reader, kSelect, -1, &m_select, nullptr); rc != SQLITE_OK) {
         m_select = nullptr;
-        if (isCorruption(rc)) {
+        if (platform::isDatabaseDamage(rc)) {
             m_readerDamageReported = true;
             m_writer->enqueue([writer = m_writer.get(), generation = m_readerGeneration] {
                 writer->readerFoundDamage(generation);
@@ -774,7 +685,7 @@ std::optional<FolderViewStore::Entry> FolderViewStore::readRow(const QString &pa
             if (!result && unreadable)
                 *unreadable = QByteArray(bytes, size);
         }
-    } else if (isCorruption(rc) && !m_readerDamageReported) {
+    } else if (platform::isDatabaseDamage(rc) && !m_readerDamageReported) {
         m_readerDamageReported = true;
         m_writer->enqueue([writer = m_writer.get(), generation = m_readerGeneration] {
             writer->readerFoundDamage(generation);
@@ -936,37 +847,5 @@ void FolderViewStore::setWriteFaultForTesting(int code)
     m_writer->setFault(code);
 }
 
-QString FolderViewStore::makeScratchDatabasePath()
-{
-    const QString dir = platform::scratchDir();
-    if (dir.isEmpty())
-        return {};
-
-    // The folder is ours and private, yet the clean-up still removes only regular files we
-    // own: a link or a folder that happens to carry the prefix is none of its business.
-    const QByteArray prefix = kScratchPrefix.toUtf8();
-    const qint64 now = std::time(nullptr);
-    if (DIR *listing = ::opendir(QFile::encodeName(dir).constData())) {
-        const int fd = ::dirfd(listing);
-        while (const dirent *item = ::readdir(listing)) {
-            if (std::strncmp(item->d_name, prefix.constData(), size_t(prefix.size())) != 0)
-                continue;
-            struct stat st {};
-            if (::fstatat(fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && now - st.st_mtime > kScratchMaxAgeSeconds)
-                ::unlinkat(fd, item->d_name, 0);
-        }
-        ::closedir(listing);
-    }
-    return dir + QLatin1Char('/') + kScratchPrefix
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".sqlite");
-}
-
-void FolderViewStore::removeDatabaseFiles(const QString &path)
-{
-    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
-        ::unlink(QFile::encodeName(file).constData());
-}
 
 } // namespace wf

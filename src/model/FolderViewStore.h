@@ -115,12 +115,6 @@ public:
     /// disk (SQLITE_FULL for a full disk), until called again with SQLITE_OK. For tests.
     void setWriteFaultForTesting(int code);
 
-    /// A new file name in the private scratch folder ("FolderViews-<UUID>.sqlite"), after
-    /// removing our own scratch files older than an hour. Empty when no private folder exists.
-    static QString makeScratchDatabasePath();
-    /// Removes the file and its "-wal" and "-shm" files; failures are ignored.
-    static void removeDatabaseFiles(const QString &path);
-
 private:
     class Writer;
     enum class WriteOutcome { Written, Failed, NoDatabase };

@@ -585,19 +585,21 @@ TEST_F(FolderViewStoreTest, ScratchCleanupRemovesOnlyOurOwnOldFiles)
     ASSERT_FALSE(dir.isEmpty());
     const QString target = tree.file(QStringLiteral("elsewhere"), "keep me");
     const auto path = [&](const char *name) { return dir + QLatin1Char('/') + QLatin1String(name); };
-    QFile(path("FolderViews-old.sqlite")).open(QIODevice::WriteOnly);
-    QFile(path("FolderViews-old.sqlite-wal")).open(QIODevice::WriteOnly);
-    QFile(path("FolderViews-young.sqlite")).open(QIODevice::WriteOnly);
-    QFile(path("FolderViews-foreign.sqlite")).open(QIODevice::WriteOnly);
+    QFile(path("FolderViews-00000000-0000-0000-0000-000000000001.sqlite")).open(QIODevice::WriteOnly);
+    QFile(path("FolderViews-00000000-0000-0000-0000-000000000001.sqlite-wal")).open(QIODevice::WriteOnly);
+    QFile(path("FolderViews-00000000-0000-0000-0000-000000000002.sqlite")).open(QIODevice::WriteOnly);
+    QFile(path("FolderViews-00000000-0000-0000-0000-000000000003.sqlite")).open(QIODevice::WriteOnly);
     QFile(path("Other-old.sqlite")).open(QIODevice::WriteOnly);
+    QFile(path("FolderViews-notes.txt")).open(QIODevice::WriteOnly);
     QDir().mkpath(path("FolderViews-folder"));
-    QFile::link(target, path("FolderViews-link.sqlite"));
-    ASSERT_EQ(::chown(QFile::encodeName(path("FolderViews-foreign.sqlite")).constData(), 65534, 65534), 0);
+    QFile::link(target, path("FolderViews-00000000-0000-0000-0000-000000000004.sqlite"));
+    ASSERT_EQ(::chown(QFile::encodeName(path("FolderViews-00000000-0000-0000-0000-000000000003.sqlite")).constData(), 65534, 65534), 0);
 
     const timespec twoHoursAgo{QDateTime::currentSecsSinceEpoch() - 7200, 0};
     const timespec times[2] = {twoHoursAgo, twoHoursAgo};
-    for (const char *name : {"FolderViews-old.sqlite", "FolderViews-old.sqlite-wal", "FolderViews-foreign.sqlite",
-                             "Other-old.sqlite", "FolderViews-folder", "FolderViews-link.sqlite"})
+    for (const char *name : {"FolderViews-00000000-0000-0000-0000-000000000001.sqlite", "FolderViews-00000000-0000-0000-0000-000000000001.sqlite-wal", "FolderViews-00000000-0000-0000-0000-000000000003.sqlite",
+                             "Other-old.sqlite", "FolderViews-notes.txt", "FolderViews-folder",
+                             "FolderViews-00000000-0000-0000-0000-000000000004.sqlite"})
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
     ::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0);
 
@@ -614,11 +616,12 @@ TEST_F(FolderViewStoreTest, ScratchCleanupRemovesOnlyOurOwnOldFiles)
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         EXPECT_FALSE(QFileInfo::exists(scratch + suffix)) << "the store's own scratch file" << suffix.toStdString();
 
-    EXPECT_FALSE(QFileInfo::exists(path("FolderViews-old.sqlite")));
-    EXPECT_FALSE(QFileInfo::exists(path("FolderViews-old.sqlite-wal")));
-    for (const char *name : {"FolderViews-young.sqlite", "FolderViews-foreign.sqlite", "Other-old.sqlite", "FolderViews-folder"})
+    EXPECT_FALSE(QFileInfo::exists(path("FolderViews-00000000-0000-0000-0000-000000000001.sqlite")));
+    EXPECT_FALSE(QFileInfo::exists(path("FolderViews-00000000-0000-0000-0000-000000000001.sqlite-wal")));
+    for (const char *name : {"FolderViews-00000000-0000-0000-0000-000000000002.sqlite", "FolderViews-00000000-0000-0000-0000-000000000003.sqlite", "Other-old.sqlite",
+                             "FolderViews-notes.txt", "FolderViews-folder"})
         EXPECT_TRUE(QFileInfo::exists(path(name))) << name;
-    EXPECT_TRUE(QFileInfo(path("FolderViews-link.sqlite")).isSymLink());
+    EXPECT_TRUE(QFileInfo(path("FolderViews-00000000-0000-0000-0000-000000000004.sqlite")).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(target));
 }
 
@@ -841,7 +844,8 @@ TEST_F(FolderViewStoreTest, EveryDamagedFileIsKeptUnderTheNextFreeNameFiveAtMost
         garbage.replace(0, 4, "junk");
         caseTree.file(QStringLiteral("FolderViews.sqlite"), garbage);
 
-        LogCapture log("com.fenwickery.wrenfold.folderviews");
+        // Keeping the copies is the shared database helper's work, which logs as the platform.
+        LogCapture log("com.fenwickery.wrenfold.platform");
         {
             FolderViewStore store{folder(file)};
             setView(store, QStringLiteral("/a"), "list");
