@@ -155,19 +155,42 @@ private:
         }
     }
 
-    bool parseObject(ExactJsonValue &value, int depth)
+    // Objects and arrays alike: the opening character, elements parsed by `element`, each
+    // followed by a comma or the closing character.
+    template<typename ParseElement>
+    bool parseContainer(ExactJsonValue &value, ExactJsonValue::Type type, char close, int depth, ParseElement element)
     {
         if (depth > kMaxDepth)
             return fail("nested too deeply");
-        value.m_type = ExactJsonValue::Type::object;
-        ++m_p; // '{'
+        value.m_type = type;
+        ++m_p; // the opening character
         skipSpace();
-        if (m_p != m_end && *m_p == '}') {
+        if (m_p != m_end && *m_p == close) {
             ++m_p;
             return true;
         }
         for (;;) {
             skipSpace();
+            if (!element())
+                return false;
+            skipSpace();
+            if (m_p == m_end)
+                return fail("unexpected end");
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (*m_p == close) {
+                ++m_p;
+                return true;
+            }
+            return fail(close == '}' ? "a comma or closing brace expected" : "a comma or closing bracket expected");
+        }
+    }
+
+    bool parseObject(ExactJsonValue &value, int depth)
+    {
+        return parseContainer(value, ExactJsonValue::Type::object, '}', depth, [&] {
             if (m_p == m_end || *m_p != '"')
                 return fail("a key expected");
             QString key;
@@ -182,51 +205,19 @@ private:
             if (!parseValue(member, depth))
                 return false;
             value.m_members.emplace_back(std::move(key), std::move(member));
-            skipSpace();
-            if (m_p == m_end)
-                return fail("unexpected end");
-            if (*m_p == ',') {
-                ++m_p;
-                continue;
-            }
-            if (*m_p == '}') {
-                ++m_p;
-                return true;
-            }
-            return fail("a comma or closing brace expected");
-        }
+            return true;
+        });
     }
 
     bool parseArray(ExactJsonValue &value, int depth)
     {
-        if (depth > kMaxDepth)
-            return fail("nested too deeply");
-        value.m_type = ExactJsonValue::Type::array;
-        ++m_p; // '['
-        skipSpace();
-        if (m_p != m_end && *m_p == ']') {
-            ++m_p;
-            return true;
-        }
-        for (;;) {
-            skipSpace();
+        return parseContainer(value, ExactJsonValue::Type::array, ']', depth, [&] {
             ExactJsonValue element;
             if (!parseValue(element, depth))
                 return false;
             value.m_elements.push_back(std::move(element));
-            skipSpace();
-            if (m_p == m_end)
-                return fail("unexpected end");
-            if (*m_p == ',') {
-                ++m_p;
-                continue;
-            }
-            if (*m_p == ']') {
-                ++m_p;
-                return true;
-            }
-            return fail("a comma or closing bracket expected");
-        }
+            return true;
+        });
     }
 
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }

@@ -29,8 +29,7 @@ QColor SurfaceBackground::systemMaterial(Kind kind)
 
 bool SurfaceBackground::event(QEvent *event)
 {
-    if (event->type() == EnvironmentChangeEvent::eventType()
-        && static_cast<EnvironmentChangeEvent *>(event)->key() == EnvironmentValues::Key::onBackdrop)
+    if (EnvironmentChangeEvent::isChangeOf(event, EnvironmentValues::Key::onBackdrop))
         update();
     return QWidget::event(event);
 }

@@ -440,8 +440,7 @@ void BrowserHeader::measureTrashWhenItChanged()
 
 bool BrowserHeader::event(QEvent *event)
 {
-    if (event->type() == EnvironmentChangeEvent::eventType()
-        && static_cast<EnvironmentChangeEvent *>(event)->key() == EnvironmentValues::Key::paneChrome)
+    if (EnvironmentChangeEvent::isChangeOf(event, EnvironmentValues::Key::paneChrome))
         refresh();
     return QWidget::event(event);
 }

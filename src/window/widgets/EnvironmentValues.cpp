@@ -220,6 +220,11 @@ EnvironmentChangeEvent::EnvironmentChangeEvent(EnvironmentValues::Key key)
 {
 }
 
+bool EnvironmentChangeEvent::isChangeOf(const QEvent *event, EnvironmentValues::Key key)
+{
+    return event->type() == eventType() && static_cast<const EnvironmentChangeEvent *>(event)->key() == key;
+}
+
 QEvent::Type EnvironmentChangeEvent::eventType()
 {
     static const auto type = QEvent::Type(QEvent::registerEventType());

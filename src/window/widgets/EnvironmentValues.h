@@ -49,6 +49,8 @@ public:
     explicit EnvironmentChangeEvent(EnvironmentValues::Key key);
 
     static QEvent::Type eventType();
+    /// Whether `event` tells of a change of `key`.
+    static bool isChangeOf(const QEvent *event, EnvironmentValues::Key key);
     EnvironmentValues::Key key() const { return m_key; }
 
 private:

@@ -297,8 +297,7 @@ CapsuleSegment *FilterChipsBar::chip(KindFilter filter) const
 
 bool FilterChipsBar::event(QEvent *event)
 {
-    if (event->type() == EnvironmentChangeEvent::eventType()
-        && static_cast<EnvironmentChangeEvent *>(event)->key() == EnvironmentValues::Key::paneChrome)
+    if (EnvironmentChangeEvent::isChangeOf(event, EnvironmentValues::Key::paneChrome))
         refresh();
     return QWidget::event(event);
 }

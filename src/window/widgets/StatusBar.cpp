@@ -156,8 +156,7 @@ void StatusBar::paintEvent(QPaintEvent *)
 
 bool StatusBar::event(QEvent *event)
 {
-    if (event->type() == EnvironmentChangeEvent::eventType()
-        && static_cast<EnvironmentChangeEvent *>(event)->key() == EnvironmentValues::Key::onBackdrop)
+    if (EnvironmentChangeEvent::isChangeOf(event, EnvironmentValues::Key::onBackdrop))
         update();
     return QWidget::event(event);
 }
