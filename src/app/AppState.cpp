@@ -70,6 +70,7 @@ AppState::AppState(const std::optional<QUrl> &url, QObject *parent, TabGroupStor
     , m_compactSidebarDocked(platform::DefaultsStore::shared().boolValue(kCompactSidebarDockedKey).value_or(false))
     , m_treeStore(new TreeStore(this))
 {
+    connect(&WorkspacesService::shared(), &WorkspacesService::workspacesChanged, this, &AppState::followWorkspaceChange);
     // Pinned tabs come first, in stored order.
     QList<BrowserState *> pinned;
     const QList<PinnedTabsStore::Entry> entries = PinnedTabsStore::shared().entries();

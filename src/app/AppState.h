@@ -368,6 +368,12 @@ public:
     /// Restores panes from saved folder strings; a legacy save with no usable folder gives a
     /// single pane.
     void applyPaneFolders(PaneLayout layout, const QStringList &folders, bool legacy, const ConfigurePane &configure = {});
+    /// A workspace's tabs, panes and view, each folder opened as given; false, with nothing
+    /// changed, when none of its tabs opens.
+    bool applyWorkspaceFolders(const WorkspacesService::Workspace &workspace);
+    /// Checks the workspace's folders off the GUI thread and posts one notice in this window
+    /// for those that cannot open.
+    void checkWorkspaceFolders(const WorkspacesService::Workspace &workspace);
     void resetToSinglePane();
     /// The view mode of every new tab or pane: the last one picked, else the default setting,
     /// else grid.
@@ -416,6 +422,10 @@ public:
     /// layout owner and this window's workspace. A workspace none of whose folders is usable
     /// changes nothing at all.
     void applyWorkspace(const WorkspacesService::Workspace &workspace);
+    /// Whether a saved tab or pane text that reads as `url` opens from a workspace: any file
+    /// URL (a folder that is gone opens as missing), the Activity page and in-app server and
+    /// phone locations. Never reads the disk.
+    static bool isWorkspaceLocation(const QUrl &url);
     /// The view of a new tab or pane: the workspace's, or the folder's own stored view when the
     /// workspace keeps none.
     void applyWorkspaceView(BrowserState *browser, std::optional<ViewMode> viewMode, std::optional<SortKey> sortKey,
@@ -432,6 +442,10 @@ public:
     /// nothing); the sidebar, toolbar and pinned items only when it is the layout owner; a
     /// workspace deleted meanwhile is not written.
     void syncActiveWorkspace(const WorkspacesService::Workspace &workspace);
+    /// The shown workspace's tabs, panes or view were changed by someone else (an edit, a
+    /// repair, the settings page): an auto-saving workspace's window takes them, so that its
+    /// next write does not undo them; any other window stays as it is.
+    void followWorkspaceChange();
     /// Writes an auto-syncing workspace once, workspaceSyncDelay() after the last of a run of
     /// calls.
     void scheduleWorkspaceSync();
@@ -531,6 +545,8 @@ private:
     TreeStore *m_treeStore;
     bool m_ownsSession = false;
     std::optional<QString> m_activeWorkspaceID;
+    /// The shown workspace as of its last apply here or this window's own write.
+    std::optional<WorkspacesService::Workspace> m_workspaceAsApplied;
     std::optional<WorkspaceSheetRequest> m_workspaceSheet;
     bool m_showWorkspaceManager = false;
     std::optional<WorkspaceToast> m_workspaceToast;

@@ -4,8 +4,17 @@
 #include "app/AppState.h"
 
 #include "browser/BrowserState.h"
+#include "browser/GivenLocation.h"
 #include "browser/WindowRegistry.h"
+#include "activity/ActivityLog.h"
+#include "model/locations/RemoteUrl.h"
+#include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
+#include "platform/UserFolders.h"
+#include "ui/IslandNoticeService.h"
+#include "workspaces/WorkspaceAvailability.h"
+#include "workspaces/WorkspaceLocation.h"
+#include "workspaces/WorkspaceOutline.h"
 #include "platform/TextEquality.h"
 #include "model/locations/ServerStore.h"
 #include "sidebar/PinnedItemsService.h"
@@ -48,17 +57,24 @@ QString AppState::WorkspaceToast::text() const
 
 // ---- Applying ------------------------------------------------------------------------------------
 
-void AppState::applyWorkspace(const Workspace &workspace)
+bool AppState::isWorkspaceLocation(const QUrl &url)
+{
+    // Decided from the text alone: a folder that is gone opens as missing rather than being
+    // dropped, and a folder on a dead share is never looked at here.
+    return url.isLocalFile() || ActivityLog::isActivityURL(url) || isInAppRemote(url);
+}
+
+bool AppState::applyWorkspaceFolders(const Workspace &workspace)
 {
     QList<QUrl> folders;
     for (const QString &text : workspace.urls) {
         const std::optional<QUrl> url = savedLocation(text);
-        if (url && isRestorableLocation(*url))
+        if (url && isWorkspaceLocation(*url))
             folders << *url;
     }
-    // A workspace whose folders are all gone would leave the window with nothing of its own.
+    // A workspace none of whose tabs opens would leave the window with nothing of its own.
     if (folders.isEmpty())
-        return;
+        return false;
 
     const std::optional<ViewMode> viewMode = named<ViewMode>(workspace.viewMode);
     const std::optional<SortKey> sortKey = named<SortKey>(workspace.sortKey);
@@ -66,6 +82,7 @@ void AppState::applyWorkspace(const Workspace &workspace)
     QList<BrowserState *> opened;
     for (const QUrl &folder : std::as_const(folders)) {
         auto *tab = new BrowserState(folder, this);
+        setGivenLocation(tab, folder);
         applyWorkspaceView(tab, viewMode, sortKey, workspace);
         attachTab(tab);
         opened << tab;
@@ -75,28 +92,44 @@ void AppState::applyWorkspace(const Workspace &workspace)
     for (BrowserState *tab : std::as_const(m_tabs))
         (tab->isPinned() ? pinned : closing) << tab;
     setTabs(pinned + opened);
-    // The index counts among the folders still there, as session restore counts it.
+    // The index counts among the tabs that open.
     const qsizetype active = std::clamp<qint64>(workspace.activeIndex, 0, opened.size() - 1);
     setActiveTabID(opened.at(active)->id());
     dropTabs(closing);
 
     std::optional<PaneLayout> layout = named<PaneLayout>(workspace.paneLayout);
-    const bool legacy = !layout;
-    QStringList paneFolders;
+    QStringList paneTexts;
     if (layout) {
-        paneFolders = workspace.paneURLs.value_or(QStringList());
+        paneTexts = workspace.paneURLs.value_or(QStringList());
     } else if (workspace.secondaryURL) {
         layout = PaneLayout::row2;
-        paneFolders = {*workspace.secondaryURL};
+        paneTexts = {*workspace.secondaryURL};
     } else {
         layout = PaneLayout::single;
     }
+    // A pane whose text does not read shows the first tab's folder, as the previews say.
+    QList<QUrl> paneFolders;
+    for (const QString &text : std::as_const(paneTexts)) {
+        const std::optional<QUrl> url = savedLocation(text);
+        paneFolders << (url && isWorkspaceLocation(*url) ? *url : folders.first());
+    }
     const QPointer<AppState> self(this);
-    applyPaneFolders(*layout, paneFolders, legacy, [self, viewMode, sortKey, workspace](BrowserState *pane) {
+    resetToSinglePane();
+    setPaneLayout(*layout, paneFolders, [self, viewMode, sortKey, workspace](BrowserState *pane) {
+        setGivenLocation(pane, pane->currentURL());
         if (self)
             self->applyWorkspaceView(pane, viewMode, sortKey, workspace);
     });
+    m_workspaceAsApplied = workspace;
+    return true;
+}
 
+void AppState::applyWorkspace(const Workspace &workspace)
+{
+    if (!applyWorkspaceFolders(workspace)) {
+        platform::beep();
+        return;
+    }
     if (workspace.favorites) {
         QList<QUrl> items;
         for (const QString &text : *workspace.favorites) {
@@ -123,6 +156,48 @@ void AppState::applyWorkspace(const Workspace &workspace)
     applyWorkspaceServerVisibility();
     WorkspacesService::shared().markUsed(workspace.id);
     syncSession();
+    checkWorkspaceFolders(workspace);
+}
+
+void AppState::checkWorkspaceFolders(const Workspace &workspace)
+{
+    const WorkspaceOutline outline(workspace);
+    QList<QUrl> urls;
+    for (const WorkspaceOutline::Entry &entry : outline.entries())
+        urls << entry.url;
+    const QPointer<AppState> self(this);
+    WorkspaceAvailability::problems(urls).then(this, [self, outline, name = workspace.name](const QHash<QUrl, WorkspaceAvailability::Problem> &problems) {
+        if (!self || problems.isEmpty())
+            return;
+        QStringList lines;
+        QSet<QUrl> told;
+        for (const WorkspaceOutline::Entry &entry : outline.entries()) {
+            const auto found = problems.constFind(entry.url);
+            if (found == problems.constEnd() || told.contains(entry.url))
+                continue;
+            told << entry.url;
+            const WorkspaceLocation location(entry.url, platform::homeFolderPath());
+            lines << QStringLiteral("“%1”: %2").arg(location.name, found->message());
+        }
+        IslandNoticeService::Notice notice;
+        notice.id = QUuid::createUuid();
+        notice.tone = IslandNoticeService::Tone::warning;
+        notice.symbol = QStringLiteral("exclamationmark.triangle.fill");
+        notice.title = told.size() == 1
+            //: Notice after opening a workspace; %1 is the workspace's name
+            ? tr("1 folder of “%1” isn’t available").arg(name)
+            //: Notice after opening a workspace; %1 is how many folders, %2 the workspace's name
+            : tr("%1 folders of “%2” aren’t available").arg(told.size()).arg(name);
+        notice.subtitle = lines.join(QStringLiteral(" · "));
+        //: Button of the notice of a workspace's unavailable folders: opens the workspace manager
+        notice.primary = IslandNoticeService::Action{tr("Manage…"), [self] {
+            if (self)
+                self->setShowWorkspaceManager(true);
+        }};
+        notice.autoDismiss = 8;
+        notice.state = self->activeTab();
+        IslandNoticeService::shared().show(notice);
+    });
 }
 
 void AppState::applyWorkspaceView(BrowserState *browser, std::optional<ViewMode> viewMode, std::optional<SortKey> sortKey,
@@ -267,7 +342,36 @@ void AppState::syncActiveWorkspace(const Workspace &workspace)
         written.secondarySortAscending = contents.secondarySortAscending;
     }
     written.savedAt = QDateTime::currentDateTimeUtc();
+    // Remembered first: the store's change signal must not read this write as someone else's.
+    m_workspaceAsApplied = written;
     WorkspacesService::shared().replace(written);
+}
+
+namespace {
+
+bool sameTabsPanesAndView(const Workspace &a, const Workspace &b)
+{
+    return a.urls == b.urls && a.activeIndex == b.activeIndex && a.secondaryURL == b.secondaryURL
+        && a.paneLayout == b.paneLayout && a.paneURLs == b.paneURLs && a.viewMode == b.viewMode && a.sortKey == b.sortKey
+        && a.sortAscending == b.sortAscending && a.secondarySortKey == b.secondarySortKey
+        && a.secondarySortAscending == b.secondarySortAscending;
+}
+
+} // namespace
+
+void AppState::followWorkspaceChange()
+{
+    const std::optional<Workspace> current = activeWorkspace();
+    if (!current || !m_workspaceAsApplied || m_workspaceAsApplied->id != current->id
+        || sameTabsPanesAndView(*m_workspaceAsApplied, *current))
+        return;
+    if (!current->autoSync)
+        return;
+    // A write pending from before would put the old tabs back.
+    if (workspaceSyncTask)
+        workspaceSyncTask->stop();
+    if (applyWorkspaceFolders(*current))
+        syncSession();
 }
 
 std::chrono::milliseconds AppState::workspaceSyncDelay()

@@ -1,6 +1,7 @@
 #include "browser/BrowserState.h"
 
 #include "activity/ActivityLog.h"
+#include "browser/GivenLocation.h"
 #include "browser/LocationRelations.h"
 #include "browser/PreviewSettings.h"
 #include "browser/ReleaseOnPool.h"
@@ -375,6 +376,8 @@ void BrowserState::setCurrentURL(const QUrl &url)
 {
     if (!assign(m_currentURL, platform::canonicalUrl(url), &BrowserState::currentURLChanged))
         return;
+    if (const std::optional<QUrl> given = givenLocation(this); given && *given != m_currentURL)
+        setGivenLocation(this, std::nullopt);
     if (m_onNavigate)
         m_onNavigate();
     rememberServerSpot();

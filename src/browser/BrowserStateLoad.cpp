@@ -2,6 +2,7 @@
 // applying the listing, and the end of a load that failed.
 
 #include "browser/BrowserState.h"
+#include "browser/GivenLocation.h"
 
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveJobTracker.h"
@@ -541,9 +542,15 @@ QCoro::Task<> BrowserState::finishLoadFailure(QPointer<BrowserState> pane, platf
     const bool gone = co_await nearestExistingFolder(url) != std::nullopt;
     if (!pane || token.isCancelled())
         co_return;
-    if (gone)
+    const bool given = givenLocation(pane) == platform::canonicalUrl(url);
+    if (gone && !given)
         pane->scheduleNearestFolderFallback(url);
     pane->showLoadFailure(error, url);
+    if (gone && given) {
+        const QString name = platform::displayText(platform::lastPathComponent(platform::localPathOrEmpty(url)));
+        //: Shown in a pane of a workspace whose saved folder is gone; argument is the folder's name
+        pane->setLoadError(tr("“%1” was moved or deleted.").arg(name));
+    }
 }
 
 void BrowserState::showLoadFailure(const LoadFailure &error, const QUrl &url)

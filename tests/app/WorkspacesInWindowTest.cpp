@@ -4,8 +4,15 @@
 
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
+#include "browser/GivenLocation.h"
 #include "browser/WindowRegistry.h"
 #include "model/FolderViewStore.h"
+#include "model/MountTable.h"
+#include "network/MountWatcher.h"
+#include "network/VolumeRoot.h"
+#include "platform/Beep.h"
+#include "platform/NotificationCenter.h"
+#include "ui/IslandNoticeService.h"
 #include "platform/Paths.h"
 #include "model/locations/ServerStore.h"
 #include "sidebar/PinnedItemsService.h"
@@ -16,8 +23,10 @@
 #include "window/ToolbarLayoutStore.h"
 
 #include "support/WindowStateTest.h"
+#include "../model/ListingSupport.h"
 
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -125,18 +134,28 @@ TEST_F(WorkspacesInWindowTest, ApplyingAWorkspace)
     const auto folders = [](const Setup &s) { return QStringList{saved(s.one), saved(s.two), saved(s.three)}; };
     qint64 toolbarVersion = 0; ///< the toolbar's version before the workspace is applied
     const Case cases[] = {
-        {"every folder gone: nothing changes", false, {"one", "two", "three"},
+        {"every folder gone: each still opens, to be shown missing", false, {"one", "two", "three"},
          [&](const Setup &s) {
              Workspace w = workspace("gone", folders(s));
              w.favorites = QStringList{saved(s.side)};
              w.paneLayout = "row.2";
              return w;
          },
+         true, {"one", "two", "three"}, "one", PaneLayout::row2, {"one"}, {}},
+        {"nothing readable: nothing changes", false, {},
+         [&](const Setup &s) {
+             Workspace w = workspace("unreadable", {QString(), QStringLiteral("http://[::1"), QStringLiteral("mailto:x@y")});
+             w.favorites = QStringList{saved(s.side)};
+             w.paneLayout = "row.2";
+             w.paneURLs = QStringList{saved(s.side)};
+             return w;
+         },
          false, {"start"}, "start", PaneLayout::single, {},
          [](const Setup &, AppState &state) {
+             EXPECT_EQ(platform::beepCount(), 1);
              EXPECT_TRUE(PinnedItemsService::shared().items().isEmpty()) << "the sidebar stays";
              EXPECT_FALSE(platform::DefaultsStore::shared().contains(QLatin1String(AppState::kLayoutOwnerKey)));
-             EXPECT_FALSE(WorkspacesService::shared().workspace("gone")->lastUsed);
+             EXPECT_FALSE(WorkspacesService::shared().workspace("unreadable")->lastUsed);
              EXPECT_EQ(state.sessionSyncCountForTesting(), 0);
          }},
         {"active index past the end: the last tab", false, {},
@@ -146,13 +165,28 @@ TEST_F(WorkspacesInWindowTest, ApplyingAWorkspace)
              return w;
          },
          true, {"one", "two", "three"}, "three", PaneLayout::single, {}, {}},
-        {"first folder gone: the index counts among those left", false, {"one"},
+        {"first folder gone: it still opens, and the index counts it", false, {"one"},
          [&](const Setup &s) {
              Workspace w = workspace("shifted", folders(s));
              w.activeIndex = 1;
              return w;
          },
-         true, {"two", "three"}, "three", PaneLayout::single, {}, {}},
+         true, {"one", "two", "three"}, "two", PaneLayout::single, {}, {}},
+        {"an unreadable tab is left out, and the index counts among those that open", false, {},
+         [&](const Setup &s) {
+             Workspace w = workspace("skipped", {QString(), saved(s.one), saved(s.two)});
+             w.activeIndex = 1;
+             return w;
+         },
+         true, {"one", "two"}, "two", PaneLayout::single, {}, {}},
+        {"an unreadable pane string opens the first tab's folder", false, {},
+         [&](const Setup &s) {
+             Workspace w = workspace("panes", {saved(s.one), saved(s.two)});
+             w.paneLayout = "row.3";
+             w.paneURLs = QStringList{QString(), saved(s.side)};
+             return w;
+         },
+         true, {"one", "two"}, "one", PaneLayout::row3, {"one", "side"}, {}},
         {"pinned tabs stay in front", true, {},
          [&](const Setup &s) { return workspace("pinned", {saved(s.two)}); },
          true, {"two"}, "two", PaneLayout::single, {},
@@ -272,6 +306,7 @@ TEST_F(WorkspacesInWindowTest, ApplyingAWorkspace)
         platform::DefaultsStore::shared().remove(QLatin1String(AppState::kLayoutOwnerKey));
 
         AppState state(platform::fileUrl(s.start));
+        platform::resetBeepCount();
         const QList<BrowserState *> before = state.tabs();
         QSignalSpy workspaceChanges(&state, &AppState::activeWorkspaceIDChanged);
         state.applyWorkspace(w);
@@ -554,6 +589,164 @@ TEST_F(WorkspacesInWindowTest, AutoSyncWritesOnceAfterARunOfChanges)
         state->addTab(platform::fileUrl(b));
         settle();
         EXPECT_EQ(WorkspacesService::shared().savesForTesting(), saves);
+    }
+}
+
+TEST_F(WorkspacesInWindowTest, MissingFoldersOpenAsMissingAndStaySaved)
+{
+    AppState::setWorkspaceSyncDelayForTesting(50ms);
+    BrowserState::setNearestFolderDelayForTesting(100ms);
+    const auto restoreDelay = qScopeGuard([] { BrowserState::setNearestFolderDelayForTesting(std::chrono::seconds(2)); });
+    const QString a = dir("a"), b = dir("b"), c = dir("c"), start = dir("start");
+    Workspace w = workspace("kept", {saved(a), saved(b)});
+    w.name = QStringLiteral("Trip");
+    w.autoSync = true;
+    w.paneLayout = "row.2";
+    w.paneURLs = QStringList{saved(c)};
+    WorkspacesService::shared().setWorkspaces({w});
+    removeTree(b);
+    removeTree(c);
+    IslandNoticeService::shared().dismissNotice();
+
+    AppState state(platform::fileUrl(start));
+    state.applyWorkspace(w);
+    ASSERT_EQ(state.tabs().size(), 2);
+    BrowserState *tabB = state.tabs().at(1);
+    BrowserState *paneC = state.panes().at(1)->browser();
+    EXPECT_TRUE(waitUntil([&] { return paneC->loadError() == QStringLiteral("“c” was moved or deleted."); }))
+        << paneC->loadError().value_or("none").toStdString();
+    state.setActiveTabID(tabB->id());
+    EXPECT_TRUE(waitUntil([&] { return tabB->loadError() == QStringLiteral("“b” was moved or deleted."); }))
+        << tabB->loadError().value_or("none").toStdString();
+
+    // The notice names both, in this window.
+    ASSERT_TRUE(waitUntil([] { return IslandNoticeService::shared().notice().has_value(); }));
+    const IslandNoticeService::Notice notice = *IslandNoticeService::shared().notice();
+    EXPECT_EQ(notice.title, QStringLiteral("2 folders of “Trip” aren’t available"));
+    EXPECT_EQ(notice.subtitle, QStringLiteral("“b”: Folder was moved or deleted · “c”: Folder was moved or deleted"));
+    EXPECT_EQ(notice.tone, IslandNoticeService::Tone::warning);
+    EXPECT_EQ(notice.autoDismiss, 8);
+    ASSERT_TRUE(notice.primary);
+    EXPECT_EQ(notice.primary->title, QStringLiteral("Manage…"));
+    notice.primary->handler();
+    EXPECT_TRUE(state.showWorkspaceManager());
+
+    // Long past the nearest-folder delay, both still show where the workspace put them, and a
+    // write of the window keeps them.
+    QTest::qWait(600);
+    EXPECT_EQ(tabB->currentURL(), platform::fileUrl(b));
+    EXPECT_EQ(paneC->currentURL(), platform::fileUrl(c));
+    state.syncActiveWorkspace(*state.activeWorkspace());
+    EXPECT_EQ(stored("kept")->urls, (QStringList{saved(a), saved(b)}));
+    EXPECT_EQ(stored("kept")->paneURLs, QStringList{saved(c)});
+
+    // Once the person goes elsewhere and back to a folder that is gone, the usual handling applies.
+    tabB->setCurrentURL(platform::fileUrl(a));
+    EXPECT_FALSE(givenLocation(tabB));
+}
+
+TEST_F(WorkspacesInWindowTest, OneFolderUnavailableIsToldInTheSingular)
+{
+    const QString a = dir("a"), gone = dir("gone");
+    Workspace w = workspace("one", {saved(a), saved(gone)});
+    w.name = QStringLiteral("Solo");
+    WorkspacesService::shared().setWorkspaces({w});
+    removeTree(gone);
+    IslandNoticeService::shared().dismissNotice();
+    AppState state(platform::fileUrl(a));
+    state.applyWorkspace(w);
+    ASSERT_TRUE(waitUntil([] { return IslandNoticeService::shared().notice().has_value(); }));
+    EXPECT_EQ(IslandNoticeService::shared().notice()->title, QStringLiteral("1 folder of “Solo” isn’t available"));
+    EXPECT_EQ(IslandNoticeService::shared().notice()->subtitle, QStringLiteral("“gone”: Folder was moved or deleted"));
+    EXPECT_EQ(IslandNoticeService::shared().notice()->state, state.activeTab());
+}
+
+TEST_F(WorkspacesInWindowTest, AnUnmountedDriveShowsNotConnectedAndReloadsWhenMounted)
+{
+    const QString media = dir("media");
+    setMediaRoots(QStringList{media});
+    const auto restoreRoots = qScopeGuard([] { setMediaRoots(std::nullopt); });
+    const QString a = dir("a");
+    const QString photos = tree("media/Backup/Photos");
+    Workspace w = workspace("drive", {saved(a), saved(photos)});
+    w.activeIndex = 1;
+    WorkspacesService::shared().setWorkspaces({w});
+    IslandNoticeService::shared().dismissNotice();
+    AppState state(platform::fileUrl(a));
+    state.applyWorkspace(w);
+    BrowserState *tab = state.activeTab();
+    ASSERT_EQ(tab->currentURL(), platform::fileUrl(photos));
+    ASSERT_TRUE(waitUntil([&] { return tab->loadError() && tab->loadError()->startsWith(QStringLiteral("“Backup” isn’t connected")); }))
+        << tab->loadError().value_or("none").toStdString();
+    ASSERT_TRUE(waitUntil([] { return IslandNoticeService::shared().notice().has_value(); }));
+    EXPECT_EQ(IslandNoticeService::shared().notice()->subtitle, QStringLiteral("“Photos”: “Backup” isn’t connected"));
+
+    dir("media/Backup/Photos");
+    platform::NotificationCenter::shared().post(QLatin1String(MountWatcher::kDidMount),
+                                                QVariant::fromValue(platform::fileUrl(tree("media/Backup"))));
+    EXPECT_TRUE(waitUntil([&] { return !tab->loadError() && !tab->isLoading(); }));
+    EXPECT_EQ(tab->currentURL(), platform::fileUrl(photos));
+}
+
+TEST_F(WorkspacesInWindowTest, FoldersOnAShareAreNotReadOnTheGuiThread)
+{
+    const QString a = dir("a"), share = dir("share");
+    const QString fixture = tree.file(QStringLiteral("mountinfo"),
+                                      QStringLiteral("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                                     "40 22 0:50 / %1 rw - cifs //nas/share rw\n")
+                                          .arg(share)
+                                          .toUtf8());
+    MountTable table(fixture);
+    MountTable::setShared(&table);
+    const auto restoreTable = qScopeGuard([] { MountTable::setShared(nullptr); });
+    CountingFileSystemCalls calls;
+    Workspace w = workspace("share", {saved(a), saved(share + "/docs")});
+    w.paneLayout = "row.2";
+    w.paneURLs = QStringList{saved(share + "/more")};
+    WorkspacesService::shared().setWorkspaces({w});
+    AppState state(platform::fileUrl(a));
+    state.applyWorkspace(w);
+    QTest::qWait(300);
+    EXPECT_EQ(state.tabs().size(), 2);
+    EXPECT_TRUE(calls.guiThreadCallsUnder(share).isEmpty());
+}
+
+TEST_F(WorkspacesInWindowTest, ChangesMadeElsewhereAreNotUndoneByTheNextWrite)
+{
+    AppState::setWorkspaceSyncDelayForTesting(30ms);
+    const QString a = dir("a"), b = dir("b"), c = dir("c");
+    for (const bool autoSync : {true, false}) {
+        SCOPED_TRACE(autoSync ? "saving by itself" : "saved by hand");
+        Workspace w = workspace("edited", {saved(a)});
+        w.autoSync = autoSync;
+        WorkspacesService::shared().setWorkspaces({w});
+        AppState state(platform::fileUrl(a));
+        state.applyWorkspace(w);
+
+        Workspace edited = *WorkspacesService::shared().workspace("edited");
+        edited.urls = {saved(b), saved(c)};
+        edited.activeIndex = 1;
+        edited.paneLayout = "row.2";
+        edited.paneURLs = QStringList{saved(a)};
+        edited.name = QStringLiteral("Renamed");
+        WorkspacesService::shared().replace(edited);
+
+        if (autoSync) {
+            EXPECT_EQ(unpinned(state), (QStringList{saved(b), saved(c)}));
+            EXPECT_EQ(state.activeTab()->currentURL(), platform::fileUrl(c));
+            EXPECT_EQ(state.paneLayout(), PaneLayout::row2);
+            EXPECT_EQ(paneFolders(state), QStringList{saved(a)});
+        } else {
+            EXPECT_EQ(unpinned(state), QStringList{saved(a)}) << "the window stays as it is";
+        }
+        QTest::qWait(200);
+        state.syncActiveWorkspace(*state.activeWorkspace());
+        if (autoSync) {
+            EXPECT_EQ(stored("edited")->urls, (QStringList{saved(b), saved(c)}));
+            EXPECT_EQ(stored("edited")->paneURLs, QStringList{saved(a)});
+            EXPECT_EQ(stored("edited")->name, QStringLiteral("Renamed"));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
