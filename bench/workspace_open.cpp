@@ -51,6 +51,11 @@ double timeUntilListed(AppState &state, const std::function<void()> &open)
     QElapsedTimer clock;
     clock.start();
     open();
+    // What the window's views do for the panes they show; there is no window here.
+    for (const PaneSlot *slot : state.panes()) {
+        if (BrowserState *pane = slot->browser(); pane && !pane->isLoading() && !pane->listedURL())
+            pane->load();
+    }
     wf::bench::runEventsUntil([&] { return allListed(state); }, stalls);
     return msSince(clock);
 }

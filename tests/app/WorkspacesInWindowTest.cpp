@@ -613,6 +613,9 @@ TEST_F(WorkspacesInWindowTest, MissingFoldersOpenAsMissingAndStaySaved)
     ASSERT_EQ(state.tabs().size(), 2);
     BrowserState *tabB = state.tabs().at(1);
     BrowserState *paneC = state.panes().at(1)->browser();
+    // The window's views load what they show; there is no window here.
+    paneC->reload();
+    tabB->reload();
     EXPECT_TRUE(waitUntil([&] { return paneC->loadError() == QStringLiteral("“c” was moved or deleted."); }))
         << paneC->loadError().value_or("none").toStdString();
     state.setActiveTabID(tabB->id());
@@ -676,6 +679,7 @@ TEST_F(WorkspacesInWindowTest, AnUnmountedDriveShowsNotConnectedAndReloadsWhenMo
     state.applyWorkspace(w);
     BrowserState *tab = state.activeTab();
     ASSERT_EQ(tab->currentURL(), platform::fileUrl(photos));
+    tab->reload(); // as the window's view does when it shows the tab
     ASSERT_TRUE(waitUntil([&] { return tab->loadError() && tab->loadError()->startsWith(QStringLiteral("“Backup” isn’t connected")); }))
         << tab->loadError().value_or("none").toStdString();
     ASSERT_TRUE(waitUntil([] { return IslandNoticeService::shared().notice().has_value(); }));
