@@ -68,7 +68,7 @@ AppState::AppState(const std::optional<QUrl> &url, QObject *parent, TabGroupStor
     , m_previewWidth(storedPreviewWidth(platform::DefaultsStore::shared()))
     , m_galleryInfoWidth(storedGalleryInfoWidth(platform::DefaultsStore::shared()))
     , m_compactSidebarDocked(platform::DefaultsStore::shared().boolValue(kCompactSidebarDockedKey).value_or(false))
-    , m_treeStore(new TreeStore(this))
+    , m_treeStore(new TreeStore(&platform::DefaultsStore::shared(), this))
 {
     connect(&WorkspacesService::shared(), &WorkspacesService::workspacesChanged, this, &AppState::followWorkspaceChange);
     // Pinned tabs come first, in stored order.

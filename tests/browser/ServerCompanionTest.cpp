@@ -164,7 +164,8 @@ TEST_F(ServerCompanion, TheSameServerKeepsItsTreeAndCompanionAnotherBringsItsOwn
     ASSERT_TRUE(settled(pane));
     const std::shared_ptr<BrowserState> companion = pane.serverCompanion();
     const std::shared_ptr<TreeStore> tree1 = pane.tree();
-    tree1->setChildren(kServer, {itemAt(QStringLiteral("/srv/entry"))});
+    tree1->loadChildren(TreeStore::canonicalURL(kServer));
+    ASSERT_TRUE(waitUntil([&] { return tree1->children().contains(TreeStore::canonicalURL(kServer)); }));
 
     pane.openServer(sftp("/srv/sub"));
     ASSERT_TRUE(settled(pane));
