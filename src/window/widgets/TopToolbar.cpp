@@ -35,6 +35,17 @@ namespace wf {
 
 namespace {
 
+/// Takes `widget` out of the toolbar now (lookups by id no longer find it) and deletes it
+/// later: a row of one of them (the More menu's Pane Layout) may be what changed the pane.
+void retire(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 const QString kShowPathBar = QStringLiteral("Wrenfold.settings.showPathBar");
 
 /// Back, start and forward, 2 px apart, padded 3 on the faint chip.
@@ -211,15 +222,11 @@ void TopToolbar::bind(BrowserState *state)
     for (const QMetaObject::Connection &watch : std::as_const(m_paneWatches))
         disconnect(watch);
     m_paneWatches.clear();
-    // Later, not now: a row of one of them (the More menu's Pane Layout) may be what changed
-    // the active pane.
+    if (m_pill)
+        disconnect(m_pill, nullptr, this, nullptr); // its last focus change is not the new pane's
     for (QWidget *old : {static_cast<QWidget *>(m_history), m_address, static_cast<QWidget *>(m_searchButton),
-                         static_cast<QWidget *>(m_pill), m_modeSlot, static_cast<QWidget *>(m_strip), static_cast<QWidget *>(m_more)}) {
-        if (!old)
-            continue;
-        old->hide();
-        old->deleteLater();
-    }
+                         static_cast<QWidget *>(m_pill), m_modeSlot, static_cast<QWidget *>(m_strip), static_cast<QWidget *>(m_more)})
+        retire(old);
     m_history = m_address = m_modeSlot = nullptr;
     m_back = m_forward = nullptr;
     m_start = nullptr;
@@ -265,10 +272,7 @@ void TopToolbar::bind(BrowserState *state)
 
 void TopToolbar::rebuildStrip()
 {
-    if (m_strip) {
-        m_strip->hide();
-        m_strip->deleteLater();
-    }
+    retire(m_strip);
     m_strip = new ScrollingUtilityIcons(ToolbarLayoutStore::shared().visibleItems(), m_layout.twoRow ? m_layout.iconBudget
                                                                                                        : ToolbarLayoutRules::kUnboundedBudget,
                                         m_state, m_app, this);
@@ -276,10 +280,7 @@ void TopToolbar::rebuildStrip()
 
 void TopToolbar::rebuildModeSlot()
 {
-    if (m_modeSlot) {
-        m_modeSlot->hide();
-        m_modeSlot->deleteLater();
-    }
+    retire(m_modeSlot);
     m_modeSlot = nullptr;
     if (!m_state)
         return;
