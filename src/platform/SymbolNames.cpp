@@ -264,6 +264,9 @@ constexpr Entry kTable[] = {
     {"arrow.up.bin", "archive-extract"},
     // The address field's leading symbol while editing.
     {"folder", "folder-symbolic"},
+    // The toolbar's gallery view mode and the Free Up Space page's disk map.
+    {"squares.below.rectangle", "view-preview"},
+    {"square.grid.3x3.square", "view-grid"},
 };
 
 } // namespace

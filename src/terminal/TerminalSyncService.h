@@ -16,6 +16,9 @@ class TerminalSyncService : public QObject
     Q_PROPERTY(bool linked READ linked NOTIFY linkedChanged)
 
 public:
+    /// The setting that switches terminal linking on; off when absent.
+    static constexpr char kSettingKey[] = "Wrenfold.settings.devtools.terminalSync";
+
     /// One call of link() (with the window it was given) or unlink().
     struct Call {
         enum class Kind { link, unlink };

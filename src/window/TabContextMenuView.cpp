@@ -5,11 +5,11 @@
 #include "app/CommandID.h"
 #include "browser/BrowserState.h"
 #include "browser/VirtualLocations.h"
-#include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "settings/ShortcutSettings.h"
 #include "ui/ThemeService.h"
 #include "window/FileManagerReveal.h"
+#include "window/FolderMenuRules.h"
 #include "window/TabGroupStore.h"
 
 #include <QtCore/QCoreApplication>
@@ -54,13 +54,6 @@ Action makeAction(QString id, QString title, QString symbol, std::function<void(
     action.symbol = std::move(symbol);
     action.handler = std::move(handler);
     return action;
-}
-
-QString copyablePath(const QUrl &url)
-{
-    if (url.isLocalFile())
-        return platform::localPathOrEmpty(url);
-    return url.path();
 }
 
 /// The tab's state and window may be gone when a row is chosen late; then nothing happens.
@@ -203,14 +196,13 @@ QList<Row> rows(BrowserState &tab, AppState &app, const std::function<bool()> &t
 
     if (!isVirtualPage(tab.currentURL())) {
         rows << separator("separator.location");
-        if (platform::DefaultsStore::shared().boolValue(QString::fromLatin1(kShowFinderActionsKey)).value_or(false)
-            && FileManagerReveal::reachesAnotherFileManager()) {
+        if (FolderMenuRules::fileManagerActionsOn()) {
             rows << acting("tab.reveal", tr("Show in File Manager", "Tab menu: show the tab's folder in the desktop's file manager"),
                            "rectangle.portrait.and.arrow.right",
                            [](BrowserState &tab, AppState &) { FileManagerReveal::showItems({tab.currentURL()}); });
         }
         rows << acting("tab.copyPath", tr("Copy Path"), "doc.on.clipboard", [](BrowserState &tab, AppState &) {
-            QGuiApplication::clipboard()->setText(copyablePath(tab.currentURL()));
+            QGuiApplication::clipboard()->setText(FolderMenuRules::copyablePath(tab.currentURL()));
         });
     }
 

@@ -19,10 +19,6 @@ enum class CommandID;
 /// worked out here and drawn by the context-menu panel. GUI thread.
 namespace TabContextMenuView {
 
-/// "Wrenfold.settings.showFinderActions": whether menus offer to show items in the file
-/// manager; off when absent.
-inline constexpr char kShowFinderActionsKey[] = "Wrenfold.settings.showFinderActions";
-
 struct GroupChoice {
     TabGroup group;
     bool isCurrent = false; ///< the tab belongs to it

@@ -22,6 +22,7 @@
 #include "window/widgets/PaneLayoutPickerButton.h"
 #include "window/widgets/PaneView.h"
 #include "window/widgets/StatusBar.h"
+#include "window/ToolbarLayoutStore.h"
 #include "window/widgets/TopToolbar.h"
 #include "workspaces/widgets/WorkspaceToastView.h"
 
@@ -45,13 +46,23 @@ protected:
     platform::MemoryDefaultsStore defaults;
     TempTree tree;
 
-    void SetUp() override { platform::DefaultsStore::setShared(&defaults); }
+    void SetUp() override
+    {
+        platform::DefaultsStore::setShared(&defaults);
+        // Compare and the pane layout picker are toolbar items the default list leaves out.
+        ToolbarLayoutStore::shared().setItems({ToolbarItemID::compare, ToolbarItemID::split});
+    }
     void TearDown() override
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         platform::DefaultsStore::setShared(nullptr);
     }
 };
+
+CompareToolbarButton *compareIn(const ContentView &view)
+{
+    return view.toolbar() ? view.toolbar()->findChild<CompareToolbarButton *>(QStringLiteral("toolbar.compare")) : nullptr;
+}
 
 /// Reveals or hides the compact sidebar and waits out the delay the window state puts
 /// before it.
@@ -100,7 +111,7 @@ TEST_F(ContentViewTest, TitleRowFollowsTabsModeAndMainColumnWidth)
         if (c.titleAccessories) {
             EXPECT_EQ(view.toolbar()->titleAccessories(), *c.titleAccessories);
             EXPECT_GE(view.titleRowHeight(), TopToolbar::minimumRowHeight);
-            EXPECT_TRUE(view.toolbar()->paneLayoutPicker()) << "the toolbar holds the pane layout picker";
+            EXPECT_TRUE(view.toolbar()->findChild<PaneLayoutPickerButton *>(QStringLiteral("toolbar.split"))) << "the toolbar holds the pane layout picker";
         }
         // The mini layout's own title bar, with no toolbar and so no picker.
         EXPECT_EQ(view.titleRow()->findChild<MiniTitleBar *>() != nullptr, c.mode == LayoutMode::mini);
@@ -355,7 +366,7 @@ TEST_F(ContentViewTest, ToolbarCompareItemComparesTheFocusedPaneWithTheNext)
             app.panes().at((c.focused + 1) % app.panes().size())->browser()->setCurrentURL(StartPage::pageURL());
 
         ASSERT_TRUE(view.toolbar());
-        CompareToolbarButton *compare = view.toolbar()->compareButton();
+        CompareToolbarButton *compare = compareIn(view);
         ASSERT_TRUE(compare);
         EXPECT_TRUE(compare->isVisible());
         EXPECT_EQ(compare->toolTip(), QStringLiteral("Compare Folders"));
@@ -391,7 +402,7 @@ TEST_F(ContentViewTest, ToolbarCompareItemFollowsWhatThePanesShow)
     ContentView view(&app);
     view.resize(1200, 700);
     view.show();
-    CompareToolbarButton *compare = view.toolbar()->compareButton();
+    CompareToolbarButton *compare = compareIn(view);
     EXPECT_FALSE(compare->isEnabled()) << "one pane";
     app.setPaneLayout(PaneLayout::row2, {QUrl::fromLocalFile(tree.dir(QStringLiteral("b")))});
     EXPECT_TRUE(compare->isEnabled());
@@ -405,11 +416,11 @@ TEST_F(ContentViewTest, ToolbarCompareItemFollowsWhatThePanesShow)
     EXPECT_TRUE(compare->isActive());
     app.addTab(QUrl::fromLocalFile(tree.dir(QStringLiteral("d"))));
     ASSERT_TRUE(view.toolbar());
-    EXPECT_NE(view.toolbar()->compareButton(), compare) << "the tab bar brings a toolbar row of its own";
-    EXPECT_TRUE(view.toolbar()->compareButton()->isActive());
+    EXPECT_NE(compareIn(view), compare) << "the tab bar brings a toolbar row of its own";
+    EXPECT_TRUE(compareIn(view)->isActive());
     app.setPaneLayout(PaneLayout::single);
-    EXPECT_FALSE(view.toolbar()->compareButton()->isEnabled());
-    EXPECT_FALSE(view.toolbar()->compareButton()->isActive()) << "one pane left: no comparison";
+    EXPECT_FALSE(compareIn(view)->isEnabled());
+    EXPECT_FALSE(compareIn(view)->isActive()) << "one pane left: no comparison";
 }
 
 TEST_F(ContentViewTest, DoneFadesTheComparisonOutOverTheSplitPanes)

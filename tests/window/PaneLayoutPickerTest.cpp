@@ -7,6 +7,7 @@
 #include "window/PaneLayoutGlyph.h"
 #include "window/widgets/ContentView.h"
 #include "window/widgets/PaneLayoutPickerButton.h"
+#include "window/ToolbarLayoutStore.h"
 #include "window/widgets/TopToolbar.h"
 
 #include "support/TestSupport.h"
@@ -295,6 +296,8 @@ TEST_F(PaneLayoutPickerTest, ThePopoverStaysOnTheScreenBelowTheButton)
 
 TEST_F(PaneLayoutPickerTest, APickInTheToolbarCrossFadesThePanesEvenForTheCurrentLayout)
 {
+    // The picker is a toolbar item the default list leaves out.
+    ToolbarLayoutStore::shared().setItems({ToolbarItemID::split});
     AppState app(folder());
     app.setSidebarVisible(false);
     ContentView view(&app);
@@ -302,7 +305,7 @@ TEST_F(PaneLayoutPickerTest, APickInTheToolbarCrossFadesThePanesEvenForTheCurren
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     ASSERT_TRUE(view.toolbar());
-    PaneLayoutPickerButton *button = view.toolbar()->paneLayoutPicker();
+    auto *button = view.toolbar()->findChild<PaneLayoutPickerButton *>(QStringLiteral("toolbar.split"));
     ASSERT_TRUE(button);
     QList<PaneLayout> applied;
     button->setApplyForTesting([&](PaneLayout layout) {

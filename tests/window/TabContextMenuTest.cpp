@@ -3,6 +3,7 @@
 #include "platform/Beep.h"
 #include "ui/ThemeService.h"
 #include "window/FileManagerReveal.h"
+#include "window/FolderMenuRules.h"
 #include "window/widgets/ContextMenuPanel.h"
 #include "window/widgets/ContextMenuRows.h"
 
@@ -127,11 +128,11 @@ TEST_F(TabContextMenuTest, RowsAppearExactlyWhereTheyApply)
          ids("tab.pin tags tab.group tab.move tab.reload tab.copyPath tab.close tab.closeOthers tab.closeToRight tab.closeAll")},
         {"Finder actions on", [this] {
              app->addTab(at(QStringLiteral("second")));
-             defaults.setBool(QString::fromLatin1(TabContextMenuView::kShowFinderActionsKey), true);
+             defaults.setBool(QString::fromLatin1(FolderMenuRules::kShowFileManagerKey), true);
          }, 1, ids("tab.pin tags tab.group tab.move tab.reload tab.reveal tab.copyPath tab.close tab.closeOthers tab.closeAll"), true},
         {"Finder actions on while this app is the file manager", [this] {
              app->addTab(at(QStringLiteral("second")));
-             defaults.setBool(QString::fromLatin1(TabContextMenuView::kShowFinderActionsKey), true);
+             defaults.setBool(QString::fromLatin1(FolderMenuRules::kShowFileManagerKey), true);
              QDBusConnection own = QDBusConnection(QStringLiteral("app"));
              ASSERT_TRUE(own.registerService(QString::fromLatin1(FileManagerReveal::kServiceName)));
          }, 1, ids(all), true},
@@ -152,7 +153,7 @@ TEST_F(TabContextMenuTest, RowsAppearExactlyWhereTheyApply)
         }
         TearDown();
         SetUp();
-        defaults.setBool(QString::fromLatin1(TabContextMenuView::kShowFinderActionsKey), false);
+        defaults.setBool(QString::fromLatin1(FolderMenuRules::kShowFileManagerKey), false);
         defaults.setBool(QStringLiteral("Wrenfold.settings.tabGroups"), true);
         QDBusConnection own = bus.address().isEmpty() ? QDBusConnection(QString())
                                                       : bus.connect(QStringLiteral("app"));
@@ -269,7 +270,7 @@ TEST_F(TabContextMenuTest, RevealAsksTheDesktopsFileManagerOrBeeps)
     PrivateBus bus;
     if (bus.address().isEmpty())
         GTEST_SKIP() << "no dbus-daemon to run a private bus";
-    defaults.setBool(QString::fromLatin1(TabContextMenuView::kShowFinderActionsKey), true);
+    defaults.setBool(QString::fromLatin1(FolderMenuRules::kShowFileManagerKey), true);
     QDBusConnection own = bus.connect(QStringLiteral("app"));
     FileManagerReveal::setConnectionForTesting(own);
 

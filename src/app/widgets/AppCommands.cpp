@@ -10,6 +10,7 @@
 #include "drawer/DrawerService.h"
 #include "platform/DefaultsStore.h"
 #include "settings/ShortcutSettings.h"
+#include "terminal/TerminalSyncService.h"
 #include "window/PaneSlot.h"
 
 #include <QtCore/QSet>
@@ -24,7 +25,7 @@ namespace {
 /// The maker's web site, which the documentation lives on.
 constexpr char kMakerSiteHost[] = "fenwickery.com";
 
-const QString kTerminalSyncKey = QStringLiteral("Wrenfold.settings.devtools.terminalSync");
+const QString kTerminalSyncKey = QString::fromLatin1(TerminalSyncService::kSettingKey);
 const QString kEmbeddedTerminalKey = QStringLiteral("Wrenfold.settings.devtools.embeddedTerminal");
 const QString kShowHiddenFilesKey = QStringLiteral("Wrenfold.settings.showHiddenFiles");
 

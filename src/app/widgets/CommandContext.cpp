@@ -27,7 +27,7 @@ namespace wf {
 
 namespace {
 
-const QString kTerminalSyncKey = QStringLiteral("Wrenfold.settings.devtools.terminalSync");
+const QString kTerminalSyncKey = QString::fromLatin1(TerminalSyncService::kSettingKey);
 const QString kEmbeddedTerminalKey = QStringLiteral("Wrenfold.settings.devtools.embeddedTerminal");
 
 bool settingIsOn(const QString &key)

@@ -192,9 +192,9 @@ void CapsuleSegments::refresh()
     }
 }
 
-double CapsuleSegments::springProgress(double seconds)
+double CapsuleSegments::springProgress(double seconds, double response, double damping)
 {
-    return SpringCurve::progress(seconds, kSpringResponse, kSpringDamping);
+    return SpringCurve::progress(seconds, response, damping);
 }
 
 CapsuleSegment *CapsuleSegments::segmentFor(const QVariant &value) const

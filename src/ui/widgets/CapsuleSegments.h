@@ -96,8 +96,9 @@ public:
     void refresh();
 
     /// The spring's progress towards its target after `seconds`: 0 at the start, 1 at rest,
-    /// overshooting a little on the way. Pure.
-    static double springProgress(double seconds);
+    /// overshooting a little on the way; this control's spring unless another response and
+    /// damping are given (the toolbar's view-mode disc). Pure.
+    static double springProgress(double seconds, double response = kSpringResponse, double damping = kSpringDamping);
 
 Q_SIGNALS:
     void selectionChanged(const QVariant &value);

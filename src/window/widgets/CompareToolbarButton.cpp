@@ -11,7 +11,7 @@ CompareToolbarButton::CompareToolbarButton(AppState *app, QWidget *parent)
     : CapsuleIconButton(QStringLiteral("arrow.left.arrow.right"), parent)
     , m_app(app)
 {
-    setObjectName(QStringLiteral("toolbarCompare"));
+    setObjectName(QStringLiteral("toolbar.compare"));
     setToolTip(tr("Compare Folders"));
     setAccessibleName(tr("Compare Folders"));
     connect(this, &QAbstractButton::clicked, this, [this] {

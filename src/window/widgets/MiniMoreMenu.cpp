@@ -3,13 +3,11 @@
 #include "app/AppState.h"
 #include "app/widgets/CommandContext.h"
 #include "browser/BrowserState.h"
-#include "browser/VirtualLocations.h"
 #include "model/SortKey.h"
-#include "model/locations/LocationPredicates.h"
 #include "operations/FileOperations.h"
-#include "platform/DefaultsStore.h"
 #include "views/SymbolPixmap.h"
 #include "window/FileManagerReveal.h"
+#include "window/FolderMenuRules.h"
 #include "window/widgets/MiniBarButton.h"
 #include "window/widgets/SortMenuItems.h"
 
@@ -22,26 +20,12 @@ namespace wf {
 
 namespace {
 
-const QString kShowFileManager = QStringLiteral("Wrenfold.settings.showFinderActions");
-
 QIcon menuSymbol(const QString &symbol)
 {
     return MiniBarGlyph::menuIcon(symbol);
 }
 
 } // namespace
-
-bool MiniMoreMenu::offersTerminal(const QUrl &url)
-{
-    // A page of the app's own or an archive's inside has no folder on disk to open a shell in.
-    return !isRemoteOrNetworkMount(url) && isOrdinaryFolder(url);
-}
-
-bool MiniMoreMenu::offersFileManager()
-{
-    return platform::DefaultsStore::shared().boolValue(kShowFileManager).value_or(false)
-        && FileManagerReveal::reachesAnotherFileManager();
-}
 
 void MiniMoreMenu::fill(QMenu *menu, AppState *app, BrowserState *state)
 {
@@ -70,17 +54,17 @@ void MiniMoreMenu::fill(QMenu *menu, AppState *app, BrowserState *state)
     QObject::connect(menu->addAction(menuSymbol(QStringLiteral("eye")), QObject::tr("Show Hidden Files")), &QAction::triggered,
                      menu, command(CommandID::toggleHiddenFiles));
     menu->addSeparator();
-    if (offersFileManager()) {
+    if (FolderMenuRules::offersFileManager(url)) {
         QAction *reveal = menu->addAction(menuSymbol(QStringLiteral("arrow.up.forward.app")), QObject::tr("Show in File Manager"));
         QObject::connect(reveal, &QAction::triggered, menu, [url] { FileManagerReveal::showItems({url}); });
     }
-    if (offersTerminal(url)) {
+    if (FolderMenuRules::offersTerminal(url)) {
         QAction *terminal = menu->addAction(menuSymbol(QStringLiteral("terminal")), QObject::tr("Open Terminal Here"));
         QObject::connect(terminal, &QAction::triggered, menu, [url] { FileOperations::openInTerminal(url); });
     }
     QAction *copyPath = menu->addAction(menuSymbol(QStringLiteral("doc.on.clipboard")), QObject::tr("Copy Path"));
     QObject::connect(copyPath, &QAction::triggered, menu, [url] {
-        QGuiApplication::clipboard()->setText(url.isLocalFile() ? url.toLocalFile() : url.path());
+        QGuiApplication::clipboard()->setText(FolderMenuRules::copyablePath(url));
     });
     menu->addSeparator();
     const bool sidebar = app && app->sidebarVisible();

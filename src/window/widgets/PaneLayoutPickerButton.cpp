@@ -117,7 +117,7 @@ PaneLayoutPickerButton::PaneLayoutPickerButton(AppState *app, QWidget *parent)
     : CapsuleIconButton(symbolFor(app->paneLayout()), parent)
     , m_app(app)
 {
-    setObjectName(QStringLiteral("paneLayoutPicker"));
+    setObjectName(QStringLiteral("toolbar.split"));
     //: The toolbar button that opens the grid of pane layouts
     setToolTip(tr("Pane Layout"));
 
@@ -215,15 +215,20 @@ bool PaneLayoutPickerButton::eventFilter(QObject *watched, QEvent *event)
     return CapsuleIconButton::eventFilter(watched, event);
 }
 
+void PaneLayoutPickerButton::crossFadePanes(QWidget *inside, const std::function<void()> &change)
+{
+    // The window's panes cross-fade from the old arrangement to the new one.
+    ContentView *content = nullptr;
+    for (QWidget *up = inside; up && !content; up = up->parentWidget())
+        content = qobject_cast<ContentView *>(up);
+    crossFadeLayout(content ? content->paneArea() : nullptr, content, layoutChangeMs, QEasingCurve::InOutQuad, change);
+}
+
 void PaneLayoutPickerButton::pick(PaneLayout layout)
 {
     setOpen(false);
-    // The window's panes cross-fade from the old arrangement to the new one.
-    ContentView *content = nullptr;
-    for (QWidget *up = parentWidget(); up && !content; up = up->parentWidget())
-        content = qobject_cast<ContentView *>(up);
     QPointer<PaneLayoutPickerButton> self(this);
-    crossFadeLayout(content ? content->paneArea() : nullptr, content, layoutChangeMs, QEasingCurve::InOutQuad, [self, layout] {
+    crossFadePanes(this, [self, layout] {
         if (!self)
             return;
         if (self->m_applyForTesting)

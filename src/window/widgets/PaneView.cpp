@@ -14,6 +14,7 @@
 #include "terminal/widgets/TerminalPanel.h"
 #include "ui/widgets/Divider.h"
 #include "window/PaneSlot.h"
+#include "window/ToolbarLayoutRules.h"
 #include "window/widgets/CompactInfoBar.h"
 #include "window/widgets/EnvironmentValues.h"
 #include "window/widgets/MiniActionBar.h"
@@ -430,9 +431,9 @@ PaneView::Wanted PaneView::wanted() const
     wanted.inspector = mode == LayoutMode::floating && inspectable;
     wanted.infoBar = mode == LayoutMode::rail && inspectable;
 
-    const SearchOptions &options = state->searchOptions();
-    const bool searchEngaged = (app && app->miniSearchExpanded()) || !state->searchQuery().isEmpty()
-                               || options.activeFilterCount() > 0 || options.searchesWholeMac || options.currentFolderOnly;
+    // The mini search row takes no options panel of its own into account.
+    const bool searchEngaged = ToolbarLayoutRules::searchEngaged(app && app->miniSearchExpanded(), state->searchQuery(),
+                                                                 state->searchOptions(), false);
     wanted.miniSearch = mode == LayoutMode::mini && searchEngaged;
     wanted.miniActions = mode == LayoutMode::mini;
 

@@ -10,4 +10,8 @@ TitleBarStyle::TitleBarStyle(QWidget *parent)
     setFixedSize(0, 0);
 }
 
+void TitleBarStyle::apply(QWidget *)
+{
+}
+
 } // namespace wf

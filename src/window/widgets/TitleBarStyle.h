@@ -12,6 +12,10 @@ class TitleBarStyle : public QWidget
     Q_OBJECT
 public:
     explicit TitleBarStyle(QWidget *parent = nullptr);
+
+    /// The title-bar style of another window (the settings window): the window manager draws
+    /// it here, and Qt Widgets offers no unified title bar, so this changes nothing.
+    static void apply(QWidget *window);
 };
 
 } // namespace wf

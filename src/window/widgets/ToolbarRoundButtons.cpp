@@ -12,10 +12,7 @@
 
 namespace wf {
 
-namespace {
-
-/// A menu of `button` that opens under it, made again by `fill` each time it opens.
-QMenu *attachMenu(CapsuleIconButton *button, std::function<void(QMenu *)> fill)
+QMenu *attachButtonMenu(CapsuleIconButton *button, std::function<void(QMenu *)> fill)
 {
     auto *menu = new QMenu(button);
     QObject::connect(menu, &QMenu::aboutToShow, button, [menu, fill] { fill(menu); });
@@ -23,8 +20,6 @@ QMenu *attachMenu(CapsuleIconButton *button, std::function<void(QMenu *)> fill)
                      [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
     return menu;
 }
-
-} // namespace
 
 QAction *kindFilterRow(QMenu *menu, QActionGroup *group, BrowserState *state, KindFilter filter)
 {
@@ -57,7 +52,7 @@ SortIconButton::SortIconButton(BrowserState *state, bool disabled, QWidget *pare
     setToolTip(tr("Sort"));
     setAccessibleName(tr("Sort"));
     setEnabled(!disabled);
-    m_menu = attachMenu(this, [this](QMenu *menu) {
+    m_menu = attachButtonMenu(this, [this](QMenu *menu) {
         menu->clear();
         SortMenuItems::fill(menu, m_state, SortKeys::folderCases());
     });
@@ -72,7 +67,7 @@ FilterIconButton::FilterIconButton(BrowserState *state, bool disabled, QWidget *
     setToolTip(tr("Filter"));
     setAccessibleName(tr("Filter"));
     setEnabled(!disabled);
-    m_menu = attachMenu(this, [this](QMenu *menu) { fillKindFilterMenu(menu, m_state); });
+    m_menu = attachButtonMenu(this, [this](QMenu *menu) { fillKindFilterMenu(menu, m_state); });
     if (state)
         connect(state, &BrowserState::kindFilterChanged, this, &FilterIconButton::follow);
     follow();

@@ -21,6 +21,10 @@ QAction *kindFilterRow(QMenu *menu, QActionGroup *group, BrowserState *state, Ki
 /// All eight kinds in case order, whatever the folder holds, after clearing `menu`.
 void fillKindFilterMenu(QMenu *menu, BrowserState *state);
 
+/// A menu of the toolbar button `button` that opens under it on a click, made again by `fill`
+/// each time it opens.
+QMenu *attachButtonMenu(CapsuleIconButton *button, std::function<void(QMenu *)> fill);
+
 /// The toolbar's sort button: "arrow.up.arrow.down" in a 36 px round chip; it opens the sort
 /// items for the folder keys, the same as the More menu's "Sort By". Object name
 /// "toolbar.sort", tooltip "Sort". Disabled (45 % secondary glyph, no chip) on a special page.

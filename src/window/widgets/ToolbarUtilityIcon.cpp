@@ -99,24 +99,40 @@ void ToolbarUtilityIcon::build()
 
 ToolbarItemLook::Facts ToolbarUtilityIcon::facts() const
 {
+    return factsOf(m_state, m_app);
+}
+
+ToolbarItemLook::Facts ToolbarUtilityIcon::factsOf(BrowserState *state, AppState *app)
+{
     ToolbarItemLook::Facts facts;
-    if (m_state) {
-        const QUrl &url = m_state->currentURL();
+    if (state) {
+        const QUrl &url = state->currentURL();
         facts.specialPage = ToolbarItemLook::isSpecialPage(url);
         facts.mailAttachments = FilterChipsContent::isMailAttachmentsPage(url);
         facts.remoteOrNetworkMount = isRemoteOrNetworkMount(url);
         facts.virtualOrCloud = isVirtualLocation(url) || ICloudStatusService::isCloudLocation(url);
-        facts.selectionCount = int(m_state->selection().size());
-        facts.previewShown = m_state->showPreview();
+        facts.selectionCount = int(state->selection().size());
+        facts.previewShown = state->showPreview();
         facts.ruleCount = int(FolderRulesService::shared().rules(url).size());
     }
-    if (m_app) {
-        facts.singlePane = m_app->paneLayout() == PaneLayout::single;
-        facts.canTransferBetweenPanes = m_app->canTransferBetweenPanes();
-        facts.comparing = m_app->comparison().has_value();
+    if (app) {
+        facts.singlePane = app->paneLayout() == PaneLayout::single;
+        facts.canTransferBetweenPanes = app->canTransferBetweenPanes();
+        facts.comparing = app->comparison().has_value();
     }
     facts.shelfExpanded = ShelfService::shared().isExpanded();
     return facts;
+}
+
+void ToolbarUtilityIcon::shareSelection(BrowserState *state)
+{
+    if (!state)
+        return;
+    // In the order the listing shows them, never the selection's set order.
+    QList<QUrl> urls;
+    for (const FileItem &item : state->selectedItems())
+        urls << item.url;
+    SharePicker::show(urls);
 }
 
 void ToolbarUtilityIcon::refresh()
@@ -142,16 +158,9 @@ void ToolbarUtilityIcon::act()
 {
     BrowserState *state = m_state.data();
     switch (m_item) {
-    case ToolbarItemID::share: {
-        if (!state)
-            return;
-        // In the order the listing shows them, never the selection's set order.
-        QList<QUrl> urls;
-        for (const FileItem &item : state->selectedItems())
-            urls << item.url;
-        SharePicker::show(urls);
+    case ToolbarItemID::share:
+        shareSelection(state);
         return;
-    }
     case ToolbarItemID::preview:
         if (state)
             state->setShowPreview(!state->showPreview());

@@ -32,6 +32,10 @@ public:
     int badgeCount() const { return m_badge; }
     /// What the item's look depends on, read from the pane and the window now.
     ToolbarItemLook::Facts facts() const;
+    /// The same for any pane and window (the More menu reads them too); either may be null.
+    static ToolbarItemLook::Facts factsOf(BrowserState *state, AppState *app);
+    /// The share picker for the pane's selection, in the order the listing shows it.
+    static void shareSelection(BrowserState *state);
 
     QSize sizeHint() const override;
 
