@@ -1,6 +1,7 @@
 #include "window/FileManagerReveal.h"
 
 #include "platform/Beep.h"
+#include "platform/DefaultsStore.h"
 
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
@@ -30,6 +31,12 @@ QDBusConnection bus()
 }
 
 } // namespace
+
+bool offeredInMenus()
+{
+    return platform::DefaultsStore::shared().boolValue(QStringLiteral("Wrenfold.settings.showFinderActions")).value_or(false)
+        && reachesAnotherFileManager();
+}
 
 bool reachesAnotherFileManager()
 {

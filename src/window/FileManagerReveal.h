@@ -18,6 +18,11 @@ inline constexpr char kServiceName[] = "org.freedesktop.FileManager1";
 /// only come back to Wrenfold; true otherwise, whether or not anybody answers. Asks the bus.
 bool reachesAnotherFileManager();
 
+/// Whether menus offer "Show in File Manager": "Wrenfold.settings.showFinderActions" is on
+/// (off when absent, read at each call) and reachesAnotherFileManager(). The address bar's and
+/// the mini layout's menus both ask this.
+bool offeredInMenus();
+
 /// Calls ShowItems with the URLs and an empty startup id without waiting; beeps when no
 /// service answers.
 void showItems(const QList<QUrl> &urls);

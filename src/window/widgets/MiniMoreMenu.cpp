@@ -22,8 +22,6 @@ namespace wf {
 
 namespace {
 
-const QString kShowFileManager = QStringLiteral("Wrenfold.settings.showFinderActions");
-
 QIcon menuSymbol(const QString &symbol)
 {
     return MiniBarGlyph::menuIcon(symbol);
@@ -35,12 +33,6 @@ bool MiniMoreMenu::offersTerminal(const QUrl &url)
 {
     // A page of the app's own or an archive's inside has no folder on disk to open a shell in.
     return !isRemoteOrNetworkMount(url) && isOrdinaryFolder(url);
-}
-
-bool MiniMoreMenu::offersFileManager()
-{
-    return platform::DefaultsStore::shared().boolValue(kShowFileManager).value_or(false)
-        && FileManagerReveal::reachesAnotherFileManager();
 }
 
 void MiniMoreMenu::fill(QMenu *menu, AppState *app, BrowserState *state)
@@ -70,7 +62,7 @@ void MiniMoreMenu::fill(QMenu *menu, AppState *app, BrowserState *state)
     QObject::connect(menu->addAction(menuSymbol(QStringLiteral("eye")), QObject::tr("Show Hidden Files")), &QAction::triggered,
                      menu, command(CommandID::toggleHiddenFiles));
     menu->addSeparator();
-    if (offersFileManager()) {
+    if (FileManagerReveal::offeredInMenus()) {
         QAction *reveal = menu->addAction(menuSymbol(QStringLiteral("arrow.up.forward.app")), QObject::tr("Show in File Manager"));
         QObject::connect(reveal, &QAction::triggered, menu, [url] { FileManagerReveal::showItems({url}); });
     }

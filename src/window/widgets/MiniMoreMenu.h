@@ -16,9 +16,6 @@ struct MiniMoreMenu {
     static void fill(QMenu *menu, AppState *app, BrowserState *state);
     /// Whether "Open Terminal Here" is offered at `url`: an ordinary folder on this machine.
     static bool offersTerminal(const QUrl &url);
-    /// Whether "Show in File Manager" is offered: the setting is on and the desktop's file
-    /// manager is not this very process.
-    static bool offersFileManager();
 };
 
 } // namespace wf

@@ -3,9 +3,12 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
+class QHBoxLayout;
+
 namespace wf {
 
 class AppState;
+class Breadcrumb;
 class CompareToolbarButton;
 class PaneLayoutPickerButton;
 
@@ -24,8 +27,16 @@ public:
     bool titleAccessories() const { return m_titleAccessories; }
     CompareToolbarButton *compareButton() const { return m_compare; }
     PaneLayoutPickerButton *paneLayoutPicker() const { return m_picker; }
+    /// The address bar of AppState::activeBrowser(), made anew whenever that pane changes;
+    /// none without a window state or an active pane.
+    Breadcrumb *addressBar() const;
 
 private:
+    void followActiveBrowser();
+
+    QPointer<AppState> m_app;
+    QHBoxLayout *m_row;
+    QPointer<Breadcrumb> m_bar;
     bool m_titleAccessories;
     CompareToolbarButton *m_compare;
     PaneLayoutPickerButton *m_picker = nullptr;
