@@ -264,6 +264,11 @@ constexpr Entry kTable[] = {
     {"arrow.up.bin", "archive-extract"},
     // The address field's leading symbol while editing.
     {"folder", "folder-symbolic"},
+    // The folder gear of the chips bar and its terminal panel item.
+    {"gearshape", "configure"},
+    {"square.bottomthird.inset.filled", "view-split-top-bottom"},
+    // The Mail Attachments popover's account pull-down.
+    {"chevron.up.chevron.down", "view-sort"},
 };
 
 } // namespace
