@@ -146,6 +146,31 @@ AppState::AppState(const std::optional<QUrl> &url, QObject *parent, TabGroupStor
                 applyWorkspace(*workspace);
         }
     }
+
+    for (const auto signal : {&AppState::panesChanged, &AppState::focusedPaneIndexChanged})
+        connect(this, signal, this, &AppState::followActiveBrowser);
+    for (const auto signal : {&PaneHost::tabsChanged, &PaneHost::activeTabIDChanged})
+        connect(this, signal, this, &AppState::followActiveBrowser);
+    followActiveBrowser();
+}
+
+void AppState::followActiveBrowser()
+{
+    for (const QMetaObject::Connection &watch : std::as_const(m_activeBrowserWatches))
+        disconnect(watch);
+    m_activeBrowserWatches.clear();
+    for (PaneSlot *slot : std::as_const(m_panes))
+        m_activeBrowserWatches << connect(slot, &PaneSlot::browserChanged, this, &AppState::followActiveBrowser);
+    // A server pane answers its local companion while it shows its local side.
+    if (BrowserState *shown = m_panes.isEmpty() ? activeTab() : focusedPane()->browser()) {
+        m_activeBrowserWatches << connect(shown, &BrowserState::serverCompanionChanged, this, &AppState::followActiveBrowser);
+        m_activeBrowserWatches << connect(shown, &BrowserState::serverSideChanged, this, &AppState::followActiveBrowser);
+    }
+    BrowserState *active = activeBrowser();
+    if (active == m_lastActiveBrowser.data())
+        return;
+    m_lastActiveBrowser = active;
+    Q_EMIT activeBrowserChanged();
 }
 
 void AppState::restorePanes(const TabSession &session)

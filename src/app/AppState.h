@@ -325,6 +325,8 @@ public:
     /// The pane commands act on: the focused pane's, else the active tab; a server pane that
     /// shows its local side answers its local companion.
     BrowserState *activeBrowser() const;
+    // activeBrowserChanged() is emitted whenever this answer changes: the focused index, the
+    // panes, a slot's browser, the active tab, the tabs or a server pane's side.
     /// Whether `pane` is one of this window's tabs or shown in one of its pane slots.
     bool holdsPane(const BrowserState *pane) const;
     /// The pane at focusedPaneIndex, or the last one when the index is past the end.
@@ -500,6 +502,8 @@ Q_SIGNALS:
     void workspaceSheetChanged();
     void showWorkspaceManagerChanged();
     void workspaceToastChanged();
+    /// activeBrowser() answers another pane; emitted once per change, never for the same one.
+    void activeBrowserChanged();
 
 private:
     void assignCompactSidebarRevealed(bool revealed, bool animated);
@@ -515,6 +519,8 @@ private:
     void dropTabs(const QList<BrowserState *> &tabs);
     void updateGroup(const QUuid &groupID, const std::function<void(TabGroup &)> &change);
     void regroupAllTabs();
+    /// Watches the slots and the pane behind activeBrowser(); signals when the answer changed.
+    void followActiveBrowser();
 
     QList<BrowserState *> m_tabs;
     QUuid m_activeTabID;
@@ -551,6 +557,9 @@ private:
     bool m_showWorkspaceManager = false;
     std::optional<WorkspaceToast> m_workspaceToast;
     quint64 m_sidebarLayoutObserver = 0;
+    /// What activeBrowser() answered last, and the watches on what may change it.
+    QPointer<BrowserState> m_lastActiveBrowser;
+    QList<QMetaObject::Connection> m_activeBrowserWatches;
     int m_sessionSyncs = 0;
     mutable platform::UndoManager m_undoManager;
 };

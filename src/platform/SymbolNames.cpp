@@ -267,6 +267,11 @@ constexpr Entry kTable[] = {
     // The toolbar's gallery view mode and the Free Up Space page's disk map.
     {"squares.below.rectangle", "view-preview"},
     {"square.grid.3x3.square", "view-grid"},
+    // The folder gear of the chips bar and its terminal panel item.
+    {"gearshape", "configure"},
+    {"square.bottomthird.inset.filled", "view-split-top-bottom"},
+    // The Mail Attachments popover's account pull-down.
+    {"chevron.up.chevron.down", "view-sort"},
 };
 
 } // namespace

@@ -60,6 +60,7 @@ BreadcrumbModel::BreadcrumbModel(BrowserState *state, AppState *app, std::shared
     , m_typedPaths(TypedPathHistory::recentPaths())
 {
     connect(this, &BreadcrumbModel::editingChanged, this, &BreadcrumbModel::followEditing);
+    connect(this, &BreadcrumbModel::fieldFocusedChanged, this, &BreadcrumbModel::followFieldFocus);
     followDropdown();
     if (!state)
         return;
@@ -286,6 +287,7 @@ void BreadcrumbModel::dismissTip()
 
 void BreadcrumbModel::followEditing()
 {
+    setHighlightedIndex(std::nullopt);
     if (!m_editing) {
         hideTip();
         setChippedCommand(std::nullopt);

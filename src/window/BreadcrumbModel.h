@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/TimeSource.h"
+#include "window/AddressBarActions.h"
 #include "window/AddressBarRouting.h"
 #include "window/CapsuleFrameRef.h"
 #include "window/NavbarCommand.h"
@@ -347,6 +348,50 @@ private:
     void guardChevronClick();
 
     std::unique_ptr<platform::Timer> m_chevronClickWork;
+
+    // ---- The capsule's pointer and focus, and the address actions (BreadcrumbModelActions.cpp)
+public:
+    /// How long the pill stays after the pointer left the bar and the pill.
+    static constexpr std::chrono::milliseconds kHoverHideDelay{120};
+    /// How long the field may be without focus before editing ends.
+    static constexpr std::chrono::milliseconds kFocusLossGrace{120};
+    /// How long the pill says "Copied".
+    static constexpr std::chrono::milliseconds kCopiedShownFor{1400};
+
+    /// The pointer entered (true) or left (false) the capsule or the copy pill. Entering cancels
+    /// a pending hide and sets barHovered; leaving clears barHovered kHoverHideDelay later
+    /// unless the pointer came back, so going from the bar to the pill and back keeps the pill.
+    void barHoverChanged(bool hovering);
+    /// A click on the capsule's own area: handled at the next turn of the event loop, so that
+    /// the reload or history button's click, delivered in the same turn, guards it first.
+    void barTapped();
+    /// The deferred click: nothing while the buttons' guard holds; otherwise the second click
+    /// of a double click starts editing, and a single click only counts.
+    void handleBarClick();
+    /// Ends editing when the field has not got the focus back.
+    void endEditingIfUnfocused();
+    /// Whether the copy pill shows and takes clicks.
+    bool copyPillShown() const;
+    /// Puts the location's path on the clipboard as plain text (AddressBarActions::copyText()).
+    void copyPath(bool abbreviatingTilde);
+    /// The pill's click: copies the full path and shows "Copied" for kCopiedShownFor.
+    void copyFromPill();
+    /// Reveals the location in the desktop's file manager, or the archive file when the
+    /// location lies inside an archive. The archive is read from the trail the pane's load
+    /// found, else worked out on the pool.
+    void showInFileManager();
+    /// Forgets every remembered path; unlike the panel's button, leaves the panel as it is.
+    void clearTypedHistory();
+    /// The capsule's context menu now; reads the file-manager setting and the bus.
+    QList<AddressBarActions::MenuItem> contextMenuItems() const;
+
+private:
+    /// The field lost its focus while editing: editing ends kFocusLossGrace later unless the
+    /// focus came back.
+    void followFieldFocus();
+
+    std::unique_ptr<platform::Timer> m_focusCheckWork;
+    std::unique_ptr<platform::Timer> m_copiedWork;
 };
 
 } // namespace wf

@@ -1,7 +1,6 @@
 #include "window/BreadcrumbModel.h"
 
 #include "platform/TextEquality.h"
-#include "window/TypedPathHistory.h"
 
 #include <algorithm>
 
@@ -154,8 +153,7 @@ bool BreadcrumbModel::activateRecent(int digit)
 
 void BreadcrumbModel::clearHistory()
 {
-    TypedPathHistory::clear();
-    setTypedPaths({});
+    clearTypedHistory();
     setShowingHistory(false);
 }
 

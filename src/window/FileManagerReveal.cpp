@@ -1,6 +1,7 @@
 #include "window/FileManagerReveal.h"
 
 #include "platform/Beep.h"
+#include "platform/DefaultsStore.h"
 
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>

@@ -270,6 +270,8 @@ TEST_F(CrumbRowTest, LooksUnderTheSystemLookAndATheme)
         // The reload circle: neither hovered, the bar hovered, the button hovered.
         ReloadButton *reload = row->reloadButton();
         const QPoint inCircle(reload->width() / 2 + 8, reload->height() / 2);
+        // The bar follows the pointer itself now; the offscreen pointer may rest where it shows.
+        bar->model()->setBarHovered(false);
         const QRgb without = reload->grab().toImage().pixel(inCircle);
         EXPECT_FALSE(reload->showsCircle());
         bar->model()->setBarHovered(true);

@@ -6,23 +6,57 @@
 #include "window/widgets/AddressBarMonitor.h"
 #include "window/widgets/AddressEditorRow.h"
 #include "window/widgets/CrumbRow.h"
+#include "window/widgets/AddressBarProgress.h"
+#include "window/widgets/CopyPill.h"
 #include "window/widgets/HistoryDropdown.h"
+#include "window/widgets/TipBubble.h"
+#include "ui/ControlColors.h"
+#include "ui/widgets/GlassChip.h"
+#include "ui/widgets/ThemeRedisplay.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QVariantAnimation>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QStackedLayout>
 
+#include <functional>
+
 namespace wf {
+
+namespace {
+
+class CapsuleText
+{
+    Q_DECLARE_TR_FUNCTIONS(Breadcrumb)
+};
+
+QPainterPath capsulePath(const QRectF &rect)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+    return path;
+}
+
+} // namespace
 
 Breadcrumb::Breadcrumb(BrowserState *state, AppState *app, QWidget *parent, std::shared_ptr<platform::TimeSource> time)
     : QWidget(parent)
     , m_state(state)
     , m_app(app)
-    , m_model(new BreadcrumbModel(state, app, std::move(time), this))
+    , m_model(new BreadcrumbModel(state, app, time, this))
     , m_stack(new QStackedLayout(this))
+    , m_outline(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("breadcrumb"));
     setMinimumWidth(0);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
     // The trail is read before the row is made, so that a folder shows its crumbs at once.
     m_model->refreshSegments();
     m_row = new CrumbRow(m_model, this);
@@ -32,6 +66,24 @@ Breadcrumb::Breadcrumb(BrowserState *state, AppState *app, QWidget *parent, std:
     const auto showEditing = [this] { m_stack->setCurrentWidget(m_model->editing() ? static_cast<QWidget *>(m_editor) : m_row); };
     connect(m_model, &BreadcrumbModel::editingChanged, this, showEditing);
     showEditing();
+
+    m_progress = new AddressBarProgress(state, time, this);
+    m_pill = new CopyPill(m_model, this);
+    m_outline->setDuration(kOutlineFadeMilliseconds);
+    m_outline->setStartValue(0.0);
+    m_outline->setEndValue(1.0);
+    m_outline->setEasingCurve(QEasingCurve::OutCubic);
+    m_outline->setCurrentTime(m_model->editing() ? kOutlineFadeMilliseconds : 0);
+    connect(m_outline, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(m_model, &BreadcrumbModel::editingChanged, this, [this] {
+        m_outline->setDirection(m_model->editing() ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+        if (m_outline->state() != QAbstractAnimation::Running)
+            m_outline->start();
+    });
+    connect(m_model, &BreadcrumbModel::editingChanged, this, &Breadcrumb::followTip);
+    connect(m_model, &BreadcrumbModel::activeTipChanged, this, &Breadcrumb::followTip);
+    connect(m_model, &BreadcrumbModel::dropdownChanged, this, &Breadcrumb::placeTip);
+    followTheme(this);
     connect(m_model, &BreadcrumbModel::dropdownChanged, this, &Breadcrumb::followDropdown);
     connect(m_model, &BreadcrumbModel::editingChanged, this, &Breadcrumb::updateEventMonitors);
     connect(m_model, &BreadcrumbModel::showingHistoryChanged, this, &Breadcrumb::updateEventMonitors);
@@ -42,8 +94,14 @@ Breadcrumb::~Breadcrumb()
 {
     // The application would otherwise go on calling filters of a bar that is gone.
     removeEventMonitors();
-    // The dropdown lives in the window, which may outlast the bar.
+    // The dropdown and the tip live in the window, which may outlast the bar.
     delete m_dropdown.data();
+    delete m_tip.data();
+}
+
+TipBubble *Breadcrumb::tipBubble() const
+{
+    return m_tip.data();
 }
 
 void Breadcrumb::updateEventMonitors()
@@ -75,6 +133,7 @@ void Breadcrumb::followGeometry()
 {
     writeCapsuleFrame();
     placeDropdown();
+    placeTip();
 }
 
 void Breadcrumb::writeCapsuleFrame()
@@ -95,6 +154,7 @@ void Breadcrumb::followDropdown()
     m_dropdown = new HistoryDropdown(m_model, host);
     // Clicks where the dropdown was count as outside again.
     connect(m_dropdown, &HistoryDropdown::left, this, [this] { m_model->dropdownFrameRef()->rect = QRectF(); });
+    m_dropdown->installEventFilter(this);
     watchAncestors();
     placeDropdown();
     m_dropdown->follow();
@@ -154,9 +214,235 @@ bool Breadcrumb::event(QEvent *event)
 
 bool Breadcrumb::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_dropdown.data()) {
+        // The tip hangs under the dropdown and follows its height.
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Hide)
+            placeTip();
+        return QWidget::eventFilter(watched, event);
+    }
     // An ancestor moved, resized or was put elsewhere.
     followLayoutEvent(event);
     return QWidget::eventFilter(watched, event);
+}
+
+// ---- The capsule -------------------------------------------------------------------------------
+
+void Breadcrumb::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    GlassChip{.tint = kTint}.paint(painter, rect());
+    const qreal outline = m_outline->currentValue().toReal() * kOutlineOpacity;
+    if (outline <= 0)
+        return;
+    const qreal inset = kOutlineWidth / 2;
+    painter.setPen(QPen(ControlColors::withOpacity(ControlColors::accent(), outline), kOutlineWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(capsulePath(QRectF(rect()).adjusted(inset, inset, -inset, -inset)));
+}
+
+void Breadcrumb::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_progress->setGeometry(rect());
+    m_progress->raise();
+    const QSize pill = m_pill->sizeHint();
+    m_pill->setGeometry(width() - kPillTrailing - pill.width(), (height() - pill.height()) / 2, pill.width(), pill.height());
+    m_pill->raise();
+    updateMask();
+}
+
+void Breadcrumb::updateMask()
+{
+    // The capsule's rounded shape is where the bar takes the pointer.
+    setMask(QRegion(capsulePath(QRectF(rect())).toFillPolygon().toPolygon()));
+}
+
+void Breadcrumb::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    m_model->barHoverChanged(true);
+}
+
+void Breadcrumb::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_model->barHoverChanged(false);
+}
+
+void Breadcrumb::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    if (m_pressed)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void Breadcrumb::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool pressed = std::exchange(m_pressed, false);
+    if (!pressed || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    m_model->barTapped();
+}
+
+QMenu *Breadcrumb::makeContextMenu(QWidget *parent)
+{
+    const QList<AddressBarActions::MenuItem> items = m_model->contextMenuItems();
+    if (items.isEmpty())
+        return nullptr;
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("breadcrumb.contextMenu"));
+    QPointer<BreadcrumbModel> model = m_model;
+    const auto add = [&](const QString &text, std::function<void(BreadcrumbModel &)> act) {
+        QObject::connect(menu->addAction(text), &QAction::triggered, menu, [model, act = std::move(act)] {
+            if (model)
+                act(*model);
+        });
+    };
+    using Item = AddressBarActions::MenuItem;
+    for (const Item item : items) {
+        switch (item) {
+        case Item::copyAddress:
+            //: Address bar's context menu: copies the full path
+            add(CapsuleText::tr("Copy Address"), [](BreadcrumbModel &m) { m.copyPath(false); });
+            break;
+        case Item::copyAddressAsText:
+            //: Address bar's context menu: copies the path with the home folder written "~"
+            add(CapsuleText::tr("Copy Address as Text"), [](BreadcrumbModel &m) { m.copyPath(true); });
+            break;
+        case Item::editAddress:
+            //: Address bar's context menu: starts editing the address
+            add(CapsuleText::tr("Edit Address"), [](BreadcrumbModel &m) { m.beginEditing(); });
+            break;
+        case Item::separator:
+            menu->addSeparator();
+            break;
+        case Item::showInFileManager:
+            //: Address bar's context menu: reveals the folder in the desktop's file manager
+            add(CapsuleText::tr("Show in File Manager"), [](BreadcrumbModel &m) { m.showInFileManager(); });
+            break;
+        case Item::clearHistory:
+            //: Address bar's context menu: forgets the remembered paths
+            add(CapsuleText::tr("Clear History"), [](BreadcrumbModel &m) { m.clearTypedHistory(); });
+            break;
+        }
+    }
+    return menu;
+}
+
+void Breadcrumb::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = makeContextMenu(this);
+    if (!menu)
+        return;
+    event->accept();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+// ---- The tip under the bar ---------------------------------------------------------------------
+
+void Breadcrumb::followTip()
+{
+    const std::optional<NavbarCommand> &tip = m_model->activeTip();
+    const bool wanted = m_model->editing() && tip;
+    if (m_tip && (!wanted || m_tip->command().keyword != tip->keyword)) {
+        TipBubble *leaving = m_tip;
+        m_tip = nullptr;
+        fadeTip(leaving, false);
+    }
+    if (!wanted || m_tip)
+        return;
+    QWidget *host = window();
+    if (host == this)
+        return;
+    m_tip = new TipBubble(m_model, *tip, host);
+    watchAncestors();
+    fadeTip(m_tip, true);
+}
+
+QRect Breadcrumb::tipGeometry() const
+{
+    QWidget *host = window();
+    const QPoint origin = mapTo(host, QPoint());
+    int top = origin.y() + kColumnTop;
+    if (m_dropdown && m_dropdown->isShown())
+        top = m_dropdown->geometry().bottom() + 1 + kColumnSpacing;
+    const QSize size = m_tip ? m_tip->sizeHint() : QSize();
+    return {origin.x(), top, std::min(size.width(), width()), size.height()};
+}
+
+void Breadcrumb::placeTip()
+{
+    if (!m_tip)
+        return;
+    if (m_tip->parentWidget() != window()) {
+        if (window() == this) {
+            m_tip->hide();
+            return;
+        }
+        m_tip->setParent(window());
+        m_tip->show();
+    }
+    if (!m_tip->graphicsEffect())
+        m_tip->setGeometry(tipGeometry());
+}
+
+void Breadcrumb::stepTip(TipBubble *tip, qreal progress)
+{
+    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(tip->graphicsEffect()))
+        effect->setOpacity(progress);
+    if (tip == m_tip)
+        tip->setGeometry(tipGeometry().translated(0, -qRound(kTipSlide * (1 - progress))));
+    if (QWidget *parent = tip->parentWidget())
+        parent->update(tip->geometry().adjusted(-40, -40, 40, 40));
+}
+
+void Breadcrumb::fadeTip(TipBubble *tip, bool in)
+{
+    auto *effect = new QGraphicsOpacityEffect(tip);
+    effect->setOpacity(in ? 0 : 1);
+    tip->setGraphicsEffect(effect);
+    if (in) {
+        tip->setGeometry(tipGeometry().translated(0, -kTipSlide));
+        tip->show();
+        tip->raise();
+    }
+    auto *fade = new QVariantAnimation(tip);
+    fade->setDuration(kTipFadeMilliseconds);
+    fade->setStartValue(in ? 0.0 : 1.0);
+    fade->setEndValue(in ? 1.0 : 0.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    const QPointer<TipBubble> guard(tip);
+    const QRect from = tip->geometry();
+    connect(fade, &QVariantAnimation::valueChanged, tip, [this, guard, in, from](const QVariant &value) {
+        if (!guard)
+            return;
+        if (in) {
+            stepTip(guard, value.toReal());
+        } else {
+            if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(guard->graphicsEffect()))
+                effect->setOpacity(value.toReal());
+            guard->setGeometry(from.translated(0, -qRound(kTipSlide * (1 - value.toReal()))));
+        }
+    });
+    connect(fade, &QVariantAnimation::finished, tip, [this, guard, in] {
+        if (!guard)
+            return;
+        if (!in) {
+            guard->deleteLater();
+            return;
+        }
+        // At rest the bubble paints without the effect's off-screen pass.
+        guard->setGraphicsEffect(nullptr);
+        placeTip();
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 } // namespace wf

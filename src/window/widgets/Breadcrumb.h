@@ -8,7 +8,9 @@
 
 #include <memory>
 
+class QMenu;
 class QStackedLayout;
+class QVariantAnimation;
 
 namespace wf {
 
@@ -18,13 +20,26 @@ class BreadcrumbModel;
 class BrowserState;
 class CrumbRow;
 class AddressBarMonitor;
+class AddressBarProgress;
+class CopyPill;
+class TipBubble;
 
-/// A pane's address bar: its model (the trail, hover, clicks, editing), the segment row of the
-/// pane's location and, in its place while the model is editing, the address field's row.
+/// A pane's address bar: a 36 px capsule holding its model (the trail, hover, clicks,
+/// editing), the segment row of the pane's location and, in its place while the model is
+/// editing, the address field's row.
 ///
-/// The dropdown of remembered paths (HistoryDropdown) is a raised child of the bar's window,
-/// made when it first shows and kept under the bar as the bar or any of its ancestors moves
-/// or resizes; it goes with the bar.
+/// The capsule is the faint GlassChip backing (tint 0.1), with a 1.2 px accent outline at 0.6
+/// while editing (fading over 0.14 s), the loading line over it (AddressBarProgress) and the
+/// copy pill 62 px from its trailing edge (CopyPill). Its rounded shape is its hit area (the
+/// widget's mask, renewed on resize). The pointer over it or the pill is the model's
+/// barHoverChanged(); a click on its own area is barTapped(); its context menu lists the
+/// model's contextMenuItems().
+///
+/// Under it hangs a column in the bar's window, leading-aligned, starting 38 px below its top:
+/// the dropdown of remembered paths (HistoryDropdown), then, 8 px below, the tip bubble while
+/// editing with a tip (TipBubble). Both are raised children of the window, made when they
+/// first show and kept under the bar as the bar or any of its ancestors moves or resizes;
+/// each fades in with a 6 px slide down and leaves the same way; they go with the bar.
 ///
 /// While the model is editing or its history panel is open, the bar keeps a key and a mouse
 /// monitor on the application (AddressBarMonitor): keys in its window act on the bar, a press
@@ -33,13 +48,21 @@ class AddressBarMonitor;
 /// or resizes (while it lies inside a window), and the dropdown writes its own into
 /// dropdownFrameRef, zeroed when the dropdown has left. A bar destroyed with its monitors
 /// installed removes them first. GUI thread.
-// TODO(stand-in): the capsule around the row, with its pointer handling and context menu, the
-// column under the bar that the dropdown joins, and the copy pill; the bar's own rectangle
-// stands for the capsule's
 class Breadcrumb : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int kHeight = 36;
+    static constexpr int kPillTrailing = 62;
+    static constexpr int kColumnTop = 38;
+    static constexpr int kColumnSpacing = 8;
+    static constexpr int kTipSlide = 6;
+    static constexpr int kTipFadeMilliseconds = 140;
+    static constexpr int kOutlineFadeMilliseconds = 140;
+    static constexpr double kTint = 0.1;
+    static constexpr qreal kOutlineWidth = 1.2;
+    static constexpr double kOutlineOpacity = 0.6;
+
     /// `time` dates the bar's clicks and its short delays.
     Breadcrumb(BrowserState *state, AppState *app, QWidget *parent = nullptr,
                std::shared_ptr<platform::TimeSource> time = platform::TimeSource::system());
@@ -50,6 +73,12 @@ public:
     AddressEditorRow *editorRow() const { return m_editor; }
     /// The dropdown; none until it first showed.
     HistoryDropdown *dropdown() const { return m_dropdown; }
+    /// The tip bubble under the bar; none while no tip shows (it may still be leaving).
+    TipBubble *tipBubble() const;
+    CopyPill *copyPill() const { return m_pill; }
+    AddressBarProgress *loadingLine() const { return m_progress; }
+    /// The context menu the capsule shows now, owned by the caller; none when it would be empty.
+    QMenu *makeContextMenu(QWidget *parent = nullptr);
     ~Breadcrumb() override;
 
     /// Installs the monitors while the model is editing or its panel is open, each only when
@@ -60,6 +89,13 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     /// Makes the dropdown when it is to show and the bar lies in a window.
@@ -73,6 +109,14 @@ private:
     void followLayoutEvent(const QEvent *event);
     /// Watches the moves and resizes of every ancestor up to the window.
     void watchAncestors();
+    /// Shows, replaces or lets go the tip bubble to match the model.
+    void followTip();
+    void placeTip();
+    /// The tip bubble's resting rectangle in the window: under the dropdown while it shows.
+    QRect tipGeometry() const;
+    void stepTip(TipBubble *tip, qreal progress);
+    void fadeTip(TipBubble *tip, bool in);
+    void updateMask();
 
     QPointer<BrowserState> m_state;
     QPointer<AppState> m_app;
@@ -81,6 +125,11 @@ private:
     CrumbRow *m_row;
     AddressEditorRow *m_editor;
     QPointer<HistoryDropdown> m_dropdown;
+    QPointer<TipBubble> m_tip;
+    CopyPill *m_pill;
+    AddressBarProgress *m_progress;
+    QVariantAnimation *m_outline;
+    bool m_pressed = false;
     QList<QPointer<QWidget>> m_watched;
 };
 

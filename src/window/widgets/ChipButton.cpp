@@ -66,6 +66,31 @@ QRectF ChipButton::capsule() const
     return shape;
 }
 
+QRectF ChipButton::circle() const
+{
+    QRectF shape(0, 0, chipHeight(), chipHeight());
+    shape.moveCenter(QRectF(rect()).center());
+    return shape;
+}
+
+void ChipButton::paintRound()
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = circle();
+    paintBackground(painter, shape);
+    const ChipPiece symbol = face().constFirst();
+    painter.drawPixmap(QPointF(shape.center().x() - symbol.size / 2.0, shape.center().y() - symbol.size / 2.0),
+                       symbolPixmap(symbol.symbol, symbol.size, symbol.color, devicePixelRatioF()));
+}
+
+bool ChipButton::hitsCircle(const QPoint &pos) const
+{
+    const qreal radius = chipHeight() / 2.0;
+    const QPointF d = QPointF(pos) + QPointF(0.5, 0.5) - QRectF(rect()).center();
+    return d.x() * d.x() + d.y() * d.y() <= radius * radius;
+}
+
 void ChipButton::paintBackground(QPainter &painter, const QRectF &shape) const
 {
     chipBackground(painter, shape, m_flat, m_hovered);

@@ -57,6 +57,15 @@ protected:
     /// The capsule the chip draws, centred in the widget.
     QRectF capsule() const;
 
+    // A round chip (one symbol in a circle chipHeight() across) paints and takes clicks
+    // through these instead.
+    /// The circle, centred in the widget.
+    QRectF circle() const;
+    /// paintBackground() in the circle, then the face's first piece, a symbol, centred in it.
+    void paintRound();
+    /// Whether `pos` lies inside the circle.
+    bool hitsCircle(const QPoint &pos) const;
+
 private:
     bool m_flat;
     bool m_hovered = false;

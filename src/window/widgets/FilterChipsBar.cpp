@@ -1,5 +1,8 @@
 #include "window/widgets/FilterChipsBar.h"
 
+#include "window/widgets/FolderActionsMenu.h"
+#include "window/widgets/MailFilterMenu.h"
+
 #include "browser/BrowserState.h"
 #include "operations/widgets/TrashSpaceStrip.h"
 #include "ui/widgets/CapsuleSegments.h"
@@ -163,8 +166,14 @@ void FilterChipsBar::addChips(QBoxLayout *row, const Shape &shape, bool flat, QW
             row->addWidget(m_treeToggle, 0, Qt::AlignVCenter);
             break;
         case Chip::mailFilter:
+            m_mailFilter = new MailFilterMenu(m_state, flat, parent);
+            row->addWidget(m_mailFilter, 0, Qt::AlignVCenter);
+            break;
         case Chip::folderGear:
-            // TODO(stand-in): the Mail filter chip and the folder gear
+            // The window's state is looked up when the menu opens: the bar may not lie in a
+            // window yet.
+            m_folderGear = new FolderActionsMenu(m_state, nullptr, flat, parent);
+            row->addWidget(m_folderGear, 0, Qt::AlignVCenter);
             break;
         case Chip::sortChip:
             m_sortChip = new SortMenu(m_state, flat, shape.content.sortGrouping, parent);
@@ -247,6 +256,8 @@ void FilterChipsBar::rebuild(const Shape &shape)
     m_largeFiles = nullptr;
     m_treeToggle = nullptr;
     m_sortChip = nullptr;
+    m_mailFilter = nullptr;
+    m_folderGear = nullptr;
     m_header = nullptr;
     m_emptyTrash = nullptr;
     m_extract = nullptr;

@@ -22,7 +22,9 @@ class CapsuleSegment;
 class CapsuleSegments;
 class EmptyTrashButton;
 class ExtractArchiveButton;
+class FolderActionsMenu;
 class LargeFilesChip;
+class MailFilterMenu;
 class SortMenu;
 class TrashSpaceStrip;
 class TreeToggle;
@@ -73,6 +75,8 @@ public:
     LargeFilesChip *largeFilesChip() const { return m_largeFiles; }
     TreeToggle *treeToggle() const { return m_treeToggle; }
     SortMenu *sortChip() const { return m_sortChip; }
+    MailFilterMenu *mailFilterChip() const { return m_mailFilter; }
+    FolderActionsMenu *folderGear() const { return m_folderGear; }
     BrowserHeader *inlineHeader() const { return m_header; }
     EmptyTrashButton *emptyTrashButton() const { return m_emptyTrash; }
     ExtractArchiveButton *extractButton() const { return m_extract; }
@@ -116,6 +120,8 @@ private:
     LargeFilesChip *m_largeFiles = nullptr;
     TreeToggle *m_treeToggle = nullptr;
     SortMenu *m_sortChip = nullptr;
+    MailFilterMenu *m_mailFilter = nullptr;
+    FolderActionsMenu *m_folderGear = nullptr;
     BrowserHeader *m_header = nullptr;
     EmptyTrashButton *m_emptyTrash = nullptr;
     ExtractArchiveButton *m_extract = nullptr;

@@ -128,10 +128,7 @@ TopToolbar::TopToolbar(AppState *app, bool titleAccessories, QWidget *parent)
     }
 
     if (app) {
-        for (const auto signal : {&AppState::panesChanged, &AppState::focusedPaneIndexChanged})
-            connect(app, signal, this, &TopToolbar::followActiveBrowser);
-        connect(app, &PaneHost::tabsChanged, this, &TopToolbar::followActiveBrowser);
-        connect(app, &PaneHost::activeTabIDChanged, this, &TopToolbar::followActiveBrowser);
+        connect(app, &AppState::activeBrowserChanged, this, &TopToolbar::followActiveBrowser);
         for (const auto signal : {&AppState::forceCompactLayoutChanged, &AppState::layoutModeChanged, &AppState::compactSidebarDockedChanged,
                                   &AppState::sidebarVisibleChanged})
             connect(app, signal, this, &TopToolbar::refreshCollapseButton);
@@ -206,6 +203,11 @@ bool TopToolbar::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+Breadcrumb *TopToolbar::addressBar() const
+{
+    return qobject_cast<Breadcrumb *>(m_address);
 }
 
 void TopToolbar::followActiveBrowser()

@@ -12,6 +12,7 @@ class QAbstractButton;
 namespace wf {
 
 class AppState;
+class Breadcrumb;
 class BrowserState;
 class CompareToolbarButton;
 class ToolbarHistoryButton;
@@ -71,7 +72,8 @@ public:
     StartButton *startButton() const { return m_start; }
     ToolbarHistoryButton *forwardButton() const { return m_forward; }
     /// The address bar; none while "Wrenfold.settings.showPathBar" hides it.
-    QWidget *addressBar() const { return m_address; }
+    /// The active pane's address bar, made anew whenever that pane changes.
+    Breadcrumb *addressBar() const;
     QWidget *modeSlot() const { return m_modeSlot; }
     TerminalLinkIndicator *terminalIndicator() const { return m_indicator; }
     ScrollingUtilityIcons *itemStrip() const { return m_strip; }

@@ -97,21 +97,12 @@ void TreeToggle::paintBackground(QPainter &painter, const QRectF &shape) const
 
 void TreeToggle::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QRectF circle(0, 0, chipHeight(), chipHeight());
-    circle.moveCenter(QRectF(rect()).center());
-    paintBackground(painter, circle);
-    const ChipPiece symbol = face().constFirst();
-    painter.drawPixmap(QPointF(circle.center().x() - kSymbolSize / 2.0, circle.center().y() - kSymbolSize / 2.0),
-                       symbolPixmap(symbol.symbol, kSymbolSize, symbol.color, devicePixelRatioF()));
+    paintRound();
 }
 
 bool TreeToggle::hitButton(const QPoint &pos) const
 {
-    const qreal radius = chipHeight() / 2.0;
-    const QPointF d = QPointF(pos) + QPointF(0.5, 0.5) - QRectF(rect()).center();
-    return d.x() * d.x() + d.y() * d.y() <= radius * radius;
+    return hitsCircle(pos);
 }
 
 } // namespace wf

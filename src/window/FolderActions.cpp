@@ -1,0 +1,82 @@
+#include "window/FolderActions.h"
+
+#include "app/AppState.h"
+#include "browser/BrowserState.h"
+#include "browser/VirtualLocations.h"
+#include "model/cloud/ICloudStatusService.h"
+#include "model/locations/LocationPredicates.h"
+#include "platform/DefaultsStore.h"
+#include "rules/FolderRulesService.h"
+#include "window/PaneSlot.h"
+
+namespace wf::FolderActions {
+
+Place place(const QUrl &url)
+{
+    return {isVirtualLocation(url), ICloudStatusService::isCloudLocation(url), isRemoteOrNetworkMount(url)};
+}
+
+bool embeddedTerminalOn()
+{
+    return platform::DefaultsStore::shared().boolValue(QStringLiteral("Wrenfold.settings.devtools.embeddedTerminal")).value_or(false);
+}
+
+bool offersTerminalPanel(const Place &place, bool embeddedTerminal)
+{
+    return !place.isVirtual && !place.isRemote && embeddedTerminal;
+}
+
+bool gearShown(const Place &place, bool embeddedTerminal)
+{
+    if (place.isVirtual)
+        return false;
+    return !place.isCloud || offersTerminalPanel(place, embeddedTerminal);
+}
+
+QList<Item> items(const Place &place, bool embeddedTerminal)
+{
+    QList<Item> shown;
+    if (!gearShown(place, embeddedTerminal))
+        return shown;
+    if (!place.isCloud)
+        shown << Item::organize;
+    if (offersTerminalPanel(place, embeddedTerminal))
+        shown << Item::terminalPanel;
+    if (!place.isCloud && !place.isRemote)
+        shown << Item::openInTerminal;
+    return shown;
+}
+
+PaneSlot *terminalSlot(const AppState &app, const BrowserState *pane)
+{
+    for (PaneSlot *slot : app.panes()) {
+        if (slot->browser() == pane)
+            return slot;
+    }
+    return app.focusedPane();
+}
+
+void organize(AppState &app, BrowserState &pane)
+{
+    const QUrl folder = pane.currentURL();
+    AppState::OrganizeRequest request;
+    request.id = QUuid::createUuid();
+    request.items = pane.items();
+    request.parent = folder;
+    request.state = &pane;
+    request.initialTab = FolderRulesService::shared().rules(folder).isEmpty() ? AppState::OrganizeRequest::Tab::organize
+                                                                            : AppState::OrganizeRequest::Tab::rules;
+    app.setPendingOrganize(request);
+}
+
+void toggleTerminalPanel(AppState &app, const BrowserState &pane)
+{
+    PaneSlot *slot = terminalSlot(app, &pane);
+    if (!slot)
+        return;
+    TerminalDock dock = slot->terminal();
+    dock.isVisible = !dock.isVisible;
+    slot->setTerminal(dock);
+}
+
+} // namespace wf::FolderActions
