@@ -4,6 +4,8 @@
 #include "search/FileIndex.h"
 #include "search/NameWalk.h"
 
+#include <QtCore/QTimeZone>
+
 #include <algorithm>
 
 namespace wf {
@@ -34,7 +36,7 @@ bool wordMatches(const QString &name, const QString &word)
     return name.contains(plain, Qt::CaseInsensitive);
 }
 
-bool matches(const FileIndex::Entry &entry, const IndexSearch::Request &request, const NameWalk::Words &words)
+bool matches(const IndexSearch::Hit &entry, const IndexSearch::Request &request, const NameWalk::Words &words)
 {
     if (request.scope) {
         if (entry.path == *request.scope || !platform::isSameOrInside(entry.path, *request.scope))
@@ -60,19 +62,25 @@ bool matches(const FileIndex::Entry &entry, const IndexSearch::Request &request,
 
 } // namespace
 
+// TODO(stand-in): the scan of the folded names, ranking, kinds, wildcards and the field terms
+// come with the index queries; until then every live row's path is built and matched.
 IndexSearch::Result IndexSearch::search(const Request &request, const FileIndex &index)
 {
     Result result;
-    if (request.scope
-        && std::none_of(index.roots.begin(), index.roots.end(), [&](const QString &root) { return platform::isSameOrInside(*request.scope, root); })) {
+    if (request.scope && !index.root(*request.scope)) {
         result.scopeIsIndexed = false;
         return result;
     }
     const NameWalk::Words words = request.query ? NameWalk::Words::of(*request.query) : NameWalk::Words();
     QList<Hit> found;
-    for (const FileIndex::Entry &entry : index.entries) {
-        if (matches(entry, request, words))
-            found.append({entry.path, entry.isDirectory, entry.size, entry.modified});
+    for (FileIndex::Row row = 0; row < index.count(); ++row) {
+        if (!index.isLive(row) || index.parents[row] == FileIndex::none)
+            continue;
+        const quint32 time = index.modified[row];
+        Hit hit{index.path(row), bool(quint8(index.flags[row]) & FileIndex::directory), index.size(row),
+                time ? std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(time, QTimeZone::utc())) : std::nullopt};
+        if (matches(hit, request, words))
+            found.append(std::move(hit));
     }
     if (request.order == Order::largest) {
         std::stable_sort(found.begin(), found.end(), [](const Hit &a, const Hit &b) { return a.size > b.size; });

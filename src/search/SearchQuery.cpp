@@ -1,6 +1,6 @@
 #include "search/SearchQuery.h"
 
-#include "platform/TextEquality.h"
+#include "search/FileIndex.h"
 
 #include <QtCore/QTextBoundaryFinder>
 #include <QtCore/QTimeZone>
@@ -366,11 +366,6 @@ bool hasWildcard(const QString &text)
     return text.contains(u'*') || text.contains(u'?');
 }
 
-bool isAscii(QByteArrayView bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
-}
-
 } // namespace
 
 SearchQuery SearchQuery::leaf(Case which, const QString &value)
@@ -438,15 +433,7 @@ std::optional<SearchQuery> SearchQuery::parse(const QString &text, const QDateTi
 
 QByteArray SearchQuery::fold(const QString &text)
 {
-    QByteArray bytes = text.toUtf8();
-    if (isAscii(bytes)) {
-        for (char &c : bytes) {
-            if (c >= 'A' && c <= 'Z')
-                c = char(c + ('a' - 'A'));
-        }
-        return bytes;
-    }
-    return platform::foldedText(text).normalized(QString::NormalizationForm_C).toUtf8();
+    return FileIndex::fold(text);
 }
 
 QList<SearchQuery> SearchQuery::topLevelTerms() const

@@ -1,6 +1,7 @@
 // What a search of an index snapshot answers, as far as the pane's probe relies on it.
 
 #include "search/FileIndex.h"
+#include "support/IndexRows.h"
 #include "search/IndexSearch.h"
 #include "QuerySupport.h"
 
@@ -10,17 +11,15 @@ using namespace wf;
 
 TEST(IndexSearch, LargestFirstWithinTheScope)
 {
-    FileIndex index;
-    index.roots = {QStringLiteral("/home/ann")};
-    index.entries = {
-        {QStringLiteral("/home/ann/Videos/a.mkv"), false, 300, std::nullopt},
-        {QStringLiteral("/home/ann/Videos/deep/b.mkv"), false, 900, std::nullopt},
-        {QStringLiteral("/home/ann/Videos/.cache/c.bin"), false, 5000, std::nullopt},
-        {QStringLiteral("/home/ann/Videos/small.txt"), false, 10, std::nullopt},
-        {QStringLiteral("/home/ann/Videos/folder"), true, 0, std::nullopt},
-        {QStringLiteral("/home/ann/Music/d.wav"), false, 7000, std::nullopt},
-        {QStringLiteral("/home/ann/Videos2/e.mkv"), false, 8000, std::nullopt},
-    };
+    const FileIndex index = test::buildIndex({QStringLiteral("/home/ann")}, {
+        {QStringLiteral("/home/ann/Videos/a.mkv"), false, 300},
+        {QStringLiteral("/home/ann/Videos/deep/b.mkv"), false, 900},
+        {QStringLiteral("/home/ann/Videos/.cache/c.bin"), false, 5000},
+        {QStringLiteral("/home/ann/Videos/small.txt"), false, 10},
+        {QStringLiteral("/home/ann/Videos/folder"), true, 0},
+        {QStringLiteral("/home/ann/Music/d.wav"), false, 7000},
+        {QStringLiteral("/home/ann/Videos2/e.mkv"), false, 8000},
+    });
     IndexSearch::Request request;
     request.scope = QStringLiteral("/home/ann/Videos");
     request.minSize = 100;
@@ -77,10 +76,10 @@ TEST(IndexSearch, WhichQueriesTheIndexCanAnswer)
 
 TEST(IndexSearch, StandInMatchesTheTopLevelWords)
 {
-    FileIndex index;
-    index.roots = {QStringLiteral("/data")};
+    QList<test::IndexRow> rows;
     for (const char *name : {"report.pdf", "report-draft.pdf", "notes.txt", "Report final.txt"})
-        index.entries.append({QStringLiteral("/data/") + QString::fromUtf8(name), false, 1, std::nullopt});
+        rows.append({QStringLiteral("/data/") + QString::fromUtf8(name), false, 1});
+    const FileIndex index = test::buildIndex({QStringLiteral("/data")}, rows);
     struct Case {
         const char *text;
         int total;
