@@ -114,8 +114,9 @@ TEST(SearchOptions, DateBoundsOnAFixedClock)
         options.date = c.filter;
         options.dateFrom = from;
         EXPECT_EQ(options.dateBounds(now), (SearchOptions::DateBounds{c.from, c.to}));
-        if (c.filter != Date::custom)
+        if (c.filter != Date::custom) {
             EXPECT_EQ(startDate(c.filter, now), c.from);
+        }
     }
     EXPECT_EQ(test::gnuDate(QStringLiteral("2024-04-02 12:00")).toSecsSinceEpoch()
                   - test::gnuDate(QStringLiteral("2024-03-26 12:00")).toSecsSinceEpoch(),

@@ -237,8 +237,9 @@ TEST(SearchQuery, HugeTextsStayBounded)
         const std::optional<Q> first = Q::parse(text, now);
         const std::optional<Q> second = Q::parse(text, now);
         ASSERT_EQ(first, second) << text.toStdString();
-        if (first)
+        if (first) {
             ASSERT_LE(test::leaves(*first), SearchQuery::maxTerms) << text.toStdString();
+        }
     }
 }
 
