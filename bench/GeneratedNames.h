@@ -17,7 +17,8 @@
 
 namespace wf::bench {
 
-inline QList<FileItem> generatedItems(int count)
+/// `count` names, the same for every run.
+inline QStringList generatedNames(int count)
 {
     const QStringList words{
         QStringLiteral("Report"), QStringLiteral("photo"),    QStringLiteral("\u00c9lan"),   QStringLiteral("caf\u00e9"),
@@ -29,8 +30,8 @@ inline QList<FileItem> generatedItems(int count)
     const QStringList extensions{QStringLiteral(".jpg"), QStringLiteral(".PDF"), QStringLiteral(".txt"), QStringLiteral(""),
                                  QStringLiteral(".tar.gz"), QStringLiteral(".md")};
     QRandomGenerator random(20240501);
-    QList<FileItem> items;
-    items.reserve(count);
+    QStringList names;
+    names.reserve(count);
     for (int i = 0; i < count; ++i) {
         QString name = words[random.bounded(words.size())];
         if (random.bounded(2))
@@ -39,6 +40,16 @@ inline QList<FileItem> generatedItems(int count)
         if (random.bounded(3) == 0)
             name += QLatin1Char('-') + QString::number(random.bounded(1000));
         name += extensions[random.bounded(extensions.size())];
+        names.append(name);
+    }
+    return names;
+}
+
+inline QList<FileItem> generatedItems(int count)
+{
+    QList<FileItem> items;
+    items.reserve(count);
+    for (const QString &name : generatedNames(count)) {
         FileItem item;
         item.url = QUrl::fromLocalFile(QStringLiteral("/bench/") + name);
         item.name = name;

@@ -1,6 +1,10 @@
 #include "search/IndexSearch.h"
 
 #include "platform/Paths.h"
+#include "search/FileIndex.h"
+#include "search/NameWalk.h"
+
+#include <QtCore/QTimeZone>
 
 #include <algorithm>
 
@@ -32,7 +36,7 @@ bool wordMatches(const QString &name, const QString &word)
     return name.contains(plain, Qt::CaseInsensitive);
 }
 
-bool matches(const FileIndex::Entry &entry, const IndexSearch::Request &request)
+bool matches(const IndexSearch::Hit &entry, const IndexSearch::Request &request, const NameWalk::Words &words)
 {
     if (request.scope) {
         if (entry.path == *request.scope || !platform::isSameOrInside(entry.path, *request.scope))
@@ -52,34 +56,36 @@ bool matches(const FileIndex::Entry &entry, const IndexSearch::Request &request)
         && (!entry.modified || (request.modifiedFrom && *entry.modified < *request.modifiedFrom)
             || (request.modifiedTo && *entry.modified > *request.modifiedTo)))
         return false;
-    if (request.query) {
-        for (const SearchQuery::Term &term : request.query->terms) {
-            if (wordMatches(name, term.text) == term.negated)
-                return false;
-        }
-    }
-    return true;
+    return std::all_of(words.wanted.begin(), words.wanted.end(), [&](const QString &w) { return wordMatches(name, w); })
+        && std::none_of(words.unwanted.begin(), words.unwanted.end(), [&](const QString &w) { return wordMatches(name, w); });
 }
 
 } // namespace
 
+// TODO(stand-in): the scan of the folded names, ranking, kinds, wildcards and the field terms
+// come with the index queries; until then every live row's path is built and matched.
 IndexSearch::Result IndexSearch::search(const Request &request, const FileIndex &index)
 {
     Result result;
-    if (request.scope
-        && std::none_of(index.roots.begin(), index.roots.end(), [&](const QString &root) { return platform::isSameOrInside(*request.scope, root); })) {
+    if (request.scope && !index.root(*request.scope)) {
         result.scopeIsIndexed = false;
         return result;
     }
-    QList<FileIndex::Entry> found;
-    for (const FileIndex::Entry &entry : index.entries) {
-        if (matches(entry, request))
-            found.append(entry);
+    const NameWalk::Words words = request.query ? NameWalk::Words::of(*request.query) : NameWalk::Words();
+    QList<Hit> found;
+    for (FileIndex::Row row = 0; row < index.count(); ++row) {
+        if (!index.isLive(row) || index.parents[row] == FileIndex::none)
+            continue;
+        const quint32 time = index.modified[row];
+        Hit hit{index.path(row), bool(quint8(index.flags[row]) & FileIndex::directory), index.size(row),
+                time ? std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(time, QTimeZone::utc())) : std::nullopt};
+        if (matches(hit, request, words))
+            found.append(std::move(hit));
     }
     if (request.order == Order::largest) {
-        std::stable_sort(found.begin(), found.end(), [](const FileIndex::Entry &a, const FileIndex::Entry &b) { return a.size > b.size; });
+        std::stable_sort(found.begin(), found.end(), [](const Hit &a, const Hit &b) { return a.size > b.size; });
     } else {
-        std::stable_sort(found.begin(), found.end(), [](const FileIndex::Entry &a, const FileIndex::Entry &b) {
+        std::stable_sort(found.begin(), found.end(), [](const Hit &a, const Hit &b) {
             return nameOf(a.path).compare(nameOf(b.path), Qt::CaseInsensitive) < 0;
         });
     }
@@ -90,11 +96,31 @@ IndexSearch::Result IndexSearch::search(const Request &request, const FileIndex 
 
 bool IndexSearch::canAnswer(const std::optional<SearchQuery> &query, bool matchContents)
 {
-    if (!query || !matchContents)
+    if (!query)
         return true;
-    return std::all_of(query->terms.begin(), query->terms.end(), [](const SearchQuery::Term &term) {
-        return term.text.contains(QLatin1Char('*')) || term.text.contains(QLatin1Char('?'));
-    });
+    using Case = SearchQuery::Case;
+    switch (query->which) {
+    case Case::text:
+        // A wildcard is always about names, even when contents are searched too.
+        return !matchContents || query->value.contains(u'*') || query->value.contains(u'?');
+    case Case::name:
+    case Case::ext:
+    case Case::kind:
+    case Case::size:
+        return true;
+    case Case::date:
+        return query->dateField == SearchQuery::DateField::modified;
+    case Case::contents:
+    case Case::author:
+    case Case::tag:
+        return false;
+    case Case::and_:
+    case Case::or_:
+    case Case::not_:
+        return std::all_of(query->operands.begin(), query->operands.end(),
+                           [&](const SearchQuery &operand) { return canAnswer(operand, matchContents); });
+    }
+    return false;
 }
 
 } // namespace wf

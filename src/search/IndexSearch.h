@@ -1,6 +1,5 @@
 #pragma once
 
-#include "search/FileIndex.h"
 #include "search/SearchQuery.h"
 
 #include <QtCore/QDateTime>
@@ -12,6 +11,10 @@
 #include <optional>
 
 namespace wf {
+
+// Kept out of this header on purpose: the pane includes it, and the index's table changes
+// far more often than the request and result of a search.
+struct FileIndex;
 
 /// Searches of one index snapshot.
 class IndexSearch
@@ -37,20 +40,33 @@ public:
         friend bool operator==(const Request &, const Request &) = default;
     };
 
+    /// One item found.
+    struct Hit {
+        QString path; ///< canonical
+        bool isDirectory = false;
+        qint64 size = 0; ///< files only
+        std::optional<QDateTime> modified;
+        friend bool operator==(const Hit &, const Hit &) = default;
+    };
+
     struct Result {
-        QList<FileIndex::Entry> hits; ///< at most the request's limit, in its order
+        QList<Hit> hits; ///< at most the request's limit, in its order
         int total = 0;                ///< every match, beyond the limit too
         bool scopeIsIndexed = true;   ///< false: the scope lies outside the index's folders
     };
 
     /// Runs `request` over `index` on the calling thread (call it off the GUI thread). A scope
     /// the index does not cover gives an empty result with scopeIsIndexed false.
-    // TODO(stand-in): ranking, boosts, kinds and wildcards come with the index queries; here
-    // words match names without regard to case, best match is name order, largest is size order.
+    // TODO(stand-in): ranking, boosts, kinds, wildcards and the field terms come with the index
+    // queries; here the top level's plain words match names without regard to case (a negated
+    // one must not match), every other term is left out, best match is name order, largest is
+    // size order.
     static Result search(const Request &request, const FileIndex &index);
 
-    /// Whether the index can answer `query` (no query at all can be answered); a plain word
-    /// can only when the contents are not searched or it holds a wildcard. Pure.
+    /// Whether the index can answer `query` (no query at all can be answered): names,
+    /// extensions, kinds, sizes and modification dates it can, anywhere in the tree; contents,
+    /// authors, tags and creation dates it cannot; a plain word only when the contents are not
+    /// searched or it holds a wildcard. Pure.
     static bool canAnswer(const std::optional<SearchQuery> &query, bool matchContents);
 };
 

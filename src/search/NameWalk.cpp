@@ -14,7 +14,24 @@ namespace {
 
 constexpr std::chrono::milliseconds kProgressInterval{200};
 
+bool isNameWord(const SearchQuery &term)
+{
+    return term.which == SearchQuery::Case::text || term.which == SearchQuery::Case::name;
+}
+
 } // namespace
+
+NameWalk::Words NameWalk::Words::of(const SearchQuery &query)
+{
+    Words words;
+    for (const SearchQuery &term : query.topLevelTerms()) {
+        if (isNameWord(term))
+            words.wanted << term.value;
+        else if (term.which == SearchQuery::Case::not_ && isNameWord(term.operands.constFirst()))
+            words.unwanted << term.operands.constFirst().value;
+    }
+    return words;
+}
 
 void NameWalk::run(const CancelFlag &cancel, const Progress &progress) const
 {

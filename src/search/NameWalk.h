@@ -2,6 +2,7 @@
 
 #include "model/FileItem.h"
 #include "search/CancelFlag.h"
+#include "search/SearchQuery.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -29,6 +30,15 @@ public:
         bool isFinished = false;
     };
     using Progress = std::function<void(const Found &found)>;
+
+    /// The words a name must hold and must not hold for the stand-in searches: the plain text
+    /// and name terms of the query's top level are wanted, those under a top-level `not`
+    /// unwanted; every other term is left out.
+    struct Words {
+        QStringList wanted;
+        QStringList unwanted;
+        static Words of(const SearchQuery &query);
+    };
 
     QString root;        ///< canonical path of the folder searched
     QStringList wanted;  ///< words, as typed

@@ -1,5 +1,8 @@
 #include "search/SearchOptions.h"
 
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTimeZone>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -24,6 +27,99 @@ std::optional<qint64> bytesOfMB(const std::optional<double> &mb)
 }
 
 } // namespace
+
+SearchOptions::Scope SearchOptions::scope() const
+{
+    if (searchesWholeMac)
+        return Scope::mac;
+    return currentFolderOnly ? Scope::thisFolder : Scope::subfolders;
+}
+
+void SearchOptions::setScope(Scope scope)
+{
+    searchesWholeMac = scope == Scope::mac;
+    currentFolderOnly = scope == Scope::thisFolder;
+}
+
+SearchOptions::DateBounds SearchOptions::dateBounds() const
+{
+    return dateBounds(QDateTime::currentDateTime());
+}
+
+SearchOptions::DateBounds SearchOptions::dateBounds(const QDateTime &now) const
+{
+    if (date == DateFilter::custom)
+        return {dateFrom, dateTo};
+    return {startDate(date, now), std::nullopt};
+}
+
+std::optional<SearchQuery> SearchOptions::kindQuery() const
+{
+    QList<Kind> chosen(kinds.begin(), kinds.end());
+    std::sort(chosen.begin(), chosen.end(), [](Kind a, Kind b) { return rawValue(a) < rawValue(b); });
+    QList<SearchQuery> queries;
+    for (const Kind kind : chosen)
+        queries.append(query(kind));
+    if (queries.isEmpty())
+        return std::nullopt;
+    if (queries.size() == 1)
+        return queries.constFirst();
+    return SearchQuery::or_(std::move(queries));
+}
+
+QSet<QString> SearchOptions::parseExtensions(const QString &text)
+{
+    static const QRegularExpression separator(QStringLiteral("[ ,;]"));
+    QSet<QString> extensions;
+    for (const QString &piece : text.split(separator)) {
+        QString extension = piece.trimmed().toLower();
+        if (extension.startsWith(u'.'))
+            extension.remove(0, 1);
+        if (!extension.isEmpty())
+            extensions.insert(extension);
+    }
+    return extensions;
+}
+
+SearchQuery query(SearchOptions::Kind kind)
+{
+    const auto is = [](const char *identifier) { return SearchQuery::kind(QString::fromLatin1(identifier)); };
+    switch (kind) {
+    case SearchOptions::Kind::documents:
+        return SearchQuery::and_({
+            SearchQuery::or_({is("com.adobe.pdf"), is("public.composite-content"), is("public.presentation"),
+                              SearchQuery::and_({is("public.text"), SearchQuery::not_(is("public.source-code"))})}),
+            SearchQuery::not_(is("public.spreadsheet")),
+        });
+    case SearchOptions::Kind::images: return is("public.image");
+    case SearchOptions::Kind::videos: return is("public.movie");
+    case SearchOptions::Kind::audio: return is("public.audio");
+    case SearchOptions::Kind::sheets: return is("public.spreadsheet");
+    case SearchOptions::Kind::code: return is("public.source-code");
+    case SearchOptions::Kind::archives: return is("public.archive");
+    case SearchOptions::Kind::folders: return is("public.folder");
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
+std::optional<QDateTime> startDate(SearchOptions::DateFilter filter, const QDateTime &now)
+{
+    const QDateTime local = now.toTimeZone(QTimeZone::systemTimeZone());
+    QDateTime start;
+    switch (filter) {
+    case SearchOptions::DateFilter::any:
+    case SearchOptions::DateFilter::custom: return std::nullopt;
+    case SearchOptions::DateFilter::today: start = local.date().startOfDay(local.timeZone()); break;
+    // QDateTime moves by calendar days and years in its own zone, keeping the clock time.
+    case SearchOptions::DateFilter::week: start = local.addDays(-7); break;
+    case SearchOptions::DateFilter::month: start = local.addDays(-30); break;
+    case SearchOptions::DateFilter::year: start = local.addYears(-1); break;
+    }
+    if (!start.isValid())
+        return std::nullopt;
+    return start;
+}
 
 SearchOptions::SizeBounds SearchOptions::sizeBounds() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/RawValue.h"
+#include "search/SearchQuery.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QSet>
@@ -15,7 +16,6 @@ namespace wf {
 /// nothing; resetting a pane's options assigns one. Data only; equality covers all thirteen
 /// fields, the custom bounds included even while their filter is not custom.
 /// The stored JSON form is in search/SearchOptionsJson.h.
-// TODO(stand-in): the scope, the date bounds and the kind query come with the search options.
 struct SearchOptions {
     enum class Kind { documents, images, videos, audio, sheets, code, archives, folders };
     enum class DateFilter { any, today, week, month, year, custom };
@@ -45,6 +45,35 @@ struct SearchOptions {
         friend bool operator==(const SizeBounds &, const SizeBounds &) = default;
     };
 
+    /// Where the search looks: the whole computer when `searchesWholeMac` is set (whatever the
+    /// other flag says), else the folder's children when `currentFolderOnly` is, else the folder
+    /// and everything below it.
+    Scope scope() const;
+    /// Sets the two flags so that at most one of them is set.
+    void setScope(Scope scope);
+
+    /// Bounds of the modification period, each optional.
+    struct DateBounds {
+        std::optional<QDateTime> from;
+        std::optional<QDateTime> to;
+        friend bool operator==(const DateBounds &, const DateBounds &) = default;
+    };
+    /// The bounds of the date filter at this moment: the custom period's stored dates as they
+    /// are, otherwise (startDate(date), none). Reads the clock and the system time zone.
+    DateBounds dateBounds() const;
+    /// dateBounds() with `now` as the current time.
+    DateBounds dateBounds(const QDateTime &now) const;
+
+    /// The condition an item must meet for one of the chosen kinds: none without kinds, the
+    /// bare condition of a single kind, else an `or` of the kinds' conditions in ascending order
+    /// of their raw values. Pure.
+    std::optional<SearchQuery> kindQuery() const;
+
+    /// Extensions typed in a field (" .PDF, jpg;; .tar.gz " → pdf, jpg, tar.gz): pieces between
+    /// spaces, commas and semicolons, trimmed, lower-cased, one leading "." dropped, empty
+    /// pieces dropped. Pure.
+    static QSet<QString> parseExtensions(const QString &text);
+
     /// The bounds of the size filter: small below 1 MiB, medium 1 to 100 MiB, large from
     /// 100 MiB, custom from its MB values (truncated toward zero; a value that is not a
     /// number gives no bound, one beyond the 64-bit range the range's end). Pure.
@@ -60,6 +89,15 @@ struct SearchOptions {
 
     friend bool operator==(const SearchOptions &, const SearchOptions &) = default;
 };
+
+/// The condition an item of `kind` meets (an item matches when its content type conforms to one
+/// of the identifiers). Pure.
+SearchQuery query(SearchOptions::Kind kind);
+
+/// The lower bound of a modification period at `now` (the system time zone's calendar): the
+/// start of today; now less 7 or 30 calendar days (the clock time kept across a daylight-saving
+/// change) or one year. None for any and custom, and when the calendar cannot make the date.
+std::optional<QDateTime> startDate(SearchOptions::DateFilter filter, const QDateTime &now = QDateTime::currentDateTime());
 
 template<>
 inline constexpr auto rawValueTable<SearchOptions::Kind> = std::to_array<RawValueEntry<SearchOptions::Kind>>({

@@ -21,13 +21,15 @@ SearchRun::Script &script()
 
 std::optional<SearchQuery> SearchRun::makeQuery(const QString &text, const SearchOptions &options)
 {
-    std::optional<SearchQuery> query = SearchQuery::parse(text);
-    if (options.kinds.isEmpty())
-        return query;
-    if (!query)
-        query.emplace();
-    query->kinds = options.kinds;
-    return query;
+    std::optional<SearchQuery> parsed = SearchQuery::parse(text);
+    std::optional<SearchQuery> kinds = options.kindQuery();
+    if (!parsed || !kinds)
+        return parsed ? parsed : kinds;
+    if (parsed->which == SearchQuery::Case::and_) {
+        parsed->operands.append(std::move(*kinds));
+        return parsed;
+    }
+    return SearchQuery::and_({std::move(*parsed), std::move(*kinds)});
 }
 
 SearchRoute SearchRun::routeFor(const std::optional<SearchQuery> &query, const SearchOptions &options,
@@ -100,8 +102,9 @@ std::optional<NameWalk> SearchRun::nameWalk() const
     NameWalk walk;
     walk.root = *root;
     walk.showHidden = showHidden || options.includeHidden;
-    for (const SearchQuery::Term &term : query->terms)
-        (term.negated ? walk.unwanted : walk.wanted) << term.text;
+    const NameWalk::Words words = NameWalk::Words::of(*query);
+    walk.wanted = words.wanted;
+    walk.unwanted = words.unwanted;
     if (walk.wanted.isEmpty())
         return std::nullopt;
     return walk;

@@ -53,7 +53,9 @@ public:
     /// The last update delivered.
     Update latest;
 
-    /// The words of `text` and the options' kinds, all to match; nothing when neither is there.
+    /// The parsed `text` joined with the options' kind query: the kinds become the last operand
+    /// of a parsed `and`, otherwise the two form an `and`; either alone is the query, and
+    /// neither gives none. Extensions, dates and sizes travel in the index request instead.
     static std::optional<SearchQuery> makeQuery(const QString &text, const SearchOptions &options);
     /// Which route answers: a server walk for a server or device scope, the desktop search for
     /// tags, the index when it can answer with the options' content matching, else the desktop

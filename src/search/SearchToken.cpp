@@ -182,6 +182,28 @@ QString title(SearchOptions::Kind kind)
     return {};
 }
 
+QString title(SearchOptions::DateFilter filter)
+{
+    switch (filter) {
+    case SearchOptions::DateFilter::any:
+    case SearchOptions::DateFilter::today:
+        return chipTitle(filter);
+    case SearchOptions::DateFilter::week:
+        //: Date filter label: modified in the past 7 days
+        return SearchTokenText::tr("Past 7 days");
+    case SearchOptions::DateFilter::month:
+        //: Date filter label: modified in the past 30 days
+        return SearchTokenText::tr("Past 30 days");
+    case SearchOptions::DateFilter::year:
+        //: Date filter label: modified in the past year
+        return SearchTokenText::tr("Past year");
+    case SearchOptions::DateFilter::custom:
+        //: Date filter label: custom date range
+        return SearchTokenText::tr("Custom range…");
+    }
+    return {};
+}
+
 QString chipTitle(SearchOptions::DateFilter filter)
 {
     switch (filter) {

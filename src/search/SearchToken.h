@@ -38,6 +38,9 @@ QString title(SearchOptions::Scope scope);
 QString switchTitle(SearchOptions::Scope scope);
 /// A kind as the menus and chips name it ("Documents" … "Folders").
 QString title(SearchOptions::Kind kind);
+/// A modification period as the search menu names it ("Any time", "Today", "Past 7 days",
+/// "Past 30 days", "Past year", "Custom range…").
+QString title(SearchOptions::DateFilter filter);
 /// The short label of a date chip ("Any time", "Today", "7 days", "30 days", "1 year", "Custom").
 QString chipTitle(SearchOptions::DateFilter filter);
 

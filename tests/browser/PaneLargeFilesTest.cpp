@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "sidebar/RecentsCache.h"
 #include "sidebar/StartPage.h"
+#include "support/IndexRows.h"
 
 using namespace wf;
 using namespace wf::test;
@@ -37,12 +38,13 @@ protected:
     /// An index of `roots` holding `entries` (paths relative to the temp tree).
     void index(const QStringList &roots, const QList<std::pair<QString, qint64>> &entries)
     {
-        auto snapshot = std::make_shared<FileIndex>();
+        QStringList rootPaths;
         for (const QString &root : roots)
-            snapshot->roots << platform::canonicalPath(tree(root));
+            rootPaths << platform::canonicalPath(tree(root));
+        QList<IndexRow> rows;
         for (const auto &[path, size] : entries)
-            snapshot->entries.append({tree(path), false, size, std::nullopt});
-        SearchIndex::shared().setSnapshotForTesting(snapshot);
+            rows.append({platform::canonicalPath(tree(path)), false, size});
+        SearchIndex::shared().setSnapshotForTesting(std::make_shared<FileIndex>(buildIndex(rootPaths, rows)));
     }
 };
 

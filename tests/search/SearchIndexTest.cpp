@@ -1,6 +1,7 @@
 // The shared index answers the same snapshot to every search that asks, not only the first.
 
 #include "search/SearchIndex.h"
+#include "support/IndexRows.h"
 #include "support/TaskSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,8 @@ protected:
 
 TEST_F(SearchIndexSnapshot, EveryRequestGetsTheSameIndex)
 {
-    auto index = std::make_shared<FileIndex>();
-    index->roots = {QStringLiteral("/home/ann")};
-    index->entries = {{QStringLiteral("/home/ann/Videos/a.mkv"), false, 300, std::nullopt}};
+    auto index = std::make_shared<FileIndex>(
+        test::buildIndex({QStringLiteral("/home/ann")}, {{QStringLiteral("/home/ann/Videos/a.mkv"), false, 300}}));
     SearchIndex &shared = SearchIndex::shared();
     shared.setSnapshotForTesting(index);
     const int before = shared.snapshotRequests();

@@ -1,7 +1,10 @@
-// The derived values of search options that decide whether an empty query still searches and
-// which sizes it asks for.
+// The derived values of search options: whether an empty query still searches, which sizes and
+// dates it asks for, where it looks and which kinds of item it wants.
 
 #include "search/SearchOptions.h"
+#include "search/SearchOptionsJson.h"
+#include "search/SearchToken.h"
+#include "QuerySupport.h"
 
 #include <gtest/gtest.h>
 
@@ -58,4 +61,122 @@ TEST(SearchOptions, SizeBoundsCriteriaAndFilterCount)
         EXPECT_EQ(options.hasCriteria(), c.hasCriteria);
         EXPECT_EQ(options.activeFilterCount(), c.activeFilterCount);
     }
+}
+
+TEST(SearchOptions, ScopeReadsAndWritesTheTwoFlags)
+{
+    using Scope = SearchOptions::Scope;
+    // Stored JSON may hold both flags; the whole computer wins.
+    Decoded<SearchOptions> stored =
+        JsonDecoder::standard().decode<SearchOptions>(QByteArray(R"({"currentFolderOnly":true,"searchesWholeMac":true})"));
+    ASSERT_TRUE(stored);
+    SearchOptions options = *stored;
+    EXPECT_EQ(options.scope(), Scope::mac);
+    struct Case {
+        Scope written;
+        bool currentFolderOnly;
+        bool searchesWholeMac;
+    };
+    for (const Case &c : {Case{Scope::thisFolder, true, false}, Case{Scope::mac, false, true}, Case{Scope::subfolders, false, false},
+                          Case{Scope::thisFolder, true, false}}) {
+        options.setScope(c.written);
+        EXPECT_EQ(options.currentFolderOnly, c.currentFolderOnly);
+        EXPECT_EQ(options.searchesWholeMac, c.searchesWholeMac);
+        EXPECT_EQ(options.scope(), c.written);
+    }
+    EXPECT_EQ(SearchOptions().scope(), Scope::subfolders);
+}
+
+TEST(SearchOptions, DateBoundsOnAFixedClock)
+{
+    ASSERT_TRUE(test::hasProgram(QStringLiteral("date")));
+    using Date = SearchOptions::DateFilter;
+    const test::ZoneScope zone("Europe/Berlin");
+    // Two days after the clocks went forward: a week back keeps noon, one hour less than 7 × 24 h.
+    const QDateTime now = test::gnuDate(QStringLiteral("2024-04-02 12:00"));
+    const QDateTime from = test::gnuDate(QStringLiteral("2020-05-06 07:00"));
+    struct Case {
+        Date filter;
+        std::optional<QDateTime> from;
+        std::optional<QDateTime> to;
+    };
+    const Case cases[] = {
+        {Date::any, std::nullopt, std::nullopt},
+        {Date::today, test::gnuDate(QStringLiteral("2024-04-02 00:00")), std::nullopt},
+        {Date::week, test::gnuDate(QStringLiteral("2024-03-26 12:00")), std::nullopt},
+        {Date::month, test::gnuDate(QStringLiteral("2024-03-03 12:00")), std::nullopt},
+        {Date::year, test::gnuDate(QStringLiteral("2023-04-02 12:00")), std::nullopt},
+        {Date::custom, from, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(rawValue(c.filter).toStdString());
+        SearchOptions options;
+        options.date = c.filter;
+        options.dateFrom = from;
+        EXPECT_EQ(options.dateBounds(now), (SearchOptions::DateBounds{c.from, c.to}));
+        if (c.filter != Date::custom) {
+            EXPECT_EQ(startDate(c.filter, now), c.from);
+        }
+    }
+    EXPECT_EQ(test::gnuDate(QStringLiteral("2024-04-02 12:00")).toSecsSinceEpoch()
+                  - test::gnuDate(QStringLiteral("2024-03-26 12:00")).toSecsSinceEpoch(),
+              7 * 86400 - 3600);
+    EXPECT_EQ(startDate(Date::custom, now), std::nullopt);
+    EXPECT_EQ(startDate(Date::week, QDateTime()), std::nullopt) << "no date from no clock";
+}
+
+TEST(SearchOptions, KindQueries)
+{
+    using Kind = SearchOptions::Kind;
+    const auto kind = [](const char *identifier) { return SearchQuery::kind(QString::fromLatin1(identifier)); };
+    const SearchQuery documents = SearchQuery::and_({
+        SearchQuery::or_({kind("com.adobe.pdf"), kind("public.composite-content"), kind("public.presentation"),
+                          SearchQuery::and_({kind("public.text"), SearchQuery::not_(kind("public.source-code"))})}),
+        SearchQuery::not_(kind("public.spreadsheet")),
+    });
+    EXPECT_EQ(query(Kind::documents), documents);
+    struct Case {
+        const char *name;
+        QSet<Kind> kinds;
+        std::optional<SearchQuery> expected;
+    };
+    const Case cases[] = {
+        {"none", {}, std::nullopt},
+        {"one kind is bare", {Kind::images}, kind("public.image")},
+        {"audio before videos", {Kind::videos, Kind::audio}, SearchQuery::or_({kind("public.audio"), kind("public.movie")})},
+        {"all eight by raw value",
+         {Kind::documents, Kind::images, Kind::videos, Kind::audio, Kind::sheets, Kind::code, Kind::archives, Kind::folders},
+         SearchQuery::or_({kind("public.archive"), kind("public.audio"), kind("public.source-code"), documents,
+                           kind("public.folder"), kind("public.image"), kind("public.spreadsheet"), kind("public.movie")})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchOptions options;
+        options.kinds = c.kinds;
+        EXPECT_EQ(options.kindQuery(), c.expected);
+    }
+}
+
+TEST(SearchOptions, ExtensionsAndTitles)
+{
+    const auto set = [](std::initializer_list<const char *> names) {
+        QSet<QString> result;
+        for (const char *name : names)
+            result.insert(QString::fromUtf8(name));
+        return result;
+    };
+    EXPECT_EQ(SearchOptions::parseExtensions(QStringLiteral(" .PDF, jpg;;  .tar.gz ")), set({"pdf", "jpg", "tar.gz"}));
+    EXPECT_EQ(SearchOptions::parseExtensions(QStringLiteral("..md")), set({".md"}));
+    EXPECT_EQ(SearchOptions::parseExtensions(QStringLiteral("Md MD\tmd,,.")), set({"md", "md\tmd"}));
+    EXPECT_EQ(SearchOptions::parseExtensions(QString()), QSet<QString>());
+
+    using Date = SearchOptions::DateFilter;
+    const std::pair<Date, const char *> titles[] = {
+        {Date::any, "Any time"}, {Date::today, "Today"}, {Date::week, "Past 7 days"},
+        {Date::month, "Past 30 days"}, {Date::year, "Past year"}, {Date::custom, "Custom range\u2026"},
+    };
+    for (const auto &[filter, text] : titles)
+        EXPECT_EQ(title(filter), QString::fromUtf8(text));
+    EXPECT_EQ(title(Date::any), chipTitle(Date::any));
+    EXPECT_EQ(title(Date::today), chipTitle(Date::today));
 }

@@ -3,6 +3,7 @@
 
 #include "search/SearchRun.h"
 #include "support/TestSupport.h"
+#include "QuerySupport.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -138,10 +139,34 @@ TEST(SearchRun, QueryAndRoute)
         options.tags = c.tags;
         const std::optional<SearchQuery> query = SearchRun::makeQuery(c.text, options);
         EXPECT_EQ(query.has_value(), c.hasQuery);
-        if (query) {
-            EXPECT_EQ(query->kinds, c.kinds);
-        }
         EXPECT_EQ(SearchRun::routeFor(query, options, c.scope), c.route);
+    }
+}
+
+TEST(SearchRun, QueryJoinsTheTextWithTheKinds)
+{
+    using Kind = SearchOptions::Kind;
+    const SearchQuery images = SearchQuery::kind(QStringLiteral("public.image"));
+    const SearchQuery a = SearchQuery::text(QStringLiteral("a"));
+    const SearchQuery b = SearchQuery::text(QStringLiteral("b"));
+    struct Case {
+        const char *text;
+        QSet<Kind> kinds;
+        std::optional<SearchQuery> expected;
+    };
+    const Case cases[] = {
+        {"", {}, std::nullopt},
+        {"a", {}, a},
+        {"", {Kind::images}, images},
+        {"a", {Kind::images}, SearchQuery::and_({a, images})},
+        {"a b", {Kind::images}, SearchQuery::and_({a, b, images})},
+        {"a OR b", {Kind::images}, SearchQuery::and_({SearchQuery::or_({a, b}), images})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        SearchOptions options;
+        options.kinds = c.kinds;
+        EXPECT_EQ(SearchRun::makeQuery(QString::fromUtf8(c.text), options), c.expected);
     }
 }
 

@@ -29,6 +29,7 @@
 #include "window/widgets/SortMenu.h"
 #include "window/widgets/TreeToggle.h"
 
+#include "support/IndexRows.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -356,10 +357,8 @@ TEST_F(LargeFilesChipTest, TwoClicksStartAndEndTheListingAndGiveTheSortBack)
     // A sparse 120 MiB file, in an index that knows it.
     const QString big = tree.file(QStringLiteral("Videos/big.mkv"), "");
     ASSERT_TRUE(QFile::resize(big, 120 * kMiB));
-    auto snapshot = std::make_shared<FileIndex>();
-    snapshot->roots << platform::canonicalPath(tree.path());
-    snapshot->entries.append({big, false, 120 * kMiB, std::nullopt});
-    SearchIndex::shared().setSnapshotForTesting(snapshot);
+    SearchIndex::shared().setSnapshotForTesting(std::make_shared<FileIndex>(
+        test::buildIndex({platform::canonicalPath(tree.path())}, {{platform::canonicalPath(big), false, 120 * kMiB}})));
 
     SearchPane pane(local(videos));
     pane.setSortKey(SortKey::modified);
