@@ -42,9 +42,8 @@ ActivityEntry entryWith(qint64 n)
 
 QString literal(const QVariant &value)
 {
-    if (value.typeId() != QMetaType::QString)
-        return value.toString();
-    return QLatin1Char('\'') + value.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    // In single quotes the tool takes a text as written; a text that is no SQL is stored as text.
+    return value.typeId() == QMetaType::QString ? QLatin1Char('\'') + value.toString() + QLatin1Char('\'') : value.toString();
 }
 
 /// The tool's own time for the statement, best of kRepeats runs in one session, in ms.
@@ -52,7 +51,7 @@ double toolTime(const QString &db, const ActivityStatement &statement)
 {
     QString script = QStringLiteral(".parameter init\n");
     for (const auto &[number, value] : statement.parameters)
-        script += QStringLiteral(".parameter set ?%1 \"%2\"\n").arg(number).arg(literal(value));
+        script += QStringLiteral(".parameter set ?%1 %2\n").arg(number).arg(literal(value));
     script += QStringLiteral(".output /dev/null\n.timer on\n");
     for (int i = 0; i < kRepeats; ++i)
         script += QString::fromUtf8(statement.sql) + QStringLiteral(";\n");

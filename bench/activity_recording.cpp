@@ -19,6 +19,7 @@
 #include <cstdio>
 
 using namespace wf;
+using wf::test::finish;
 
 namespace {
 

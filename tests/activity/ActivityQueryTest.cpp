@@ -25,6 +25,21 @@ const QByteArray kNamedKinds = "'batchRename','copy','deleteForever','deviceDele
                                "'emptyTrash','extract','move','offload','putBack','rename','serverDelete','serverMove',"
                                "'serverRename','trash'";
 
+/// The tool's commands that bind a statement's parameters. A text goes in single quotes, which
+/// the tool takes as written (no backslash escapes); it is not valid SQL, so the tool stores it
+/// as text. The fixtures' texts hold no single quote.
+QString toolParameters(const ActivityStatement &statement)
+{
+    QString script = QStringLiteral(".parameter init\n");
+    for (const auto &[number, value] : statement.parameters) {
+        const bool isText = value.typeId() == QMetaType::QString;
+        script += QStringLiteral(".parameter set ?%1 %2\n")
+                      .arg(number)
+                      .arg(isText ? QLatin1Char('\'') + value.toString() + QLatin1Char('\'') : value.toString());
+    }
+    return script;
+}
+
 ActivityEntry made(qint64 n, ActivityKind kind, ActivityActor actor, ActivityStatus status, QList<ActivityItem> items,
                    std::optional<QString> place = std::nullopt)
 {
@@ -81,12 +96,7 @@ protected:
     {
         const ActivityStatement statement =
             Reader::statement(Reader::kIDsHead, query, Reader::newestFirstSuffix(query.limit), store->reader().hasManyPlaces(query));
-        QString script = QStringLiteral(".parameter init\n");
-        for (const auto &[number, value] : statement.parameters) {
-            const QString literal = value.typeId() == QMetaType::QString ? textLiteral(value.toString()) : value.toString();
-            script += QStringLiteral(".parameter set ?%1 \"%2\"\n").arg(number).arg(literal);
-        }
-        script += QString::fromUtf8(statement.sql) + QStringLiteral(";\n");
+        QString script = toolParameters(statement) + QString::fromUtf8(statement.sql) + QStringLiteral(";\n");
         QList<qint64> out;
         for (const QString &line : sqliteLines(db(), script))
             out.append(line.toLongLong());
@@ -273,12 +283,7 @@ TEST_F(ActivityQueryTest, FolderAndDateQueriesUseTheirIndexes)
 {
     const auto plan = [this](const Query &query) {
         const ActivityStatement statement = Reader::statement(Reader::kEntriesHead, query, Reader::newestFirstSuffix(200), false);
-        QString script = QStringLiteral(".parameter init\n");
-        for (const auto &[number, value] : statement.parameters)
-            script += QStringLiteral(".parameter set ?%1 \"%2\"\n")
-                          .arg(number)
-                          .arg(value.typeId() == QMetaType::QString ? textLiteral(value.toString()) : value.toString());
-        return sqlite(db(), script + QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromUtf8(statement.sql) + u';');
+        return sqlite(db(), toolParameters(statement) + QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromUtf8(statement.sql) + u';');
     };
     Query folder;
     folder.folders = {QStringLiteral("/A")};
