@@ -197,7 +197,7 @@ TEST_F(ActivityRecorderTest, FactsAndIdentityComeFromTheDiskForTheFirst2000Items
         int index;
         bool folder;
     };
-    for (const Oracle &o : {Oracle{"file.txt", 0, false}, Oracle{"folder", 1, true}, Oracle{"link", 1999, false}}) {
+    for (const Oracle &o : {Oracle{"file.txt", 0, false}, Oracle{"folder", 1, true}, Oracle{"link", 1997, false}}) {
         SCOPED_TRACE(o.name);
         const ActivityItem &item = recorded.items.at(o.index);
         // stat without -L: the link's own facts.
