@@ -77,9 +77,9 @@ bool ActivityFilters::contains(const Token &token) const
     return outcomes.contains(std::get<Outcome>(token.value));
 }
 
-QString title(ActivityStore::Query::Kind kind)
+QString title(ActivityQuery::Kind kind)
 {
-    using Kind = ActivityStore::Query::Kind;
+    using Kind = ActivityQuery::Kind;
     switch (kind) {
     case Kind::copied:
         //: Activity filter: copies
@@ -103,9 +103,9 @@ QString title(ActivityStore::Query::Kind kind)
     return {};
 }
 
-QString title(ActivityStore::Query::Initiator initiator)
+QString title(ActivityQuery::Initiator initiator)
 {
-    using Initiator = ActivityStore::Query::Initiator;
+    using Initiator = ActivityQuery::Initiator;
     switch (initiator) {
     case Initiator::you:
         //: Activity: who did it, the user
@@ -120,9 +120,9 @@ QString title(ActivityStore::Query::Initiator initiator)
     return {};
 }
 
-QString title(ActivityStore::Query::Outcome outcome)
+QString title(ActivityQuery::Outcome outcome)
 {
-    using Outcome = ActivityStore::Query::Outcome;
+    using Outcome = ActivityQuery::Outcome;
     switch (outcome) {
     case Outcome::completed:
         //: Activity filter: actions that went through

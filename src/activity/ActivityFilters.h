@@ -1,6 +1,6 @@
 #pragma once
 
-#include "activity/ActivityStore.h"
+#include "activity/ActivityQuery.h"
 
 #include <QtCore/QList>
 #include <QtCore/QSet>
@@ -14,9 +14,9 @@ namespace wf {
 /// which outcome to show. Three empty sets filter nothing. The page's header, the pane's search
 /// field and its drop-down all work on the one value.
 struct ActivityFilters {
-    using Kind = ActivityStore::Query::Kind;
-    using Initiator = ActivityStore::Query::Initiator;
-    using Outcome = ActivityStore::Query::Outcome;
+    using Kind = ActivityQuery::Kind;
+    using Initiator = ActivityQuery::Initiator;
+    using Outcome = ActivityQuery::Outcome;
 
     /// One active filter: a kind, an initiator or an outcome.
     struct Token {
@@ -47,8 +47,8 @@ struct ActivityFilters {
 };
 
 /// The filter titles of the Activity page and its search chips.
-QString title(ActivityStore::Query::Kind kind);
-QString title(ActivityStore::Query::Initiator initiator);
-QString title(ActivityStore::Query::Outcome outcome);
+QString title(ActivityQuery::Kind kind);
+QString title(ActivityQuery::Initiator initiator);
+QString title(ActivityQuery::Outcome outcome);
 
 } // namespace wf

@@ -1,20 +1,34 @@
 #include "activity/ActivityLog.h"
 
 #include "activity/ActivityContext.h"
+#include "activity/ActivityStore.h"
+#include "model/MountTable.h"
 #include "model/icons/FileTags.h"
 #include "model/locations/LocationPredicates.h"
+#include "platform/DefaultsStore.h"
+#include "platform/DistributedNotices.h"
+#include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QMutex>
-#include <QtCore/QMutexLocker>
+#include <QtCore/QPointer>
 #include <QtCore/QThread>
 #include <QtCore/QUrl>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
 #include <chrono>
 #include <exception>
+#include <limits>
 
 namespace wf {
+
+namespace {
+const QString kActivityPagePath = QStringLiteral("/__wrenfold__/Activity");
+const QString kRetentionKey = QStringLiteral("Wrenfold.settings.activityRetentionDays");
+} // namespace
 
 void ActivityLog::installFileModelHooks()
 {
@@ -26,42 +40,206 @@ bool ActivityLog::isActivityURL(const QUrl &url)
     return wf::isActivityURL(url);
 }
 
+QUrl ActivityLog::activityURL()
+{
+    return platform::fileUrl(kActivityPagePath);
+}
+
 QUrl ActivityLog::activityURL(const QUrl &folder)
 {
-    const QString path = folder.toLocalFile();
+    const QString path = platform::localPathOrEmpty(folder);
     QString tail = path == QStringLiteral("/") ? QString() : path;
     while (tail.endsWith(u'/'))
         tail.chop(1);
-    return QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Activity") + tail);
+    return platform::fileUrl(kActivityPagePath + tail);
+}
+
+std::optional<QString> ActivityLog::folderPath(const QUrl &inActivityURL)
+{
+    const QString path = platform::canonicalPath(inActivityURL.isLocalFile() ? platform::localPathOrEmpty(inActivityURL)
+                                                                              : inActivityURL.path());
+    if (!path.startsWith(kActivityPagePath + QLatin1Char('/')))
+        return std::nullopt;
+    return path.mid(kActivityPagePath.size());
+}
+
+int ActivityLog::retentionDays()
+{
+    return platform::DefaultsStore::shared().intValue(kRetentionKey).value_or(0) == 365 ? 365 : 30;
 }
 
 // ---- recording and undo --------------------------------------------------------------------
 
 namespace {
 
-struct RecordedEntries {
-    QMutex mutex;
-    QList<ActivityEntry> entries;
-};
-
-RecordedEntries &recorded()
+std::function<qint64()> &testClock()
 {
-    static RecordedEntries store;
-    return store;
+    static std::function<qint64()> clock;
+    return clock;
 }
 
 qint64 microsecondsSince1970()
 {
+    if (const std::function<qint64()> &clock = testClock())
+        return clock();
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
+QDateTime retentionCutOff()
+{
+    return QDateTime::currentDateTimeUtc().addSecs(-qint64(ActivityLog::retentionDays()) * 86'400);
+}
+
+ActivityQuery recentQuery()
+{
+    ActivityQuery query;
+    query.limit = ActivityLog::kRecentCount;
+    return query;
+}
+
+/// The facts of a path on the local disk, not following a link; nothing for a path on a
+/// network file system (looked at off the GUI thread only) or one that cannot be read.
+std::optional<struct statx> localStatus(const std::optional<QString> &path)
+{
+    if (!path || !path->startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    if (MountTable::shared().networkMountPointOfPath(*path))
+        return std::nullopt;
+    const std::optional<QByteArray> native = platform::nativePath(*path);
+    if (!native)
+        return std::nullopt;
+    const auto status = platform::FileSystemCalls::shared().statx(*native, AT_SYMLINK_NOFOLLOW,
+                                                                  STATX_TYPE | STATX_MTIME | STATX_SIZE | STATX_INO);
+    return status ? std::optional<struct statx>(*status) : std::nullopt;
+}
+
 } // namespace
+
+namespace {
+ActivityLog *g_shared = nullptr;
+}
 
 ActivityLog &ActivityLog::shared()
 {
-    static ActivityLog *log = new ActivityLog;
-    return *log;
+    if (!g_shared)
+        g_shared = new ActivityLog(std::make_unique<ActivityStore>(ActivityStore::defaultURL())); // never released
+    return *g_shared;
+}
+
+ActivityLog *ActivityLog::existing() { return g_shared; }
+
+ActivityLog::ActivityLog(std::unique_ptr<ActivityStore> store)
+    : m_store(std::move(store))
+{
+    m_store->prune(retentionCutOff(), kMostKept);
+    readBack();
+    connect(m_store.get(), &ActivityStore::renumbered, this, &ActivityLog::handleRenumbered);
+    platform::DistributedNotices::shared().observe(kChangeNotice, this, [this](const std::optional<QString> &object) {
+        handleChangeNotice(object);
+    });
+}
+
+ActivityLog::~ActivityLog() = default;
+
+void ActivityLog::readBack()
+{
+    // Ids go on from the largest stored, so that a clock set back, or the other process
+    // recording in the same microsecond, never reuses one.
+    m_lastID = std::max(m_lastID, m_store->reader().largestID());
+    QList<ActivityEntry> recent = m_store->entries(recentQuery());
+    if (recent != m_recent) {
+        m_recent = std::move(recent);
+        Q_EMIT recentChanged();
+    }
+}
+
+void ActivityLog::raiseRevision()
+{
+    ++m_revision;
+    Q_EMIT revisionChanged(m_revision);
+}
+
+void ActivityLog::postChangeNotice()
+{
+    platform::DistributedNotices::shared().post(kChangeNotice, QString::number(QCoreApplication::applicationPid()));
+}
+
+void ActivityLog::handleChangeNotice(const std::optional<QString> &object)
+{
+    if (object && *object == QString::number(QCoreApplication::applicationPid()))
+        return;
+    reload();
+}
+
+void ActivityLog::reload()
+{
+    // A few rows: the one read that waits for this process's writer on the GUI thread.
+    m_store->waitForWrites();
+    readBack();
+    raiseRevision();
+}
+
+void ActivityLog::handleRenumbered(qint64 oldID, qint64 newID)
+{
+    m_lastID = std::max(m_lastID, newID);
+    bool changed = false;
+    for (ActivityEntry &shown : m_recent) {
+        if (shown.id == oldID) {
+            shown.id = newID;
+            changed = true;
+        }
+        if (shown.undoes == oldID) {
+            shown.undoes = newID;
+            changed = true;
+        }
+        if (shown.undoneBy == oldID) {
+            shown.undoneBy = newID;
+            changed = true;
+        }
+    }
+    if (changed) {
+        std::sort(m_recent.begin(), m_recent.end(), [](const ActivityEntry &a, const ActivityEntry &b) { return a.id > b.id; });
+        Q_EMIT recentChanged();
+    }
+    if (m_lastUndone && m_lastUndone->id == oldID) {
+        m_lastUndone->id = newID;
+        Q_EMIT lastUndoneChanged();
+    }
+    raiseRevision();
+}
+
+void ActivityLog::setLastUndone(const std::optional<ActivityEntry> &entry)
+{
+    if (entry == m_lastUndone)
+        return;
+    m_lastUndone = entry;
+    Q_EMIT lastUndoneChanged();
+}
+
+void ActivityLog::lookUpItems(QList<ActivityItem> &items)
+{
+    const qsizetype count = std::min<qsizetype>(items.size(), kLookedUpItems);
+    for (qsizetype i = 0; i < count; ++i) {
+        ActivityItem &item = items[i];
+        if (const std::optional<struct statx> status = localStatus(item.to)) {
+            if (!item.folder)
+                item.folder = S_ISDIR(status->stx_mode);
+            if (!item.modified) {
+                item.modified = double(status->stx_mtime.tv_sec) + double(status->stx_mtime.tv_nsec) / 1e9;
+                item.size = qint64(status->stx_size);
+            }
+            // Every item looked up keeps its identity: an undo checks that the file it is
+            // about to touch is still the one the action left there.
+            if (!item.fileID) {
+                item.fileID = quint64(status->stx_ino);
+                item.device = quint64(makedev(status->stx_dev_major, status->stx_dev_minor));
+            }
+        } else if (!item.folder) {
+            if (const std::optional<struct statx> source = localStatus(item.from))
+                item.folder = S_ISDIR(source->stx_mode);
+        }
+    }
 }
 
 void ActivityLog::log(ActivityKind kind, const QList<ActivityItem> &items, const std::optional<QString> &place)
@@ -101,34 +279,47 @@ void ActivityLog::submit(ActivityEntry entry, const std::shared_ptr<Group> &grou
 ActivityEntry ActivityLog::record(ActivityEntry entry)
 {
     ActivityLog &log = shared();
+    if (!log.m_recording)
+        return entry;
     entry.id = std::max(microsecondsSince1970(), log.m_lastID + 1);
     log.m_lastID = entry.id;
-    {
-        RecordedEntries &store = recorded();
-        QMutexLocker locker(&store.mutex);
-        if (entry.undoes) {
-            for (ActivityEntry &earlier : store.entries) {
-                if (earlier.id == *entry.undoes) {
-                    earlier.status = ActivityStatus::undone;
-                    earlier.undoneBy = entry.id;
-                }
-            }
-        }
-        store.entries.append(entry);
-    }
-    if (entry.undoes) {
-        for (ActivityEntry &earlier : log.m_recent) {
-            if (earlier.id == *entry.undoes) {
-                earlier.status = ActivityStatus::undone;
-                earlier.undoneBy = entry.id;
-            }
-        }
-    }
+    lookUpItems(entry.items);
+    log.m_store->saveNew(entry);
     log.m_recent.prepend(entry);
     if (log.m_recent.size() > kRecentCount)
         log.m_recent.resize(kRecentCount);
+
+    if (entry.undoes && !log.markUndone(*entry.undoes, entry.id)) {
+        // Neither shown nor stored yet: its save may still be queued.
+        const qint64 undone = *entry.undoes;
+        const qint64 by = entry.id;
+        QPointer<ActivityLog> self(&log);
+        log.m_store->writesDrained().then(&log, [self, undone, by] {
+            if (self && self->markUndone(undone, by))
+                Q_EMIT self->recentChanged();
+        });
+    }
     Q_EMIT log.recentChanged();
+    log.raiseRevision();
+    postChangeNotice();
     return entry;
+}
+
+bool ActivityLog::markUndone(qint64 undoneID, qint64 by)
+{
+    const auto shown = std::find_if(m_recent.begin(), m_recent.end(),
+                                    [undoneID](const ActivityEntry &earlier) { return earlier.id == undoneID; });
+    std::optional<ActivityEntry> undone = shown != m_recent.end() ? std::optional(*shown) : m_store->entry(undoneID);
+    if (!undone)
+        return false;
+    undone->status = ActivityStatus::undone;
+    undone->undoneBy = by;
+    m_store->save(*undone);
+    if (shown != m_recent.end())
+        *shown = *undone;
+    raiseRevision();
+    postChangeNotice();
+    return true;
 }
 
 void ActivityLog::putInRecent(const ActivityEntry &entry)
@@ -139,62 +330,86 @@ void ActivityLog::putInRecent(const ActivityEntry &entry)
             return;
         }
     }
-    // Newest first: it goes where its id puts it, and stays only when among the newest.
-    const auto at = std::find_if(m_recent.begin(), m_recent.end(),
-                                 [&entry](const ActivityEntry &shown) { return shown.id < entry.id; });
-    m_recent.insert(at, entry);
-    if (m_recent.size() > kRecentCount)
-        m_recent.resize(kRecentCount);
 }
 
 bool ActivityLog::mergeRetry(qint64 entryID, const QList<ActivityItem> &items)
 {
-    ActivityEntry merged;
-    {
-        RecordedEntries &store = recorded();
-        QMutexLocker locker(&store.mutex);
-        const auto stored = std::find_if(store.entries.begin(), store.entries.end(),
-                                         [entryID](const ActivityEntry &entry) { return entry.id == entryID; });
-        if (stored == store.entries.end())
-            return false;
-        for (const ActivityItem &item : items) {
-            if (item.cancelled.value_or(false) || !item.from)
-                continue;
-            const auto failed = std::find_if(stored->items.begin(), stored->items.end(), [&item](const ActivityItem &earlier) {
-                return earlier.from == item.from && earlier.failed.has_value();
-            });
-            if (failed != stored->items.end())
-                *failed = item;
-        }
-        stored->status = stored->derivedStatus();
-        merged = *stored;
-    }
     ActivityLog &log = shared();
-    log.putInRecent(merged);
+    std::optional<ActivityEntry> stored = log.m_store->entry(entryID);
+    if (!stored) {
+        // Recorded so recently that its save may still be queued.
+        const auto shown = std::find_if(log.m_recent.cbegin(), log.m_recent.cend(),
+                                        [entryID](const ActivityEntry &entry) { return entry.id == entryID; });
+        if (shown == log.m_recent.cend())
+            return false;
+        stored = *shown;
+    }
+    QList<ActivityItem> retried = items;
+    lookUpItems(retried);
+    for (const ActivityItem &item : std::as_const(retried)) {
+        if (item.cancelled.value_or(false) || !item.from)
+            continue;
+        const auto failed = std::find_if(stored->items.begin(), stored->items.end(), [&item](const ActivityItem &earlier) {
+            return earlier.from == item.from && earlier.failed.has_value();
+        });
+        if (failed != stored->items.end())
+            *failed = item;
+    }
+    stored->status = stored->derivedStatus();
+    log.m_store->save(*stored);
+    log.putInRecent(*stored);
     Q_EMIT log.recentChanged();
+    log.raiseRevision();
+    postChangeNotice();
     return true;
+}
+
+void ActivityLog::clearHistory()
+{
+    m_store->reset();
+    if (!m_recent.isEmpty()) {
+        m_recent.clear();
+        Q_EMIT recentChanged();
+    }
+    raiseRevision();
+    postChangeNotice();
+}
+
+void ActivityLog::retentionChanged()
+{
+    m_store->prune(retentionCutOff(), kMostKept);
+}
+
+bool ActivityLog::waitForWritesAtQuit(std::chrono::milliseconds limit)
+{
+    return m_store->waitForWrites(limit);
 }
 
 QList<ActivityEntry> ActivityLog::entries()
 {
-    RecordedEntries &store = recorded();
-    QMutexLocker locker(&store.mutex);
-    return store.entries;
+    ActivityStore &store = shared().store();
+    store.waitForWrites();
+    ActivityQuery everything;
+    everything.limit = std::numeric_limits<int>::max();
+    QList<ActivityEntry> all = store.entries(everything);
+    std::reverse(all.begin(), all.end());
+    return all;
 }
 
 void ActivityLog::clearEntries()
 {
-    {
-        RecordedEntries &store = recorded();
-        QMutexLocker locker(&store.mutex);
-        store.entries.clear();
-    }
     ActivityLog &log = shared();
+    log.m_store->reset();
+    log.m_store->waitForWrites();
     if (!log.m_recent.isEmpty()) {
         log.m_recent.clear();
         Q_EMIT log.recentChanged();
     }
 }
+
+void ActivityLog::setRecordingForTesting(bool on) { shared().m_recording = on; }
+
+void ActivityLog::setClockForTesting(std::function<qint64()> clock) { testClock() = std::move(clock); }
 
 void ActivityLog::undo(const ActivityEntry &entry)
 {

@@ -12,14 +12,21 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace wf {
 
+class ActivityStore;
+
 /// The history of what Wrenfold did to files: the recorder every subsystem reports to, and the
-/// newest entries for the views. GUI thread unless a member says otherwise.
+/// newest entries for the views. It keeps the history in the activity database
+/// (ActivityStore::defaultURL()), which the app and its background agent share: each records
+/// through its own log, and a change notice ("com.fenwickery.wrenfold.activity", object the
+/// poster's process id) tells the other to read the newest entries again. GUI thread unless a
+/// member says otherwise.
 class ActivityLog : public QObject
 {
     Q_OBJECT
@@ -30,6 +37,9 @@ public:
 
     /// The process's log, made on first use on the GUI thread, never released.
     static ActivityLog &shared();
+    /// The process's log when it has been made, else nothing (at quit: no history is opened
+    /// only to be closed).
+    static ActivityLog *existing();
     /// Installs what the file model reports to the history through: the tag edits of
     /// FileTags. Called once at start (AppMain), and by tests that check what is recorded.
     static void installFileModelHooks();
@@ -37,16 +47,27 @@ public:
     /// Whether a location is the Activity page ("/__wrenfold__/Activity") or lies below it.
     /// Only local file URLs count. Pure; any thread.
     static bool isActivityURL(const QUrl &url);
+    /// The Activity page: "/__wrenfold__/Activity". Pure; any thread.
+    static QUrl activityURL();
     /// The Activity page of a local folder: "/__wrenfold__/Activity" followed by the
     /// folder's path. Pure; any thread.
     static QUrl activityURL(const QUrl &folder);
+    /// The folder a page location is about ("/__wrenfold__/Activity/home/x/Docs" gives
+    /// "/home/x/Docs"); nothing for the page itself or any other location. Pure; any thread.
+    static std::optional<QString> folderPath(const QUrl &inActivityURL);
 
-    // ---- recording and undo ----------------------------------------------------------------
-    // TODO(stand-in): the activity database. Entries are kept in memory for this run only,
-    // and the items' sizes and dates are not read from the disk.
-
-    /// How many entries recent() keeps.
+    /// The name of the change notice.
+    static inline const QString kChangeNotice = QStringLiteral("com.fenwickery.wrenfold.activity");
+    /// How many entries recent() keeps, and how many are read back at creation and reload.
     static constexpr int kRecentCount = 50;
+    /// The most actions the history keeps when it is trimmed.
+    static constexpr qint64 kMostKept = 100'000;
+    /// How many items of an entry are looked up on the disk.
+    static constexpr int kLookedUpItems = 2000;
+
+    /// The setting "Wrenfold.settings.activityRetentionDays": 365 keeps a year, anything else
+    /// (absent included) 30 days.
+    static int retentionDays();
 
     /// Builds an entry of `kind` for `items` with the activity context of the calling thread
     /// as it is at the call (actor, reason, undoes, open group) and records it, or adds it to
@@ -58,21 +79,49 @@ public:
     /// Adds the entry to `group`'s drafts while that group is open and not committed, else
     /// records it.
     static void submit(ActivityEntry entry, const std::shared_ptr<Group> &group);
-    /// Gives the entry its id (µs since 1970, above every id given before), marks the entry it
-    /// undoes as undone by it, keeps it and puts it first in recent(). Answers it as recorded.
+    /// Gives the entry its id (µs since 1970, above every id this process gave or the history
+    /// held when it was last read), fills the first kLookedUpItems items' facts from the disk
+    /// (not followed through links; items on network file systems keep what they have), queues
+    /// its save, puts it first in recent(), marks the entry it undoes as undone by it, and
+    /// raises revision() (by two for an undo) with a change notice each time. Answers it as
+    /// recorded. While recording is off (setRecordingForTesting()) it answers the entry unsaved.
     static ActivityEntry record(ActivityEntry entry);
     /// Folds the items of a retry into the entry `entryID`: each new item not marked cancelled
     /// and with a `from` replaces the first stored item with that `from` that carries a
-    /// failure text; then the status is derived again. False when there is no such entry.
+    /// failure text; then the status is derived again, the entry saved, revision() raised and
+    /// the notice posted. False when there is no such entry.
     static bool mergeRetry(qint64 entryID, const QList<ActivityItem> &items);
+    /// Tells the app's other processes that the history changed.
+    static void postChangeNotice();
 
     /// The newest recorded entries, newest first, at most kRecentCount.
     const QList<ActivityEntry> &recent() const { return m_recent; }
+    /// Rises after every change of the history, ours or another process's; views reload on it.
+    qint64 revision() const { return m_revision; }
+    /// The entry last undone from the history (the undo toast's and the Activity page's).
+    const std::optional<ActivityEntry> &lastUndone() const { return m_lastUndone; }
+    /// Sets lastUndone(); an equal value changes nothing and signals nothing.
+    void setLastUndone(const std::optional<ActivityEntry> &entry);
+    /// The history's database; its reads are for the GUI thread.
+    ActivityStore &store() const { return *m_store; }
 
-    /// The entries recorded so far, oldest first. Any thread.
+    /// Clears the whole history (the settings window).
+    void clearHistory();
+    /// Trims the history to the retention setting as it is now (the settings window).
+    void retentionChanged();
+    /// Waits at most `limit` for this process's queued writes: at quit, what is left stays in
+    /// the pending journal for the next start. True when everything was written.
+    bool waitForWritesAtQuit(std::chrono::milliseconds limit);
+
+    /// For tests and benchmarks: every stored entry, oldest first, once this process's
+    /// writes are done.
     static QList<ActivityEntry> entries();
-    /// Forgets every entry.
+    /// For tests and benchmarks: clears the history and recent(), and waits until it is done.
     static void clearEntries();
+    /// For tests and benchmarks: off, record() hands the entry back unsaved and not looked up.
+    static void setRecordingForTesting(bool on);
+    /// For tests: the clock of ids, in µs since 1970; nullptr goes back to the system clock.
+    static void setClockForTesting(std::function<qint64()> clock);
 
     /// Runs `body` with a group open in the activity context, so that the entries submitted
     /// while it runs are merged per kind and recorded when it ends (also when it fails). A
@@ -91,13 +140,29 @@ public:
 
 Q_SIGNALS:
     void recentChanged();
+    void revisionChanged(qint64 revision);
+    void lastUndoneChanged();
 
 private:
-    ActivityLog() = default;
+    explicit ActivityLog(std::unique_ptr<ActivityStore> store);
+    ~ActivityLog() override;
     void putInRecent(const ActivityEntry &entry);
+    void raiseRevision();
+    /// Marks the entry `undoneID`, shown or stored, as undone by `by`; false when neither has it.
+    bool markUndone(qint64 undoneID, qint64 by);
+    /// Reads the newest entries and the largest stored id again.
+    void readBack();
+    void reload();
+    void handleChangeNotice(const std::optional<QString> &object);
+    void handleRenumbered(qint64 oldID, qint64 newID);
+    static void lookUpItems(QList<ActivityItem> &items);
 
+    std::unique_ptr<ActivityStore> m_store;
     QList<ActivityEntry> m_recent;
+    qint64 m_revision = 0;
+    std::optional<ActivityEntry> m_lastUndone;
     qint64 m_lastID = 0;
+    bool m_recording = true;
 };
 
 } // namespace wf

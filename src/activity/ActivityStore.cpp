@@ -44,7 +44,6 @@ WF_DEFINE_LOG(lcActivity, "activity")
 namespace {
 
 constexpr int kWriteBusyTimeoutMs = 1000;
-constexpr int kReadBusyTimeoutMs = 250;
 constexpr int kPlaceItems = 2000;
 constexpr int kNameItems = 500;
 constexpr std::chrono::milliseconds kFirstBusyPause{50};
@@ -1071,16 +1070,12 @@ ActivityStore::ActivityStore(const std::optional<QUrl> &url, QObject *parent)
     m_writer->enqueue({std::nullopt, false, [writer = m_writer.get()] { writer->open(); }});
     waitForWrites();
 
-    if (const std::optional<QByteArray> native = platform::nativePath(m_path); native && !m_path.isEmpty()) {
-        if (sqlite3_open_v2(native->constData(), &m_reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
-            sqlite3_busy_timeout(m_reader, kReadBusyTimeoutMs);
-    }
+    m_reader = std::make_unique<Reader>(m_path);
 }
 
 ActivityStore::~ActivityStore()
 {
-    sqlite3_close_v2(m_reader);
-    m_reader = nullptr;
+    m_reader.reset();
     m_writer.reset();
     if (!m_scratch.isEmpty())
         platform::removeDatabaseFiles(m_scratch);
@@ -1136,6 +1131,17 @@ void ActivityStore::waitForWrites()
     m_writer->enqueue({std::nullopt, false, [&done] { done.set_value(); }});
     finished.wait();
 }
+
+bool ActivityStore::waitForWrites(std::chrono::milliseconds limit)
+{
+    // Shared: the task may run after this call gave up waiting.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    m_writer->enqueue({std::nullopt, false, [done] { done->set_value(); }});
+    return finished.wait_for(limit) == std::future_status::ready;
+}
+
+std::unique_ptr<ActivityStore::Reader> ActivityStore::openReader() const { return std::make_unique<Reader>(m_path); }
 
 QFuture<void> ActivityStore::writesDrained()
 {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "activity/ActivityEntry.h"
-#include "model/RawValue.h"
+#include "activity/ActivityQuery.h"
+#include "activity/ActivityStep.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFuture>
@@ -10,10 +11,13 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace wf {
 
@@ -35,15 +39,91 @@ class ActivityStore : public QObject
     Q_OBJECT
 
 public:
-    // TODO(stand-in): the fields and reads of a query; only the filter values exist, for the
-    // Activity page's filters that a pane keeps.
-    struct Query {
-        /// Families of activity kinds.
-        enum class Kind { copied, moved, renamed, trashed, extracted, other };
-        /// Who acted.
-        enum class Initiator { you, rules, agents };
-        /// How an action ended.
-        enum class Outcome { completed, failed, partial, cancelled, undone };
+    using Query = ActivityQuery;
+
+    /// One page of entries read by rows: the entries that decoded, the id of the last row read
+    /// (the next page starts below it) and how many rows were read. A page of fewer rows than
+    /// asked is the last one, however many of its rows decoded.
+    struct Page {
+        QList<ActivityEntry> entries;
+        std::optional<qint64> lastRowID;
+        int rows = 0;
+    };
+
+    /// How many actions match, and how many of those failed in full or in part (resolved or not).
+    struct Counts {
+        qint64 matching = 0;
+        qint64 problems = 0;
+        friend bool operator==(const Counts &, const Counts &) = default;
+    };
+
+    /// A read-only connection to the history (busy time-out 250 ms), with every read of it.
+    /// Used by one thread at a time; a read sees what is committed when it starts, not the
+    /// saves still queued on the writer. Every read prepares and finalises its own statement;
+    /// one that cannot be prepared (the file could not be opened) reads nothing.
+    class Reader
+    {
+    public:
+        /// Hands each result row to a select() caller while the statement is live.
+        using Row = std::function<void(sqlite3_stmt *)>;
+
+        /// Opens `path` for reading. Blocks on disk.
+        explicit Reader(const QString &path);
+        ~Reader();
+        Reader(const Reader &) = delete;
+        Reader &operator=(const Reader &) = delete;
+
+        /// The heads select() takes: what a read asks of each matching action.
+        static constexpr char kEntriesHead[] = "SELECT data";
+        static constexpr char kPageHead[] = "SELECT id, data";
+        static constexpr char kCountsHead[] = "SELECT count(*), coalesce(sum(status IN ('partial', 'failed')), 0)";
+        static constexpr char kOldestHead[] = "SELECT min(time)";
+        static constexpr char kIDsHead[] = "SELECT id";
+        /// " ORDER BY id DESC LIMIT n", n the larger of `limit` and 1.
+        static QByteArray newestFirstSuffix(int limit);
+
+        /// The statement of a query: `head` + " FROM actions" + " WHERE " and its conditions
+        /// (when it has any) + `suffix`, with the folder test in its EXISTS form when
+        /// `manyPlaces`. `head` is one of the heads above and `suffix` empty or
+        /// newestFirstSuffix() (asserted). Pure.
+        static ActivityStatement statement(QByteArrayView head, const Query &query, QByteArrayView suffix, bool manyPlaces);
+        /// The search parameter of a search text: "%", the trimmed text folded as the stored
+        /// names are (foldedText()) with "\", "%" and "_" escaped by "\", then "%". Pure.
+        static QString searchPattern(const QString &search);
+
+        /// Prepares the query's statement (choosing the folder form with hasManyPlaces()), binds
+        /// it and calls `row` for each result row in order. Stops at the first step that is not
+        /// a row, keeping what was read.
+        void select(QByteArrayView head, const Query &query, QByteArrayView suffix, const Row &row);
+        /// The text SQLite prepared for select() with these arguments (sqlite3_sql()); empty
+        /// when it could not be prepared. For tests.
+        QByteArray preparedText(QByteArrayView head, const Query &query, QByteArrayView suffix);
+        /// Whether the query's folders have 5,000 or more `places` rows, counting no further.
+        bool hasManyPlaces(const Query &query);
+
+        /// The matching entries, newest first, at most the larger of `limit` and 1 rows; rows
+        /// that do not decode are passed over (and count against the limit).
+        QList<ActivityEntry> entries(const Query &query);
+        /// The same rows as entries(), with how far they reached: page by `lastRowID`, so that
+        /// a run of rows that no longer decode never hides what is older.
+        Page entriesPage(const Query &query);
+        Counts counts(const Query &query);
+        /// The actions that need attention in the whole history, whatever any filter says.
+        qint64 attentionCounts();
+        /// The earliest date among the matching actions.
+        std::optional<QDateTime> oldestDate(const Query &query);
+        /// The stored entry of an id; nothing when there is none or it does not decode.
+        std::optional<ActivityEntry> entry(qint64 id);
+        /// The steps of one exact path, newest first, of actions below `before` (all when
+        /// absent), at most the larger of `limit` and 1; each step's id is its action's.
+        QList<ActivityStep> steps(const QString &path, std::optional<qint64> before, int limit);
+        /// Whether the history cannot be read: no connection, or a first row cannot be asked for.
+        bool isUnreadable();
+        /// The largest stored id, 0 for an empty history.
+        qint64 largestID();
+
+    private:
+        sqlite3 *m_db = nullptr;
     };
 
     /// How the file opened.
@@ -94,8 +174,12 @@ public:
     /// Queues clearing the whole history; the file, its version and indexes stay.
     void reset();
 
-    /// Blocks until every task queued before the call has run.
+    /// Blocks until every task queued before the call has run. Only tests and the recorder's
+    /// reload (which reads a few rows) block on the writer; others await writesDrained().
     void waitForWrites();
+    /// The same, waiting at most `limit`: true when everything queued before had run. At quit:
+    /// what is left stays in the pending journal.
+    bool waitForWrites(std::chrono::milliseconds limit);
     /// Finishes once every task queued before the call has run; never blocks.
     QFuture<void> writesDrained();
 
@@ -119,6 +203,24 @@ public:
     static QStringList cancelledTexts();
     static void setExtraCancelledTextsForTesting(const QStringList &texts);
 
+    /// The reading connection of the GUI thread.
+    Reader &reader() const { return *m_reader; }
+    /// A reading connection of its own, for a worker thread. Blocks on disk.
+    std::unique_ptr<Reader> openReader() const;
+
+    // The reads of reader(), for the GUI thread.
+    QList<ActivityEntry> entries(const Query &query) const { return m_reader->entries(query); }
+    Page entriesPage(const Query &query) const { return m_reader->entriesPage(query); }
+    Counts counts(const Query &query) const { return m_reader->counts(query); }
+    qint64 attentionCounts() const { return m_reader->attentionCounts(); }
+    std::optional<QDateTime> oldestDate(const Query &query) const { return m_reader->oldestDate(query); }
+    std::optional<ActivityEntry> entry(qint64 id) const { return m_reader->entry(id); }
+    QList<ActivityStep> steps(const QString &path, std::optional<qint64> before, int limit) const
+    {
+        return m_reader->steps(path, before, limit);
+    }
+    bool isUnreadable() const { return m_reader->isUnreadable(); }
+
     /// While held, the writer runs nothing it is given (saves still reach the pending journal).
     void setWriterHeldForTesting(bool held);
 
@@ -134,33 +236,7 @@ private:
     QString m_path;
     QString m_scratch;
     std::unique_ptr<Writer> m_writer;
-    sqlite3 *m_reader = nullptr; ///< read-only, GUI thread; the reads use it
+    std::unique_ptr<Reader> m_reader; ///< GUI thread
 };
-
-template<>
-inline constexpr auto rawValueTable<ActivityStore::Query::Kind> = std::to_array<RawValueEntry<ActivityStore::Query::Kind>>({
-    {ActivityStore::Query::Kind::copied, "copied"},
-    {ActivityStore::Query::Kind::moved, "moved"},
-    {ActivityStore::Query::Kind::renamed, "renamed"},
-    {ActivityStore::Query::Kind::trashed, "trashed"},
-    {ActivityStore::Query::Kind::extracted, "extracted"},
-    {ActivityStore::Query::Kind::other, "other"},
-});
-
-template<>
-inline constexpr auto rawValueTable<ActivityStore::Query::Initiator> = std::to_array<RawValueEntry<ActivityStore::Query::Initiator>>({
-    {ActivityStore::Query::Initiator::you, "you"},
-    {ActivityStore::Query::Initiator::rules, "rules"},
-    {ActivityStore::Query::Initiator::agents, "agents"},
-});
-
-template<>
-inline constexpr auto rawValueTable<ActivityStore::Query::Outcome> = std::to_array<RawValueEntry<ActivityStore::Query::Outcome>>({
-    {ActivityStore::Query::Outcome::completed, "completed"},
-    {ActivityStore::Query::Outcome::failed, "failed"},
-    {ActivityStore::Query::Outcome::partial, "partial"},
-    {ActivityStore::Query::Outcome::cancelled, "cancelled"},
-    {ActivityStore::Query::Outcome::undone, "undone"},
-});
 
 } // namespace wf

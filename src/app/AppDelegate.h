@@ -164,7 +164,8 @@ public:
     /// end of the event loop with status 0. Once the app is ending, further requests do nothing.
     void requestQuit();
     /// At exit: each window whose active workspace follows it is written back into it, and
-    /// the file-name index is given at most 3 s (indexStopCap) to stop, then abandoned.
+    /// the activity history's queued writes are given at most 2 s (activityWriteCap), and the
+    /// file-name index at most 3 s (indexStopCap) to stop, then abandoned.
     void willTerminate();
 
     /// Whether the app stays without windows: only while its status-area item is shown.
@@ -184,6 +185,7 @@ public:
         int steps = 200;
         std::chrono::nanoseconds uploadPoll = std::chrono::milliseconds(50);
         std::chrono::milliseconds indexStopCap = std::chrono::milliseconds(3000);
+        std::chrono::milliseconds activityWriteCap = std::chrono::milliseconds(2000);
     };
     void setQuitTimingForTesting(const QuitTiming &timing) { m_quitTiming = timing; }
     /// What "now" does in place of willTerminate() and the end of the event loop (tests).

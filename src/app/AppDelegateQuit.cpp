@@ -3,6 +3,8 @@
 
 #include "app/AppDelegate.h"
 
+#include "activity/ActivityLog.h"
+
 #include "app/AppState.h"
 #include "browser/WindowRegistry.h"
 #include "platform/AlertService.h"
@@ -291,6 +293,11 @@ void AppDelegate::willTerminate()
         if (const std::optional<WorkspacesService::Workspace> workspace = state->activeWorkspace(); workspace && workspace->autoSync)
             state->syncActiveWorkspace(*workspace);
     }
+
+    // The history's queued writes: what is not written in time stays in the pending journal,
+    // which the next start replays.
+    if (ActivityLog *log = ActivityLog::existing(); log && !log->waitForWritesAtQuit(m_quitTiming.activityWriteCap))
+        qCWarning(lcQuit) << "the activity history's writes did not finish in time; the rest is kept for the next start";
 
     std::shared_ptr<IndexStore> store = SearchIndex::shared().store();
     if (!store)

@@ -183,7 +183,7 @@ TEST_F(PaneNavigation, ActivityAndMailFiltersStayOnlyOnTheirPages)
     for (const Case &c : cases) {
         RecordingPane pane(c.start);
         ActivityFilters filters;
-        filters.kinds.insert(ActivityStore::Query::Kind::copied);
+        filters.kinds.insert(ActivityQuery::Kind::copied);
         pane.setActivityFilters(filters);
         const MailAttachmentFilter mailFilter{QStringLiteral("acct"), QStringLiteral("a@b.c")};
         pane.setMailFilter(mailFilter);

@@ -7,6 +7,7 @@
 #include "platform/ExtendedAttributes.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "support/ActivityItems.h"
 #include "support/TestSupport.h"
 #include "window/FileContextMenuModel.h"
 
@@ -171,7 +172,7 @@ TEST_F(FileTagsTest, CallsWriteTheExpectedTagsNotifyAndRecord)
         ASSERT_EQ(entries.size(), 1);
         EXPECT_EQ(entries[0].kind, ActivityKind::tags);
         EXPECT_EQ(entries[0].place, std::nullopt);
-        EXPECT_EQ(entries[0].items, QList<ActivityItem>{tagItem(url, c.before, c.after.value_or(QByteArray()))});
+        EXPECT_EQ(test::withoutDiskFacts(entries[0].items), QList<ActivityItem>{tagItem(url, c.before, c.after.value_or(QByteArray()))});
     }
 }
 
@@ -208,7 +209,7 @@ TEST_F(FileTagsTest, ToggleOverTwoFilesWorksOnEachOnItsOwn)
     EXPECT_EQ(storedTags(plain), (QStringList{"Work", "Red"}));
     EXPECT_EQ(m_posted, (QList<QUrl>{tagged, plain}));
     ASSERT_EQ(ActivityLog::entries().size(), 1);
-    EXPECT_EQ(ActivityLog::entries()[0].items,
+    EXPECT_EQ(test::withoutDiskFacts(ActivityLog::entries()[0].items),
               (QList<ActivityItem>{tagItem(tagged, "Red", ""), tagItem(plain, "Work", "Work,Red")}));
 }
 
@@ -264,7 +265,7 @@ TEST_F(FileTagsTest, UndoWritesTheBeforeListsBackAndIsRecordedItself)
     const QList<ActivityEntry> entries = ActivityLog::entries();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[1].kind, ActivityKind::tags);
-    EXPECT_EQ(entries[1].items,
+    EXPECT_EQ(test::withoutDiskFacts(entries[1].items),
               (QList<ActivityItem>{tagItem(first, "Red,Work,Blue", "Red,Work"), tagItem(second, "Blue", "")}));
 }
 
@@ -277,12 +278,12 @@ TEST_F(FileTagsTest, UndoPutsBackTagBytesThatAreNotUtf8)
     FileTags::editTags({url}, [&] { FileTags::writeTagNames({"Work"}, url); });
     ASSERT_EQ(storedValue(url), QByteArray("Work"));
     ASSERT_EQ(ActivityLog::entries().size(), 1);
-    EXPECT_EQ(ActivityLog::entries()[0].items, QList<ActivityItem>{tagItem(url, latin1, "Work")});
+    EXPECT_EQ(test::withoutDiskFacts(ActivityLog::entries()[0].items), QList<ActivityItem>{tagItem(url, latin1, "Work")});
 
     ActivityLog::undo(ActivityLog::entries()[0]);
     EXPECT_EQ(storedValue(url), latin1);
     ASSERT_EQ(ActivityLog::entries().size(), 2);
-    EXPECT_EQ(ActivityLog::entries()[1].items, QList<ActivityItem>{tagItem(url, "Work", latin1)});
+    EXPECT_EQ(test::withoutDiskFacts(ActivityLog::entries()[1].items), QList<ActivityItem>{tagItem(url, "Work", latin1)});
 
     // Undoing the undo removes it again, and a toggle's undo leaves it alone.
     ActivityLog::undo(ActivityLog::entries()[1]);

@@ -1,6 +1,7 @@
 #include "AppMain.h"
 
 #include "activity/ActivityLog.h"
+#include "activity/ActivityStore.h"
 #include "app/AppDelegate.h"
 #include "app/AppInstanceChannel.h"
 #include "app/GlobalHotkeyService.h"
@@ -24,6 +25,7 @@
 #include "window/TypedPathHistory.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QUuid>
 #include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
 
@@ -76,6 +78,17 @@ void AppMain::prepareApplication()
     decidePreviewPanelDefault(defaults);
     // Installed before the first pane, whose notices are dropped until it is.
     IslandNoticeService::shared();
+    // The history opens before anything is recorded; a damaged one that was set aside is
+    // told once.
+    if (const std::optional<QString> kept = ActivityLog::shared().store().takeKeptDamaged()) {
+        IslandNoticeService::Notice notice;
+        notice.id = QUuid::createUuid();
+        notice.tone = IslandNoticeService::Tone::warning;
+        notice.symbol = QStringLiteral("exclamationmark.triangle");
+        notice.title = ActivityStore::keptDamagedNotice(platform::displayText(platform::lastPathComponent(*kept)));
+        notice.autoDismiss = 12;
+        IslandNoticeService::shared().show(notice);
+    }
     // Likewise the typed-path history: a pane's navigations are recorded only once it is there.
     TypedPathRecorder::setShared(&TypedPathHistory::recorder());
     addInterfaceLaunchSteps();
