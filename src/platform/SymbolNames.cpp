@@ -264,6 +264,13 @@ constexpr Entry kTable[] = {
     {"arrow.up.bin", "archive-extract"},
     // The address field's leading symbol while editing.
     {"folder", "folder-symbolic"},
+    // Folder rules and their history.
+    {"doc.on.doc.fill", "edit-copy-symbolic"},
+    {"arrow.up.forward.app.fill", "insert-link-symbolic"},
+    {"icloud.and.arrow.up.fill", "cloud-upload"},
+    {"app.fill", "application-x-executable"},
+    {"eye.slash.fill", "view-hidden"},
+    {"trash.fill", "user-trash-symbolic"},
 };
 
 } // namespace
