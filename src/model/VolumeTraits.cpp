@@ -24,6 +24,12 @@ std::optional<VolumeTraits> VolumeTraits::read(const QString &path, const QStrin
     return traits;
 }
 
+bool VolumeTraits::pathMayBeRemote(const QString &canonicalPath)
+{
+    const std::optional<MountedFileSystem> fileSystem = MountTable::shared().fileSystemHolding(canonicalPath);
+    return fileSystem && mayBeRemote(fileSystem->fileSystemType);
+}
+
 bool VolumeTraits::mayBeRemote(const QString &fileSystemType)
 {
     return MountTable::isNetworkFileSystem(fileSystemType) || fileSystemType == QLatin1String("fuse")

@@ -33,6 +33,9 @@ struct VolumeTraits {
     /// may hang. A call that touches a path on it may block for as long as the far end does,
     /// so it never runs on the GUI thread nor beside the work of local folders. Pure.
     static bool mayBeRemote(const QString &fileSystemType);
+    /// Whether the file system holding a canonical path may be remote, by the shared mount
+    /// table alone (the path itself is never looked at); false when the table cannot be read.
+    static bool pathMayBeRemote(const QString &canonicalPath);
 };
 
 } // namespace wf

@@ -272,6 +272,13 @@ constexpr Entry kTable[] = {
     {"square.bottomthird.inset.filled", "view-split-top-bottom"},
     // The Mail Attachments popover's account pull-down.
     {"chevron.up.chevron.down", "view-sort"},
+    // Folder rules and their history.
+    {"doc.on.doc.fill", "edit-copy-symbolic"},
+    {"arrow.up.forward.app.fill", "insert-link-symbolic"},
+    {"icloud.and.arrow.up.fill", "cloud-upload"},
+    {"app.fill", "application-x-executable"},
+    {"eye.slash.fill", "view-hidden"},
+    {"trash.fill", "user-trash-symbolic"},
 };
 
 } // namespace

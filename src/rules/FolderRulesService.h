@@ -1,11 +1,18 @@
 #pragma once
 
+#include "model/FileItem.h"
+#include "platform/CancelToken.h"
+#include "rules/FolderRule.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 #include <QtCore/QUuid>
+
+#include <QCoro/QCoroTask>
 
 #include <optional>
 
@@ -81,6 +88,51 @@ public:
     // folder has the rules a test gave it and no other.
     QList<QUuid> rules(const QUrl &folder) const { return m_rules.value(folder); }
     void setRulesForTesting(const QUrl &folder, const QList<QUuid> &rules);
+
+    /// The items one rule would act on.
+    struct Match {
+        FolderRule rule;       ///< as it stood when matching ran
+        QList<FileItem> items; ///< in the order given
+        friend bool operator==(const Match &, const Match &) = default;
+    };
+
+    /// Which items each rule would act on, in rule order, one match per rule that takes at
+    /// least one item. Rules are taken in order: a paused rule, one without conditions, one
+    /// whose action is not available here, a move into a subfolder whose name is no single
+    /// child's name, and a move, copy or alias whose folder does not resolve take nothing.
+    /// Hidden items and cloud items not downloaded are never taken; a symbolic link is taken
+    /// only by a move or the Trash, which act on the link itself; a move into a subfolder
+    /// never takes that subfolder. An item taken by a rule is left to later rules only when
+    /// that rule continues matching. `tagsRead` as for FolderRule::Condition::matches().
+    ///
+    /// Conditions are substring and exact tests only: no text a person typed or a rules file
+    /// holds is ever compiled as a pattern.
+    ///
+    /// Pure apart from the probes the conditions need (see Condition::needsProbe()); any
+    /// thread.
+    static QList<Match> matches(const QList<FolderRule> &rules, const QList<FileItem> &items, const QDateTime &now,
+                                bool tagsRead = true);
+
+    /// Deepest level of subfolders a walk lists, and the count of items after which it lists
+    /// no further folder (the last folder listed may go beyond it).
+    static constexpr int kSubfolderLevels = 6;
+    static constexpr qsizetype kMostSubfolderItems = 20'000;
+
+    /// The items of the subfolders below `items` (a folder's listing), breadth first: from the
+    /// folders among them that are neither hidden nor links, at most kSubfolderLevels deep,
+    /// stopping before a folder once kMostSubfolderItems are found. Excluded folders
+    /// (canonical paths) are not entered, nor folders on another file system than the first
+    /// one's or on one that may be remote (both by the mount table, without a look at the
+    /// disk); a folder that cannot be listed is passed over. Each listing runs on the
+    /// user-initiated pool, without hidden items and cloud keys. Cancelled, it returns what it
+    /// found. GUI thread between listings.
+    static QCoro::Task<QList<FileItem>> subfolderItems(QList<FileItem> items, QSet<QString> excluding,
+                                                       platform::CancelToken token = {});
+
+    /// The line a pass reports for one rule: the count and what was done ("3 moved to Photos",
+    /// "1 renamed"), translated with plural forms. Folder names come from the stored path,
+    /// never a resolved bookmark. Reads the saved servers for an upload: GUI thread.
+    static QString summary(qint64 count, const FolderRule::Action &action);
 
 Q_SIGNALS:
     void pendingPassChanged();

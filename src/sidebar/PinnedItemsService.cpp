@@ -11,7 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
-#include "sidebar/PinBookmark.h"
+#include "model/FileBookmark.h"
 #include "sidebar/SidebarSections.h"
 #include "sidebar/SidebarSectionsCache.h"
 
@@ -75,7 +75,7 @@ PinnedItemsService::PinnedItemsService(platform::DefaultsStore *defaults, Resolv
     , m_usesSharedDefaults(defaults == nullptr)
     , m_resolveBookmark(std::move(resolveBookmark))
     , m_cloudRoot(cloudRoot.isEmpty() ? QString() : platform::canonicalPath(cloudRoot))
-    , m_makeBookmark(pinBookmark::make)
+    , m_makeBookmark(fileBookmark::make)
     , m_readValues(FileItemReader::fromUrl)
 {
     loadItems();
@@ -89,7 +89,7 @@ QUrl PinnedItemsService::pageURL()
 
 PinnedItemsService &PinnedItemsService::shared()
 {
-    static PinnedItemsService *service = new PinnedItemsService(nullptr, pinBookmark::resolve, CloudProvidersService::cloudStorageRoot());
+    static PinnedItemsService *service = new PinnedItemsService(nullptr, fileBookmark::resolve, CloudProvidersService::cloudStorageRoot());
     return *service;
 }
 

@@ -28,7 +28,7 @@ class DefaultsStore;
 /// before the save of a change.
 ///
 /// Stored form: "Wrenfold.PinnedItems.v1" is an array of data, one bookmark per entry
-/// (sidebar/PinBookmark.h), empty where none could be made; "Wrenfold.PinnedItems.paths.v1"
+/// (model/FileBookmark.h), empty where none could be made; "Wrenfold.PinnedItems.paths.v1"
 /// is the entries' paths in the same order. Loading reads them once and writes nothing. A
 /// bookmark value that is not an array of data loads as no pins, and is kept under
 /// "Wrenfold.PinnedItems.v1.unreadable" before the first save writes over it.
@@ -109,7 +109,7 @@ public:
     /// Pins `paths`, sorted (tests that only ask whether a path is pinned).
     void setPinnedPathsForTesting(const QSet<QString> &paths);
 
-    /// The seams to the disk: how a bookmark is made (default: pinBookmark::make) and how an
+    /// The seams to the disk: how a bookmark is made (default: fileBookmark::make) and how an
     /// entry's row is read (default: FileItemReader::fromUrl).
     void setMakeBookmark(MakeBookmark make) { m_makeBookmark = std::move(make); }
     void setReadValues(ReadItem read) { m_readValues = std::move(read); }

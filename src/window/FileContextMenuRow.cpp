@@ -1,23 +1,6 @@
 #include "window/FileContextMenuRow.h"
 
-#include <QtCore/QCoreApplication>
-
 namespace wf {
-
-QString tagColorTitle(FileContextMenuModel::TagColor color)
-{
-    using TagColor = FileContextMenuModel::TagColor;
-    switch (color) {
-    case TagColor::red: return QCoreApplication::translate("FileContextMenuModel", "Red", "Tag color name");
-    case TagColor::orange: return QCoreApplication::translate("FileContextMenuModel", "Orange", "Tag color name");
-    case TagColor::yellow: return QCoreApplication::translate("FileContextMenuModel", "Yellow", "Tag color name");
-    case TagColor::green: return QCoreApplication::translate("FileContextMenuModel", "Green", "Tag color name");
-    case TagColor::blue: return QCoreApplication::translate("FileContextMenuModel", "Blue", "Tag color name");
-    case TagColor::purple: return QCoreApplication::translate("FileContextMenuModel", "Purple", "Tag color name");
-    case TagColor::gray: return QCoreApplication::translate("FileContextMenuModel", "Gray", "Tag color name");
-    }
-    return {};
-}
 
 QString FileContextMenuRow::id() const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/TagColorTitle.h"
 #include "window/FileContextMenuModel.h"
 
 #include <QtCore/QList>
@@ -10,9 +11,6 @@
 #include <variant>
 
 namespace wf {
-
-/// A colour's name as menus show it: "Red" … "Gray", translated.
-QString tagColorTitle(FileContextMenuModel::TagColor color);
 
 /// One row of a custom context menu (the file menu's Row), as the panel's row widgets draw it.
 /// Plain records; the handlers run on the GUI thread. Kept out of FileContextMenuModel.h, which

@@ -2,7 +2,7 @@
 
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
-#include "sidebar/PinBookmark.h"
+#include "model/FileBookmark.h"
 #include "sidebar/PinnedItemsService.h"
 
 #include "support/TestSupport.h"
@@ -51,7 +51,7 @@ struct Desktop {
     QString gtkFile = config + QStringLiteral("/gtk-3.0/bookmarks");
     QString kdeFile = data + QStringLiteral("/user-places.xbel");
     platform::MemoryDefaultsStore defaults;
-    PinnedItemsService pins{&defaults, pinBookmark::resolve, QString()};
+    PinnedItemsService pins{&defaults, fileBookmark::resolve, QString()};
     int afterChange = 0;
     FinderFavoritesImporter importer{pins, &defaults, gtkFile, kdeFile, [this] { ++afterChange; }};
 

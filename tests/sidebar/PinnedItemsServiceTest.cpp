@@ -5,7 +5,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
-#include "sidebar/PinBookmark.h"
+#include "model/FileBookmark.h"
 #include "sidebar/SidebarSections.h"
 #include "sidebar/SidebarSectionsCache.h"
 
@@ -51,7 +51,7 @@ struct Fixture {
 
     std::unique_ptr<PinnedItemsService> service(const QString &cloudRoot = QStringLiteral("/nonexistent-cloud"))
     {
-        return std::make_unique<PinnedItemsService>(&defaults, pinBookmark::resolve, cloudRoot);
+        return std::make_unique<PinnedItemsService>(&defaults, fileBookmark::resolve, cloudRoot);
     }
 };
 
@@ -141,9 +141,9 @@ TEST(PinnedItems, LoadingFromTheStoredForm)
         const char *name;
         // Sets up the stored values; answers the expected item names.
         std::function<QStringList(Fixture &)> arrange;
-        std::function<std::optional<QString>(const QByteArray &)> resolver = pinBookmark::resolve;
+        std::function<std::optional<QString>(const QByteArray &)> resolver = fileBookmark::resolve;
     };
-    const auto bookmark = [](const QString &path) { return pinBookmark::make(path).value_or(QByteArray()); };
+    const auto bookmark = [](const QString &path) { return fileBookmark::make(path).value_or(QByteArray()); };
     const Case cases[] = {
         {"bookmarks and paths, as saved",
          [&](Fixture &f) {

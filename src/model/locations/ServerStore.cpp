@@ -18,6 +18,16 @@ void ServerStore::setConnections(const QList<RemoteConnection> &connections)
     Q_EMIT connectionsChanged();
 }
 
+QHash<QString, QString> ServerStore::namesByID() const
+{
+    QHash<QString, QString> names;
+    for (const RemoteConnection &connection : m_connections) {
+        if (!connection.name.isEmpty())
+            names.insert(connection.id(), connection.name);
+    }
+    return names;
+}
+
 void ServerStore::save(const RemoteConnection &connection, const QString &password,
                        const std::optional<QString> &onlyInWorkspace)
 {

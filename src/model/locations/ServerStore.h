@@ -2,6 +2,7 @@
 
 #include "model/locations/RemoteConnection.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
@@ -24,6 +25,8 @@ public:
     /// The saved servers in their stored order.
     QList<RemoteConnection> connections() const { return m_connections; }
     void setConnections(const QList<RemoteConnection> &connections);
+    /// Each saved server's id() with its name; servers saved without a name are left out.
+    QHash<QString, QString> namesByID() const;
 
     /// Saves a server with its password, shown in every workspace or only in
     /// `onlyInWorkspace`: it joins connections(), in place of a saved server with the same id().

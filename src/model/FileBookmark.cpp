@@ -1,7 +1,7 @@
-#include "sidebar/PinBookmark.h"
+#include "model/FileBookmark.h"
 
 #include "model/ExactJson.h"
-#include "model/MountTable.h"
+#include "model/VolumeTraits.h"
 #include "platform/Paths.h"
 
 #include <dirent.h>
@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace wf::pinBookmark {
+namespace wf::fileBookmark {
 
 namespace {
 
@@ -46,9 +46,10 @@ bool sameFile(const Identity &found, const Identity &wanted)
         && (!found.birthTime || !wanted.birthTime || *found.birthTime == *wanted.birthTime);
 }
 
-bool onNetworkMount(const QString &path)
+// Network file systems and FUSE may hang whoever looks at them.
+bool mayHang(const QString &path)
 {
-    return MountTable::shared().networkMountPointOfPath(path).has_value();
+    return VolumeTraits::pathMayBeRemote(path);
 }
 
 // The entry of `folder` that is the wanted file, links not followed.
@@ -84,7 +85,7 @@ std::optional<QByteArray> make(const QString &path)
     ExactJsonWriter writer;
     writer.beginObject();
     writer.put("v", 1).put("path", canonical);
-    if (!onNetworkMount(canonical)) {
+    if (!mayHang(canonical)) {
         const std::optional<Identity> identity = identityOf(canonical);
         if (!identity)
             return std::nullopt;
@@ -109,7 +110,7 @@ std::optional<QString> resolve(const QByteArray &bookmark)
     if (!storedPath || !storedPath->startsWith(u'/'))
         return std::nullopt;
     const QString path = platform::canonicalPath(*storedPath);
-    if (onNetworkMount(path))
+    if (mayHang(path))
         return path;
 
     const ExactJsonValue *device = json->member(u"dev");
@@ -135,4 +136,4 @@ std::optional<QString> resolve(const QByteArray &bookmark)
     return entryWithIdentity(platform::deletingLastPathComponent(path), wanted);
 }
 
-} // namespace wf::pinBookmark
+} // namespace wf::fileBookmark

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QStringView>
+
+#include <optional>
+
+namespace wf::platform {
+
+/// A moment written by ICU's best pattern for a date skeleton ("dMMMy", "yMMMM") in the
+/// current locale (English for the C locale), as seen in the time zone `zoneID` (an IANA id,
+/// "UTC", "Europe/Paris"). None when ICU refuses the locale, the skeleton or the zone. Pure;
+/// any thread.
+std::optional<QString> localizedDate(qint64 msecsSinceEpoch, QStringView skeleton, const QByteArray &zoneID);
+
+} // namespace wf::platform
