@@ -36,13 +36,12 @@ SidebarVisibilityStore &SidebarVisibilityStore::shared()
 
 QStringList SidebarVisibilityStore::defaultPlacesOrder()
 {
-    QStringList ids;
-    for (const SidebarItem &item : placeItems()) {
-        ids << item.id;
-        if (item.id == QLatin1String("downloads"))
-            ids << QStringLiteral("mailAttachments");
-    }
-    return ids;
+    // "applications" has no row on this desktop; it stays so that stored orders keep their
+    // meaning.
+    return {QStringLiteral("home"),      QStringLiteral("desktop"),  QStringLiteral("documents"),
+            QStringLiteral("downloads"), QStringLiteral("music"),    QStringLiteral("pictures"),
+            QStringLiteral("videos"),    QStringLiteral("mailAttachments"), QStringLiteral("applications"),
+            QStringLiteral("network"),   QStringLiteral("trash")};
 }
 
 void SidebarVisibilityStore::setHiddenSections(const QSet<QString> &ids)

@@ -22,7 +22,8 @@ public:
     explicit SidebarVisibilityStore(QObject *parent = nullptr);
     static SidebarVisibilityStore &shared();
 
-    /// The ids of the built-in places with the mail attachments row after Downloads.
+    /// The default order of the Places rows: "home", "desktop", "documents", "downloads",
+    /// "music", "pictures", "videos", "mailAttachments", "applications", "network", "trash".
     static QStringList defaultPlacesOrder();
 
     const QSet<QString> &hiddenSections() const { return m_hiddenSections; }

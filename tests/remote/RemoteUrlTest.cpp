@@ -1,6 +1,7 @@
 #include "model/locations/RemoteConnection.h"
 #include "model/locations/RemoteScheme.h"
 #include "model/locations/RemoteUrl.h"
+#include "model/locations/ServerStore.h"
 
 #include <gtest/gtest.h>
 
@@ -158,4 +159,54 @@ TEST(RemoteConnection, ItsLocationCarriesNoPasswordAndKeysItsOwnSession)
     share.host = QStringLiteral("nas");
     share.path = QStringLiteral("media");
     EXPECT_EQ(share.url(), QUrl(QStringLiteral("smb://nas/media"))) << "the path gains its leading slash";
+}
+
+TEST(RemoteConnection, SidebarRowTitleSubtitleAndIdentity)
+{
+    struct Case {
+        const char *name;
+        RemoteConnection connection;
+        QString title;
+        std::optional<QString> subtitle;
+    };
+    const Case cases[] = {
+        {"a saved name", {.name = QStringLiteral("Office"), .scheme = RemoteScheme::sftp, .host = QStringLiteral("h"),
+                          .user = QStringLiteral("ann")},
+         QStringLiteral("Office"), QStringLiteral("ann@h")},
+        {"an smb share", {.scheme = RemoteScheme::smb, .host = QStringLiteral("nas"), .path = QStringLiteral("/Media/")},
+         QStringLiteral("Media"), QStringLiteral("nas")},
+        {"an smb root", {.scheme = RemoteScheme::smb, .host = QStringLiteral("nas"), .path = QStringLiteral("/")},
+         QStringLiteral("nas"), std::nullopt},
+        {"an sftp folder is no share", {.scheme = RemoteScheme::sftp, .host = QStringLiteral("h"), .path = QStringLiteral("/srv")},
+         QStringLiteral("h"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.connection.sidebarTitle(), c.title);
+        EXPECT_EQ(c.connection.sidebarSubtitle(), c.subtitle);
+    }
+    const RemoteConnection ann{.scheme = RemoteScheme::sftp, .host = QStringLiteral("h"), .user = QStringLiteral("ann"),
+                               .path = QStringLiteral("/")};
+    EXPECT_EQ(ann.sidebarURL().toString(QUrl::FullyEncoded),
+              QStringLiteral("wrenfold-server:///sftp%3A%2F%2Fann%40h%3A22%2F"));
+    // Letters of any script stay; two servers never share a row identity.
+    const RemoteConnection greek{.scheme = RemoteScheme::smb, .host = QStringLiteral("h"), .path = QStringLiteral("/Ωμέγα")};
+    EXPECT_TRUE(greek.sidebarURL().path().contains(QStringLiteral("Ωμέγα")));
+    EXPECT_NE(greek.sidebarURL(), ann.sidebarURL());
+}
+
+TEST(ServerStore, SidebarIdsNameSavedServersOnly)
+{
+    const RemoteConnection saved{.scheme = RemoteScheme::smb, .host = QStringLiteral("nas"), .path = QStringLiteral("/Media")};
+    const RemoteConnection other{.scheme = RemoteScheme::ftp, .host = QStringLiteral("ftp.example")};
+    ServerStore &store = ServerStore::shared();
+    store.setConnections({saved});
+    EXPECT_EQ(store.connection(QStringLiteral("server:") + saved.id()), saved);
+    EXPECT_EQ(store.connection(saved.id()), std::nullopt) << "no prefix";
+    EXPECT_EQ(store.connection(QStringLiteral("server:") + other.id()), std::nullopt) << "not saved";
+    store.noteConnected(other);
+    store.noteConnected(saved);
+    EXPECT_EQ(store.connectedNotesForTesting(), QList<RemoteConnection>{saved});
+    store.setConnections({});
+    store.resetShownWorkspaceForTesting();
 }

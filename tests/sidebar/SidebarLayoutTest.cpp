@@ -48,6 +48,7 @@ TEST_F(SidebarLayoutTest, PlacesAreHomeThenTheUserFoldersWhereUserDirsPutsThem)
               "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
               "XDG_DOWNLOAD_DIR=\"" + tree(QStringLiteral("elsewhere/dl")).toUtf8() + "\"\n"
               "XDG_MUSIC_DIR=\"$HOME/\"\n");
+    tree.dir(QStringLiteral("home/Pictures"));
     ScopedEnvironment env;
     env.set("HOME", home);
     env.set("XDG_CONFIG_HOME", config);
@@ -57,18 +58,16 @@ TEST_F(SidebarLayoutTest, PlacesAreHomeThenTheUserFoldersWhereUserDirsPutsThem)
         QStandardPaths::StandardLocation location; ///< whose system name the row has
         QString path;
     };
+    // Music is named as the home folder and Videos does not exist: neither has a row, while
+    // Desktop, Documents and Downloads always have one.
     const Row rows[] = {
         {"desktop", QStandardPaths::DesktopLocation, home + QStringLiteral("/Schreibtisch")},
         {"documents", QStandardPaths::DocumentsLocation, home + QStringLiteral("/Documents")}, // not named: the default
         {"downloads", QStandardPaths::DownloadLocation, tree(QStringLiteral("elsewhere/dl"))},
-        {"music", QStandardPaths::MusicLocation, home + QStringLiteral("/Music")}, // named as home: no such folder
         {"pictures", QStandardPaths::PicturesLocation, home + QStringLiteral("/Pictures")},
-        {"videos", QStandardPaths::MoviesLocation, home + QStringLiteral("/Videos")},
-        {"templates", QStandardPaths::TemplatesLocation, home + QStringLiteral("/Templates")},
-        {"public", QStandardPaths::PublicShareLocation, home + QStringLiteral("/Public")},
     };
     const QList<SidebarItem> places = placeItems();
-    ASSERT_EQ(places.size(), std::size(rows) + 1);
+    ASSERT_EQ(places.size(), std::size(rows) + 3);
 
     // Home comes first, named by the account as `id -un` names it.
     const ProcessResult id = run(QStringLiteral("id"), {QStringLiteral("-un")});
@@ -86,11 +85,15 @@ TEST_F(SidebarLayoutTest, PlacesAreHomeThenTheUserFoldersWhereUserDirsPutsThem)
         EXPECT_EQ(place.url, platform::fileUrl(rows[i].path));
         namesButHome << place.name;
     }
+    EXPECT_EQ(ids(places.mid(qsizetype(std::size(rows)) + 1)), (QStringList{QStringLiteral("network"), QStringLiteral("trash")}));
+    namesButHome << places.at(places.size() - 2).name << places.last().name;
     EXPECT_EQ(placeNamesExceptHome(), namesButHome);
 
-    // The default Places order lists every built-in place, the mail row after Downloads.
+    // The default Places order names every place this desktop may show, whether shown now or not.
     QStringList expectedOrder = ids(places);
-    expectedOrder.insert(expectedOrder.indexOf(QStringLiteral("downloads")) + 1, QStringLiteral("mailAttachments"));
+    for (const char *more : {"music", "videos", "mailAttachments", "applications"})
+        expectedOrder.insert(expectedOrder.size() - 2, QLatin1String(more));
+    expectedOrder.move(expectedOrder.indexOf(QStringLiteral("pictures")), expectedOrder.indexOf(QStringLiteral("music")));
     EXPECT_EQ(SidebarVisibilityStore::defaultPlacesOrder(), expectedOrder);
 }
 
