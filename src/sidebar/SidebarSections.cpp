@@ -14,6 +14,7 @@
 #include "model/cloud/ICloudStatusService.h"
 #include "model/locations/LocationNames.h"
 #include "model/locations/LocationPredicates.h"
+#include "model/locations/RemoteConnectionSidebar.h"
 #include "model/locations/ServerStore.h"
 #include "model/locations/TrashLocations.h"
 #include "model/mail/MailAttachmentsService.h"
@@ -117,7 +118,7 @@ QList<SidebarItem> savedSearchItems()
 {
     QList<SidebarItem> rows;
     for (const SmartFolder &folder : SmartFoldersService::shared().folders()) {
-        const QUrl url(QStringLiteral("wrenfold-smart://") + folder.id);
+        const QUrl url = folder.locationURL();
         if (!url.isValid())
             continue;
         rows.append(symbolRow(QStringLiteral("smart:") + folder.id, folder.name, url, "folder.badge.gearshape",
@@ -324,10 +325,10 @@ QList<SidebarItem> serverItems()
         if (store.hiddenIDs().contains(connection.id()))
             continue;
         const Look shown = look(connection.scheme);
-        SidebarItem row = symbolRow(QStringLiteral("server:") + connection.id(), connection.sidebarTitle(),
-                                    connection.sidebarURL(), shown.symbol);
+        SidebarItem row = symbolRow(QStringLiteral("server:") + connection.id(), sidebarTitle(connection),
+                                    sidebarURL(connection), shown.symbol);
         row.badge = QLatin1String(shown.badge);
-        row.subtitle = connection.sidebarSubtitle();
+        row.subtitle = sidebarSubtitle(connection);
         rows.append(row);
     }
     return rows;
@@ -364,7 +365,7 @@ bool ownsMount(const RemoteConnection &server, const MountEntry &mount)
         QString share = mount.source.mid(2).section(QLatin1Char('/'), 1);
         while (share.endsWith(QLatin1Char('/')))
             share.chop(1);
-        const QString expected = server.shareName().isEmpty() ? server.host : server.shareName();
+        const QString expected = sidebarShareName(server).isEmpty() ? server.host : sidebarShareName(server);
         return host.compare(server.host, Qt::CaseInsensitive) == 0 && share == expected;
     }
     case RemoteScheme::webdav:

@@ -246,7 +246,7 @@ TEST_F(WindowGeometryTest, EditingCommitsTheDraftToTheSharedStoresOnlyWhenKept)
         state.endSidebarEditing(commit);
         EXPECT_EQ(visibility.hiddenItems().contains(QStringLiteral("music")), commit);
     }
-    visibility.applyLayout({}, {}, SidebarVisibilityStore::defaultPlacesOrder(), {});
+    visibility.applyLayout({}, {}, SidebarVisibilityStore::defaultPlacesOrder(), QStringList(), {});
 }
 
 TEST_F(WindowGeometryTest, PreviewSettingReachesEveryTabAndPaneByItsRole)

@@ -1,11 +1,15 @@
 #include "model/locations/RemoteConnection.h"
+#include "model/locations/RemoteConnectionSidebar.h"
 #include "model/locations/RemoteScheme.h"
 #include "model/locations/RemoteUrl.h"
 #include "model/locations/ServerStore.h"
 
+#include "support/SidebarRecords.h"
+
 #include <gtest/gtest.h>
 
 using namespace wf;
+using wf::test::remoteConnection;
 
 TEST(RemoteScheme, ReadsTypedSchemes)
 {
@@ -170,35 +174,33 @@ TEST(RemoteConnection, SidebarRowTitleSubtitleAndIdentity)
         std::optional<QString> subtitle;
     };
     const Case cases[] = {
-        {"a saved name", {.name = QStringLiteral("Office"), .scheme = RemoteScheme::sftp, .host = QStringLiteral("h"),
-                          .user = QStringLiteral("ann")},
+        {"a saved name", remoteConnection(RemoteScheme::sftp, QStringLiteral("h"), {}, QStringLiteral("Office"), QStringLiteral("ann")),
          QStringLiteral("Office"), QStringLiteral("ann@h")},
-        {"an smb share", {.scheme = RemoteScheme::smb, .host = QStringLiteral("nas"), .path = QStringLiteral("/Media/")},
+        {"an smb share", remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QStringLiteral("/Media/")),
          QStringLiteral("Media"), QStringLiteral("nas")},
-        {"an smb root", {.scheme = RemoteScheme::smb, .host = QStringLiteral("nas"), .path = QStringLiteral("/")},
+        {"an smb root", remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QStringLiteral("/")),
          QStringLiteral("nas"), std::nullopt},
-        {"an sftp folder is no share", {.scheme = RemoteScheme::sftp, .host = QStringLiteral("h"), .path = QStringLiteral("/srv")},
+        {"an sftp folder is no share", remoteConnection(RemoteScheme::sftp, QStringLiteral("h"), QStringLiteral("/srv")),
          QStringLiteral("h"), std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.connection.sidebarTitle(), c.title);
-        EXPECT_EQ(c.connection.sidebarSubtitle(), c.subtitle);
+        EXPECT_EQ(sidebarTitle(c.connection), c.title);
+        EXPECT_EQ(sidebarSubtitle(c.connection), c.subtitle);
     }
-    const RemoteConnection ann{.scheme = RemoteScheme::sftp, .host = QStringLiteral("h"), .user = QStringLiteral("ann"),
-                               .path = QStringLiteral("/")};
-    EXPECT_EQ(ann.sidebarURL().toString(QUrl::FullyEncoded),
+    const RemoteConnection ann = remoteConnection(RemoteScheme::sftp, QStringLiteral("h"), QStringLiteral("/"), {}, QStringLiteral("ann"));
+    EXPECT_EQ(sidebarURL(ann).toString(QUrl::FullyEncoded),
               QStringLiteral("wrenfold-server:///sftp%3A%2F%2Fann%40h%3A22%2F"));
     // Letters of any script stay; two servers never share a row identity.
-    const RemoteConnection greek{.scheme = RemoteScheme::smb, .host = QStringLiteral("h"), .path = QStringLiteral("/Ωμέγα")};
-    EXPECT_TRUE(greek.sidebarURL().path().contains(QStringLiteral("Ωμέγα")));
-    EXPECT_NE(greek.sidebarURL(), ann.sidebarURL());
+    const RemoteConnection greek = remoteConnection(RemoteScheme::smb, QStringLiteral("h"), QStringLiteral("/Ωμέγα"));
+    EXPECT_TRUE(sidebarURL(greek).path().contains(QStringLiteral("Ωμέγα")));
+    EXPECT_NE(sidebarURL(greek), sidebarURL(ann));
 }
 
 TEST(ServerStore, SidebarIdsNameSavedServersOnly)
 {
-    const RemoteConnection saved{.scheme = RemoteScheme::smb, .host = QStringLiteral("nas"), .path = QStringLiteral("/Media")};
-    const RemoteConnection other{.scheme = RemoteScheme::ftp, .host = QStringLiteral("ftp.example")};
+    const RemoteConnection saved = remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QStringLiteral("/Media"));
+    const RemoteConnection other = remoteConnection(RemoteScheme::ftp, QStringLiteral("ftp.example"));
     ServerStore &store = ServerStore::shared();
     store.setConnections({saved});
     EXPECT_EQ(store.connection(QStringLiteral("server:") + saved.id()), saved);

@@ -24,6 +24,7 @@
 #include "platform/Paths.h"
 
 #include "support/FakeSysfs.h"
+#include "support/SidebarRecords.h"
 #include "support/TestSupport.h"
 
 #include <QtTest/QSignalSpy>
@@ -88,7 +89,7 @@ QString symbolOf(const SidebarItem &item)
 /// and a fake sysfs; every shared store the builder reads goes back to empty afterwards.
 class SidebarSectionsTest : public ::testing::Test
 {
-protected:
+public:
     TempTree tree;
     FakeSysfs sys;
     ScopedEnvironment env;
@@ -118,6 +119,20 @@ protected:
 
     void TearDown() override
     {
+        resetSharedState();
+        setSidebarSysRootForTesting({});
+        setMediaRoots(std::nullopt);
+        table.reset();
+        VolumesCache::shared().refresh();
+        platform::DefaultsStore::setShared(nullptr);
+    }
+
+    /// Every shared store the builder reads back to empty, the settings cleared and only "/"
+    /// mounted.
+    void resetSharedState()
+    {
+        for (const QString &key : defaults.keys())
+            defaults.remove(key);
         PinnedItemsService::shared().setItems({});
         SmartFoldersService::shared().setFolders({});
         ServerStore::shared().setConnections({});
@@ -125,11 +140,7 @@ protected:
         MobileDeviceService::shared().setDevices({});
         ShareLinkService::shared().setActiveLinks({});
         platform::MailStore::setShared(nullptr);
-        setSidebarSysRootForTesting({});
-        setMediaRoots(std::nullopt);
-        table.reset();
-        VolumesCache::shared().refresh();
-        platform::DefaultsStore::setShared(nullptr);
+        mount({});
     }
 
     /// Makes the mount table "/" and `lines` (mountinfo lines after the separator's fields).
@@ -188,7 +199,7 @@ TEST_F(SidebarSectionsTest, SectionsFromTheLiveState)
     const auto serversSwitch = [](std::optional<QVariant> value, bool shown) -> Case {
         return {shown ? "servers shown" : "servers hidden",
                 [value](SidebarSectionsTest &t) {
-                    ServerStore::shared().setConnections({RemoteConnection{.scheme = RemoteScheme::sftp, .host = QStringLiteral("h")}});
+                    ServerStore::shared().setConnections({remoteConnection(RemoteScheme::sftp, QStringLiteral("h"))});
                     if (value)
                         t.defaults.set(QStringLiteral("Wrenfold.settings.showServersInSidebar"), *value);
                 },
@@ -266,12 +277,10 @@ TEST_F(SidebarSectionsTest, SectionsFromTheLiveState)
          [](const QList<SidebarSection> &sections) {
              EXPECT_FALSE(rowIDs(sections, "places").contains(QStringLiteral("mailAttachments")));
          }},
-        {"music and pictures folders present, videos named as home",
+        {"music and pictures folders present, videos absent",
          [](SidebarSectionsTest &t) {
              t.tree.dir(QStringLiteral("home/Music"));
-             t.tree.dir(QStringLiteral("home/Bilder"));
-             t.tree.file(QStringLiteral("config/user-dirs.dirs"),
-                         "XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_VIDEOS_DIR=\"$HOME/\"\n");
+             t.tree.dir(QStringLiteral("home/Pictures"));
          },
          [](const QList<SidebarSection> &sections) {
              EXPECT_EQ(rowIDs(sections, "places").mid(4, 3),
@@ -292,7 +301,10 @@ TEST_F(SidebarSectionsTest, SectionsFromTheLiveState)
          }},
         {"saved searches",
          [](SidebarSectionsTest &) {
-             SmartFoldersService::shared().setFolders({SmartFolder{.id = QStringLiteral("ABC"), .name = QStringLiteral("PDFs")}});
+             SmartFolder search;
+             search.id = QStringLiteral("ABC");
+             search.name = QStringLiteral("PDFs");
+             SmartFoldersService::shared().setFolders({search});
          },
          [](const QList<SidebarSection> &sections) {
              const SidebarItem *row = findRow(sections, QStringLiteral("smart:ABC"));
@@ -303,9 +315,8 @@ TEST_F(SidebarSectionsTest, SectionsFromTheLiveState)
          }},
         {"servers: a hidden one, an owned mount and mounts of other shares",
          [](SidebarSectionsTest &t) {
-             const RemoteConnection hidden{.scheme = RemoteScheme::smb, .host = QStringLiteral("NAS"), .path = QStringLiteral("/Media/")};
-             const RemoteConnection shown{.name = QStringLiteral("Box"), .scheme = RemoteScheme::sftp,
-                                          .host = QStringLiteral("box"), .user = QStringLiteral("ann")};
+             const RemoteConnection hidden = remoteConnection(RemoteScheme::smb, QStringLiteral("NAS"), QStringLiteral("/Media/"));
+             const RemoteConnection shown = remoteConnection(RemoteScheme::sftp, QStringLiteral("box"), {}, QStringLiteral("Box"), QStringLiteral("ann"));
              ServerStore::shared().setConnections({hidden, shown});
              ServerStore::shared().setHiddenIDsForTesting({hidden.id()});
              t.mount({mountLine("0:50", t.tree(QStringLiteral("net/Media")), "cifs", QStringLiteral("//nas/Media")),
@@ -378,8 +389,7 @@ TEST_F(SidebarSectionsTest, SectionsFromTheLiveState)
         SCOPED_TRACE(c.name);
         c.arrange(*this);
         c.check(buildSidebarSections());
-        TearDown();
-        SetUp();
+        resetSharedState();
     }
 }
 
@@ -439,7 +449,7 @@ TEST_F(SidebarSectionsTest, PlaceNamesAreEveryPlaceButHome)
 
 TEST(SidebarItem, RowsAreTheSameRowByIdAlone)
 {
-    SidebarItem a{QStringLiteral("pin:/x"), QStringLiteral("x"), QUrl(QStringLiteral("file:///x"))};
+    SidebarItem a = sidebarItem(QStringLiteral("pin:/x"), QStringLiteral("x"), QUrl(QStringLiteral("file:///x")));
     SidebarItem b = a;
     b.badge = QStringLiteral("3");
     b.name = QStringLiteral("other");

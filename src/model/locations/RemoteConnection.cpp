@@ -1,5 +1,6 @@
 #include "model/locations/RemoteConnection.h"
 
+#include "model/locations/RemoteConnectionSidebar.h"
 #include "model/locations/RemoteUrl.h"
 
 #include <QtCore/QUrl>
@@ -9,13 +10,6 @@
 namespace wf {
 
 namespace {
-
-QString userAndHost(const RemoteConnection &connection)
-{
-    if (connection.user && !connection.user->isEmpty())
-        return *connection.user + QLatin1Char('@') + connection.host;
-    return connection.host;
-}
 
 /// `text` percent-decoded, or itself when it holds a "%" that starts no valid escape.
 QString decodedAgain(const QString &text)
@@ -83,54 +77,10 @@ QString RemoteConnection::displayName() const
     if (!name.isEmpty())
         return name;
     const QString server = userAndHost(*this);
-    const QString share = shareName();
+    const QString share = sidebarShareName(*this);
     if (share.isEmpty())
         return server;
     return share + QStringLiteral(" · ") + server;
-}
-
-QString RemoteConnection::shareName() const
-{
-    if (isInAppScheme(scheme))
-        return {};
-    return path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
-}
-
-QString RemoteConnection::sidebarTitle() const
-{
-    if (!name.isEmpty())
-        return name;
-    const QString share = shareName();
-    return share.isEmpty() ? userAndHost(*this) : share;
-}
-
-std::optional<QString> RemoteConnection::sidebarSubtitle() const
-{
-    if (name.isEmpty() && shareName().isEmpty())
-        return std::nullopt;
-    return userAndHost(*this);
-}
-
-QUrl RemoteConnection::sidebarURL() const
-{
-    QString encoded;
-    const QString identity = id();
-    for (qsizetype i = 0; i < identity.size();) {
-        const char32_t scalar = identity.at(i).isHighSurrogate() && i + 1 < identity.size()
-            ? QChar::surrogateToUcs4(identity.at(i), identity.at(i + 1))
-            : char32_t(identity.at(i).unicode());
-        const qsizetype length = scalar > 0xffff ? 2 : 1;
-        const QString character = identity.mid(i, length);
-        if (QChar::isLetterOrNumber(scalar) || QChar::isMark(scalar)) {
-            encoded += character;
-        } else {
-            for (const char byte : character.toUtf8())
-                encoded += QStringLiteral("%%1").arg(uchar(byte), 2, 16, QLatin1Char('0')).toUpper();
-        }
-        i += length;
-    }
-    const QUrl url(QStringLiteral("wrenfold-server:///") + encoded, QUrl::StrictMode);
-    return url.isValid() ? url : QUrl::fromLocalFile(QStringLiteral("/"));
 }
 
 } // namespace wf

@@ -58,21 +58,6 @@ struct RemoteConnection {
     /// share's last path component, " · " and that text.
     QString displayName() const;
 
-    /// The last path component of the share path of a mounted scheme (smb, webdav, davs), with
-    /// trailing "/" ignored; empty for the in-app schemes and for a path that is empty or "/".
-    QString shareName() const;
-
-    /// The title of a saved server's sidebar row: the saved name when not empty; else the
-    /// shareName() when there is one; else the user and "@" (when there is a user) and the host.
-    QString sidebarTitle() const;
-    /// The user and "@" (when there is a user) and the host, when the title is something else
-    /// (the saved name or the share); else nothing.
-    std::optional<QString> sidebarSubtitle() const;
-    /// The identity of the sidebar row: "wrenfold-server:///" followed by id() with every
-    /// character but letters, marks and digits percent-encoded as UTF-8; the file URL "/" when
-    /// that is no URL. Pure.
-    QUrl sidebarURL() const;
-
     friend bool operator==(const RemoteConnection &, const RemoteConnection &) = default;
 };
 
