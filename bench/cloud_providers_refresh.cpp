@@ -7,6 +7,7 @@
 // the sqlite3 tool running the two provider queries on the same databases, for scale.
 // Target: refresh() under 5 ms.
 
+#include "BenchHome.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "platform/DefaultsStore.h"
 
@@ -81,14 +82,10 @@ double medianOf(std::vector<double> values)
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    const std::optional<QString> temporaryHome = wf::bench::useTemporaryHome(dir);
+    if (!temporaryHome)
         return 1;
-    }
-    const QString home = QDir(dir.path()).canonicalPath();
-    qputenv("HOME", home.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
+    const QString home = *temporaryHome;
     QCoreApplication app(argc, argv);
     wf::platform::MemoryDefaultsStore store;
     wf::platform::DefaultsStore::setShared(&store);

@@ -18,6 +18,7 @@
 #include "platform/TextEquality.h"
 #include "model/locations/ServerStore.h"
 #include "sidebar/PinnedItemsService.h"
+#include "sidebar/SidebarMetrics.h"
 #include "sidebar/SidebarOrderStore.h"
 #include "sidebar/SidebarVisibilityStore.h"
 #include "window/PaneSlot.h"
@@ -45,6 +46,19 @@ std::optional<E> named(const std::optional<QString> &name)
 }
 
 } // namespace
+
+// Declared with the sidebar's metrics; the toolbar's store lies above the sidebar, so the body
+// lives here, beside the capture that uses it.
+WorkspaceLayoutSnapshot workspaceLayoutSnapshot(const PinnedItemsService &pins, const SidebarOrderStore &order,
+                                                const ToolbarLayoutStore &toolbar)
+{
+    WorkspaceLayoutSnapshot snapshot;
+    for (const QUrl &url : pins.items())
+        snapshot.favorites << savedLocationString(url);
+    snapshot.sectionOrder = order.order();
+    snapshot.toolbarItems = toolbar.visibleItemNames();
+    return snapshot;
+}
 
 QString AppState::WorkspaceToast::text() const
 {
@@ -271,10 +285,11 @@ AppState::WorkspaceContents AppState::captureWorkspaceContents(bool includeView)
     WorkspaceContents contents;
     std::tie(contents.urls, contents.activeIndex) = sessionTabs();
 
-    for (const QUrl &url : PinnedItemsService::shared().items())
-        contents.favorites << savedLocationString(url);
-    contents.sectionOrder = SidebarOrderStore::shared().order();
-    contents.toolbarItems = ToolbarLayoutStore::shared().visibleItemNames();
+    WorkspaceLayoutSnapshot layout =
+        workspaceLayoutSnapshot(PinnedItemsService::shared(), SidebarOrderStore::shared(), ToolbarLayoutStore::shared());
+    contents.favorites = std::move(layout.favorites);
+    contents.sectionOrder = std::move(layout.sectionOrder);
+    contents.toolbarItems = std::move(layout.toolbarItems);
 
     for (qsizetype i = 1; i < m_panes.size(); ++i) {
         if (const BrowserState *browser = m_panes.at(i)->browser())

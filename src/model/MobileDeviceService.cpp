@@ -1,5 +1,6 @@
 #include "model/MobileDeviceService.h"
 #include "model/locations/RemoteUrl.h"
+#include "platform/NotificationCenter.h"
 #include "platform/StandInCalls.h"
 
 #include <QtCore/QCoreApplication>
@@ -28,6 +29,7 @@ void MobileDeviceService::setDevices(const QList<MobileDevice> &devices)
         return;
     m_devices = devices;
     Q_EMIT devicesChanged();
+    platform::NotificationCenter::shared().post(QLatin1String(kDevicesDidChange));
 }
 
 std::optional<QUrl> MobileDeviceService::photosURL(const QString &typedText) const

@@ -29,6 +29,10 @@ public:
     /// identifier read from a location's host comes in lower case.
     std::optional<MobileDevice> device(const QString &id) const;
 
+    /// Posted (no object) whenever the list of devices changed.
+    static constexpr char kDevicesDidChange[] = "Wrenfold.devicesDidChange";
+
+    /// Replaces the list; a change emits devicesChanged() and posts kDevicesDidChange.
     void setDevices(const QList<MobileDevice> &devices);
 
     /// The photos location of the connected device that typed text names: the device's name

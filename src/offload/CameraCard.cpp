@@ -4,6 +4,8 @@
 
 #include <QtCore/QList>
 
+#include <sys/stat.h>
+
 namespace wf {
 
 namespace {
@@ -26,6 +28,25 @@ std::optional<CameraCard> CameraCard::card(const QUrl &url)
             return card;
     }
     return std::nullopt;
+}
+
+bool CameraCard::hasCardMarkers(const QUrl &volume)
+{
+    static constexpr const char *kMarkers[] = {
+        "DCIM",    "PRIVATE/M4ROOT", "PRIVATE/AVCHD", "PRIVATE/XDROOT", "BPAV",
+        "CONTENTS/CLIPS001", "CONTENTS/VIDEO", "XDROOT", "MP_ROOT", "AVF_INFO",
+    };
+    const QString root = platform::localPathOrEmpty(volume);
+    if (root.isEmpty())
+        return false;
+    for (const char *marker : kMarkers) {
+        struct stat status {};
+        const std::optional<QByteArray> path =
+            platform::nativePath(platform::appendingPathComponent(root, QLatin1String(marker)));
+        if (path && ::stat(path->constData(), &status) == 0 && S_ISDIR(status.st_mode))
+            return true;
+    }
+    return false;
 }
 
 void CameraCard::addCardForTesting(const CameraCard &card)

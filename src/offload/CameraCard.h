@@ -17,6 +17,13 @@ struct CameraCard {
     /// The card whose root `url` is; none for every other location. GUI thread.
     static std::optional<CameraCard> card(const QUrl &url);
 
+    /// Whether a volume's root holds a folder that cameras and camcorders write: "DCIM",
+    /// "PRIVATE/M4ROOT", "PRIVATE/AVCHD", "PRIVATE/XDROOT", "BPAV", "CONTENTS/CLIPS001",
+    /// "CONTENTS/VIDEO", "XDROOT", "MP_ROOT" or "AVF_INFO", tried in that order. A link counts
+    /// as what it points to. Reads the volume: never on the GUI thread for a volume that may be
+    /// remote.
+    static bool hasCardMarkers(const QUrl &volume);
+
     /// Makes `card` known (tests); clearCardsForTesting() forgets them all.
     static void addCardForTesting(const CameraCard &card);
     static void clearCardsForTesting();

@@ -279,6 +279,15 @@ constexpr Entry kTable[] = {
     {"app.fill", "application-x-executable"},
     {"eye.slash.fill", "view-hidden"},
     {"trash.fill", "user-trash-symbolic"},
+    // The sidebar's rows.
+    {"clock", "document-open-recent-symbolic"},
+    {"person.crop.circle", "avatar-default-symbolic"},
+    {"doc", "text-x-generic-symbolic"},
+    {"arrow.down.circle", "folder-download-symbolic"},
+    {"folder.badge.gearshape", "folder-saved-search"},
+    {"sdcard", "media-flash-symbolic"},
+    {"externaldrive", "drive-removable-media-symbolic"},
+    {"externaldrive.connected.to.line.below", "network-server-symbolic"},
 };
 
 } // namespace

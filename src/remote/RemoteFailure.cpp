@@ -7,4 +7,10 @@ RemoteFailure::Support RemoteFailure::supportCode(const RemoteSessionRegistry::F
     return {QStringLiteral("WF-REM-00"), error.description};
 }
 
+RemoteSessionRegistry::Failure RemoteFailure::make(const RemoteSessionRegistry::Failure &error,
+                                                   const RemoteConnection &)
+{
+    return error;
+}
+
 } // namespace wf

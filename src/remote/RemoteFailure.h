@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/locations/RemoteConnection.h"
 #include "remote/RemoteSessionRegistry.h"
 
 #include <QtCore/QString>
@@ -20,6 +21,12 @@ public:
 
     /// The support code and message of a failure. Pure; never fails.
     static Support supportCode(const RemoteSessionRegistry::Failure &error);
+
+    /// The failure a connect-to-server request shows for an error met while connecting to
+    /// `connection`. Pure.
+    // TODO(stand-in): the typed failure of the error and the connection; the error as it came
+    static RemoteSessionRegistry::Failure make(const RemoteSessionRegistry::Failure &error,
+                                               const RemoteConnection &connection);
 };
 
 } // namespace wf

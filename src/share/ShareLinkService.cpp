@@ -1,6 +1,7 @@
 #include "share/ShareLinkService.h"
 
 #include "model/locations/LocationNames.h"
+#include "platform/DefaultsStore.h"
 #include "platform/Log.h"
 
 namespace wf {
@@ -19,6 +20,11 @@ void ShareLinkService::setActiveLinks(const QList<ShareSummary> &links)
         return;
     m_activeLinks = links;
     Q_EMIT activeLinksChanged();
+}
+
+bool ShareLinkService::showsInSidebar()
+{
+    return platform::DefaultsStore::shared().boolValue(QLatin1String(kShowInSidebarKey)).value_or(true);
 }
 
 QUrl ShareLinkService::pageURL()

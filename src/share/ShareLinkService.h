@@ -45,6 +45,13 @@ public:
     using OfferShareScript = std::function<void(const QList<QUrl> &urls, BrowserState *pane)>;
     void setOfferShareForTesting(OfferShareScript script) { m_offerShareScript = std::move(script); }
 
+    /// The setting that shows the Sharing section in the sidebar: absent or not a boolean
+    /// means shown.
+    static constexpr char kShowInSidebarKey[] = "Wrenfold.settings.share.showInSidebar";
+    /// Whether the sidebar shows the Sharing section, read from the setting each time. GUI
+    /// thread.
+    static bool showsInSidebar();
+
     /// The links that are ready and not expired. GUI thread.
     // TODO(stand-in): the listed links; empty until set
     const QList<ShareSummary> &activeLinks() const { return m_activeLinks; }

@@ -23,7 +23,12 @@ void SidebarLayoutDraft::commit(SidebarVisibilityStore &visibility, SidebarOrder
         pinned.setItems(pins);
     if (sectionOrder != original.sectionOrder)
         order.setOrder(sectionOrder);
-    visibility.applyLayout(hiddenSections, hiddenItems, placesOrder, tagsOrder);
+    // TODO(stand-in): the draft's own wanted values of the settings-backed sections; until the
+    // editor can change them the commit keeps them as they are.
+    QMap<QString, bool> settingsBacked;
+    for (const SidebarVisibilityStore::SettingsBackedSection &section : SidebarVisibilityStore::settingsBackedSections())
+        settingsBacked.insert(QLatin1String(section.id), visibility.isSectionVisible(QLatin1String(section.id)));
+    visibility.applyLayout(hiddenSections, hiddenItems, placesOrder, tagsOrder, settingsBacked);
 }
 
 } // namespace wf

@@ -1,20 +1,37 @@
 #include "SidebarSectionsCache.h"
 
+#include "model/MobileDeviceService.h"
+#include "model/cloud/CloudProvidersService.h"
+#include "network/MountWatcher.h"
+
+#include <QtCore/QTimer>
+
 namespace wf {
 
 SidebarSectionsCache &SidebarSectionsCache::shared()
 {
-    // Made on first use, from the current settings.
-    static SidebarSectionsCache *cache = [] {
-        auto *c = new SidebarSectionsCache;
-        c->m_sections = buildSidebarSections();
-        return c;
-    }();
+    static SidebarSectionsCache *cache = new SidebarSectionsCache;
     return *cache;
 }
 
-SidebarSectionsCache::SidebarSectionsCache(QObject *parent) : QObject(parent)
+SidebarSectionsCache::SidebarSectionsCache(QObject *parent)
+    : QObject(parent)
+    , m_sections(buildSidebarSections())
 {
+    platform::NotificationCenter &bus = platform::NotificationCenter::shared();
+    for (const char *name : {MountWatcher::kDidMount, MountWatcher::kDidUnmount, kCloudDomainsDidChange,
+                             MobileDeviceService::kDevicesDidChange}) {
+        m_observers.append(bus.addObserver(QLatin1String(name), this, [this](const platform::Notification &) {
+            // The timer belongs to this cache: a rebuild still queued when it goes never runs.
+            QTimer::singleShot(0, this, [this] { setSections(buildSidebarSections()); });
+        }));
+    }
+}
+
+SidebarSectionsCache::~SidebarSectionsCache()
+{
+    for (const platform::NotificationCenter::ObserverId token : std::as_const(m_observers))
+        platform::NotificationCenter::shared().removeObserver(token);
 }
 
 void SidebarSectionsCache::setSections(const QList<SidebarSection> &sections)

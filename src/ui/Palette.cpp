@@ -20,4 +20,10 @@ WF_PALETTE_COLOR(sand, 0.72f, 0.62f, 0.45f)
 
 #undef WF_PALETTE_COLOR
 
+const std::array<QColor, 8> &tintPalette()
+{
+    static const std::array<QColor, 8> palette{blue(), green(), red(), purple(), teal(), orange(), yellow(), sand()};
+    return palette;
+}
+
 } // namespace wf::Palette

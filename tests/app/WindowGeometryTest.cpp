@@ -6,10 +6,12 @@
 #include "browser/PaneTestSupport.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
+#include "platform/UserFolders.h"
 #include "sidebar/SidebarMetrics.h"
 #include "sidebar/SidebarVisibilityStore.h"
 #include "window/PaneSlot.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTranslator>
 #include <QtGui/QFontMetricsF>
@@ -184,12 +186,15 @@ TEST_F(WindowGeometryTest, MinimumSidebarWidthFitsTheWidestPlaceNameAtTheIconSiz
         QFont font = QGuiApplication::font();
         font.setPixelSize(size.pixelSize);
         const QFontMetricsF metrics(font);
+        // Desktop, Documents and Downloads always; Music, Pictures and Videos while their folders
+        // exist (the sandbox's home has Music only); then Network and Trash.
         double widest = 0;
         for (const QStandardPaths::StandardLocation location :
              {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
-              QStandardPaths::MusicLocation, QStandardPaths::PicturesLocation, QStandardPaths::MoviesLocation,
-              QStandardPaths::TemplatesLocation, QStandardPaths::PublicShareLocation})
+              QStandardPaths::MusicLocation})
             widest = std::max(widest, metrics.horizontalAdvance(QStandardPaths::displayName(location)));
+        for (const char *name : {"Network", "Trash"})
+            widest = std::max(widest, metrics.horizontalAdvance(QCoreApplication::translate("Sidebar", name)));
         return std::min(std::ceil(size.icon + size.gap + widest + 10 + size.gap + 22), 400.0);
     };
     struct Naming {
@@ -202,6 +207,10 @@ TEST_F(WindowGeometryTest, MinimumSidebarWidthFitsTheWidestPlaceNameAtTheIconSiz
         {"a name too long for any sidebar", QString(300, QLatin1Char('W'))},
     };
     ASSERT_EQ(SidebarMetrics::shared().size(), SidebarIconSize::medium) << "medium until a setting says otherwise";
+    const QString home = platform::homeFolderPath();
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Music")));
+    for (const char *absent : {"Pictures", "Videos"})
+        ASSERT_FALSE(QDir(home).exists(QLatin1String(absent))) << absent;
     for (const Naming &naming : namings) {
         RenamingTranslator translator("Music", naming.music);
         if (!naming.music.isEmpty())
@@ -246,7 +255,7 @@ TEST_F(WindowGeometryTest, EditingCommitsTheDraftToTheSharedStoresOnlyWhenKept)
         state.endSidebarEditing(commit);
         EXPECT_EQ(visibility.hiddenItems().contains(QStringLiteral("music")), commit);
     }
-    visibility.applyLayout({}, {}, SidebarVisibilityStore::defaultPlacesOrder(), {});
+    visibility.applyLayout({}, {}, SidebarVisibilityStore::defaultPlacesOrder(), QStringList(), {});
 }
 
 TEST_F(WindowGeometryTest, PreviewSettingReachesEveryTabAndPaneByItsRole)

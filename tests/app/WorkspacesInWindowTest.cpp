@@ -68,7 +68,7 @@ protected:
         PinnedTabsStore::shared().setEntries({});
         PinnedItemsService::shared().setItems({});
         SidebarOrderStore::shared().setOrder(SidebarOrderStore::knownSections());
-        SidebarVisibilityStore::shared().applyLayout({}, {}, SidebarVisibilityStore::defaultPlacesOrder(), {});
+        SidebarVisibilityStore::shared().applyLayout({}, {}, SidebarVisibilityStore::defaultPlacesOrder(), QStringList(), {});
         ToolbarLayoutStore::shared().setItems(ToolbarLayoutStore::defaultItems());
         ServerStore::shared().resetShownWorkspaceForTesting();
     }

@@ -1,10 +1,15 @@
 #include "model/locations/RemoteConnection.h"
+#include "model/locations/RemoteConnectionSidebar.h"
 #include "model/locations/RemoteScheme.h"
 #include "model/locations/RemoteUrl.h"
+#include "model/locations/ServerStore.h"
+
+#include "support/SidebarRecords.h"
 
 #include <gtest/gtest.h>
 
 using namespace wf;
+using wf::test::remoteConnection;
 
 TEST(RemoteScheme, ReadsTypedSchemes)
 {
@@ -158,4 +163,52 @@ TEST(RemoteConnection, ItsLocationCarriesNoPasswordAndKeysItsOwnSession)
     share.host = QStringLiteral("nas");
     share.path = QStringLiteral("media");
     EXPECT_EQ(share.url(), QUrl(QStringLiteral("smb://nas/media"))) << "the path gains its leading slash";
+}
+
+TEST(RemoteConnection, SidebarRowTitleSubtitleAndIdentity)
+{
+    struct Case {
+        const char *name;
+        RemoteConnection connection;
+        QString title;
+        std::optional<QString> subtitle;
+    };
+    const Case cases[] = {
+        {"a saved name", remoteConnection(RemoteScheme::sftp, QStringLiteral("h"), {}, QStringLiteral("Office"), QStringLiteral("ann")),
+         QStringLiteral("Office"), QStringLiteral("ann@h")},
+        {"an smb share", remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QStringLiteral("/Media/")),
+         QStringLiteral("Media"), QStringLiteral("nas")},
+        {"an smb root", remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QStringLiteral("/")),
+         QStringLiteral("nas"), std::nullopt},
+        {"an sftp folder is no share", remoteConnection(RemoteScheme::sftp, QStringLiteral("h"), QStringLiteral("/srv")),
+         QStringLiteral("h"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sidebarTitle(c.connection), c.title);
+        EXPECT_EQ(sidebarSubtitle(c.connection), c.subtitle);
+    }
+    const RemoteConnection ann = remoteConnection(RemoteScheme::sftp, QStringLiteral("h"), QStringLiteral("/"), {}, QStringLiteral("ann"));
+    EXPECT_EQ(sidebarURL(ann).toString(QUrl::FullyEncoded),
+              QStringLiteral("wrenfold-server:///sftp%3A%2F%2Fann%40h%3A22%2F"));
+    // Letters of any script stay; two servers never share a row identity.
+    const RemoteConnection greek = remoteConnection(RemoteScheme::smb, QStringLiteral("h"), QStringLiteral("/Ωμέγα"));
+    EXPECT_TRUE(sidebarURL(greek).path().contains(QStringLiteral("Ωμέγα")));
+    EXPECT_NE(sidebarURL(greek), sidebarURL(ann));
+}
+
+TEST(ServerStore, SidebarIdsNameSavedServersOnly)
+{
+    const RemoteConnection saved = remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QStringLiteral("/Media"));
+    const RemoteConnection other = remoteConnection(RemoteScheme::ftp, QStringLiteral("ftp.example"));
+    ServerStore &store = ServerStore::shared();
+    store.setConnections({saved});
+    EXPECT_EQ(store.connection(QStringLiteral("server:") + saved.id()), saved);
+    EXPECT_EQ(store.connection(saved.id()), std::nullopt) << "no prefix";
+    EXPECT_EQ(store.connection(QStringLiteral("server:") + other.id()), std::nullopt) << "not saved";
+    store.noteConnected(other);
+    store.noteConnected(saved);
+    EXPECT_EQ(store.connectedNotesForTesting(), QList<RemoteConnection>{saved});
+    store.setConnections({});
+    store.resetShownWorkspaceForTesting();
 }

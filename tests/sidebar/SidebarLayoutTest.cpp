@@ -5,11 +5,18 @@
 #include "sidebar/SidebarLayoutDraft.h"
 #include "sidebar/SidebarOrderStore.h"
 #include "sidebar/SidebarSections.h"
+#include "sidebar/SidebarMetrics.h"
+#include "sidebar/SidebarStoredLists.h"
 #include "sidebar/SidebarVisibilityStore.h"
+
+#include "share/ShareLinkService.h"
+
+#include "platform/DefaultsStore.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 
+#include "support/SidebarRecords.h"
 #include "support/TestSupport.h"
 #include "sidebar/LayoutNotices.h"
 
@@ -32,11 +39,32 @@ QStringList ids(const QList<SidebarItem> &items)
     return list;
 }
 
-/// Puts the shared pinned items back to none after each test.
+QStringList list(std::initializer_list<const char *> ids)
+{
+    QStringList result;
+    for (const char *id : ids)
+        result << QLatin1String(id);
+    return result;
+}
+
+QSet<QString> set(std::initializer_list<const char *> ids)
+{
+    const QStringList l = list(ids);
+    return QSet<QString>(l.begin(), l.end());
+}
+
+/// Settings in memory; the shared pinned items back to none after each test.
 class SidebarLayoutTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { PinnedItemsService::shared().setItems({}); }
+    platform::MemoryDefaultsStore defaults;
+    void SetUp() override { platform::DefaultsStore::setShared(&defaults); }
+    void TearDown() override
+    {
+        PinnedItemsService::shared().setItems({});
+        platform::DefaultsStore::setShared(nullptr);
+    }
+    std::optional<QStringList> stored(const char *key) const { return storedStringList(defaults, QLatin1String(key)); }
 };
 
 TEST_F(SidebarLayoutTest, PlacesAreHomeThenTheUserFoldersWhereUserDirsPutsThem)
@@ -48,6 +76,7 @@ TEST_F(SidebarLayoutTest, PlacesAreHomeThenTheUserFoldersWhereUserDirsPutsThem)
               "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
               "XDG_DOWNLOAD_DIR=\"" + tree(QStringLiteral("elsewhere/dl")).toUtf8() + "\"\n"
               "XDG_MUSIC_DIR=\"$HOME/\"\n");
+    tree.dir(QStringLiteral("home/Pictures"));
     ScopedEnvironment env;
     env.set("HOME", home);
     env.set("XDG_CONFIG_HOME", config);
@@ -57,18 +86,16 @@ TEST_F(SidebarLayoutTest, PlacesAreHomeThenTheUserFoldersWhereUserDirsPutsThem)
         QStandardPaths::StandardLocation location; ///< whose system name the row has
         QString path;
     };
+    // Music is named as the home folder and Videos does not exist: neither has a row, while
+    // Desktop, Documents and Downloads always have one.
     const Row rows[] = {
         {"desktop", QStandardPaths::DesktopLocation, home + QStringLiteral("/Schreibtisch")},
         {"documents", QStandardPaths::DocumentsLocation, home + QStringLiteral("/Documents")}, // not named: the default
         {"downloads", QStandardPaths::DownloadLocation, tree(QStringLiteral("elsewhere/dl"))},
-        {"music", QStandardPaths::MusicLocation, home + QStringLiteral("/Music")}, // named as home: no such folder
         {"pictures", QStandardPaths::PicturesLocation, home + QStringLiteral("/Pictures")},
-        {"videos", QStandardPaths::MoviesLocation, home + QStringLiteral("/Videos")},
-        {"templates", QStandardPaths::TemplatesLocation, home + QStringLiteral("/Templates")},
-        {"public", QStandardPaths::PublicShareLocation, home + QStringLiteral("/Public")},
     };
     const QList<SidebarItem> places = placeItems();
-    ASSERT_EQ(places.size(), std::size(rows) + 1);
+    ASSERT_EQ(places.size(), std::size(rows) + 3);
 
     // Home comes first, named by the account as `id -un` names it.
     const ProcessResult id = run(QStringLiteral("id"), {QStringLiteral("-un")});
@@ -86,81 +113,313 @@ TEST_F(SidebarLayoutTest, PlacesAreHomeThenTheUserFoldersWhereUserDirsPutsThem)
         EXPECT_EQ(place.url, platform::fileUrl(rows[i].path));
         namesButHome << place.name;
     }
+    EXPECT_EQ(ids(places.mid(qsizetype(std::size(rows)) + 1)), (QStringList{QStringLiteral("network"), QStringLiteral("trash")}));
+    namesButHome << places.at(places.size() - 2).name << places.last().name;
     EXPECT_EQ(placeNamesExceptHome(), namesButHome);
 
-    // The default Places order lists every built-in place, the mail row after Downloads.
+    // The default Places order names every place this desktop may show, whether shown now or not.
     QStringList expectedOrder = ids(places);
-    expectedOrder.insert(expectedOrder.indexOf(QStringLiteral("downloads")) + 1, QStringLiteral("mailAttachments"));
+    for (const char *more : {"music", "videos", "mailAttachments", "applications"})
+        expectedOrder.insert(expectedOrder.size() - 2, QLatin1String(more));
+    expectedOrder.move(expectedOrder.indexOf(QStringLiteral("pictures")), expectedOrder.indexOf(QStringLiteral("music")));
     EXPECT_EQ(SidebarVisibilityStore::defaultPlacesOrder(), expectedOrder);
 }
 
-TEST_F(SidebarLayoutTest, StoresKeepWhatTheyAreGivenAndAnnounceOnlyChanges)
+TEST_F(SidebarLayoutTest, PinnedItemsAreCanonicalAndAnnounceChanges)
 {
     LayoutNotices notices;
-    {
-        SCOPED_TRACE("section order");
-        SidebarOrderStore order;
-        QSignalSpy changed(&order, &SidebarOrderStore::orderChanged);
-        EXPECT_EQ(order.order(), SidebarOrderStore::knownSections());
-        order.setOrder(SidebarOrderStore::knownSections());
-        EXPECT_EQ(changed.count(), 0);
-        EXPECT_EQ(notices.count, 0);
-        // Unknown ids are dropped; a repeat stays.
-        order.setOrder({QStringLiteral("tags"), QStringLiteral("nope"), QStringLiteral("places"), QStringLiteral("tags")});
-        EXPECT_EQ(order.order(), (QStringList{QStringLiteral("tags"), QStringLiteral("places"), QStringLiteral("tags")}));
-        EXPECT_EQ(changed.count(), 1);
-        EXPECT_EQ(notices.count, 1);
-    }
-    notices.count = 0;
-    {
-        SCOPED_TRACE("pinned items");
-        TempTree tree;
-        const QString a = tree.dir(QStringLiteral("a")), b = tree.dir(QStringLiteral("b"));
-        PinnedItemsService &pinned = PinnedItemsService::shared();
-        QSignalSpy paths(&pinned, &PinnedItemsService::pinnedPathsChanged);
-        // Canonical forms, in the order given, a repeat dropped.
-        pinned.setItems({QUrl::fromLocalFile(b + QStringLiteral("/")), QUrl::fromLocalFile(a + QStringLiteral("/../a")),
-                         platform::fileUrl(b)});
-        EXPECT_EQ(pinned.items(), (QList<QUrl>{platform::fileUrl(b), platform::fileUrl(a)}));
-        EXPECT_EQ(pinned.pinnedPaths(), (QSet<QString>{a, b}));
-        EXPECT_EQ(paths.count(), 1);
-        EXPECT_EQ(notices.count, 1);
-        pinned.setItems({platform::fileUrl(b), platform::fileUrl(a)});
-        EXPECT_EQ(notices.count, 1) << "the same items again";
-        // Reordered: the same paths, so only the items changed.
-        pinned.setItems({platform::fileUrl(a), platform::fileUrl(b)});
-        EXPECT_EQ(pinned.items().first(), platform::fileUrl(a));
-        EXPECT_EQ(paths.count(), 1);
-        EXPECT_EQ(notices.count, 2);
-    }
-    notices.count = 0;
-    {
-        SCOPED_TRACE("visibility");
-        SidebarVisibilityStore visibility;
-        visibility.setHiddenSections({QStringLiteral("tags"), QStringLiteral("cloud")});
-        visibility.setHiddenItems({QStringLiteral("downloads"), QStringLiteral("desktop")});
-        EXPECT_EQ(notices.count, 0) << "assigning only keeps";
-        EXPECT_EQ(visibility.workspaceHiddenKeys(),
-                  (QStringList{QStringLiteral("item:desktop"), QStringLiteral("item:downloads"), QStringLiteral("section:cloud"),
-                               QStringLiteral("section:tags")}));
+    TempTree tree;
+    const QString a = tree.dir(QStringLiteral("a")), b = tree.dir(QStringLiteral("b"));
+    PinnedItemsService &pinned = PinnedItemsService::shared();
+    QSignalSpy paths(&pinned, &PinnedItemsService::pinnedPathsChanged);
+    // Canonical forms, in the order given, a repeat dropped.
+    pinned.setItems({QUrl::fromLocalFile(b + QStringLiteral("/")), QUrl::fromLocalFile(a + QStringLiteral("/../a")),
+                     platform::fileUrl(b)});
+    EXPECT_EQ(pinned.items(), (QList<QUrl>{platform::fileUrl(b), platform::fileUrl(a)}));
+    EXPECT_EQ(pinned.pinnedPaths(), (QSet<QString>{a, b}));
+    EXPECT_EQ(paths.count(), 1);
+    EXPECT_EQ(notices.count, 1);
+    pinned.setItems({platform::fileUrl(b), platform::fileUrl(a)});
+    EXPECT_EQ(notices.count, 1) << "the same items again";
+    // Reordered: the same paths, so only the items changed.
+    pinned.setItems({platform::fileUrl(a), platform::fileUrl(b)});
+    EXPECT_EQ(pinned.items().first(), platform::fileUrl(a));
+    EXPECT_EQ(paths.count(), 1);
+    EXPECT_EQ(notices.count, 2);
+}
 
-        // Only what is given is replaced; keys of another kind are dropped.
-        const QStringList places{QStringLiteral("documents"), QStringLiteral("home")};
-        visibility.applyWorkspace(std::nullopt, places);
-        EXPECT_EQ(visibility.placesOrder(), places);
-        EXPECT_EQ(visibility.hiddenItems().size(), 2);
-        EXPECT_EQ(notices.count, 1);
-        visibility.applyWorkspace(QStringList{QStringLiteral("section:smart"), QStringLiteral("item:music"),
-                                              QStringLiteral("other:x"), QStringLiteral("sections:y")},
-                                  std::nullopt);
-        EXPECT_EQ(visibility.hiddenSections(), QSet<QString>{QStringLiteral("smart")});
-        EXPECT_EQ(visibility.hiddenItems(), QSet<QString>{QStringLiteral("music")});
-        EXPECT_EQ(visibility.placesOrder(), places);
-        EXPECT_EQ(notices.count, 2);
-        visibility.applyWorkspace(std::nullopt, std::nullopt);
-        EXPECT_EQ(notices.count, 2) << "nothing given, nothing saved";
+// ---- Section order -------------------------------------------------------------------------
+
+TEST_F(SidebarLayoutTest, SectionOrderIsStoredAndMovedAsAWhole)
+{
+    const QStringList known = SidebarOrderStore::knownSections();
+    EXPECT_EQ(known, list({"favorites", "places", "cloud", "browse", "smart", "projects", "shared", "external", "servers", "tags"}));
+    struct Case {
+        const char *name;
+        std::optional<QVariant> storedBefore;
+        std::function<void(SidebarOrderStore &)> act;
+        QStringList expected;
+        int posts;
+    };
+    const QStringList tagsBeforePlaces =
+        list({"favorites", "tags", "places", "cloud", "browse", "smart", "projects", "shared", "external", "servers"});
+    const Case cases[] = {
+        {"first launch", std::nullopt, [](SidebarOrderStore &) {}, known, 0},
+        {"a stored value that is no string array", QVariantList{1, 2}, [](SidebarOrderStore &) {}, known, 0},
+        {"stored as it is, a repeat and an unknown id included", QStringList{"tags", "x", "tags"}, [](SidebarOrderStore &) {},
+         list({"tags", "x", "tags"}), 0},
+        {"setOrder equal", std::nullopt, [&](SidebarOrderStore &o) { o.setOrder(known); }, known, 0},
+        {"setOrder with an unknown id", std::nullopt,
+         [](SidebarOrderStore &o) { o.setOrder(list({"tags", "x", "favorites"})); }, list({"tags", "favorites"}), 1},
+        {"tags moved before places", QStringList{"favorites", "places", "tags"},
+         [](SidebarOrderStore &o) { o.moveSection(QStringLiteral("tags"), QStringLiteral("places"), false); },
+         tagsBeforePlaces, 1},
+        {"a move onto itself", QStringList{"favorites", "places"},
+         [](SidebarOrderStore &o) { o.moveSection(QStringLiteral("places"), QStringLiteral("places"), true); },
+         list({"favorites", "places"}), 0},
+        {"a move that changes nothing still writes", std::nullopt,
+         [](SidebarOrderStore &o) { o.moveSection(QStringLiteral("places"), QStringLiteral("cloud"), false); }, known, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::MemoryDefaultsStore store;
+        if (c.storedBefore)
+            store.set(QLatin1String(SidebarOrderStore::kDefaultsKey), *c.storedBefore);
+        SidebarOrderStore order(&store);
+        LayoutNotices notices;
+        c.act(order);
+        EXPECT_EQ(order.order(), c.expected);
+        EXPECT_EQ(notices.count, c.posts);
+        // Written exactly when announced; a value never written stays as it was.
+        if (c.posts > 0)
+            EXPECT_EQ(storedStringList(store, QLatin1String(SidebarOrderStore::kDefaultsKey)), order.order());
+        else
+            EXPECT_EQ(store.value(QLatin1String(SidebarOrderStore::kDefaultsKey)),
+                      c.storedBefore ? *platform::DefaultsStore::normalized(*c.storedBefore) : QVariant());
     }
 }
+
+TEST(SidebarSectionOrder, ArrangingAndReorderingArePure)
+{
+    struct Arrange {
+        const char *name;
+        QStringList present, stored, expected;
+    };
+    const Arrange arrangements[] = {
+        {"stored first, missing after their predecessors", list({"favorites", "places", "cloud", "browse", "tags"}),
+         list({"tags", "favorites"}), list({"tags", "favorites", "places", "cloud", "browse"})},
+        {"an absent stored id drops out", list({"favorites", "smart"}), list({"places", "favorites"}),
+         list({"favorites", "smart"})},
+        {"unknown present ids come last", list({"x", "favorites", "y", "tags"}), list({"tags"}),
+         list({"favorites", "tags", "x", "y"})},
+        {"a present favorites not stored goes first", list({"places", "favorites"}), list({"places"}),
+         list({"favorites", "places"})},
+        {"a stored order naming none of them", list({"tags", "cloud", "favorites"}), list({"x"}),
+         list({"favorites", "cloud", "tags"})},
+        {"a repeated stored id is shown once", list({"places", "tags"}), list({"places", "places", "tags"}),
+         list({"places", "tags"})},
+    };
+    for (const Arrange &a : arrangements)
+        EXPECT_EQ(SidebarOrderStore::arrangeSectionIDs(a.present, a.stored), a.expected) << a.name;
+
+    // Reordering completes the order and keeps a later repeat of the moved id.
+    EXPECT_EQ(SidebarOrderStore::reorderedSections(list({"tags", "places", "tags"}), QStringLiteral("tags"),
+                                                   QStringLiteral("favorites"), true),
+              list({"places", "tags", "favorites", "tags", "cloud", "browse", "smart", "projects", "shared", "external",
+                    "servers"}));
+    EXPECT_EQ(SidebarOrderStore::reorderedSections(list({"places"}), QStringLiteral("x"), QStringLiteral("y"), false),
+              list({"places", "favorites", "cloud", "browse", "smart", "projects", "shared", "external", "servers", "tags",
+                    "x", "y"}))
+        << "ids outside the table are kept";
+    EXPECT_EQ(SidebarOrderStore::reorderedSections(list({"b", "a"}), QStringLiteral("a"), QStringLiteral("a"), false),
+              list({"b", "a"}));
+}
+
+// ---- Visibility and row order --------------------------------------------------------------
+
+SidebarItem item(const char *id)
+{
+    return sidebarItem(QLatin1String(id), QLatin1String(id), QUrl());
+}
+
+QList<SidebarSection> builtSections()
+{
+    return {
+        {QStringLiteral("places"), QStringLiteral("Places"),
+         {item("home"), item("desktop"), item("newplace"), item("trash")}},
+        {QStringLiteral("smart"), QStringLiteral("Saved Searches"), {item("smart:a")}},
+        {QStringLiteral("tags"), QStringLiteral("Tags"), {item("tag:red"), item("tag:blue"), item("tag:all")}},
+    };
+}
+
+QStringList shownRows(const QList<SidebarSection> &sections, const char *id)
+{
+    for (const SidebarSection &section : sections) {
+        if (section.id == QLatin1String(id))
+            return ids(section.items);
+    }
+    return {QStringLiteral("<absent>")};
+}
+
+TEST_F(SidebarLayoutTest, VisibilityFiltersAndOrdersRowsAndWritesOnlyOnSave)
+{
+    struct Recorder {
+        int rebuilds = 0;
+        int notices = 0;
+    };
+    struct Case {
+        const char *name;
+        std::function<void(platform::MemoryDefaultsStore &)> before;
+        std::function<void(SidebarVisibilityStore &)> act;
+        std::function<void(const SidebarVisibilityStore &, const Recorder &, const platform::MemoryDefaultsStore &)> check;
+        bool saved;
+    };
+    const auto none = [](platform::MemoryDefaultsStore &) {};
+    const auto servers = [](std::optional<QVariant> value, bool visible) -> Case {
+        return {"servers setting", [value](platform::MemoryDefaultsStore &s) {
+                    if (value)
+                        s.set(QLatin1String(kShowServersInSidebarKey), *value);
+                },
+                [](SidebarVisibilityStore &) {},
+                [visible](const SidebarVisibilityStore &v, const Recorder &, const platform::MemoryDefaultsStore &) {
+                    EXPECT_EQ(v.isSectionVisible(QStringLiteral("servers")), visible);
+                    EXPECT_TRUE(v.hiddenSections().isEmpty());
+                    EXPECT_TRUE(v.isSectionVisible(QStringLiteral("places")));
+                },
+                false};
+    };
+    const Case cases[] = {
+        {"first launch: nothing hidden, the default Places order, a new place last", none, [](SidebarVisibilityStore &) {},
+         [](const SidebarVisibilityStore &v, const Recorder &, const platform::MemoryDefaultsStore &) {
+             EXPECT_EQ(v.placesOrder(), SidebarVisibilityStore::defaultPlacesOrder());
+             const QList<SidebarSection> shown = v.visibleSections(builtSections());
+             EXPECT_EQ(shownRows(shown, "places"), list({"home", "desktop", "trash", "newplace"}));
+             EXPECT_EQ(shownRows(shown, "tags"), list({"tag:red", "tag:blue", "tag:all"}));
+         },
+         false},
+        {"an id listed twice counts at its first place", none,
+         [](SidebarVisibilityStore &v) { v.setPlacesOrder(list({"trash", "home", "trash"})); },
+         [](const SidebarVisibilityStore &v, const Recorder &, const platform::MemoryDefaultsStore &) {
+             EXPECT_EQ(shownRows(v.visibleSections(builtSections()), "places"), list({"trash", "home", "desktop", "newplace"}));
+         },
+         false},
+        {"hiding places; a section whose rows are all hidden stays", none,
+         [](SidebarVisibilityStore &v) {
+             v.setHiddenSections(set({"places"}));
+             v.setHiddenItems(set({"smart:a", "tag:blue"}));
+             v.setTagsOrder(list({"tag:all"}));
+         },
+         [](const SidebarVisibilityStore &v, const Recorder &, const platform::MemoryDefaultsStore &) {
+             const QList<SidebarSection> shown = v.visibleSections(builtSections());
+             EXPECT_EQ(shownRows(shown, "places"), list({"<absent>"}));
+             EXPECT_EQ(shownRows(shown, "smart"), QStringList());
+             EXPECT_EQ(shownRows(shown, "tags"), list({"tag:all", "tag:red"}));
+             EXPECT_FALSE(v.isSectionVisible(QStringLiteral("places")));
+         },
+         false},
+        servers(std::nullopt, true),
+        servers(QVariant(false), false),
+        servers(QVariant(QStringLiteral("no")), true),
+        {"applyLayout without shared when it was false",
+         [](platform::MemoryDefaultsStore &s) { s.setBool(QLatin1String(ShareLinkService::kShowInSidebarKey), false); },
+         [](SidebarVisibilityStore &v) {
+             v.applyLayout(set({"tags"}), set({"home"}), list({"trash"}), std::nullopt, {{QStringLiteral("servers"), true}});
+         },
+         [](const SidebarVisibilityStore &v, const Recorder &r, const platform::MemoryDefaultsStore &s) {
+             EXPECT_EQ(s.boolValue(QLatin1String(ShareLinkService::kShowInSidebarKey)), true);
+             EXPECT_FALSE(s.contains(QLatin1String(kShowServersInSidebarKey))) << "unchanged: not written";
+             EXPECT_EQ(v.revision(), 1);
+             EXPECT_EQ(r.rebuilds, 1);
+             EXPECT_EQ(r.notices, 1);
+         },
+         true},
+        {"applyLayout with nothing changed: saved and announced, no rebuild", none,
+         [](SidebarVisibilityStore &v) {
+             v.applyLayout({}, {}, SidebarVisibilityStore::defaultPlacesOrder(), QStringList(), {});
+         },
+         [](const SidebarVisibilityStore &v, const Recorder &r, const platform::MemoryDefaultsStore &) {
+             EXPECT_EQ(v.revision(), 0);
+             EXPECT_EQ(r.rebuilds, 0);
+             EXPECT_EQ(r.notices, 1);
+         },
+         true},
+        {"applyWorkspace with [] shows everything", none,
+         [](SidebarVisibilityStore &v) {
+             v.setHiddenSections(set({"tags"}));
+             v.setHiddenItems(set({"home"}));
+             v.applyWorkspace(QStringList(), std::nullopt);
+         },
+         [](const SidebarVisibilityStore &v, const Recorder &r, const platform::MemoryDefaultsStore &) {
+             EXPECT_TRUE(v.hiddenSections().isEmpty());
+             EXPECT_TRUE(v.hiddenItems().isEmpty());
+             EXPECT_EQ(r.notices, 1);
+             EXPECT_EQ(r.rebuilds, 0);
+         },
+         true},
+        {"applyWorkspace with nothing changes and saves nothing", none,
+         [](SidebarVisibilityStore &v) {
+             v.setHiddenSections(set({"tags"}));
+             v.applyWorkspace(std::nullopt, std::nullopt);
+         },
+         [](const SidebarVisibilityStore &v, const Recorder &r, const platform::MemoryDefaultsStore &) {
+             EXPECT_EQ(v.hiddenSections(), set({"tags"}));
+             EXPECT_EQ(r.notices, 0);
+         },
+         false},
+        {"workspace keys are sorted: items before sections", none,
+         [](SidebarVisibilityStore &v) {
+             v.applyWorkspace(list({"section:tags", "item:music", "other:x", "section:cloud"}), list({"home"}));
+         },
+         [](const SidebarVisibilityStore &v, const Recorder &, const platform::MemoryDefaultsStore &) {
+             EXPECT_EQ(v.workspaceHiddenKeys(), list({"item:music", "section:cloud", "section:tags"}));
+             EXPECT_EQ(v.placesOrder(), list({"home"}));
+         },
+         true},
+        {"saving twice writes identical sorted arrays", none,
+         [](SidebarVisibilityStore &v) {
+             v.setHiddenItems(set({"zeta", "alpha", "Beta", "tag:red"}));
+             v.save();
+         },
+         [](const SidebarVisibilityStore &v, const Recorder &r, const platform::MemoryDefaultsStore &s) {
+             const QVariant first = s.value(QLatin1String(SidebarVisibilityStore::kHiddenItemsKey));
+             const_cast<SidebarVisibilityStore &>(v).save();
+             EXPECT_EQ(s.value(QLatin1String(SidebarVisibilityStore::kHiddenItemsKey)), first);
+             EXPECT_EQ(storedStringList(s, QLatin1String(SidebarVisibilityStore::kHiddenItemsKey)),
+                       list({"Beta", "alpha", "tag:red", "zeta"}));
+             EXPECT_EQ(r.notices, 2);
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::MemoryDefaultsStore store;
+        c.before(store);
+        SidebarOrderStore order(&store);
+        Recorder recorder;
+        SidebarVisibilityStore visibility(&store, &order, [&] { ++recorder.rebuilds; }, [&] { ++recorder.notices; });
+        c.act(visibility);
+        c.check(visibility, recorder, store);
+        // The stored keys hold the fields once saved, and nothing before.
+        using V = SidebarVisibilityStore;
+        if (c.saved) {
+            const QStringList hiddenSections = storedStringList(store, QLatin1String(V::kHiddenSectionsKey)).value_or(QStringList());
+            const QStringList hiddenItems = storedStringList(store, QLatin1String(V::kHiddenItemsKey)).value_or(QStringList());
+            EXPECT_EQ(QSet<QString>(hiddenSections.begin(), hiddenSections.end()), visibility.hiddenSections());
+            EXPECT_EQ(QSet<QString>(hiddenItems.begin(), hiddenItems.end()), visibility.hiddenItems());
+            EXPECT_EQ(storedStringList(store, QLatin1String(V::kPlacesOrderKey)), visibility.placesOrder());
+            EXPECT_EQ(storedStringList(store, QLatin1String(V::kTagsOrderKey)), visibility.tagsOrder());
+            // A store made afterwards reads them back.
+            SidebarVisibilityStore again(&store, &order, [] {}, [] {});
+            EXPECT_EQ(again.hiddenItems(), visibility.hiddenItems());
+            EXPECT_EQ(again.placesOrder(), visibility.placesOrder());
+        } else {
+            for (const char *key : {V::kHiddenSectionsKey, V::kHiddenItemsKey, V::kPlacesOrderKey, V::kTagsOrderKey})
+                EXPECT_FALSE(store.contains(QLatin1String(key))) << key;
+        }
+    }
+}
+
+// ---- Editing draft -------------------------------------------------------------------------
 
 TEST_F(SidebarLayoutTest, DraftCommitsWhatDiffersFromWhereItStarted)
 {
@@ -240,6 +499,47 @@ TEST_F(SidebarLayoutTest, ALaterCommitOverwritesTheVisibilityAnotherDraftCommitt
     EXPECT_TRUE(visibility.hiddenItems().isEmpty());
     EXPECT_EQ(visibility.placesOrder(), first.placesOrder);
     EXPECT_EQ(order.order(), second.sectionOrder);
+}
+
+// ---- Icon size -----------------------------------------------------------------------------
+
+TEST_F(SidebarLayoutTest, IconSizeFollowsTheAppSetting)
+{
+    const std::pair<qint64, std::optional<SidebarIconSize>> raws[] = {
+        {0, std::nullopt}, {1, SidebarIconSize::small}, {2, SidebarIconSize::medium}, {3, SidebarIconSize::large}, {4, std::nullopt},
+    };
+    for (const auto &[raw, size] : raws)
+        EXPECT_EQ(sidebarIconSizeFromRawValue(raw), size) << raw;
+
+    const std::pair<std::optional<qint64>, SidebarIconSize> settings[] = {
+        {std::nullopt, SidebarIconSize::medium}, {1, SidebarIconSize::small}, {2, SidebarIconSize::medium},
+        {3, SidebarIconSize::large},             {7, SidebarIconSize::medium},
+    };
+    for (const auto &[stored, size] : settings) {
+        platform::MemoryDefaultsStore store;
+        if (stored)
+            store.setInt(QLatin1String(SidebarMetrics::kIconSizeKey), *stored);
+        EXPECT_EQ(SidebarMetrics(&store, false).size(), size) << stored.value_or(-1);
+    }
+
+    platform::MemoryDefaultsStore store;
+    store.setInt(QLatin1String(SidebarMetrics::kIconSizeKey), 2);
+    SidebarMetrics metrics(&store);
+    QSignalSpy changed(&metrics, &SidebarMetrics::sizeChanged);
+    store.setInt(QLatin1String(SidebarMetrics::kIconSizeKey), 3);
+    ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }));
+    EXPECT_EQ(metrics.size(), SidebarIconSize::large);
+    store.setInt(QLatin1String(SidebarMetrics::kIconSizeKey), 3);
+    store.setInt(QLatin1String(SidebarMetrics::kIconSizeKey), 3);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 1);
+    // One that does not observe keeps its first size.
+    SidebarMetrics fixed(&store, false);
+    store.setInt(QLatin1String(SidebarMetrics::kIconSizeKey), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fixed.size(), SidebarIconSize::large);
+    ASSERT_TRUE(waitUntil([&] { return metrics.size() == SidebarIconSize::small; }));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "platform/Paths.h"
-#include "sidebar/NameTint.h"
+#include "sidebar/FolderTint.h"
 #include "window/SwitcherRows.h"
 
 #include <QtCore/QDir>
@@ -111,17 +111,17 @@ TEST(SwitcherRowsTest, ThePanelIsCentredAcrossAndRaised80AboveTheMiddle)
         EXPECT_EQ(SwitcherRows::placement(c.available, QSize(600, 440)), c.origin) << c.available.x() << "," << c.available.y();
 }
 
-TEST(SwitcherRowsTest, TheNameTintFollowsTheFirstUnicodeScalarModulo8)
+TEST(SwitcherRowsTest, TheFolderTintFollowsTheFirstUnicodeScalarModulo8)
 {
     // 'A' is 65 and 'I' 73: both 1 modulo 8. U+1F600 is 0 modulo 8 like the empty name, while
     // its first UTF-16 unit, 0xD83D, would be 5.
-    EXPECT_EQ(nameTint(u"Apple"), nameTint(u"Ivy"));
-    EXPECT_NE(nameTint(u"Apple"), nameTint(u"Banana"));
-    EXPECT_EQ(nameTint(u"\U0001F600 smile"), nameTint(u""));
-    EXPECT_NE(nameTint(u"\U0001F600"), nameTint(QStringView(u"\U0001F600").first(1)));
+    EXPECT_EQ(folderTint(u"Apple"), folderTint(u"Ivy"));
+    EXPECT_NE(folderTint(u"Apple"), folderTint(u"Banana"));
+    EXPECT_EQ(folderTint(u"\U0001F600 smile"), folderTint(u""));
+    EXPECT_NE(folderTint(u"\U0001F600"), folderTint(QStringView(u"\U0001F600").first(1)));
     QSet<QRgb> palette;
     for (char16_t c = 0; c < 8; ++c)
-        palette.insert(nameTint(QStringView(&c, 1)).rgba());
+        palette.insert(folderTint(QStringView(&c, 1)).rgba());
     EXPECT_EQ(palette.size(), 8);
 }
 

@@ -1,5 +1,6 @@
 #include "model/locations/RemoteConnection.h"
 
+#include "model/locations/RemoteConnectionSidebar.h"
 #include "model/locations/RemoteUrl.h"
 
 #include <QtCore/QUrl>
@@ -9,13 +10,6 @@
 namespace wf {
 
 namespace {
-
-QString userAndHost(const RemoteConnection &connection)
-{
-    if (connection.user && !connection.user->isEmpty())
-        return *connection.user + QLatin1Char('@') + connection.host;
-    return connection.host;
-}
 
 /// `text` percent-decoded, or itself when it holds a "%" that starts no valid escape.
 QString decodedAgain(const QString &text)
@@ -83,9 +77,7 @@ QString RemoteConnection::displayName() const
     if (!name.isEmpty())
         return name;
     const QString server = userAndHost(*this);
-    if (isInAppScheme(scheme))
-        return server;
-    const QString share = path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+    const QString share = sidebarShareName(*this);
     if (share.isEmpty())
         return server;
     return share + QStringLiteral(" · ") + server;

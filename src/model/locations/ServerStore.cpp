@@ -42,6 +42,25 @@ void ServerStore::save(const RemoteConnection &connection, const QString &passwo
     setConnections(connections);
 }
 
+std::optional<RemoteConnection> ServerStore::connection(const QString &sidebarID) const
+{
+    static const QString kPrefix = QStringLiteral("server:");
+    if (!sidebarID.startsWith(kPrefix))
+        return std::nullopt;
+    const QStringView id = QStringView(sidebarID).mid(kPrefix.size());
+    for (const RemoteConnection &saved : m_connections) {
+        if (saved.id() == id)
+            return saved;
+    }
+    return std::nullopt;
+}
+
+void ServerStore::noteConnected(const RemoteConnection &connection)
+{
+    if (this->connection(QStringLiteral("server:") + connection.id()))
+        m_connectedNotes.append(connection);
+}
+
 void ServerStore::setShownWorkspace(const ShownWorkspace &shown)
 {
     if (shown == m_shownWorkspace)

@@ -56,11 +56,30 @@ public:
     // TODO(stand-in): saved servers carry no only-in-a-workspace setting yet, so nothing is
     // hidden; the call is only counted
     void refreshHiddenServers() { ++m_hiddenRefreshes; }
+    /// The ids of the saved servers the sidebar leaves out, as the last refreshHiddenServers()
+    /// worked them out.
+    // TODO(stand-in): empty until saved servers carry their only-in-a-workspace setting; tests
+    // set it with setHiddenIDsForTesting()
+    const QSet<QString> &hiddenIDs() const { return m_hiddenIDs; }
+    void setHiddenIDsForTesting(const QSet<QString> &ids) { m_hiddenIDs = ids; }
+
+    /// The saved server a sidebar row names: the row id is "server:" followed by its id(); the
+    /// first saved server with that id, else none (also for ids without the prefix).
+    std::optional<RemoteConnection> connection(const QString &sidebarID) const;
+
+    /// Records that a saved server was just connected to; a connection that is not saved is
+    /// ignored.
+    // TODO(stand-in): the last-connected dates and their stored form; until then the saved
+    // connections noted are only recorded
+    void noteConnected(const RemoteConnection &connection);
+    QList<RemoteConnection> connectedNotesForTesting() const { return m_connectedNotes; }
     int hiddenRefreshesForTesting() const { return m_hiddenRefreshes; }
     void resetShownWorkspaceForTesting()
     {
         m_shownWorkspace = {};
         m_hiddenRefreshes = 0;
+        m_hiddenIDs.clear();
+        m_connectedNotes.clear();
     }
 
 Q_SIGNALS:
@@ -73,6 +92,8 @@ private:
     QList<RemoteConnection> m_connections;
     ShownWorkspace m_shownWorkspace;
     int m_hiddenRefreshes = 0;
+    QSet<QString> m_hiddenIDs;
+    QList<RemoteConnection> m_connectedNotes;
     QList<SaveCall> m_saveCalls;
 };
 

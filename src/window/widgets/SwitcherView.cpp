@@ -1,7 +1,7 @@
 #include "window/widgets/SwitcherView.h"
 
 #include "browser/widgets/PaneStateStyle.h"
-#include "sidebar/NameTint.h"
+#include "sidebar/FolderTint.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/ControlFont.h"
@@ -65,7 +65,7 @@ void paintRow(QPainter &painter, const QRectF &frame, const TabBeacon &beacon, b
     }
 
     const QRectF tile(frame.left() + kRowPadding, frame.center().y() - kTile / 2.0, kTile, kTile);
-    const QColor tint = nameTint(labels.title);
+    const QColor tint = folderTint(labels.title);
     QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
     gradient.setColorAt(0, ControlColors::withOpacity(tint, 0.75));
     gradient.setColorAt(1, tint);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "model/locations/RemoteConnection.h"
+
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <optional>
+
+namespace wf {
+
+// How a saved server reads as a sidebar row. Free functions beside the record, not members of
+// it: the record's header is read by most of the app, and these only by the sidebar.
+
+/// The user and "@" (when a user is saved) and the host, as saved.
+QString userAndHost(const RemoteConnection &connection);
+
+/// The last path component of the share path of a mounted scheme (smb, webdav, davs), with
+/// trailing "/" ignored; empty for the in-app schemes and for a path that is empty or "/".
+QString sidebarShareName(const RemoteConnection &connection);
+
+/// The row's title: the saved name when not empty; else sidebarShareName() when there is one;
+/// else the user and "@" (when there is a user) and the host.
+QString sidebarTitle(const RemoteConnection &connection);
+
+/// The user and "@" (when there is a user) and the host, when the title is something else (the
+/// saved name or the share); else nothing.
+std::optional<QString> sidebarSubtitle(const RemoteConnection &connection);
+
+/// The row's identity: "wrenfold-server:///" followed by id() with every character but letters,
+/// marks and digits percent-encoded as UTF-8; the file URL "/" when that is no URL. Pure.
+QUrl sidebarURL(const RemoteConnection &connection);
+
+} // namespace wf
