@@ -264,6 +264,15 @@ constexpr Entry kTable[] = {
     {"arrow.up.bin", "archive-extract"},
     // The address field's leading symbol while editing.
     {"folder", "folder-symbolic"},
+    // The file context menu's rows.
+    {"arrow.up.right.square", "document-open"},
+    {"rectangle.stack.badge.plus", "tab-new"},
+    {"ellipsis.circle", "overflow-menu"},
+    {"xmark.icloud", "edit-clear-all"},
+    {"paintbrush", "draw-brush"},
+    {"document.on.clipboard", "edit-copy-path"},
+    {"arrow.uturn.backward.circle", "edit-undo"},
+    {"trash.slash", "edit-delete-shred"},
 };
 
 } // namespace

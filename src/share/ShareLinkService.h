@@ -45,6 +45,12 @@ public:
     using OfferShareScript = std::function<void(const QList<QUrl> &urls, BrowserState *pane)>;
     void setOfferShareForTesting(OfferShareScript script) { m_offerShareScript = std::move(script); }
 
+    /// Whether a share is being composed or sent now; a second one is refused meanwhile.
+    /// GUI thread.
+    // TODO(stand-in): no share ever runs, so this is false unless a test sets it.
+    bool isSharing() const { return m_sharing; }
+    void setSharingForTesting(bool sharing) { m_sharing = sharing; }
+
     /// The links that are ready and not expired. GUI thread.
     // TODO(stand-in): the listed links; empty until set
     const QList<ShareSummary> &activeLinks() const { return m_activeLinks; }
@@ -56,6 +62,7 @@ Q_SIGNALS:
 
 private:
     bool m_regionBlocked = false;
+    bool m_sharing = false;
     QList<ShareSummary> m_activeLinks;
     OfferShareScript m_offerShareScript;
 };

@@ -4,9 +4,8 @@
 
 namespace wf {
 
-QString tagColorTitle(FileContextMenuModel::TagColor color)
+QString tagColorTitle(TagColor color)
 {
-    using TagColor = FileContextMenuModel::TagColor;
     switch (color) {
     case TagColor::red: return QCoreApplication::translate("FileContextMenuModel", "Red", "Tag color name");
     case TagColor::orange: return QCoreApplication::translate("FileContextMenuModel", "Orange", "Tag color name");

@@ -12,11 +12,18 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace wf {
 
 namespace {
 
 constexpr int kTabMenuWidth = 232;
+constexpr int kFileMenuWidth = 300;
+constexpr qreal kMenuCornerRadius = 14;
+/// How far a menu pushed back from a screen's edge stays from it.
+constexpr qreal kEdgeMargin = 8;
 
 BrowserState *tabWithID(const AppState *app, const QUuid &id)
 {
@@ -76,7 +83,7 @@ void ContextMenuPanel::present(const QPoint &at)
         m_panel->layout()->addWidget(m_content);
     }
     m_panel->adjustSize();
-    m_panel->move(keptOnScreen(QRect(at, m_panel->size())).topLeft());
+    m_panel->move(placedFrame(m_panel->size(), at).topLeft());
     m_showing = true;
     m_panel->show();
     QCoreApplication::instance()->installEventFilter(this);
@@ -88,21 +95,49 @@ void ContextMenuPanel::postVisibility()
     platform::NotificationCenter::shared().post(QString::fromLatin1(kVisibilityChangedName));
 }
 
+QList<FileContextMenuRow> ContextMenuPanel::standInRows(const FileContextMenuModel &fileMenu)
+{
+    using Row = FileContextMenuRow;
+    QList<Row> rows;
+    for (const FileContextMenuModel::QuickAction &quick : fileMenu.quickActions) {
+        Row::Action action;
+        action.id = rawValue(quick.id);
+        action.title = quick.title;
+        action.symbol = quick.symbol;
+        action.role = quick.role == FileContextMenuModel::QuickAction::Role::destructive ? Row::Action::Role::destructive
+                                                                                          : Row::Action::Role::standard;
+        action.handler = quick.handler;
+        rows << Row{action};
+    }
+    int separators = 0;
+    for (const QList<Row> *section : {&fileMenu.primarySection, &fileMenu.secondarySection, &fileMenu.utilitySection}) {
+        if (section->isEmpty())
+            continue;
+        if (!rows.isEmpty())
+            rows << Row{Row::Separator{QStringLiteral("separator.%1").arg(++separators)}};
+        rows << *section;
+    }
+    return rows;
+}
+
 void ContextMenuPanel::show(const FileContextMenuModel &fileMenu, const QPoint &at)
 {
-    closePanel();
+    replaceShown();
     m_lastFileMenu = fileMenu;
-    ensurePanel();
     clearContent();
     m_calls.push_back({Call::Kind::fileMenu, at, {}});
+    const QList<FileContextMenuRow> rows = standInRows(fileMenu);
+    if (!rows.isEmpty()) {
+        m_content = makeMenuContent(rows, kFileMenuWidth, kMenuCornerRadius, m_panel);
+        m_panel->layout()->addWidget(m_content);
+    }
     present(at);
 }
 
 void ContextMenuPanel::show(const FolderContextMenuModel &folderMenu, const QPoint &at)
 {
     Q_UNUSED(folderMenu);
-    closePanel();
-    ensurePanel();
+    replaceShown();
     clearContent();
     m_calls.push_back({Call::Kind::folderMenu, at, {}});
     present(at);
@@ -110,8 +145,7 @@ void ContextMenuPanel::show(const FolderContextMenuModel &folderMenu, const QPoi
 
 void ContextMenuPanel::show(const TabMenu &tabMenu, const QPoint &at)
 {
-    closePanel();
-    ensurePanel();
+    replaceShown();
     m_calls.push_back({Call::Kind::tabMenu, at, tabMenu.tabID});
     m_tabMenu = tabMenu;
     m_tabMenuApp = tabMenu.app;
@@ -123,8 +157,7 @@ void ContextMenuPanel::show(const TabMenu &tabMenu, const QPoint &at)
 
 void ContextMenuPanel::show(QWidget *content, const QPoint &globalPoint, bool makeKey)
 {
-    closePanel();
-    ensurePanel();
+    replaceShown();
     clearContent();
     m_calls.push_back({Call::Kind::content, globalPoint, {}, makeKey});
     if (content) {
@@ -143,7 +176,7 @@ bool ContextMenuPanel::fillTabMenu()
         return false;
     const auto dismiss = [] { ContextMenuPanel::shared().dismiss(); };
     const QList<FileContextMenuRow> rows = TabContextMenuView::rows(*tab, *m_tabMenuApp, m_tabMenu.tearOff, dismiss);
-    m_content = makeMenuContent(rows, kTabMenuWidth, 14, m_panel);
+    m_content = makeMenuContent(rows, kTabMenuWidth, kMenuCornerRadius, m_panel);
     m_panel->layout()->addWidget(m_content);
     // The rows follow the tab and the window's tabs while the menu is open.
     const auto refill = [this] {
@@ -158,21 +191,49 @@ bool ContextMenuPanel::fillTabMenu()
     return true;
 }
 
-QRect ContextMenuPanel::keptOnScreen(QRect frame) const
+QRectF ContextMenuPanel::placement(const QSizeF &size, const QPointF &point, const QList<ScreenArea> &screens,
+                                   const std::optional<ScreenArea> &mainScreen)
 {
-    const QScreen *screen = QGuiApplication::screenAt(frame.topLeft());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return frame;
-    const QRect available = screen->availableGeometry();
-    if (frame.right() > available.right())
-        frame.moveRight(available.right());
-    if (frame.bottom() > available.bottom())
-        frame.moveBottom(available.bottom());
-    frame.moveLeft(std::max(frame.left(), available.left()));
-    frame.moveTop(std::max(frame.top(), available.top()));
-    return frame;
+    ScreenArea screen{QRectF(), QRectF(), 2};
+    if (const auto found = std::ranges::find_if(screens, [&](const ScreenArea &area) { return area.frame.contains(point); });
+        found != screens.end())
+        screen = *found;
+    else if (mainScreen)
+        screen = *mainScreen;
+    const QRectF visible = screen.available;
+    const qreal scale = screen.scale > 0 ? screen.scale : 1;
+
+    qreal x = point.x();
+    if (x + size.width() > visible.right())
+        x = visible.right() - size.width() - kEdgeMargin;
+    qreal top = point.y();
+    if (x < visible.left())
+        x = visible.left() + kEdgeMargin;
+    if (top + size.height() > visible.bottom())
+        top = visible.bottom() - size.height() - kEdgeMargin;
+    if (top < visible.top())
+        top = visible.top() + kEdgeMargin;
+
+    const auto snapped = [scale](qreal value) { return std::round(value * scale) / scale; };
+    const auto grown = [scale](qreal value) { return std::ceil(value * scale) / scale; };
+    return QRectF(snapped(x), snapped(top), grown(size.width()), grown(size.height()));
+}
+
+QRect ContextMenuPanel::placedFrame(const QSize &size, const QPoint &at)
+{
+    const auto area = [](const QScreen *screen) {
+        return ScreenArea{QRectF(screen->geometry()), QRectF(screen->availableGeometry()), screen->devicePixelRatio()};
+    };
+    QList<ScreenArea> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << area(screen);
+    std::optional<ScreenArea> main;
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        main = area(primary);
+    const QRectF frame = placement(QSizeF(size), QPointF(at), screens, main);
+    // Windows sit on whole logical pixels: the origin rounded down, the size rounded up.
+    return QRect(QPoint(int(std::floor(frame.x())), int(std::floor(frame.y()))),
+                 QSize(int(std::ceil(frame.width())), int(std::ceil(frame.height()))));
 }
 
 void ContextMenuPanel::endShowing()
@@ -196,6 +257,22 @@ void ContextMenuPanel::closePanel()
         m_panel->hide();
 }
 
+void ContextMenuPanel::replaceShown()
+{
+    // What a dismissal does, unrecorded: a show while a menu is open closes that menu first,
+    // and says so, so that watchers see the close and then the new menu.
+    closePanel();
+    postVisibility();
+    // Each menu gets a panel of its own; the last one goes with its content and flyouts.
+    if (m_panel) {
+        m_panel->removeEventFilter(this);
+        m_panel->deleteLater();
+        m_panel = nullptr;
+        m_content = nullptr;
+    }
+    ensurePanel();
+}
+
 void ContextMenuPanel::dismiss()
 {
     m_calls.push_back({Call::Kind::dismiss, {}, {}});
@@ -214,7 +291,7 @@ bool ContextMenuPanel::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_panel && event->type() == QEvent::Resize && m_showing) {
         // Content that grows while shown (a listing that arrived) stays on screen.
         const QRect frame(m_panel->pos(), m_panel->size());
-        if (const QRect kept = keptOnScreen(frame); kept != frame)
+        if (const QRect kept = placedFrame(frame.size(), frame.topLeft()); kept.topLeft() != frame.topLeft())
             m_panel->move(kept.topLeft());
         return false;
     }
