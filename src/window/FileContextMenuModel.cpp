@@ -530,8 +530,12 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
             close();
             if (!guard.live())
                 return;
-            if (urls.size() == 1)
+            if (urls.size() == 1) {
+                // The item renamed in place is the one selected, as after a click on it.
+                if (pane->selection() != QSet<QUrl>{clicked})
+                    pane->setSelection({clicked});
                 pane->beginInlineRename(clicked);
+            }
             else if (appPointer)
                 appPointer->setPendingBatchRename(BatchRenameRequest{QUuid::createUuid(), urls, pane});
         });

@@ -42,7 +42,7 @@ TEST(RelativeDate, FullStyleInWordsByCalendarDays)
 {
     constexpr qint64 kMinute = 60, kHour = 3600;
     // Noon, so that whole days back and forth stay on their calendar days.
-    const QDateTime now(QDate(2026, 6, 15), QTime(12, 0), QTimeZone::UTC);
+    const QDateTime now(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC);
     const struct {
         QDateTime date;
         const char *expected;
@@ -57,7 +57,7 @@ TEST(RelativeDate, FullStyleInWordsByCalendarDays)
         {now.addSecs(-(24 * kHour - 1)), "23 hours ago"},
         {now.addDays(-1), "yesterday"},
         // Late the evening before last, under 48 hours ago: two calendar days.
-        {QDateTime(QDate(2026, 6, 13), QTime(23, 0), QTimeZone::UTC), "2 days ago"},
+        {QDateTime(QDate(2026, 6, 13), QTime(23, 0), Qt::UTC), "2 days ago"},
         {now.addDays(-6), "6 days ago"},
         {now.addDays(-7), "last week"},
         {now.addDays(-13), "last week"},

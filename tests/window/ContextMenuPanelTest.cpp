@@ -5,9 +5,15 @@
 #include "platform/NotificationCenter.h"
 #include "window/widgets/ContextMenuRows.h"
 
+#include "support/TestSupport.h"
+
 #include <QtCore/QPointer>
 
+#include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +138,113 @@ TEST(ContextMenuPanelStandIn, AFileMenuShowsItsRowsInOrderAndAChoiceClosesIt)
     EXPECT_FALSE(panel.isShowing());
     EXPECT_FALSE(window->isVisible());
     panel.clearCallsForTesting();
+}
+
+/// A window with a text field that counts the Escape presses reaching it, and a menu shown over it.
+class ClosingPaths : public ::testing::Test
+{
+protected:
+    QWidget window;
+    QLineEdit *field = nullptr;
+    int escapes = 0;
+
+    void SetUp() override
+    {
+        window.setGeometry(0, 0, 400, 300);
+        field = new QLineEdit(&window);
+        (new QVBoxLayout(&window))->addWidget(field);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        field->setFocus();
+        field->installEventFilter(&counter);
+        counter.escapes = &escapes;
+        ContextMenuPanel::shared().dismiss();
+    }
+    void TearDown() override
+    {
+        ContextMenuPanel::shared().dismiss();
+        ContextMenuPanel::shared().clearCallsForTesting();
+    }
+
+    QWidget *showMenu(QWidget *content = nullptr)
+    {
+        if (!content) {
+            content = new QWidget;
+            content->setFixedSize(120, 60);
+        }
+        ContextMenuPanel::shared().show(content, QPoint(50, 50), false);
+        EXPECT_TRUE(ContextMenuPanel::shared().isShowing());
+        return ContextMenuPanel::shared().panel();
+    }
+
+    struct EscapeCounter : QObject {
+        int *escapes = nullptr;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                ++*escapes;
+            return false;
+        }
+    } counter;
+};
+
+TEST_F(ClosingPaths, EscapeClosesAndGoesNoFurther)
+{
+    QWidget *panel = showMenu();
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_FALSE(ContextMenuPanel::shared().isShowing());
+    EXPECT_EQ(escapes, 0);
+}
+
+TEST_F(ClosingPaths, OtherKeysReachTheWindowUnderTheMenu)
+{
+    QWidget *panel = showMenu();
+    QTest::keyClicks(panel, QStringLiteral("a"));
+    EXPECT_EQ(field->text(), QStringLiteral("a"));
+    EXPECT_TRUE(ContextMenuPanel::shared().isShowing());
+}
+
+TEST_F(ClosingPaths, APressOnAnotherWindowOfTheAppCloses)
+{
+    QWidget other;
+    other.setGeometry(500, 0, 200, 200);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    showMenu();
+    // Through the window, as the window system delivers a press.
+    QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(waitUntil([] { return !ContextMenuPanel::shared().isShowing(); }));
+}
+
+TEST_F(ClosingPaths, TheAppBecomingInactiveCloses)
+{
+    showMenu();
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(ContextMenuPanel::shared().isShowing()) << "a turn later";
+    EXPECT_TRUE(waitUntil([] { return !ContextMenuPanel::shared().isShowing(); }));
+}
+
+TEST_F(ClosingPaths, APressInsideASubmenusFlyoutLeavesBothOpen)
+{
+    using Row = FileContextMenuRow;
+    Row::Submenu submenu;
+    submenu.id = QStringLiteral("more");
+    submenu.title = QStringLiteral("More");
+    submenu.buildItems = [] {
+        return QList<Row::SubmenuItem>{Row::Action::make(QStringLiteral("inner"), QStringLiteral("Inner"), {}, [] {})};
+    };
+    QWidget *panel = showMenu(makeMenuContent({Row{submenu}}, 200, 12));
+    auto *row = panel->findChild<ContextMenuSubmenuRow *>(QStringLiteral("more"));
+    ASSERT_TRUE(row);
+    row->openFlyout();
+    QWidget *flyout = row->flyout();
+    ASSERT_TRUE(flyout);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(flyout));
+    QTest::mouseClick(flyout, Qt::LeftButton, {}, QPoint(flyout->width() / 2, 2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ContextMenuPanel::shared().isShowing());
+    EXPECT_TRUE(row->flyout() && row->flyout()->isVisible());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "model/MountTable.h"
 #include "model/locations/TrashLocations.h"
 #include "operations/FileOperations.h"
+#include "platform/MimeApplications.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "settings/KeyboardShortcutBinding.h"
@@ -231,7 +232,9 @@ TEST_F(FileContextMenuModelTest, SectionsFollowTheClickTheSelectionAndTheSetting
                         "secondary: share-with duplicate share-link add-to-shelf pin-to-start compress compress-to customize-folder tags | "
                         "utility: copy-path properties")},
         {"file manager actions on", a, {}, [this] { defaults.setBool(QString::fromLatin1(TabContextMenuView::kShowFinderActionsKey), true); },
-         QString(file).replace(QStringLiteral("share-with duplicate"), QStringLiteral("share-with reveal duplicate")), {}, false, true},
+         QStringLiteral("bar: cut copy rename delete | primary: new-folder-with-selection open open-with | "
+                        "secondary: share-with reveal duplicate share-link add-to-shelf pin-to-start compress compress-to tags | "
+                        "utility: copy-path properties"), {}, false, true},
         {"file manager actions on while this app is the file manager", a, {},
          [this] {
              defaults.setBool(QString::fromLatin1(TabContextMenuView::kShowFinderActionsKey), true);
@@ -240,7 +243,9 @@ TEST_F(FileContextMenuModelTest, SectionsFollowTheClickTheSelectionAndTheSetting
          file, {}, false, true},
         {"developer rows on, no app installed", a, {},
          [this] { defaults.setBool(QStringLiteral("Wrenfold.settings.devtools.menuActions"), true); },
-         QString(file).replace(QStringLiteral("utility: copy-path"), QStringLiteral("utility: copy-path-as"))},
+         QStringLiteral("bar: cut copy rename delete | primary: new-folder-with-selection open open-with | "
+                        "secondary: share-with duplicate share-link add-to-shelf pin-to-start compress compress-to tags | "
+                        "utility: copy-path-as properties")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,14 +256,18 @@ TEST_F(FileContextMenuModelTest, SectionsFollowTheClickTheSelectionAndTheSetting
         TearDown();
         SetUp();
         DesktopSandbox desktop; // no terminal or editor installed
+        platform::MimeApplications::shared().reload();
         QDBusConnection own = bus.address().isEmpty() ? QDBusConnection(QString()) : bus.connect(QStringLiteral("app"));
         FileManagerReveal::setConnectionForTesting(own);
+        defaults.setBool(QString::fromLatin1(TabContextMenuView::kShowFinderActionsKey), false);
+        defaults.setBool(QStringLiteral("Wrenfold.settings.devtools.menuActions"), false);
         if (c.arrange)
             c.arrange();
         QList<FileItem> listed = {a, b, d, folder, archive};
         QList<QUrl> selected;
         for (const FileItem &item : c.selected) {
-            listed << item;
+            if (!std::ranges::any_of(listed, [&](const FileItem &shown) { return shown.url == item.url; }))
+                listed << item;
             selected << item.url;
         }
         auto pane = paneWith(listed, selected);
@@ -391,6 +400,7 @@ TEST_F(FileContextMenuModelTest, AFreedPaneOrWindowLeavesEveryHandlerOnlyDismiss
     const QStringList terminals = FileOperations::terminalDesktopIds();
     desktop.application(desktop.userApplications(), terminals.at(0), {});
     desktop.application(desktop.userApplications(), terminals.at(1), {});
+    platform::MimeApplications::shared().reload();
     const FileItem folder = folderItem(QStringLiteral("folder"));
     const FileItem b = fileItem(QStringLiteral("b.txt"));
 
@@ -494,7 +504,10 @@ TEST_F(FileContextMenuModelTest, DeveloperRowsFollowTheInstalledApps)
             desktop.application(desktop.userApplications(), terminals.at(i), {});
             desktop.application(desktop.userApplications(), editors.at(i), {});
         }
-        const Model model = menu(file, nullptr);
+        // The entries are indexed once and watched; a test's new ones are read at once.
+        platform::MimeApplications::shared().reload();
+        auto pane = paneWith({file});
+        const Model model = menu(file, pane.get());
         QStringList expected;
         if (installed > 0)
             expected << QStringLiteral("open-terminal") << QStringLiteral("open-editor");

@@ -7,9 +7,12 @@
 #include "window/widgets/ContextMenuRows.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -36,6 +39,56 @@ BrowserState *tabWithID(const AppState *app, const QUuid &id)
     return nullptr;
 }
 
+/// The menu's window: a popup, so that the window system closes it at a press anywhere else
+/// (in this app or another; a popup a row opens counts as inside). It never takes the keyboard
+/// from the window under it: Escape closes the menu, every other key goes on to that window's
+/// focus widget, so that Ctrl+W still closes a pane and typing reaches a search field.
+class PanelWindow : public QWidget
+{
+public:
+    PanelWindow()
+        : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    {
+        setObjectName(QStringLiteral("contextMenuPanel"));
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+    /// The window the menu opened over.
+    QPointer<QWidget> under;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            event->accept();
+            ContextMenuPanel::shared().dismiss();
+            return;
+        }
+        forward(event);
+    }
+    void keyReleaseEvent(QKeyEvent *event) override
+    {
+        if (event->key() != Qt::Key_Escape)
+            forward(event);
+    }
+
+private:
+    void forward(QKeyEvent *event)
+    {
+        QWidget *target = under ? under->focusWidget() : nullptr;
+        if (!target)
+            target = under;
+        if (!target) {
+            event->ignore();
+            return;
+        }
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(), event->nativeVirtualKey(),
+                       event->nativeModifiers(), event->text(), event->isAutoRepeat(), ushort(event->count()));
+        QCoreApplication::sendEvent(target, &copy);
+        event->setAccepted(copy.isAccepted());
+    }
+};
+
 } // namespace
 
 ContextMenuPanel &ContextMenuPanel::shared()
@@ -47,18 +100,21 @@ ContextMenuPanel &ContextMenuPanel::shared()
 ContextMenuPanel::ContextMenuPanel(QObject *parent)
     : QObject(parent)
 {
+    // Another application taking over closes the menu, a turn later, as a press elsewhere does.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive || !m_showing)
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (m_showing)
+                dismiss();
+        });
+    });
 }
 
 void ContextMenuPanel::ensurePanel()
 {
     if (!m_panel) {
-        // A tool window that never takes the keyboard: the window below stays active, as
-        // under a menu, and no popup grab eats the press that closes it.
-        m_panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
-                                           | Qt::NoDropShadowWindowHint);
-        m_panel->setObjectName(QStringLiteral("contextMenuPanel"));
-        m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
-        m_panel->setAttribute(Qt::WA_TranslucentBackground);
+        m_panel = new PanelWindow;
         auto *layout = new QVBoxLayout(m_panel);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -84,9 +140,21 @@ void ContextMenuPanel::present(const QPoint &at)
     }
     m_panel->adjustSize();
     m_panel->move(placedFrame(m_panel->size(), at).topLeft());
+    // Its transient parent is the window under the point, else the active one: on Wayland
+    // that makes it a popup of that window, and keys go on to that window's focus widget.
+    QWidget *under = QApplication::topLevelAt(at);
+    if (!under || under == m_panel)
+        under = QApplication::activeWindow();
+    if (under == m_panel)
+        under = nullptr;
+    static_cast<PanelWindow *>(m_panel.data())->under = under;
+    if (under) {
+        m_panel->winId();
+        if (QWindow *parent = under->window()->windowHandle())
+            m_panel->windowHandle()->setTransientParent(parent);
+    }
     m_showing = true;
     m_panel->show();
-    QCoreApplication::instance()->installEventFilter(this);
     postVisibility();
 }
 
@@ -110,12 +178,14 @@ QList<FileContextMenuRow> ContextMenuPanel::standInRows(const FileContextMenuMod
         rows << Row{action};
     }
     int separators = 0;
+    bool sectionShown = false;
     for (const QList<Row> *section : {&fileMenu.primarySection, &fileMenu.secondarySection, &fileMenu.utilitySection}) {
         if (section->isEmpty())
             continue;
-        if (!rows.isEmpty())
+        if (sectionShown)
             rows << Row{Row::Separator{QStringLiteral("separator.%1").arg(++separators)}};
         rows << *section;
+        sectionShown = true;
     }
     return rows;
 }
@@ -239,7 +309,6 @@ QRect ContextMenuPanel::placedFrame(const QSize &size, const QPoint &at)
 void ContextMenuPanel::endShowing()
 {
     m_showing = false;
-    QCoreApplication::instance()->removeEventFilter(this);
     stopWatching();
 }
 
@@ -283,7 +352,8 @@ void ContextMenuPanel::dismiss()
 bool ContextMenuPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_panel && event->type() == QEvent::Hide && m_showing) {
-        // Hidden from outside (the window manager, a closed window): the same as a dismissal.
+        // Closed by the window system (a press elsewhere) or hidden from outside: the same as
+        // a dismissal, posted once.
         endShowing();
         postVisibility();
         return false;
@@ -295,14 +365,6 @@ bool ContextMenuPanel::eventFilter(QObject *watched, QEvent *event)
             m_panel->move(kept.topLeft());
         return false;
     }
-    if (!m_showing || watched == m_panel)
-        return false;
-    // The menu goes away at a press anywhere else, or at Escape.
-    const bool press = event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && m_panel
-                       && !m_panel->isAncestorOf(static_cast<QWidget *>(watched));
-    const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
-    if (press || escape)
-        dismiss();
     return false;
 }
 

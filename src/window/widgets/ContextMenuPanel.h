@@ -26,7 +26,8 @@ class AppState;
 /// The lists read panel() and its visibility at each notice, to hide their floating pill while
 /// a menu is open. It records what it was asked to do, for tests. GUI thread.
 // TODO(stand-in): the file menu shows its rows plainly stacked and the folder menu an empty
-// panel, until their views are built; the panel's own look and key tracking are plain.
+// panel, until their views are built; the panel's own look is plain, and the folder picker is
+// not hosted here yet.
 class ContextMenuPanel : public QObject
 {
     Q_OBJECT
