@@ -205,6 +205,7 @@ TEST(RightClickCatcherPiece, WhatPassesAndWhatIsSwallowed)
         QWidget outer;
         auto *inner = new Counting;
         inner->setParent(&outer);
+        inner->setMouseTracking(true); // else Qt itself keeps button-less moves from it
         int actions = 0;
         RightClickCatcher catcher(&outer, c.withAction ? std::function<void()>([&] { ++actions; }) : std::function<void()>());
         const std::shared_ptr<QEvent> event = c.make();
