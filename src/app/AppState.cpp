@@ -80,7 +80,7 @@ AppState::AppState(const std::optional<QUrl> &url, QObject *parent, TabGroupStor
             continue;
         BrowserState *tab = makePane(*pinnedURL, this);
         tab->setIsPinned(true);
-        tab->setTabColor(entry.colorRaw ? fromRawValue<FileContextMenuModel::TagColor>(*entry.colorRaw) : std::nullopt);
+        tab->setTabColor(entry.colorRaw ? fromRawValue<TagColor>(*entry.colorRaw) : std::nullopt);
         tab->setPinnedKey(entry.urlString);
         pinned << tab;
     }

@@ -9,7 +9,7 @@
 #include "sidebar/SidebarLayoutDraft.h"
 #include "window/LayoutMode.h"
 #include "browser/PaneLayout.h"
-#include "window/FileContextMenuModel.h"
+#include "model/TagColor.h"
 #include "window/TabGroups.h"
 #include "workspaces/WorkspaceContents.h"
 #include "workspaces/WorkspacesService.h"
@@ -178,7 +178,7 @@ public:
     void unpinTab(const QUuid &id);
     void orderPinnedTabsFirst();
     /// Also kept for the location of a pinned tab.
-    void setTabColor(const std::optional<FileContextMenuModel::TagColor> &color, const QUuid &id);
+    void setTabColor(const std::optional<TagColor> &color, const QUuid &id);
     /// The positions the tab may move within: its group, or its run of ungrouped tabs after
     /// the pinned ones. None for an unknown or pinned tab.
     std::optional<TabGroups::ClosedRange> moveRange(const QUuid &tabID) const;
@@ -202,12 +202,12 @@ public:
     /// The group's tabs, in tab order.
     QList<BrowserState *> tabsInGroup(const QUuid &groupID) const;
     /// A new group holding the tab's folder; its id, or none when the tab cannot be grouped.
-    std::optional<QUuid> createTabGroup(const QString &name, FileContextMenuModel::TagColor color, const QUuid &fromTab);
+    std::optional<QUuid> createTabGroup(const QString &name, TagColor color, const QUuid &fromTab);
     /// Gives the tab's folder to the group: every tab of the window there joins it.
     void addTabToGroup(const QUuid &tabID, const QUuid &groupID);
     /// Takes the tab's folder out of its group: every tab of the window there leaves it.
     void removeTabFromGroup(const QUuid &tabID);
-    void updateTabGroup(const QUuid &groupID, const QString &name, FileContextMenuModel::TagColor color);
+    void updateTabGroup(const QUuid &groupID, const QString &name, TagColor color);
     /// Collapsing the active tab's group activates another visible tab first, and is refused
     /// when there is none.
     void setTabGroupCollapsed(const QUuid &groupID, bool collapsed);

@@ -245,7 +245,7 @@ void AppState::orderPinnedTabsFirst()
     setTabs(pinned + others);
 }
 
-void AppState::setTabColor(const std::optional<FileContextMenuModel::TagColor> &color, const QUuid &id)
+void AppState::setTabColor(const std::optional<TagColor> &color, const QUuid &id)
 {
     BrowserState *tab = tabWithID(id);
     if (!tab)
@@ -385,7 +385,7 @@ QList<BrowserState *> AppState::tabsInGroup(const QUuid &groupID) const
     return members;
 }
 
-std::optional<QUuid> AppState::createTabGroup(const QString &name, FileContextMenuModel::TagColor color, const QUuid &fromTab)
+std::optional<QUuid> AppState::createTabGroup(const QString &name, TagColor color, const QUuid &fromTab)
 {
     const BrowserState *tab = tabWithID(fromTab);
     if (!tabGroupsEnabled() || !tab || tab->isPinned() || !isGroupableLocation(tab->currentURL()))
@@ -417,7 +417,7 @@ void AppState::removeTabFromGroup(const QUuid &tabID)
     regroupAllTabs();
 }
 
-void AppState::updateTabGroup(const QUuid &groupID, const QString &name, FileContextMenuModel::TagColor color)
+void AppState::updateTabGroup(const QUuid &groupID, const QString &name, TagColor color)
 {
     const std::optional<TabGroup> group = tabGroup(groupID);
     if (!group)

@@ -1,6 +1,7 @@
 #include "operations/TransferText.h"
 
 #include "platform/ByteCountFormatter.h"
+#include "platform/CountedText.h"
 #include "platform/Paths.h"
 #include "platform/RelativeDate.h"
 
@@ -98,10 +99,7 @@ QString almostDoneText()
 
 QString countedText(const char *context, const char *key, const char *singular, qint64 count)
 {
-    const QString looked = QCoreApplication::translate(context, key, nullptr, int(count));
-    if (count == 1 && looked == QString::fromUtf8(key).replace(QLatin1String("%n"), QLatin1String("1")))
-        return QString::fromUtf8(singular);
-    return looked;
+    return platform::countedText(context, key, singular, count);
 }
 
 QString title(const FileTransferOperation &operation)

@@ -288,6 +288,15 @@ constexpr Entry kTable[] = {
     {"sdcard", "media-flash-symbolic"},
     {"externaldrive", "drive-removable-media-symbolic"},
     {"externaldrive.connected.to.line.below", "network-server-symbolic"},
+    // The file context menu's rows.
+    {"arrow.up.right.square", "document-open"},
+    {"rectangle.stack.badge.plus", "tab-new"},
+    {"ellipsis.circle", "overflow-menu"},
+    {"xmark.icloud", "edit-clear-all"},
+    {"paintbrush", "draw-brush"},
+    {"document.on.clipboard", "edit-copy-path"},
+    {"arrow.uturn.backward.circle", "edit-undo"},
+    {"trash.slash", "edit-delete-shred"},
 };
 
 } // namespace

@@ -52,6 +52,12 @@ public:
     /// thread.
     static bool showsInSidebar();
 
+    /// Whether a share is being composed or sent now; a second one is refused meanwhile.
+    /// GUI thread.
+    // TODO(stand-in): no share ever runs, so this is false unless a test sets it.
+    bool isSharing() const { return m_sharing; }
+    void setSharingForTesting(bool sharing) { m_sharing = sharing; }
+
     /// The links that are ready and not expired. GUI thread.
     // TODO(stand-in): the listed links; empty until set
     const QList<ShareSummary> &activeLinks() const { return m_activeLinks; }
@@ -63,6 +69,7 @@ Q_SIGNALS:
 
 private:
     bool m_regionBlocked = false;
+    bool m_sharing = false;
     QList<ShareSummary> m_activeLinks;
     OfferShareScript m_offerShareScript;
 };

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/MimeApplications.h"
 #include "platform/Paths.h"
+#include "terminal/GitStatusService.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -118,6 +119,21 @@ std::optional<QStringList> DevApps::expandExec(const App &app, const QList<QUrl>
     if (command.isEmpty())
         return std::nullopt;
     return command;
+}
+
+std::optional<QString> DevApps::repositoryRelativePath(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    const std::optional<QUrl> root = GitStatusService::repositoryRoot(url);
+    if (!path || !root)
+        return std::nullopt;
+    const QString rootPath = platform::localPathOrEmpty(*root);
+    if (*path == rootPath)
+        return QStringLiteral(".");
+    const QString prefix = rootPath == QLatin1String("/") ? rootPath : rootPath + QLatin1Char('/');
+    if (!path->startsWith(prefix))
+        return std::nullopt;
+    return path->mid(prefix.size());
 }
 
 bool DevApps::open(const QUrl &url, const App &app)

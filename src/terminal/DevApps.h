@@ -41,6 +41,13 @@ public:
     /// other codes are dropped. None when the line does not split (an open quote) or is empty.
     static std::optional<QStringList> expandExec(const App &app, const QList<QUrl> &urls);
 
+    /// The item's path relative to the root of the git repository holding it
+    /// (GitStatusService::repositoryRoot() of the item itself): "." for the root, the rest of
+    /// the path below it, none outside every repository. Both paths are compared in canonical
+    /// form, so an item reached through a link the root's path does not share gets none.
+    /// Blocks on disk.
+    static std::optional<QString> repositoryRelativePath(const QUrl &url);
+
     /// Starts `app` on `url` from its desktop entry, in the item's folder. False when it
     /// could not start.
     static bool open(const QUrl &url, const App &app);

@@ -1,6 +1,7 @@
 #include "terminal/GitStatusService.h"
 
 #include "model/SystemColors.h"
+#include "platform/Paths.h"
 #include "ui/ThemeService.h"
 
 #include <QtGui/QPainter>
@@ -19,6 +20,21 @@ QCoro::Task<> GitStatusService::refresh(QUrl folder)
 {
     m_refreshCalls.append(folder);
     co_return;
+}
+
+std::optional<QUrl> GitStatusService::repositoryRoot(const QUrl &folder)
+{
+    const std::optional<QString> path = platform::localPath(folder);
+    if (!path)
+        return std::nullopt;
+    QString candidate = *path;
+    for (;;) {
+        if (platform::existsWithoutFollowingLinks(platform::appendingPathComponent(candidate, QStringLiteral(".git"))))
+            return platform::fileUrl(candidate);
+        if (candidate == QLatin1String("/"))
+            return std::nullopt;
+        candidate = platform::deletingLastPathComponent(candidate);
+    }
 }
 
 std::optional<GitStatusService::Status> GitStatusService::status(const QUrl &url) const

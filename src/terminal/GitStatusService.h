@@ -31,6 +31,13 @@ public:
     /// returns at once. Never fails.
     QCoro::Task<> refresh(QUrl folder);
 
+    /// The root of the git repository holding the local folder `folder`: the nearest of the
+    /// folder and its ancestors that holds a ".git" entry (a folder, or the file a worktree
+    /// has), compared in canonical form, links not followed. None for a URL that is not a
+    /// local file and outside every repository. Blocks on disk: callers skip remote and
+    /// network locations on the GUI thread. Any thread.
+    static std::optional<QUrl> repositoryRoot(const QUrl &folder);
+
     /// The badge of a file URL, or none.
     std::optional<Status> status(const QUrl &url) const;
 

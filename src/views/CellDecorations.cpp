@@ -81,7 +81,7 @@ QImage paletteSymbol(const QString &name, const QColor &color, double pixelSize)
 
 QList<QColor> tagDotColors(const QStringList &tagNames)
 {
-    using TagColor = FileContextMenuModel::TagColor;
+    using TagColor = wf::TagColor;
     static constexpr std::pair<TagColor, const char *> kWords[] = {
         {TagColor::red, "Red"},     {TagColor::orange, "Orange"}, {TagColor::yellow, "Yellow"}, {TagColor::green, "Green"},
         {TagColor::blue, "Blue"},   {TagColor::purple, "Purple"}, {TagColor::gray, "Gray"},

@@ -1,32 +1,68 @@
 #pragma once
 
 #include "model/FileItem.h"
+#include "model/RawValue.h"
 #include "model/TagColor.h"
+#include "model/icons/IconImage.h"
+#include "window/FileContextMenuRow.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace wf {
 
 class AppState;
 class BrowserState;
 
-/// The custom context menu of a file or folder: the item clicked, the pane and the window it
-/// acts on. A plain record.
-// TODO(stand-in): the menu's sections and commands come with the context menus.
+/// The custom context menu of a file or folder, built fresh for one right click from the item
+/// clicked, its pane and its window, and thrown away when the menu closes: a header, a bar of
+/// quick-action buttons and three sections of rows, each row carrying its own handler, so that
+/// views only draw the model and call handlers. Every value the rows show (pins, the sharing
+/// flag, cloud state, settings, installed apps, tags, shortcuts) is read once, when it is
+/// built. GUI thread.
+///
+/// Handlers hold the pane and the window weakly: keys still reach the window while a menu is
+/// open, so the pane may be closed under it. A handler whose pane or window is gone only
+/// dismisses.
 class FileContextMenuModel
 {
 public:
+    using Row = FileContextMenuRow;
+    /// The seven colour tags (model/TagColor.h), in menu order.
+    using TagColor = wf::TagColor;
+
+    /// A button of the quick-action bar.
+    struct QuickAction {
+        /// Also the button's identity. The raw values are "cut" … "search".
+        enum class Kind { cut, copy, rename, share, delete_, new_, paste, refresh, search };
+        enum class Role { standard, destructive };
+
+        Kind id = Kind::cut;
+        QString title;
+        QString symbol;
+        Role role = Role::standard;
+        std::function<void()> handler;
+        /// When set, the button opens a flyout of these items instead of calling `handler`.
+        std::function<QList<Row::SubmenuItem>()> submenuItems;
+    };
+
     FileContextMenuModel() = default;
-    /// The menu of `selection`, the item clicked, in the pane `state` of the window `app`.
-    FileContextMenuModel(const FileItem &selection, BrowserState *state, AppState *app);
-    /// The same, with what "Open in New Window" does with a folder and how the menu closes.
+    /// The whole menu of `selection`, the item clicked, in the pane `state` of the window
+    /// `app`; `openInNewWindow` opens a folder in a new window, `dismiss` closes the menu's
+    /// panel. Never fails: a row whose condition fails is left out.
     FileContextMenuModel(const FileItem &selection, BrowserState *state, AppState *app,
                          std::function<void(const QUrl &)> openInNewWindow, std::function<void()> dismiss);
 
-    FileItem selection;
+    /// What "Open in New Window" does for the menus of a browser window: the opener bridge's
+    /// new window.
+    static std::function<void(const QUrl &)> windowOpener();
+
+    FileItem selection; ///< the item clicked
     QPointer<BrowserState> state;
     QPointer<AppState> app;
     /// Opens a folder in a new window; empty where the menu's host offers none.
@@ -34,8 +70,112 @@ public:
     /// Closes the menu's panel.
     std::function<void()> dismiss;
 
-    /// The seven colour tags (model/TagColor.h), in menu order.
-    using TagColor = wf::TagColor;
+    QList<QUrl> targets; ///< what the actions apply to, in display order
+    IconImage headerIcon;
+    QString headerTitle;
+    QString headerSubtitle;
+    QList<QuickAction> quickActions;
+    QList<Row> primarySection;
+    QList<Row> secondarySection;
+    QList<Row> utilitySection;
+
+    // ---- Texts and lists the menu shows ---------------------------------------------------------
+
+    /// The header's second line: "Folder" for a folder; otherwise the type's description (else
+    /// "Document") and the size ("Zero KB" for none); then the modification date, relative to
+    /// `now` in the full style. Parts joined by " · ".
+    static QString subtitle(const FileItem &item, const QDateTime &now = QDateTime::currentDateTime());
+    /// "Compress" below two targets, else "Compress %n Items".
+    static QString compressTitle(qsizetype count);
+    /// The targets the menu acts on: the item alone, unless the pane's selection holds it;
+    /// then the selection in display order (the shown rows first, then selected URLs not shown,
+    /// by path), so that a batch rename numbers them as the person sees them.
+    static QList<QUrl> targetsFor(const FileItem &item, BrowserState *state);
+    /// The parent folder every URL shares; none for an empty list or when two differ.
+    static std::optional<QUrl> sharedParent(const QList<QUrl> &urls);
+    /// A path quoted for a POSIX shell: wrapped in "'", each "'" written as "'\''".
+    static QString quotedForTerminal(const QString &path);
+    /// The "Copy Path" submenu: the full path, the path relative to the repository (only
+    /// inside one, read from the disk now unless the item is remote), the file URL and the
+    /// quoted path.
+    static QList<Row::SubmenuItem> copyPathItems(const FileItem &item, const std::function<void()> &dismiss);
+    /// The "Other Formats" submenu: 7z, TAR.GZ and TAR.XZ.
+    static QList<Row::SubmenuItem> otherFormatItems(const QList<QUrl> &targets, BrowserState *state,
+                                                    const std::function<void()> &dismiss);
+    /// The desktop ids the developer rows offer as editors, in order.
+    static QStringList editorDesktopIds();
+
+    // ---- Other builders -------------------------------------------------------------------------
+
+    /// The Open With submenu's items.
+    // TODO(stand-in): the Open With service and its submenu; no items yet.
+    static QList<Row::SubmenuItem> openWithItems(const QUrl &url, bool isDirectory, const std::function<void()> &dismiss);
+    /// The Quick Actions submenu, when the item offers one.
+    // TODO(stand-in): the image and PDF quick actions; none yet.
+    static std::optional<Row::Submenu> quickActionsSubmenu(const FileItem &item, const QList<QUrl> &targets,
+                                                           BrowserState *state, const std::function<void()> &dismiss);
+    /// The menus of a phone's items, Mail attachments, server items and archive entries.
+    // TODO(stand-in): the menus of server, phone, Mail and archive items; the header only yet.
+    static FileContextMenuModel phoneMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss);
+    static FileContextMenuModel mailMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss);
+    static FileContextMenuModel serverMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss);
+    static FileContextMenuModel archiveMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss);
+
+    // ---- What the rows do (FileContextMenuActions.cpp) ------------------------------------------
+
+    /// Asks, then deletes `urls` for good, forgets them in Recents and reloads the pane.
+    /// Returns at once; a declined question changes nothing.
+    static void confirmAndDeleteImmediately(const QList<QUrl> &urls, const QPointer<BrowserState> &pane);
+
+    // TODO(stand-in): the file context menu actions; each records its call and arguments.
+    static void moveToTrash(const QList<QUrl> &targets, BrowserState *state);
+    static void putBack(const QList<QUrl> &targets, BrowserState *state);
+    static void openInNewTab(const FileItem &item, AppState *app);
+    static void shareWith(const QList<QUrl> &targets);
+    static void downloadCloudItems(const QList<QUrl> &urls, BrowserState *state);
+    static void removeCloudDownloads(const QList<QUrl> &urls, BrowserState *state);
+    static void reveal(const FileItem &item);
+    static void extract(const FileItem &item, BrowserState *state);
+    static void organize(const QList<FileItem> &items, const QUrl &parent, AppState *app, BrowserState *state);
+    static void duplicate(const FileItem &item, BrowserState *state);
+    static void shareLink(const QList<QUrl> &targets, BrowserState *state, bool wasSharing);
+    static void addToShelf(const QList<QUrl> &targets);
+    static void togglePin(const FileItem &item, BrowserState *state);
+    /// `format` is the archive format's name: "zip", "sevenZip", "tarGz" or "tarXz".
+    static void compress(const QList<QUrl> &targets, const QString &format, BrowserState *state);
+    static void customizeFolder(const FileItem &item, BrowserState *state);
+    static void toggleTag(TagColor color, const QList<QUrl> &targets, BrowserState *state);
+    /// Starts the developer application `desktopId` on `url`.
+    static void openInApp(const QUrl &url, const QString &desktopId);
+    static void copyText(const QString &text);
+    static void showInfo(const FileItem &item);
+    static void showActivity(const FileItem &item, BrowserState *state);
+
+    /// One call of an action above, for tests.
+    struct ActionCall {
+        QString name;      ///< the function's name
+        QList<QUrl> urls;  ///< the targets, or the one item's URL
+        BrowserState *state = nullptr;
+        QString detail;    ///< a format, colour, desktop id, text or flag
+    };
+    static const QList<ActionCall> &actionCallsForTesting();
+    /// The stand-in builders of other places' menus record themselves among the calls.
+    static void recordBuilderForTesting(const char *builder, const QUrl &url, BrowserState *state);
+    static void clearActionCallsForTesting();
 };
+
+template<>
+inline constexpr auto rawValueTable<FileContextMenuModel::QuickAction::Kind> =
+    std::to_array<RawValueEntry<FileContextMenuModel::QuickAction::Kind>>({
+        {FileContextMenuModel::QuickAction::Kind::cut, "cut"},
+        {FileContextMenuModel::QuickAction::Kind::copy, "copy"},
+        {FileContextMenuModel::QuickAction::Kind::rename, "rename"},
+        {FileContextMenuModel::QuickAction::Kind::share, "share"},
+        {FileContextMenuModel::QuickAction::Kind::delete_, "delete"},
+        {FileContextMenuModel::QuickAction::Kind::new_, "new"},
+        {FileContextMenuModel::QuickAction::Kind::paste, "paste"},
+        {FileContextMenuModel::QuickAction::Kind::refresh, "refresh"},
+        {FileContextMenuModel::QuickAction::Kind::search, "search"},
+    });
 
 } // namespace wf

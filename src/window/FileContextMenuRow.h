@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/TagColorTitle.h"
-#include "window/FileContextMenuModel.h"
+#include "model/icons/IconImage.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -13,11 +13,10 @@
 namespace wf {
 
 /// One row of a custom context menu (the file menu's Row), as the panel's row widgets draw it.
-/// Plain records; the handlers run on the GUI thread. Kept out of FileContextMenuModel.h, which
-/// nearly every file includes.
-// TODO(stand-in): the file menu's header and quick-action rows come with the context menus.
+/// Plain records; the handlers run on the GUI thread. The file menu's sections hold no
+/// separators (its views draw the lines between sections); the tab menu's rows use them.
 struct FileContextMenuRow {
-    using TagColor = FileContextMenuModel::TagColor;
+    using TagColor = wf::TagColor;
 
     /// A row that acts when chosen.
     struct Action {
@@ -25,11 +24,22 @@ struct FileContextMenuRow {
         QString id;
         QString title;
         QString symbol;     ///< a symbol name (platform::SymbolNames)
-        QImage customIcon;  ///< drawn instead of the symbol when not null
+        IconImage customIcon; ///< drawn instead of the symbol when not null (an application's icon)
         QString shortcut;   ///< shown at the trailing edge; may be empty
         bool highlight = false;
         Role role = Role::standard;
         std::function<void()> handler;
+
+        /// A plain row: no icon of its own, shortcut or highlight, standard role.
+        static Action make(QString id, QString title, QString symbol, std::function<void()> handler)
+        {
+            Action action;
+            action.id = std::move(id);
+            action.title = std::move(title);
+            action.symbol = std::move(symbol);
+            action.handler = std::move(handler);
+            return action;
+        }
     };
     /// A thin line between sections.
     struct Separator {

@@ -12,7 +12,7 @@ namespace {
 
 const QString kKeyString = QLatin1String(PinnedTabsStore::kKey);
 
-std::optional<QString> colorRaw(const std::optional<FileContextMenuModel::TagColor> &color)
+std::optional<QString> colorRaw(const std::optional<TagColor> &color)
 {
     if (!color)
         return std::nullopt;
@@ -70,7 +70,7 @@ void PinnedTabsStore::setEntries(const QList<Entry> &entries)
     Q_EMIT entriesChanged();
 }
 
-void PinnedTabsStore::pin(const QUrl &url, const std::optional<FileContextMenuModel::TagColor> &color)
+void PinnedTabsStore::pin(const QUrl &url, const std::optional<TagColor> &color)
 {
     const QString key = savedLocationString(url);
     QList<Entry> entries = m_entries;
@@ -90,7 +90,7 @@ void PinnedTabsStore::unpin(const QUrl &url)
     commit(entries);
 }
 
-void PinnedTabsStore::setColor(const std::optional<FileContextMenuModel::TagColor> &color, const QUrl &url)
+void PinnedTabsStore::setColor(const std::optional<TagColor> &color, const QUrl &url)
 {
     const QString key = savedLocationString(url);
     QList<Entry> entries = m_entries;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/JsonCodec.h"
-#include "window/FileContextMenuModel.h"
+#include "model/TagColor.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -60,11 +60,11 @@ public:
 
     /// Records the URL with its colour: the entry of that URL takes the colour, else a new
     /// entry is appended. Then writes.
-    void pin(const QUrl &url, const std::optional<FileContextMenuModel::TagColor> &color);
+    void pin(const QUrl &url, const std::optional<TagColor> &color);
     /// Removes the entries of that URL, then writes, also when there was none.
     void unpin(const QUrl &url);
     /// The colour of the entry of that URL, written; nothing at all when no entry has it.
-    void setColor(const std::optional<FileContextMenuModel::TagColor> &color, const QUrl &url);
+    void setColor(const std::optional<TagColor> &color, const QUrl &url);
 
 Q_SIGNALS:
     void entriesChanged();

@@ -54,15 +54,16 @@ std::optional<QList<SelectionPillAction>> SelectionActionPill::buildActions(Brow
                     }});
     //: Selection pill: the context menu of the selected items
     actions.append({QStringLiteral("more"), QStringLiteral("ellipsis"), tr("More"), SelectionPillAction::Role::normal, [pane, window] {
-                        if (!pane || pane->selection().isEmpty())
+                        if (!pane)
                             return;
-                        const QUrl first = *pane->selection().cbegin();
-                        for (const FileItem &item : pane->items()) {
-                            if (item.url == first) {
-                                ContextMenuPanel::shared().show(FileContextMenuModel(item, pane, window), QCursor::pos());
-                                return;
-                            }
-                        }
+                        // The first selected row as shown: the selection set has no order.
+                        const QList<FileItem> selected = pane->selectedItems();
+                        if (selected.isEmpty())
+                            return;
+                        ContextMenuPanel::shared().show(FileContextMenuModel(selected.first(), pane, window,
+                                                                             FileContextMenuModel::windowOpener(),
+                                                                             [] { ContextMenuPanel::shared().dismiss(); }),
+                                                        QCursor::pos());
                     }});
     return actions;
 }

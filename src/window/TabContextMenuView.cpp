@@ -24,7 +24,7 @@ namespace {
 
 using Row = FileContextMenuRow;
 using Action = Row::Action;
-using TagColor = FileContextMenuModel::TagColor;
+using TagColor = wf::TagColor;
 
 QString tr(const char *text, const char *comment = nullptr)
 {
@@ -44,16 +44,6 @@ QImage groupDot(TagColor color)
     painter.setBrush(ThemeService::tagColor(color));
     painter.drawEllipse(QRectF(0, 0, 18, 18).adjusted(4, 4, -4, -4));
     return image;
-}
-
-Action makeAction(QString id, QString title, QString symbol, std::function<void()> handler)
-{
-    Action action;
-    action.id = std::move(id);
-    action.title = std::move(title);
-    action.symbol = std::move(symbol);
-    action.handler = std::move(handler);
-    return action;
 }
 
 /// The tab's state and window may be gone when a row is chosen late; then nothing happens.
@@ -98,7 +88,7 @@ QList<Row::SubmenuItem> groupItems(BrowserState &tab, AppState &app, const std::
 {
     const Target target{&tab, &app, tab.id()};
     QList<Row::SubmenuItem> items;
-    items.append(makeAction(QStringLiteral("tab.group.new"), tr("New Group…", "Tab menu: make a new tab group from this tab"),
+    items.append(Action::make(QStringLiteral("tab.group.new"), tr("New Group…", "Tab menu: make a new tab group from this tab"),
                             QStringLiteral("plus"), [target, dismiss] {
                                 dismiss();
                                 if (target.live())
@@ -110,7 +100,7 @@ QList<Row::SubmenuItem> groupItems(BrowserState &tab, AppState &app, const std::
     items.append(Row::Separator{QStringLiteral("tab.group.divider")});
     for (const GroupChoice &choice : choices) {
         const QUuid groupID = choice.group.id;
-        Action action = makeAction(QStringLiteral("tab.group.") + groupID.toString(QUuid::WithoutBraces).toUpper(),
+        Action action = Action::make(QStringLiteral("tab.group.") + groupID.toString(QUuid::WithoutBraces).toUpper(),
                                    choice.group.name.isEmpty() ? tagColorTitle(choice.group.color) : choice.group.name,
                                    QStringLiteral("circle.fill"), [target, dismiss, groupID] {
                                        dismiss();
@@ -131,7 +121,7 @@ QList<Row> rows(BrowserState &tab, AppState &app, const std::function<bool()> &t
     const Target target{&tab, &app, tab.id()};
     // A row that dismisses the panel, then acts on a window and tab that still exist.
     const auto acting = [&](const char *id, QString title, const char *symbol, auto act) {
-        return Row{makeAction(QString::fromLatin1(id), std::move(title), QString::fromLatin1(symbol), [target, dismiss, act] {
+        return Row{Action::make(QString::fromLatin1(id), std::move(title), QString::fromLatin1(symbol), [target, dismiss, act] {
             dismiss();
             if (target.live())
                 act(*target.tab, *target.app);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/FileContextMenuRow.h"
+#include "window/FileContextMenuModel.h"
 #include "window/TabGroup.h"
 
 #include <QtCore/QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/JsonCodec.h"
-#include "window/FileContextMenuModel.h"
+#include "model/TagColor.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
@@ -16,7 +16,7 @@ namespace wf {
 struct TabGroup {
     QUuid id;
     QString name; ///< trimmed before it is stored; may be empty
-    FileContextMenuModel::TagColor color = FileContextMenuModel::TagColor::blue;
+    TagColor color = TagColor::blue;
     bool isCollapsed = false;
     QStringList folders; ///< folder keys, oldest first
 

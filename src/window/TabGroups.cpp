@@ -41,9 +41,9 @@ ClosedRange run(int around, const GroupIDs &ids, int notBefore)
     return range;
 }
 
-FileContextMenuModel::TagColor suggestedColor(const QList<TabGroup> &groups)
+TagColor suggestedColor(const QList<TabGroup> &groups)
 {
-    using Color = FileContextMenuModel::TagColor;
+    using Color = TagColor;
     for (const Color color : {Color::blue, Color::green, Color::purple, Color::orange, Color::red, Color::yellow, Color::gray}) {
         if (std::ranges::none_of(groups, [color](const TabGroup &group) { return group.color == color; }))
             return color;

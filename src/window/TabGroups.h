@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/FileContextMenuModel.h"
+#include "model/TagColor.h"
 
 #include <QtCore/QList>
 #include <QtCore/QUuid>
@@ -34,7 +34,7 @@ ClosedRange run(int around, const GroupIDs &ids, int notBefore);
 
 /// The colour offered for a new group: the first of blue, green, purple, orange, red, yellow
 /// and gray that no group uses; blue when every one is used.
-FileContextMenuModel::TagColor suggestedColor(const QList<TabGroup> &groups);
+TagColor suggestedColor(const QList<TabGroup> &groups);
 
 } // namespace TabGroups
 

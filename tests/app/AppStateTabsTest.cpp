@@ -17,7 +17,7 @@
 namespace wf::test {
 namespace {
 
-using Color = FileContextMenuModel::TagColor;
+using Color = TagColor;
 
 const QString kStartFolderKey = QStringLiteral("Wrenfold.settings.defaultStartFolder");
 const QString kTabGroupsKey = QStringLiteral("Wrenfold.settings.tabGroups");

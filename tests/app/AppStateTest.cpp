@@ -96,7 +96,7 @@ TEST_F(AppStateTest, ConstructionOpensPinnedTabsThenOneTabAtTheWindowsFolder)
     ASSERT_EQ(tabs.size(), 3);
     EXPECT_EQ(tabs[0]->currentURL(), QUrl(QStringLiteral("file:///tmp/pinned-red")));
     EXPECT_TRUE(tabs[0]->isPinned());
-    EXPECT_EQ(tabs[0]->tabColor(), FileContextMenuModel::TagColor::red);
+    EXPECT_EQ(tabs[0]->tabColor(), TagColor::red);
     EXPECT_EQ(tabs[0]->pinnedKey(), QStringLiteral("file:///tmp/pinned-red"));
     EXPECT_TRUE(tabs[1]->isPinned());
     EXPECT_EQ(tabs[1]->tabColor(), std::nullopt) << "an unknown colour gives none";

@@ -18,7 +18,7 @@
 namespace wf::test {
 namespace {
 
-using Color = FileContextMenuModel::TagColor;
+using Color = TagColor;
 
 const QString kPinsKey = QStringLiteral("Wrenfold.pinnedTabs");
 const QString kGroupsKey = QStringLiteral("Wrenfold.tabGroups.v1");

@@ -47,7 +47,7 @@ TEST_F(PaneObservation, EachFamilyAnnouncesChangesAndOnlyReferencesAnnounceEqual
         {"enumeration", &BrowserState::viewModeChanged, [](BrowserState &p) { p.setViewMode(ViewMode::list); },
          [](BrowserState &p) { p.setViewMode(ViewMode::gallery); }, 0},
         {"optional enumeration", &BrowserState::tabColorChanged,
-         [](BrowserState &p) { p.setTabColor(FileContextMenuModel::TagColor::red); },
+         [](BrowserState &p) { p.setTabColor(TagColor::red); },
          [](BrowserState &p) { p.setTabColor(std::nullopt); }, 0},
         {"Int", &BrowserState::searchTotalChanged, [](BrowserState &p) { p.setSearchTotal(12); },
          [](BrowserState &p) { p.setSearchTotal(13); }, 0},

@@ -15,7 +15,7 @@
 
 
 using namespace wf;
-using TagColor = FileContextMenuModel::TagColor;
+using TagColor = wf::TagColor;
 
 namespace {
 

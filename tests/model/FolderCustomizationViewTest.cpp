@@ -27,7 +27,7 @@
 #include <unistd.h>
 
 using namespace wf;
-using TagColor = FileContextMenuModel::TagColor;
+using TagColor = wf::TagColor;
 using Mode = FolderCustomizationView::Mode;
 namespace FC = wf::FolderCustomization;
 

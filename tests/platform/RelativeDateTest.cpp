@@ -2,6 +2,8 @@
 
 #include "platform/RelativeDate.h"
 
+#include <QtCore/QTimeZone>
+
 #include <gtest/gtest.h>
 
 using namespace wf::platform;
@@ -34,4 +36,56 @@ TEST(RelativeDate, LargestWholeUnitAtEachBoundary)
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     for (const auto &c : cases)
         EXPECT_EQ(relativeDateText(now.addSecs(-c.elapsed), now), QString::fromUtf8(c.expected)) << c.elapsed;
+}
+
+TEST(RelativeDate, FullStyleInWordsByCalendarDays)
+{
+    constexpr qint64 kMinute = 60, kHour = 3600;
+    // Noon, so that whole days back and forth stay on their calendar days.
+    const QDateTime now(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC);
+    const struct {
+        QDateTime date;
+        const char *expected;
+    } cases[] = {
+        {now, "now"},
+        {now.addSecs(-59), "now"},
+        {now.addSecs(59), "now"},
+        {now.addSecs(-kMinute), "1 minute ago"},
+        {now.addSecs(-2 * kMinute), "2 minutes ago"},
+        {now.addSecs(-(kHour - 1)), "59 minutes ago"},
+        {now.addSecs(-kHour), "1 hour ago"},
+        {now.addSecs(-(24 * kHour - 1)), "23 hours ago"},
+        {now.addDays(-1), "yesterday"},
+        // Late the evening before last, under 48 hours ago: two calendar days.
+        {QDateTime(QDate(2026, 6, 13), QTime(23, 0), Qt::UTC), "2 days ago"},
+        {now.addDays(-6), "6 days ago"},
+        {now.addDays(-7), "last week"},
+        {now.addDays(-13), "last week"},
+        {now.addDays(-14), "2 weeks ago"},
+        {now.addDays(-29), "4 weeks ago"},
+        {now.addDays(-30), "last month"},
+        {now.addDays(-59), "last month"},
+        {now.addDays(-60), "2 months ago"},
+        {now.addDays(-364), "12 months ago"},
+        {now.addDays(-365), "last year"},
+        {now.addDays(-730), "2 years ago"},
+        {now.addSecs(kMinute), "in 1 minute"},
+        {now.addSecs(5 * kMinute), "in 5 minutes"},
+        {now.addSecs(kHour), "in 1 hour"},
+        {now.addSecs(3 * kHour), "in 3 hours"},
+        {now.addDays(1), "tomorrow"},
+        {now.addDays(3), "in 3 days"},
+        {now.addDays(7), "next week"},
+        {now.addDays(21), "in 3 weeks"},
+        {now.addDays(30), "next month"},
+        {now.addDays(90), "in 3 months"},
+        {now.addDays(365), "next year"},
+        {now.addDays(3 * 365), "in 3 years"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(relativeDateText(c.date, now, RelativeDateStyle::full), QString::fromUtf8(c.expected))
+            << qPrintable(c.date.toString(Qt::ISODate));
+    }
+    // The abbreviated style stays the default.
+    EXPECT_EQ(relativeDateText(now.addDays(-14), now), QStringLiteral("2 wk. ago"));
 }

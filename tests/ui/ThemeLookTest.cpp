@@ -7,7 +7,7 @@
 
 using namespace wf;
 using test::ThemeServiceTest;
-using TagColor = FileContextMenuModel::TagColor;
+using TagColor = wf::TagColor;
 
 namespace {
 

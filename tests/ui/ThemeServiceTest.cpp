@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace wf;
-using TagColor = FileContextMenuModel::TagColor;
+using TagColor = wf::TagColor;
 using test::ThemeServiceTest;
 
 namespace {

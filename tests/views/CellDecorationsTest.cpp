@@ -201,7 +201,7 @@ class TagDots : public ThemeServiceTest
 
 TEST_F(TagDots, ColoursFollowTheColourOrder)
 {
-    using TagColor = FileContextMenuModel::TagColor;
+    using TagColor = wf::TagColor;
     const QColor red = ThemeService::tagColor(TagColor::red);
     const QColor blue = ThemeService::tagColor(TagColor::blue);
     struct Case {
@@ -234,7 +234,7 @@ TEST_F(TagDots, TagsReadFromARealFile)
     const FileItemReader::Listing listing = FileItemReader::listFolderNow(QUrl::fromLocalFile(tree.path()), true, false);
     ASSERT_TRUE(listing.has_value());
     ASSERT_EQ(listing->size(), 1);
-    using TagColor = FileContextMenuModel::TagColor;
+    using TagColor = wf::TagColor;
     EXPECT_EQ(tagDotColors(listing->first().tagNames.value_or(QStringList())),
               (QList<QColor>{ThemeService::tagColor(TagColor::red), ThemeService::tagColor(TagColor::blue)}));
 }

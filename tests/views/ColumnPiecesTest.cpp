@@ -9,6 +9,7 @@
 #include "ui/widgets/ResizeDragStrip.h"
 #include "views/widgets/ColumnPieces.h"
 #include "views/widgets/ColumnsView.h"
+#include "views/widgets/RightClickCatcher.h"
 #include "window/widgets/ContextMenuPanel.h"
 
 #include <QtCore/QLocale>
@@ -145,6 +146,73 @@ TEST(RightClickCatcherPiece, RightClicksAreCaughtAndEverythingElsePasses)
     QTest::mouseClick(later, Qt::RightButton, {}, later->rect().center());
     EXPECT_EQ(replaced, 1);
     EXPECT_EQ(rightClicks, 1);
+}
+
+TEST(RightClickCatcherPiece, WhatPassesAndWhatIsSwallowed)
+{
+    // A widget that counts what reaches it.
+    struct Counting : QWidget {
+        QList<QEvent::Type> seen;
+        bool event(QEvent *event) override
+        {
+            switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::Enter:
+            case QEvent::ContextMenu:
+                seen << event->type();
+                break;
+            default:
+                break;
+            }
+            return QWidget::event(event);
+        }
+    };
+    const QPointF at(20, 20);
+    const auto mouse = [at](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = {}) {
+        return std::make_shared<QMouseEvent>(type, at, at, button, buttons, modifiers);
+    };
+    const struct Case {
+        const char *name;
+        std::function<std::shared_ptr<QEvent>()> make;
+        bool withAction;
+        int actions;
+        bool reaches;
+    } cases[] = {
+        {"Control+left is a left click", [&] { return mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier); }, true, 0, true},
+        {"a left release", [&] { return mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {}); }, true, 0, true},
+        {"hover", [&] { return mouse(QEvent::MouseMove, Qt::NoButton, {}); }, true, 0, true},
+        {"the wheel", [at] {
+             return std::make_shared<QWheelEvent>(at, at, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+         }, true, 0, true},
+        {"entering", [at] { return std::make_shared<QEnterEvent>(at, at, at); }, true, 0, true},
+        {"a right press", [&] { return mouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton); }, true, 1, false},
+        {"a right press with no action", [&] { return mouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton); }, false, 0, false},
+        {"a right double click", [&] { return mouse(QEvent::MouseButtonDblClick, Qt::RightButton, Qt::RightButton); }, true, 0, false},
+        {"a right release", [&] { return mouse(QEvent::MouseButtonRelease, Qt::RightButton, {}); }, true, 0, false},
+        {"a right-button drag", [&] { return mouse(QEvent::MouseMove, Qt::NoButton, Qt::RightButton); }, true, 0, false},
+        {"the mouse's context-menu event", [at] {
+             return std::make_shared<QContextMenuEvent>(QContextMenuEvent::Mouse, at.toPoint(), at.toPoint());
+         }, true, 0, false},
+        {"the keyboard's context-menu event", [at] {
+             return std::make_shared<QContextMenuEvent>(QContextMenuEvent::Keyboard, at.toPoint(), at.toPoint());
+         }, true, 0, true},
+    };
+    for (const Case &c : cases) {
+        QWidget outer;
+        auto *inner = new Counting;
+        inner->setParent(&outer);
+        inner->setMouseTracking(true); // else Qt itself keeps button-less moves from it
+        int actions = 0;
+        RightClickCatcher catcher(&outer, c.withAction ? std::function<void()>([&] { ++actions; }) : std::function<void()>());
+        const std::shared_ptr<QEvent> event = c.make();
+        QApplication::sendEvent(inner, event.get());
+        EXPECT_EQ(actions, c.actions) << c.name;
+        EXPECT_EQ(!inner->seen.isEmpty(), c.reaches) << c.name;
+    }
 }
 
 TEST(ColumnsBackgroundMenu, OpensWhereThePointerWasAtTheClick)

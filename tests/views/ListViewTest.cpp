@@ -522,6 +522,13 @@ TEST_F(ListViews, ContextMenusGoThroughThePanelAtThePointer)
         ASSERT_EQ(panel.calls().size(), 1u) << k.name;
         EXPECT_EQ(panel.calls()[0].kind, Kind::fileMenu) << k.name;
         EXPECT_EQ(panel.calls()[0].at, pointer) << k.name;
+        // The model the panel shows closes it.
+        ASSERT_TRUE(panel.lastFileMenu() && panel.lastFileMenu()->dismiss) << k.name;
+        EXPECT_EQ(panel.lastFileMenu()->selection.url, items[k.clicked].url) << k.name;
+        EXPECT_TRUE(panel.isShowing()) << k.name;
+        const std::function<void()> close = panel.lastFileMenu()->dismiss;
+        close();
+        EXPECT_FALSE(panel.isShowing()) << k.name;
     }
 
     // Through the table: a row's menu and the empty space's.

@@ -13,6 +13,7 @@
 #include "window/PaneSlot.h"
 #include "window/ResizeInFlight.h"
 #include "window/widgets/ActivePaneOutline.h"
+#include "window/widgets/ContextMenuPanel.h"
 #include "window/widgets/MultiPaneSplitCoordinator.h"
 #include "window/widgets/MultiPaneSplitView.h"
 #include "window/widgets/PaneKnobs.h"
@@ -448,7 +449,10 @@ TEST_F(MultiPaneSplitViewTest, APressAnywhereInAPaneFocusesItBeforeThePaneSeesIt
         EXPECT_EQ(announced.front(), app.panes()[2]->browser()) << "the focus is announced with the pane's model";
     }
 
-    // A press in another window changes nothing here.
+    // A press in another window changes nothing here. The right presses above opened a
+    // context menu; it goes first, since closing it replays the press at the point, which
+    // the offscreen platform answers with whichever window it stacked there.
+    ContextMenuPanel::shared().dismiss();
     app.focusPane(0, false);
     QWidget other;
     other.resize(300, 200);

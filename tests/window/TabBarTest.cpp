@@ -20,7 +20,7 @@
 namespace wf::test {
 namespace {
 
-using Color = FileContextMenuModel::TagColor;
+using Color = TagColor;
 using TabStripLayout::TabInfo;
 
 TEST(TabStripLayout, FitsInlineWhenEveryVisiblePillHasItsMinimumWidth)

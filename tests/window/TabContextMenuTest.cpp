@@ -20,7 +20,7 @@ namespace wf::test {
 namespace {
 
 using Row = FileContextMenuRow;
-using Color = FileContextMenuModel::TagColor;
+using Color = TagColor;
 
 QStringList idsOf(const QList<Row> &rows, bool withSeparators = false)
 {
@@ -195,7 +195,7 @@ TEST_F(TabContextMenuTest, TheGroupSubmenuListsTheStoreAndMarksTheTabsGroup)
     EXPECT_EQ(last.title, QStringLiteral("Purple")) << "an unnamed group is named by its colour";
     EXPECT_EQ(last.shortcut, QStringLiteral("\u2713"));
     // The dot: 18 × 18, filled 4 in from the edge with the group's colour, clear outside it.
-    const QImage dot = first.customIcon;
+    const QImage dot = first.customIcon.image;
     EXPECT_EQ(dot.deviceIndependentSize(), QSizeF(18, 18));
     const qreal ratio = dot.devicePixelRatio();
     EXPECT_EQ(dot.pixelColor(QPoint(9 * ratio, 9 * ratio)), ThemeService::tagColor(Color::green));

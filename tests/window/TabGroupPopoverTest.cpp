@@ -14,7 +14,7 @@
 namespace wf::test {
 namespace {
 
-using Color = FileContextMenuModel::TagColor;
+using Color = TagColor;
 using Target = AppState::TabGroupEditorTarget;
 
 class TabGroupPopoverTest : public TabStripFixture

@@ -15,7 +15,7 @@
 namespace wf::test {
 namespace {
 
-using Color = FileContextMenuModel::TagColor;
+using Color = TagColor;
 
 const QUuid kA = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-00000000000a}"));
 const QUuid kB = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-00000000000b}"));

@@ -11,7 +11,7 @@
 namespace wf::test {
 namespace {
 
-using Color = FileContextMenuModel::TagColor;
+using Color = TagColor;
 
 class TabPillTest : public TabStripFixture
 {

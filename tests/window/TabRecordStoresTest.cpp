@@ -19,7 +19,7 @@
 namespace wf::test {
 namespace {
 
-using Color = FileContextMenuModel::TagColor;
+using Color = TagColor;
 
 const QString kGroupsKey = QStringLiteral("Wrenfold.tabGroups.v1");
 const QString kPinsKey = QStringLiteral("Wrenfold.pinnedTabs");

@@ -33,7 +33,7 @@ void TagMark::paintEvent(QPaintEvent *)
     if (m_tag.color) {
         // The two colour lists share their order.
         painter.setPen(Qt::NoPen);
-        painter.setBrush(ThemeService::tagColor(FileContextMenuModel::TagColor(int(*m_tag.color))));
+        painter.setBrush(ThemeService::tagColor(TagColor(int(*m_tag.color))));
         painter.drawEllipse(bounds);
         return;
     }

@@ -112,6 +112,12 @@ bool CloudProvidersService::isInsideProviderFolder(const QUrl &url)
     return false;
 }
 
+QStringList CloudProvidersService::providerRootPaths()
+{
+    std::lock_guard guard(g_providerRootsLock);
+    return g_providerRootPaths;
+}
+
 void CloudProvidersService::replaceProviderRoots(const QStringList &paths)
 {
     QStringList canonical;

@@ -68,6 +68,9 @@ public:
     /// service first gives its roots. Only string comparisons against a short list.
     static bool isInsideProviderFolder(const QUrl &url);
 
+    /// The provider folders outside the CloudStorage root, canonical, in the order given.
+    static QStringList providerRootPaths();
+
     /// Replaces the provider folders outside the CloudStorage root, whole; the provider service
     /// calls it after each refresh. Paths are kept in canonical form, in the given order.
     static void replaceProviderRoots(const QStringList &paths);

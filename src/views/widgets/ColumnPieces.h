@@ -88,26 +88,4 @@ private:
     ResizeDragStrip *m_strip = nullptr;
 };
 
-/// Takes right clicks on a widget and its children and calls onRightClick; every other event
-/// passes through to them. Qt cannot make a widget answer hit tests for one button only, so it
-/// filters the covered widgets' events rather than lying over them. Children added later are
-/// covered too. GUI thread.
-class RightClickCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    RightClickCatcher(QWidget *covered, std::function<void()> onRightClick);
-
-    /// Replaced on every update of the owner.
-    std::function<void()> onRightClick;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void cover(QWidget *widget);
-
-    QPointer<QWidget> m_covered;
-};
-
 } // namespace wf

@@ -12,6 +12,7 @@
 #include "ui/ThemeService.h"
 #include "views/widgets/ColumnContextTableView.h"
 #include "views/widgets/ColumnPieces.h"
+#include "views/widgets/RightClickCatcher.h"
 #include "views/widgets/ThemedColor.h"
 #include "window/widgets/BrowserHeader.h"
 #include "window/widgets/EnvironmentValues.h"

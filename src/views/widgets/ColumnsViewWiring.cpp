@@ -210,12 +210,8 @@ bool ColumnsView::handleFunctionKey(QKeyEvent *event)
 void ColumnsView::showFileContextMenu(const FileItem &item)
 {
     BrowserState *state = m_state.data();
-    const auto openInNewWindow = [](const QUrl &folder) {
-        if (const WindowOpenerBridge::OpenWindowAction &open = WindowOpenerBridge::shared().openWindow())
-            open(folder);
-    };
     const FileContextMenuModel menu(item, state, state ? qobject_cast<AppState *>(state->host()) : nullptr,
-                                    openInNewWindow, [] { ContextMenuPanel::shared().dismiss(); });
+                                    FileContextMenuModel::windowOpener(), [] { ContextMenuPanel::shared().dismiss(); });
     // Where the click was, read now: by the next turn the pointer may be elsewhere.
     const QPoint at = QCursor::pos();
     QTimer::singleShot(0, this, [menu, at] { ContextMenuPanel::shared().show(menu, at); });

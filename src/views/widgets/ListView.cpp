@@ -212,7 +212,9 @@ QMenu *ListView::buildContextMenu(const FileItem &item)
         return nullptr;
     if (!m_state->selection().contains(item.url))
         m_state->setSelection({item.url});
-    ContextMenuPanel::shared().show(FileContextMenuModel(item, m_state, app()), QCursor::pos());
+    ContextMenuPanel::shared().show(FileContextMenuModel(item, m_state, app(), FileContextMenuModel::windowOpener(),
+                                                         [] { ContextMenuPanel::shared().dismiss(); }),
+                                    QCursor::pos());
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPoint>
+#include <QtCore/QRectF>
 #include <QtCore/QPointer>
 #include <QtCore/QUuid>
 #include <QtWidgets/QWidget>
@@ -19,11 +20,14 @@ namespace wf {
 class AppState;
 
 /// The one panel that shows our own context menus, at a point in screen coordinates, kept on
-/// screen. It closes on a choice, a press anywhere else or Escape. Opening or closing it posts
-/// "Wrenfold.contextMenuVisibilityChanged", which the lists watch to hide their floating pill
-/// while a menu is open. It records what it was asked to do, for tests. GUI thread.
-// TODO(stand-in): the file and folder menus show an empty panel that is visible while the menu
-// would be, until the context menus are built; the panel's own look and key tracking are plain.
+/// screen. It closes on a choice, a press anywhere else or Escape. Closing it posts
+/// "Wrenfold.contextMenuVisibilityChanged" (even when nothing was shown), and so does showing,
+/// twice: a show first closes what is shown, then shows the new menu in a panel of its own.
+/// The lists read panel() and its visibility at each notice, to hide their floating pill while
+/// a menu is open. It records what it was asked to do, for tests. GUI thread.
+// TODO(stand-in): the file menu shows its rows plainly stacked and the folder menu an empty
+// panel, until their views are built; the panel's own look is plain, and the folder picker is
+// not hosted here yet.
 class ContextMenuPanel : public QObject
 {
     Q_OBJECT
@@ -31,6 +35,27 @@ public:
     static constexpr char kVisibilityChangedName[] = "Wrenfold.contextMenuVisibilityChanged";
 
     static ContextMenuPanel &shared();
+
+    /// One screen as placement() sees it, in screen coordinates with y growing downwards.
+    struct ScreenArea {
+        QRectF frame;
+        QRectF available; ///< the frame less panels and docks
+        qreal scale = 1;  ///< device pixels per logical pixel
+    };
+    /// Where a menu of `size` opened at `point` goes: on the first screen whose frame holds the
+    /// point, else the main screen (else an empty screen at the origin of scale 2). It hangs
+    /// down and to the right of the point, never opening leftwards or upwards: a menu that would
+    /// leave the available area on the right or the bottom moves in to end 8 short of that
+    /// edge, and one that then starts before the left or top edge starts 8 in from it. The
+    /// origin is snapped to the screen's device pixels (rounded half away from zero), the size
+    /// rounded up to them. Pure.
+    static QRectF placement(const QSizeF &size, const QPointF &point, const QList<ScreenArea> &screens,
+                            const std::optional<ScreenArea> &mainScreen);
+
+    /// The file menu's rows, stacked: the bar's buttons as rows, then the three sections with a
+    /// separator between them.
+    // TODO(stand-in): the file and folder menu views.
+    static QList<FileContextMenuRow> standInRows(const FileContextMenuModel &fileMenu);
 
     void show(const FileContextMenuModel &fileMenu, const QPoint &at);
     void show(const FolderContextMenuModel &folderMenu, const QPoint &at);
@@ -77,6 +102,8 @@ protected:
 private:
     explicit ContextMenuPanel(QObject *parent = nullptr);
     void ensurePanel();
+    /// Closes what is shown, with its notice, and makes a fresh panel for the next menu.
+    void replaceShown();
     /// Shows the filled panel at `at`, kept on screen, and watches for presses elsewhere.
     void present(const QPoint &at);
     /// Hides the panel without a visibility notice of its own.
@@ -89,7 +116,8 @@ private:
     void clearContent();
     /// Builds the tab menu's rows anew; false when its tab is gone.
     bool fillTabMenu();
-    QRect keptOnScreen(QRect frame) const;
+    /// The frame placement() gives a panel of `size` opened at `at`, on the screens there are.
+    static QRect placedFrame(const QSize &size, const QPoint &at);
     static void postVisibility();
 
     QPointer<QWidget> m_panel;

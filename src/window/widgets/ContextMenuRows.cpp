@@ -45,15 +45,18 @@ void paintHighlight(QPainter &painter, const QRectF &rect, bool hovered)
 }
 
 /// Icon and title from the leading edge; the end of the title.
-qreal paintLabel(QPainter &painter, const QWidget &row, const QString &symbol, const QImage &custom,
+qreal paintLabel(QPainter &painter, const QWidget &row, const QString &symbol, const IconImage &custom,
                  const QString &title, const QColor &color)
 {
     const qreal midY = row.height() / 2.0;
     qreal x = kInset + kPadding;
     const QRectF icon(x, midY - kIcon / 2.0, kIcon, kIcon);
-    if (!custom.isNull()) {
-        const QSizeF size = custom.deviceIndependentSize();
-        painter.drawImage(QRectF(icon.center() - QPointF(size.width(), size.height()) / 2, size), custom);
+    if (!custom.image.isNull()) {
+        const QSizeF size = custom.image.deviceIndependentSize();
+        painter.drawImage(QRectF(icon.center() - QPointF(size.width(), size.height()) / 2, size), custom.image);
+    } else if (custom.isFile()) {
+        // An application's icon file, drawn at the symbol's size.
+        painter.drawPixmap(icon.toRect(), custom.toIcon().pixmap(QSize(kIcon, kIcon), row.devicePixelRatioF()));
     } else if (!symbol.isEmpty()) {
         painter.drawPixmap(icon.topLeft(), symbolPixmap(symbol, kIcon, color, row.devicePixelRatioF()));
     }
@@ -332,7 +335,7 @@ void ContextMenuTagsRow::paintEvent(QPaintEvent *)
         painter.drawText(QRectF(14, 8, width() - 28, dotsTop() - 18), Qt::AlignLeft | Qt::AlignVCenter, tr("Tags"));
     }
     for (int i = 0; i < m_row.colors.size(); ++i) {
-        const FileContextMenuModel::TagColor color = m_row.colors[i];
+        const TagColor color = m_row.colors[i];
         const QColor tint = ThemeService::tagColor(color);
         const QRectF dot = dotRect(i);
         painter.setPen(Qt::NoPen);

@@ -23,7 +23,7 @@ namespace wf {
 
 namespace {
 
-using TagColor = FileContextMenuModel::TagColor;
+using TagColor = wf::TagColor;
 
 constexpr int kPopoverWidth = 280;
 constexpr TagColor kSwatchOrder[] = {TagColor::red, TagColor::orange, TagColor::yellow, TagColor::green,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
-#include "window/FileContextMenuModel.h"
+#include "model/TagColor.h"
 #include "window/TabGroup.h"
 
 #include <QtCore/QPointer>
@@ -24,7 +24,7 @@ class TabGroupFields : public QWidget
 {
     Q_OBJECT
 public:
-    using TagColor = FileContextMenuModel::TagColor;
+    using TagColor = wf::TagColor;
 
     TabGroupFields(const QString &name, TagColor color, QWidget *parent = nullptr);
 
@@ -37,7 +37,7 @@ public:
 
 Q_SIGNALS:
     void nameChanged(const QString &name);
-    void colorChanged(FileContextMenuModel::TagColor color);
+    void colorChanged(TagColor color);
     void submitted();
 
 protected:

@@ -48,7 +48,7 @@ constexpr qreal kClose = 16;
 
 QColor tagColorOf(TagsService::Color color)
 {
-    return ThemeService::tagColor(FileContextMenuModel::TagColor(int(color)));
+    return ThemeService::tagColor(TagColor(int(color)));
 }
 
 } // namespace

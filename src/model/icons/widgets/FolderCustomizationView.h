@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/FileContextMenuModel.h"
+#include "model/TagColor.h"
 #include "window/widgets/ContextMenuRows.h"
 
 #include <QtCore/QPoint>
@@ -38,7 +38,7 @@ class FolderCustomizationView : public MenuSurface
 {
     Q_OBJECT
 public:
-    using TagColor = FileContextMenuModel::TagColor;
+    using TagColor = wf::TagColor;
     enum class Mode { emoji, symbols };
 
     static constexpr int kWidth = 360;

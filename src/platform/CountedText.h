@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QtCore/QString>
+
+namespace wf::platform {
+
+/// A translated, plural-aware text of `key` ("%n items") in `context` for `count`; without a
+/// translation, a count of one gives the English `singular` ("1 item") instead of "1 items".
+/// GUI thread (translations).
+QString countedText(const char *context, const char *key, const char *singular, qint64 count);
+
+} // namespace wf::platform
