@@ -8,8 +8,8 @@
 #include "activity/ActivityStore.h"
 #include "operations/FileOperations.h"
 #include "platform/Paths.h"
-#include "support/TaskSupport.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -17,9 +17,21 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <optional>
 
 using namespace wf;
-using wf::test::finish;
+
+/// Runs `task` to its end while the event loop turns.
+template<typename T>
+T finish(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    auto run = [&result](QCoro::Task<T> running) -> QCoro::Task<> { result = co_await std::move(running); };
+    QCoro::Task<> driving = run(std::move(task));
+    while (!result)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return *result;
+}
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "sidebar/PinnedItemsService.h"
 #include "terminal/DevApps.h"
 #include "window/FileManagerReveal.h"
+#include "window/FolderMenuRules.h"
 #include "window/TabContextMenuView.h"
 
 #include <QtCore/QCoreApplication>
@@ -593,7 +594,7 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
                                tr("Remove Download", "Context menu: free the local copy of cloud items, keeping them in the cloud"),
                                "xmark.icloud", [list = cloud.evictable, pane] { removeCloudDownloads(list, pane); })};
         }
-        if (settingOn(TabContextMenuView::kShowFinderActionsKey) && FileManagerReveal::reachesAnotherFileManager()) {
+        if (FolderMenuRules::fileManagerActionsOn()) {
             rows << Row{action("reveal", tr("Show in File Manager", "Context menu: show the item in the desktop's file manager"),
                                "rectangle.portrait.and.arrow.right", [item] { reveal(item); })};
         }

@@ -6,6 +6,7 @@
 
 #include "archives/ArchiveBrowser.h"
 #include "sidebar/RecentFolders.h"
+#include "support/ActivityItems.h"
 #include "support/RecordingIslandNotices.h"
 
 #include <QtCore/QDir>
@@ -187,7 +188,7 @@ TEST_F(NewItemsTest, PastedImageBecomesAPngInRenameThatUndoTrashesAndRedoPutsBac
     const QList<ActivityEntry> entries = ActivityLog::entries();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].kind, ActivityKind::newFile);
-    EXPECT_EQ(entries[0].items, QList<ActivityItem>{ActivityItem::make(std::nullopt, pasted)});
+    EXPECT_EQ(test::withoutDiskFacts(entries[0].items), QList<ActivityItem>{ActivityItem::make(std::nullopt, pasted)});
     EXPECT_FALSE(entries[0].place);
 
     platform::UndoManager &undo = host.undo();

@@ -3,6 +3,7 @@
 #include "activity/ActivityLog.h"
 #include "platform/Paths.h"
 
+#include "support/ActivityItems.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -58,7 +59,7 @@ QList<Logged> loggedEntries()
 {
     QList<Logged> logged;
     for (const ActivityEntry &entry : ActivityLog::entries())
-        logged.append({entry.kind, entry.items, entry.place});
+        logged.append({entry.kind, test::withoutDiskFacts(entry.items), entry.place});
     return logged;
 }
 

@@ -1,6 +1,7 @@
 // The file context menu's model: which rows a right click gets, in which order, and what the
 // handlers do with the pane and window they were built for.
 
+#include "window/FolderMenuRules.h"
 #include "window/FileContextMenuModel.h"
 
 #include "app/AppState.h"
@@ -231,13 +232,13 @@ TEST_F(FileContextMenuModelTest, SectionsFollowTheClickTheSelectionAndTheSetting
          QStringLiteral("bar: cut copy rename delete | primary: new-folder-with-selection open open-with open-new-tab | "
                         "secondary: share-with duplicate share-link add-to-shelf pin-to-start compress compress-to customize-folder tags | "
                         "utility: copy-path properties")},
-        {"file manager actions on", a, {}, [this] { defaults.setBool(QString::fromLatin1(TabContextMenuView::kShowFinderActionsKey), true); },
+        {"file manager actions on", a, {}, [this] { defaults.setBool(QString::fromLatin1(FolderMenuRules::kShowFileManagerKey), true); },
          QStringLiteral("bar: cut copy rename delete | primary: new-folder-with-selection open open-with | "
                         "secondary: share-with reveal duplicate share-link add-to-shelf pin-to-start compress compress-to tags | "
                         "utility: copy-path properties"), {}, false, true},
         {"file manager actions on while this app is the file manager", a, {},
          [this] {
-             defaults.setBool(QString::fromLatin1(TabContextMenuView::kShowFinderActionsKey), true);
+             defaults.setBool(QString::fromLatin1(FolderMenuRules::kShowFileManagerKey), true);
              ASSERT_TRUE(QDBusConnection(QStringLiteral("app")).registerService(QString::fromLatin1(FileManagerReveal::kServiceName)));
          },
          file, {}, false, true},
@@ -259,7 +260,7 @@ TEST_F(FileContextMenuModelTest, SectionsFollowTheClickTheSelectionAndTheSetting
         platform::MimeApplications::shared().reload();
         QDBusConnection own = bus.address().isEmpty() ? QDBusConnection(QString()) : bus.connect(QStringLiteral("app"));
         FileManagerReveal::setConnectionForTesting(own);
-        defaults.setBool(QString::fromLatin1(TabContextMenuView::kShowFinderActionsKey), false);
+        defaults.setBool(QString::fromLatin1(FolderMenuRules::kShowFileManagerKey), false);
         defaults.setBool(QStringLiteral("Wrenfold.settings.devtools.menuActions"), false);
         if (c.arrange)
             c.arrange();
