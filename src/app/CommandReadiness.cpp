@@ -27,11 +27,6 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
         if (!InspectorBridge::hasPropertiesPresenter() && !(pane && ActivityLog::isActivityURL(pane->currentURL())))
             return QStringLiteral("the Get Info window");
         return std::nullopt;
-    case CommandID::find:
-        // TODO(stand-in): the toolbar's search field; only the mini layout's search row exists.
-        if (!state || state->layoutMode() != LayoutMode::mini)
-            return QStringLiteral("the toolbar's search field");
-        return std::nullopt;
     case CommandID::eject:
         // Built; only a removable volume can go.
         if (!pane || !ejectableVolume(pane->currentURL()))

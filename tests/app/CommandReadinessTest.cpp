@@ -284,12 +284,14 @@ TEST_F(CommandReadinessTest, TheMenusGreyWaitingCommandsWithTheirShortcuts)
     const AppCommands::Item *goToFolder = AppCommands::find(menus, QStringLiteral("go.toFolder"));
     EXPECT_EQ(goToFolder->shortcuts, (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+G")), QKeySequence(QStringLiteral("Ctrl+L"))}));
 
-    // With its panel installed, Quick Look is offered; Find is offered where its search row is.
+    // With its panel installed, Quick Look is offered; Find is offered in either layout, by the
+    // toolbar's search or the mini layout's search row.
     CommandContext context(state.get());
     EXPECT_FALSE(context.isEnabled(CommandID::quickLook));
     InspectorBridge::setQuickLookPresenter([](const QList<QUrl> &, BrowserState *) {});
     EXPECT_TRUE(context.isEnabled(CommandID::quickLook));
     InspectorBridge::setQuickLookPresenter({});
+    EXPECT_TRUE(context.isEnabled(CommandID::find));
     state->setLayoutMode(LayoutMode::mini);
     EXPECT_TRUE(context.isEnabled(CommandID::find));
 }
