@@ -263,7 +263,7 @@ TEST_F(AppCommandsTest, ItemsFollowTheWindowTheSettingsAndTheBindings)
              in.overrides.insert(rawValue(CommandID::newFile), chord("q", ctrl));
              in.overrides.insert(rawValue(CommandID::goFreeUpSpace), chord("w", ctrl | shift));
          },
-         {{"edit.find", "Find [off] <Ctrl+J>"},
+         {{"edit.find", "Find <Ctrl+J>"},
           {"go.reload", "Reload"},
           {"file.newFile", "New File [off] <Ctrl+Q>"},
           {"app.quit", "Quit"},

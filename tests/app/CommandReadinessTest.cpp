@@ -150,6 +150,8 @@ protected:
             QStringLiteral("selected %1").arg(names.join(u',')),
             QStringLiteral("grouped %1, folders first %2").arg(pane->groupByKind()).arg(pane->keepFoldersOnTop()),
             QStringLiteral("preview %1").arg(pane->showPreview()),
+            // What the toolbar's search and the mini search row follow to take the keyboard.
+            QStringLiteral("search focus %1").arg(pane->searchFocusToken()),
             QStringLiteral("renaming %1").arg(pane->renamingURL() ? pane->renamingURL()->fileName() : QString()),
             QStringLiteral("hidden files %1").arg(defaults.boolValue(kShowHidden).value_or(false)),
             QStringLiteral("clipboard %1, cut %2")
@@ -263,7 +265,7 @@ TEST_F(CommandReadinessTest, TheMenusGreyWaitingCommandsWithTheirShortcuts)
     };
     const Case cases[] = {
         {"go.toFolder", false, QKeySequence(QStringLiteral("Ctrl+Shift+G"))},
-        {"edit.find", false, QKeySequence(QStringLiteral("Ctrl+F"))},
+        {"edit.find", true, QKeySequence(QStringLiteral("Ctrl+F"))},
         {"file.getInfo", false, QKeySequence(QStringLiteral("Ctrl+I"))},
         {"file.compress", false, QKeySequence()},
         {"file.shareLink", false, QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
