@@ -1,4 +1,4 @@
-// The Mail Attachments popover's lists over 50,000 attachments from 2,000 senders in three
+// The Mail Attachments popover's lists over 50,000 attachments from up to 2,000 senders in three
 // accounts: accounts, people and the shown people built cold, and again from the memo, against
 // `sort | uniq -c | sort -rn` over the same sender column written to a file, in the same run.
 // Targets: cold within the peer's time, memoised under 1 ms.
@@ -10,6 +10,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryFile>
 
 #include <cstdio>
@@ -48,6 +49,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QList<wf::FileItem> items = records();
+    // The skewed spread reaches only some of the senders: count them as the peer would.
+    QSet<QString> senders;
+    for (const wf::FileItem &item : items)
+        senders.insert(item.mail->senderAddress.toLower());
 
     std::vector<double> cold;
     for (int run = 0; run < kRuns; ++run) {
@@ -55,8 +60,11 @@ int main(int argc, char **argv)
         timer.start();
         const wf::MailPeople::Lists lists = wf::MailPeople::lists(items, {}, QStringLiteral("sender 1"));
         cold.push_back(wf::bench::msSince(timer));
-        if (lists.people.size() != kSenders)
+        if (lists.people.size() != senders.size()) {
+            std::fprintf(stderr, "the lists hold %lld people, the records %lld senders\n",
+                         static_cast<long long>(lists.people.size()), static_cast<long long>(senders.size()));
             return 1;
+        }
     }
 
     wf::MailPeople::ListsCache cache;
@@ -84,7 +92,7 @@ int main(int argc, char **argv)
     const double coldMs = wf::bench::median(cold);
     const double memoMs = wf::bench::median(memo);
     const double peerMs = wf::bench::median(peer);
-    std::printf("records:                    %d from %d senders in 3 accounts\n", kRecords, kSenders);
+    std::printf("records:                    %d from %lld senders in 3 accounts\n", kRecords, static_cast<long long>(senders.size()));
     std::printf("lists, cold:                %.2f ms (median of %d)\n", coldMs, kRuns);
     std::printf("lists, memoised:            %.4f ms (median of 1000)\n", memoMs);
     std::printf("sort | uniq -c | sort -rn:  %.2f ms (median of %d)\n", peerMs, kRuns);
