@@ -161,7 +161,6 @@ QWidget *CrumbRow::makeScroller()
 
     auto *content = new QWidget(scroller);
     content->setObjectName(QStringLiteral("breadcrumb.content"));
-    content->setAutoFillBackground(false);
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(kSidePadding, 0, kSidePadding, 0);
     row->setSpacing(1);
@@ -173,6 +172,8 @@ QWidget *CrumbRow::makeScroller()
     m_filler = new RowFiller(m_model, true, content);
     row->addWidget(m_filler, 1);
     scroller->setWidget(content);
+    // setWidget() turns the content's background filling on, which would hide the capsule.
+    content->setAutoFillBackground(false);
     new ScrollEdgeFade(scroller, kFadeWidth);
     m_scroller = scroller;
     return scroller;
