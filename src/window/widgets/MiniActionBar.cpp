@@ -12,6 +12,7 @@
 #include "window/widgets/MiniBarButton.h"
 #include "window/widgets/MiniMoreMenu.h"
 #include "window/widgets/ToolbarRoundButtons.h"
+#include "window/widgets/ToolbarSegments.h"
 
 #include <QtCore/QPropertyAnimation>
 #include <QtGui/QPainter>
@@ -28,21 +29,6 @@ namespace wf {
 namespace {
 
 constexpr ViewMode kModes[] = {ViewMode::grid, ViewMode::list, ViewMode::columns};
-
-QString modeSymbol(ViewMode mode)
-{
-    switch (mode) {
-    case ViewMode::grid:
-        return QStringLiteral("square.grid.2x2");
-    case ViewMode::list:
-        return QStringLiteral("list.bullet");
-    case ViewMode::columns:
-        return QStringLiteral("rectangle.split.3x1");
-    case ViewMode::gallery:
-        break;
-    }
-    return {};
-}
 
 // The filter symbol and the current filter's title on a capsule, tinted with the accent while
 // anything but "All" narrows the listing.
@@ -136,7 +122,7 @@ MiniActionBar::MiniActionBar(AppState *app, BrowserState *state, QWidget *parent
     row->addWidget(m_forward);
     row->addWidget(new MiniBarDivider(this));
     for (const ViewMode mode : kModes) {
-        auto *button = new MiniBarButton(modeSymbol(mode), title(mode), this);
+        auto *button = new MiniBarButton(ViewModeControl::symbolFor(mode), title(mode), this);
         connect(button, &QAbstractButton::clicked, this, [this, mode] {
             if (m_state)
                 m_state->chooseViewMode(mode);
