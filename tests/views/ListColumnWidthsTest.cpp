@@ -185,6 +185,12 @@ TEST_F(ListColumnWidths, ADividerDragWaitsForItsEndAndAnotherWindowsEndFitsNothi
     Coordinator *coordinator = list.coordinator();
     list.view->resize(900, 320);
     list.settle();
+    // On a loaded machine the fit to 900 may come a few turns later: count from after it.
+    const auto fitted = [&] {
+        return qAbs(list.view->table()->horizontalHeader()->length() - list.view->table()->viewport()->width()) <= 0.5;
+    };
+    ASSERT_TRUE(waitUntil(fitted));
+    list.settle();
     const int fits = coordinator->fitsRun();
 
     setResizeInFlight(true);
