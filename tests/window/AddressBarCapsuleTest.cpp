@@ -296,8 +296,9 @@ TEST_F(AddressBarCapsuleTest, TheMenuListsWhatThePlaceAllows)
             defaults.setBool(kShowFileManager, *c.setting);
         else
             defaults.remove(kShowFileManager);
-        if (own && c.ownsBusName)
+        if (own && c.ownsBusName) {
             ASSERT_TRUE(own->registerService(QString::fromLatin1(FileManagerReveal::kServiceName)));
+        }
         TypedPathHistory::clear();
         if (c.remembers)
             TypedPathHistory::record(tree.dir(QStringLiteral("remembered")));
@@ -539,10 +540,12 @@ TEST_F(AddressBarCapsuleTest, TheLoadingLineAtChosenInstants)
                     line.loadEnded(step.at);
             }
             const Line::Frame frame = line.frame(step.at);
-            if (step.progress >= 0)
+            if (step.progress >= 0) {
                 EXPECT_NEAR(frame.progress, step.progress, 1e-6);
-            if (step.opacity >= 0)
+            }
+            if (step.opacity >= 0) {
                 EXPECT_NEAR(frame.opacity, step.opacity, 1e-6);
+            }
         }
     }
 }
@@ -649,7 +652,12 @@ TEST_F(AddressBarCapsuleLooksTest, TheBarInEachOfItsStates)
         capsule->model()->beginEditing();
         capsule->model()->draftChanged(QStringLiteral("git"));
         save("editing");
+        // Without the chip the history panel shows, and the tip hangs under it.
+        capsule->model()->removeChip();
+        capsule->model()->draftChanged(QString());
         capsule->model()->historyClicked();
+        EXPECT_TRUE(capsule->model()->dropdownVisible());
+        EXPECT_TRUE(capsule->model()->activeTip());
         save("history");
     }
 }

@@ -267,22 +267,29 @@ TEST_F(CrumbRowTest, LooksUnderTheSystemLookAndATheme)
         EXPECT_EQ(hovered.pixel(spotOf(c)), plain.pixel(spotOf(c))) << "its neighbour is not";
         bar->model()->setHoveredSegment(std::nullopt);
 
-        // The reload circle: neither hovered, the bar hovered, the button hovered.
+        // The reload circle: neither hovered, the bar hovered, the button hovered. It fades in
+        // and out; each look is read once the fade has settled.
         ReloadButton *reload = row->reloadButton();
         const QPoint inCircle(reload->width() / 2 + 8, reload->height() / 2);
+        const auto settled = [&](qreal opacity) { return waitUntil([&] { return reload->circleOpacity() == opacity; }); };
         // The bar follows the pointer itself now; the offscreen pointer may rest where it shows.
         bar->model()->setBarHovered(false);
+        ASSERT_TRUE(settled(0));
         const QRgb without = reload->grab().toImage().pixel(inCircle);
         EXPECT_FALSE(reload->showsCircle());
         bar->model()->setBarHovered(true);
+        EXPECT_EQ(reload->grab().toImage().pixel(inCircle), without) << "the circle fades in, it does not jump";
+        ASSERT_TRUE(settled(1));
         EXPECT_NE(reload->grab().toImage().pixel(inCircle), without) << "the bar is hovered";
         bar->model()->setBarHovered(false);
         QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), reload->mapToGlobal(QPointF(3, 3)));
         QCoreApplication::sendEvent(reload, &enter);
         EXPECT_TRUE(bar->model()->reloadHovered());
+        ASSERT_TRUE(settled(1));
         EXPECT_NE(reload->grab().toImage().pixel(inCircle), without) << "the button is hovered";
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(reload, &leave);
+        ASSERT_TRUE(settled(0));
         EXPECT_EQ(reload->grab().toImage().pixel(inCircle), without);
 
         // The Activity chip only labels its page: the pointer changes nothing.

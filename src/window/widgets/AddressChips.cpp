@@ -6,6 +6,7 @@
 #include "model/SystemColors.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
+#include "ui/widgets/EasedFade.h"
 #include "views/SymbolPixmap.h"
 #include "window/BreadcrumbModel.h"
 #include "window/CrumbRole.h"
@@ -357,6 +358,7 @@ void RowFiller::mouseReleaseEvent(QMouseEvent *event)
 ReloadButton::ReloadButton(BreadcrumbModel *model, QWidget *parent)
     : QAbstractButton(parent)
     , m_model(model)
+    , m_circle(new EasedFade(kCircleFadeMilliseconds, this))
 {
     setObjectName(QStringLiteral("breadcrumb.reload"));
     //: Command title: reload the current folder
@@ -366,9 +368,18 @@ ReloadButton::ReloadButton(BreadcrumbModel *model, QWidget *parent)
     setFixedSize(kWidth, kHeight);
     if (model) {
         connect(this, &QAbstractButton::clicked, model, &BreadcrumbModel::reloadClicked);
-        connect(model, &BreadcrumbModel::barHoveredChanged, this, qOverload<>(&QWidget::update));
-        connect(model, &BreadcrumbModel::reloadHoveredChanged, this, qOverload<>(&QWidget::update));
+        const auto follow = [this] { m_circle->runTowards(showsCircle()); };
+        connect(model, &BreadcrumbModel::barHoveredChanged, this, follow);
+        connect(model, &BreadcrumbModel::reloadHoveredChanged, this, follow);
+        // A bar made under the pointer shows its circle at once.
+        if (showsCircle())
+            m_circle->setCurrentTime(kCircleFadeMilliseconds);
     }
+}
+
+qreal ReloadButton::circleOpacity() const
+{
+    return m_circle->value();
 }
 
 bool ReloadButton::showsCircle() const
@@ -381,7 +392,8 @@ void ReloadButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre(width() / 2.0, height() / 2.0);
-    if (showsCircle()) {
+    if (const qreal shown = circleOpacity(); shown > 0) {
+        painter.setOpacity(shown);
         const QRectF circle(centre.x() - kCircle / 2.0, centre.y() - kCircle / 2.0, kCircle, kCircle);
         painter.setPen(Qt::NoPen);
         painter.setBrush(SystemColors::regularMaterial.in(ControlColors::scheme()));
@@ -389,6 +401,7 @@ void ReloadButton::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(ControlColors::withOpacity(ControlColors::separator(), 0.5), 0.5));
         painter.drawEllipse(circle.adjusted(0.25, 0.25, -0.25, -0.25));
+        painter.setOpacity(1);
     }
     constexpr int kArrow = 10;
     const QPixmap arrow = symbolPixmap(QStringLiteral("arrow.clockwise"), kArrow, ControlColors::secondary(), devicePixelRatioF());

@@ -11,6 +11,7 @@ class QVariantAnimation;
 
 namespace wf {
 
+class EasedFade;
 
 /// One piece of the address bar's segment row, drawn from a RowPiece: a crumb, a page's or a
 /// tag's label, the search title, a phone's or a server's chips, or a chevron between two.
@@ -78,7 +79,7 @@ private:
 /// The bar's reload button, "breadcrumb.reload": "arrow.clockwise" in the secondary text colour
 /// in a 30 × 36 area, on a 22 px circle of the regular material with a faint separator
 /// outline that shows only while the pointer is over the bar (barHovered) or the button
-/// (reloadHovered). A click goes to BreadcrumbModel::reloadClicked(). GUI thread.
+/// (reloadHovered), fading in and out over 0.12 s. A click goes to BreadcrumbModel::reloadClicked(). GUI thread.
 class ReloadButton : public QAbstractButton
 {
     Q_OBJECT
@@ -86,11 +87,14 @@ public:
     static constexpr int kWidth = 30;
     static constexpr int kHeight = 36;
     static constexpr int kCircle = 22;
+    static constexpr int kCircleFadeMilliseconds = 120;
 
     explicit ReloadButton(BreadcrumbModel *model, QWidget *parent = nullptr);
 
-    /// Whether the circle is drawn.
+    /// Whether the circle is meant to show (it fades in and out over kCircleFadeMilliseconds).
     bool showsCircle() const;
+    /// The circle's opacity now.
+    qreal circleOpacity() const;
     QSize sizeHint() const override { return {kWidth, kHeight}; }
 
 protected:
@@ -100,6 +104,7 @@ protected:
 
 private:
     QPointer<BreadcrumbModel> m_model;
+    EasedFade *m_circle;
 };
 
 /// The bar's history button, "breadcrumb.history": "chevron.down" in a 24 × 22 area, in the

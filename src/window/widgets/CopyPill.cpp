@@ -4,12 +4,12 @@
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/ControlFont.h"
+#include "ui/widgets/EasedFade.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
 #include "window/BreadcrumbModel.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -39,38 +39,13 @@ QString copiedText()
     return PillText::tr("Copied");
 }
 
-QVariantAnimation *easedAnimation(int milliseconds, QObject *parent)
-{
-    auto *animation = new QVariantAnimation(parent);
-    animation->setDuration(milliseconds);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    return animation;
-}
-
-/// Runs `animation` towards its end (forward) or its start, turning round where it is.
-void runTowards(QVariantAnimation *animation, bool forward)
-{
-    const auto direction = forward ? QAbstractAnimation::Forward : QAbstractAnimation::Backward;
-    if (animation->state() == QAbstractAnimation::Running) {
-        animation->setDirection(direction);
-        return;
-    }
-    const qreal now = animation->currentValue().isValid() ? animation->currentValue().toReal() : 0.0;
-    if ((forward && now >= 1.0) || (!forward && now <= 0.0))
-        return;
-    animation->setDirection(direction);
-    animation->start();
-}
-
 } // namespace
 
 CopyPill::CopyPill(BreadcrumbModel *model, QWidget *parent)
     : QAbstractButton(parent)
     , m_model(model)
-    , m_fade(easedAnimation(kFadeMilliseconds, this))
-    , m_copiedFade(easedAnimation(kCopiedFadeMilliseconds, this))
+    , m_fade(new EasedFade(kFadeMilliseconds, this))
+    , m_copiedFade(new EasedFade(kCopiedFadeMilliseconds, this))
 {
     setObjectName(QStringLiteral("breadcrumb.copyPill"));
     //: Tooltip of the address bar's copy pill
@@ -78,17 +53,13 @@ CopyPill::CopyPill(BreadcrumbModel *model, QWidget *parent)
     setAccessibleName(PillText::tr("Copy path"));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
-    m_fade->setCurrentTime(0);
-    m_copiedFade->setCurrentTime(0);
-    for (QVariantAnimation *animation : {m_fade, m_copiedFade})
-        connect(animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_model)
             m_model->copyFromPill();
     });
     if (m_model) {
         connect(m_model, &BreadcrumbModel::justCopiedChanged, this, [this] {
-            runTowards(m_copiedFade, m_model && m_model->justCopied());
+            m_copiedFade->runTowards(m_model && m_model->justCopied());
             updateGeometry();
         });
         for (const auto signal : {&BreadcrumbModel::editingChanged, &BreadcrumbModel::barHoveredChanged,
@@ -110,7 +81,7 @@ QString CopyPill::label() const
 
 qreal CopyPill::opacity() const
 {
-    return m_fade->currentValue().toReal();
+    return m_fade->value();
 }
 
 QSize CopyPill::sizeHint() const
@@ -128,7 +99,7 @@ void CopyPill::follow()
     if (offered == m_offered)
         return;
     m_offered = offered;
-    runTowards(m_fade, offered);
+    m_fade->runTowards(offered);
 }
 
 void CopyPill::paintEvent(QPaintEvent *)
@@ -147,7 +118,7 @@ void CopyPill::paintEvent(QPaintEvent *)
     painter.drawPath(capsule);
 
     // The two faces cross-fade as justCopied changes.
-    const qreal copied = m_copiedFade->currentValue().toReal();
+    const qreal copied = m_copiedFade->value();
     const QFont font = controlFont(kLabelFont, QFont::Medium);
     const auto drawFace = [&](const QString &symbol, const QString &text, const QColor &color, qreal faceOpacity) {
         if (faceOpacity <= 0)

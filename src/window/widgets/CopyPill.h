@@ -3,11 +3,10 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 
-class QVariantAnimation;
-
 namespace wf {
 
 class BreadcrumbModel;
+class EasedFade;
 
 /// The address bar's copy pill: "doc.on.doc" and "Copy" in the secondary colour, or for a
 /// moment after a click "checkmark" and "Copied" in the accent colour (the model's
@@ -47,8 +46,8 @@ private:
 
     QPointer<BreadcrumbModel> m_model;
     bool m_offered = false;
-    QVariantAnimation *m_fade;
-    QVariantAnimation *m_copiedFade;
+    EasedFade *m_fade;
+    EasedFade *m_copiedFade;
 };
 
 } // namespace wf
