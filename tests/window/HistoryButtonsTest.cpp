@@ -245,9 +245,24 @@ TEST_F(HistoryButtonsTest, PicturesOfTheThreeButtons)
             row.resize(94, 30);
             row.show();
             QCoreApplication::processEvents();
-            (void)back;
-            const QString name = QStringLiteral("history-%1-%2.png").arg(home ? u"home" : u"folder", custom ? u"custom" : u"system");
-            EXPECT_TRUE(row.grab().save(out + u'/' + name));
+            // Each state once: none hovered, then each button under the pointer in turn.
+            const auto hover = [](QWidget *button, bool on) {
+                if (on) {
+                    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)));
+                    QCoreApplication::sendEvent(button, &enter);
+                } else {
+                    QEvent leave(QEvent::Leave);
+                    QCoreApplication::sendEvent(button, &leave);
+                }
+            };
+            const std::pair<QWidget *, const char *> states[] = {{nullptr, "plain"}, {back, "back"}, {start, "start"}, {forward, "forward"}};
+            for (const auto &[hovered, state] : states) {
+                for (QWidget *button : {static_cast<QWidget *>(back), static_cast<QWidget *>(start), static_cast<QWidget *>(forward)})
+                    hover(button, button == hovered);
+                const QString name = QStringLiteral("history-%1-%2-%3.png")
+                                         .arg(home ? u"home" : u"folder", QLatin1String(state), custom ? u"custom" : u"system");
+                EXPECT_TRUE(row.grab().save(out + u'/' + name));
+            }
         }
     }
 }

@@ -98,6 +98,7 @@ TEST_F(MiniActionBarTest, ButtonsAndMenusFollowThePane)
         bool sidebarVisible = true;
         // expected
         bool terminal = true;
+        bool reveal = false; ///< "Show in File Manager"
     };
     const Case cases[] = {
         {"a folder with no history", local(QStringLiteral("a"))},
@@ -107,7 +108,10 @@ TEST_F(MiniActionBarTest, ButtonsAndMenusFollowThePane)
         {"a folder on a network mount", QUrl::fromLocalFile(share + QStringLiteral("/dir")), false, ViewMode::list,
          KindFilter::archives, false, true, false},
         {"the Tags page", QUrl(QStringLiteral("file:///__wrenfold__/Tags")), false, ViewMode::list, KindFilter::all, false, true, false},
-        {"with the file manager setting on", local(QStringLiteral("a")), false, ViewMode::list, KindFilter::all, true, false, true},
+        {"with the file manager setting on", local(QStringLiteral("a")), false, ViewMode::list, KindFilter::all, true, false, true, true},
+        // A page of the app's own exists nowhere on disk: no other program can show it.
+        {"the Recents page with the file manager setting on", RecentsCache::pageURL(), false, ViewMode::list, KindFilter::all, true,
+         true, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,7 +142,7 @@ TEST_F(MiniActionBarTest, ButtonsAndMenusFollowThePane)
 
         QStringList expected = {QStringLiteral("Reload"), QStringLiteral("Get Info"), QStringLiteral("-"),
                                 QStringLiteral("Sort By"), QStringLiteral("Show Hidden Files"), QStringLiteral("-")};
-        if (c.fileManagerSetting)
+        if (c.reveal)
             expected.append(QStringLiteral("Show in File Manager"));
         if (c.terminal)
             expected.append(QStringLiteral("Open Terminal Here"));

@@ -300,7 +300,14 @@ TEST_F(MoreMenuTest, PicturesOfTheMoreButton)
         row.resize(48, 48);
         row.show();
         QCoreApplication::processEvents();
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(button, &leave);
+        EXPECT_EQ(button->chipTint(), 0.1);
         EXPECT_TRUE(row.grab().save(out + QStringLiteral("/more-%1.png").arg(custom ? u"custom" : u"system")));
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(button, &enter);
+        EXPECT_EQ(button->chipTint(), 0.14);
+        EXPECT_TRUE(row.grab().save(out + QStringLiteral("/more-hovered-%1.png").arg(custom ? u"custom" : u"system")));
     }
 }
 
