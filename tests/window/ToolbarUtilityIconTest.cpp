@@ -12,6 +12,7 @@
 #include "sidebar/RecentsCache.h"
 #include "sidebar/StartPage.h"
 #include "ui/AppTheme.h"
+#include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/CapsuleIconButton.h"
 #include "window/widgets/CompareToolbarButton.h"
@@ -85,6 +86,15 @@ TEST_F(ToolbarUtilityIconTest, OrganizeCountsTheFoldersRulesAndOpensTheRightTab)
     const auto forget = qScopeGuard([&] { FolderRulesService::shared().setRulesForTesting(folder, {}); });
     ToolbarUtilityIcon ruled(Item::organize, &pane, &app);
     EXPECT_EQ(ruled.badgeCount(), 3);
+    // The count lies over the button's top trailing corner and takes no room of the row: the
+    // item is as large as its neighbours and stays level with them.
+    EXPECT_EQ(ruled.sizeHint(), button(ruled)->sizeHint());
+    EXPECT_EQ(button(ruled)->pos(), QPoint(0, 0));
+    ruled.resize(ruled.sizeHint());
+    const QImage drawn = ruled.grab().toImage();
+    const QColor corner = drawn.pixelColor(drawn.width() - 5, 3);
+    EXPECT_LT(std::abs(corner.hue() - ControlColors::selection().hue()), 12) << "the badge shows at the corner";
+    EXPECT_GT(corner.saturation(), 100);
     EXPECT_EQ(button(ruled)->toolTip(), QStringLiteral("This folder keeps itself tidy. See its rules."));
     button(ruled)->click();
     EXPECT_EQ(app.pendingOrganize()->initialTab, AppState::OrganizeRequest::Tab::rules);

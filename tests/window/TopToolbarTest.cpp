@@ -6,6 +6,7 @@
 #include "diskspace/DiskSpaceService.h"
 #include "activity/ActivityLog.h"
 #include "model/MountTable.h"
+#include "rules/FolderRulesService.h"
 #include "search/SearchOptions.h"
 #include "sidebar/widgets/SidebarDockButton.h"
 #include "terminal/TerminalSyncService.h"
@@ -153,8 +154,14 @@ TEST_F(TopToolbarTest, ACompactWindowGivesTheSecondRowToTheSearch)
     QCoreApplication::processEvents();
     EXPECT_EQ(bar.secondRowWidgets(), (QList<QWidget *>{bar.searchPill(), bar.moreButton(), bar.workspaceChip()}));
     EXPECT_FALSE(bar.itemStrip()->isVisible());
+    // A terminal linked meanwhile finds no place in the search's row.
+    defaults.setBool(QString::fromLatin1(TerminalSyncService::kSettingKey), true);
+    TerminalSyncService::shared().link(&app);
+    EXPECT_FALSE(bar.terminalIndicator()->isVisible());
     bar.resetSearch();
     EXPECT_TRUE(bar.secondRowWidgets().contains(bar.itemStrip()));
+    EXPECT_TRUE(bar.secondRowWidgets().contains(bar.terminalIndicator()));
+    EXPECT_TRUE(bar.terminalIndicator()->isVisible());
 
     // Wide again: one row, the budget as it was.
     const double budget = bar.layoutState().iconBudget;
@@ -189,8 +196,9 @@ TEST_F(TopToolbarTest, TheItemStripScrollsByThree)
         ScrollingUtilityIcons strip(c.items, c.max, &pane, nullptr);
         EXPECT_EQ(strip.isScrolling(), c.scrolling);
         EXPECT_EQ(strip.backChevron()->isVisibleTo(&strip), c.scrolling);
-        if (c.scrolling)
+        if (c.scrolling) {
             EXPECT_EQ(strip.scrollArea()->width(), c.area);
+        }
         for (ToolbarUtilityIcon *icon : strip.icons()) {
             EXPECT_EQ(icon->accessibleName(), title(icon->item()));
             EXPECT_NE(icon->item(), Item::airDrop);
@@ -337,6 +345,15 @@ TEST_F(TopToolbarTest, TheCollapseButtonInCompactWindows)
             continue;
         EXPECT_EQ(bar->collapseButton()->toolTip(), QStringLiteral("Collapse sidebar"));
         EXPECT_EQ(bar->collapseButton()->accessibleName(), QStringLiteral("Collapse sidebar"));
+        // A floating sidebar that shows goes at once, animated, with no grace.
+        app.setCompactSidebarRevealed(true);
+        ASSERT_TRUE(waitUntil([&] { return app.compactSidebarRevealed(); }));
+        bar->collapseButton()->click();
+        EXPECT_FALSE(app.compactSidebarRevealed());
+        EXPECT_TRUE(app.compactSidebarChangeAnimated());
+        app.setCompactSidebarDocked(true);
+        ASSERT_TRUE(bar->collapseButton()->isVisible());
+
         app.setCompactSidebarRevealed(true); // a reveal pending
         bar->collapseButton()->click();
         EXPECT_FALSE(app.compactSidebarRevealed());
@@ -346,6 +363,30 @@ TEST_F(TopToolbarTest, TheCollapseButtonInCompactWindows)
         QTest::qWait(500);
         EXPECT_FALSE(app.compactSidebarRevealed()) << "the cancelled reveal never comes";
         EXPECT_FALSE(bar->collapseButton()->isVisible());
+    }
+}
+
+TEST_F(TopToolbarTest, TheRowKeepsItsButtonsLevel)
+{
+    // Organize with rules carries a count, which must not push its button out of line.
+    const QUrl work = folder(QStringLiteral("work"));
+    FolderRulesService::shared().setRulesForTesting(work, {QUuid::createUuid()});
+    const auto forget = qScopeGuard([&] { FolderRulesService::shared().setRulesForTesting(work, {}); });
+    ToolbarLayoutStore::shared().setItems(ToolbarLayoutStore::defaultItems());
+    AppState app(work);
+    for (const int width : {1200, 700}) {
+        SCOPED_TRACE(width);
+        ToolbarWindow window(app, false, width);
+        window.bar->resize(width, window.bar->minimumHeight());
+        QCoreApplication::processEvents();
+        const auto middle = [&](QWidget *widget) { return widget->mapTo(window.bar, widget->rect().center()).y(); };
+        const int more = middle(window.bar->moreButton());
+        ASSERT_FALSE(window.bar->itemStrip()->icons().isEmpty());
+        for (ToolbarUtilityIcon *icon : window.bar->itemStrip()->icons()) {
+            SCOPED_TRACE(qPrintable(rawValue(icon->item())));
+            EXPECT_EQ(icon->height(), ScrollingUtilityIcons::kItemWidth);
+            EXPECT_EQ(middle(icon->control()), more);
+        }
     }
 }
 

@@ -47,9 +47,15 @@ bool TerminalLinkIndicator::wanted()
         && TerminalSyncService::shared().linked();
 }
 
+void TerminalLinkIndicator::setPlaced(bool placed)
+{
+    m_placed = placed;
+    follow();
+}
+
 void TerminalLinkIndicator::follow()
 {
-    setVisible(wanted());
+    setVisible(m_placed && wanted());
 }
 
 QSize TerminalLinkIndicator::sizeHint() const

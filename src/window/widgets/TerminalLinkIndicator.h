@@ -18,6 +18,9 @@ public:
 
     /// Whether it shows now, from the setting and the service.
     static bool wanted();
+    /// Whether its row has a place for it (the compact search's row has none); it shows only
+    /// with one. True until told otherwise.
+    void setPlaced(bool placed);
 
     QSize sizeHint() const override;
 
@@ -28,6 +31,7 @@ private:
     void follow();
 
     QPointer<AppState> m_app;
+    bool m_placed = true;
 };
 
 } // namespace wf

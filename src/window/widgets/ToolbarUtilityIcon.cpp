@@ -25,10 +25,27 @@ namespace wf {
 
 namespace {
 
-// The badge sits on the button's top trailing corner, 4 px to the right and 3 px up: the icon
-// keeps that much room beside and above its button.
-constexpr int kBadgeRight = 4;
-constexpr int kBadgeUp = 3;
+/// The count on a Shelf or Organize button: a capsule in the selection colour at the button's
+/// top trailing corner, above the button and inside its square, so that the button keeps the
+/// row's 36 px and its place in line with the others.
+class CountBadge : public QWidget
+{
+public:
+    explicit CountBadge(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    /// Shows `count` (none below 1) at the top trailing corner of `button`.
+    void show(int count, const QRect &button);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    int m_count = 0;
+};
 
 QFont badgeFont()
 {
@@ -40,6 +57,35 @@ QFont badgeFont()
 bool hasBadge(ToolbarItemID item)
 {
     return item == ToolbarItemID::shelf || item == ToolbarItemID::organize;
+}
+
+void CountBadge::show(int count, const QRect &button)
+{
+    m_count = count;
+    if (count < 1) {
+        hide();
+        return;
+    }
+    const QFontMetrics metrics(badgeFont());
+    const int height = metrics.height() + 1;
+    const int width = std::max(metrics.horizontalAdvance(QString::number(count)) + 6, height);
+    setGeometry(button.right() + 1 - width, button.top(), width, height);
+    raise();
+    QWidget::show();
+    update();
+}
+
+void CountBadge::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF badge(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ControlColors::selection());
+    painter.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
+    painter.setPen(ControlColors::onAccent());
+    painter.setFont(badgeFont());
+    painter.drawText(badge, Qt::AlignCenter, QString::number(m_count));
 }
 
 } // namespace
@@ -91,7 +137,8 @@ void ToolbarUtilityIcon::build()
         break;
     }
     }
-    m_control->move(0, hasBadge(m_item) ? kBadgeUp : 0);
+    if (hasBadge(m_item))
+        m_badgeView = new CountBadge(this);
     // The control keeps its own size: a toolbar short of room drops items, never squeezes them.
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setMinimumSize(sizeHint());
@@ -150,6 +197,8 @@ void ToolbarUtilityIcon::refresh()
     }
     if (m_button)
         m_button->setActive(look.active);
+    if (m_badgeView)
+        static_cast<CountBadge *>(m_badgeView)->show(m_badge, m_control->geometry());
     updateGeometry();
     update();
 }
@@ -194,30 +243,7 @@ void ToolbarUtilityIcon::act()
 
 QSize ToolbarUtilityIcon::sizeHint() const
 {
-    QSize size = m_control ? m_control->sizeHint() : QSize();
-    if (hasBadge(m_item))
-        size += QSize(kBadgeRight, kBadgeUp);
-    return size;
-}
-
-void ToolbarUtilityIcon::paintEvent(QPaintEvent *)
-{
-    if (m_badge < 1 || !m_control)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QFont font = badgeFont();
-    const QString text = QString::number(m_badge);
-    const QFontMetricsF metrics(font);
-    const QSizeF size(std::max(metrics.horizontalAdvance(text) + 6, metrics.height() + 1), metrics.height() + 1);
-    const QRectF button = m_control->geometry();
-    QRectF badge(QPointF(button.right() + kBadgeRight - size.width() + 1, button.top() - kBadgeUp), size);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ControlColors::selection());
-    painter.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
-    painter.setPen(ControlColors::onAccent());
-    painter.setFont(font);
-    painter.drawText(badge, Qt::AlignCenter, text);
+    return m_control ? m_control->sizeHint() : QSize();
 }
 
 } // namespace wf

@@ -18,7 +18,7 @@ class CapsuleIconButton;
 /// tooltips they take is ToolbarItemLook, read again on every change it depends on. Items this
 /// system does not offer (AirDrop), and the terminal item on a remote location or network
 /// mount, take no room. The Shelf and Organize buttons carry a count badge from 1 on, at their
-/// top trailing corner. GUI thread.
+/// top trailing corner, drawn over the button within its square. GUI thread.
 class ToolbarUtilityIcon : public QWidget
 {
     Q_OBJECT
@@ -39,9 +39,6 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     void build();
     void refresh();
@@ -52,6 +49,7 @@ private:
     QPointer<AppState> m_app;
     QWidget *m_control = nullptr;
     CapsuleIconButton *m_button = nullptr; // the control when it is a plain round button
+    QWidget *m_badgeView = nullptr;         // the count over Shelf and Organize
     int m_badge = 0;
 };
 

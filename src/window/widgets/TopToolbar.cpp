@@ -109,13 +109,9 @@ TopToolbar::TopToolbar(AppState *app, bool titleAccessories, QWidget *parent)
     m_collapse = new SidebarDockButton(SidebarDockButton::Role::collapse, [this] {
         if (!m_app)
             return;
-        // A pending reveal is cancelled and the floating sidebar hides (animated), then the
-        // sidebar undocks.
-        // TODO(stand-in): hide at once through a public AppState call that skips the 0.25 s
-        // delay of setCompactSidebarRevealed(false), shared with the sidebar's dock buttons
-        if (m_app->revealTask)
-            m_app->revealTask->stop();
-        m_app->setCompactSidebarRevealed(false);
+        // A pending reveal is cancelled and the floating sidebar hides, then the sidebar
+        // undocks; the window content animates both.
+        m_app->hideCompactSidebarNow();
         m_app->setCompactSidebarDocked(false);
     }, this);
     m_indicator = new TerminalLinkIndicator(app, this);
@@ -477,14 +473,13 @@ void TopToolbar::arrange()
 
         // What has no place now stays out of sight.
         for (QWidget *widget : {static_cast<QWidget *>(m_collapse), m_modeSlot, static_cast<QWidget *>(m_strip),
-                                static_cast<QWidget *>(m_indicator), static_cast<QWidget *>(m_searchButton), static_cast<QWidget *>(m_pill)}) {
+                                static_cast<QWidget *>(m_searchButton), static_cast<QWidget *>(m_pill)}) {
             if (widget && !placed.contains(widget))
                 widget->hide();
         }
+        m_indicator->setPlaced(placed.contains(m_indicator));
         for (QWidget *widget : std::as_const(placed)) {
-            if (widget == m_indicator)
-                widget->setVisible(TerminalLinkIndicator::wanted());
-            else if (widget != m_searchButton && widget != m_pill)
+            if (widget != m_indicator && widget != m_searchButton && widget != m_pill)
                 widget->show();
         }
         refreshSearchSlot();
