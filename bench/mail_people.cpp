@@ -1,4 +1,4 @@
-// The Mail Attachments popover's lists over 50,000 attachments from up to 2,000 senders in three
+// The Mail Attachments popover's lists over 50,000 attachments from 2,000 senders in three
 // accounts: accounts, people and the shown people built cold, and again from the memo, against
 // `sort | uniq -c | sort -rn` over the same sender column written to a file, in the same run.
 // Targets: cold within the peer's time, memoised under 1 ms.
@@ -26,8 +26,9 @@ QList<wf::FileItem> records()
     QList<wf::FileItem> items;
     items.reserve(kRecords);
     for (int i = 0; i < kRecords; ++i) {
-        // A skewed spread: a few senders send most attachments, as in real mail.
-        const int sender = int((qint64(i) * i + 7 * i) % kSenders);
+        // Every sender once, then a skewed spread: a few senders send most attachments, as in
+        // real mail.
+        const int sender = i < kSenders ? i : int((qint64(i) * i + 7 * i) % kSenders);
         const int account = sender % 3;
         wf::FileItem item;
         item.name = QStringLiteral("attachment %1.pdf").arg(i);
@@ -49,7 +50,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QList<wf::FileItem> items = records();
-    // The skewed spread reaches only some of the senders: count them as the peer would.
+    // Count the senders as the peer would.
     QSet<QString> senders;
     for (const wf::FileItem &item : items)
         senders.insert(item.mail->senderAddress.toLower());

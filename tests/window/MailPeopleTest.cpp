@@ -5,11 +5,13 @@
 #include "browser/BrowserState.h"
 #include "browser/DisplayedListing.h"
 #include "model/FileItem.h"
+#include "model/mail/MailAttachmentsService.h"
 #include "platform/Paths.h"
 #include "ui/widgets/CapsuleSegments.h"
 #include "window/widgets/MailFilterMenu.h"
 #include "window/widgets/MailPeoplePopover.h"
 
+#include "../model/MailFixture.h"
 #include "support/TestSupport.h"
 #include "support/WindowStateTest.h"
 #include "ui/ThemeTestSupport.h"
@@ -293,6 +295,76 @@ TEST_F(MailFilterPaneTest, PickingAPersonAndAnAccount)
     EXPECT_EQ(pane->mailFilter(), (MailAttachmentFilter{std::nullopt, QStringLiteral("bob@y.net")}));
     popover->pickPerson(QString());
     EXPECT_EQ(pane->mailFilter(), MailAttachmentFilter{});
+}
+
+TEST_F(MailFilterPaneTest, PickingOnAPaneLoadedFromTheMailStore)
+{
+    // Two accounts; Bob writes twice to Work, Ann once, Carl once to Home.
+    MailFixture mail;
+    ASSERT_TRUE(mail.addAccount(1, "ACCOUNT-1", "Work", "me@work.org"));
+    ASSERT_TRUE(mail.addAccount(2, "ACCOUNT-2", "Home", "me@home.org"));
+    const auto row = [](qint64 id, const QString &name, const QString &address, const QString &account) {
+        MailRow r = mailRow(id, id, QStringLiteral("file-%1.pdf").arg(id), 1700000000 + id);
+        r.displayName = name;
+        r.address = address;
+        r.mailboxURL = QStringLiteral("imap://%1/INBOX").arg(account);
+        r.messageID = QStringLiteral("<m%1@example.com>").arg(id);
+        return r;
+    };
+    ASSERT_TRUE(mail.add({row(1, QStringLiteral("Bob"), QStringLiteral("bob@y.net"), QStringLiteral("ACCOUNT-1")),
+                          row(2, QStringLiteral("Ann"), QStringLiteral("ann@x.org"), QStringLiteral("ACCOUNT-1")),
+                          row(3, QStringLiteral("Bob"), QStringLiteral("Bob@Y.net"), QStringLiteral("ACCOUNT-1")),
+                          row(4, QStringLiteral("Carl"), QStringLiteral("carl@x.org"), QStringLiteral("ACCOUNT-2"))}));
+    for (const auto &[account, ids] : {std::pair{QStringLiteral("ACCOUNT-1"), QList<qint64>{1, 2, 3}}, std::pair{QStringLiteral("ACCOUNT-2"), QList<qint64>{4}}}) {
+        const QString data = mail.mailbox(account, QStringLiteral("/INBOX"));
+        for (const qint64 id : ids)
+            mail.attachment(data, id, QStringLiteral("2"), QStringLiteral("file-%1.pdf").arg(id), "%PDF");
+    }
+    const MailFixture::Installed installed(&mail.store);
+    defaults.setBool(QLatin1String(MailAttachmentsService::kEnabledKey), true);
+    MailAttachmentsService::Cache::shared().clear();
+    BrowserState page(QUrl::fromLocalFile(QLatin1String(MailAttachmentsService::kPagePath)));
+    page.load();
+    ASSERT_TRUE(waitUntil([&] { return !page.isLoading() && page.items().size() == 4; }));
+
+    MailFilterMenu chip(&page, true);
+    chip.show();
+    QSet<QUrl> all;
+    for (const FileItem &item : page.items())
+        all << item.url;
+    page.setSelection(all);
+    QTest::mouseClick(&chip, Qt::LeftButton);
+    QPointer<MailPeoplePopover> popover = chip.popover();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->accountSegments()) << "two short labels";
+    EXPECT_EQ(popover->rows().size(), 4) << "Everyone, Bob, Ann and Carl";
+
+    // An account keeps the popover and the (absent) sender; the lists follow at once.
+    popover->pickAccount(QStringLiteral("ACCOUNT-1"));
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(page.mailFilter(), (MailAttachmentFilter{QStringLiteral("ACCOUNT-1"), std::nullopt}));
+    EXPECT_EQ(popover->rows().size(), 3) << "Everyone, Bob and Ann";
+    EXPECT_EQ(chip.title(), QStringLiteral("Work"));
+
+    // A person sets the sender, keeps the account and closes the popover; the listing and the
+    // selection keep only Bob's two attachments, whatever case his address was written in.
+    popover->pickPerson(QStringLiteral("bob@y.net"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(popover);
+    EXPECT_EQ(page.mailFilter(), (MailAttachmentFilter{QStringLiteral("ACCOUNT-1"), QStringLiteral("bob@y.net")}));
+    EXPECT_EQ(chip.title(), QStringLiteral("Bob \u00b7 Work"));
+    QSet<QUrl> bobs;
+    for (const FileItem &item : page.items()) {
+        if (item.mail && item.mail->senderName == u"Bob")
+            bobs << item.url;
+    }
+    ASSERT_EQ(bobs.size(), 2);
+    const DisplayedListing shown = page.filteredItems();
+    QSet<QUrl> displayed;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        displayed << shown.at(i).url;
+    EXPECT_EQ(displayed, bobs);
+    EXPECT_EQ(page.selection(), bobs);
 }
 
 TEST_F(MailFilterPaneTest, RowsLightUpAndTheFooterCountsPeople)

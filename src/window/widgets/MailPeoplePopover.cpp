@@ -1,6 +1,7 @@
 #include "window/widgets/MailPeoplePopover.h"
 
 #include "browser/BrowserState.h"
+#include "platform/SymbolNames.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/CapsuleSegments.h"
@@ -185,7 +186,14 @@ protected:
         painter.fillPath(capsule, ControlColors::withOpacity(ControlColors::primary(), kFaintFill));
         const QColor secondary = ControlColors::secondary();
         const qreal ratio = devicePixelRatioF();
-        painter.drawPixmap(10, (height() - 12) / 2, symbolPixmap(QStringLiteral("at"), 12, secondary, ratio));
+        if (!platform::SymbolNames::themeIconName(QStringLiteral("at")).isEmpty()) {
+            painter.drawPixmap(10, (height() - 12) / 2, symbolPixmap(QStringLiteral("at"), 12, secondary, ratio));
+        } else {
+            // No icon theme draws the sign; the font does.
+            painter.setFont(controlFont(12, QFont::DemiBold));
+            painter.setPen(secondary);
+            painter.drawText(QRect(10, 0, 12, height()), Qt::AlignCenter, QStringLiteral("@"));
+        }
         const int chevron = 9;
         painter.drawPixmap(width() - 10 - chevron, (height() - chevron) / 2,
                            symbolPixmap(QStringLiteral("chevron.up.chevron.down"), chevron, secondary, ratio));

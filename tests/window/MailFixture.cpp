@@ -1,0 +1,2 @@
+// The mail store fixture of the model tests, for the Mail Attachments page's filter.
+#include "../model/MailFixture.cpp"
