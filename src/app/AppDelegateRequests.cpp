@@ -7,6 +7,7 @@
 #include "account/AuthBridge.h"
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
+#include "model/locations/LocationNames.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "rules/RulesImport.h"
@@ -42,9 +43,13 @@ std::optional<bool> isDirectory(const QString &path)
     return S_ISDIR(st.st_mode);
 }
 
-/// A folder, as the URL's own form tells when the disk cannot: a path ending in "/".
+/// A folder, as the URL's own form tells when the disk cannot: a path ending in "/". The app's
+/// own pages ("/__wrenfold__/…", a tag's page among them) exist nowhere on disk and are shown
+/// as they are, never as an item to reveal in its parent page.
 bool isFolder(const QUrl &url, const QString &path)
 {
+    if (path.startsWith(QLatin1String(kVirtualPagePrefix)))
+        return true;
     return isDirectory(path).value_or(url.path().endsWith(QLatin1Char('/')));
 }
 

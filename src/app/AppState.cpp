@@ -407,9 +407,10 @@ void AppState::setCollapsedSidebarSections(const QSet<QString> &sections)
     assign(this, m_collapsedSidebarSections, sections, &AppState::collapsedSidebarSectionsChanged);
 }
 
-void AppState::setSidebarDraft(const std::optional<SidebarLayoutDraft> &draft)
+void AppState::setSidebarDraft(std::unique_ptr<SidebarLayoutDraft> draft)
 {
-    m_sidebarDraft = draft;
+    // The old draft goes only after the change is announced: an observer may still hold it.
+    const std::unique_ptr<SidebarLayoutDraft> old = std::exchange(m_sidebarDraft, std::move(draft));
     Q_EMIT sidebarDraftChanged();
 }
 
@@ -517,8 +518,8 @@ void AppState::beginSidebarEditing()
         widthBeforeEditing = m_sidebarWidth;
         setSidebarWidth(260);
     }
-    setSidebarDraft(SidebarLayoutDraft(SidebarVisibilityStore::shared(), SidebarOrderStore::shared(),
-                                       PinnedItemsService::shared()));
+    setSidebarDraft(std::make_unique<SidebarLayoutDraft>(SidebarVisibilityStore::shared(), SidebarOrderStore::shared(),
+                                                         PinnedItemsService::shared()));
 }
 
 void AppState::endSidebarEditing(bool commit)
@@ -530,7 +531,7 @@ void AppState::endSidebarEditing(bool commit)
     if (widthBeforeEditing)
         setSidebarWidth(*widthBeforeEditing);
     widthBeforeEditing.reset();
-    setSidebarDraft(std::nullopt);
+    setSidebarDraft(nullptr);
 }
 
 void AppState::setPreviewShownEverywhere(bool show)

@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -222,9 +223,10 @@ public:
     void setSidebarVisible(bool visible);
     const QSet<QString> &collapsedSidebarSections() const { return m_collapsedSidebarSections; }
     void setCollapsedSidebarSections(const QSet<QString> &sections);
-    const std::optional<SidebarLayoutDraft> &sidebarDraft() const { return m_sidebarDraft; }
-    /// Every assignment signals.
-    void setSidebarDraft(const std::optional<SidebarLayoutDraft> &draft);
+    /// The window's editing draft while the sidebar is being edited; none otherwise.
+    SidebarLayoutDraft *sidebarDraft() const { return m_sidebarDraft.get(); }
+    /// Takes the draft (none clears it); the one it replaces is deleted. Every assignment signals.
+    void setSidebarDraft(std::unique_ptr<SidebarLayoutDraft> draft);
     std::optional<double> widthBeforeEditing; ///< not observed
     double sidebarWidth() const { return m_sidebarWidth; }
     void setSidebarWidth(double width);
@@ -532,7 +534,7 @@ private:
     bool m_sidebarVisible = true;
     bool m_compactSidebarChangeAnimated = false;
     QSet<QString> m_collapsedSidebarSections;
-    std::optional<SidebarLayoutDraft> m_sidebarDraft;
+    std::unique_ptr<SidebarLayoutDraft> m_sidebarDraft;
     double m_sidebarWidth;
     bool m_sidebarCollapsedByDrag = false;
     double m_previewWidth;

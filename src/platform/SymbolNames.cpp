@@ -287,6 +287,7 @@ constexpr Entry kTable[] = {
     {"folder.badge.gearshape", "folder-saved-search"},
     {"sdcard", "media-flash-symbolic"},
     {"externaldrive", "drive-removable-media-symbolic"},
+    {"eject.fill", "media-eject-symbolic"},
     {"externaldrive.connected.to.line.below", "network-server-symbolic"},
     // The file context menu's rows.
     {"arrow.up.right.square", "document-open"},

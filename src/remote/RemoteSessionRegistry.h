@@ -55,6 +55,8 @@ public:
     /// server is not connected.
     // TODO(stand-in): the sessions themselves; only those a connect() or a test opened exist.
     std::optional<Session> session(const QString &key) const;
+    /// Whether a session is open under the key.
+    bool hasSession(const QString &key) const { return m_sessions.contains(key); }
 
     using Connected = std::expected<void, Failure>;
     /// Signs in to the server with `password` and opens its session; once open, `show` is

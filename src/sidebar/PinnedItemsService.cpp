@@ -153,7 +153,7 @@ bool PinnedItemsService::isPinned(const QUrl &url) const
     return path && m_pinnedPaths.contains(*path);
 }
 
-void PinnedItemsService::pin(const QUrl &url)
+QUrl PinnedItemsService::pinTarget(const QUrl &url)
 {
     QUrl target = url;
     if (const std::optional<QString> path = platform::localPath(url)) {
@@ -161,7 +161,12 @@ void PinnedItemsService::pin(const QUrl &url)
         if (!MountTable::shared().networkMountPointOfPath(*path) && isSymbolicLink(*path))
             target = platform::fileUrl(platform::resolvingSymlinks(*path));
     }
-    const QUrl item = platform::canonicalUrl(target);
+    return platform::canonicalUrl(target);
+}
+
+void PinnedItemsService::pin(const QUrl &url)
+{
+    const QUrl item = pinTarget(url);
     if (isPinned(item))
         return;
     QList<QUrl> items = m_items;

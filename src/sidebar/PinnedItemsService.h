@@ -80,6 +80,9 @@ public:
     /// Whether the URL's canonical path is pinned.
     bool isPinned(const QUrl &url) const;
 
+    /// What pinning `url` pins: a symbolic link's target (a link on a network mount as it stands,
+    /// a dangling one as itself), in canonical form. Reads the link: GUI thread for local paths.
+    static QUrl pinTarget(const QUrl &url);
     /// Pins `url` in front, a symbolic link as its target (a link on a network mount as it
     /// stands, and a dangling one as itself). An item already pinned changes nothing and
     /// saves nothing.

@@ -334,50 +334,6 @@ QList<SidebarItem> serverItems()
     return rows;
 }
 
-/// The host of a "//[user@]host/share" mount source; empty for any other source.
-QString sourceHost(const QString &source)
-{
-    if (!source.startsWith(QLatin1String("//")))
-        return {};
-    QString rest = source.mid(2);
-    if (const qsizetype at = rest.indexOf(QLatin1Char('@')); at >= 0)
-        rest = rest.mid(at + 1);
-    return rest.section(QLatin1Char('/'), 0, 0);
-}
-
-QString trimmedPath(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path.isEmpty() ? QStringLiteral("/") : path;
-}
-
-/// Whether a saved mounted server (smb, webdav, davs) is what a mount serves: a cifs source
-/// "//host/share" with the host equal ignoring case and the share the server's share (its host
-/// when the path names none); a davfs source URL with the server's host and path.
-bool ownsMount(const RemoteConnection &server, const MountEntry &mount)
-{
-    switch (server.scheme) {
-    case RemoteScheme::smb: {
-        if (!mount.source.startsWith(QLatin1String("//")))
-            return false;
-        const QString host = sourceHost(mount.source);
-        QString share = mount.source.mid(2).section(QLatin1Char('/'), 1);
-        while (share.endsWith(QLatin1Char('/')))
-            share.chop(1);
-        const QString expected = sidebarShareName(server).isEmpty() ? server.host : sidebarShareName(server);
-        return host.compare(server.host, Qt::CaseInsensitive) == 0 && share == expected;
-    }
-    case RemoteScheme::webdav:
-    case RemoteScheme::davs: {
-        const QUrl source(mount.source);
-        return source.isValid() && source.host().compare(server.host, Qt::CaseInsensitive) == 0
-            && trimmedPath(source.path()) == trimmedPath(server.path);
-    }
-    default: return false;
-    }
-}
-
 QList<SidebarItem> networkMountItems()
 {
     // TODO(stand-in): GVfs mounts
@@ -393,7 +349,7 @@ QList<SidebarItem> networkMountItems()
         SidebarItem row = symbolRow(QStringLiteral("netmount:") + path, name, platform::fileUrl(path),
                                     "externaldrive.connected.to.line.below");
         row.canEject = true;
-        if (const QString host = sourceHost(entry.source); !host.isEmpty())
+        if (const QString host = mountSourceHost(entry.source); !host.isEmpty())
             row.subtitle = host;
         rows.append(row);
     }

@@ -42,6 +42,11 @@ QColor secondary()
     return themedOr([](const ThemeColors &c) { return c.textSecondary; }, SystemColors::textSecondary);
 }
 
+QColor tertiary()
+{
+    return themedOr([](const ThemeColors &c) { return c.textTertiary; }, SystemColors::textTertiary);
+}
+
 QColor accent()
 {
     return themedOr([](const ThemeColors &c) { return c.accent; }, SystemColors::accent);

@@ -20,6 +20,8 @@ QColor primary();
 QColor primary(ColorScheme side);
 /// Secondary text: the theme's `textSecondary`, else the system's secondary label.
 QColor secondary();
+/// Tertiary text and quiet symbols: the theme's `textTertiary`, else the system's tertiary label.
+QColor tertiary();
 /// The theme's `accent`, else the system accent.
 QColor accent();
 /// Fill of prominent controls: the theme's `selection`, else the system accent.

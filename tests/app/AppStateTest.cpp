@@ -6,6 +6,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserFolders.h"
 #include "remote/RemoteOperations.h"
+#include "sidebar/PinnedItemsService.h"
+#include "sidebar/SidebarOrderStore.h"
+#include "sidebar/SidebarVisibilityStore.h"
 #include "sidebar/StartPage.h"
 #include "views/FocusedPaneBrowser.h"
 #include "window/PaneSlot.h"
@@ -178,8 +181,11 @@ TEST_F(AppStateTest, SettersSignalOnlyOnChangeExceptTheAlwaysFields)
         {"tabs: always", [&] { state.setTabs(state.tabs()); }, [&] { state.setTabs(state.tabs()); }, SIGNAL(tabsChanged()), 1},
         {"panes: always", [&] { state.setPanes(state.panes()); }, [&] { state.setPanes(state.panes()); },
          SIGNAL(panesChanged()), 1},
-        {"the sidebar draft: always", [&] { state.setSidebarDraft(std::nullopt); },
-         [&] { state.setSidebarDraft(SidebarLayoutDraft{}); }, SIGNAL(sidebarDraftChanged()), 1},
+        {"the sidebar draft: always", [&] { state.setSidebarDraft(nullptr); },
+         [&] {
+             state.setSidebarDraft(std::make_unique<SidebarLayoutDraft>(SidebarVisibilityStore::shared(), SidebarOrderStore::shared(),
+                                                                        PinnedItemsService::shared()));
+         }, SIGNAL(sidebarDraftChanged()), 1},
         {"a batch rename request: always", [&] { state.setPendingBatchRename(std::nullopt); },
          [&] { state.setPendingBatchRename(BatchRenameRequest{QUuid::createUuid(), {}, {}}); },
          SIGNAL(pendingBatchRenameChanged()), 1},

@@ -1,5 +1,6 @@
 #include "DelegateFixture.h"
 
+#include "app/AppInstanceChannel.h"
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
 #include "platform/Paths.h"
@@ -166,6 +167,22 @@ TEST_F(OpenRequestsTest, TheLaunchsOwnRequestWaitsForTheFirstWindowAndShowsThere
     WrenfoldWindow *window = openWindow(url(QStringLiteral(".")));
     EXPECT_EQ(activeTab(window)->currentURL(), folder) << "shown in the window opened at launch";
     EXPECT_EQ(WindowRegistry::shared().windows().size(), 1);
+}
+
+TEST_F(OpenRequestsTest, TheAppsOwnPagesFromTheCommandLineAreShownAsThemselves)
+{
+    // None of these exists on disk; each is a page, never an item revealed in its parent page.
+    const char *const pages[] = {"/__wrenfold__/Tags/Work", "/__wrenfold__/Tags", "/__wrenfold__/Tags/a:b"};
+    for (const char *page : pages) {
+        SCOPED_TRACE(page);
+        const OpenRequest launch = AppInstanceChannel::requestFromArguments({QByteArray(page)}, tree(QStringLiteral(".")));
+        ASSERT_EQ(launch.urls, QList<QUrl>{platform::fileUrl(QLatin1String(page))});
+        WrenfoldWindow *window = openWindow(url(QStringLiteral(".")));
+        delegate().deliver(launch);
+        EXPECT_EQ(activeTab(window)->currentURL(), platform::fileUrl(QLatin1String(page)));
+        EXPECT_FALSE(WindowOpenerBridge::shared().pendingReveal());
+        closeWindows();
+    }
 }
 
 TEST_F(OpenRequestsTest, RevealShowsEachFolderOnceSelectsTheFirstFileAndReloadsAShownFolder)

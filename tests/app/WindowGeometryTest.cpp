@@ -134,10 +134,10 @@ TEST_F(WindowGeometryTest, EditingWidensANarrowSidebarForItsDuration)
             AppState state;
             state.setSidebarWidth(width);
             state.beginSidebarEditing();
-            EXPECT_TRUE(state.sidebarDraft().has_value());
+            EXPECT_NE(state.sidebarDraft(), nullptr);
             EXPECT_EQ(state.sidebarWidth(), whileEditing);
             state.endSidebarEditing(commit);
-            EXPECT_FALSE(state.sidebarDraft().has_value());
+            EXPECT_EQ(state.sidebarDraft(), nullptr);
             EXPECT_EQ(state.sidebarWidth(), width);
             EXPECT_FALSE(state.widthBeforeEditing.has_value());
         }
@@ -244,14 +244,14 @@ TEST_F(WindowGeometryTest, EditingCommitsTheDraftToTheSharedStoresOnlyWhenKept)
         SCOPED_TRACE(commit ? "done" : "cancel");
         AppState state;
         state.beginSidebarEditing();
-        ASSERT_TRUE(state.sidebarDraft().has_value());
-        EXPECT_EQ(state.sidebarDraft()->placesOrder, visibility.placesOrder());
-        SidebarLayoutDraft draft = *state.sidebarDraft();
-        draft.hiddenItems << QStringLiteral("music");
-        state.setSidebarDraft(draft);
+        SidebarLayoutDraft *draft = state.sidebarDraft();
+        ASSERT_NE(draft, nullptr);
+        EXPECT_EQ(draft->placesOrder(), visibility.placesOrder());
+        draft->setItem(QStringLiteral("music"), false);
         // A second begin keeps the draft being edited.
         state.beginSidebarEditing();
-        EXPECT_TRUE(state.sidebarDraft()->hiddenItems.contains(QStringLiteral("music")));
+        EXPECT_EQ(state.sidebarDraft(), draft);
+        EXPECT_TRUE(state.sidebarDraft()->hiddenItems().contains(QStringLiteral("music")));
         state.endSidebarEditing(commit);
         EXPECT_EQ(visibility.hiddenItems().contains(QStringLiteral("music")), commit);
     }

@@ -433,16 +433,24 @@ TEST_F(SidebarLayoutTest, DraftCommitsWhatDiffersFromWhereItStarted)
     const Row rows[] = {
         {"nothing edited", [](SidebarLayoutDraft &) {}, false, false, false},
         {"edited and edited back", [](SidebarLayoutDraft &d) {
-             d.hiddenItems << QStringLiteral("music");
-             d.hiddenItems.remove(QStringLiteral("music"));
+             d.setItem(QStringLiteral("music"), false);
+             d.setItem(QStringLiteral("music"), true);
          }, false, false, false},
-        {"a row hidden", [](SidebarLayoutDraft &d) { d.hiddenItems << QStringLiteral("music"); }, false, false, true},
-        {"a section hidden", [](SidebarLayoutDraft &d) { d.hiddenSections << QStringLiteral("tags"); }, false, false, true},
-        {"places reordered", [](SidebarLayoutDraft &d) { d.placesOrder.move(0, 2); }, false, false, true},
-        {"tags ordered", [](SidebarLayoutDraft &d) { d.tagsOrder = {QStringLiteral("tag:Red")}; }, false, false, true},
-        {"sections reordered", [](SidebarLayoutDraft &d) { d.sectionOrder.move(0, 1); }, false, true, true},
-        {"a favourite removed", [](SidebarLayoutDraft &d) { d.pins.removeFirst(); }, true, false, true},
-        {"favourites reordered", [](SidebarLayoutDraft &d) { d.pins.move(0, 1); }, true, false, true},
+        {"a row hidden", [](SidebarLayoutDraft &d) { d.setItem(QStringLiteral("music"), false); }, false, false, true},
+        {"a section hidden", [](SidebarLayoutDraft &d) { d.setSection(QStringLiteral("tags"), false); }, false, false, true},
+        {"places reordered", [](SidebarLayoutDraft &d) {
+             QStringList places = d.placesOrder();
+             places.move(0, 2);
+             d.setPlacesOrder(places);
+         }, false, false, true},
+        {"tags ordered", [](SidebarLayoutDraft &d) { d.setTagsOrder({QStringLiteral("tag:Red")}); }, false, false, true},
+        {"sections reordered", [](SidebarLayoutDraft &d) {
+             QStringList order = d.sectionOrder();
+             order.move(0, 1);
+             d.setSectionOrder(order);
+         }, false, true, true},
+        {"a favourite removed", [a](SidebarLayoutDraft &d) { d.removePin(a); }, true, false, true},
+        {"favourites reordered", [a, b](SidebarLayoutDraft &d) { d.movePin(b, a); }, true, false, true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -453,11 +461,12 @@ TEST_F(SidebarLayoutTest, DraftCommitsWhatDiffersFromWhereItStarted)
         pinned.setItems({a, b});
 
         SidebarLayoutDraft draft(visibility, order, pinned);
-        EXPECT_EQ(draft.hiddenItems, QSet<QString>{QStringLiteral("desktop")});
-        EXPECT_EQ(draft.sectionOrder, order.order());
-        EXPECT_EQ(draft.placesOrder, visibility.placesOrder());
-        EXPECT_EQ(draft.pins, (QList<QUrl>{a, b}));
-        EXPECT_EQ(draft.original, draft.snapshot());
+        EXPECT_EQ(draft.hiddenItems(), QSet<QString>{QStringLiteral("desktop")});
+        EXPECT_EQ(draft.sectionOrder(), order.order());
+        EXPECT_EQ(draft.placesOrder(), visibility.placesOrder());
+        EXPECT_EQ(draft.pins(), (QList<QUrl>{a, b}));
+        EXPECT_EQ(draft.settingsBacked(), (QMap<QString, bool>{{QStringLiteral("servers"), true}, {QStringLiteral("shared"), true}}));
+        EXPECT_EQ(draft.original(), draft.snapshot());
         row.edit(draft);
 
         LayoutNotices notices;
@@ -469,13 +478,13 @@ TEST_F(SidebarLayoutTest, DraftCommitsWhatDiffersFromWhereItStarted)
         EXPECT_EQ(notices.count, int(row.pins) + int(row.order) + int(row.visibility));
         // Whatever was written, the stores now hold the draft's values.
         if (row.visibility) {
-            EXPECT_EQ(visibility.hiddenSections(), draft.hiddenSections);
-            EXPECT_EQ(visibility.hiddenItems(), draft.hiddenItems);
-            EXPECT_EQ(visibility.placesOrder(), draft.placesOrder);
-            EXPECT_EQ(visibility.tagsOrder(), draft.tagsOrder);
+            EXPECT_EQ(visibility.hiddenSections(), draft.hiddenSections());
+            EXPECT_EQ(visibility.hiddenItems(), draft.hiddenItems());
+            EXPECT_EQ(visibility.placesOrder(), draft.placesOrder());
+            EXPECT_EQ(visibility.tagsOrder(), draft.tagsOrder());
         }
-        EXPECT_EQ(order.order(), draft.sectionOrder);
-        EXPECT_EQ(pinned.items(), draft.pins);
+        EXPECT_EQ(order.order(), draft.sectionOrder());
+        EXPECT_EQ(pinned.items(), draft.pins());
     }
 }
 
@@ -487,18 +496,133 @@ TEST_F(SidebarLayoutTest, ALaterCommitOverwritesTheVisibilityAnotherDraftCommitt
     SidebarLayoutDraft first(visibility, order, pinned);
     SidebarLayoutDraft second(visibility, order, pinned);
 
-    second.hiddenItems << QStringLiteral("music");
-    second.sectionOrder.move(0, 1);
+    second.setItem(QStringLiteral("music"), false);
+    second.setSectionOrder(SidebarLayoutDraft::movedID(QStringLiteral("tags"), second.sectionOrder(), QStringLiteral("favorites")));
     second.commit(visibility, order, pinned);
     ASSERT_TRUE(visibility.hiddenItems().contains(QStringLiteral("music")));
 
     // The first draft only reordered Places: it writes its whole visibility part, which
     // shows the row again, but leaves the section order it did not change.
-    first.placesOrder.move(0, 1);
+    first.setPlacesOrder(SidebarLayoutDraft::movedID(QStringLiteral("trash"), first.placesOrder(), QStringLiteral("home")));
     first.commit(visibility, order, pinned);
     EXPECT_TRUE(visibility.hiddenItems().isEmpty());
-    EXPECT_EQ(visibility.placesOrder(), first.placesOrder);
-    EXPECT_EQ(order.order(), second.sectionOrder);
+    EXPECT_EQ(visibility.placesOrder(), first.placesOrder());
+    EXPECT_EQ(order.order(), second.sectionOrder());
+}
+
+TEST(SidebarLayoutDraftEdits, MovedIDTakesTheTargetsFirstPlaceElseTheEnd)
+{
+    struct Case {
+        const char *name;
+        const char *id;
+        QStringList ids;
+        std::optional<QString> before;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"before a later id", "c", list({"a", "b", "c"}), QStringLiteral("a"), list({"c", "a", "b"})},
+        {"every occurrence goes", "a", list({"a", "b", "a", "c"}), QStringLiteral("c"), list({"b", "a", "c"})},
+        {"the first place of a repeated target", "x", list({"a", "b", "a"}), QStringLiteral("a"), list({"x", "a", "b", "a"})},
+        {"no target: appended", "a", list({"a", "b"}), std::nullopt, list({"b", "a"})},
+        {"a target that does not occur: appended", "a", list({"a", "b"}), QStringLiteral("z"), list({"b", "a"})},
+        {"an id not in the list is inserted", "n", list({"a", "b"}), QStringLiteral("b"), list({"a", "n", "b"})},
+        {"onto itself: it goes to the end", "a", list({"a", "b"}), QStringLiteral("a"), list({"b", "a"})},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SidebarLayoutDraft::movedID(QLatin1String(c.id), c.ids, c.before), c.expected) << c.name;
+}
+
+TEST_F(SidebarLayoutTest, DraftEditsSignalOncePerRealChange)
+{
+    TempTree tree;
+    const QUrl a = platform::fileUrl(tree.dir(QStringLiteral("a"))), b = platform::fileUrl(tree.dir(QStringLiteral("b")));
+    const QUrl third = platform::fileUrl(tree.dir(QStringLiteral("c")));
+    const QUrl notPinned = platform::fileUrl(tree.dir(QStringLiteral("n")));
+    // The URL of a pin written another way: a trailing "/" and a "." step.
+    const QUrl bOtherwise = QUrl::fromLocalFile(tree(QStringLiteral("./b/")));
+    struct Case {
+        const char *name;
+        std::function<void(SidebarLayoutDraft &)> edit;
+        const char *signal;
+        int signals_;
+        std::function<void(const SidebarLayoutDraft &)> check;
+    };
+    const Case cases[] = {
+        {"a settings-backed section changes only its entry",
+         [](SidebarLayoutDraft &d) { d.setSection(QStringLiteral("servers"), false); }, SIGNAL(settingsBackedChanged()), 1,
+         [](const SidebarLayoutDraft &d) {
+             EXPECT_FALSE(d.isSectionShown(QStringLiteral("servers")));
+             EXPECT_TRUE(d.hiddenSections().isEmpty());
+         }},
+        {"hiding a hidden section again", [](SidebarLayoutDraft &d) {
+             d.setSection(QStringLiteral("tags"), false);
+             d.setSection(QStringLiteral("tags"), false);
+         }, SIGNAL(hiddenSectionsChanged()), 1,
+         [](const SidebarLayoutDraft &d) { EXPECT_FALSE(d.isSectionShown(QStringLiteral("tags"))); }},
+        {"showing a middle section moves it to the end", [](SidebarLayoutDraft &d) {
+             d.setSection(QStringLiteral("smart"), false);
+             d.showSection(QStringLiteral("smart"));
+         }, SIGNAL(sectionOrderChanged()), 1,
+         [](const SidebarLayoutDraft &d) {
+             EXPECT_EQ(d.sectionOrder().last(), QStringLiteral("smart"));
+             EXPECT_EQ(d.sectionOrder().count(QStringLiteral("smart")), 1);
+             EXPECT_TRUE(d.isSectionShown(QStringLiteral("smart")));
+         }},
+        {"showing a settings-backed section", [](SidebarLayoutDraft &d) {
+             d.setSection(QStringLiteral("shared"), false);
+             d.showSection(QStringLiteral("shared"));
+         }, SIGNAL(settingsBackedChanged()), 2,
+         [](const SidebarLayoutDraft &d) { EXPECT_TRUE(d.isSectionShown(QStringLiteral("shared"))); }},
+        {"a row hidden and shown", [](SidebarLayoutDraft &d) {
+             d.setItem(QStringLiteral("music"), false);
+             d.setItem(QStringLiteral("music"), true);
+             d.setItem(QStringLiteral("music"), true);
+         }, SIGNAL(hiddenItemsChanged()), 2, [](const SidebarLayoutDraft &d) { EXPECT_TRUE(d.hiddenItems().isEmpty()); }},
+        {"a pin removed by its URL written another way", [&](SidebarLayoutDraft &d) { d.removePin(bOtherwise); },
+         SIGNAL(pinsChanged()), 1, [&](const SidebarLayoutDraft &d) { EXPECT_EQ(d.pins(), (QList<QUrl>{a, third})); }},
+        {"removing what is not pinned", [&](SidebarLayoutDraft &d) { d.removePin(notPinned); }, SIGNAL(pinsChanged()), 0,
+         [&](const SidebarLayoutDraft &d) { EXPECT_EQ(d.pins(), (QList<QUrl>{a, b, third})); }},
+        {"a pin moved before another", [&](SidebarLayoutDraft &d) { d.movePin(third, a); }, SIGNAL(pinsChanged()), 1,
+         [&](const SidebarLayoutDraft &d) { EXPECT_EQ(d.pins(), (QList<QUrl>{third, a, b})); }},
+        {"moving a URL that is not pinned", [&](SidebarLayoutDraft &d) { d.movePin(notPinned, a); }, SIGNAL(pinsChanged()), 0,
+         [&](const SidebarLayoutDraft &d) { EXPECT_EQ(d.pins(), (QList<QUrl>{a, b, third})); }},
+        {"moving before a target that is not pinned: to the end, as stored", [&](SidebarLayoutDraft &d) {
+             d.movePin(bOtherwise, notPinned);
+         }, SIGNAL(pinsChanged()), 1, [&](const SidebarLayoutDraft &d) { EXPECT_EQ(d.pins(), (QList<QUrl>{a, third, b})); }},
+        {"moving onto itself", [&](SidebarLayoutDraft &d) { d.movePin(b, bOtherwise); }, SIGNAL(pinsChanged()), 0,
+         [&](const SidebarLayoutDraft &d) { EXPECT_EQ(d.pins(), (QList<QUrl>{a, b, third})); }},
+        {"reset keeps the pins", [](SidebarLayoutDraft &d) {
+             d.setSection(QStringLiteral("servers"), false);
+             d.setSection(QStringLiteral("places"), false);
+             d.setItem(QStringLiteral("music"), false);
+             d.setTagsOrder({QStringLiteral("tag:blue")});
+             d.setSectionOrder(list({"tags", "favorites"}));
+             d.setPlacesOrder(list({"trash", "home"}));
+             d.resetToDefaults();
+         }, SIGNAL(pinsChanged()), 0,
+         [&](const SidebarLayoutDraft &d) {
+             EXPECT_EQ(d.sectionOrder(), SidebarOrderStore::knownSections());
+             EXPECT_TRUE(d.hiddenSections().isEmpty());
+             EXPECT_TRUE(d.hiddenItems().isEmpty());
+             EXPECT_EQ(d.placesOrder(), SidebarVisibilityStore::defaultPlacesOrder());
+             EXPECT_TRUE(d.tagsOrder().isEmpty());
+             EXPECT_EQ(d.settingsBacked(), (QMap<QString, bool>{{QStringLiteral("servers"), true}, {QStringLiteral("shared"), true}}));
+             EXPECT_EQ(d.pins(), (QList<QUrl>{a, b, third}));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SidebarVisibilityStore visibility;
+        SidebarOrderStore order;
+        PinnedItemsService::shared().setItems({a, b, third});
+        SidebarLayoutDraft draft(visibility, order, PinnedItemsService::shared());
+        QSignalSpy spy(&draft, c.signal);
+        c.edit(draft);
+        EXPECT_EQ(spy.count(), c.signals_);
+        c.check(draft);
+        EXPECT_EQ(draft.original().pins, (QList<QUrl>{a, b, third})) << "the original never changes";
+        EXPECT_EQ(draft.original().sectionOrder, SidebarOrderStore::knownSections());
+    }
 }
 
 // ---- Icon size -----------------------------------------------------------------------------

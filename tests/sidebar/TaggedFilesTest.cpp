@@ -2,6 +2,7 @@
 
 #include "model/FileIdentity.h"
 #include "model/TagsService.h"
+#include "platform/ExtendedAttributes.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace wf;
@@ -127,6 +129,61 @@ TEST_F(TaggedFilesTest, ACancelledSearchDeliversNothing)
     token.cancel();
     EXPECT_TRUE(TaggedFiles::findNow({root}, std::nullopt, 1000, token).isEmpty());
     EXPECT_TRUE(TaggedFiles::find(QStringLiteral("Work"), 1000, token).result().isEmpty());
+}
+
+namespace {
+
+// Reads no attribute from disk: every item carries "Work". The first read cancels the token,
+// and every read after it is counted, with the folder it was made in.
+class CancellingAttributes : public platform::ExtendedAttributes
+{
+public:
+    explicit CancellingAttributes(platform::CancelToken token) : m_token(std::move(token)) { }
+    std::expected<QByteArray, int> value(const QByteArray &path, const QByteArray &) override
+    {
+        const QByteArray folder = path.left(path.lastIndexOf('/'));
+        if (!m_token.isCancelled())
+            m_token.cancel();
+        else
+            ++readsAfterCancel;
+        folders.insert(folder);
+        return QByteArray("Work");
+    }
+    int readsAfterCancel = 0;
+    QSet<QByteArray> folders;
+
+private:
+    platform::CancelToken m_token;
+};
+
+} // namespace
+
+TEST(TaggedFilesCancel, ACancelAfterTheFirstFolderStopsAWalkOfFiftyThousandFiles)
+{
+    constexpr int folders = 50, filesPerFolder = 1000;
+    test::TempTree tree;
+    for (int f = 0; f < folders; ++f) {
+        const QByteArray folder = QFile::encodeName(tree.dir(QStringLiteral("f%1").arg(f)));
+        for (int i = 0; i < filesPerFolder; ++i) {
+            const QByteArray name = folder + "/file" + QByteArray::number(i);
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+    }
+    const QString root = platform::canonicalPath(tree.path());
+    for (const std::optional<QString> &tag : {std::optional<QString>(), std::optional<QString>(QStringLiteral("Work"))}) {
+        SCOPED_TRACE(tag.value_or(QStringLiteral("any tag")).toStdString());
+        platform::CancelToken token;
+        CancellingAttributes attributes(token);
+        platform::ExtendedAttributes::setShared(&attributes);
+        const QList<FileItem> found = TaggedFiles::findNow({root}, tag, 5000, token);
+        platform::ExtendedAttributes::setShared(nullptr);
+        EXPECT_TRUE(found.isEmpty()) << "a cancelled walk delivers nothing";
+        // The walk went no further than the folder it was in when the token fired.
+        EXPECT_EQ(attributes.folders.size(), 1);
+        EXPECT_LT(attributes.readsAfterCancel, filesPerFolder);
+    }
 }
 
 TEST(TaggedFilesRoots, TheHomeFolderComesFirst)

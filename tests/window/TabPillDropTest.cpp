@@ -201,8 +201,8 @@ TEST(SidebarRowDrop, LoadsTheUrlsInOrder)
     const QList<QUrl> urls{QUrl::fromLocalFile(QStringLiteral("/b")), QUrl::fromLocalFile(QStringLiteral("/a")),
                            QUrl(QStringLiteral("https://example.com"))};
     data.setUrls(urls);
-    EXPECT_EQ(SidebarRowDrop::loadURLs(data), urls);
-    EXPECT_TRUE(SidebarRowDrop::loadURLs(QMimeData()).isEmpty());
+    EXPECT_EQ(SidebarRowDrop::urls(data), urls);
+    EXPECT_TRUE(SidebarRowDrop::urls(QMimeData()).isEmpty());
 }
 
 } // namespace

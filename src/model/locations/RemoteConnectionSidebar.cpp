@@ -1,5 +1,7 @@
 #include "model/locations/RemoteConnectionSidebar.h"
 
+#include "model/MountTable.h"
+
 namespace wf {
 
 QString userAndHost(const RemoteConnection &connection)
@@ -51,6 +53,50 @@ QUrl sidebarURL(const RemoteConnection &connection)
     }
     const QUrl url(QStringLiteral("wrenfold-server:///") + encoded, QUrl::StrictMode);
     return url.isValid() ? url : QUrl::fromLocalFile(QStringLiteral("/"));
+}
+
+QString mountSourceHost(const QString &source)
+{
+    if (!source.startsWith(QLatin1String("//")))
+        return {};
+    QString rest = source.mid(2);
+    if (const qsizetype at = rest.indexOf(QLatin1Char('@')); at >= 0)
+        rest = rest.mid(at + 1);
+    return rest.section(QLatin1Char('/'), 0, 0);
+}
+
+namespace {
+
+QString trimmedPath(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path.isEmpty() ? QStringLiteral("/") : path;
+}
+
+} // namespace
+
+bool ownsMount(const RemoteConnection &server, const MountEntry &mount)
+{
+    switch (server.scheme) {
+    case RemoteScheme::smb: {
+        if (!mount.source.startsWith(QLatin1String("//")))
+            return false;
+        const QString host = mountSourceHost(mount.source);
+        QString share = mount.source.mid(2).section(QLatin1Char('/'), 1);
+        while (share.endsWith(QLatin1Char('/')))
+            share.chop(1);
+        const QString expected = sidebarShareName(server).isEmpty() ? server.host : sidebarShareName(server);
+        return host.compare(server.host, Qt::CaseInsensitive) == 0 && share == expected;
+    }
+    case RemoteScheme::webdav:
+    case RemoteScheme::davs: {
+        const QUrl source(mount.source);
+        return source.isValid() && source.host().compare(server.host, Qt::CaseInsensitive) == 0
+            && trimmedPath(source.path()) == trimmedPath(server.path);
+    }
+    default: return false;
+    }
 }
 
 } // namespace wf

@@ -9,6 +9,8 @@
 
 namespace wf {
 
+struct MountEntry;
+
 // How a saved server reads as a sidebar row. Free functions beside the record, not members of
 // it: the record's header is read by most of the app, and these only by the sidebar.
 
@@ -30,5 +32,13 @@ std::optional<QString> sidebarSubtitle(const RemoteConnection &connection);
 /// The row's identity: "wrenfold-server:///" followed by id() with every character but letters,
 /// marks and digits percent-encoded as UTF-8; the file URL "/" when that is no URL. Pure.
 QUrl sidebarURL(const RemoteConnection &connection);
+
+/// The host of a "//[user@]host/share" mount source; empty for any other source. Pure.
+QString mountSourceHost(const QString &source);
+
+/// Whether a saved mounted server (smb, webdav, davs) is what a mount serves: a cifs source
+/// "//host/share" with the host equal ignoring case and the share the server's share (its host
+/// when the path names none); a davfs source URL with the server's host and path. Pure.
+bool ownsMount(const RemoteConnection &server, const MountEntry &mount);
 
 } // namespace wf

@@ -350,7 +350,7 @@ void TabPill::dropEvent(QDropEvent *event)
     if (ArchiveEntryPromise::dragInProgress())
         urls = ArchiveEntryPromise::entryURLs(data);
     if (urls.isEmpty()) {
-        for (const QUrl &url : SidebarRowDrop::loadURLs(data)) {
+        for (const QUrl &url : SidebarRowDrop::urls(data)) {
             if (url.isLocalFile())
                 urls << url;
         }
