@@ -27,9 +27,17 @@ QString foldedText(const QString &text)
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString bare;
     bare.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            bare += c;
+    // By code point: marks beyond the first plane (musical, Kharoshthi …) are marks too, and
+    // a surrogate pair must never be split.
+    for (qsizetype i = 0; i < decomposed.size();) {
+        const char32_t c = decomposed.at(i).isHighSurrogate() && i + 1 < decomposed.size()
+                && decomposed.at(i + 1).isLowSurrogate()
+            ? QChar::surrogateToUcs4(decomposed.at(i), decomposed.at(i + 1))
+            : decomposed.at(i).unicode();
+        const qsizetype units = c > 0xffff ? 2 : 1;
+        if (QChar::category(c) != QChar::Mark_NonSpacing)
+            bare.append(decomposed.constData() + i, units);
+        i += units;
     }
     return bare.toCaseFolded();
 }

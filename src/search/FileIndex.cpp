@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace wf {
 
 namespace {
@@ -25,13 +29,87 @@ bool isAscii(QByteArrayView bytes)
     return true;
 }
 
+bool sameBytes(const char *a, const char *b, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+#if defined(__x86_64__)
+/// findBytes() 32 positions at a time, where the processor has AVX2.
+__attribute__((target("avx2"))) const char *findBytesWide(const char *haystack, std::size_t length, const char *needle,
+                                                           std::size_t size, std::size_t &at)
+{
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i last = _mm256_set1_epi8(needle[size - 1]);
+    for (; at + size - 1 + 32 <= length; at += 32) {
+        const __m256i startBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(haystack + at));
+        const __m256i endBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(haystack + at + size - 1));
+        unsigned mask = unsigned(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(startBytes, first), _mm256_cmpeq_epi8(endBytes, last))));
+        while (mask) {
+            const unsigned bit = unsigned(__builtin_ctz(mask));
+            if (sameBytes(haystack + at + bit + 1, needle + 1, size - 2))
+                return haystack + at + bit;
+            mask &= mask - 1;
+        }
+    }
+    return nullptr;
+}
+
+bool hasWideVectors()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+/// The first occurrence of `needle` in `haystack`, or nullptr. glibc's memmem runs at about
+/// 2 GB/s for the short words people type; comparing a needle's first and last bytes 16 or
+/// 32 positions at a time and checking only where both match is several times faster.
+const char *findBytes(const char *haystack, std::size_t length, const char *needle, std::size_t size)
+{
+    if (size == 0)
+        return haystack;
+    if (size > length)
+        return nullptr;
+    if (size == 1)
+        return static_cast<const char *>(std::memchr(haystack, uchar(needle[0]), length));
+    std::size_t at = 0;
+#if defined(__x86_64__)
+    if (hasWideVectors()) {
+        if (const char *hit = findBytesWide(haystack, length, needle, size, at))
+            return hit;
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[size - 1]);
+    for (; at + size - 1 + 16 <= length; at += 16) {
+        const __m128i startBytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(haystack + at));
+        const __m128i endBytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(haystack + at + size - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(startBytes, first), _mm_cmpeq_epi8(endBytes, last))));
+        while (mask) {
+            const unsigned bit = unsigned(__builtin_ctz(mask));
+            if (sameBytes(haystack + at + bit + 1, needle + 1, size - 2))
+                return haystack + at + bit;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    return static_cast<const char *>(memmem(haystack + at, length - at, needle, size));
+}
+
 quint32 clampedTime(qint64 seconds)
 {
     return quint32(std::clamp<qint64>(seconds, 0, qint64(kLimit)));
 }
 
 template<typename List>
-void trim(List &list)
+void trimList(List &list)
 {
     const qsizetype count = list.size();
     if (list.capacity() > count + count / 16)
@@ -56,15 +134,17 @@ QByteArray FileIndex::fold(QByteArrayView utf8)
         }
         return bytes;
     }
-    return fold(QString::fromUtf8(utf8));
+    // A byte that is not UTF-8 reads as U+FFFD, one for each, as the name is shown.
+    return fold(platform::decodedName(utf8.data(), utf8.size()));
 }
 
 QByteArray FileIndex::fold(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    if (isAscii(bytes))
-        return fold(QByteArrayView(bytes));
-    return platform::foldedText(text).normalized(QString::NormalizationForm_C).toUtf8();
+    // Judged on the text itself: a kept byte would turn into an ASCII "?" in UTF-8.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return fold(QByteArrayView(text.toLatin1()));
+    // A path that kept a byte that is not UTF-8 folds as it is shown.
+    return platform::foldedText(platform::displayText(text)).normalized(QString::NormalizationForm_C).toUtf8();
 }
 
 FileIndex::Row FileIndex::append(QByteArrayView name, Row parent, quint8 rowFlags, qint64 size, qint64 time)
@@ -345,18 +425,23 @@ FileIndex FileIndex::compacted() const
 {
     FileIndex result;
     result.merge(*this);
-    trim(result.parents);
-    trim(result.flags);
-    trim(result.sizes);
-    trim(result.modified);
-    trim(result.foldedStart);
-    trim(result.folded);
-    trim(result.capitals);
-    trim(result.exoticRows);
-    trim(result.exoticStart);
-    trim(result.exoticNames);
-    trim(result.nextSibling);
+    result.trim();
     return result;
+}
+
+void FileIndex::trim()
+{
+    trimList(parents);
+    trimList(flags);
+    trimList(sizes);
+    trimList(modified);
+    trimList(foldedStart);
+    trimList(folded);
+    trimList(capitals);
+    trimList(exoticRows);
+    trimList(exoticStart);
+    trimList(exoticNames);
+    trimList(nextSibling);
 }
 
 void FileIndex::merge(const FileIndex &other)
@@ -380,6 +465,85 @@ void FileIndex::merge(const FileIndex &other)
     }
 }
 
+namespace {
+
+/// The row whose name holds byte `offset`, searched from `from` on: hits come in ascending
+/// order and are often close, so gallop before the binary search, which then stays within a
+/// few cache lines.
+FileIndex::Row rowAt(const quint32 *starts, FileIndex::Row from, FileIndex::Row to, quint32 offset)
+{
+    FileIndex::Row low = from;
+    FileIndex::Row step = 1;
+    while (step < to - low && starts[low + step] <= offset) {
+        low += step;
+        step *= 2;
+    }
+    const FileIndex::Row high = FileIndex::Row(std::min<quint64>(quint64(low) + step, to));
+    return FileIndex::Row(std::upper_bound(starts + low, starts + high, offset) - starts - 1);
+}
+
+/// Where the scan of rows() stands.
+struct Scan {
+    const char *base;
+    const quint32 *starts;
+    const char *rowFlags;
+    quint64 end;     ///< offset where the range's names end
+    FileIndex::Row from;
+    FileIndex::Row to;
+    qsizetype limit;
+    QList<FileIndex::Row> &found;
+    qsizetype kept = 0;
+
+    /// Notes the hit at `offset`; false when the scan is over.
+    bool hit(quint64 offset, quint64 &next)
+    {
+        const FileIndex::Row row = rowAt(starts, from, to, quint32(offset));
+        if (!(quint8(rowFlags[row]) & FileIndex::removed)) {
+            if (kept == found.size())
+                found.resize(std::min<qsizetype>(limit, std::max<qsizetype>(kept * 2, 256)));
+            found.data()[kept++] = row;
+        }
+        from = row + 1;
+        if (from >= to || kept >= limit)
+            return false;
+        next = starts[from]; // the rest of the row cannot add anything
+        return true;
+    }
+};
+
+#if defined(__x86_64__)
+/// The bulk of a scan, 32 positions at a time: candidates where the needle's first and last
+/// bytes both match, checked in full only there. Gives the offset where it stopped (a block
+/// that did not fit before the end), or none when the scan is over.
+__attribute__((target("avx2"))) std::optional<quint64> scanWide(Scan &scan, quint64 offset, QByteArrayView needle)
+{
+    const std::size_t size = std::size_t(needle.size());
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i last = _mm256_set1_epi8(needle[qsizetype(size) - 1]);
+    const char *base = scan.base;
+    while (offset + 32 + size - 1 <= scan.end) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(base + offset));
+        const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(base + offset + size - 1));
+        unsigned candidates =
+            unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(bytes, first), _mm256_cmpeq_epi8(tail, last))));
+        quint64 next = offset + 32;
+        while (candidates) {
+            const unsigned bit = unsigned(__builtin_ctz(candidates));
+            candidates &= candidates - 1;
+            if (size > 2 && !sameBytes(base + offset + bit + 1, needle.data() + 1, size - 2))
+                continue;
+            if (!scan.hit(offset + bit, next))
+                return std::nullopt;
+            break;
+        }
+        offset = next;
+    }
+    return offset;
+}
+#endif
+
+} // namespace
+
 QList<FileIndex::Row> FileIndex::rows(QByteArrayView bytes, Row from, Row to, qsizetype limit) const
 {
     QList<Row> found;
@@ -387,32 +551,25 @@ QList<FileIndex::Row> FileIndex::rows(QByteArrayView bytes, Row from, Row to, qs
     // Names are separated by 0 bytes: a word holding one would match across two names.
     if (bytes.isEmpty() || bytes.contains('\0') || from >= to || limit <= 0)
         return found;
-    const char *base = folded.constData();
-    const char *end = base + (to < count() ? foldedStart[to] : quint32(folded.size()));
-    const quint32 *starts = foldedStart.constData();
-    const char *at = base + starts[from];
-    while (found.size() < limit && at < end) {
-        const void *hit = memmem(at, size_t(end - at), bytes.data(), size_t(bytes.size()));
-        if (!hit)
-            break;
-        const quint32 offset = quint32(static_cast<const char *>(hit) - base);
-        // Hits come in ascending order and are often close: gallop from the last row before
-        // the binary search, which then stays within a few cache lines.
-        Row low = from;
-        Row step = 1;
-        while (step < to - low && starts[low + step] <= offset) {
-            low += step;
-            step *= 2;
+    Scan scan{folded.constData(), foldedStart.constData(), flags.constData(),
+              to < count() ? foldedStart[to] : quint64(folded.size()), from, to, limit, found};
+    quint64 offset = foldedStart[from];
+#if defined(__x86_64__)
+    if (hasWideVectors()) {
+        const std::optional<quint64> stopped = scanWide(scan, offset, bytes);
+        if (!stopped) {
+            found.resize(scan.kept);
+            return found;
         }
-        const Row high = Row(std::min<quint64>(quint64(low) + step, to));
-        const Row row = Row(std::upper_bound(starts + low, starts + high, offset) - starts - 1);
-        if (!(quint8(flags[row]) & removed))
-            found.append(row);
-        from = row + 1;
-        if (from >= to)
-            break;
-        at = base + starts[from];
+        offset = *stopped;
     }
+#endif
+    while (offset < scan.end) {
+        const char *hit = findBytes(scan.base + offset, size_t(scan.end - offset), bytes.data(), size_t(bytes.size()));
+        if (!hit || !scan.hit(quint64(hit - scan.base), offset))
+            break;
+    }
+    found.resize(scan.kept);
     return found;
 }
 
@@ -434,10 +591,10 @@ std::optional<quint32> FileIndex::offset(QByteArrayView bytes, Row row, quint32 
     const QByteArrayView name = foldedName(row);
     if (bytes.isEmpty() || from > quint32(name.size()) || quint32(bytes.size()) > quint32(name.size()) - from)
         return std::nullopt;
-    const void *hit = memmem(name.data() + from, size_t(name.size() - from), bytes.data(), size_t(bytes.size()));
+    const char *hit = findBytes(name.data() + from, size_t(name.size() - from), bytes.data(), size_t(bytes.size()));
     if (!hit)
         return std::nullopt;
-    return quint32(static_cast<const char *>(hit) - name.data());
+    return quint32(hit - name.data());
 }
 
 bool FileIndex::isCapital(Row row, quint32 offset) const

@@ -148,6 +148,9 @@ struct FileIndex {
 
     /// A copy without removed rows, its columns trimmed to count + count/16.
     FileIndex compacted() const;
+    /// Gives back the spare capacity of every column holding more than 1/16 beyond its count,
+    /// once the index is finished.
+    void trim();
     /// Appends the live rows of `other`; its roots become roots here.
     void merge(const FileIndex &other);
 

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <limits>
 #include <random>
 
 using namespace wf;
@@ -98,6 +99,13 @@ TEST(FileIndex, NamesAreStoredFoldedAndComeBackAsTheyWere)
         EXPECT_EQ(index.isCapital(rows[0], offset), std::count(capitals.begin(), capitals.end(), offset) == 1) << offset;
     EXPECT_EQ(index.nameBytes(rows[4]), QByteArray("x-\xE9")) << "the bytes on disk, not U+FFFD";
     EXPECT_EQ(FileIndex::fold(QStringLiteral("Ｗｉｄｅ ÉTÉ")), utf8(QStringLiteral("ｗｉｄｅ ete"))) << "widths are not folded";
+    EXPECT_EQ(FileIndex::fold(QStringLiteral("A\U0001D167b")), QByteArray("ab")) << "a mark beyond the first plane";
+    const QByteArray twoBad("x\xE2\x82-\xFF");
+    EXPECT_EQ(FileIndex::fold(QByteArrayView(twoBad)), FileIndex::fold(platform::displayText(platform::pathFromNative(twoBad))))
+        << "bytes that are not UTF-8 fold as the name is shown";
+    EXPECT_EQ(FileIndex::fold(QByteArrayView(twoBad)), FileIndex::fold(platform::pathFromNative(twoBad)));
+    EXPECT_EQ(FileIndex::fold(QByteArrayView(twoBad)), utf8(QStringLiteral("x\uFFFD\uFFFD-\uFFFD")));
+    EXPECT_EQ(FileIndex::fold(QStringLiteral("\U0001F600X")), utf8(QStringLiteral("\U0001F600x"))) << "a pair stays whole";
 }
 
 TEST(FileIndex, LookupsByName)
@@ -264,6 +272,29 @@ TEST(FileIndex, RemovalAndCompaction)
     EXPECT_EQ(merged.roots.size(), 2);
 }
 
+TEST(FileIndex, CopiesShareTheirColumnsUntilOneChanges)
+{
+    FileIndex index = buildIndex({QStringLiteral("/r")}, {{QStringLiteral("/r/a.txt"), false, 10, 100},
+                                                          {QStringLiteral("/r/sub/b.txt"), false, 20, 200}});
+    const FileIndex copy = index;
+    EXPECT_EQ(copy.folded.constData(), index.folded.constData()) << "a copy shares the names";
+    EXPECT_EQ(copy.parents.constData(), index.parents.constData());
+
+    const Row a = *index.row(QStringLiteral("/r/a.txt"));
+    index.update(a, 11, 101);
+    EXPECT_NE(copy.sizes.constData(), index.sizes.constData()) << "the changed column detaches";
+    EXPECT_EQ(copy.folded.constData(), index.folded.constData()) << "the others stay shared";
+    EXPECT_EQ(copy.parents.constData(), index.parents.constData());
+    EXPECT_EQ(copy.foldedStart.constData(), index.foldedStart.constData());
+    EXPECT_EQ(copy.size(a), 10) << "the copy never sees the change";
+    EXPECT_EQ(copy.modified[a], 100u);
+
+    index.link(index.append("c.txt", index.roots.first(), 0, 1, 1), index.roots.first());
+    EXPECT_EQ(copy.count(), index.count() - 1);
+    EXPECT_FALSE(copy.row(QStringLiteral("/r/c.txt")));
+    EXPECT_TRUE(index.row(QStringLiteral("/r/c.txt")));
+}
+
 TEST(FileIndex, SubstringScan)
 {
     QList<Row> rows;
@@ -280,21 +311,63 @@ TEST(FileIndex, SubstringScan)
     EXPECT_EQ(index.offset("", rows[3], 0), std::nullopt);
 }
 
+TEST(FileIndex, TheScanAgreesWithANameByNameSearch)
+{
+    // Long enough for the scan's wide steps, with hits at every place in a name and across
+    // the steps' edges; compared with a search of each name on its own.
+    std::mt19937 random(101);
+    const QByteArray letters("abcab.-_ 0123xyz");
+    FileIndex index;
+    const Row root = index.addRoot(QStringLiteral("/r"));
+    for (int i = 0; i < 6000; ++i) {
+        QByteArray name;
+        const int length = 1 + int(random() % 40);
+        for (int k = 0; k < length; ++k)
+            name += letters[qsizetype(random() % letters.size())];
+        index.link(index.append(name, root, 0, 0, 0), root);
+    }
+    for (int i = 0; i < 300; ++i)
+        index.remove(Row(1 + random() % 6000));
+    for (int i = 0; i < 400; ++i) {
+        QByteArray word;
+        const int length = 1 + int(random() % 5);
+        for (int k = 0; k < length; ++k)
+            word += letters[qsizetype(random() % letters.size())];
+        const Row from = Row(random() % index.count());
+        const Row to = from + Row(random() % (index.count() - from + 1));
+        const qsizetype limit = random() % 4 == 0 ? qsizetype(random() % 20) : std::numeric_limits<qsizetype>::max();
+        QList<Row> expected;
+        for (Row row = from; row < to && expected.size() < limit; ++row) {
+            if (index.isLive(row) && index.foldedName(row).contains(QByteArrayView(word)))
+                expected.append(row);
+        }
+        ASSERT_EQ(index.rows(word, from, to, limit), expected) << word.constData() << " " << from << ".." << to << " limit " << limit;
+        for (Row row = from; row < std::min<Row>(to, from + 40); ++row) {
+            const qsizetype at = index.foldedName(row).indexOf(QByteArrayView(word));
+            ASSERT_EQ(index.offset(word, row, 0), at < 0 ? std::nullopt : std::optional<quint32>(quint32(at))) << word.constData();
+        }
+    }
+}
+
 TEST(FileIndex, SearchChunks)
 {
     EXPECT_TRUE(FileIndex().searchChunks().isEmpty());
-    // The root "/" takes 2 bytes; 16 names fill the rest of 4 MiB exactly.
+    // The root "/" takes 2 bytes; 16 names fill the rest of 4 MiB but one byte, and a 17th
+    // name of one letter makes exactly 4 MiB.
     FileIndex index;
     const Row root = index.addRoot(QStringLiteral("/"));
-    constexpr qsizetype kRest = 0x400000 - 2;
+    constexpr qsizetype kRest = 0x400000 - 2 - 2 - 1;
     for (int i = 0; i < 16; ++i) {
         const qsizetype length = (i < 15 ? kRest / 16 : kRest - 15 * (kRest / 16)) - 1;
         index.link(index.append(QByteArray(length, char('a' + i)), root, 0, 0, 0), root);
     }
+    index.link(index.append("y", root, 0, 0, 0), root);
+    index.link(index.append("", root, 0, 0, 0), root);
     ASSERT_EQ(index.folded.size(), 0x400000);
-    EXPECT_EQ(index.searchChunks(), (QList<FileIndex::Range>{{0, 17}}));
+    EXPECT_EQ(index.searchChunks(), (QList<FileIndex::Range>{{0, 19}}));
 
-    index.link(index.append("x", root, 0, 0, 0), root); // 2 more bytes: over the mark
+    index.link(index.append("", root, 0, 0, 0), root); // one byte more: over the mark
+    ASSERT_EQ(index.folded.size(), 0x400001);
     const QList<FileIndex::Range> chunks = index.searchChunks();
     const int expected = std::clamp(QThread::idealThreadCount(), 1, 8);
     EXPECT_LE(chunks.size(), expected);
