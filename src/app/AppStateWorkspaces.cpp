@@ -443,7 +443,8 @@ QString AppState::workspaceFingerprint() const
 {
     const WorkspaceContents contents = captureWorkspaceContents(true);
     QStringList lines{contents.paneLayout};
-    lines << contents.urls << contents.paneURLs;
+    // The tabs, a bar, then the folders of panes 2 to N.
+    lines << contents.urls << QStringLiteral("|") << contents.paneURLs;
     lines << contents.viewMode.value_or(QString()) << contents.sortKey.value_or(QString());
     lines << (contents.sortAscending.value_or(true) ? QStringLiteral("true") : QStringLiteral("false"));
     return lines.join(QLatin1Char('\n'));

@@ -648,6 +648,31 @@ TEST_F(WorkspacesInWindowTest, MissingFoldersOpenAsMissingAndStaySaved)
     EXPECT_FALSE(givenLocation(tabB));
 }
 
+TEST_F(WorkspacesInWindowTest, AFolderMovedOnItsVolumeIsShownThereAndSavedThere)
+{
+    AppState::setWorkspaceSyncDelayForTesting(30ms);
+    const QString a = dir("a"), b = dir("work/b");
+    tree.file(QStringLiteral("work/b/plan.txt"));
+    const QString moved = tree(QStringLiteral("work/archive-b"));
+    Workspace w = workspace("moved", {saved(a), saved(b)});
+    w.autoSync = true;
+    w.activeIndex = 1;
+    WorkspacesService::shared().setWorkspaces({w});
+    AppState state(platform::fileUrl(a));
+    state.applyWorkspace(w);
+    BrowserState *tab = state.activeTab();
+    ASSERT_EQ(tab->currentURL(), platform::fileUrl(b));
+    tab->reload(); // as the window's view does
+    ASSERT_TRUE(waitUntil([&] { return tab->listedURL() == platform::fileUrl(b) && !tab->isLoading(); }));
+
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mv"), {b, moved}), 0);
+    tab->reload();
+    ASSERT_TRUE(waitUntil([&] { return tab->currentURL() == platform::fileUrl(moved) && !tab->isLoading(); }));
+    EXPECT_FALSE(tab->loadError());
+    EXPECT_TRUE(waitUntil([&] { return stored("moved") && stored("moved")->urls == QStringList{saved(a), saved(moved)}; }))
+        << "the automatic save stores where the folder is now";
+}
+
 TEST_F(WorkspacesInWindowTest, OneFolderUnavailableIsToldInTheSingular)
 {
     const QString a = dir("a"), gone = dir("gone");
@@ -788,7 +813,7 @@ TEST_F(WorkspacesInWindowTest, FingerprintOfATwoPaneWindowInListView)
     state.activeTab()->setSortKey(SortKey::size);
     state.activeTab()->setSortAscending(false);
     EXPECT_EQ(state.workspaceFingerprint(),
-              QStringList({"row.2", saved(a), saved(c), saved(b), "list", "size", "false"}).join('\n'));
+              QStringList({"row.2", saved(a), saved(c), "|", saved(b), "list", "size", "false"}).join('\n'));
 }
 
 } // namespace

@@ -232,8 +232,19 @@ TEST(WorkspaceAvailabilityChild, DISABLED_DrivesAgainstTheMountTable)
     ASSERT_TRUE(QDir().mkpath(drive + "/Photos"));
     const QUrl photos = platform::fileUrl(drive + "/Photos");
     const QUrl top = platform::fileUrl(drive);
+    // On the mounted drive a folder that is gone, and a file where a folder was, cannot open.
+    ASSERT_TRUE(QDir().mkpath(drive + "/Old"));
+    ASSERT_TRUE(QDir().rmdir(drive + "/Old"));
+    QFile standIn(drive + "/Notes");
+    ASSERT_TRUE(standIn.open(QIODevice::WriteOnly));
+    standIn.close();
+    const QUrl old = platform::fileUrl(drive + "/Old");
+    const QUrl notes = platform::fileUrl(drive + "/Notes");
     MountTable::shared().invalidate();
-    EXPECT_TRUE(WorkspaceAvailability::problems({photos, top}).result().isEmpty());
+    const QHash<QUrl, Problem> onDrive = WorkspaceAvailability::problems({photos, top, old, notes}).result();
+    EXPECT_EQ(onDrive.size(), 2);
+    EXPECT_EQ(onDrive.value(old), (Problem{Problem::Kind::missing, {}}));
+    EXPECT_EQ(onDrive.value(notes), (Problem{Problem::Kind::missing, {}}));
 
     ASSERT_EQ(test::run(QStringLiteral("umount"), {drive}).exitCode, 0);
     ASSERT_FALSE(mounted());
