@@ -3,6 +3,7 @@
 #include "activity/ActivityContext.h"
 #include "activity/ActivityStore.h"
 #include "model/MountTable.h"
+#include "model/VolumeTraits.h"
 #include "model/icons/FileTags.h"
 #include "model/locations/LocationPredicates.h"
 #include "platform/DefaultsStore.h"
@@ -98,13 +99,15 @@ ActivityQuery recentQuery()
     return query;
 }
 
-/// The facts of a path on the local disk, not following a link; nothing for a path on a
-/// network file system (looked at off the GUI thread only) or one that cannot be read.
-std::optional<struct statx> localStatus(const std::optional<QString> &path)
+/// The facts of a path on the local disk, not following a link; nothing for a path on a file
+/// system that may be remote (a network or FUSE mount, whose far end may hang the GUI thread;
+/// `mounts` decides without touching the path) or one that cannot be read.
+std::optional<struct statx> localStatus(const std::optional<QString> &path, const std::vector<MountEntry> &mounts)
 {
     if (!path || !path->startsWith(QLatin1Char('/')))
         return std::nullopt;
-    if (MountTable::shared().networkMountPointOfPath(*path))
+    if (const MountEntry *holding = MountTable::entryHolding(mounts, *path);
+        holding && VolumeTraits::mayBeRemote(holding->fileSystemType))
         return std::nullopt;
     const std::optional<QByteArray> native = platform::nativePath(*path);
     if (!native)
@@ -220,9 +223,12 @@ void ActivityLog::setLastUndone(const std::optional<ActivityEntry> &entry)
 void ActivityLog::lookUpItems(QList<ActivityItem> &items)
 {
     const qsizetype count = std::min<qsizetype>(items.size(), kLookedUpItems);
+    if (count == 0)
+        return;
+    const std::vector<MountEntry> mounts = MountTable::shared().entries(); // cached: no read per item
     for (qsizetype i = 0; i < count; ++i) {
         ActivityItem &item = items[i];
-        if (const std::optional<struct statx> status = localStatus(item.to)) {
+        if (const std::optional<struct statx> status = localStatus(item.to, mounts)) {
             if (!item.folder)
                 item.folder = S_ISDIR(status->stx_mode);
             if (!item.modified) {
@@ -236,7 +242,7 @@ void ActivityLog::lookUpItems(QList<ActivityItem> &items)
                 item.device = quint64(makedev(status->stx_dev_major, status->stx_dev_minor));
             }
         } else if (!item.folder) {
-            if (const std::optional<struct statx> source = localStatus(item.from))
+            if (const std::optional<struct statx> source = localStatus(item.from, mounts))
                 item.folder = S_ISDIR(source->stx_mode);
         }
     }

@@ -81,7 +81,8 @@ public:
     static void submit(ActivityEntry entry, const std::shared_ptr<Group> &group);
     /// Gives the entry its id (µs since 1970, above every id this process gave or the history
     /// held when it was last read), fills the first kLookedUpItems items' facts from the disk
-    /// (not followed through links; items on network file systems keep what they have), queues
+    /// (not followed through links; items on a network or FUSE mount keep what they have, decided
+    /// from the mount table without touching them), queues
     /// its save, puts it first in recent(), marks the entry it undoes as undone by it, and
     /// raises revision() (by two for an undo) with a change notice each time. Answers it as
     /// recorded. While recording is off (setRecordingForTesting()) it answers the entry unsaved.

@@ -7,6 +7,8 @@
 #include "activity/ActivityStore.h"
 #include "platform/DefaultsStore.h"
 #include "platform/DistributedNotices.h"
+#include "platform/FileSystemCalls.h"
+#include "model/MountTable.h"
 #include "platform/Paths.h"
 #include "support/ChildTest.h"
 
@@ -326,6 +328,73 @@ TEST(ActivityLog, PageLocationsAndTheirFolders)
     EXPECT_EQ(ActivityLog::folderPath(ActivityLog::activityURL()), std::nullopt);
     EXPECT_EQ(ActivityLog::folderPath(QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/ActivityLog/x"))), std::nullopt);
     EXPECT_EQ(ActivityLog::folderPath(ActivityLog::activityURL(QUrl::fromLocalFile(QStringLiteral("/")))), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+/// Counts the status reads of paths below a folder, and lets every call through.
+class CountingCalls : public platform::FileSystemCalls
+{
+public:
+    explicit CountingCalls(QString root)
+        : m_root(QFile::encodeName(std::move(root)))
+    {
+        platform::FileSystemCalls::setShared(this);
+    }
+    ~CountingCalls() override { platform::FileSystemCalls::setShared(nullptr); }
+    std::expected<struct statx, int> statx(const QByteArray &path, int flags, unsigned mask) override
+    {
+        if (path.startsWith(m_root))
+            m_paths.append(path);
+        return FileSystemCalls::statx(path, flags, mask);
+    }
+    QList<QByteArray> m_paths;
+
+private:
+    QByteArray m_root;
+};
+
+TEST_F(ActivityRecorderTest, ItemsOnMountsThatMayBeRemoteAreNotLookedAt)
+{
+    TempTree tree;
+    const QString root = platform::canonicalPath(tree.path());
+    struct Row {
+        const char *folder;
+        const char *type;
+        bool lookedAt;
+    };
+    const Row rows[] = {{"share", "nfs4", false}, {"sshfs", "fuse.sshfs", false}, {"fuse", "fuse", false}, {"disk", "ext4", true}};
+    QByteArray mountInfo = "28 1 254:0 / / rw - ext4 /dev/vda rw\n";
+    int id = 40;
+    for (const Row &row : rows) {
+        ++id;
+        tree.file(QString::fromUtf8(row.folder) + QStringLiteral("/f.txt"), "bytes");
+        mountInfo += QByteArray::number(id) + " 28 0:" + QByteArray::number(id) + " / " + (root + u'/' + QString::fromUtf8(row.folder)).toUtf8()
+                     + " rw - " + row.type + " src rw\n";
+    }
+    MountTable table(tree.file(QStringLiteral("mountinfo"), mountInfo));
+    MountTable::setShared(&table);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.folder);
+        const QString folder = root + u'/' + QString::fromUtf8(row.folder);
+        CountingCalls calls(folder);
+        ActivityItem item;
+        item.name = QStringLiteral("f.txt");
+        item.from = folder + QStringLiteral("/gone.txt");
+        item.to = folder + QStringLiteral("/f.txt");
+        item.size = 7;
+        const ActivityEntry recorded = ActivityLog::record(moveOf({item}));
+        EXPECT_EQ(calls.m_paths.isEmpty(), !row.lookedAt);
+        if (row.lookedAt) {
+            EXPECT_EQ(recorded.items.first().size, 5);
+            EXPECT_TRUE(recorded.items.first().fileID);
+        } else {
+            EXPECT_EQ(recorded.items.first(), item) << "the caller's fields stay as they were";
+        }
+    }
+    MountTable::setShared(nullptr);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // and what runs at exit.
 
 #include "DelegateFixture.h"
+#include "activity/ActivityLog.h"
+#include "activity/ActivityStore.h"
 
 #include "platform/AlertService.h"
 #include "platform/Paths.h"
@@ -12,6 +14,7 @@
 #include "window/PinnedTabsStore.h"
 #include "workspaces/WorkspacesService.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QTimer>
 #include <QtGui/QWindow>
 #include <QtWidgets/QMessageBox>
@@ -363,6 +366,33 @@ TEST_F(QuitTest, AtExitFollowingWorkspacesAreWrittenBackAndTheIndexGetsItsTime)
     WorkspacesService::shared().removeAllForTesting();
 }
 
+
+TEST_F(QuitTest, AtExitTheHistorysWritesGetTheirTimeAndWhatIsLeftWaitsInTheJournal)
+{
+    ActivityLog::clearEntries();
+    ActivityStore &store = ActivityLog::shared().store();
+    AppDelegate::QuitTiming timing;
+    timing.activityWriteCap = 100ms;
+    delegate().setQuitTimingForTesting(timing);
+
+    // A writer that never gets to the save: quit does not wait for it.
+    store.setWriterHeldForTesting(true);
+    ActivityItem item;
+    item.name = QStringLiteral("kept.txt");
+    ActivityEntry entry;
+    entry.date = QDateTime::currentDateTimeUtc();
+    entry.kind = ActivityKind::newFile;
+    entry.items = {item};
+    const ActivityEntry recorded = ActivityLog::record(entry);
+    delegate().willTerminate();
+    ASSERT_FALSE(store.pendingJournalPath().isEmpty());
+    QFile journal(store.pendingJournalPath());
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(journal.readAll().contains(QByteArray::number(recorded.id))) << "the unwritten save waits for the next start";
+
+    store.setWriterHeldForTesting(false);
+    EXPECT_EQ(ActivityLog::entries().size(), 1);
+}
 
 // Run by the test below, in a process of its own: the index never stops.
 TEST(QuitChild, DISABLED_AnAbandonedIndexStopLetsTheProcessEnd)
