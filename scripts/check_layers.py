@@ -25,9 +25,11 @@ FLOORS = [
     ("platform", ["platform"]),
     ("model", ["model"]),
     ("services", ["account", "activity", "archives", "connector", "devices", "diskspace", "drawer",
-                  "inspect", "network", "offload", "remote", "rules", "search", "settings", "share", "sidebar",
+                  "inspect", "network", "offload", "remote", "search", "settings", "share", "sidebar",
                   "terminal", "ui"]),
-    ("pane model and operations", ["browser", "operations"]),
+    # The folder rules act through the file operations and run their passes for panes, so they
+    # sit beside both.
+    ("pane model and operations", ["browser", "operations", "rules"]),
     ("window's core code", ["app", "views", "window", "workspaces"]),
     ("widgets", []),
     ("executables", ["mcp-server", "finder-extension"]),

@@ -333,7 +333,7 @@ public:
     // activeBrowserChanged() is emitted whenever this answer changes: the focused index, the
     // panes, a slot's browser, the active tab, the tabs or a server pane's side.
     /// Whether `pane` is one of this window's tabs or shown in one of its pane slots.
-    bool holdsPane(const BrowserState *pane) const;
+    bool holdsPane(const BrowserState *pane) const override;
     /// The pane at focusedPaneIndex, or the last one when the index is past the end.
     PaneSlot *focusedPane() const;
     /// Every tab in order, then each pane's model that is no tab, in pane order.
@@ -476,6 +476,7 @@ public:
     void raiseWindow() override;
     /// The undo manager of the registered window that has the keyboard focus.
     platform::UndoManager *keyWindowUndoManager() const override;
+    platform::UndoManager *windowUndoManager() const override { return &m_undoManager; }
     /// This window's undo and redo stacks.
     platform::UndoManager &undoManager() const { return m_undoManager; }
 

@@ -49,6 +49,10 @@ public:
     /// The undo manager of the window that has the keyboard focus now; none when no window
     /// has it.
     virtual platform::UndoManager *keyWindowUndoManager() const { return nullptr; }
+    /// This window's own undo manager; none for a host without one.
+    virtual platform::UndoManager *windowUndoManager() const { return nullptr; }
+    /// Whether `pane` is one of this window's panes (a tab's, or a split pane's).
+    virtual bool holdsPane(const BrowserState *pane) const { return pane && tabs().contains(const_cast<BrowserState *>(pane)); }
 
     /// The id of the window's active tab; none by default.
     virtual QUuid activeTabID() const { return {}; }

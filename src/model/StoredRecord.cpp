@@ -17,20 +17,19 @@ QString unreadableKey(const QString &key)
     return key + QStringLiteral(".unreadable");
 }
 
-namespace {
-
-// Keeps a present value of `key` that does not read aside, once, before it is written over.
-void keepUnreadable(platform::DefaultsStore &defaults, const QString &key, const ValueReads &reads)
+bool keepUnreadable(platform::DefaultsStore &defaults, const QString &key, const ValueReads &reads)
 {
     const QVariant present = defaults.value(key);
     if (!present.isValid() || reads(present))
-        return;
+        return false;
+    const QVariant kept = defaults.value(unreadableKey(key));
+    if (kept.typeId() == present.typeId() && kept == present)
+        return false;
     defaults.set(unreadableKey(key), present);
     qCWarning(lcStoredRecords, "%s could not be read; its value is kept under %s before it is replaced",
               qPrintable(key), qPrintable(unreadableKey(key)));
+    return true;
 }
-
-} // namespace
 
 void write(platform::DefaultsStore &defaults, const QString &key, const QByteArray &bytes, const Reads &reads)
 {

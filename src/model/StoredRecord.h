@@ -46,6 +46,11 @@ std::optional<QStringList> stringArray(const QVariant &value);
 /// Whether a stored value (an array, a dictionary, in DefaultsStore's normalized form) reads.
 using ValueReads = std::function<bool(const QVariant &value)>;
 
+/// Keeps a present value of `key` that `reads` refuses under "<key>.unreadable", unless that
+/// key holds the same value already, and logs it. Answers whether it kept the value now. For
+/// stores that change the key in other ways (DefaultsStore::update()).
+bool keepUnreadable(platform::DefaultsStore &defaults, const QString &key, const ValueReads &reads);
+
 /// Stores `value` under `key` for keys that hold an array or a dictionary rather than data,
 /// with the same care as write(): a present value that `reads` refuses is first kept under
 /// "<key>.unreadable". Returns whether the store took the value (see DefaultsStore::set()).

@@ -8,6 +8,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFileSystemWatcher>
+#include <QtCore/QPromise>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cmath>
 
@@ -357,6 +359,41 @@ bool DefaultsStore::set(const QString &key, const QVariant &value)
     return true;
 }
 
+QFuture<bool> DefaultsStore::update(const QString &key, Change change)
+{
+    bool changed = false;
+    QFuture<bool> answer;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto found = m_values.constFind(key);
+        const QVariant next = change ? change(found == m_values.cend() ? QVariant() : *found) : QVariant();
+        std::optional<QVariant> normal;
+        if (next.isValid()) {
+            normal = normalized(next);
+            if (!normal) {
+                qCWarning(lcPlatform) << "refused a settings update of type" << next.typeName() << "for" << key;
+                return QtFuture::makeReadyFuture(false);
+            }
+        }
+        if (normal) {
+            auto it = m_values.find(key);
+            changed = it == m_values.end() || it->typeId() != normal->typeId() || *it != *normal;
+            m_values.insert(key, *normal);
+        } else {
+            changed = m_values.remove(key) > 0;
+        }
+        answer = persistUpdate(key, normal, change);
+    }
+    if (changed)
+        Q_EMIT valueChanged(key);
+    return answer;
+}
+
+QFuture<bool> DefaultsStore::persistUpdate(const QString &, const std::optional<QVariant> &, const Change &)
+{
+    return QtFuture::makeReadyFuture(true);
+}
+
 void DefaultsStore::remove(const QString &key)
 {
     bool changed = false;
@@ -502,6 +539,7 @@ FileDefaultsStore::~FileDefaultsStore()
     }
     m_worker->wait();
     delete m_worker;
+    answerWaiters(std::numeric_limits<quint64>::max(), false);
 }
 
 FileDefaultsStore::Contents FileDefaultsStore::readFile() const
@@ -548,11 +586,61 @@ FileDefaultsStore::FileStamp FileDefaultsStore::stampOfFile() const
             qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
+QFuture<bool> FileDefaultsStore::persistUpdate(const QString &key, const std::optional<QVariant> &value, const Change &change)
+{
+    const quint64 sequence = ++m_sequence;
+    const bool wasIdle = m_pending.isEmpty();
+    auto pending = m_pending.find(key);
+    if (pending == m_pending.end())
+        m_pending.insert(key, PendingChange{value, sequence, {change}});
+    else if (pending->updates.isEmpty())
+        *pending = PendingChange{value, sequence, {}}; // replacing the value already: still replacing
+    else {
+        pending->value = value;
+        pending->sequence = sequence;
+        pending->updates.append(change);
+    }
+    m_lastLocalChange.insert(key, sequence);
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> answer = promise->future();
+    if (m_memoryOnly) {
+        promise->addResult(false);
+        promise->finish();
+        return answer;
+    }
+    m_waiters.append(UpdateWaiter{sequence, promise});
+    if (wasIdle)
+        m_wake.wakeAll();
+    return answer;
+}
+
+void FileDefaultsStore::answerWaiters(quint64 upTo, bool saved)
+{
+    // Outside the store's lock: a continuation may read or change the store.
+    QList<std::shared_ptr<QPromise<bool>>> answered;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_waiters.begin(); it != m_waiters.end();) {
+            if (it->sequence <= upTo) {
+                answered.append(it->promise);
+                it = m_waiters.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const std::shared_ptr<QPromise<bool>> &promise : answered) {
+        promise->addResult(saved);
+        promise->finish();
+    }
+}
+
 void FileDefaultsStore::persist(const QString &key, const std::optional<QVariant> &value)
 {
     const quint64 sequence = ++m_sequence;
     const bool wasIdle = m_pending.isEmpty();
-    m_pending.insert(key, PendingChange{value, sequence});
+    m_pending.insert(key, PendingChange{value, sequence, {}});
     m_lastLocalChange.insert(key, sequence);
     // A worker with changes in hand already waits for their write time: waking it for every
     // further change would only cost the caller a context switch.
@@ -613,13 +701,23 @@ void FileDefaultsStore::runWorker()
             m_memoryOnly = true; // for the rest of the run; the changes stay in memory
             m_flushWanted = 0;
             m_saved.wakeAll();
+            lock.unlock();
+            file.unlock();
+            answerWaiters(std::numeric_limits<quint64>::max(), false);
+            lock.relock();
             continue;
         }
         if (outcome == WriteOutcome::saved) {
             for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
                 auto current = m_pending.find(it.key());
-                if (current != m_pending.end() && current->sequence == it->sequence)
+                if (current == m_pending.end())
+                    continue;
+                if (current->sequence == it->sequence)
                     m_pending.erase(current);
+                else if (!current->updates.isEmpty() && !it->updates.isEmpty())
+                    // Updates made during the write follow the ones it carried; those must not
+                    // be applied to the disk a second time.
+                    current->updates.remove(0, std::min(it->updates.size(), current->updates.size()));
             }
             m_savedUpTo = upTo;
             m_failures = 0;
@@ -639,6 +737,7 @@ void FileDefaultsStore::runWorker()
         lock.unlock();
         file.unlock();
         deliverExternalChanges(external, savedUpTo);
+        answerWaiters(upTo, outcome == WriteOutcome::saved);
         lock.relock();
     }
 }
@@ -709,8 +808,19 @@ FileDefaultsStore::WriteOutcome FileDefaultsStore::writeChanges(const QHash<QStr
     external = takeExternalChanges(disk.values, changes);
     QVariantMap merged = disk.values;
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        if (it->value)
-            merged.insert(it.key(), *it->value);
+        std::optional<QVariant> value = it->value;
+        if (!it->updates.isEmpty()) {
+            // The same changes again, on what is on disk now: another process's writes to the
+            // key since we read it stay.
+            QVariant current = merged.value(it.key());
+            for (const Change &change : it->updates)
+                current = change ? change(current) : QVariant();
+            value = current.isValid() ? normalized(current) : std::nullopt;
+            // What this process holds becomes what the disk holds, unless it changed again.
+            external.insert(it.key(), value);
+        }
+        if (value)
+            merged.insert(it.key(), *value);
         else
             merged.remove(it.key());
         disk.opaque.remove(it.key());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QDateTime>
+#include <QtCore/QFuture>
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMutex>
@@ -9,9 +10,13 @@
 #include <QtCore/QWaitCondition>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QFileSystemWatcher;
+template<typename T>
+class QPromise;
 class QThread;
 class QTimer;
 
@@ -69,6 +74,25 @@ public:
     void setDate(const QString &key, const QDateTime &value) { set(key, value); }
     void remove(const QString &key);
 
+    /// A change of one key computed from its current value: the value (invalid when the key
+    /// is absent) in, the new value out (invalid removes the key). It must be a pure function
+    /// of its argument, safe on any thread: it may run more than once, on other values.
+    using Change = std::function<QVariant(const QVariant &current)>;
+
+    /// Changes one key without losing what another process wrote to it meanwhile. `change` is
+    /// applied at once to this process's value; the file store applies it again, under the
+    /// file's lock, to the value on disk when it writes, so that two processes each adding a
+    /// record to one list keep both records (a set() of the same key written later replaces
+    /// it). The future completes once the change is on disk: true, or false when that write
+    /// failed (the change stays pending and is tried again with the next save) or the store
+    /// works from memory only. The memory store completes it at once with true. A change
+    /// giving a value of no storable type changes nothing and answers false.
+    QFuture<bool> update(const QString &key, Change change);
+
+    /// Reads what another process saved now rather than when the folder watch tells (the file
+    /// store's reload()); the memory store has nothing to read.
+    virtual void reloadNow() { }
+
     /// Blocks until every change made so far is saved, trying a pending save at once. False
     /// when the save failed (it is retried later). Called at quit; the memory store has
     /// nothing to save.
@@ -87,6 +111,9 @@ protected:
     /// held, in the order the changes were made, so it must neither block nor call back into
     /// the store.
     virtual void persist(const QString &key, const std::optional<QVariant> &value) { }
+    /// Notes one update() for saving, as persist() does; the answer completes once it is on
+    /// disk. The default has nothing to save and answers true.
+    virtual QFuture<bool> persistUpdate(const QString &key, const std::optional<QVariant> &value, const Change &change);
 
     mutable QMutex m_mutex;
     QVariantMap m_values;
@@ -133,10 +160,12 @@ public:
     /// Reads the file again now, on the calling thread, and announces what another process
     /// changed (normally done by the worker when the watcher sees the folder change).
     void reload();
+    void reloadNow() override { reload(); }
     bool flush() override;
 
 protected:
     void persist(const QString &key, const std::optional<QVariant> &value) override;
+    QFuture<bool> persistUpdate(const QString &key, const std::optional<QVariant> &value, const Change &change) override;
 
 private:
     using Changes = QHash<QString, std::optional<QVariant>>;
@@ -157,7 +186,16 @@ private:
     struct PendingChange {
         std::optional<QVariant> value;
         quint64 sequence = 0;
+        /// Updates to apply to the value on disk, oldest first; empty when the change replaces
+        /// the value (a set() or remove(), or an update() after one not yet written).
+        QList<Change> updates;
     };
+    /// An update() waiting for the write that carries it.
+    struct UpdateWaiter {
+        quint64 sequence = 0;
+        std::shared_ptr<QPromise<bool>> promise;
+    };
+    void answerWaiters(quint64 upTo, bool saved);
     struct FileStamp {
         quint64 device = 0, inode = 0, size = 0;
         qint64 modifiedNs = -1;
@@ -185,6 +223,7 @@ private:
     // succeeds has everything up to m_savedUpTo on disk.
     QHash<QString, PendingChange> m_pending;
     QHash<QString, quint64> m_lastLocalChange;
+    QList<UpdateWaiter> m_waiters;
     quint64 m_sequence = 0;
     quint64 m_savedUpTo = 0;
     quint64 m_failedUpTo = 0;    // the newest change covered by the last save that failed

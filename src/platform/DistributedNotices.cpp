@@ -46,6 +46,32 @@ DistributedNotices::~DistributedNotices() = default;
 
 QString DistributedNotices::noticeFile(const QString &name) { return noticeFolder() + QLatin1Char('/') + name; }
 
+QString DistributedNotices::fileFor(const QString &name) const { return m_files.value(name, noticeFile(name)); }
+
+void DistributedNotices::alsoThroughFile(const QString &name, const QString &file)
+{
+    m_files.insert(name, file);
+}
+
+void DistributedNotices::watchFolderOf(const QString &file)
+{
+    const QString folder = deletingLastPathComponent(file);
+    if (m_fileWatches.contains(folder))
+        return;
+    if (!QDir().mkpath(folder)) {
+        qCWarning(lcNotices) << "cannot make" << folder << ": no notices through it this run";
+        return;
+    }
+    auto watch = FolderEventSource::shared().addWatch(folder, [this](FolderEventSource::Event) {
+        QMetaObject::invokeMethod(this, [this] { readChangedFiles(); }, Qt::QueuedConnection);
+    });
+    if (!watch) {
+        qCWarning(lcNotices) << "cannot watch" << folder << ": no notices through it this run";
+        return;
+    }
+    m_fileWatches.insert(folder, std::make_shared<FolderWatch>(std::move(*watch)));
+}
+
 bool DistributedNotices::usesBus()
 {
     connectTransport();
@@ -90,11 +116,20 @@ void DistributedNotices::post(const QString &name, const QString &object)
         QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, kSignal);
         signal << name << object;
         m_bus->send(signal);
-        return;
+        if (!m_files.contains(name))
+            return;
     }
-    if (!isSafeChildName(name) || !QDir().mkpath(stagingFolder()))
+    writeNoticeFile(name, object);
+}
+
+void DistributedNotices::writeNoticeFile(const QString &name, const QString &object)
+{
+    const QString target = fileFor(name);
+    // Beside the watched folder, not in it: the watch hears one change per notice, the rename.
+    const QString staging = m_files.contains(name) ? deletingLastPathComponent(target) + QStringLiteral("-staging") : stagingFolder();
+    if (!isSafeChildName(name) || !QDir().mkpath(staging) || !QDir().mkpath(deletingLastPathComponent(target)))
         return;
-    QByteArray staged = QFile::encodeName(stagingFolder() + QStringLiteral("/notice-XXXXXX"));
+    QByteArray staged = QFile::encodeName(staging + QStringLiteral("/notice-XXXXXX"));
     const int fd = ::mkstemp(staged.data());
     if (fd < 0) {
         qCWarning(lcNotices) << "cannot post" << name << ":" << std::strerror(errno);
@@ -104,7 +139,7 @@ void DistributedNotices::post(const QString &name, const QString &object)
     const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
     ::close(fd);
     // Replacing is the point: the notice file is ours and holds only the newest notice.
-    if (!written || ::rename(staged.constData(), QFile::encodeName(noticeFile(name)).constData()) != 0) {
+    if (!written || ::rename(staged.constData(), QFile::encodeName(target).constData()) != 0) {
         qCWarning(lcNotices) << "cannot post" << name << ":" << std::strerror(errno);
         ::unlink(staged.constData());
     }
@@ -113,10 +148,12 @@ void DistributedNotices::post(const QString &name, const QString &object)
 void DistributedNotices::observe(const QString &name, QObject *context, Handler handler)
 {
     connectTransport();
-    if (!m_bus && !m_seen.contains(name)) {
+    if ((!m_bus || m_files.contains(name)) && !m_seen.contains(name)) {
+        if (m_files.contains(name))
+            watchFolderOf(fileFor(name));
         // What is there already was posted before we listened.
         FileStamp stamp;
-        if (const auto status = FileSystemCalls::shared().statx(QFile::encodeName(noticeFile(name)), AT_SYMLINK_NOFOLLOW,
+        if (const auto status = FileSystemCalls::shared().statx(QFile::encodeName(fileFor(name)), AT_SYMLINK_NOFOLLOW,
                                                                 STATX_INO | STATX_CTIME))
             stamp = {status->stx_ino, qint64(status->stx_ctime.tv_sec) * 1'000'000'000 + status->stx_ctime.tv_nsec};
         m_seen.insert(name, stamp);
@@ -138,7 +175,7 @@ void DistributedNotices::onPosted(const QDBusMessage &message)
 void DistributedNotices::readChangedFiles()
 {
     for (auto seen = m_seen.begin(); seen != m_seen.end(); ++seen) {
-        const QByteArray file = QFile::encodeName(noticeFile(seen.key()));
+        const QByteArray file = QFile::encodeName(fileFor(seen.key()));
         const auto status = FileSystemCalls::shared().statx(file, AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_CTIME);
         if (!status)
             continue;
@@ -168,6 +205,8 @@ void DistributedNotices::resetForTesting()
         QDBusConnection::disconnectFromBus(kConnectionName);
     m_bus.reset();
     m_watch.reset();
+    m_fileWatches.clear();
+    m_files.clear();
     m_observers.clear();
     m_seen.clear();
     m_connected = false;

@@ -46,6 +46,13 @@ public:
     /// Calls `handler` on the GUI thread for each notice of `name` while `context` lives.
     void observe(const QString &name, QObject *context, Handler handler);
 
+    /// Sends the notices of `name` through `file` (replaced atomically) as well as over the
+    /// bus when there is one, and listens to both, so that a process started without the bus
+    /// still hears them. A notice may then arrive twice: its object should tell it apart (the
+    /// rules notices carry the poster's process id and a serial). Call before the first post()
+    /// or observe() of that name.
+    void alsoThroughFile(const QString &name, const QString &file);
+
     /// Whether notices travel over a session bus (else through files).
     bool usesBus();
     /// The file that carries notices of `name` without a bus.
@@ -64,6 +71,12 @@ private:
     void connectTransport();
     void deliver(const QString &name, const std::optional<QString> &object);
     void readChangedFiles();
+    /// The file that carries notices of `name` here: the one alsoThroughFile() gave, else
+    /// noticeFile().
+    QString fileFor(const QString &name) const;
+    /// Watches the folder of `file` (once per folder).
+    void watchFolderOf(const QString &file);
+    void writeNoticeFile(const QString &name, const QString &object);
 
     struct Observer {
         QString name;
@@ -80,6 +93,8 @@ private:
     bool m_connected = false;
     std::unique_ptr<QDBusConnection> m_bus;
     std::unique_ptr<FolderWatch> m_watch;
+    QHash<QString, QString> m_files;                           ///< name → file, both ways
+    QHash<QString, std::shared_ptr<FolderWatch>> m_fileWatches; ///< folder → watch
     QList<Observer> m_observers;
     QHash<QString, FileStamp> m_seen;
 };

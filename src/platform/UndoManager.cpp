@@ -52,7 +52,37 @@ void UndoManager::registerUndo(QObject *target, std::function<void()> handler, C
         m_turnGroupOpen = true;
         QTimer::singleShot(0, this, &UndoManager::closeTurnGroup);
     }
+    if (m_open.id == 0)
+        m_open.id = m_nextStepId++;
     m_open.actions.append(std::move(action));
+}
+
+quint64 UndoManager::registerStep(QObject *target, std::function<void()> handler, const QString &name)
+{
+    if (m_context != Context::normal) {
+        registerUndo(target, std::move(handler));
+        return 0;
+    }
+    if (m_turnGroupOpen && m_level == 1)
+        closeTurnGroup();
+    if (m_level > 0) {
+        registerUndo(target, std::move(handler));
+        m_open.name = name;
+        return m_open.id;
+    }
+    clearRedo();
+    Step step{name, {Action{target, std::move(handler)}}, m_nextStepId++};
+    const quint64 id = step.id;
+    m_undo.append(std::move(step));
+    Q_EMIT changed();
+    return id;
+}
+
+quint64 UndoManager::topUndoStepID() const
+{
+    if (m_turnGroupOpen && m_level == 1 && !m_open.actions.isEmpty())
+        return m_open.id;
+    return m_undo.isEmpty() ? 0 : m_undo.last().id;
 }
 
 void UndoManager::registerLate(Action action, Context context)
@@ -137,7 +167,8 @@ void UndoManager::closeStep()
     Step step = std::exchange(m_open, Step{});
     if (step.actions.isEmpty())
         return;
-    step.id = m_nextStepId++;
+    if (step.id == 0)
+        step.id = m_nextStepId++;
     m_undo.append(std::move(step));
     Q_EMIT changed();
 }

@@ -56,6 +56,21 @@ public:
     /// stack).
     void reinstate(QObject *target, std::function<void()> handler, Context context);
 
+    /// Registers `handler` as a step of its own named `name`, closed at once: a group of this
+    /// turn that others opened is closed first, so nothing registered before joins it. Inside
+    /// a group a caller keeps open across turns it joins that group. Answers the id of the
+    /// step it landed in (topUndoStepID() then gives it). In an undo or a redo it is an
+    /// ordinary registration and answers 0.
+    quint64 registerStep(QObject *target, std::function<void()> handler, const QString &name);
+
+    /// An id for the step undo() would run now, 0 when there is none: every step made gets a
+    /// new one, so a step undone and redone has another id than before, and a step that
+    /// replaced it on top can never be taken for it.
+    quint64 topUndoStepID() const;
+
+    /// Closes the group of this turn now, as the next turn of the event loop would.
+    void closeTurnGroup();
+
     void beginUndoGrouping();
     /// Ends the innermost group; ending the outermost closes the step. Ignored (and logged)
     /// when no group is open.
@@ -113,7 +128,6 @@ private:
         quint64 reinstatedId = 0; ///< the step put back for it, 0 while none is
     };
 
-    void closeTurnGroup();
     void closeStep();
     void run(Step step, Context context, qsizetype takenAt);
     void registerLate(Action action, Context context);

@@ -1,18 +1,328 @@
 #include "rules/FolderRulesHistory.h"
 
-#include "platform/StandInCalls.h"
+#include "model/StoredRecord.h"
+#include "platform/DefaultsStore.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/UndoManager.h"
+#include "rules/BackgroundTidy.h"
+#include "rules/RuleJson.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QJsonDocument>
+
+#include <memory>
 
 namespace wf {
 
+WF_DEFINE_LOG(lcRulesHistory, "rules.history")
+
+using Entry = FolderRulesHistory::Entry;
+using Reversal = FolderRulesHistory::Reversal;
+using Record = FolderRulesHistory::Record;
+using Trigger = FolderRulesHistory::Trigger;
+
+namespace {
+
+struct HistoryText {
+    Q_DECLARE_TR_FUNCTIONS(FolderRulesHistory)
+};
+
+QString folderKey(const QUrl &folder)
+{
+    return platform::canonicalPath(platform::localPath(folder).value_or(folder.path()));
+}
+
+// The stored array, or an empty one for anything else (kept aside before the first write).
+QJsonArray storedArray(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QByteArray)
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(value.toByteArray());
+    return document.isArray() ? document.array() : QJsonArray();
+}
+
+bool isStoredArray(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QByteArray && QJsonDocument::fromJson(value.toByteArray()).isArray();
+}
+
+QString storedString(const QJsonValue &element, const char *key)
+{
+    return element.toObject().value(QLatin1StringView(key)).toString();
+}
+
+// The limits, on the raw array: elements that do not read count like the others.
+void applyLimits(QJsonArray &array, const QString &folderPath)
+{
+    for (;;) {
+        QString oldest;
+        int count = 0;
+        for (const QJsonValue &element : std::as_const(array)) {
+            if (storedString(element, "folderPath") == folderPath) {
+                ++count;
+                oldest = storedString(element, "id");
+            }
+        }
+        if (count <= FolderRulesHistory::kMostPerFolder)
+            break;
+        for (qsizetype i = array.size() - 1; i >= 0; --i) {
+            if (storedString(array.at(i), "folderPath") == folderPath && storedString(array.at(i), "id") == oldest)
+                array.removeAt(i);
+        }
+    }
+    while (array.size() > FolderRulesHistory::kMostInAll)
+        array.removeLast();
+}
+
+} // namespace
+
+// ---- Records ------------------------------------------------------------------------------
+
+QString FolderRulesHistory::title(Trigger trigger)
+{
+    switch (trigger) {
+    //: Rules history: what triggered the pass
+    case Trigger::folderOpened: return HistoryText::tr("when the folder opened");
+    //: Rules history: what triggered the pass
+    case Trigger::launch: return HistoryText::tr("when Wrenfold opened");
+    //: Rules history: what triggered the pass
+    case Trigger::manual: return HistoryText::tr("run by hand");
+    //: Rules history: the pass ran while Wrenfold was closed
+    case Trigger::background: return HistoryText::tr("in the background");
+    }
+    return {};
+}
+
+QString FolderRulesHistory::undoActionName()
+{
+    //: Undo action name for a folder rules pass
+    static const QString name = HistoryText::tr("Folder Rules");
+    return name;
+}
+
+QJsonObject Entry::toJson() const
+{
+    return JsonObjectWriter().put("name", name).put("result", result).object();
+}
+
+Decoded<Entry> Entry::fromJson(const QJsonValue &json, const JsonContext &context)
+{
+    JsonObjectReader in(json, context);
+    Entry entry;
+    in.required("name", entry.name);
+    in.optional("result", entry.result);
+    return in.finish(std::move(entry));
+}
+
+Reversal Reversal::moveBack(const QString &from, const QString &to)
+{
+    Reversal reversal;
+    reversal.type = Type::moveBack;
+    reversal.from = from;
+    reversal.to = to;
+    return reversal;
+}
+
+Reversal Reversal::trashMade(const QString &path)
+{
+    Reversal reversal;
+    reversal.type = Type::trashMade;
+    reversal.path = path;
+    return reversal;
+}
+
+Reversal Reversal::removeTag(const QString &path, const QString &tag)
+{
+    Reversal reversal;
+    reversal.type = Type::removeTag;
+    reversal.path = path;
+    reversal.tag = tag;
+    return reversal;
+}
+
+Reversal Reversal::clearHiddenExtension(const QString &path)
+{
+    Reversal reversal = trashMade(path);
+    reversal.type = Type::clearHiddenExtension;
+    return reversal;
+}
+
+Reversal Reversal::unlock(const QString &path)
+{
+    Reversal reversal = trashMade(path);
+    reversal.type = Type::unlock;
+    return reversal;
+}
+
+QJsonObject Reversal::toJson() const
+{
+    JsonObjectWriter payload;
+    switch (type) {
+    case Type::moveBack: payload.put("from", from).put("to", to); break;
+    case Type::removeTag: payload.put("path", path).put("tag", tag); break;
+    default: payload.put("_0", path); break;
+    }
+    return ruleJson::oneCase(rawValue(type), payload.object());
+}
+
+Decoded<Reversal> Reversal::fromJson(const QJsonValue &json, const JsonContext &context)
+{
+    QJsonObject payload;
+    const auto found = ruleJson::decodeCase<Type>(json, context, payload);
+    if (!found)
+        return std::unexpected(found.error());
+    JsonObjectReader in(payload, found->second);
+    Reversal reversal;
+    reversal.type = found->first;
+    switch (reversal.type) {
+    case Type::moveBack:
+        in.required("from", reversal.from);
+        in.required("to", reversal.to);
+        break;
+    case Type::removeTag:
+        in.required("path", reversal.path);
+        in.required("tag", reversal.tag);
+        break;
+    default: in.required("_0", reversal.path); break;
+    }
+    return in.finish(std::move(reversal));
+}
+
+QJsonObject Record::toJson() const
+{
+    return JsonObjectWriter()
+        .put("id", id)
+        .put("folderPath", folderPath)
+        .put("date", date)
+        .put("trigger", trigger)
+        .put("summary", summary)
+        .put("itemCount", itemCount)
+        .put("entries", entries)
+        .put("symbol", symbol)
+        .put("reversals", reversals)
+        .put("undone", undone)
+        .object();
+}
+
+Decoded<Record> Record::fromJson(const QJsonValue &json, const JsonContext &context)
+{
+    JsonObjectReader in(json, context);
+    Record record;
+    in.required("id", record.id);
+    in.required("folderPath", record.folderPath);
+    in.required("date", record.date);
+    in.required("trigger", record.trigger);
+    in.required("summary", record.summary);
+    in.required("itemCount", record.itemCount);
+    in.required("entries", record.entries);
+    in.required("symbol", record.symbol);
+    in.optional("reversals", record.reversals);
+    in.optional("undone", record.undone);
+    return in.finish(std::move(record));
+}
+
+// ---- The store ----------------------------------------------------------------------------
+
+FolderRulesHistory::FolderRulesHistory(platform::DefaultsStore &defaults, QObject *parent)
+    : QObject(parent), m_defaults(defaults)
+{
+    readStored(true);
+}
+
 FolderRulesHistory &FolderRulesHistory::shared()
 {
-    static FolderRulesHistory instance;
-    return instance;
+    // Follows the process's store, so that a test's store gets a history of its own.
+    static std::unique_ptr<FolderRulesHistory> history;
+    static platform::DefaultsStore *over = nullptr;
+    platform::DefaultsStore &store = platform::DefaultsStore::shared();
+    if (!history || over != &store) {
+        history = std::make_unique<FolderRulesHistory>(store);
+        over = &store;
+    }
+    return *history;
+}
+
+QList<Record> FolderRulesHistory::records(const QUrl &folder) const
+{
+    const QString path = folderKey(folder);
+    QList<Record> found;
+    for (const Record &record : m_records) {
+        if (record.folderPath == path)
+            found.append(record);
+    }
+    return found;
 }
 
 void FolderRulesHistory::reload()
 {
-    platform::StandInCalls::record(QStringLiteral("FolderRulesHistory::reload()"));
+    m_defaults.reloadNow();
+    readStored(false);
+}
+
+void FolderRulesHistory::readStored(bool starting)
+{
+    const QVariant value = m_defaults.value(QLatin1StringView(kDefaultsKey));
+    if (!value.isValid() || !isStoredArray(value)) {
+        if (value.isValid() && storedRecord::keepUnreadable(m_defaults, QLatin1StringView(kDefaultsKey), isStoredArray))
+            qCWarning(lcRulesHistory) << "the rules history is not a list of records; kept it aside and starting empty";
+        if (starting)
+            setRecords({});
+        return;
+    }
+    QList<Record> records;
+    const QJsonArray array = storedArray(value);
+    int unread = 0;
+    for (const QJsonValue &element : array) {
+        Decoded<Record> record = JsonDecoder::standard().decodeValue<Record>(element);
+        if (record)
+            records.append(std::move(*record));
+        else
+            ++unread;
+    }
+    if (unread > 0)
+        qCInfo(lcRulesHistory) << unread << "history records do not read here; they stay stored as they are";
+    setRecords(std::move(records));
+}
+
+void FolderRulesHistory::setRecords(QList<Record> records)
+{
+    if (records == m_records)
+        return;
+    m_records = std::move(records);
+    Q_EMIT recordsChanged();
+}
+
+QFuture<bool> FolderRulesHistory::write(std::function<QJsonArray(QJsonArray)> change)
+{
+    const QString key = QLatin1StringView(kDefaultsKey);
+    storedRecord::keepUnreadable(m_defaults, key, isStoredArray);
+    QFuture<bool> written = m_defaults.update(key, [change](const QVariant &current) -> QVariant {
+        return QJsonDocument(change(storedArray(current))).toJson(QJsonDocument::Compact);
+    });
+    readStored(false);
+    // The other process reloads on the notice: it goes once the change is on disk.
+    written.then(this, [](bool onDisk) {
+        if (onDisk)
+            BackgroundTidy::post(BackgroundTidy::Change::history);
+    });
+    return written;
+}
+
+QFuture<bool> FolderRulesHistory::add(const Record &record, platform::UndoManager *undoManager)
+{
+    m_defaults.reloadNow();
+    const QJsonObject json = record.toJson();
+    const QString folderPath = record.folderPath;
+    QFuture<bool> written = write([json, folderPath](QJsonArray array) {
+        array.prepend(json);
+        applyLimits(array, folderPath);
+        return array;
+    });
+    m_undoableRecordID = undoManager ? std::optional<QString>(record.id) : std::nullopt;
+    m_undoManager = undoManager;
+    m_undoStepID = undoManager ? undoManager->topUndoStepID() : 0;
+    return written;
 }
 
 } // namespace wf

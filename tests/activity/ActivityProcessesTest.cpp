@@ -29,31 +29,8 @@ using namespace wf::test;
 
 namespace {
 
-constexpr char kDataVariable[] = "WF_ACTIVITY_PAIR_DATA";
-constexpr char kRunVariable[] = "WF_ACTIVITY_PAIR_RUN";
 constexpr char kSourceVariable[] = "WF_ACTIVITY_KILL_SOURCE";
 constexpr char kFolderVariable[] = "WF_ACTIVITY_KILL_FOLDER";
-
-/// A child of the test takes the data and run-time folders of the process that started it.
-void useParentFolders()
-{
-    qputenv("XDG_DATA_HOME", qgetenv(kDataVariable));
-    qputenv("XDG_RUNTIME_DIR", qgetenv(kRunVariable));
-}
-
-void shareFoldersWithChildren()
-{
-    qputenv(kDataVariable, qgetenv("XDG_DATA_HOME"));
-    qputenv(kRunVariable, qgetenv("XDG_RUNTIME_DIR"));
-}
-
-bool runChild(const QString &test)
-{
-    const ProcessResult result = run(QCoreApplication::applicationFilePath(),
-                                     {QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_also_run_disabled_tests")}, 120000);
-    EXPECT_EQ(result.exitCode, 0) << result.out.constData() << result.err.constData();
-    return result.out.contains("[  PASSED  ] 1 test");
-}
 
 /// Counts what inotify reports in a folder.
 class FolderEvents
@@ -112,7 +89,7 @@ void runPair()
     };
 
     QSignalSpy revisions(&log, &ActivityLog::revisionChanged);
-    ASSERT_TRUE(runChild(QStringLiteral("ActivityPairChild.DISABLED_RecordOne")));
+    ASSERT_TRUE(runChildTest(QStringLiteral("ActivityPairChild.DISABLED_RecordOne")));
     ASSERT_TRUE(waitUntil([&] { return !revisions.isEmpty(); }));
     ASSERT_EQ(log.recent().size(), 1);
     EXPECT_EQ(log.recent().first().items.first().name, QStringLiteral("from A"));

@@ -4,6 +4,7 @@
 #include "app/GlobalHotkeyService.h"
 #include "browser/BrowserState.h"
 #include "platform/Paths.h"
+#include "rules/FolderRulesHistory.h"
 #include "settings/ShortcutSettings.h"
 #include "sidebar/RecentsCache.h"
 
@@ -173,8 +174,6 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
                          "MobileDeviceService::start()",
                          "CoworkConnector::syncWithSetting()",
                          "FolderRulesService::runLaunchPasses(" + folder.toString() + ")",
-                         "BackgroundTidy::observe(com.fenwickery.wrenfold.folderRules.rules)",
-                         "BackgroundTidy::observe(com.fenwickery.wrenfold.folderRules.history)",
                          "BackgroundTidy::updateRegistration()",
                      }));
     EXPECT_TRUE(delegate().getURLHandlerInstalled());
@@ -213,23 +212,35 @@ TEST_F(LaunchSequenceTest, TheRuleListenersReloadOnlyWhatAnotherProcessChanged)
 {
     delegate().launchSteps().find(QStringLiteral("backgroundTidy"))->body();
     platform::StandInCalls::takeForTesting();
+    FolderRulesHistory &history = FolderRulesHistory::shared();
+    ASSERT_TRUE(history.records().isEmpty());
+    // What the agent wrote: one record, in the store the app reads.
+    FolderRulesHistory::Record record;
+    record.id = QStringLiteral("from-the-agent");
+    record.folderPath = QStringLiteral("/home/a/Downloads");
+    record.date = QDateTime::currentDateTimeUtc();
+    record.trigger = FolderRulesHistory::Trigger::background;
+    record.symbol = QStringLiteral("trash.fill");
+    defaults.setData(QLatin1StringView(FolderRulesHistory::kDefaultsKey), encodeJson(QList<FolderRulesHistory::Record>{record}));
     struct Case {
         const char *name;
         QString notice;
         bool byThisProcess;
         QStringList calls;
+        qsizetype records;
     };
     const Case cases[] = {
         {"rules, from the agent", BackgroundTidy::rulesChangedNotice(), false,
-         {"FolderRulesService::reloadRules()", "BackgroundTidy::updateRegistration()"}},
-        {"rules, from this app", BackgroundTidy::rulesChangedNotice(), true, {"BackgroundTidy::updateRegistration()"}},
-        {"history, from the agent", BackgroundTidy::historyChangedNotice(), false, {"FolderRulesHistory::reload()"}},
-        {"history, from this app", BackgroundTidy::historyChangedNotice(), true, {}},
+         {"FolderRulesService::reloadRules()", "BackgroundTidy::updateRegistration()"}, 0},
+        {"rules, from this app", BackgroundTidy::rulesChangedNotice(), true, {"BackgroundTidy::updateRegistration()"}, 0},
+        {"history, from this app", BackgroundTidy::historyChangedNotice(), true, {}, 0},
+        {"history, from the agent", BackgroundTidy::historyChangedNotice(), false, {}, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         BackgroundTidy::postForTesting(c.notice, c.byThisProcess);
         EXPECT_EQ(platform::StandInCalls::takeForTesting(), c.calls);
+        EXPECT_EQ(history.records().size(), c.records);
     }
 }
 

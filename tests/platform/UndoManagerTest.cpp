@@ -624,3 +624,44 @@ TEST(UndoManager, RemoveAllActionsForgetsBothStacksAndLateRegistrations)
 }
 
 } // namespace
+
+// A step's id tells it from any other step, also from one of the same name that replaced it.
+TEST(UndoManager, StepIdsAndStepsOfTheirOwn)
+{
+    UndoManager undo;
+    Document document(undo);
+    EXPECT_EQ(undo.topUndoStepID(), 0u);
+    document.append("a");
+    const quint64 open = undo.topUndoStepID();
+    EXPECT_NE(open, 0u) << "the group of this turn is the top step already";
+    nextTurn();
+    EXPECT_EQ(undo.topUndoStepID(), open) << "closing the group keeps its id";
+
+    // Registered in the turn someone else's group is open: a step of its own all the same.
+    document.append("b");
+    int ownUndone = 0;
+    const quint64 own = undo.registerStep(&document, [&] { ++ownUndone; }, QStringLiteral("Own"));
+    EXPECT_NE(own, 0u);
+    EXPECT_EQ(undo.topUndoStepID(), own);
+    EXPECT_EQ(undo.undoCount(), 3) << "a, b and the own step";
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Own"));
+
+    undo.undo();
+    EXPECT_EQ(ownUndone, 1);
+    EXPECT_EQ(document.text, (QStringList{"a", "b"})) << "b was not part of the own step";
+    const quint64 bStep = undo.topUndoStepID();
+    EXPECT_NE(bStep, own);
+    undo.undo();
+    EXPECT_EQ(document.text, QStringList{"a"});
+    undo.redo();
+    EXPECT_EQ(document.text, (QStringList{"a", "b"}));
+    EXPECT_NE(undo.topUndoStepID(), bStep) << "a step made again by redo is a new step";
+
+    // Inside a group a caller keeps open, the step joins it.
+    undo.beginUndoGrouping();
+    document.append("c");
+    const quint64 joined = undo.registerStep(&document, [] {}, QStringLiteral("Joined"));
+    undo.endUndoGrouping();
+    EXPECT_EQ(undo.topUndoStepID(), joined);
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Joined"));
+}

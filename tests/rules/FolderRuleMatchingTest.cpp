@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 
 #include "model/XattrTestSupport.h"
+#include "rules/RulesTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QFile>
@@ -62,17 +63,6 @@ QString described(const QList<FolderRulesService::Match> &matches)
     }
     return parts.join(QStringLiteral("; "));
 }
-
-// An attribute layer of a file system that keeps no user attributes (FAT, exFAT, NFSv3).
-class NoUserAttributes : public platform::ExtendedAttributes
-{
-public:
-    std::expected<QByteArray, int> value(const QByteArray &, const QByteArray &) override { return std::unexpected(ENOTSUP); }
-    std::expected<void, int> setValue(const QByteArray &, const QByteArray &, const QByteArray &, Links) override
-    {
-        return std::unexpected(ENOTSUP);
-    }
-};
 
 struct AvailabilityReset {
     ~AvailabilityReset()
@@ -267,7 +257,8 @@ TEST(FolderRuleMatching, DoneMarks)
     EXPECT_TRUE(FileProbe::doneMarks(platform::fileUrl(link)).isEmpty());
 
     // Where the file system keeps no user attributes, the fallback list keeps the mark.
-    NoUserAttributes none;
+    QFile::remove(FileProbe::fallbackListPath()); // other tests of this process wrote to it
+    test::NoUserAttributes none;
     platform::ExtendedAttributes::setShared(&none);
     const QString plain = tree.file(QStringLiteral("on-fat.jpg"), "x");
     const QUrl plainUrl = platform::fileUrl(plain);

@@ -4,10 +4,13 @@
 #include "model/MountTable.h"
 #include "platform/Paths.h"
 
+#include "support/ChildTest.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+
+#include <atomic>
 
 #include <QCoro/QCoroTask>
 
@@ -113,4 +116,49 @@ TEST(FolderRuleWalk, OtherFileSystemsAndCancelling)
     platform::CancelToken token;
     token.cancel();
     EXPECT_TRUE(walk(tree.path(), {}, token).isEmpty());
+}
+
+// Cancelled while it lists the second folder, the walk gives the first folder's items.
+TEST(FolderRuleWalk, CancelledAfterTheFirstFolder)
+{
+    TempTree tree;
+    for (const char *folder : {"a", "b", "c"}) {
+        for (int i = 0; i < 3; ++i)
+            tree.file(QStringLiteral("%1/f%2.txt").arg(QLatin1String(folder)).arg(i), "x");
+    }
+    const QList<FileItem> top = listing(tree.path());
+    platform::CancelToken token;
+    std::atomic<int> listings = 0;
+    FileItemReader::setListingFaultForTesting([&](const QString &) -> std::optional<platform::PosixError> {
+        if (++listings == 2)
+            token.cancel();
+        return std::nullopt;
+    });
+    const QList<FileItem> found = QCoro::waitFor(FolderRulesService::subfolderItems(top, {}, token));
+    test::drainPools();
+    FileItemReader::setListingFaultForTesting({});
+    ASSERT_EQ(found.size(), 3);
+    const QString parent = platform::deletingLastPathComponent(platform::localPathOrEmpty(found.first().url));
+    for (const FileItem &item : found)
+        EXPECT_EQ(platform::deletingLastPathComponent(platform::localPathOrEmpty(item.url)), parent);
+}
+
+// A real tmpfs mounted inside the tree, in a mount namespace of the test's own.
+TEST(FolderRuleWalk, AMountedFileSystemIsNotEntered)
+{
+    if (const QString why = test::runWithPrivateMounts(QStringLiteral("FolderRuleWalkMounts.DISABLED_TmpfsInside")); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+TEST(FolderRuleWalkMounts, DISABLED_TmpfsInside)
+{
+    TempTree tree;
+    tree.file(QStringLiteral("plain/a.txt"), "x");
+    const QString mounted = tree.dir(QStringLiteral("mounted"));
+    ASSERT_TRUE(test::mountTmpfs(mounted, QStringLiteral("size=1m")));
+    tree.file(QStringLiteral("mounted/inside.txt"), "x");
+    const QSet<QString> found = pathsOf(walk(tree.path()));
+    test::run(QStringLiteral("umount"), {mounted});
+    EXPECT_TRUE(found.contains(tree(QStringLiteral("plain/a.txt"))));
+    EXPECT_FALSE(found.contains(tree(QStringLiteral("mounted/inside.txt"))));
 }

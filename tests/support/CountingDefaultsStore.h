@@ -16,6 +16,11 @@ public:
 
 protected:
     void persist(const QString &key, const std::optional<QVariant> &) override { written << key; }
+    QFuture<bool> persistUpdate(const QString &key, const std::optional<QVariant> &value, const Change &change) override
+    {
+        written << key;
+        return DefaultsStore::persistUpdate(key, value, change);
+    }
 };
 
 } // namespace wf::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtCore/QString>
+
+#include <memory>
+
+namespace wf::platform {
+
+class UndoManager;
+
+/// The undo of work that waits (a folder-rules pass, the organize sheet) without holding a
+/// group open on the window's manager: whatever the person does in that window meanwhile stays
+/// a step of its own. The work registers on manager(), a private manager; at the end commit()
+/// puts everything it registered on the window's manager as one step. GUI thread only.
+class DeferredUndoStep
+{
+public:
+    DeferredUndoStep();
+    ~DeferredUndoStep();
+    DeferredUndoStep(const DeferredUndoStep &) = delete;
+    DeferredUndoStep &operator=(const DeferredUndoStep &) = delete;
+
+    /// Where the work registers its undo while it runs.
+    UndoManager *manager() const { return m_private.get(); }
+
+    /// Registers one step named `name` on `window`. Undoing it undoes every step of the
+    /// private manager, newest first, and registers the redo that redoes them; redoing makes
+    /// the undo again. Answers the step's topUndoStepID(); 0, with nothing registered, when
+    /// the work registered nothing or there is no window manager. Commit once.
+    quint64 commit(UndoManager *window, const QString &name);
+
+private:
+    std::shared_ptr<UndoManager> m_private;
+};
+
+} // namespace wf::platform

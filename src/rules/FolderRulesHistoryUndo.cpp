@@ -1,0 +1,189 @@
+// Taking a pass back: through the window's undo manager while its step is on top, or from the
+// history by the reversals a background pass stored.
+
+#include "rules/FolderRulesHistory.h"
+
+#include "model/icons/FileTags.h"
+#include "model/locations/TrashLocations.h"
+#include "operations/FileOperations.h"
+#include "operations/PutBack.h"
+#include "operations/TrashFolders.h"
+#include "operations/UndoSentinel.h"
+#include "platform/FileFlags.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/RenameNoReplace.h"
+#include "platform/UndoManager.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+#include <sys/stat.h>
+
+namespace wf {
+
+WF_DEFINE_LOG(lcRulesUndo, "rules.undo")
+
+using Record = FolderRulesHistory::Record;
+using Reversal = FolderRulesHistory::Reversal;
+
+namespace {
+
+std::optional<mode_t> modeOf(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    struct stat st {};
+    if (!native || ::lstat(native->constData(), &st) != 0)
+        return std::nullopt;
+    return st.st_mode;
+}
+
+void moveBack(const QString &from, const QString &to)
+{
+    if (!modeOf(from) || modeOf(to))
+        return;
+    QDir().mkpath(platform::deletingLastPathComponent(to));
+    // Never onto an item that took the old place in between: EEXIST leaves it where it is.
+    if (const auto moved = platform::renameNoReplace(from, to); !moved) {
+        qCInfo(lcRulesUndo) << "not moved back" << from << "to" << to << ":" << moved.error().description;
+        return;
+    }
+    // Back out of a Trash: its info file would be a ghost in the Trash's list.
+    if (isInsideTrash(platform::fileUrl(from)))
+        removePutBackEntry(platform::fileUrl(from));
+}
+
+void trashLink(const QString &path)
+{
+    // Only the alias the pass made: a file the person saved under its name since stays.
+    const std::optional<mode_t> mode = modeOf(path);
+    if (!mode || !S_ISLNK(*mode))
+        return;
+    TrashChooser chooser;
+    const auto trash = chooser.trashFor(platform::canonicalPath(path));
+    if (!trash) {
+        qCInfo(lcRulesUndo) << "no Trash for" << path << ":" << trash.error().description;
+        return;
+    }
+    const auto moved = trash->moveIn(platform::canonicalPath(path), [](const QString &name) { return FileOperations::splitExtension(name); });
+    if (!moved)
+        qCInfo(lcRulesUndo) << "not trashed" << path << ":" << moved.error().description;
+}
+
+void removeTag(const QString &path, const QString &tag)
+{
+    const QUrl url = platform::fileUrl(path);
+    const QStringList names = FileTags::tagNames(url);
+    QStringList kept;
+    for (const QString &name : names) {
+        if (name.compare(tag, Qt::CaseInsensitive) != 0)
+            kept.append(name);
+    }
+    if (kept.size() == names.size())
+        return;
+    FileTags::writeTagNames(kept, url);
+}
+
+} // namespace
+
+void FolderRulesHistory::perform(const Reversal &reversal)
+{
+    switch (reversal.type) {
+    case Reversal::Type::moveBack: moveBack(reversal.from, reversal.to); break;
+    case Reversal::Type::trashMade: trashLink(reversal.path); break;
+    case Reversal::Type::removeTag: removeTag(reversal.path, reversal.tag); break;
+    case Reversal::Type::clearHiddenExtension:
+        break; // no file system here keeps a hidden-extension flag: nothing was hidden
+    case Reversal::Type::unlock:
+        if (const std::optional<QByteArray> native = platform::nativePath(reversal.path)) {
+            if (const auto cleared = platform::FileFlags::shared().clearImmutable(*native); !cleared)
+                qCInfo(lcRulesUndo) << "not unlocked" << reversal.path << ":" << cleared.error();
+        }
+        break;
+    }
+}
+
+bool FolderRulesHistory::canUndo(const Record &record) const
+{
+    const bool throughManager = m_undoableRecordID == record.id && m_undoManager && m_undoManager->canUndo()
+                             && m_undoManager->topUndoStepID() == m_undoStepID && m_undoManager->undoActionName() == undoActionName();
+    return throughManager || canReverse(record);
+}
+
+void FolderRulesHistory::undo(const Record &record)
+{
+    // The step must be the pass's own: a later step of the person's, even one with the same
+    // name, is not undone from here.
+    if (m_undoableRecordID == record.id && m_undoManager && m_undoManager->canUndo()
+        && m_undoManager->topUndoStepID() == m_undoStepID) {
+        m_undoManager->undo();
+        m_undoableRecordID.reset();
+        return;
+    }
+    if (canReverse(record))
+        reverse(record);
+}
+
+bool FolderRulesHistory::canReverse(const Record &record) const
+{
+    if (!record.reversals || record.reversals->isEmpty() || record.undone.value_or(false))
+        return false;
+    const QList<Record> ofFolder = records(platform::fileUrl(record.folderPath));
+    return !ofFolder.isEmpty() && ofFolder.first().id == record.id;
+}
+
+void FolderRulesHistory::reverse(const Record &record)
+{
+    reload();
+    // An older pass worked on what a newer one has moved on since: only the newest goes back.
+    if (!canReverse(record))
+        return;
+    const auto stored = std::ranges::find_if(m_records, [&](const Record &known) { return known.id == record.id; });
+    if (stored == m_records.end() || stored->undone.value_or(false))
+        return;
+    const QList<Reversal> reversals = record.reversals.value_or(QList<Reversal>());
+    for (qsizetype i = reversals.size() - 1; i >= 0; --i)
+        perform(reversals.at(i));
+    if (m_undoableRecordID == record.id)
+        m_undoableRecordID.reset();
+    const QString id = record.id;
+    write([id](QJsonArray array) {
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            QJsonObject element = array.at(i).toObject();
+            if (element.value(QStringLiteral("id")).toString() == id) {
+                element.insert(QStringLiteral("undone"), true);
+                array.replace(i, element);
+            }
+        }
+        return array;
+    });
+}
+
+void FolderRulesHistory::offerUndo(const QUrl &folder, platform::UndoManager *undoManager)
+{
+    if (!undoManager)
+        return;
+    const QList<Record> ofFolder = records(folder);
+    if (ofFolder.isEmpty())
+        return;
+    const Record newest = ofFolder.first();
+    if (newest.trigger != Trigger::background || !canReverse(newest) || m_offered.contains(newest.id))
+        return;
+    m_offered.insert(newest.id);
+    QPointer<FolderRulesHistory> self(this);
+    // The undo returns before any file moves; no redo is registered.
+    m_undoStepID = undoManager->registerStep(&UndoSentinel::shared(), [self, newest] {
+        if (!self)
+            return;
+        QTimer::singleShot(0, self.data(), [self, newest] {
+            if (self)
+                self->reverse(newest);
+        });
+    }, undoActionName());
+    m_undoableRecordID = newest.id;
+    m_undoManager = undoManager;
+}
+
+} // namespace wf

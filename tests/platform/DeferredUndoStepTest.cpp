@@ -1,0 +1,81 @@
+#include "platform/DeferredUndoStep.h"
+#include "platform/UndoManager.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using wf::platform::DeferredUndoStep;
+using wf::platform::UndoManager;
+
+namespace {
+
+void nextTurn()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+/// A list of words whose every change registers its way back on the manager it is given.
+struct Words : QObject {
+    QStringList words;
+    void add(UndoManager &undo, const QString &word)
+    {
+        words.append(word);
+        undo.registerUndo(this, [this, &undo, word] { take(undo, word); });
+    }
+    void take(UndoManager &undo, const QString &word)
+    {
+        words.removeOne(word);
+        undo.registerUndo(this, [this, &undo, word] { add(undo, word); });
+    }
+};
+
+} // namespace
+
+// Work that waits between its changes while the person changes something in the same window:
+// the person's change stays a step of its own, before and after undo and redo.
+TEST(DeferredUndoStep, WorkAcrossTurnsIsOneStepBesideThePersonsOwn)
+{
+    UndoManager window;
+    Words work;
+    Words person;
+    DeferredUndoStep step;
+
+    work.add(*step.manager(), QStringLiteral("moved a.png"));
+    nextTurn();
+    person.add(window, QStringLiteral("renamed notes.txt"));
+    nextTurn();
+    work.add(*step.manager(), QStringLiteral("moved b.png"));
+    nextTurn();
+    const quint64 id = step.commit(&window, QStringLiteral("Folder Rules"));
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(window.topUndoStepID(), id);
+    EXPECT_EQ(window.undoCount(), 2) << "the person's step and the work's";
+    EXPECT_EQ(window.undoActionName(), QStringLiteral("Folder Rules"));
+
+    window.undo();
+    EXPECT_TRUE(work.words.isEmpty());
+    EXPECT_EQ(person.words, QStringList{QStringLiteral("renamed notes.txt")}) << "the person's change is left alone";
+    EXPECT_EQ(window.redoActionName(), QStringLiteral("Folder Rules"));
+
+    window.redo();
+    EXPECT_EQ(work.words, (QStringList{QStringLiteral("moved a.png"), QStringLiteral("moved b.png")}));
+    EXPECT_EQ(window.undoActionName(), QStringLiteral("Folder Rules"));
+    window.undo();
+    EXPECT_TRUE(work.words.isEmpty()) << "undo works again after a redo";
+    window.undo();
+    EXPECT_TRUE(person.words.isEmpty());
+}
+
+TEST(DeferredUndoStep, NothingRegisteredCommitsNothing)
+{
+    UndoManager window;
+    DeferredUndoStep step;
+    EXPECT_EQ(step.commit(&window, QStringLiteral("Folder Rules")), 0u);
+    EXPECT_FALSE(window.canUndo());
+    Words work;
+    DeferredUndoStep other;
+    work.add(*other.manager(), QStringLiteral("x"));
+    EXPECT_EQ(other.commit(nullptr, QStringLiteral("Folder Rules")), 0u);
+}
