@@ -91,6 +91,27 @@ int fittingLength(const Run &run, double width)
     return low;
 }
 
+/// The part [start, start + length) of the text, with its ranges and glyphs.
+StyledText slice(const StyledText &styled, int start, int length)
+{
+    StyledText part;
+    part.text = styled.text.mid(start, length);
+    part.font = styled.font;
+    part.foreground = styled.foreground;
+    part.option = styled.option;
+    const int end = start + length;
+    for (const QTextLayout::FormatRange &range : styled.formats) {
+        const int from = std::max(range.start, start);
+        const int to = std::min(range.start + range.length, end);
+        if (from < to)
+            part.formats.append({from - start, to - from, range.format});
+    }
+    for (const StyledText::Glyph &glyph : styled.glyphs)
+        if (glyph.position >= start && glyph.position < end)
+            part.glyphs.append({glyph.position - start, glyph.image, glyph.drop});
+    return part;
+}
+
 } // namespace
 
 void StyledText::append(const QString &part, const QTextCharFormat &format)
@@ -205,6 +226,41 @@ StyledLine layoutStyledLine(const StyledText &styled, double width)
         line.ellipsisColor = lastIsText ? line.pieces.back().foreground : QColor();
     }
     return line;
+}
+
+QList<StyledLine> layoutStyledLines(const StyledText &styled, double width, int maxLines)
+{
+    QList<std::pair<int, int>> spans;
+    if (maxLines > 1 && !styled.text.isEmpty()) {
+        QTextLayout layout(styled.text, styled.font);
+        QTextOption option(styled.option.alignment());
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.setFormats(styled.formats);
+        layout.beginLayout();
+        for (int line = 0; line < maxLines; ++line) {
+            QTextLine next = layout.createLine();
+            if (!next.isValid())
+                break;
+            next.setLineWidth(std::max(width, 1.0));
+            spans.append({next.textStart(), next.textLength()});
+        }
+        layout.endLayout();
+    }
+    if (spans.isEmpty())
+        spans.append({0, int(styled.text.size())});
+    // The last line holds the rest, so that what does not fit is cut with an ellipsis.
+    spans.back().second = int(styled.text.size()) - spans.back().first;
+
+    QList<StyledLine> lines;
+    for (qsizetype at = 0; at < spans.size(); ++at) {
+        auto [start, length] = spans[at];
+        // A line that ends at a break keeps no trailing spaces, so centring sees its ink only.
+        while (at + 1 < spans.size() && length > 0 && styled.text.at(start + length - 1).isSpace())
+            --length;
+        lines.append(layoutStyledLine(slice(styled, start, length), width));
+    }
+    return lines;
 }
 
 double paintStyledLine(QPainter &painter, const QRectF &rect, const StyledLine &line, const QColor &foreground)

@@ -80,6 +80,11 @@ struct StyledLine {
 };
 
 StyledLine layoutStyledLine(const StyledText &text, double width);
+/// The text wrapped into at most `maxLines` lines of `width`, at word boundaries (anywhere in a
+/// word too long for a line); the last line takes the rest, cut at its tail when it does not
+/// fit. At least one line, empty for an empty text.
+QList<StyledLine> layoutStyledLines(const StyledText &text, double width, int maxLines);
+
 /// Draws a laid-out line in `rect`, vertically centred; `foreground` is the colour of text
 /// without its own (invalid: the painter's pen). Returns the width drawn.
 double paintStyledLine(QPainter &painter, const QRectF &rect, const StyledLine &line, const QColor &foreground);

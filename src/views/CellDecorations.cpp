@@ -18,8 +18,8 @@
 #include <QtGui/QScreen>
 
 #include <algorithm>
-
 #include <cmath>
+#include <numbers>
 
 namespace wf {
 
@@ -246,6 +246,32 @@ void paintSpinner(QPainter &painter, const QRectF &rect, double phase, const QCo
     const int start = int(-phase * 360 * 16);
     painter.drawArc(rect.adjusted(1, 1, -1, -1), start, 270 * 16);
     painter.restore();
+}
+
+void paintBusyBar(QPainter &painter, const QRectF &rect, double phase, const QColor &track, const QColor &chunk)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF bar(rect.left(), rect.center().y() - 3, rect.width(), 6);
+    painter.setBrush(track);
+    painter.drawRoundedRect(bar, 3, 3);
+    const double chunkWidth = bar.width() * 0.3;
+    const double x = bar.left() + (bar.width() - chunkWidth) * (0.5 - 0.5 * std::cos(phase * 2 * std::numbers::pi));
+    painter.setBrush(chunk);
+    painter.drawRoundedRect(QRectF(x, bar.top(), chunkWidth, bar.height()), 3, 3);
+    painter.restore();
+}
+
+QColor gitStatusColor(GitStatusService::Status status)
+{
+    switch (status) {
+    case GitStatusService::Status::ignored: return SystemColors::gray.in(scheme());
+    case GitStatusService::Status::untracked: return SystemColors::green.in(scheme());
+    case GitStatusService::Status::modified: return SystemColors::orange.in(scheme());
+    case GitStatusService::Status::conflicted: return SystemColors::red.in(scheme());
+    }
+    return SystemColors::gray.in(scheme());
 }
 
 } // namespace wf

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/locations/CloudBadgeState.h"
+#include "terminal/GitStatusService.h"
 #include "ui/StyledText.h"
 
 #include <QtCore/QList>
@@ -88,5 +89,13 @@ private:
 
 /// The turning arc of a busy item, at `phase` (0…1).
 void paintSpinner(QPainter &painter, const QRectF &rect, double phase, const QColor &color);
+
+/// The indeterminate bar of an item an archive job writes: a 6 pixel track across `rect`,
+/// vertically centred, with a chunk that swings across it at `phase` (0…1).
+void paintBusyBar(QPainter &painter, const QRectF &rect, double phase, const QColor &track, const QColor &chunk);
+
+/// The fill of a git status dot: gray, green, orange or red for ignored, untracked, modified
+/// and conflicted, in the theme's light or dark side. GUI thread.
+QColor gitStatusColor(GitStatusService::Status status);
 
 } // namespace wf

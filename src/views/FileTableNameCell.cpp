@@ -19,7 +19,6 @@
 #include <QtGui/QPainter>
 
 #include <cmath>
-#include <numbers>
 
 namespace wf {
 
@@ -32,17 +31,6 @@ constexpr int kChevronPixels = 9;
 ColorScheme scheme()
 {
     return ThemeService::shared().colorScheme();
-}
-
-QColor gitColor(GitStatusService::Status status)
-{
-    switch (status) {
-    case GitStatusService::Status::ignored: return SystemColors::gray.in(scheme());
-    case GitStatusService::Status::untracked: return SystemColors::green.in(scheme());
-    case GitStatusService::Status::modified: return SystemColors::orange.in(scheme());
-    case GitStatusService::Status::conflicted: return SystemColors::red.in(scheme());
-    }
-    return SystemColors::gray.in(scheme());
 }
 
 QByteArray outlineKey(const FileTableNameCell::Outline &outline, double height, double ratio)
@@ -109,21 +97,6 @@ QPixmap chevron(bool expanded, const QColor &color, double ratio)
     return *cache.insert(key, symbolPixmap(symbol, kChevronPixels, color, ratio));
 }
 
-void drawBusyBar(QPainter &painter, const QRectF &rect, double phase, const QColor &track, const QColor &chunk)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const QRectF bar(rect.left(), rect.center().y() - 3, rect.width(), 6);
-    painter.setBrush(track);
-    painter.drawRoundedRect(bar, 3, 3);
-    const double chunkWidth = bar.width() * 0.3;
-    const double x = bar.left() + (bar.width() - chunkWidth) * (0.5 - 0.5 * std::cos(phase * 2 * std::numbers::pi));
-    painter.setBrush(chunk);
-    painter.drawRoundedRect(QRectF(x, bar.top(), chunkWidth, bar.height()), 3, 3);
-    painter.restore();
-}
-
 } // namespace
 
 FileTableNameCell::FileTableNameCell(QObject *parent) : QObject(parent) { }
@@ -174,7 +147,7 @@ void FileTableNameCell::configure(const Configuration &c)
     }
 
     if (const std::optional<GitStatusService::Status> status = GitStatusService::shared().status(c.item.url)) {
-        m_gitDot = gitColor(*status);
+        m_gitDot = gitStatusColor(*status);
         const std::optional<ThemeColors> theme = ThemeService::shared().colors();
         m_gitDotBorder = theme ? theme->content : SystemColors::textBackground.in(scheme());
     } else {
@@ -341,7 +314,7 @@ void FileTableNameCell::paint(QPainter &painter, const QRectF &rect, const Paint
         paintSpinner(painter, *frames.openingSpinner, state.animationPhase,
                     theme ? theme->textSecondary : SystemColors::textSecondary.in(scheme()));
     if (frames.busyBar)
-        drawBusyBar(painter, *frames.busyBar, state.animationPhase,
+        paintBusyBar(painter, *frames.busyBar, state.animationPhase,
                     theme ? theme->control : SystemColors::quaternaryFill.in(scheme()), accent);
     if (frames.tagDots)
         m_tagDots.paint(painter, *frames.tagDots);

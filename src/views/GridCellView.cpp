@@ -1,13 +1,21 @@
 #include "views/GridCellView.h"
 
+#include "archives/ArchiveJobTracker.h"
+#include "diskspace/PackageSizeCache.h"
+#include "model/SystemColors.h"
 #include "model/icons/FileIcons.h"
+#include "model/icons/FolderItemCountCache.h"
 #include "model/locations/RemoteUrl.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/ContentTypes.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
+#include "ui/ThemeService.h"
+#include "views/SymbolPixmap.h"
 #include "views/ThumbnailCache.h"
 
-#include <QtCore/QFileInfo>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -19,9 +27,23 @@ namespace {
 constexpr double kDotStep = 9 * 0.55;
 constexpr double kDot = 9;
 
+constexpr int kNameLines = 2;
+constexpr double kSelectionRadius = 14;
+
 double rounded(double value)
 {
     return std::round(value);
+}
+
+ColorScheme scheme()
+{
+    return ThemeService::shared().colorScheme();
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
 }
 
 } // namespace
@@ -163,8 +185,9 @@ void GridCellView::requestThumbnail(const FileItem &item, double iconSize)
         // A new file version shows its icon at once; only a new size keeps the old picture.
         const std::optional<IconImage> cached =
             item.url.isLocalFile() ? FileIcons::cachedIcon(platform::canonicalUrl(item.url)) : std::nullopt;
-        const IconImage placeholder = cached ? *cached : FileIcons::icon(item.utType, item.isDirectory);
-        m_image = placeholder.isFile() ? QImage() : placeholder.image;
+        m_icon = cached ? *cached : FileIcons::icon(item.utType, item.isDirectory);
+        m_image = QImage();
+        m_memo.picture = QPixmap();
     }
     const std::weak_ptr<GridCellView> cell = self;
     const QString key = next.key;
@@ -177,6 +200,8 @@ void GridCellView::applyThumbnail(const QImage &image, const std::weak_ptr<GridC
     if (!view || view->m_lastKey != key || image.isNull())
         return;
     view->m_image = image;
+    if (view->onImageChanged)
+        view->onImageChanged();
 }
 
 void GridCellView::setRenaming(bool renaming, const FileItem &item)
@@ -198,6 +223,160 @@ void GridCellView::setRenaming(bool renaming, const FileItem &item)
             length = int(dot);
     }
     renameSelection = {0, length};
+}
+
+void GridCellView::configure(const FileItem &item, bool selected, bool renaming, bool dimmed, const QString &searchText,
+                             double iconSize, bool searching)
+{
+    const GridOptions::Values &options = sharedOptions();
+    const bool right = options.labelPosition == GridOptions::LabelPosition::right;
+    m_item = item;
+    m_iconSize = iconSize;
+    m_selected = selected;
+
+    m_busy = ArchiveJobTracker::shared().active().contains(item.url);
+    m_alpha = alpha(dimmed, m_busy);
+
+    requestThumbnail(item, iconSize);
+
+    m_git = GitStatusService::shared().status(item.url);
+    const std::optional<CloudBadgeState> cloud = m_cloud.configure(item, std::max(rounded(iconSize * 0.3), 16.0));
+
+    if (m_nameFont.pointSizeF() != GridOptions::gridFont(options.textSize).pointSizeF() || m_nameFont.weight() != QFont::Medium)
+        m_nameFont = GridOptions::gridFont(options.textSize, QFont::Medium);
+    CellNameString name = cellNameString(item, searchText, m_nameFont, right ? Qt::AlignLeft : Qt::AlignHCenter);
+    if (!(name == m_name))
+        m_memo.nameWidth = -1;
+    m_name = std::move(name);
+
+    const double infoSize = std::max(options.textSize - 1.5, 9.0);
+    const QFont infoFont = GridOptions::gridFont(infoSize, QFont::Normal);
+    if (m_infoFont != infoFont)
+        m_infoFont = infoFont;
+
+    // Only what the line can come to show is asked for: a count starts counting the folder.
+    InfoInputs info;
+    info.cloudSubtitle = cloud ? cloud->gridSubtitle(item.size) : std::nullopt;
+    info.showItemInfo = options.showItemInfo;
+    info.searching = searching;
+    info.url = item.url;
+    info.isDirectory = item.isDirectory;
+    info.isCloudEvicted = item.isCloudEvicted.value_or(false);
+    info.size = item.size;
+    const bool reachesSizes = !(info.cloudSubtitle && !info.cloudSubtitle->isEmpty()) && options.showItemInfo && !searching;
+    if (reachesSizes && platform::ContentTypes::isApplication(item.utType.value_or(QString())))
+        info.packageSize = PackageSizeCache::shared().size(item.url, item.modifiedDate);
+    if (reachesSizes && item.isDirectory && !info.isCloudEvicted)
+        if (const std::optional<int> count = FolderItemCountCache::shared().count(item.url, item.modifiedDate))
+            info.folderCount = FolderItemCountCache::label(*count);
+    m_info = informationText(info);
+
+    m_tagDots.colors = tagDotColors(item.tagNames.value_or(QStringList()));
+    setRenaming(renaming, item);
+}
+
+const QList<StyledLine> &GridCellView::nameLines(double width) const
+{
+    if (m_memo.nameWidth != width) {
+        m_memo.nameLines = layoutStyledLines(m_name, width, kNameLines);
+        m_memo.nameWidth = width;
+    }
+    return m_memo.nameLines;
+}
+
+double GridCellView::nameHeight(double width) const
+{
+    return double(nameLines(width).size()) * QFontMetricsF(m_nameFont).lineSpacing();
+}
+
+GridCellView::Frames GridCellView::layout(const QSizeF &size) const
+{
+    LayoutInput input;
+    input.size = size;
+    input.iconSize = m_iconSize;
+    input.options = sharedOptions();
+    input.measuredNameHeight = nameHeight(nameWidth(size, m_iconSize, input.options));
+    input.infoVisible = m_info.has_value();
+    input.tagCount = int(m_tagDots.colors.size());
+    input.busy = m_busy;
+    return layout(input);
+}
+
+void GridCellView::paint(QPainter &painter, const QRectF &rect, const PaintState &state) const
+{
+    const Frames frames = layout(rect.size());
+    const std::optional<ThemeColors> theme = ThemeService::shared().colors();
+    const QColor accent = theme ? theme->accent : SystemColors::accent.in(scheme());
+    const QColor secondary = theme ? theme->textSecondary : SystemColors::textSecondary.in(scheme());
+
+    painter.save();
+    painter.translate(rect.topLeft());
+    painter.setOpacity(painter.opacity() * m_alpha);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    if (m_selected) {
+        painter.setPen(QPen(withAlpha(accent, 0.35), 0.6));
+        painter.setBrush(withAlpha(accent, 0.14));
+        painter.drawRoundedRect(QRectF(QPointF(0, 0), rect.size()).adjusted(0.3, 0.3, -0.3, -0.3), kSelectionRadius,
+                                kSelectionRadius);
+    }
+
+    // The picture is made once at its drawn size and pixel ratio, then only copied.
+    const qint64 source = m_image.isNull() ? 0 : m_image.cacheKey();
+    if (m_memo.picture.isNull() || m_memo.pictureSource != source || m_memo.pictureSize != frames.icon.size()
+        || m_memo.pictureRatio != state.devicePixelRatio) {
+        if (!m_image.isNull()) {
+            const QSizeF fitted = QSizeF(m_image.size()).scaled(frames.icon.size(), Qt::KeepAspectRatio);
+            const QSize pixels(std::max(1, int(std::lround(fitted.width() * state.devicePixelRatio))),
+                               std::max(1, int(std::lround(fitted.height() * state.devicePixelRatio))));
+            m_memo.picture = QPixmap::fromImage(m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            m_memo.picture.setDevicePixelRatio(state.devicePixelRatio);
+        } else {
+            m_memo.picture = m_icon.isNull() ? QPixmap() : cellIconPixmap(m_icon, frames.icon.width(), state.devicePixelRatio);
+        }
+        m_memo.pictureSource = source;
+        m_memo.pictureSize = frames.icon.size();
+        m_memo.pictureRatio = state.devicePixelRatio;
+    }
+    if (!m_memo.picture.isNull()) {
+        const QSizeF drawn = m_memo.picture.deviceIndependentSize();
+        painter.drawPixmap(QPointF(frames.icon.center().x() - drawn.width() / 2, frames.icon.center().y() - drawn.height() / 2),
+                           m_memo.picture);
+    }
+
+    if (m_git) {
+        painter.setPen(QPen(theme ? theme->content : SystemColors::textBackground.in(scheme()), 1));
+        painter.setBrush(gitStatusColor(*m_git));
+        painter.drawEllipse(frames.gitDot.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    m_cloud.paint(painter, frames.badge, state.animationPhase, secondary);
+
+    if (!isRenaming()) {
+        const QList<StyledLine> &lines = nameLines(frames.name.width());
+        const double lineHeight = QFontMetricsF(m_nameFont).lineSpacing();
+        const QColor text = theme ? theme->text : SystemColors::text.in(scheme());
+        painter.save();
+        painter.setClipRect(frames.name, Qt::IntersectClip);
+        for (qsizetype at = 0; at < lines.size(); ++at)
+            paintStyledLine(painter, QRectF(frames.name.left(), frames.name.top() + double(at) * lineHeight, frames.name.width(), lineHeight),
+                            lines[at], text);
+        painter.restore();
+    }
+
+    if (m_info && !frames.info.isEmpty()) {
+        const bool right = sharedOptions().labelPosition == GridOptions::LabelPosition::right;
+        painter.setFont(m_infoFont);
+        painter.setPen(secondary);
+        const QString shown = QFontMetricsF(m_infoFont).elidedText(*m_info, Qt::ElideRight, frames.info.width());
+        painter.drawText(frames.info, int((right ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter), shown);
+    }
+
+    if (!frames.tagDots.isEmpty())
+        m_tagDots.paint(painter, frames.tagDots);
+    if (!frames.busyBar.isEmpty())
+        paintBusyBar(painter, frames.busyBar, state.animationPhase,
+                     theme ? theme->control : SystemColors::quaternaryFill.in(scheme()), accent);
+    painter.restore();
 }
 
 } // namespace wf

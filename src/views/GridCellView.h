@@ -1,26 +1,32 @@
 #pragma once
 
 #include "model/FileItem.h"
+#include "model/icons/IconImage.h"
+#include "views/CellDecorations.h"
 #include "views/CellThumbnails.h"
 #include "views/GridOptions.h"
 
 #include <QtCore/QRectF>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+#include <QtGui/QFont>
 #include <QtGui/QImage>
+#include <QtGui/QPixmap>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QPainter;
 
 namespace wf {
 
 /// One tile of the icon grid: a record per tile on screen, kept in a CellRecordPool keyed by
 /// URL and reused as tiles scroll. It holds the tile's thumbnail request and its rename draft;
 /// its frames come from one pure function, layout(), that painting and clicks share.
+/// configure() fills the record from the file and the shared services; paint() draws it,
+/// reading the theme's colours at each paint so that a theme switch reaches every tile.
 /// GUI thread only.
-// TODO(stand-in): configure() (selection, alpha, git dot, badge, name and information line)
-// and paint() come next; the record holds the thumbnail protocol, the rename state and the
-// geometry so far.
 class GridCellView
 {
 public:
@@ -87,6 +93,43 @@ public:
 
     GridCellView() = default;
     ~GridCellView();
+
+    /// Fills the tile for `item`: the selection, the busy bar and the opacity, the picture
+    /// (requestThumbnail()), the git dot, the cloud badge, the name (with `searchText` marked),
+    /// the information line, the tag dots and the rename state. Reads sharedOptions().
+    void configure(const FileItem &item, bool selected, bool renaming, bool dimmed, const QString &searchText,
+                   double iconSize, bool searching);
+
+    /// How the tile is drawn besides its record.
+    struct PaintState {
+        double devicePixelRatio = 2;
+        double animationPhase = 0; ///< 0…1, the cells' shared phase for the busy bar and spinner
+    };
+    /// Draws the tile into `rect` (the tile's frame in the grid).
+    void paint(QPainter &painter, const QRectF &rect, const PaintState &state) const;
+    /// The frames of this tile at `size`, the ones paint() uses (the name measured as wrapped).
+    Frames layout(const QSizeF &size) const;
+
+    // What configure() decided, read by painting, hit testing and accessibility.
+    const FileItem &item() const { return m_item; }
+    double iconSize() const { return m_iconSize; }
+    bool isSelected() const { return m_selected; }
+    /// The opacity of the whole tile, alpha() of the last configuration.
+    double opacity() const { return m_alpha; }
+    bool showsBusyBar() const { return m_busy; }
+    std::optional<GitStatusService::Status> gitStatus() const { return m_git; }
+    const CloudBadgeControl &cloudBadge() const { return m_cloud; }
+    /// A click on the badge's frame reaches the badge here.
+    void tapCloudBadge() { m_cloud.tapped(); }
+    const CellNameString &name() const { return m_name; }
+    /// The information line's text; none when the line is hidden.
+    const std::optional<QString> &informationLine() const { return m_info; }
+    const QFont &informationFont() const { return m_infoFont; }
+    const QList<QColor> &tagColors() const { return m_tagDots.colors; }
+    /// The icon shown until a picture comes (the cached icon, else the type's).
+    const IconImage &icon() const { return m_icon; }
+    /// Called when a picture came for the current key, so the view repaints the tile.
+    std::function<void()> onImageChanged;
     GridCellView(const GridCellView &) = delete;
     GridCellView &operator=(const GridCellView &) = delete;
 
@@ -96,10 +139,13 @@ public:
     void requestThumbnail(const FileItem &item, double iconSize);
     /// Shows `image` when `key` is still the cell's; drops it otherwise (or when the cell went).
     static void applyThumbnail(const QImage &image, const std::weak_ptr<GridCellView> &cell, const QString &key);
+    /// The picture that came for the current file; null while its icon() shows.
     const QImage &image() const { return m_image; }
     const QString &lastKey() const { return m_lastKey; }
 
     bool isRenaming(const QUrl &url) const { return m_renameURL && *m_renameURL == url; }
+    /// Whether any file is being renamed in this tile (a record pool never reuses it then).
+    bool isRenaming() const { return m_renameURL.has_value(); }
     /// Starts, keeps or ends the rename of `item`. Starting sets the draft to the name and
     /// selects the whole name of a folder, the name without its extension of a file; the same
     /// URL again keeps what was typed.
@@ -112,11 +158,39 @@ public:
     std::weak_ptr<GridCellView> self;
 
 private:
+    /// The name laid out at `width`, kept while neither the name nor the width changes.
+    const QList<StyledLine> &nameLines(double width) const;
+    double nameHeight(double width) const;
+
+    FileItem m_item;
+    double m_iconSize = 64;
+    bool m_selected = false;
+    bool m_busy = false;
+    double m_alpha = 1;
+    std::optional<GitStatusService::Status> m_git;
+    CloudBadgeControl m_cloud;
+    QFont m_nameFont;
+    CellNameString m_name;
+    std::optional<QString> m_info;
+    QFont m_infoFont;
+    TagDotsLayerView m_tagDots;
+    IconImage m_icon;
     QImage m_image;
     QString m_lastKey;
     QString m_lastIdentity;
     CellThumbnailRequest m_request;
     std::optional<QUrl> m_renameURL;
+
+    // What the last paint drew, kept until what it shows changes.
+    struct PaintMemo {
+        QPixmap picture;        ///< the image or the icon, at its drawn size and pixel ratio
+        qint64 pictureSource = 0; ///< the image's cache key, or 0 for the icon
+        QSizeF pictureSize;
+        double pictureRatio = 0;
+        double nameWidth = -1;
+        QList<StyledLine> nameLines;
+    };
+    mutable PaintMemo m_memo;
 };
 
 } // namespace wf

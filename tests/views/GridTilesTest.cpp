@@ -1,16 +1,30 @@
+#include "model/CloudStateSupport.h"
+
+#include "archives/ArchiveJobTracker.h"
+#include "diskspace/PackageSizeCache.h"
 #include "model/FileItem.h"
+#include "model/icons/FolderItemCountCache.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/DesktopColorScheme.h"
+#include "terminal/GitStatusService.h"
+#include "ui/AppTheme.h"
+#include "ui/ThemeService.h"
+#include "ui/ThemeTestSupport.h"
 #include "views/CellThumbnails.h"
 #include "views/FileGridSectionHeader.h"
 #include "views/GridCellView.h"
 #include "views/GridOptions.h"
 
+#include "model/SystemColors.h"
+
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtGui/QPainter>
 
 #include <gtest/gtest.h>
 
 using namespace wf;
+using namespace wf::test;
 
 namespace {
 
@@ -126,7 +140,8 @@ TEST(GridTileThumbnails, AskOnlyForANewKeyAndDropLateImages)
 
     cell->requestThumbnail(fileItem(QStringLiteral("file:///d/a.png"), QStringLiteral("image/png"), 1'700'000'100'000), 104);
     ASSERT_EQ(asked.size(), 3);
-    EXPECT_NE(cell->image(), larger) << "a modified file shows its icon at once";
+    EXPECT_TRUE(cell->image().isNull()) << "a modified file shows its icon at once";
+    EXPECT_FALSE(cell->icon().isNull());
 
     cell.reset();
     asked[2].deliver(thumbnail); // the cell went: nothing happens
@@ -223,4 +238,289 @@ TEST(GridTileConfiguration, AlphaAndTheInformationLine)
     };
     for (const Case &c : cases)
         EXPECT_EQ(GridCellView::informationText(c.inputs), c.text) << c.name;
+}
+
+namespace {
+
+/// Where pictures of this run go, for a person to look at.
+QString picturesFolder()
+{
+    const QString folder = qEnvironmentVariable("WF_TEST_PICTURES", QDir::tempPath() + QStringLiteral("/wf-pictures"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+/// Tiles configured against the fake cloud probe, with thumbnails scripted and the grid
+/// settings at their defaults; the theme at the light system look.
+class GridTileRecords : public CloudStateTest
+{
+protected:
+    GridTileRecords()
+    {
+        m_saved = GridCellView::sharedOptions();
+        GridCellView::sharedOptions() = {};
+        platform::DesktopColorScheme::setShared(&desktop);
+        ThemeService::installFileModelHooks();
+        ThemeService::shared().apply(std::nullopt);
+        ThemeService::shared().applyAppearance();
+        setCellThumbnailLoaderForTesting([this](const FileItem &item, double, CellThumbnailDelivery deliver) {
+            deliveries.append({item.url, std::move(deliver)});
+            CellThumbnailRequest request;
+            request.started = true;
+            return request;
+        });
+    }
+    ~GridTileRecords() override
+    {
+        setCellThumbnailLoaderForTesting({});
+        PackageSizeCache::shared().setResponderForTesting({});
+        ThemeService::shared().apply(std::nullopt);
+        platform::DesktopColorScheme::setShared(nullptr);
+        GridCellView::sharedOptions() = m_saved;
+    }
+
+    FileItem local(const QString &relative, const QString &type, qint64 size = 0)
+    {
+        const QString path = tree.file(relative, QByteArray(size, 'x'));
+        FileItem item = fileItem(QUrl::fromLocalFile(path).toString(), type);
+        item.size = size;
+        return item;
+    }
+
+    std::shared_ptr<GridCellView> makeCell()
+    {
+        auto cell = std::make_shared<GridCellView>();
+        cell->self = cell;
+        return cell;
+    }
+
+    FixedColorScheme desktop;
+    QList<std::pair<QUrl, CellThumbnailDelivery>> deliveries;
+
+private:
+    GridOptions::Values m_saved;
+};
+
+} // namespace
+
+TEST_F(GridTileRecords, OpacityFollowsCutAndArchiveJobs)
+{
+    struct Case {
+        const char *name;
+        bool dimmed;
+        bool busy;
+        double alpha;
+    };
+    const Case cases[] = {
+        {"cut", true, false, 0.45},
+        {"cut and busy", true, true, 0.45},
+        {"busy alone", false, true, 0.55},
+        {"neither", false, false, 1.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileItem file = local(QStringLiteral("%1.zip").arg(QString::fromLatin1(c.name)), QStringLiteral("application/zip"), 10);
+        if (c.busy)
+            ArchiveJobTracker::shared().begin(file.url);
+        auto cell = makeCell();
+        cell->configure(file, false, false, c.dimmed, {}, 72, false);
+        EXPECT_EQ(cell->opacity(), c.alpha);
+        EXPECT_EQ(cell->showsBusyBar(), c.busy) << "the bar shows whenever a job writes the file";
+        EXPECT_EQ(cell->layout(QSizeF(116, 140)).busyBar.isEmpty(), !c.busy);
+        if (c.busy)
+            ArchiveJobTracker::shared().end(file.url);
+    }
+}
+
+TEST_F(GridTileRecords, TheInformationLineSaysTheFirstThingThatApplies)
+{
+    // A download of another program, half way, through the fake cloud probe.
+    const QString film = evictedFile(QStringLiteral("film.mov"), 1000);
+    auto progress = std::make_shared<platform::PublishedProgress>(platform::PublishedProgress::Values{0.5, 1000, {}, {}});
+    service.watch(url(film));
+    probe.publish(film, progress);
+    ASSERT_TRUE(waitUntil([&] { return service.externalDownloads().contains(ICloudStatusService::pathKey(url(film))); }));
+    FileItem downloading = fileItem(url(film).toString(), QStringLiteral("video/quicktime"));
+    downloading.isCloudEvicted = true;
+    downloading.size = 1000;
+
+    const FileItem file = local(QStringLiteral("notes.txt"), QStringLiteral("text/plain"), 2048);
+    const FileItem entry = local(QStringLiteral("editor.desktop"), QStringLiteral("application/x-desktop"), 312);
+    FileItem atRoot = fileItem(QStringLiteral("file:///a.txt"), QStringLiteral("text/plain"));
+    atRoot.size = 5;
+    FileItem remote = fileItem(QStringLiteral("sftp://host.example/a.txt"), QStringLiteral("text/plain"));
+    remote.size = 5;
+
+    struct Case {
+        const char *name;
+        FileItem item;
+        bool showItemInfo;
+        bool searching;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {"a download with progress", downloading, true, false, CloudBadgeState::downloading(0.5, false).gridSubtitle(1000)},
+        {"the cloud wins over the setting", downloading, false, false, CloudBadgeState::downloading(0.5, false).gridSubtitle(1000)},
+        {"the setting off", file, false, false, std::nullopt},
+        {"searching, a file at the root", atRoot, true, true, QStringLiteral("/")},
+        {"searching, an sftp item", remote, true, true, QStringLiteral("host.example")},
+        {"a file", file, true, false, platform::formattedByteCount(2048)},
+        {"a desktop entry is a plain file", entry, true, false, platform::formattedByteCount(312)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GridCellView::sharedOptions().showItemInfo = c.showItemInfo;
+        auto cell = makeCell();
+        cell->configure(c.item, false, false, false, {}, 72, c.searching);
+        EXPECT_EQ(cell->informationLine(), c.text);
+        EXPECT_EQ(cell->layout(QSizeF(116, 140)).info.isEmpty(), !c.text.has_value()) << "no text hides the line";
+    }
+    GridCellView::sharedOptions().showItemInfo = true;
+
+    PackageSizeCache::shared().setResponderForTesting([&](const QUrl &package, const std::optional<QDateTime> &) {
+        return package == entry.url ? std::optional<qint64>(9'000'000) : std::nullopt;
+    });
+    auto app = makeCell();
+    app->configure(entry, false, false, false, {}, 72, false);
+    EXPECT_EQ(app->informationLine(), platform::formattedByteCount(9'000'000)) << "the package size cache is still asked";
+}
+
+TEST_F(GridTileRecords, AFolderShowsItsCountOnceItIsKnown)
+{
+    tree.file(QStringLiteral("Photos/a.jpg"));
+    tree.file(QStringLiteral("Photos/b.jpg"));
+    tree.file(QStringLiteral("Photos/.hidden"));
+    FileItem folder = fileItem(QUrl::fromLocalFile(root + QStringLiteral("/Photos")).toString(), QStringLiteral("inode/directory"), 0, true);
+    folder.modifiedDate = QFileInfo(root + QStringLiteral("/Photos")).lastModified();
+    auto cell = makeCell();
+    cell->configure(folder, false, false, false, {}, 72, false);
+    EXPECT_FALSE(cell->informationLine().has_value()) << "while the folder is counted the line is hidden";
+    ASSERT_TRUE(waitUntil([&] { return FolderItemCountCache::shared().count(folder.url, folder.modifiedDate).has_value(); }));
+    cell->configure(folder, false, false, false, {}, 72, false);
+    EXPECT_EQ(cell->informationLine(), FolderItemCountCache::label(2));
+
+    FileItem evicted = folder;
+    evicted.isCloudEvicted = true;
+    cell->configure(evicted, false, false, false, {}, 72, false);
+    EXPECT_FALSE(cell->informationLine().has_value()) << "a folder in the cloud is not counted";
+}
+
+TEST_F(GridTileRecords, ConfiguringAgainWhileRenamingKeepsTheDraft)
+{
+    const FileItem file = local(QStringLiteral("draft.txt"), QStringLiteral("text/plain"), 1);
+    auto cell = makeCell();
+    cell->configure(file, true, true, false, {}, 72, false);
+    ASSERT_TRUE(cell->isRenaming(file.url));
+    EXPECT_EQ(cell->renameSelection, std::make_pair(0, 5));
+    cell->renameDraft = QStringLiteral("typed");
+    cell->configure(file, true, true, false, {}, 72, false);
+    EXPECT_EQ(cell->renameDraft, QStringLiteral("typed"));
+    cell->configure(file, true, false, false, {}, 72, false);
+    EXPECT_FALSE(cell->isRenaming());
+}
+
+TEST_F(GridTileRecords, PicturesOfTilesAndHeadersFollowTheTheme)
+{
+    // A photo whose thumbnail comes, and a file carrying every decoration.
+    const FileItem photo = local(QStringLiteral("Beach at dusk, long exposure.jpg"), QStringLiteral("image/jpeg"), 204'800);
+    const QString cloudy = evictedFile(QStringLiteral("Quarterly report.pdf"), 4096);
+    FileItem decorated = fileItem(url(cloudy).toString(), QStringLiteral("application/pdf"));
+    decorated.isCloudEvicted = true;
+    decorated.size = 4096;
+    decorated.tagNames = QStringList{QStringLiteral("Red"), QStringLiteral("Blue"), QStringLiteral("Green")};
+    GitStatusService::shared().setStatusForTesting(decorated.url, GitStatusService::Status::modified);
+    ArchiveJobTracker::shared().begin(decorated.url);
+
+    QImage thumbnail(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            thumbnail.setPixel(x, y, qRgb(40 + x, 90 + y / 2, 200 - y));
+
+    struct Tile {
+        const char *name;
+        FileItem item;
+        bool selected;
+        bool dimmed;
+    };
+    const Tile tiles[] = {
+        {"plain", photo, false, false},
+        {"selected", photo, true, false},
+        {"dimmed", photo, false, true},
+        {"decorated", decorated, true, false},
+    };
+    const QList<FileGridSectionHeader> headers{{GroupKind::image, false, true, QStringLiteral("12")},
+                                                {GroupKind::pdf, true, true, QStringLiteral("3")},
+                                                {GroupKind::folder, false, false, QStringLiteral("7")}};
+
+    // One record per tile and label position, configured once: a theme switch must reach
+    // them without a new configuration.
+    std::vector<std::shared_ptr<GridCellView>> cells;
+    for (const Label label : {Label::bottom, Label::right}) {
+        GridCellView::sharedOptions().labelPosition = label;
+        for (const Tile &tile : tiles) {
+            auto cell = makeCell();
+            cell->configure(tile.item, tile.selected, false, tile.dimmed, {}, 72, false);
+            cells.push_back(cell);
+        }
+    }
+    for (const auto &[fileUrl, deliver] : deliveries)
+        if (fileUrl == photo.url)
+            deliver(thumbnail);
+
+    const double ratio = 2;
+    const auto sheet = [&] {
+        const QColor background = ThemeService::shared().colors() ? ThemeService::shared().colors()->content
+                                                                   : SystemColors::textBackground.in(ThemeService::shared().colorScheme());
+        QImage image(int((4 * 116 + 4 * 253 + 9 * 8) * ratio), int((140 + 8 * 2 + 3 * 30) * ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(background);
+        QPainter painter(&image);
+        double x = 8;
+        for (size_t at = 0; at < cells.size(); ++at) {
+            const bool beside = at >= 4;
+            GridCellView::sharedOptions().labelPosition = beside ? Label::right : Label::bottom;
+            const QSizeF size = beside ? QSizeF(253, 88) : QSizeF(116, 140);
+            cells[at]->paint(painter, QRectF(QPointF(x, 8), size), {ratio, 0.3});
+            x += size.width() + 8;
+        }
+        for (qsizetype at = 0; at < headers.size(); ++at)
+            headers[at].paint(painter, QRectF(0, 156 + double(at) * 30, 400, 30));
+        painter.end();
+        return image;
+    };
+    // The selection's fill, accent at 0.14 over the background, seen inside the tile's corner.
+    const auto fillAt = [&](const QImage &image) { return image.pixelColor(int((8 + 116 + 8 + 6) * ratio), int((8 + 70) * ratio)); };
+    const auto expectedFill = [&](const QColor &background) {
+        const std::optional<ThemeColors> theme = ThemeService::shared().colors();
+        const QColor accent = theme ? theme->accent : SystemColors::accent.in(ThemeService::shared().colorScheme());
+        const double a = 0.14 * accent.alphaF();
+        return QColor(int(std::lround(accent.red() * a + background.red() * (1 - a))),
+                      int(std::lround(accent.green() * a + background.green() * (1 - a))),
+                      int(std::lround(accent.blue() * a + background.blue() * (1 - a))));
+    };
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
+    };
+
+    const QImage light = sheet();
+    light.save(picturesFolder() + QStringLiteral("/grid-tiles-system.png"));
+    EXPECT_PRED2(near, fillAt(light), expectedFill(SystemColors::textBackground.in(ColorScheme::light)));
+    EXPECT_NE(light.pixelColor(int((8 + 58) * ratio), int((8 + 12 + 36) * ratio)),
+              light.pixelColor(int(8 * ratio + 2), int(12 * ratio))) << "the thumbnail is drawn";
+
+    ThemeService::shared().apply(AppTheme::named(QStringLiteral("nightshade")));
+    const QImage dark = sheet();
+    dark.save(picturesFolder() + QStringLiteral("/grid-tiles-nightshade.png"));
+    EXPECT_PRED2(near, fillAt(dark), expectedFill(ThemeService::shared().colors()->content))
+        << "the selection follows the theme without a new configuration";
+    // The header's title, drawn in the secondary colour, changes with the theme too.
+    const FileGridSectionHeader::Frames title = headers[0].layout(QRectF(0, 156, 400, 30));
+    const QPoint probeAt(int(title.title.center().x() * ratio), int(title.title.center().y() * ratio));
+    bool differs = false;
+    for (int dx = -20; dx <= 20 && !differs; ++dx)
+        differs = light.pixelColor(probeAt + QPoint(dx, 0)) != dark.pixelColor(probeAt + QPoint(dx, 0));
+    EXPECT_TRUE(differs) << "headers read the theme at each paint";
+
+    ArchiveJobTracker::shared().end(decorated.url);
+    GitStatusService::shared().setStatusForTesting(decorated.url, std::nullopt);
 }
