@@ -394,6 +394,10 @@ public:
     /// Moves the selection to the Trash, or deletes it (after asking) where there is none.
     void moveSelectionToTrash();
     void deleteSelectionImmediately();
+    /// Asks whether to delete the local `urls` for good; on yes deletes them, forgets them in
+    /// Recents and reloads `pane` while it lives. What Delete Immediately does with a
+    /// selection outside the servers, for any list of URLs.
+    static QCoro::Task<> deleteForGoodAfterAsking(QList<QUrl> urls, QPointer<BrowserState> pane);
     /// Opens Get Info panels (at most 10), or the current folder's with nothing selected.
     void showInfoForSelection();
     /// Linux has no AirDrop: beeps.

@@ -246,19 +246,16 @@ QCoro::Task<> trashItems(QPointer<BrowserState> pane, QList<QUrl> urls, QPointer
 QCoro::Task<> deleteAfterAsking(QPointer<BrowserState> pane, QList<FileItem> items, bool onServer)
 {
     const QList<QUrl> urls = FileItem::urls(items);
+    if (!onServer) {
+        QCoro::Task<> deleting = BrowserState::deleteForGoodAfterAsking(urls, pane);
+        co_await std::move(deleting);
+        co_return;
+    }
     QCoro::Task<bool> asking = FileOperations::confirmDeletion(urls);
     const bool confirmed = co_await std::move(asking);
     if (!confirmed)
         co_return;
-    if (onServer) {
-        startTask([items, pane] { RemoteOperations::deleteItems(items, true, pane); });
-        co_return;
-    }
-    QCoro::Task<QList<DeletionFailure>> deleting = FileOperations::deleteImmediately(urls);
-    co_await std::move(deleting);
-    RecentsCache::shared().remove(urls);
-    if (pane)
-        pane->reload();
+    startTask([items, pane] { RemoteOperations::deleteItems(items, true, pane); });
 }
 
 QCoro::Task<> ejectVolume(QUrl volume)
@@ -510,6 +507,18 @@ void BrowserState::moveSelectionToTrash()
     }
     const QPointer<UndoManager> undoManager = keyWindowUndoManager();
     startTask([pane, urls, undoManager] { trashItems(pane, urls, undoManager); });
+}
+
+QCoro::Task<> BrowserState::deleteForGoodAfterAsking(QList<QUrl> urls, QPointer<BrowserState> pane)
+{
+    QCoro::Task<bool> asking = FileOperations::confirmDeletion(urls);
+    if (!co_await std::move(asking))
+        co_return;
+    QCoro::Task<QList<DeletionFailure>> deleting = FileOperations::deleteImmediately(urls);
+    co_await std::move(deleting);
+    RecentsCache::shared().remove(urls);
+    if (pane)
+        pane->reload();
 }
 
 void BrowserState::deleteSelectionImmediately()

@@ -221,7 +221,7 @@ constexpr Entry kTable[] = {
     {"line.3.horizontal.decrease", "view-filter"},
     {"info.circle", "documentinfo"},
     {"eye", "view-visible"},
-    {"arrow.up.forward.app", "system-file-manager"},
+    {"arrow.up.forward.app", "document-open"},
     {"terminal", "utilities-terminal"},
     {"sidebar.left", "sidebar-show-symbolic"},
     {"plus.square.on.square", "tab-new"},

@@ -40,6 +40,8 @@ public:
     /// Opens an item of a server or device pane (a folder navigates the pane; a file is
     /// downloaded to a temporary copy and opened) and answers true; false for local items.
     static bool openIfRemote(const FileItem &item, BrowserState *pane);
+    /// Downloads one server file into the Downloads folder, reporting its own failures.
+    static QCoro::Task<> downloadToDownloads(FileItem item);
     /// Deletes `items` for good on the server or device, asking first unless `confirmed`.
     static QCoro::Task<> deleteItems(QList<FileItem> items, bool confirmed, QPointer<BrowserState> pane);
     /// Creates a folder, or an empty file, in the pane's server folder under the first free
@@ -63,7 +65,7 @@ public:
     static void deleteFresh(const FileItem &item, BrowserState *pane, bool quietly);
 
     /// The recorder the stand-ins hand their calls to: the operation's name ("openIfRemote",
-    /// "deleteItems", "newFolder", "newFile", "transfer", "move",
+    /// "downloadToDownloads", "deleteItems", "newFolder", "newFile", "transfer", "move",
     /// "rename", "deleteFresh" with `quietly` in `confirmed`), its arguments, and for
     /// openIfRemote the answer it gives (the script's answer overrides the stand-in's); for
     /// move an answer of true moves every item.

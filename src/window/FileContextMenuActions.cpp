@@ -5,12 +5,8 @@
 
 #include "browser/BrowserState.h"
 #include "model/TagColor.h"
-#include "operations/FileOperations.h"
-#include "sidebar/RecentsCache.h"
 
 #include <QtCore/QCoreApplication>
-
-#include <QCoro/QCoroTask>
 
 namespace wf {
 
@@ -27,25 +23,12 @@ void record(const char *name, QList<QUrl> urls, BrowserState *state = nullptr, Q
     recordedCalls().append({QString::fromLatin1(name), std::move(urls), state, std::move(detail)});
 }
 
-/// Runs on after the menu and its model are gone; the pane is only reloaded while it lives.
-QCoro::Task<> deleteAfterConfirming(QList<QUrl> urls, QPointer<BrowserState> pane)
-{
-    QCoro::Task<bool> asking = FileOperations::confirmDeletion(urls);
-    if (!co_await std::move(asking))
-        co_return;
-    QCoro::Task<QList<DeletionFailure>> deleting = FileOperations::deleteImmediately(urls);
-    co_await std::move(deleting);
-    RecentsCache::shared().remove(urls);
-    if (pane)
-        pane->reload();
-}
-
 } // namespace
 
 void FileContextMenuModel::confirmAndDeleteImmediately(const QList<QUrl> &urls, const QPointer<BrowserState> &pane)
 {
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [urls, pane] { deleteAfterConfirming(urls, pane); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [urls, pane] { BrowserState::deleteForGoodAfterAsking(urls, pane); }, Qt::QueuedConnection);
 }
 
 // TODO(stand-in): the file context menu actions below only record their calls.

@@ -6,10 +6,9 @@
 
 namespace wf {
 
-/// One button of the floating selection pill: its identity, its symbol, its help text, its role
-/// and what it runs. A plain record.
-// TODO(stand-in): the pill's actions themselves come with the selection actions; only the
-// record exists.
+/// One button of the floating selection pill: its identity within the pill, its symbol, its
+/// help text (the button's tooltip), its role and what pressing it runs. A destructive action
+/// turns red under the pointer and is set apart from the actions before it. A plain record.
 struct SelectionPillAction {
     enum class Role { normal, destructive };
 

@@ -571,6 +571,7 @@ TEST_F(FileContextMenuModelTest, ThePillsMoreShowsTheFirstShownSelectedItemsMenu
     ContextMenuPanel &panel = ContextMenuPanel::shared();
     panel.clearCallsForTesting();
     more->run();
+    runQueuedCalls(); // the menu opens at the next turn
     ASSERT_TRUE(panel.lastFileMenu() && panel.lastFileMenu()->dismiss);
     EXPECT_EQ(panel.lastFileMenu()->selection.url, b.url) << "the first selected row as shown";
     EXPECT_EQ(panel.lastFileMenu()->targets, (QList<QUrl>{b.url, c.url}));

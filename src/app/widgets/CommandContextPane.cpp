@@ -51,9 +51,19 @@ void startTask(Start start)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(start), Qt::QueuedConnection);
 }
 
-QList<QUrl> selectionURLs(const BrowserState &pane)
+/// The selection as the view shows it, so that a paste or an archive keeps that order; a
+/// selected item not shown (inside a folded outline row) comes after, never dropped.
+QList<QUrl> selectionURLs(BrowserState &pane)
 {
-    return QList<QUrl>(pane.selection().cbegin(), pane.selection().cend());
+    QList<QUrl> urls = FileItem::urls(pane.selectedItems());
+    if (urls.size() < pane.selection().size()) {
+        const QSet<QUrl> shown(urls.cbegin(), urls.cend());
+        for (const QUrl &url : pane.selection()) {
+            if (!shown.contains(url))
+                urls << url;
+        }
+    }
+    return urls;
 }
 
 QCoro::Task<> pasteTask(QPointer<BrowserState> pane, QPointer<FileClipboard> clipboard, QUrl folder,

@@ -18,6 +18,9 @@ public:
 protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    /// Paints the button's face: a disc of `circle` filling it (none when fully transparent)
+    /// and the symbol `symbol` at `points` in `glyph`, centred.
+    void paintSymbolOnCircle(const QString &symbol, int points, const QColor &glyph, const QColor &circle);
     bool hitButton(const QPoint &pos) const override;
 
 private:

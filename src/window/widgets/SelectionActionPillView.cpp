@@ -1,120 +1,83 @@
 #include "window/widgets/SelectionActionPillView.h"
 
-#include "platform/NotificationCenter.h"
-#include "views/SymbolPixmap.h"
-#include "views/widgets/ThemedColor.h"
-
-#include <QtGui/QPainter>
-#include <QtWidgets/QAbstractButton>
+#include "ui/widgets/Divider.h"
+#include "window/widgets/SelectionPillButton.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace wf {
 
-namespace {
-
-/// One action: a round button that lights up under the pointer.
-class PillButton final : public QAbstractButton
-{
-public:
-    PillButton(const SelectionPillAction &action, QWidget *parent)
-        : QAbstractButton(parent)
-        , m_symbol(action.symbol)
-        , m_destructive(action.role == SelectionPillAction::Role::destructive)
-    {
-        setObjectName(action.id);
-        setToolTip(action.help);
-        setAccessibleName(action.help);
-        resize(SelectionActionPillView::kButtonSize, SelectionActionPillView::kButtonSize);
-        setCursor(Qt::ArrowCursor);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() || isDown()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(themedColor(isDown() ? &ThemeColors::controlPressed : &ThemeColors::controlHover,
-                                         SystemColors::quaternaryFill));
-            painter.drawEllipse(QRectF(rect()));
-        }
-        const QColor color = m_destructive ? themedColor(&ThemeColors::error, SystemColors::red)
-                                           : themedColor(&ThemeColors::text, SystemColors::text);
-        // Full size the symbol is 15 px; a button shrunk to fit a short row keeps its margin.
-        const int symbolSize = std::min(15, width() * 5 / 8);
-        const QPixmap symbol = symbolPixmap(m_symbol, symbolSize, color, devicePixelRatioF());
-        const QSizeF size = symbol.deviceIndependentSize();
-        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), symbol);
-    }
-
-private:
-    QString m_symbol;
-    bool m_destructive;
-};
-
-} // namespace
-
 SelectionActionPillView::SelectionActionPillView(const SelectionActionPill &pill, QWidget *parent)
-    : QWidget(parent)
+    : GlassCapsule(parent)
     , m_pill(pill)
 {
+    static_assert(kButtonSize == SelectionPillButton::kSize);
+    static_assert(std::string_view(kInvokedName) == std::string_view(SelectionPillButton::kInvokedName));
     setObjectName(QStringLiteral("selectionActionPill"));
     setAttribute(Qt::WA_TranslucentBackground);
-    for (const SelectionPillAction &action : m_pill.actions) {
-        auto *button = new PillButton(action, this);
-        connect(button, &QAbstractButton::clicked, this, [run = action.run] {
-            if (run)
-                run();
-            platform::NotificationCenter::shared().post(QString::fromLatin1(kInvokedName));
-        });
-        m_buttons.append(button);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    for (qsizetype i = 0; i < m_pill.actions.size(); ++i) {
+        if (dividerBefore(i)) {
+            auto *divider = new Divider(Qt::Vertical, this);
+            divider->setFixedSize(1, kDividerHeight);
+            m_dividers.append(divider);
+        }
+        m_buttons.append(new SelectionPillButton(m_pill.actions.at(i), this));
     }
     layoutButtons();
 }
 
+bool SelectionActionPillView::dividerBefore(qsizetype index) const
+{
+    return index > 0 && m_pill.actions.at(index).role == SelectionPillAction::Role::destructive;
+}
+
 QSize SelectionActionPillView::sizeHint() const
 {
-    const qsizetype count = m_pill.actions.size();
-    const int buttons = count > 0 ? int(count) * m_buttonSize + int(count - 1) * kSpacing : 0;
-    return {buttons + 2 * m_padding, m_buttonSize + 2 * m_padding};
+    const int count = int(m_pill.actions.size());
+    int width = 0;
+    if (count > 0) {
+        const int dividers = int(m_dividers.size());
+        width = count * m_buttonSize + dividers * (1 + 2 * kDividerMargin) + (count + dividers - 1) * kSpacing;
+    }
+    return {width + 2 * m_paddingX, m_buttonSize + 2 * m_paddingY};
 }
 
 void SelectionActionPillView::fitHeight(int height)
 {
-    constexpr int kFull = kButtonSize + 2 * kPadding;
+    constexpr int kFull = kButtonSize + 2 * kPaddingY;
     constexpr int kTightPadding = 1;
-    const int padding = height >= kFull ? kPadding : kTightPadding;
-    const int button = height >= kFull ? kButtonSize : std::max(12, height - 2 * kTightPadding);
-    if (button == m_buttonSize && padding == m_padding)
+    const bool full = height >= kFull;
+    const int button = full ? kButtonSize : std::max(12, height - 2 * kTightPadding);
+    const int paddingY = full ? kPaddingY : kTightPadding;
+    // The sides narrow with the buttons, so the capsule keeps its proportions.
+    const int paddingX = full ? kPaddingX : std::max(2, kPaddingX * button / kButtonSize);
+    if (button == m_buttonSize && paddingY == m_paddingY && paddingX == m_paddingX)
         return;
     m_buttonSize = button;
-    m_padding = padding;
+    m_paddingY = paddingY;
+    m_paddingX = paddingX;
     layoutButtons();
     updateGeometry();
 }
 
 void SelectionActionPillView::layoutButtons()
 {
-    int x = m_padding;
-    for (QAbstractButton *button : std::as_const(m_buttons)) {
-        button->setGeometry(x, m_padding, m_buttonSize, m_buttonSize);
+    int x = m_paddingX;
+    qsizetype divider = 0;
+    const int dividerHeight = std::min(kDividerHeight, m_buttonSize);
+    for (qsizetype i = 0; i < m_buttons.size(); ++i) {
+        if (dividerBefore(i)) {
+            Divider *line = m_dividers.at(divider++);
+            line->setFixedSize(1, dividerHeight);
+            line->move(x + kDividerMargin, m_paddingY + (m_buttonSize - dividerHeight) / 2);
+            x += 1 + 2 * kDividerMargin + kSpacing;
+        }
+        m_buttons.at(i)->setGeometry(x, m_paddingY, m_buttonSize, m_buttonSize);
         x += m_buttonSize + kSpacing;
     }
     resize(sizeHint());
-}
-
-void SelectionActionPillView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double radius = capsule.height() / 2;
-    painter.setPen(QPen(themedColor(&ThemeColors::controlBorder, SystemColors::separator), 1));
-    painter.setBrush(themedColor(&ThemeColors::floating, SystemColors::regularMaterial));
-    painter.drawRoundedRect(capsule, radius, radius);
 }
 
 } // namespace wf

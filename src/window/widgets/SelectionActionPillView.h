@@ -1,47 +1,56 @@
 #pragma once
 
+#include "ui/widgets/FloatingSurface.h"
 #include "window/SelectionActionPill.h"
-
-#include <QtWidgets/QWidget>
 
 class QAbstractButton;
 
 namespace wf {
 
-/// Shows a SelectionActionPill: a capsule floating over a list, one round button per action,
-/// in order, each with its symbol and its help as tooltip. Pressing one runs the action and
-/// posts "Wrenfold.actionPillInvoked", so that its list hides the pill. GUI thread.
-class SelectionActionPillView : public QWidget
+class Divider;
+class SelectionPillButton;
+
+/// Draws a SelectionActionPill: a row of round buttons (SelectionPillButton), one per action in
+/// order, 3 px apart, padded 8 by 5, on a glass capsule, at its ideal size. A destructive
+/// action after the first is set apart by a 1 × 18 px divider with 1 px on each side; a
+/// destructive first action has none. Pressing a button posts "Wrenfold.actionPillInvoked",
+/// so that its view hides the pill, then runs the action. GUI thread.
+class SelectionActionPillView : public GlassCapsule
 {
     Q_OBJECT
 public:
     static constexpr char kInvokedName[] = "Wrenfold.actionPillInvoked";
+    static constexpr int kButtonSize = 32;
+    static constexpr int kPaddingX = 8;
+    static constexpr int kPaddingY = 5;
+    static constexpr int kSpacing = 3;
+    static constexpr int kDividerHeight = 18;
+    static constexpr int kDividerMargin = 1;
 
     explicit SelectionActionPillView(const SelectionActionPill &pill, QWidget *parent = nullptr);
 
     const SelectionActionPill &pill() const { return m_pill; }
     /// The buttons, in the actions' order; each is named by its action's id.
     QList<QAbstractButton *> buttons() const { return m_buttons; }
+    /// The dividers, in order; one before each destructive action but a first one.
+    QList<Divider *> dividers() const { return m_dividers; }
     QSize sizeHint() const override;
     /// Makes the capsule no taller than `height`, the row it floats on, by shrinking its buttons
-    /// (never below 12 px), so that it covers none of the rows beside it; a height that holds
-    /// the full size restores it.
+    /// (never below 12 px) and its padding, so that it covers none of the rows beside it; a
+    /// height that holds the full size restores it.
     void fitHeight(int height);
-
-    static constexpr int kButtonSize = 30;
-    static constexpr int kPadding = 5;
-    static constexpr int kSpacing = 2;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void layoutButtons();
+    /// Whether a divider comes before the action at `index`.
+    bool dividerBefore(qsizetype index) const;
 
     SelectionActionPill m_pill;
     QList<QAbstractButton *> m_buttons;
+    QList<Divider *> m_dividers;
     int m_buttonSize = kButtonSize;
-    int m_padding = kPadding;
+    int m_paddingX = kPaddingX;
+    int m_paddingY = kPaddingY;
 };
 
 } // namespace wf

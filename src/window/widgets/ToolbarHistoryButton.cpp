@@ -5,13 +5,11 @@
 #include "settings/ShortcutSettings.h"
 #include "sidebar/StartPage.h"
 #include "ui/ControlColors.h"
-#include "views/SymbolPixmap.h"
 #include "window/BreadcrumbGlyph.h"
 #include "window/HistoryMenuEntries.h"
 #include "window/widgets/MiniBarButton.h"
 
 #include <QtGui/QContextMenuEvent>
-#include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
 
 namespace wf {
@@ -31,15 +29,7 @@ ToolbarCircleButton::ToolbarCircleButton(const QString &symbol, QWidget *parent)
 
 void ToolbarCircleButton::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (const QColor circle = circleColor(); circle.alpha() > 0) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(circle);
-        painter.drawEllipse(QRectF(rect()));
-    }
-    const QPixmap pixmap = symbolPixmap(m_symbol, kGlyph, glyphColor(), devicePixelRatioF());
-    painter.drawPixmap(QPointF((width() - kGlyph) / 2.0, (height() - kGlyph) / 2.0), pixmap);
+    paintSymbolOnCircle(m_symbol, kGlyph, glyphColor(), circleColor());
 }
 
 StartButton::StartButton(BrowserState *state, QWidget *parent)
