@@ -11,6 +11,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QLocale>
+#include <QtCore/QSemaphore>
 #include <QtGui/QEnterEvent>
 #include <QtWidgets/QApplication>
 
@@ -68,15 +69,31 @@ class IslandActivityRowTest : public ::testing::Test
 protected:
     std::atomic<int> asked{0};
     std::atomic<Availability> scripted{Availability::undoable};
+    // While held, the working-out waits for release(): a fast pool could otherwise answer
+    // before the row is first looked at.
+    std::atomic<bool> held{false};
+    QSemaphore gate;
 
     void SetUp() override
     {
         ActivityActions::setAvailabilityForTesting([this](const ActivityEntry &) {
             ++asked;
+            if (held.load())
+                gate.acquire();
             return scripted.load();
         });
     }
-    void TearDown() override { ActivityActions::setAvailabilityForTesting({}); }
+    void release()
+    {
+        held = false;
+        gate.release(1000);
+    }
+    void TearDown() override
+    {
+        release();
+        drainPools();
+        ActivityActions::setAvailabilityForTesting({});
+    }
 };
 
 TEST_F(IslandActivityRowTest, ShowAtOnceUndoOnceTheAvailabilityIsKnownAndWorkedOutOnce)
@@ -84,9 +101,11 @@ TEST_F(IslandActivityRowTest, ShowAtOnceUndoOnceTheAvailabilityIsKnownAndWorkedO
     IslandActivityRow row(entryWithLocalFiles());
     row.show();
     EXPECT_FALSE(shows(row, "island.show")) << "buttons only while hovered";
+    held = true;
     enter(row);
     EXPECT_TRUE(shows(row, "island.show")) << "local files can be shown before the availability is known";
     EXPECT_FALSE(shows(row, "island.undo"));
+    release();
     ASSERT_TRUE(availabilityArrives(row));
     EXPECT_TRUE(shows(row, "island.undo"));
     row.resize(420, IslandActivityRow::kHeight);

@@ -23,6 +23,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSemaphore>
 #include <QtTest/QTest>
 
@@ -151,6 +152,14 @@ TEST_F(PermanentDeletionTest, SmallDeletionsRecordOnceAndLargerOnesRunInTheIslan
         const bool emptying = row.count % 2 == 0;
         QList<DeletionFailure> failures;
         bool done = false;
+        // The first item waits until the running operation has been looked at: a fast pool
+        // could otherwise finish before the coroutine's first suspension.
+        QSemaphore firstStep;
+        setDeletionStepForTesting([&firstStep](int index) {
+            if (index == 0)
+                firstStep.acquire();
+        });
+        const auto neverStuck = qScopeGuard([&firstStep] { firstStep.release(); });
         QCoro::Task<> deleting = collect(urls, emptying, &failures, &done);
         ASSERT_LE(service.operations().size(), 1) << "only this row's operation is listed";
         EXPECT_EQ(!service.operations().isEmpty(), row.listedWhileRunning);
@@ -163,6 +172,7 @@ TEST_F(PermanentDeletionTest, SmallDeletionsRecordOnceAndLargerOnesRunInTheIslan
             EXPECT_EQ(running.items.size(), row.count);
             EXPECT_EQ(running.items.first().totalBytes, 1);
         }
+        firstStep.release();
         ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
         EXPECT_TRUE(failures.isEmpty());
         EXPECT_EQ(reports, row.reports);
