@@ -274,8 +274,9 @@ TEST_F(FileContextMenuModelTest, SectionsFollowTheClickTheSelectionAndTheSetting
         auto pane = paneWith(listed, selected);
         const Model model = menu(c.clicked, pane.get());
         EXPECT_EQ(describe(model), c.expected);
-        if (!c.title.isEmpty())
+        if (!c.title.isEmpty()) {
             EXPECT_EQ(model.headerTitle, c.title);
+        }
         if (own.isConnected())
             own.unregisterService(QString::fromLatin1(FileManagerReveal::kServiceName));
         QDBusConnection::disconnectFromBus(QStringLiteral("app"));
@@ -669,8 +670,9 @@ TEST_F(FileContextMenuModelTest, CopyPathItemsInAndOutOfARepository)
         const QMap<QString, QString> copied = texts(c.path, c.isDirectory);
         EXPECT_EQ(copied.value(QStringLiteral("cp-full")), c.path);
         EXPECT_EQ(copied.contains(QStringLiteral("cp-rel")), c.relative.has_value());
-        if (c.relative)
+        if (c.relative) {
             EXPECT_EQ(copied.value(QStringLiteral("cp-rel")), *c.relative);
+        }
         EXPECT_EQ(copied.value(QStringLiteral("cp-url")), QString::fromUtf8(local(c.path).toEncoded()));
         EXPECT_EQ(copied.value(QStringLiteral("cp-quoted")), Model::quotedForTerminal(c.path));
     }
