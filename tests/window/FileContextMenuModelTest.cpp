@@ -18,6 +18,8 @@
 #include "settings/ShortcutSettings.h"
 #include "share/ShareLinkService.h"
 #include "sidebar/PinnedItemsService.h"
+#include "terminal/DevApps.h"
+#include "terminal/GitStatusService.h"
 #include "window/FileManagerReveal.h"
 #include "window/SelectionActionPill.h"
 #include "window/TabContextMenuView.h"
@@ -677,6 +679,33 @@ TEST_F(FileContextMenuModelTest, CopyPathItemsInAndOutOfARepository)
         EXPECT_EQ(copied.value(QStringLiteral("cp-quoted")), Model::quotedForTerminal(c.path));
     }
     EXPECT_TRUE(texts(outside, false).value(QStringLiteral("cp-url")).endsWith(QStringLiteral("/a%20b.txt")));
+}
+
+TEST(FileContextMenuTexts, TheRepositoryRootIsTheNearestFolderHoldingAGitEntry)
+{
+    TempTree tree;
+    tree.dir(QStringLiteral("repo/.git"));
+    tree.dir(QStringLiteral("repo/src/deep"));
+    // A worktree's ".git" is a file naming the real one.
+    tree.file(QStringLiteral("repo/worktree/.git"), "gitdir: ../.git/worktrees/w");
+    tree.dir(QStringLiteral("repo/worktree/lib"));
+    const struct {
+        const char *name;
+        QString folder;
+        std::optional<QString> root;
+    } cases[] = {
+        {"the root itself", tree(QStringLiteral("repo")), tree(QStringLiteral("repo"))},
+        {"a folder deep inside", tree(QStringLiteral("repo/src/deep")), tree(QStringLiteral("repo"))},
+        {"inside a worktree", tree(QStringLiteral("repo/worktree/lib")), tree(QStringLiteral("repo/worktree"))},
+        {"a path through ..", tree(QStringLiteral("repo/src/deep/../deep")), tree(QStringLiteral("repo"))},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QUrl> root = GitStatusService::repositoryRoot(QUrl::fromLocalFile(c.folder));
+        EXPECT_EQ(root ? std::optional(platform::localPathOrEmpty(*root)) : std::nullopt, c.root) << c.name;
+    }
+    EXPECT_EQ(DevApps::repositoryRelativePath(QUrl::fromLocalFile(tree(QStringLiteral("repo/src/deep/../deep")))),
+              std::optional<QString>(QStringLiteral("src/deep")));
+    EXPECT_EQ(GitStatusService::repositoryRoot(QUrl(QStringLiteral("sftp://host/repo"))), std::nullopt) << "local paths only";
 }
 
 TEST(FileContextMenuTexts, AQuotedPathReachesTheShellUnchanged)
