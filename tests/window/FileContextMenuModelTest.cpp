@@ -126,12 +126,13 @@ protected:
     void SetUp() override
     {
         PaneTest::SetUp();
-        Model::clearActionCallsForTesting();
+        // The actions record what they were asked and do nothing.
+        Model::setRecordingForTesting(true);
         ShortcutSettings::shared().resetForTesting();
     }
     void TearDown() override
     {
-        Model::clearActionCallsForTesting();
+        Model::setRecordingForTesting(false);
         ShortcutSettings::shared().resetForTesting();
         ShareLinkService::shared().setSharingForTesting(false);
         FileManagerReveal::setConnectionForTesting(QDBusConnection(QString()));
@@ -363,11 +364,11 @@ TEST_F(FileContextMenuModelTest, HandlersActOnTheTargetsAndDismissFirst)
     std::get<Row::TagsRow>(findRow(model, QStringLiteral("tags"))->content).toggle(TagColor::blue);
     EXPECT_EQ(dismissals, 3) << "the tag row leaves the menu open";
     actionOf(model, QStringLiteral("compress")).handler();
-    ASSERT_EQ(callNames(), (QStringList{QStringLiteral("moveToTrash"), QStringLiteral("toggleTag"), QStringLiteral("compress")}));
+    ASSERT_EQ(callNames(), (QStringList{QStringLiteral("moveToTrash"), QStringLiteral("applyTag"), QStringLiteral("compress")}));
     const auto &calls = Model::actionCallsForTesting();
     EXPECT_EQ(calls[0].urls, (QList<QUrl>{a.url, b.url}));
     EXPECT_EQ(calls[0].state, pane.get());
-    EXPECT_EQ(calls[1].detail, QStringLiteral("blue"));
+    EXPECT_EQ(calls[1].detail, QStringLiteral("blue:on"));
     EXPECT_EQ(calls[2].detail, QStringLiteral("zip"));
 
     // "Other Formats".

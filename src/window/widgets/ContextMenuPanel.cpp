@@ -2,6 +2,8 @@
 
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
+#include "drawer/ShelfService.h"
+#include "drawer/widgets/SharePicker.h"
 #include "platform/NotificationCenter.h"
 #include "window/TabContextMenuView.h"
 #include "model/icons/widgets/FolderCustomizationView.h"
@@ -11,6 +13,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
@@ -48,6 +51,21 @@ ContextMenuPanel &ContextMenuPanel::shared()
 {
     static auto *instance = new ContextMenuPanel(QCoreApplication::instance());
     return *instance;
+}
+
+void ContextMenuPanel::installPresenters()
+{
+    FileContextMenuModel::setFolderCustomizationPresenter(
+        [](const QUrl &folder, std::function<void()> onChange, const std::function<void()> &dismiss) {
+            // Where the menu stood, before it goes: the picker takes its place.
+            ContextMenuPanel &panel = ContextMenuPanel::shared();
+            const auto *window = qobject_cast<MenuPopupWindow *>(panel.panel());
+            const QPoint anchor = window ? window->contentFrame().topLeft() : QCursor::pos();
+            if (dismiss)
+                dismiss();
+            panel.show(FolderPicker{folder, std::move(onChange)}, anchor);
+        });
+    ShelfService::setSharePickerPresenter(&SharePicker::show);
 }
 
 ContextMenuPanel::ContextMenuPanel(QObject *parent)
