@@ -24,7 +24,8 @@ class UndoManager;
 class ArchiveService
 {
 public:
-    enum class Format { zip };
+    /// The formats an archive is made in: ZIP, and those the menus' "Other Formats" offer.
+    enum class Format { zip, sevenZip, tarGz, tarXz };
 
     /// The lower-case extensions that name archives, in one list for every question about
     /// them: zip, 7z, rar, tar, gz, tgz, bz2, tbz, tbz2, xz, txz, z, cpio, xar, pax, jar, war,

@@ -1,6 +1,7 @@
 #include "drawer/ShelfService.h"
 
 #include "platform/Beep.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QProcess>
@@ -54,6 +55,30 @@ void ShelfService::airDrop(const QList<QUrl> &urls)
 {
     Q_UNUSED(urls);
     platform::beep();
+}
+
+namespace {
+WF_DEFINE_LOG(lcShelf, "shelf")
+
+ShelfService::SharePickerPresenter &sharePicker()
+{
+    static ShelfService::SharePickerPresenter presenter;
+    return presenter;
+}
+} // namespace
+
+void ShelfService::showSharePicker(const QList<QUrl> &urls)
+{
+    if (const SharePickerPresenter &presenter = sharePicker()) {
+        presenter(urls);
+        return;
+    }
+    qCWarning(lcShelf) << "no share picker to show for" << urls.size() << "items";
+}
+
+void ShelfService::setSharePickerPresenter(SharePickerPresenter presenter)
+{
+    sharePicker() = std::move(presenter);
 }
 
 QList<ShelfService::ShareTarget> ShelfService::shareTargets(const QList<QUrl> &urls)

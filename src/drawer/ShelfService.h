@@ -45,6 +45,11 @@ public:
     /// file as its own `--attach` argument, in the order given. None for no local file.
     // TODO(stand-in): the Shelf's own items and any other share target
     static QList<ShareTarget> shareTargets(const QList<QUrl> &urls);
+    /// Shows the share targets of `urls` at the pointer, through the picker the UI installs
+    /// at start (SharePicker). Until one is installed it logs and shows nothing.
+    static void showSharePicker(const QList<QUrl> &urls);
+    using SharePickerPresenter = std::function<void(const QList<QUrl> &urls)>;
+    static void setSharePickerPresenter(SharePickerPresenter presenter);
 
 Q_SIGNALS:
     void positionChanged();

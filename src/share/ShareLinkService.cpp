@@ -14,6 +14,14 @@ ShareLinkService &ShareLinkService::shared()
     return *service;
 }
 
+void ShareLinkService::setSharingForTesting(bool sharing)
+{
+    if (m_sharing == sharing)
+        return;
+    m_sharing = sharing;
+    Q_EMIT isSharingChanged(sharing);
+}
+
 void ShareLinkService::setActiveLinks(const QList<ShareSummary> &links)
 {
     if (links == m_activeLinks)

@@ -24,6 +24,7 @@ class ShareLinkService : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool regionBlocked READ regionBlocked NOTIFY regionBlockedChanged)
+    Q_PROPERTY(bool isSharing READ isSharing NOTIFY isSharingChanged)
 
 public:
     /// The shared service, made on first use. GUI thread.
@@ -56,7 +57,7 @@ public:
     /// GUI thread.
     // TODO(stand-in): no share ever runs, so this is false unless a test sets it.
     bool isSharing() const { return m_sharing; }
-    void setSharingForTesting(bool sharing) { m_sharing = sharing; }
+    void setSharingForTesting(bool sharing);
 
     /// The links that are ready and not expired. GUI thread.
     // TODO(stand-in): the listed links; empty until set
@@ -65,6 +66,7 @@ public:
 
 Q_SIGNALS:
     void regionBlockedChanged(bool blocked);
+    void isSharingChanged(bool sharing);
     void activeLinksChanged();
 
 private:

@@ -123,8 +123,10 @@ std::optional<QStringList> DevApps::expandExec(const App &app, const QList<QUrl>
 
 std::optional<QString> DevApps::repositoryRelativePath(const QUrl &url)
 {
-    const std::optional<QString> path = platform::localPath(url);
+    std::optional<QString> path = platform::localPath(url);
     const std::optional<QUrl> root = GitStatusService::repositoryRoot(url);
+    if (path)
+        path = platform::canonicalPath(*path);
     if (!path || !root)
         return std::nullopt;
     const QString rootPath = platform::localPathOrEmpty(*root);

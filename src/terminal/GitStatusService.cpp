@@ -27,7 +27,7 @@ std::optional<QUrl> GitStatusService::repositoryRoot(const QUrl &folder)
     const std::optional<QString> path = platform::localPath(folder);
     if (!path)
         return std::nullopt;
-    QString candidate = *path;
+    QString candidate = platform::canonicalPath(*path);
     for (;;) {
         if (platform::existsWithoutFollowingLinks(platform::appendingPathComponent(candidate, QStringLiteral(".git"))))
             return platform::fileUrl(candidate);

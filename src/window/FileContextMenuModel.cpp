@@ -645,7 +645,15 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
         otherFormats.buildItems = [urls, pane, close, guard] { return guarded(otherFormatItems(urls, pane, close), guard, close); };
         rows << Row{otherFormats};
         if (count == 1 && item.isDirectory && item.url.isLocalFile()) {
-            rows << Row{action("customize-folder", tr("Customize Folder…"), "paintbrush", [item, pane] { customizeFolder(item, pane); })};
+            // The picker opens where the menu stands, so it reads that before it dismisses.
+            rows << Row{Action::make(QStringLiteral("customize-folder"), tr("Customize Folder…"), QStringLiteral("paintbrush"),
+                                     [guard, close, item, pane] {
+                                         if (!guard.live()) {
+                                             close();
+                                             return;
+                                         }
+                                         customizeFolder(item, pane, close);
+                                     })};
         }
         Row::TagsRow tags;
         tags.colors = {TagColor::red, TagColor::orange, TagColor::yellow, TagColor::green,
@@ -658,13 +666,17 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
                     tags.active.append(color);
             }
         }
-        // The menu stays open, so that several colours can be toggled in turn.
-        tags.toggle = [guard, close, urls, pane](TagColor color) {
+        // The menu stays open, so that several colours can be toggled in turn. The dot's new
+        // state, as the row shows it, goes to every target alike.
+        tags.toggle = [guard, close, urls, pane, shown = std::make_shared<QList<TagColor>>(tags.active)](TagColor color) {
             if (!guard.live()) {
                 close();
                 return;
             }
-            toggleTag(color, urls, pane);
+            const bool on = shown->removeAll(color) == 0;
+            if (on)
+                shown->append(color);
+            applyTag(color, on, urls, pane);
         };
         rows << Row{tags};
     }

@@ -127,28 +127,58 @@ public:
     /// Returns at once; a declined question changes nothing.
     static void confirmAndDeleteImmediately(const QList<QUrl> &urls, const QPointer<BrowserState> &pane);
 
-    // TODO(stand-in): the file context menu actions; each records its call and arguments.
+    /// Moves the targets not already in a Trash to it, as one activity entry and one undo step
+    /// "Move to Trash" of the key window; then forgets every target in Recents and reloads the
+    /// pane. One beep when every target is in a Trash already. Returns at once.
     static void moveToTrash(const QList<QUrl> &targets, BrowserState *state);
+    /// Puts the targets back where they came from, beeps when none came back, reloads.
     static void putBack(const QList<QUrl> &targets, BrowserState *state);
     static void openInNewTab(const FileItem &item, AppState *app);
+    /// The share picker of the targets, at the pointer.
     static void shareWith(const QList<QUrl> &targets);
+    /// Fetches (or frees the local copy of) each cloud URL, recursively for a folder, and
+    /// records one activity entry of them all.
     static void downloadCloudItems(const QList<QUrl> &urls, BrowserState *state);
     static void removeCloudDownloads(const QList<QUrl> &urls, BrowserState *state);
+    /// While set (tests), receives each download or removal instead of the cloud service.
+    using CloudRequestScript = std::function<void(const QUrl &url, bool recursive, bool download)>;
+    static void setCloudRequestsForTesting(CloudRequestScript script);
+    /// Shows the item in the desktop's file manager; one beep when none answers.
     static void reveal(const FileItem &item);
+    /// Extracts the archive beside itself into a folder named after it without its archive
+    /// suffix, shown as a placeholder until it lands, and selects it. Mail storage beeps.
     static void extract(const FileItem &item, BrowserState *state);
+    /// Asks the window to open its organize sheet for `items` of the folder `parent`.
     static void organize(const QList<FileItem> &items, const QUrl &parent, AppState *app, BrowserState *state);
+    /// Duplicates the item with the key window's undo; a failure is shown in an alert. Reloads.
     static void duplicate(const FileItem &item, BrowserState *state);
+    /// Offers the targets as a share link; one beep when a share was running at the click.
     static void shareLink(const QList<QUrl> &targets, BrowserState *state, bool wasSharing);
+    /// Puts the targets on the Shelf and opens it.
     static void addToShelf(const QList<QUrl> &targets);
+    /// Unpins the item when it is pinned now, else pins it; reloads the pane on the Favorites
+    /// page.
     static void togglePin(const FileItem &item, BrowserState *state);
     /// `format` is the archive format's name: "zip", "sevenZip", "tarGz" or "tarXz".
     static void compress(const QList<QUrl> &targets, const QString &format, BrowserState *state);
-    static void customizeFolder(const FileItem &item, BrowserState *state);
-    static void toggleTag(TagColor color, const QList<QUrl> &targets, BrowserState *state);
-    /// Starts the developer application `desktopId` on `url`.
+    /// Hands the folder to the picker presenter, which reads where the menu stands, then calls
+    /// `dismiss`, then shows the picker there; its changes reload the pane. Without a presenter
+    /// it dismisses and logs.
+    static void customizeFolder(const FileItem &item, BrowserState *state, const std::function<void()> &dismiss);
+    using FolderCustomizationPresenter =
+        std::function<void(const QUrl &folder, std::function<void()> onChange, const std::function<void()> &dismiss)>;
+    /// Installed by the context-menu panel at start.
+    static void setFolderCustomizationPresenter(FolderCustomizationPresenter presenter);
+    /// Gives every target the colour tag (`on`) or takes it off every target, as one recorded
+    /// tag edit; then reloads the pane. The menu stays open.
+    static void applyTag(TagColor color, bool on, const QList<QUrl> &targets, BrowserState *state);
+    /// Starts the developer application `desktopId`: a terminal on the folder `url`, an editor
+    /// on the item `url`. One beep when it is not installed or does not start.
     static void openInApp(const QUrl &url, const QString &desktopId);
+    /// Empties the clipboard, then gives it `text` as plain text.
     static void copyText(const QString &text);
     static void showInfo(const FileItem &item);
+    /// Goes to the item's Activity page, pushing history.
     static void showActivity(const FileItem &item, BrowserState *state);
 
     /// One call of an action above, for tests.
@@ -158,6 +188,9 @@ public:
         BrowserState *state = nullptr;
         QString detail;    ///< a format, colour, desktop id, text or flag
     };
+    /// While on (tests), every action above records its call and does nothing else; turning it
+    /// on or off clears the calls.
+    static void setRecordingForTesting(bool on);
     static const QList<ActionCall> &actionCallsForTesting();
     /// The stand-in builders of other places' menus record themselves among the calls.
     static void recordBuilderForTesting(const char *builder, const QUrl &url, BrowserState *state);

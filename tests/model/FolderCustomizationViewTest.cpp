@@ -13,6 +13,7 @@
 #include "ui/ControlColors.h"
 #include "ui/ThemeTestSupport.h"
 #include "ui/widgets/CapsuleSegments.h"
+#include "window/widgets/ContextMenuPanel.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -408,11 +409,13 @@ TEST_F(FolderCustomizationViewTest, RemoveTakesTheGlyphAndEveryColourTag)
 
 // ---- the popup ----------------------------------------------------------------------------
 
-TEST_F(FolderCustomizationViewTest, ThePopupShowsThePanelAtThePointAndGoesAwayWhenClosed)
+TEST_F(FolderCustomizationViewTest, ThePanelShowsThePickerAtThePointWithTheKeyboardAndClosesOnEscape)
 {
     const QUrl url = folder(QStringLiteral("popup"), {"Blue"});
     int changes = 0;
-    QPointer<QWidget> popup = showFolderCustomization(url, [&changes] { ++changes; }, QPoint(40, 50));
+    ContextMenuPanel &menus = ContextMenuPanel::shared();
+    menus.show(ContextMenuPanel::FolderPicker{url, [&changes] { ++changes; }}, QPoint(40, 50));
+    QPointer<QWidget> popup = menus.panel();
     ASSERT_TRUE(popup);
     EXPECT_TRUE(popup->windowFlags().testFlag(Qt::Popup));
     EXPECT_TRUE(popup->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -424,17 +427,29 @@ TEST_F(FolderCustomizationViewTest, ThePopupShowsThePanelAtThePointAndGoesAwayWh
     EXPECT_EQ(panel->color(), TagColor::blue);
     // The offscreen platform has no compositor: the window is cut to the rounded panel.
     EXPECT_FALSE(popup->mask().isEmpty());
-    EXPECT_EQ(popup->mask().boundingRect(), panel->geometry()) << "cut to the panel as laid out";
+    EXPECT_EQ(popup->mask().boundingRect(), QRect(panel->mapTo(popup, QPoint(0, 0)), panel->size()))
+        << "cut to the panel as laid out";
     EXPECT_FALSE(popup->mask().contains(QPoint(0, 0))) << "a rounded corner";
     EXPECT_TRUE(popup->mask().contains(QPoint(180, 100)));
     EXPECT_FALSE(panel->castsShadow()) << "nowhere for a shadow to fall";
 
+    // The picker has the keyboard: typing goes into its search field.
+    auto *field = panel->findChild<QLineEdit *>(QStringLiteral("searchField"));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->hasFocus());
+    // Sent as the window system sends keys: to the open popup's focus widget.
+    QTest::keyClicks(static_cast<QWidget *>(nullptr), QStringLiteral("star"));
+    EXPECT_EQ(field->text(), QStringLiteral("star"));
+    EXPECT_EQ(panel->query(), QStringLiteral("star"));
+
     panel->applyColor(TagColor::red);
     EXPECT_EQ(changes, 1);
-    // Escape in the search field reaches the popup, which closes and deletes itself.
-    QTest::keyClick(panel->findChild<QLineEdit *>(QStringLiteral("searchField")), Qt::Key_Escape);
+    // Escape in the search field reaches the panel's window, which closes and goes away.
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Escape);
+    EXPECT_FALSE(menus.isShowing());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(popup.isNull());
+    menus.clearCallsForTesting();
 }
 
 // ---- the look -----------------------------------------------------------------------------

@@ -414,7 +414,7 @@ TEST_F(ListFloating, ThePillFollowsItsSettingTheContextMenuAndTheBuilder)
         QTest::qWait(350);
         ContextMenuPanel::shared().dismiss();
         pill.settle();
-        EXPECT_FALSE(ContextMenuPanel::shared().panel()->isVisible());
+        EXPECT_EQ(ContextMenuPanel::shared().panel(), nullptr);
         EXPECT_FALSE(pill.shows());
     }
 

@@ -567,9 +567,9 @@ TEST_F(ListViews, ThePillHasActionsOnlyWhenItsSettingAndThePanelAllow)
     }
     // While a custom menu shows, none.
     ContextMenuPanel::shared().show(FolderContextMenuModel{}, QPoint());
-    ContextMenuPanel::shared().panel()->show();
+    ASSERT_TRUE(ContextMenuPanel::shared().panel());
     EXPECT_FALSE(list.view->buildPillActions().has_value());
-    ContextMenuPanel::shared().panel()->hide();
+    ContextMenuPanel::shared().dismiss();
     EXPECT_TRUE(list.view->buildPillActions().has_value());
 }
 

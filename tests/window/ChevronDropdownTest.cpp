@@ -248,7 +248,7 @@ ChevronDropdownContent *shownContent()
     // The menu shown last: the panel's earlier content goes at the next turn of the loop.
     QWidget *panel = ContextMenuPanel::shared().panel();
     const QList<ChevronDropdownContent *> contents =
-        panel ? panel->findChildren<ChevronDropdownContent *>(Qt::FindDirectChildrenOnly) : QList<ChevronDropdownContent *>();
+        panel ? panel->findChildren<ChevronDropdownContent *>() : QList<ChevronDropdownContent *>();
     return contents.isEmpty() ? nullptr : contents.last();
 }
 
@@ -315,10 +315,14 @@ TEST(ChevronDropdown, AListingThatReturnsAfterThePanelClosedWritesNothing)
     drainPools();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(content) << "the panel keeps its content until the next menu";
+    // The content goes with the menu's window, on the next turn of the loop: the listing that
+    // landed before that wrote nothing into it.
+    ASSERT_TRUE(content);
     EXPECT_TRUE(content->isLoading());
     EXPECT_TRUE(content->siblings().isEmpty());
     EXPECT_FALSE(content->listView());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(content.isNull());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "window/widgets/ContextMenuRows.h"
+#include "window/widgets/SubmenuPanel.h"
 
 #include "support/TestSupport.h"
 
@@ -91,7 +92,7 @@ TEST(ContextMenuPanelNotices, AShowClosesWhatIsShownAndEachStepIsPosted)
     panel.clearCallsForTesting();
 }
 
-TEST(ContextMenuPanelStandIn, AFileMenuShowsItsRowsInOrderAndAChoiceClosesIt)
+TEST(ContextMenuPanelMenus, AFileMenuShowsItsSectionsInOrderAndAChoiceClosesIt)
 {
     using Row = FileContextMenuRow;
     int chosen = 0;
@@ -117,26 +118,38 @@ TEST(ContextMenuPanelStandIn, AFileMenuShowsItsRowsInOrderAndAChoiceClosesIt)
     ContextMenuPanel &panel = ContextMenuPanel::shared();
     panel.show(model, QPoint(40, 50));
     ASSERT_TRUE(panel.isShowing());
-    QWidget *window = panel.panel();
+    QPointer<QWidget> window = panel.panel();
     ASSERT_TRUE(window && window->isVisible());
-    auto *content = window->findChild<MenuSurface *>();
+    auto *content = window->findChild<MenuSurface *>(QStringLiteral("fileContextMenu"));
     ASSERT_TRUE(content);
-    QStringList order;
-    for (int i = 0; i < content->layout()->count(); ++i) {
-        if (QWidget *widget = content->layout()->itemAt(i)->widget())
-            order << widget->objectName();
-    }
-    EXPECT_EQ(order, (QStringList{QStringLiteral("cut"), QStringLiteral("open"), QStringLiteral("separator.1"),
-                                  QStringLiteral("duplicate"), QStringLiteral("compress"), QStringLiteral("separator.2"),
-                                  QStringLiteral("properties")}));
     EXPECT_EQ(content->width(), 300);
+    EXPECT_EQ(content->mapToGlobal(QPoint(0, 0)), QPoint(40, 50));
+    // The pieces from the top, each named.
+    QStringList order;
+    for (QWidget *child : content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->objectName().isEmpty())
+            order.append(child->objectName());
+    }
+    std::ranges::sort(order, [content](const QString &a, const QString &b) {
+        return content->findChild<QWidget *>(a)->y() < content->findChild<QWidget *>(b)->y();
+    });
+    EXPECT_EQ(order, (QStringList{QStringLiteral("contextMenuHeader"), QStringLiteral("quickActionBar"),
+                                  QStringLiteral("separator.bar"), QStringLiteral("section.primary"),
+                                  QStringLiteral("separator.primary"), QStringLiteral("section.secondary"),
+                                  QStringLiteral("separator.secondary"), QStringLiteral("section.utility")}));
+    QStringList rows;
+    for (const auto *row : content->findChild<QWidget *>(QStringLiteral("section.secondary"))->findChildren<ContextMenuRow *>())
+        rows << row->objectName();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("duplicate"), QStringLiteral("compress")}));
 
     auto *duplicate = window->findChild<ContextMenuRow *>(QStringLiteral("duplicate"));
     ASSERT_TRUE(duplicate);
-    duplicate->trigger();
+    QTest::mouseClick(duplicate, Qt::LeftButton, {}, duplicate->rect().center());
     EXPECT_EQ(chosen, 1);
     EXPECT_FALSE(panel.isShowing());
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(panel.panel(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull()) << "the menu's window goes with it";
     panel.clearCallsForTesting();
 }
 
@@ -237,14 +250,18 @@ TEST_F(ClosingPaths, APressInsideASubmenusFlyoutLeavesBothOpen)
     QWidget *panel = showMenu(makeMenuContent({Row{submenu}}, 200, 12));
     auto *row = panel->findChild<ContextMenuSubmenuRow *>(QStringLiteral("more"));
     ASSERT_TRUE(row);
-    row->openFlyout();
-    QWidget *flyout = row->flyout();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(row->mapToGlobal(QPoint(5, 5))));
+    QCoreApplication::sendEvent(row, &enter);
+    QPointer<QWidget> flyout = SubmenuPanel::shared().panel();
     ASSERT_TRUE(flyout);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(flyout));
-    QTest::mouseClick(flyout, Qt::LeftButton, {}, QPoint(flyout->width() / 2, 2));
+    auto *inner = flyout->findChild<ContextMenuRow *>(QStringLiteral("inner"));
+    ASSERT_TRUE(inner);
+    QTest::mousePress(inner, Qt::LeftButton, {}, QPoint(inner->width() / 2, 2));
     QCoreApplication::processEvents();
     EXPECT_TRUE(ContextMenuPanel::shared().isShowing());
-    EXPECT_TRUE(row->flyout() && row->flyout()->isVisible());
+    EXPECT_TRUE(flyout && flyout->isVisible());
+    QTest::mouseRelease(inner, Qt::LeftButton, {}, QPoint(inner->width() / 2, 2));
 }
 
 } // namespace

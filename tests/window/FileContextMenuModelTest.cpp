@@ -18,6 +18,8 @@
 #include "settings/ShortcutSettings.h"
 #include "share/ShareLinkService.h"
 #include "sidebar/PinnedItemsService.h"
+#include "terminal/DevApps.h"
+#include "terminal/GitStatusService.h"
 #include "window/FileManagerReveal.h"
 #include "window/SelectionActionPill.h"
 #include "window/TabContextMenuView.h"
@@ -124,12 +126,13 @@ protected:
     void SetUp() override
     {
         PaneTest::SetUp();
-        Model::clearActionCallsForTesting();
+        // The actions record what they were asked and do nothing.
+        Model::setRecordingForTesting(true);
         ShortcutSettings::shared().resetForTesting();
     }
     void TearDown() override
     {
-        Model::clearActionCallsForTesting();
+        Model::setRecordingForTesting(false);
         ShortcutSettings::shared().resetForTesting();
         ShareLinkService::shared().setSharingForTesting(false);
         FileManagerReveal::setConnectionForTesting(QDBusConnection(QString()));
@@ -274,8 +277,9 @@ TEST_F(FileContextMenuModelTest, SectionsFollowTheClickTheSelectionAndTheSetting
         auto pane = paneWith(listed, selected);
         const Model model = menu(c.clicked, pane.get());
         EXPECT_EQ(describe(model), c.expected);
-        if (!c.title.isEmpty())
+        if (!c.title.isEmpty()) {
             EXPECT_EQ(model.headerTitle, c.title);
+        }
         if (own.isConnected())
             own.unregisterService(QString::fromLatin1(FileManagerReveal::kServiceName));
         QDBusConnection::disconnectFromBus(QStringLiteral("app"));
@@ -360,11 +364,11 @@ TEST_F(FileContextMenuModelTest, HandlersActOnTheTargetsAndDismissFirst)
     std::get<Row::TagsRow>(findRow(model, QStringLiteral("tags"))->content).toggle(TagColor::blue);
     EXPECT_EQ(dismissals, 3) << "the tag row leaves the menu open";
     actionOf(model, QStringLiteral("compress")).handler();
-    ASSERT_EQ(callNames(), (QStringList{QStringLiteral("moveToTrash"), QStringLiteral("toggleTag"), QStringLiteral("compress")}));
+    ASSERT_EQ(callNames(), (QStringList{QStringLiteral("moveToTrash"), QStringLiteral("applyTag"), QStringLiteral("compress")}));
     const auto &calls = Model::actionCallsForTesting();
     EXPECT_EQ(calls[0].urls, (QList<QUrl>{a.url, b.url}));
     EXPECT_EQ(calls[0].state, pane.get());
-    EXPECT_EQ(calls[1].detail, QStringLiteral("blue"));
+    EXPECT_EQ(calls[1].detail, QStringLiteral("blue:on"));
     EXPECT_EQ(calls[2].detail, QStringLiteral("zip"));
 
     // "Other Formats".
@@ -670,12 +674,40 @@ TEST_F(FileContextMenuModelTest, CopyPathItemsInAndOutOfARepository)
         const QMap<QString, QString> copied = texts(c.path, c.isDirectory);
         EXPECT_EQ(copied.value(QStringLiteral("cp-full")), c.path);
         EXPECT_EQ(copied.contains(QStringLiteral("cp-rel")), c.relative.has_value());
-        if (c.relative)
+        if (c.relative) {
             EXPECT_EQ(copied.value(QStringLiteral("cp-rel")), *c.relative);
+        }
         EXPECT_EQ(copied.value(QStringLiteral("cp-url")), QString::fromUtf8(local(c.path).toEncoded()));
         EXPECT_EQ(copied.value(QStringLiteral("cp-quoted")), Model::quotedForTerminal(c.path));
     }
     EXPECT_TRUE(texts(outside, false).value(QStringLiteral("cp-url")).endsWith(QStringLiteral("/a%20b.txt")));
+}
+
+TEST(FileContextMenuTexts, TheRepositoryRootIsTheNearestFolderHoldingAGitEntry)
+{
+    TempTree tree;
+    tree.dir(QStringLiteral("repo/.git"));
+    tree.dir(QStringLiteral("repo/src/deep"));
+    // A worktree's ".git" is a file naming the real one.
+    tree.file(QStringLiteral("repo/worktree/.git"), "gitdir: ../.git/worktrees/w");
+    tree.dir(QStringLiteral("repo/worktree/lib"));
+    const struct {
+        const char *name;
+        QString folder;
+        std::optional<QString> root;
+    } cases[] = {
+        {"the root itself", tree(QStringLiteral("repo")), tree(QStringLiteral("repo"))},
+        {"a folder deep inside", tree(QStringLiteral("repo/src/deep")), tree(QStringLiteral("repo"))},
+        {"inside a worktree", tree(QStringLiteral("repo/worktree/lib")), tree(QStringLiteral("repo/worktree"))},
+        {"a path through ..", tree(QStringLiteral("repo/src/deep/../deep")), tree(QStringLiteral("repo"))},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QUrl> root = GitStatusService::repositoryRoot(QUrl::fromLocalFile(c.folder));
+        EXPECT_EQ(root ? std::optional(platform::localPathOrEmpty(*root)) : std::nullopt, c.root) << c.name;
+    }
+    EXPECT_EQ(DevApps::repositoryRelativePath(QUrl::fromLocalFile(tree(QStringLiteral("repo/src/deep/../deep")))),
+              std::optional<QString>(QStringLiteral("src/deep")));
+    EXPECT_EQ(GitStatusService::repositoryRoot(QUrl(QStringLiteral("sftp://host/repo"))), std::nullopt) << "local paths only";
 }
 
 TEST(FileContextMenuTexts, AQuotedPathReachesTheShellUnchanged)

@@ -6,6 +6,7 @@
 #include "window/FolderMenuRules.h"
 #include "window/widgets/ContextMenuPanel.h"
 #include "window/widgets/ContextMenuRows.h"
+#include "window/widgets/SubmenuPanel.h"
 
 #include "TabStripFixture.h"
 #include "support/FakeFileManager.h"
@@ -326,7 +327,27 @@ TEST_F(TabContextMenuTest, ThePanelShowsTheRowsAndAChoiceClosesIt)
     QTest::mouseClick(pin, Qt::LeftButton, {}, pin->rect().center());
     EXPECT_TRUE(tabAt(0).isPinned());
     EXPECT_FALSE(panel.isShowing());
-    EXPECT_FALSE(panel.panel()->isVisible());
+    EXPECT_EQ(panel.panel(), nullptr) << "the menu's window goes with it";
+}
+
+TEST_F(TabContextMenuTest, AddToGroupOpensItsItemsInTheSharedFlyout)
+{
+    ContextMenuPanel &panel = ContextMenuPanel::shared();
+    panel.show(ContextMenuPanel::TabMenu{tabAt(0).id(), app.get(), [] { return false; }}, QPoint(40, 50));
+    auto *group = panel.panel()->findChild<ContextMenuSubmenuRow *>(QStringLiteral("tab.group"));
+    ASSERT_TRUE(group);
+    const QPointF local(5, 5);
+    QEnterEvent enter(local, local, group->mapToGlobal(local));
+    QCoreApplication::sendEvent(group, &enter);
+    EXPECT_EQ(SubmenuPanel::shared().currentID(), QStringLiteral("tab.group"));
+    QWidget *flyout = SubmenuPanel::shared().panel();
+    ASSERT_TRUE(flyout && flyout->isVisible());
+    auto *create = flyout->findChild<ContextMenuRow *>(QStringLiteral("tab.group.new"));
+    ASSERT_TRUE(create);
+    create->trigger();
+    EXPECT_FALSE(panel.isShowing());
+    EXPECT_EQ(SubmenuPanel::shared().panel(), nullptr) << "the flyout goes with the menu";
+    EXPECT_EQ(app->tabGroupEditor(), std::optional(AppState::TabGroupEditorTarget::forNewGroup(tabAt(0).id())));
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "ui/widgets/DialogAlertPresenter.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "window/TypedPathHistory.h"
+#include "window/widgets/ContextMenuPanel.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QUuid>
@@ -61,6 +62,7 @@ void AppMain::configure(QApplication &app)
     FileOperations::installFileModelHooks();
     ThemeService::installFileModelHooks();
     TaggedFiles::installTagsServiceQuery();
+    ContextMenuPanel::installPresenters();
 
     // The last window closing quits through the delegate, which knows when the app stays.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -332,10 +332,8 @@ void BrowserView::showFolderMenu()
 {
     if (!m_state)
         return;
-    FolderContextMenuModel menu;
-    menu.state = m_state;
-    menu.app = qobject_cast<AppState *>(m_state->host());
-    menu.dismiss = [] { ContextMenuPanel::shared().dismiss(); };
+    const FolderContextMenuModel menu(m_state, qobject_cast<AppState *>(m_state->host()),
+                                      [] { ContextMenuPanel::shared().dismiss(); });
     ContextMenuPanel::shared().show(menu, QCursor::pos());
 }
 

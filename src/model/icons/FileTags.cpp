@@ -143,6 +143,21 @@ void FileTags::toggleColorTag(TagColor color, const QList<QUrl> &urls)
     }
 }
 
+void FileTags::applyColorTag(TagColor color, bool on, const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls) {
+        QStringList names = tagNames(url);
+        const bool has = std::ranges::any_of(names, [color](const QString &tag) { return isColorName(tag, color); });
+        if (has == on)
+            continue;
+        if (on)
+            names.append(tagName(color));
+        else
+            names.removeIf([color](const QString &tag) { return isColorName(tag, color); });
+        writeTagNames(names, url);
+    }
+}
+
 QSet<FileTags::TagColor> FileTags::colorTags(const QUrl &url)
 {
     const QStringList names = tagNames(url);

@@ -73,6 +73,11 @@ public:
     /// For each item on its own: removes every tag matching the colour's name (ignoring
     /// case) when there is one, else appends the colour's name; then the write protocol.
     static void toggleColorTag(TagColor color, const QList<QUrl> &urls);
+    /// Puts the colour's name on every item of `urls` that lacks it (`on`), or takes every tag
+    /// matching it (ignoring case) off every item that has one; items already so are not
+    /// written. Then the write protocol for each item written. One state for all, unlike
+    /// toggleColorTag(): a mixed selection ends up as the person chose.
+    static void applyColorTag(TagColor color, bool on, const QList<QUrl> &urls);
 
     /// The colours whose names are among the item's tags, ignoring case.
     static QSet<TagColor> colorTags(const QUrl &url);

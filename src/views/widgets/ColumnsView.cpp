@@ -635,8 +635,8 @@ void ColumnsView::applyReload(int column, const Listing &listing, bool moved, bo
 void ColumnsView::showBackgroundMenu()
 {
     BrowserState *state = m_state.data();
-    FolderContextMenuModel menu{state, state ? qobject_cast<AppState *>(state->host()) : nullptr,
-                                [] { ContextMenuPanel::shared().dismiss(); }};
+    const FolderContextMenuModel menu(state, state ? qobject_cast<AppState *>(state->host()) : nullptr,
+                                      [] { ContextMenuPanel::shared().dismiss(); });
     // Where the click was, read now: by the next turn the pointer may be elsewhere.
     const QPoint at = QCursor::pos();
     QTimer::singleShot(0, this, [menu, at] { ContextMenuPanel::shared().show(menu, at); });

@@ -222,7 +222,7 @@ void ListView::buildBackgroundMenu()
 {
     if (!m_state)
         return;
-    FolderContextMenuModel menu{m_state, app(), [] { ContextMenuPanel::shared().dismiss(); }};
+    const FolderContextMenuModel menu(m_state, app(), [] { ContextMenuPanel::shared().dismiss(); });
     ContextMenuPanel::shared().show(menu, QCursor::pos());
 }
 

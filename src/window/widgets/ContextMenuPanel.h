@@ -2,6 +2,7 @@
 
 #include "window/FileContextMenuModel.h"
 #include "window/FolderContextMenuModel.h"
+#include "window/widgets/MenuPopupWindow.h"
 
 #include <optional>
 
@@ -9,6 +10,7 @@
 #include <QtCore/QPoint>
 #include <QtCore/QRectF>
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
 #include <QtCore/QUuid>
 #include <QtWidgets/QWidget>
 
@@ -19,15 +21,14 @@ namespace wf {
 
 class AppState;
 
-/// The one panel that shows our own context menus, at a point in screen coordinates, kept on
-/// screen. It closes on a choice, a press anywhere else or Escape. Closing it posts
-/// "Wrenfold.contextMenuVisibilityChanged" (even when nothing was shown), and so does showing,
-/// twice: a show first closes what is shown, then shows the new menu in a panel of its own.
-/// The lists read panel() and its visibility at each notice, to hide their floating pill while
-/// a menu is open. It records what it was asked to do, for tests. GUI thread.
-// TODO(stand-in): the file menu shows its rows plainly stacked and the folder menu an empty
-// panel, until their views are built; the panel's own look is plain, and the folder picker is
-// not hosted here yet.
+/// The one panel that shows our own context menus and small pop-up menus, one at a time, at a
+/// point in screen coordinates, kept on screen. Each menu gets a window of its own
+/// (MenuPopupWindow), which closes on a choice, a press anywhere outside the menu and its
+/// flyout, Escape, the app becoming inactive or the next menu. Showing posts
+/// "Wrenfold.contextMenuVisibilityChanged" twice (the closing of what was shown, then the new
+/// menu), closing once, even when nothing was shown: the lists read panel() and its
+/// visibility at each notice, to hide their floating pill while a menu is open, and never
+/// count notices. It records what it was asked to do, for tests. GUI thread.
 class ContextMenuPanel : public QObject
 {
     Q_OBJECT
@@ -35,6 +36,10 @@ public:
     static constexpr char kVisibilityChangedName[] = "Wrenfold.contextMenuVisibilityChanged";
 
     static ContextMenuPanel &shared();
+
+    /// Installs what the menus' models show through the panel and its neighbours (the folder
+    /// picker, the share picker). Call once at start-up, on the GUI thread.
+    static void installPresenters();
 
     /// One screen as placement() sees it, in screen coordinates with y growing downwards.
     struct ScreenArea {
@@ -51,41 +56,46 @@ public:
     /// rounded up to them. Pure.
     static QRectF placement(const QSizeF &size, const QPointF &point, const QList<ScreenArea> &screens,
                             const std::optional<ScreenArea> &mainScreen);
-
-    /// The file menu's rows, stacked: the bar's buttons as rows, then the three sections with a
-    /// separator between them.
-    // TODO(stand-in): the file and folder menu views.
-    static QList<FileContextMenuRow> standInRows(const FileContextMenuModel &fileMenu);
+    /// The screens there are, as placement() takes them, and the main one.
+    static QList<ScreenArea> screenAreas();
+    static std::optional<ScreenArea> mainScreenArea();
 
     void show(const FileContextMenuModel &fileMenu, const QPoint &at);
     void show(const FolderContextMenuModel &folderMenu, const QPoint &at);
 
-    /// A tab's menu: the tab, its window and the pill's tear-off.
+    /// A tab's menu: the tab, its window and the pill's tear-off. Its rows follow the tab while
+    /// it is open, and it closes when the tab goes.
     struct TabMenu {
         QUuid tabID;
         AppState *app = nullptr;
         std::function<bool()> tearOff;
     };
     void show(const TabMenu &tabMenu, const QPoint &at);
-    /// Shows a view of the caller's making (a subfolder menu, say) at a point in screen
-    /// coordinates: dismisses what the panel shows, then hosts `content` (the panel takes it
-    /// over) kept inside the screen's available geometry, and posts the visibility notice.
-    /// The content stays until the next menu replaces it, so a late result it receives after
-    /// a dismissal must check that it is still shown.
-    // TODO(stand-in): placement snapping, flyouts and the panel's own look; the panel never
-    // takes the keyboard yet, so `makeKey` is only recorded.
+    /// The folder appearance picker of one folder; `onChange` runs after each change it makes.
+    /// The only menu that takes the keyboard: typing goes into its search field.
+    struct FolderPicker {
+        QUrl folder;
+        std::function<void()> onChange;
+    };
+    void show(const FolderPicker &picker, const QPoint &at);
+    /// Shows a view of the caller's making (a subfolder menu, say) with its top-left corner at
+    /// a point in screen coordinates, as far as the screen allows: closes what is shown, then
+    /// hosts `content` (the panel takes it over) in a new window and posts the visibility
+    /// notice. `makeKey` gives the window the keyboard, and the content's first field the
+    /// focus. The content goes with the menu, so a late result it receives after a dismissal
+    /// must check that it is still shown.
     void show(QWidget *content, const QPoint &globalPoint, bool makeKey);
+    /// Closes the menu and its flyout, if any, and posts the notice.
     void dismiss();
 
-    /// The panel's window; none until a menu was first shown. Visible exactly while a menu
-    /// shows.
+    /// The window of the menu on screen; none while no menu shows.
     QWidget *panel() const { return m_panel; }
-    /// Whether a menu is showing.
+    /// Whether a menu is showing: exactly while panel() is visible.
     bool isShowing() const { return m_showing; }
 
     /// What the panel was asked to do, oldest first (for tests).
     struct Call {
-        enum class Kind { fileMenu, folderMenu, tabMenu, content, dismiss };
+        enum class Kind { fileMenu, folderMenu, tabMenu, folderPicker, content, dismiss };
         Kind kind;
         QPoint at;
         QUuid tabID = {}; ///< for a tab menu
@@ -94,6 +104,8 @@ public:
     const std::vector<Call> &calls() const { return m_calls; }
     /// The file menu shown last, with its actions.
     const std::optional<FileContextMenuModel> &lastFileMenu() const { return m_lastFileMenu; }
+    /// The folder menu shown last, with its actions.
+    const std::optional<FolderContextMenuModel> &lastFolderMenu() const { return m_lastFolderMenu; }
     void clearCallsForTesting() { m_calls.clear(); }
 
 protected:
@@ -101,27 +113,22 @@ protected:
 
 private:
     explicit ContextMenuPanel(QObject *parent = nullptr);
-    void ensurePanel();
-    /// Closes what is shown, with its notice, and makes a fresh panel for the next menu.
-    void replaceShown();
-    /// Shows the filled panel at `at`, kept on screen, and watches for presses elsewhere.
-    void present(const QPoint &at);
-    /// Hides the panel without a visibility notice of its own.
-    void closePanel();
-    /// Forgets the shown menu: no more watching for presses elsewhere or for its tab.
-    void endShowing();
+    /// The generic show's steps after the content is made.
+    void present(QWidget *content, const QPoint &at, bool makeKey);
+    /// What dismiss() does, unrecorded.
+    void close();
     /// Stops following the tab menu's tab and window.
     void stopWatching();
-    /// Drops the rows shown last.
-    void clearContent();
-    /// Builds the tab menu's rows anew; false when its tab is gone.
-    bool fillTabMenu();
-    /// The frame placement() gives a panel of `size` opened at `at`, on the screens there are.
+    /// The tab menu's rows as they are now; none when its tab is gone.
+    QWidget *makeTabMenuContent();
+    /// Follows the shown tab menu's tab and window.
+    void watchTabMenu();
+    /// The frame placement() gives a menu of `size` opened at `at`, on the screens there are,
+    /// on whole logical pixels.
     static QRect placedFrame(const QSize &size, const QPoint &at);
     static void postVisibility();
 
-    QPointer<QWidget> m_panel;
-    QPointer<QWidget> m_content;
+    QPointer<MenuPopupWindow> m_panel;
     bool m_showing = false;
     TabMenu m_tabMenu;
     QPointer<AppState> m_tabMenuApp;
@@ -129,6 +136,7 @@ private:
     QList<QMetaObject::Connection> m_watches;
     std::vector<Call> m_calls;
     std::optional<FileContextMenuModel> m_lastFileMenu;
+    std::optional<FolderContextMenuModel> m_lastFolderMenu;
 };
 
 } // namespace wf

@@ -1,104 +1,73 @@
 #include "window/widgets/ContextMenuRows.h"
 
+#include "model/RawValue.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/SurfaceBackground.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
+#include "window/widgets/ContextMenuPanel.h"
+#include "window/widgets/MenuPopupWindow.h"
+#include "window/widgets/SubmenuPanel.h"
 
-#include <QtGui/QHelpEvent>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtGui/QScreen>
-#include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
 
 namespace wf {
 
 namespace {
 
 using Row = FileContextMenuRow;
+using namespace MenuMetrics;
 
-constexpr int kRowHeight = 26;
-constexpr qreal kInset = 4;     // the hover highlight's inset from the surface's edge
-constexpr qreal kPadding = 8;   // the content's inset inside the highlight
-constexpr int kIcon = 14;
-constexpr qreal kIconGap = 8;
-constexpr int kDot = 14;
-constexpr qreal kDotSpacing = 10;
-
-QFont rowFont(const QFont &base)
+QFont pixelFont(const QFont &base, int pixels, QFont::Weight weight = QFont::Normal)
 {
     QFont font = base;
-    font.setPixelSize(13);
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
     return font;
 }
 
-void paintHighlight(QPainter &painter, const QRectF &rect, bool hovered)
+/// The height of a row's content: its title line, or the icon column where that is taller.
+int contentHeight(const QFont &title, bool customImage)
 {
-    if (!hovered)
-        return;
+    const int line = int(std::ceil(QFontMetricsF(title).height()));
+    return std::max(line, customImage ? kIconColumn : 16);
+}
+
+void paintHoverFill(QPainter &painter, const QWidget &row)
+{
     painter.setPen(Qt::NoPen);
-    painter.setBrush(ControlColors::withOpacity(ControlColors::primary(), 0.08));
-    const QRectF highlight = rect.adjusted(kInset, 0, -kInset, 0);
-    painter.drawRoundedRect(highlight, 6, 6);
+    painter.setBrush(ControlColors::selection());
+    painter.drawRoundedRect(QRectF(row.rect()).adjusted(kHoverInset, 0, -kHoverInset, 0), kHoverRadius, kHoverRadius);
 }
 
-/// Icon and title from the leading edge; the end of the title.
-qreal paintLabel(QPainter &painter, const QWidget &row, const QString &symbol, const IconImage &custom,
-                 const QString &title, const QColor &color)
+/// The icon column from the leading padding: an image of the row's own, fitted and never
+/// recoloured, else the symbol in `color`.
+void paintIcon(QPainter &painter, const QWidget &row, const QString &symbol, const IconImage &custom, const QColor &color)
 {
-    const qreal midY = row.height() / 2.0;
-    qreal x = kInset + kPadding;
-    const QRectF icon(x, midY - kIcon / 2.0, kIcon, kIcon);
-    if (!custom.image.isNull()) {
-        const QSizeF size = custom.image.deviceIndependentSize();
-        painter.drawImage(QRectF(icon.center() - QPointF(size.width(), size.height()) / 2, size), custom.image);
-    } else if (custom.isFile()) {
-        // An application's icon file, drawn at the symbol's size.
-        painter.drawPixmap(icon.toRect(), custom.toIcon().pixmap(QSize(kIcon, kIcon), row.devicePixelRatioF()));
-    } else if (!symbol.isEmpty()) {
-        painter.drawPixmap(icon.topLeft(), symbolPixmap(symbol, kIcon, color, row.devicePixelRatioF()));
+    const QRectF column(kHorizontalPadding, (row.height() - kIconColumn) / 2.0, kIconColumn, kIconColumn);
+    if (!custom.isNull()) {
+        painter.drawPixmap(column.toRect(), custom.toIcon().pixmap(QSize(kIconColumn, kIconColumn), row.devicePixelRatioF()));
+        return;
     }
-    x += kIcon + kIconGap;
-    painter.setFont(rowFont(row.font()));
-    painter.setPen(color);
-    const QRectF text(x, 0, row.width() - x - kInset - kPadding, row.height());
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
-    return x + QFontMetricsF(painter.font()).horizontalAdvance(title);
+    if (symbol.isEmpty())
+        return;
+    const QPointF at(column.center().x() - kSymbolSize / 2.0, column.center().y() - kSymbolSize / 2.0);
+    painter.drawPixmap(at, symbolPixmap(symbol, kSymbolSize, color, row.devicePixelRatioF()));
 }
 
-/// A popup of our own: frameless, on top, its corners see-through where the platform allows.
-QWidget *makePopup(QWidget *content)
+/// The frame of the menu on screen, as the flyout places itself beside it.
+QRect menuFrame()
 {
-    auto *popup = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    popup->setAttribute(Qt::WA_TranslucentBackground);
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(popup);
-    layout->setContentsMargins(0, 0, 0, 0);
-    content->setParent(popup);
-    layout->addWidget(content);
-    return popup;
+    auto *window = qobject_cast<MenuPopupWindow *>(ContextMenuPanel::shared().panel());
+    return window ? window->contentFrame() : QRect();
 }
-
-class MenuSeparator : public QWidget
-{
-public:
-    explicit MenuSeparator(const QString &id, QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(id);
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(QRectF(kPadding, 0, width() - 2 * kPadding, 0.5),
-                         ControlColors::withOpacity(ControlColors::separator(), 0.55));
-    }
-};
 
 } // namespace
 
@@ -124,6 +93,72 @@ QColor MenuSurface::borderColor() const
     return ControlColors::withOpacity(ControlColors::primary(), 0.1);
 }
 
+// ---- Hover ------------------------------------------------------------------------------------
+
+namespace {
+QPointer<QWidget> &hoveredRow()
+{
+    static QPointer<QWidget> row;
+    return row;
+}
+} // namespace
+
+void noteMenuHover(QWidget *row, bool inside)
+{
+    QPointer<QWidget> &current = hoveredRow();
+    if (!inside) {
+        if (current == row)
+            current = nullptr;
+        return;
+    }
+    if (current == row)
+        return;
+    QPointer<QWidget> previous = current;
+    current = row;
+    if (previous) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(previous, &leave);
+    }
+}
+
+void hoverOnMove(QWidget *row, bool hovered, QMouseEvent *event)
+{
+    if (hovered)
+        return;
+    QEnterEvent enter(event->position(), event->scenePosition(), event->globalPosition());
+    QCoreApplication::sendEvent(row, &enter);
+}
+
+// ---- Flyouts ------------------------------------------------------------------------------------
+
+std::optional<QRect> flyoutAnchor(const QWidget *widget)
+{
+    if (!widget || widget->geometry().isEmpty())
+        return std::nullopt;
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+void openFlyout(const QWidget *from, const std::function<QList<Row::SubmenuItem>()> &buildItems, const QString &id,
+                bool preferLeft)
+{
+    if (!ContextMenuPanel::shared().isShowing())
+        return;
+    SubmenuPanel &flyout = SubmenuPanel::shared();
+    const bool shown = flyout.panel() && flyout.panel()->isVisible() && flyout.currentID() == id;
+    // An open flyout is not rebuilt: only moved to the anchor.
+    const QList<Row::SubmenuItem> items = shown || !buildItems ? QList<Row::SubmenuItem>() : buildItems();
+    flyout.show(items, flyoutAnchor(from), id, preferLeft, menuFrame(), const_cast<QWidget *>(from));
+}
+
+void followFlyout(const QWidget *from, const QString &id)
+{
+    SubmenuPanel &flyout = SubmenuPanel::shared();
+    if (!flyout.panel() || !flyout.panel()->isVisible() || flyout.currentID() != id || !ContextMenuPanel::shared().panel())
+        return;
+    if (const std::optional<QRect> anchor = flyoutAnchor(from))
+        flyout.reposition(anchor, menuFrame());
+}
+
 // ---- ContextMenuRow ----------------------------------------------------------------------------
 
 ContextMenuRow::ContextMenuRow(Row::Action action, QWidget *parent)
@@ -133,16 +168,22 @@ ContextMenuRow::ContextMenuRow(Row::Action action, QWidget *parent)
     setObjectName(m_action.id);
     setAccessibleName(m_action.title);
     setAttribute(Qt::WA_Hover);
-    setFixedHeight(kRowHeight);
+    setProperty("menuRow", true);
+    setMouseTracking(true);
+    setFixedHeight(2 * 6 + contentHeight(titleFont(), !m_action.customIcon.isNull()));
+}
+
+QFont ContextMenuRow::titleFont() const
+{
+    return pixelFont(font(), kTitlePixels, m_action.highlight ? QFont::DemiBold : QFont::Normal);
 }
 
 QSize ContextMenuRow::sizeHint() const
 {
-    const QFontMetricsF metrics(rowFont(font()));
-    qreal width = 2 * (kInset + kPadding) + kIcon + kIconGap + metrics.horizontalAdvance(m_action.title);
+    qreal width = 2 * kHorizontalPadding + kIconColumn + kIconGap + QFontMetricsF(titleFont()).horizontalAdvance(m_action.title);
     if (!m_action.shortcut.isEmpty())
-        width += 16 + metrics.horizontalAdvance(m_action.shortcut);
-    return QSize(int(std::ceil(width)), kRowHeight);
+        width += kShortcutGap + QFontMetricsF(pixelFont(font(), kShortcutPixels)).horizontalAdvance(m_action.shortcut);
+    return QSize(int(std::ceil(width)), height());
 }
 
 void ContextMenuRow::trigger()
@@ -157,27 +198,53 @@ void ContextMenuRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintHighlight(painter, rect(), m_hovered || m_action.highlight);
-    const QColor color = m_action.role == Row::Action::Role::destructive ? ControlColors::systemRed()
-                                                                          : ControlColors::primary();
-    paintLabel(painter, *this, m_action.symbol, m_action.customIcon, m_action.title, color);
-    if (!m_action.shortcut.isEmpty()) {
-        painter.setPen(ControlColors::secondary());
-        painter.drawText(QRectF(0, 0, width() - kInset - kPadding, height()),
-                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_action.shortcut);
+    const bool destructive = m_action.role == Row::Action::Role::destructive;
+    QColor title = destructive ? ControlColors::systemRed() : ControlColors::primary();
+    QColor icon = destructive ? ControlColors::systemRed() : ControlColors::secondary();
+    QColor shortcut = ControlColors::secondary();
+    if (m_hovered) {
+        paintHoverFill(painter, *this);
+        title = icon = ControlColors::onAccent();
+        shortcut = ControlColors::withOpacity(ControlColors::onAccent(), 0.85);
     }
+    paintIcon(painter, *this, m_action.symbol, m_action.customIcon, icon);
+
+    const qreal textLeft = kHorizontalPadding + kIconColumn + kIconGap;
+    qreal textRight = width() - kHorizontalPadding;
+    if (!m_action.shortcut.isEmpty()) {
+        const QFont font = pixelFont(this->font(), kShortcutPixels);
+        painter.setFont(font);
+        painter.setPen(shortcut);
+        const qreal advance = QFontMetricsF(font).horizontalAdvance(m_action.shortcut);
+        painter.drawText(QRectF(textRight - advance, 0, advance, height()), Qt::AlignRight | Qt::AlignVCenter,
+                         m_action.shortcut);
+        textRight -= advance + kShortcutGap;
+    }
+    const QFont font = titleFont();
+    painter.setFont(font);
+    painter.setPen(title);
+    const QString shown = QFontMetricsF(font).elidedText(m_action.title, Qt::ElideRight, std::max<qreal>(0, textRight - textLeft));
+    painter.drawText(QRectF(textLeft, 0, std::max<qreal>(0, textRight - textLeft), height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
 void ContextMenuRow::enterEvent(QEnterEvent *event)
 {
+    noteMenuHover(this, true);
     m_hovered = true;
     update();
-    Q_EMIT hovered();
     QWidget::enterEvent(event);
+}
+
+void ContextMenuRow::mouseMoveEvent(QMouseEvent *event)
+{
+    hoverOnMove(this, m_hovered, event);
+    QWidget::mouseMoveEvent(event);
 }
 
 void ContextMenuRow::leaveEvent(QEvent *event)
 {
+    noteMenuHover(this, false);
     m_hovered = false;
     update();
     QWidget::leaveEvent(event);
@@ -202,89 +269,171 @@ ContextMenuSubmenuRow::ContextMenuSubmenuRow(Row::Submenu submenu, QWidget *pare
     setObjectName(m_submenu.id);
     setAccessibleName(m_submenu.title);
     setAttribute(Qt::WA_Hover);
-    setFixedHeight(kRowHeight);
-}
-
-ContextMenuSubmenuRow::~ContextMenuSubmenuRow()
-{
-    closeFlyout();
+    setProperty("menuRow", true);
+    setMouseTracking(true);
+    setFixedHeight(2 * 7 + contentHeight(pixelFont(font(), kTitlePixels), false));
 }
 
 QSize ContextMenuSubmenuRow::sizeHint() const
 {
-    const QFontMetricsF metrics(rowFont(font()));
-    const qreal width = 2 * (kInset + kPadding) + kIcon + kIconGap + metrics.horizontalAdvance(m_submenu.title) + 24;
-    return QSize(int(std::ceil(width)), kRowHeight);
-}
-
-void ContextMenuSubmenuRow::openFlyout()
-{
-    closeFlyout();
-    QList<Row> rows;
-    const QList<Row::SubmenuItem> items = m_submenu.buildItems ? m_submenu.buildItems() : QList<Row::SubmenuItem>();
-    for (const Row::SubmenuItem &item : items)
-        std::visit([&](const auto &value) { rows.append(Row{value}); }, item);
-    QWidget *popup = makePopup(makeMenuContent(rows, 220, 12));
-    popup->setObjectName(m_submenu.id + QStringLiteral(".flyout"));
-    popup->adjustSize();
-    // Beside the row, on the side with room, its first row level with this one.
-    const QPoint topRight = mapToGlobal(QPoint(width(), -4));
-    QRect frame(topRight, popup->size());
-    if (const QScreen *screen = this->screen()) {
-        const QRect available = screen->availableGeometry();
-        if (frame.right() > available.right())
-            frame.moveRight(mapToGlobal(QPoint(0, 0)).x());
-        frame.moveBottom(std::min(frame.bottom(), available.bottom()));
-        frame.moveLeft(std::max(frame.left(), available.left()));
-        frame.moveTop(std::max(frame.top(), available.top()));
-    }
-    popup->move(frame.topLeft());
-    popup->show();
-    m_flyout = popup;
-}
-
-void ContextMenuSubmenuRow::closeFlyout()
-{
-    if (m_flyout)
-        m_flyout->close();
-    m_flyout = nullptr;
+    const qreal width = 2 * kHorizontalPadding + kIconColumn + kIconGap
+        + QFontMetricsF(pixelFont(font(), kTitlePixels)).horizontalAdvance(m_submenu.title) + kShortcutGap + 9;
+    return QSize(int(std::ceil(width)), height());
 }
 
 void ContextMenuSubmenuRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintHighlight(painter, rect(), m_hovered || m_flyout);
-    paintLabel(painter, *this, m_submenu.symbol, {}, m_submenu.title, ControlColors::primary());
-    const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.right"), 10, ControlColors::secondary(), devicePixelRatioF());
-    painter.drawPixmap(QPointF(width() - kInset - kPadding - 10, height() / 2.0 - 5), chevron);
+    QColor title = ControlColors::primary();
+    QColor icon = ControlColors::secondary();
+    QColor chevron = ControlColors::secondary();
+    if (m_hovered) {
+        paintHoverFill(painter, *this);
+        title = icon = ControlColors::onAccent();
+        chevron = ControlColors::withOpacity(ControlColors::onAccent(), 0.85);
+    }
+    paintIcon(painter, *this, m_submenu.symbol, {}, icon);
+    constexpr int kChevron = 9;
+    const qreal chevronLeft = width() - kHorizontalPadding - kChevron;
+    painter.drawPixmap(QPointF(chevronLeft, (height() - kChevron) / 2.0),
+                       symbolPixmap(QStringLiteral("chevron.right"), kChevron, chevron, devicePixelRatioF()));
+    const qreal textLeft = kHorizontalPadding + kIconColumn + kIconGap;
+    const qreal textWidth = std::max<qreal>(0, chevronLeft - kShortcutGap - textLeft);
+    const QFont font = pixelFont(this->font(), kTitlePixels);
+    painter.setFont(font);
+    painter.setPen(title);
+    painter.drawText(QRectF(textLeft, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QFontMetricsF(font).elidedText(m_submenu.title, Qt::ElideRight, textWidth));
 }
 
 void ContextMenuSubmenuRow::enterEvent(QEnterEvent *event)
 {
+    noteMenuHover(this, true);
     m_hovered = true;
     update();
-    Q_EMIT hovered();
-    if (!m_flyout)
-        openFlyout();
+    openFlyout(this, m_submenu.buildItems, m_submenu.id, false);
     QWidget::enterEvent(event);
+}
+
+void ContextMenuSubmenuRow::mouseMoveEvent(QMouseEvent *event)
+{
+    hoverOnMove(this, m_hovered, event);
+    QWidget::mouseMoveEvent(event);
 }
 
 void ContextMenuSubmenuRow::leaveEvent(QEvent *event)
 {
+    noteMenuHover(this, false);
     m_hovered = false;
     update();
+    // The pointer may be on its way into the flyout.
+    if (SubmenuPanel::shared().currentID() == m_submenu.id)
+        SubmenuPanel::shared().scheduleHide();
     QWidget::leaveEvent(event);
 }
 
-void ContextMenuSubmenuRow::mouseReleaseEvent(QMouseEvent *event)
+void ContextMenuSubmenuRow::moveEvent(QMoveEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        event->accept();
-        openFlyout();
+    followFlyout(this, m_submenu.id);
+    QWidget::moveEvent(event);
+}
+
+void ContextMenuSubmenuRow::resizeEvent(QResizeEvent *event)
+{
+    followFlyout(this, m_submenu.id);
+    QWidget::resizeEvent(event);
+}
+
+// ---- TagDot ------------------------------------------------------------------------------------
+
+TagDot::TagDot(TagColor color, bool active, QWidget *parent)
+    : QWidget(parent)
+    , m_color(color)
+    , m_active(active)
+{
+    setObjectName(rawValue(color));
+    setFixedSize(kFrame, kFrame);
+    setAttribute(Qt::WA_Hover);
+    setToolTip(tagColorTitle(color));
+    setAccessibleName(tagColorTitle(color));
+    m_animation = new QVariantAnimation(this);
+    m_animation->setDuration(100);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_scale = value.toReal();
+        update();
+    });
+}
+
+void TagDot::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    update();
+}
+
+void TagDot::scaleTo(qreal target)
+{
+    m_animation->stop();
+    m_animation->setStartValue(m_scale);
+    m_animation->setEndValue(target);
+    m_animation->start();
+}
+
+void TagDot::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF center(width() / 2.0, height() / 2.0);
+    painter.translate(center);
+    painter.scale(m_scale, m_scale);
+    const qreal radius = kDiameter / 2.0;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ThemeService::tagColor(m_color));
+    painter.drawEllipse(QPointF(), radius, radius);
+    if (!m_active)
+        return;
+    constexpr qreal kRing = 1.3;
+    painter.setPen(QPen(ControlColors::withOpacity(Qt::white, 0.9), kRing));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(), radius - kRing / 2, radius - kRing / 2);
+    constexpr int kCheck = 12;
+    const qreal ratio = devicePixelRatioF();
+    const QPointF checkAt(-kCheck / 2.0, -kCheck / 2.0);
+    painter.setOpacity(0.35);
+    painter.drawPixmap(checkAt + QPointF(0, 0.5), symbolPixmap(QStringLiteral("checkmark"), kCheck, Qt::black, ratio));
+    painter.setOpacity(1);
+    painter.drawPixmap(checkAt, symbolPixmap(QStringLiteral("checkmark"), kCheck, Qt::white, ratio));
+}
+
+void TagDot::enterEvent(QEnterEvent *event)
+{
+    scaleTo(1.12);
+    QWidget::enterEvent(event);
+}
+
+void TagDot::leaveEvent(QEvent *event)
+{
+    scaleTo(1);
+    QWidget::leaveEvent(event);
+}
+
+bool TagDot::hits(const QPointF &parentPoint) const
+{
+    const QPointF offset = parentPoint - QRectF(geometry()).center();
+    return std::hypot(offset.x(), offset.y()) <= kFrame / 2.0;
+}
+
+void TagDot::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !hits(mapToParent(event->position()))) {
+        QWidget::mouseReleaseEvent(event);
         return;
     }
-    QWidget::mouseReleaseEvent(event);
+    event->accept();
+    Q_EMIT tapped();
 }
 
 // ---- ContextMenuTagsRow ------------------------------------------------------------------------
@@ -295,104 +444,186 @@ ContextMenuTagsRow::ContextMenuTagsRow(Row::TagsRow row, bool showHeader, QWidge
     , m_showHeader(showHeader)
 {
     setObjectName(QStringLiteral("tags"));
-    setMouseTracking(true);
+    for (const TagColor color : m_row.colors) {
+        auto *dot = new TagDot(color, m_row.active.contains(color), this);
+        connect(dot, &TagDot::tapped, this, [this, dot] {
+            // The dot says at once what the tap does; then the model applies it.
+            const TagColor tapped = dot->color();
+            if (m_row.active.removeAll(tapped) == 0)
+                m_row.active.append(tapped);
+            dot->setActive(m_row.active.contains(tapped));
+            if (const auto toggle = m_row.toggle)
+                toggle(tapped);
+        });
+        m_dots << dot;
+    }
+    setFixedHeight(dotsTop() + TagDot::kFrame + 8);
+    layoutDots();
 }
 
-qreal ContextMenuTagsRow::dotsTop() const
+int ContextMenuTagsRow::dotsTop() const
 {
-    return m_showHeader ? 8 + QFontMetricsF(rowFont(font())).height() + 10 : 8;
+    if (!m_showHeader)
+        return 8;
+    const int header = contentHeight(pixelFont(font(), kTitlePixels), false);
+    return 8 + header + 10;
 }
 
 QSize ContextMenuTagsRow::sizeHint() const
 {
-    const int count = int(m_row.colors.size());
-    const qreal width = 28 + count * (kDot + 4) + std::max(0, count - 1) * kDotSpacing;
-    return QSize(int(std::ceil(width)), int(std::ceil(dotsTop() + kDot + 4 + 8)));
+    const int count = int(m_dots.size());
+    return QSize(2 * kHorizontalPadding + count * TagDot::kFrame, height());
 }
 
-QRectF ContextMenuTagsRow::dotRect(int index) const
+void ContextMenuTagsRow::layoutDots()
 {
-    // Each dot sits in a 2 px ring's room.
-    return QRectF(14 + 2 + index * (kDot + 4 + kDotSpacing), dotsTop() + 2, kDot, kDot);
-}
-
-int ContextMenuTagsRow::dotAt(const QPointF &point) const
-{
-    for (int i = 0; i < m_row.colors.size(); ++i) {
-        if (dotRect(i).adjusted(-2, -2, 2, 2).contains(point))
-            return i;
-    }
-    return -1;
-}
-
-void ContextMenuTagsRow::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (m_showHeader) {
-        painter.setFont(rowFont(font()));
-        painter.setPen(ControlColors::secondary());
-        painter.drawText(QRectF(14, 8, width() - 28, dotsTop() - 18), Qt::AlignLeft | Qt::AlignVCenter, tr("Tags"));
-    }
-    for (int i = 0; i < m_row.colors.size(); ++i) {
-        const TagColor color = m_row.colors[i];
-        const QColor tint = ThemeService::tagColor(color);
-        const QRectF dot = dotRect(i);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(i == m_hoveredDot ? tint.lighter(112) : tint);
-        painter.drawEllipse(dot);
-        if (m_row.active.contains(color)) {
-            painter.setPen(QPen(tint, 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(dot.adjusted(-2.5, -2.5, 2.5, 2.5));
-        }
+    const int count = int(m_dots.size());
+    if (count == 0)
+        return;
+    const qreal span = width() - 2 * kHorizontalPadding - TagDot::kFrame;
+    for (int i = 0; i < count; ++i) {
+        const qreal x = kHorizontalPadding + (count > 1 ? span * i / (count - 1) : 0);
+        m_dots[i]->move(int(std::lround(x)), dotsTop());
     }
 }
 
-void ContextMenuTagsRow::mouseMoveEvent(QMouseEvent *event)
+void ContextMenuTagsRow::resizeEvent(QResizeEvent *event)
 {
-    const int dot = dotAt(event->position());
-    if (dot != m_hoveredDot) {
-        m_hoveredDot = dot;
-        update();
-    }
-    QWidget::mouseMoveEvent(event);
-}
-
-void ContextMenuTagsRow::leaveEvent(QEvent *event)
-{
-    m_hoveredDot = -1;
-    update();
-    QWidget::leaveEvent(event);
+    layoutDots();
+    QWidget::resizeEvent(event);
 }
 
 void ContextMenuTagsRow::mouseReleaseEvent(QMouseEvent *event)
 {
-    const int dot = dotAt(event->position());
-    if (event->button() != Qt::LeftButton || dot < 0 || !m_row.toggle) {
+    const auto dot = std::ranges::find_if(m_dots, [event](const TagDot *dot) { return dot->hits(event->position()); });
+    if (event->button() != Qt::LeftButton || dot == m_dots.end()) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
     event->accept();
-    const auto toggle = m_row.toggle;
-    toggle(m_row.colors[dot]);
+    Q_EMIT (*dot)->tapped();
 }
 
-bool ContextMenuTagsRow::event(QEvent *event)
+QRectF ContextMenuTagsRow::dotRect(int index) const
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto *help = static_cast<QHelpEvent *>(event);
-        const int dot = dotAt(help->pos());
-        if (dot >= 0)
-            QToolTip::showText(help->globalPos(), tagColorTitle(m_row.colors[dot]), this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(event);
+    if (index < 0 || index >= m_dots.size())
+        return {};
+    const QRectF frame = m_dots[index]->geometry();
+    const qreal inset = (TagDot::kFrame - TagDot::kDiameter) / 2.0;
+    return frame.adjusted(inset, inset, -inset, -inset);
 }
 
-// ---- The stack ---------------------------------------------------------------------------------
+void ContextMenuTagsRow::paintEvent(QPaintEvent *)
+{
+    if (!m_showHeader)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int line = contentHeight(pixelFont(font(), kTitlePixels), false);
+    const QRectF column(kHorizontalPadding, 8 + (line - kIconColumn) / 2.0, kIconColumn, kIconColumn);
+    painter.drawPixmap(QPointF(column.center().x() - kSymbolSize / 2.0, column.center().y() - kSymbolSize / 2.0),
+                       symbolPixmap(QStringLiteral("tag"), kSymbolSize, ControlColors::secondary(), devicePixelRatioF()));
+    painter.setFont(pixelFont(font(), kTitlePixels));
+    painter.setPen(ControlColors::primary());
+    const qreal textLeft = kHorizontalPadding + kIconColumn + kIconGap;
+    //: Context menu: the header of the row of colour tags
+    painter.drawText(QRectF(textLeft, 8, width() - textLeft - kHorizontalPadding, line), Qt::AlignLeft | Qt::AlignVCenter,
+                     tr("Tags"));
+}
+
+// ---- ContextMenuHeader -------------------------------------------------------------------------
+
+namespace {
+constexpr int kHeaderIcon = 36;
+constexpr int kHeaderPaddingV = 12;
+constexpr int kHeaderGap = 12;
+constexpr int kHeaderLineGap = 2;
+} // namespace
+
+ContextMenuHeader::ContextMenuHeader(IconImage icon, QString title, QString subtitle, QWidget *parent)
+    : QWidget(parent)
+    , m_icon(std::move(icon))
+    , m_title(std::move(title))
+    , m_subtitle(std::move(subtitle))
+{
+    setObjectName(QStringLiteral("contextMenuHeader"));
+    setAccessibleName(m_title);
+    const qreal lines = QFontMetricsF(titleFont()).height() + kHeaderLineGap + QFontMetricsF(subtitleFont()).height();
+    setFixedHeight(2 * kHeaderPaddingV + int(std::ceil(std::max<qreal>(kHeaderIcon, lines))));
+}
+
+QFont ContextMenuHeader::titleFont() const
+{
+    return pixelFont(font(), 13, QFont::DemiBold);
+}
+
+QFont ContextMenuHeader::subtitleFont() const
+{
+    return pixelFont(font(), 11);
+}
+
+void ContextMenuHeader::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect iconRect(kHorizontalPadding, (height() - kHeaderIcon) / 2, kHeaderIcon, kHeaderIcon);
+    if (!m_icon.isNull()) {
+        const QPixmap pixmap = m_icon.toIcon().pixmap(iconRect.size(), devicePixelRatioF());
+        // Fitted: the aspect ratio kept, centred in the square.
+        QSizeF size = pixmap.deviceIndependentSize();
+        size.scale(QSizeF(iconRect.size()), Qt::KeepAspectRatio);
+        painter.drawPixmap(QRectF(QPointF(iconRect.center()) + QPointF(0.5, 0.5) - QPointF(size.width(), size.height()) / 2, size),
+                           pixmap, QRectF(pixmap.rect()));
+    }
+    const qreal left = kHorizontalPadding + kHeaderIcon + kHeaderGap;
+    const qreal width = std::max<qreal>(0, this->width() - left - kHorizontalPadding);
+    const QFontMetricsF titleMetrics(titleFont());
+    const QFontMetricsF subtitleMetrics(subtitleFont());
+    const qreal lines = titleMetrics.height() + kHeaderLineGap + subtitleMetrics.height();
+    const qreal top = (height() - lines) / 2;
+    painter.setFont(titleFont());
+    painter.setPen(ControlColors::primary());
+    painter.drawText(QRectF(left, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     titleMetrics.elidedText(m_title, Qt::ElideMiddle, width));
+    painter.setFont(subtitleFont());
+    painter.setPen(ControlColors::secondary());
+    painter.drawText(QRectF(left, top + titleMetrics.height() + kHeaderLineGap, width, subtitleMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, width));
+}
+
+// ---- Separators and stacks ---------------------------------------------------------------------
+
+MenuSeparator::MenuSeparator(const QString &id, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(id);
+    setFixedHeight(1);
+}
+
+void MenuSeparator::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(QRectF(8, 0, width() - 16, 0.5), ControlColors::withOpacity(ControlColors::separator(), 0.55));
+}
+
+QWidget *makeRowView(const Row &row, bool tagsHeader, QWidget *parent)
+{
+    return std::visit(
+        [&](const auto &value) -> QWidget * {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, Row::Action>)
+                return new ContextMenuRow(value, parent);
+            else if constexpr (std::is_same_v<T, Row::Separator>)
+                return new MenuSeparator(value.id, parent);
+            else if constexpr (std::is_same_v<T, Row::Submenu>)
+                return new ContextMenuSubmenuRow(value, parent);
+            else
+                return new ContextMenuTagsRow(value, tagsHeader, parent);
+        },
+        row.content);
+}
 
 MenuSurface *makeMenuContent(const QList<Row> &rows, int width, qreal cornerRadius, QWidget *parent)
 {
@@ -401,40 +632,9 @@ MenuSurface *makeMenuContent(const QList<Row> &rows, int width, qreal cornerRadi
     auto *layout = new QVBoxLayout(surface);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(1);
-    QList<ContextMenuSubmenuRow *> submenus;
-    QList<QWidget *> rowWidgets;
-    for (const Row &row : rows) {
-        QWidget *widget = std::visit(
-            [&](const auto &value) -> QWidget * {
-                using T = std::decay_t<decltype(value)>;
-                if constexpr (std::is_same_v<T, Row::Action>)
-                    return new ContextMenuRow(value, surface);
-                else if constexpr (std::is_same_v<T, Row::Separator>)
-                    return new MenuSeparator(value.id, surface);
-                else if constexpr (std::is_same_v<T, Row::Submenu>)
-                    return new ContextMenuSubmenuRow(value, surface);
-                else
-                    return new ContextMenuTagsRow(value, false, surface);
-            },
-            row.content);
-        if (auto *submenu = qobject_cast<ContextMenuSubmenuRow *>(widget))
-            submenus << submenu;
-        rowWidgets << widget;
-        layout->addWidget(widget);
-    }
-    // Moving onto another row closes the flyouts of the others.
-    for (QWidget *widget : std::as_const(rowWidgets)) {
-        const auto closeOthers = [submenus, widget] {
-            for (ContextMenuSubmenuRow *submenu : submenus) {
-                if (submenu != widget)
-                    submenu->closeFlyout();
-            }
-        };
-        if (auto *action = qobject_cast<ContextMenuRow *>(widget))
-            QObject::connect(action, &ContextMenuRow::hovered, surface, closeOthers);
-        else if (auto *submenu = qobject_cast<ContextMenuSubmenuRow *>(widget))
-            QObject::connect(submenu, &ContextMenuSubmenuRow::hovered, surface, closeOthers);
-    }
+    for (const Row &row : rows)
+        layout->addWidget(makeRowView(row, false, surface));
+    surface->adjustSize();
     return surface;
 }
 

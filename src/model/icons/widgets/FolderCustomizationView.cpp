@@ -7,20 +7,16 @@
 #include "model/icons/widgets/FolderGlyphGrid.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
-#include "platform/WindowSystem.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/CapsuleSegments.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/Divider.h"
 #include "ui/widgets/ThemeRedisplay.h"
-#include "ui/widgets/ThemedRoot.h"
 #include "views/SymbolPixmap.h"
 
-#include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QScreen>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QHBoxLayout>
@@ -510,85 +506,6 @@ void FolderCustomizationView::showEvent(QShowEvent *event)
         loadInitialColor();
     }
     MenuSurface::showEvent(event);
-}
-
-// ---- The popup ----------------------------------------------------------------------------------
-
-namespace {
-
-/// Keeps a window cut to the panel's shape wherever the panel is laid out in it, since its
-/// final size is known only once the layouts have run.
-class PanelShapedMask : public QObject
-{
-public:
-    PanelShapedMask(FloatingSurface *panel, QWidget *window)
-        : QObject(panel)
-        , m_panel(panel)
-        , m_window(window)
-    {
-        panel->installEventFilter(this);
-        apply();
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
-            apply();
-        return false;
-    }
-
-private:
-    void apply()
-    {
-        const QRectF frame(m_panel->mapTo(m_window, QPoint(0, 0)), QSizeF(m_panel->size()));
-        m_window->setMask(QRegion(m_panel->shape().path(frame).toFillPolygon().toPolygon()));
-    }
-
-    FloatingSurface *m_panel;
-    QWidget *m_window;
-};
-
-} // namespace
-
-QWidget *showFolderCustomization(const QUrl &folder, std::function<void()> onChange, const QPoint &globalTopLeft)
-{
-    auto *popup = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    popup->setObjectName(QStringLiteral("folderCustomizationPopup"));
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    auto *view = new FolderCustomizationView(folder, std::move(onChange));
-    auto *root = new ThemedRoot(view, false, popup);
-
-    // With a compositor the corners show what lies behind and the panel casts its shadow into
-    // a margin around it; without one the window is cut to the panel's shape.
-    const bool composited = platform::compositorRunning();
-    QMargins margins;
-    if (composited) {
-        popup->setAttribute(Qt::WA_TranslucentBackground);
-        const int reach = FloatingSurface::kShadowReach;
-        margins = QMargins(reach, reach - 4, reach, reach + 4);
-        root->layout()->setContentsMargins(margins);
-    }
-    auto *layout = new QVBoxLayout(popup);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(root);
-    if (!composited) {
-        view->setCastsShadow(false);
-        new PanelShapedMask(view, popup);
-    }
-    popup->adjustSize();
-
-    QRect frame(globalTopLeft - QPoint(margins.left(), margins.top()), popup->size());
-    if (const QScreen *screen = QGuiApplication::screenAt(globalTopLeft)) {
-        const QRect area = screen->availableGeometry().marginsAdded(margins);
-        frame.moveRight(std::min(frame.right(), area.right()));
-        frame.moveBottom(std::min(frame.bottom(), area.bottom()));
-        frame.moveLeft(std::max(frame.left(), area.left()));
-        frame.moveTop(std::max(frame.top(), area.top()));
-    }
-    popup->move(frame.topLeft());
-    popup->show();
-    return popup;
 }
 
 } // namespace wf

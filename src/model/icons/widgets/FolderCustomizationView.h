@@ -3,7 +3,6 @@
 #include "model/TagColor.h"
 #include "window/widgets/ContextMenuRows.h"
 
-#include <QtCore/QPoint>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
@@ -113,11 +112,5 @@ private:
     QScrollArea *m_scroller = nullptr;
     FolderGlyphGrid *m_grid = nullptr;
 };
-
-/// Shows a new picker for `folder` in a frameless popup whose panel's top-left corner is at
-/// `globalTopLeft` (kept on the screen), translucent around the rounded panel where a
-/// compositor draws the windows. The popup closes on a click outside or Escape and deletes
-/// itself with the view. Returns the popup.
-QWidget *showFolderCustomization(const QUrl &folder, std::function<void()> onChange, const QPoint &globalTopLeft);
 
 } // namespace wf

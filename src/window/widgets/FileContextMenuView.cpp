@@ -1,0 +1,70 @@
+#include "window/widgets/FileContextMenuView.h"
+
+#include "window/FolderContextMenuModel.h"
+#include "window/widgets/QuickActionBar.h"
+
+#include <QtWidgets/QVBoxLayout>
+
+namespace wf {
+
+namespace {
+
+QVBoxLayout *stackOf(QWidget *surface, int width)
+{
+    surface->setFixedWidth(width);
+    auto *layout = new QVBoxLayout(surface);
+    layout->setSpacing(0);
+    return layout;
+}
+
+} // namespace
+
+QWidget *makeMenuSection(const QList<FileContextMenuRow> &rows, const QString &name, bool tagsHeader, QWidget *parent)
+{
+    auto *section = new QWidget(parent);
+    section->setObjectName(name);
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(1);
+    for (const FileContextMenuRow &row : rows)
+        layout->addWidget(makeRowView(row, tagsHeader, section));
+    return section;
+}
+
+FileContextMenuView::FileContextMenuView(const FileContextMenuModel &model, QWidget *parent)
+    : MenuSurface(kCornerRadius, parent)
+{
+    setObjectName(QStringLiteral("fileContextMenu"));
+    QVBoxLayout *layout = stackOf(this, kWidth);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->addWidget(new ContextMenuHeader(model.headerIcon, model.headerTitle, model.headerSubtitle, this));
+    if (!model.quickActions.isEmpty()) {
+        layout->addSpacing(4);
+        layout->addWidget(new QuickActionBar(model.quickActions, this));
+        layout->addWidget(new MenuSeparator(QStringLiteral("separator.bar"), this));
+    }
+    layout->addWidget(makeMenuSection(model.primarySection, QStringLiteral("section.primary"), true, this));
+    layout->addWidget(new MenuSeparator(QStringLiteral("separator.primary"), this));
+    layout->addWidget(makeMenuSection(model.secondarySection, QStringLiteral("section.secondary"), true, this));
+    layout->addWidget(new MenuSeparator(QStringLiteral("separator.secondary"), this));
+    layout->addWidget(makeMenuSection(model.utilitySection, QStringLiteral("section.utility"), true, this));
+    adjustSize();
+}
+
+FolderContextMenuView::FolderContextMenuView(const FolderContextMenuModel &model, QWidget *parent)
+    : MenuSurface(kCornerRadius, parent)
+{
+    setObjectName(QStringLiteral("folderContextMenu"));
+    QVBoxLayout *layout = stackOf(this, kWidth);
+    layout->setContentsMargins(0, 6, 0, 4);
+    layout->addWidget(new QuickActionBar(model.quickActions, this));
+    const std::pair<const QList<FileContextMenuRow> *, const char *> sections[] = {
+        {&model.viewSection, "view"}, {&model.createSection, "create"}, {&model.utilitySection, "utility"}};
+    for (const auto &[rows, name] : sections) {
+        layout->addWidget(new MenuSeparator(QStringLiteral("separator.") + QLatin1String(name), this));
+        layout->addWidget(makeMenuSection(*rows, QStringLiteral("section.") + QLatin1String(name), true, this));
+    }
+    adjustSize();
+}
+
+} // namespace wf
