@@ -481,6 +481,13 @@ void AppState::setCompactSidebarRevealed(bool revealed)
     task->start();
 }
 
+void AppState::hideCompactSidebarNow()
+{
+    if (revealTask)
+        revealTask->stop();
+    assignCompactSidebarRevealed(false, true);
+}
+
 void AppState::assignCompactSidebarRevealed(bool revealed, bool animated)
 {
     m_compactSidebarChangeAnimated = animated;
@@ -491,9 +498,7 @@ void AppState::reevaluateCompactSidebar()
 {
     if (m_forceCompactLayout || m_layoutMode != LayoutMode::regular)
         return;
-    if (revealTask)
-        revealTask->stop();
-    assignCompactSidebarRevealed(false, true);
+    hideCompactSidebarNow();
 }
 
 double AppState::sidebarLayoutWidth() const

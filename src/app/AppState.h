@@ -258,6 +258,9 @@ public:
     /// Shows or hides the compact sidebar 0.35 s (showing) or 0.25 s (hiding) later; a new
     /// request cancels the pending one, so a reveal reversed within the delay never shows.
     void setCompactSidebarRevealed(bool revealed);
+    /// Hides the floating sidebar at once (animated), cancelling a pending reveal: the sidebar's
+    /// hide button and the rail's expand button.
+    void hideCompactSidebarNow();
     /// Whether the latest change of compactSidebarRevealed animates (0.18 s ease-in-out): the
     /// delayed reveal and hide and the forced-layout hide do; a change of layout mode does not.
     bool compactSidebarChangeAnimated() const { return m_compactSidebarChangeAnimated; }
