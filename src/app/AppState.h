@@ -259,7 +259,8 @@ public:
     /// request cancels the pending one, so a reveal reversed within the delay never shows.
     void setCompactSidebarRevealed(bool revealed);
     /// Hides the floating compact sidebar now, animated, cancelling a pending reveal or hide:
-    /// for a click that puts the sidebar away, which owes no grace to a passing pointer.
+    /// for a click that puts the sidebar away (the toolbar's collapse button, the sidebar's
+    /// hide button, the rail's expand button), which owes no grace to a passing pointer.
     void hideCompactSidebarNow();
     /// Whether the latest change of compactSidebarRevealed animates (0.18 s ease-in-out): the
     /// delayed reveal and hide and the forced-layout hide do; a change of layout mode does not.

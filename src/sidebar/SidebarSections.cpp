@@ -468,4 +468,13 @@ void setSidebarSysRootForTesting(const QString &root)
     sysRoot() = root.isEmpty() ? QStringLiteral("/sys") : root;
 }
 
+std::optional<QUrl> SidebarItem::iconLocation() const
+{
+    if (const auto *file = std::get_if<File>(&icon))
+        return platform::fileUrl(file->path);
+    if (std::holds_alternative<System>(icon))
+        return url;
+    return std::nullopt;
+}
+
 } // namespace wf

@@ -88,6 +88,10 @@ struct SidebarItem {
     /// to. GUI thread; returns once its synchronous part is done.
     void open(AppState &app) const;
 
+    /// Where a file or system icon comes from: the file of a `File` icon, the row's own url for
+    /// `System`; none for symbols and template images. Pure.
+    std::optional<QUrl> iconLocation() const;
+
     friend bool operator==(const SidebarItem &a, const SidebarItem &b) { return a.id == b.id; }
 };
 

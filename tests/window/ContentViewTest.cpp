@@ -9,6 +9,7 @@
 #include "sidebar/StartPage.h"
 #include "sidebar/widgets/SidebarRailView.h"
 #include "sidebar/widgets/SidebarResizeHandle.h"
+#include "support/MouseDrags.h"
 #include "sidebar/widgets/SidebarView.h"
 #include "window/PaneSlot.h"
 #include "ui/widgets/FadeOutSnapshot.h"
@@ -558,20 +559,6 @@ TEST_F(ContentViewTest, WorkspaceToastIsReplacedAndDismissed)
     }));
 }
 
-/// Presses the handle, moves it by each of `moves` (from the press) and releases it at the last.
-void drag(QWidget *handle, const QList<double> &moves)
-{
-    const QPointF start(3, 10);
-    const auto send = [handle](QEvent::Type type, QPointF local, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, local, handle->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(handle, &event);
-    };
-    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
-    for (double dx : moves)
-        send(QEvent::MouseMove, start + QPointF(dx, 0), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, start + QPointF(moves.isEmpty() ? 0 : moves.back(), 0), Qt::NoButton);
-}
-
 TEST_F(ContentViewTest, SidebarHandleResizesWritesOnceOrCollapses)
 {
     const QString key = QStringLiteral("Wrenfold.settings.sidebar.width");
@@ -586,11 +573,11 @@ TEST_F(ContentViewTest, SidebarHandleResizesWritesOnceOrCollapses)
     QObject::connect(&defaults, &platform::DefaultsStore::valueChanged, &view, [&](const QString &changed) { writes += changed == key; });
 
     // Within the range: live, rounded, clamped, written once at the end.
-    drag(handle, {10.4, 30.6, 500});
+    dragHorizontally(handle, {10.4, 30.6, 500});
     EXPECT_EQ(app.sidebarWidth(), 400);
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(defaults.doubleValue(key), 400);
-    drag(handle, {-150.3});
+    dragHorizontally(handle, {-150.3});
     EXPECT_EQ(app.sidebarWidth(), 250);
     EXPECT_EQ(defaults.doubleValue(key), 250);
     EXPECT_EQ(writes, 2);
@@ -605,19 +592,19 @@ TEST_F(ContentViewTest, SidebarHandleResizesWritesOnceOrCollapses)
             handleShownMidDrag = view.sidebarHandle()->isVisible();
         }
     });
-    drag(handle, {-100, -111});
+    dragHorizontally(handle, {-100, -111});
     EXPECT_TRUE(sidebarHiddenMidDrag);
     EXPECT_TRUE(handleShownMidDrag);
     EXPECT_FALSE(app.sidebarVisible());
     EXPECT_FALSE(app.sidebarCollapsedByDrag());
     EXPECT_EQ(writes, 0);
-    EXPECT_EQ(app.sidebarWidth(), 200);
+    EXPECT_EQ(app.sidebarWidth(), 250) << "the width the drag began with comes back";
 
     // A minimum above the maximum gives the range 400 to 400.
     app.setSidebarVisible(true);
     app.minimumSidebarWidth = 450;
     EXPECT_EQ(SidebarResizeHandle::range(450), std::make_pair(400.0, 400.0));
-    drag(view.sidebarHandle(), {150});
+    dragHorizontally(view.sidebarHandle(), {150});
     EXPECT_EQ(app.sidebarWidth(), 400);
     EXPECT_TRUE(app.sidebarVisible());
 }

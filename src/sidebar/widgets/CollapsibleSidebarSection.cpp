@@ -220,22 +220,23 @@ CollapsibleSidebarSection::CollapsibleSidebarSection(AppState &app, QString id, 
     if (!m_content)
         m_content = new QWidget(this);
     m_content->setParent(this);
-    m_opacity = new QGraphicsOpacityEffect(m_content);
-    m_opacity->setOpacity(1);
-    m_content->setGraphicsEffect(m_opacity);
     layout->addWidget(m_content);
     m_collapse = new QVariantAnimation(this);
     m_collapse->setDuration(kAnimationMs);
     m_collapse->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_collapse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         const double shown = value.toDouble();
-        m_opacity->setOpacity(shown);
+        if (m_opacity)
+            m_opacity->setOpacity(shown);
         m_content->setMaximumHeight(int(std::ceil(shown * m_content->sizeHint().height())));
     });
     connect(m_collapse, &QVariantAnimation::finished, this, [this] {
+        // The fade's effect lives only while it runs: effects nested in the column's own fade
+        // would misplace what they draw.
+        m_content->setGraphicsEffect(nullptr);
+        m_opacity = nullptr;
         m_content->setVisible(!m_shownCollapsed);
         m_content->setMaximumHeight(QWIDGETSIZE_MAX);
-        m_opacity->setOpacity(1);
         QWidget::layout()->invalidate();
         updateGeometry();
     });
@@ -276,6 +277,10 @@ void CollapsibleSidebarSection::applyCollapsed(bool animated)
         return;
     }
     m_content->setVisible(true);
+    if (!m_opacity) {
+        m_opacity = new QGraphicsOpacityEffect(m_content);
+        m_content->setGraphicsEffect(m_opacity);
+    }
     m_collapse->setStartValue(collapsed ? 1.0 : 0.0);
     m_collapse->setEndValue(collapsed ? 0.0 : 1.0);
     m_collapse->start();

@@ -98,7 +98,7 @@ private:
     ReorderDrop m_onReorderDrop;
     SidebarSectionHeader *m_header = nullptr;
     QWidget *m_content = nullptr;
-    QGraphicsOpacityEffect *m_opacity = nullptr;
+    QPointer<QGraphicsOpacityEffect> m_opacity;
     QVariantAnimation *m_collapse = nullptr;
     QWidget *m_overlay = nullptr;
     bool m_pinTargeted = false;

@@ -2,8 +2,10 @@
 
 #include "app/AppState.h"
 #include "platform/DefaultsStore.h"
+#include "ui/ThemeService.h"
 
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +16,13 @@ SidebarResizeHandle::SidebarResizeHandle(AppState *app, QWidget *parent)
     : QWidget(parent)
     , m_app(app)
 {
-    setObjectName(QStringLiteral("sidebarResizeHandle"));
+    setObjectName(QStringLiteral("sidebar.resize"));
+    setAccessibleName(tr("Resize sidebar"));
     setCursor(Qt::SplitHCursor);
     onEnded = [](double width) {
         platform::DefaultsStore::shared().setDouble(QStringLiteral("Wrenfold.settings.sidebar.width"), width);
     };
     onCollapse = [this] {
-        // TODO(stand-in): the sidebar's 0.18 s hiding transition
         if (m_app)
             m_app->setSidebarVisible(false);
     };
@@ -30,6 +32,19 @@ std::pair<double, double> SidebarResizeHandle::range(double minimumWidth)
 {
     // An inverted range would make the clamp undefined.
     return {std::min(minimumWidth, maximumWidth), maximumWidth};
+}
+
+double SidebarResizeHandle::clampedWidth(double proposed, double lower, double upper)
+{
+    const double lo = std::ceil(lower);
+    const double hi = std::max(std::floor(upper), lo);
+    return std::clamp(std::round(proposed), lo, hi);
+}
+
+void SidebarResizeHandle::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(QRect(lineOffset, 0, 1, height()), ThemeService::separatorColor());
 }
 
 void SidebarResizeHandle::mousePressEvent(QMouseEvent *event)
@@ -52,7 +67,7 @@ void SidebarResizeHandle::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     m_app->setSidebarCollapsedByDrag(false);
-    m_app->setSidebarWidth(std::round(std::clamp(proposed, lower, upper)));
+    m_app->setSidebarWidth(clampedWidth(proposed, lower, upper));
     event->accept();
 }
 
@@ -63,6 +78,7 @@ void SidebarResizeHandle::mouseReleaseEvent(QMouseEvent *event)
     m_dragStartX.reset();
     event->accept();
     if (m_app->sidebarCollapsedByDrag()) {
+        m_app->setSidebarWidth(m_startWidth);
         m_app->setSidebarCollapsedByDrag(false);
         if (onCollapse)
             onCollapse();

@@ -49,15 +49,6 @@ QCoro::Task<> ejectIgnoringFailure(QUrl volume)
     Q_UNUSED(ejected);
 }
 
-std::optional<QUrl> iconLocation(const SidebarItem &item)
-{
-    if (const auto *file = std::get_if<SidebarItem::File>(&item.icon))
-        return platform::fileUrl(file->path);
-    if (std::holds_alternative<SidebarItem::System>(item.icon))
-        return item.url;
-    return std::nullopt;
-}
-
 } // namespace
 
 SidebarRowMetrics SidebarRowMetrics::forSize(SidebarIconSize size)
@@ -240,7 +231,7 @@ void SidebarRow::startLoads()
                 self->finishLoad();
             });
     }
-    if (const std::optional<QUrl> location = iconLocation(m_item)) {
+    if (const std::optional<QUrl> location = m_item.iconLocation()) {
         ++m_pendingLoads;
         fileIcon(*location).then(this, [self, url](IconImage icon) {
             if (!self || self->m_item.url != url)
@@ -459,7 +450,7 @@ void SidebarRow::leaveEvent(QEvent *)
     update();
 }
 
-QColor SidebarRow::tintColor(const SidebarTint &tint) const
+QColor SidebarRow::tintColor(const SidebarTint &tint)
 {
     switch (tint.role) {
     case SidebarTint::Role::primary: return ControlColors::primary();

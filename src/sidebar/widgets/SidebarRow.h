@@ -131,6 +131,9 @@ public:
     /// system's). Affects rows made afterwards.
     static void setTimeSourceForTesting(std::shared_ptr<platform::TimeSource> source);
 
+    /// The colour of a row icon's tint role, in the theme in force.
+    static QColor tintColor(const SidebarTint &tint);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -157,7 +160,6 @@ private:
     void finishLoad();
     void updateButton();
     SidebarRowMetrics metrics() const;
-    QColor tintColor(const SidebarTint &tint) const;
 
     AppState &m_app;
     SidebarItem m_item;

@@ -147,13 +147,13 @@ ContentView::ContentView(AppState *app, QWidget *parent)
     , m_app(app)
     , m_activePane(new ActivePaneLocation(app, this))
     , m_divider(new Divider(Qt::Horizontal, this))
-    , m_sidebar(new SidebarView(SidebarView::Dock::none, this))
+    , m_sidebar(new SidebarView(*app, SidebarView::Dock::none, this))
     , m_sidebarMove(new EdgeTransition(m_sidebar, EdgeTransition::Edge::leading))
     , m_handle(new SidebarResizeHandle(app, this))
-    , m_rail(new SidebarRailView(this))
+    , m_rail(new SidebarRailView(*app, this))
     , m_railMove(new EdgeTransition(m_rail, EdgeTransition::Edge::leading))
     , m_railDivider(new Divider(Qt::Vertical, this))
-    , m_floating(new SidebarView(SidebarView::Dock::floating, this))
+    , m_floating(new SidebarView(*app, SidebarView::Dock::floating, this))
     , m_floatingMove(new EdgeTransition(m_floating, EdgeTransition::Edge::leading))
     , m_floatingShadow(new FloatingSidebarShadow(this))
     , m_pane(new PaneView(nullptr, this))
@@ -478,10 +478,15 @@ void ContentView::layOut()
     const int mainX = std::min(dockedWidth + railColumn, width());
     const int mainWidth = width() - mainX;
     m_handle->setVisible(docked);
-    m_handle->setGeometry(dockedWidth - SidebarResizeHandle::handleWidth / 2, 0, SidebarResizeHandle::handleWidth, height());
+    // The handle's line is the sidebar's trailing edge.
+    m_handle->setGeometry(dockedWidth - 1 - SidebarResizeHandle::lineOffset, 0, SidebarResizeHandle::handleWidth, height());
     m_railDivider->setVisible(railColumn > 0);
     m_railDivider->setGeometry(railColumn - 1, top, 1, bodyHeight);
 
+    // The docked column reaches up under the title row and its divider; the floating one lies
+    // below them.
+    m_sidebar->setTopBar(top);
+    m_floating->setTopBar(0);
     m_titleRow->setGeometry(dockedWidth, 0, width() - dockedWidth, titleHeight);
     m_titleRowHeight = titleHeight;
     m_divider->setGeometry(dockedWidth, titleHeight, width() - dockedWidth, 1);
