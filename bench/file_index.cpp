@@ -6,6 +6,7 @@
 
 #include "BenchTiming.h"
 #include "GeneratedNames.h"
+#include "IndexBench.h"
 
 #include "search/FileIndex.h"
 
@@ -44,19 +45,6 @@ int addEntry(const char *path, const struct stat *status, int type, FTW *where)
     if (flags & FileIndex::directory)
         g_parents.push_back(row);
     return 0;
-}
-
-template<typename List>
-qint64 capacityBytes(const List &list)
-{
-    return qint64(list.capacity()) * qint64(sizeof(typename List::value_type));
-}
-
-template<typename Hash>
-qint64 hashBytes(const Hash &hash)
-{
-    // Buckets of one offset byte each, and a node of key and value for each slot.
-    return qint64(hash.capacity()) * (1 + qint64(sizeof(typename Hash::key_type) + sizeof(typename Hash::mapped_type)));
 }
 
 } // namespace
@@ -98,10 +86,7 @@ int main(int argc, char **argv)
     }
     out.close();
 
-    const qint64 bytes = capacityBytes(index.parents) + index.flags.capacity() + capacityBytes(index.sizes)
-        + capacityBytes(index.modified) + capacityBytes(index.foldedStart) + index.folded.capacity() + index.capitals.capacity()
-        + capacityBytes(index.exoticRows) + capacityBytes(index.exoticStart) + index.exoticNames.capacity()
-        + capacityBytes(index.nextSibling) + capacityBytes(index.roots) + hashBytes(index.firstChild) + hashBytes(index.hugeSizes);
+    const qint64 bytes = wf::bench::indexBytes(index);
     std::printf("rows:               %u (%d generated, the rest from /usr)\n", index.count(), kNames);
     std::printf("million appends:    %.1f ms\n", appendMs);
     std::printf("bytes per row:      %.1f (folded names %.1f)\n", double(bytes) / index.count(),

@@ -386,9 +386,22 @@ void ExactJsonWriter::key(const char *name)
     m_afterKey = true;
 }
 
+void ExactJsonWriter::key(const QString &name)
+{
+    separate();
+    appendQuoted(name);
+    m_text.append(':');
+    m_afterKey = true;
+}
+
 void ExactJsonWriter::write(const QString &value)
 {
     separate();
+    appendQuoted(value);
+}
+
+void ExactJsonWriter::appendQuoted(const QString &value)
+{
     m_text.append('"');
     static const char hex[] = "0123456789abcdef";
     for (char c : value.toUtf8()) {

@@ -80,6 +80,8 @@ public:
     void endArray();
     /// The next value's key, inside an object.
     void key(const char *name);
+    /// A key that comes from data (a path), escaped like a string value.
+    void key(const QString &name);
 
     void write(const QString &value);
     void write(qint64 value);
@@ -133,6 +135,7 @@ public:
 
 private:
     void separate();
+    void appendQuoted(const QString &value);
 
     QByteArray m_text;
     std::vector<bool> m_first; // per open container: nothing written in it yet

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -633,11 +634,14 @@ std::optional<FileIndex> FileIndex::fromColumns(const Columns &c)
     if (n > 0) {
         if (c.foldedStart[0] >= foldedCount || c.parents[0] != none || c.folded.back() != '\0')
             return std::nullopt;
+        const quint32 *starts = c.foldedStart.constData();
+        const quint32 *parents = c.parents.constData();
+        const char *names = c.folded.constData();
         for (qsizetype r = 1; r < n; ++r) {
-            const quint32 start = c.foldedStart[r];
-            if (start <= c.foldedStart[r - 1] || start >= foldedCount || c.folded[start - 1] != '\0')
+            const quint32 start = starts[r];
+            if (start <= starts[r - 1] || start >= foldedCount || names[start - 1] != '\0')
                 return std::nullopt;
-            if (c.parents[r] != none && c.parents[r] >= quint32(r))
+            if (parents[r] != none && parents[r] >= quint32(r))
                 return std::nullopt;
         }
     } else if (!c.folded.isEmpty()) {
@@ -675,14 +679,31 @@ std::optional<FileIndex> FileIndex::fromColumns(const Columns &c)
     index.exoticNames = c.exoticNames;
     for (qsizetype i = 0; i < c.hugeRows.size(); ++i)
         index.hugeSizes.insert(c.hugeRows[i], c.hugeSizes[i]);
+    // Chains are linked through a scratch array of heads and the child map takes one entry
+    // per folder at the end: a map insert for each of millions of rows would cost more than
+    // reading the file.
     index.nextSibling = QList<quint32>(n, none);
+    std::vector<Row> heads(std::size_t(n), none);
+    qsizetype folders = 0;
+    quint32 *next = index.nextSibling.data();
+    const quint32 *parents = index.parents.constData();
+    const char *rowFlags = index.flags.constData();
     for (Row r = 0; r < Row(n); ++r) {
-        if (quint8(index.flags[r]) & removed)
+        if (quint8(rowFlags[r]) & removed) {
             ++index.removedCount;
-        else if (index.parents[r] == none)
+        } else if (parents[r] == none) {
             index.roots.append(r);
-        else
-            index.link(r, index.parents[r]);
+        } else {
+            Row &head = heads[parents[r]];
+            folders += head == none ? 1 : 0;
+            next[r] = head;
+            head = r;
+        }
+    }
+    index.firstChild.reserve(folders);
+    for (Row r = 0; r < Row(n); ++r) {
+        if (heads[r] != none)
+            index.firstChild.insert(r, heads[r]);
     }
     return index;
 }

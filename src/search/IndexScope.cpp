@@ -2,9 +2,12 @@
 
 #include "search/FileIndex.h"
 
-#include <QtCore/QRegularExpression>
+#include "platform/Paths.h"
 
 #include <atomic>
+#include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace wf {
 
@@ -12,101 +15,137 @@ namespace {
 
 std::atomic<bool> g_packagesExist{false};
 
-QSet<QString> nameSet(std::initializer_list<const char *> names)
+/// A fixed set of names compared as bytes: a handful of entries, so a length test and a
+/// comparison beat hashing a name that is not in the set, which is what nearly every name is.
+class NameSet
 {
-    QSet<QString> set;
-    for (const char *name : names)
-        set.insert(QString::fromUtf8(name));
-    return set;
-}
+public:
+    NameSet(std::initializer_list<std::string_view> names) : m_names(names) { }
+    bool contains(QByteArrayView name) const
+    {
+        for (const std::string_view entry : m_names) {
+            if (qsizetype(entry.size()) == name.size() && std::memcmp(entry.data(), name.data(), entry.size()) == 0)
+                return true;
+        }
+        return false;
+    }
+    bool isEmpty() const { return m_names.empty(); }
 
-const QSet<QString> &junkNames()
+private:
+    std::vector<std::string_view> m_names;
+};
+
+const NameSet &junkNames()
 {
-    static const QSet<QString> names = nameSet({".DS_Store", ".localized", "Icon\r", ".fseventsd", ".Spotlight-V100", ".Trashes",
-                                                ".TemporaryItems", ".DocumentRevisions-V100", ".vol", ".PKInstallSandboxManager",
-                                                ".PKInstallSandboxManager-SystemSoftware", "$RECYCLE.BIN", "System Volume Information",
-                                                ".Trash"});
+    static const NameSet names{".DS_Store", ".localized", "Icon\r", ".fseventsd", ".Spotlight-V100", ".Trashes",
+                               ".TemporaryItems", ".DocumentRevisions-V100", ".vol", ".PKInstallSandboxManager",
+                               ".PKInstallSandboxManager-SystemSoftware", "$RECYCLE.BIN", "System Volume Information",
+                               ".Trash"};
     return names;
 }
 
-const QSet<QString> &packageExtensions()
+const NameSet &packageExtensions()
 {
-    static const QSet<QString> names = nameSet({"app", "bundle", "framework", "plugin", "kext", "appex", "xpc", "qlgenerator",
-                                                "mdimporter", "photoslibrary", "musiclibrary", "tvlibrary", "imovielibrary",
-                                                "fcpbundle", "logicx", "band", "xcodeproj", "xcworkspace", "xcassets", "xcarchive",
-                                                "playground", "docset", "rtfd", "pkg", "mpkg", "lproj", "sparsebundle", "pages",
-                                                "numbers", "key"});
+    static const NameSet names{"app", "bundle", "framework", "plugin", "kext", "appex", "xpc", "qlgenerator",
+                               "mdimporter", "photoslibrary", "musiclibrary", "tvlibrary", "imovielibrary",
+                               "fcpbundle", "logicx", "band", "xcodeproj", "xcworkspace", "xcassets", "xcarchive",
+                               "playground", "docset", "rtfd", "pkg", "mpkg", "lproj", "sparsebundle", "pages",
+                               "numbers", "key"};
     return names;
 }
 
-const QSet<QString> &dependencyFolders()
+const NameSet &dependencyFolders()
 {
-    static const QSet<QString> names =
-        nameSet({"node_modules", "bower_components", "DerivedData", "Pods", "Carthage", "__pycache__", "site-packages"});
+    static const NameSet names{"node_modules", "bower_components", "DerivedData", "Pods", "Carthage", "__pycache__",
+                               "site-packages"};
     return names;
 }
 
-const QSet<QString> &buildFolders()
+const NameSet &buildFolders()
 {
-    static const QSet<QString> names = nameSet({"build", "dist", "target", "out", "vendor", "venv", "env", "coverage", "tmp"});
+    static const NameSet names{"build", "dist", "target", "out", "vendor", "venv", "env", "coverage", "tmp"};
     return names;
 }
 
-const QSet<QString> &projectMarkers()
+const NameSet &projectMarkers()
 {
-    static const QSet<QString> names =
-        nameSet({".git", "package.json", "Cargo.toml", "Package.swift", "pom.xml", "build.gradle", "build.gradle.kts",
-                 "pyproject.toml", "requirements.txt", "go.mod", "Gemfile", "composer.json", "Makefile", "CMakeLists.txt",
-                 "project.yml"});
+    static const NameSet names{".git", "package.json", "Cargo.toml", "Package.swift", "pom.xml", "build.gradle",
+                               "build.gradle.kts", "pyproject.toml", "requirements.txt", "go.mod", "Gemfile",
+                               "composer.json", "Makefile", "CMakeLists.txt", "project.yml"};
     return names;
 }
 
 // App libraries under the home folder are skipped elsewhere; on Linux such a folder is the
 // person's own, so both sets stay empty and the rule keeps its place.
-const QSet<QString> &skippedMediaNames()
+const NameSet &skippedMediaNames()
 {
-    static const QSet<QString> names;
+    static const NameSet names{};
     return names;
 }
 
-const QSet<QString> &skippedMediaFolders()
+const NameSet &skippedMediaFolders()
 {
-    static const QSet<QString> paths;
+    static const NameSet paths{};
     return paths;
 }
 
-/// The text after the last "."; none when the only "." is the first character or there is none.
-std::optional<QString> extensionOf(const QString &name)
+/// The bytes after the last "."; none when the only "." is the first byte or there is none.
+std::optional<QByteArrayView> extensionOf(QByteArrayView name)
 {
-    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype dot = name.lastIndexOf('.');
     if (dot <= 0)
         return std::nullopt;
-    return name.mid(dot + 1);
+    return name.sliced(dot + 1);
 }
 
-bool hasPackageExtension(const QString &name)
+bool hasPackageExtension(QByteArrayView name)
 {
-    const std::optional<QString> extension = extensionOf(name);
-    return extension && packageExtensions().contains(extension->toLower());
+    const std::optional<QByteArrayView> extension = extensionOf(name);
+    if (!extension || extension->size() > 32)
+        return false;
+    char lower[32];
+    for (qsizetype i = 0; i < extension->size(); ++i) {
+        const char c = (*extension)[i];
+        lower[i] = c >= 'A' && c <= 'Z' ? char(c | 0x20) : c;
+    }
+    return packageExtensions().contains(QByteArrayView(lower, extension->size()));
 }
 
-QString childPath(const QString &folder, const QString &name)
+bool isTrashOfUser(QByteArrayView name)
 {
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+    // ".Trash-" followed by the digits of a user id: the freedesktop Trash of a volume.
+    constexpr QByteArrayView prefix(".Trash-");
+    if (!name.startsWith(prefix) || name.size() == prefix.size())
+        return false;
+    for (const char c : name.sliced(prefix.size())) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
+bool IndexScope::isJunk(QByteArrayView name)
+{
+    return junkNames().contains(name) || isTrashOfUser(name);
+}
+
 bool IndexScope::isJunk(const QString &name)
 {
-    static const QRegularExpression trashOfUser(QStringLiteral("^\\.Trash-[0-9]+$"));
-    return junkNames().contains(name) || (name.startsWith(QLatin1StringView(".Trash-")) && trashOfUser.match(name).hasMatch());
+    const std::optional<QByteArray> bytes = platform::nativePath(name);
+    return bytes && isJunk(QByteArrayView(*bytes));
+}
+
+bool IndexScope::isProjectMarker(QByteArrayView name)
+{
+    return projectMarkers().contains(name) || name.endsWith(QByteArrayView(".xcodeproj"));
 }
 
 bool IndexScope::isProject(const QSet<QString> &names)
 {
     for (const QString &name : names) {
-        if (projectMarkers().contains(name) || name.endsWith(QLatin1StringView(".xcodeproj")))
+        if (const std::optional<QByteArray> bytes = platform::nativePath(name); bytes && isProjectMarker(*bytes))
             return true;
     }
     return false;
@@ -122,10 +161,10 @@ void IndexScope::setPackagesExistForTesting(bool exist)
     g_packagesExist.store(exist, std::memory_order_relaxed);
 }
 
-std::optional<quint8> IndexScope::entryFlags(const QString &folderPath, const QStringList &roots, bool includesEverything,
-                                             const QString &name, EntryKind kind, const QSet<QString> &siblingNames)
+std::optional<quint8> IndexScope::entryFlags(QByteArrayView folderPath, QByteArrayView name, EntryKind kind,
+                                             bool includesEverything, const std::function<bool()> &folderIsProject)
 {
-    if (name == u"." || name == u".." || isJunk(name))
+    if (name == QByteArrayView(".") || name == QByteArrayView("..") || isJunk(name))
         return std::nullopt;
     quint8 flags = 0;
     if (kind == EntryKind::directory)
@@ -133,7 +172,7 @@ std::optional<quint8> IndexScope::entryFlags(const QString &folderPath, const QS
     else if (kind == EntryKind::symlink)
         flags |= FileIndex::symlink;
     // Linux has no hidden file flag: a leading dot is all there is.
-    const bool hidden = name.startsWith(u'.');
+    const bool hidden = name.startsWith('.');
     if (hidden)
         flags |= FileIndex::hidden;
     if (kind != EntryKind::directory)
@@ -143,8 +182,14 @@ std::optional<quint8> IndexScope::entryFlags(const QString &folderPath, const QS
     if (package)
         flags |= FileIndex::package;
     const bool walked = [&] {
-        if (skippedMediaNames().contains(name) && skippedMediaFolders().contains(childPath(folderPath, name)))
-            return false;
+        if (!skippedMediaNames().isEmpty() && skippedMediaNames().contains(name)) {
+            QByteArray path(folderPath.data(), folderPath.size());
+            if (!path.endsWith('/'))
+                path += '/';
+            path += name;
+            if (skippedMediaFolders().contains(QByteArrayView(path)))
+                return false;
+        }
         if (includesEverything)
             return true;
         if (hidden)
@@ -156,13 +201,23 @@ std::optional<quint8> IndexScope::entryFlags(const QString &folderPath, const QS
         if (dependencyFolders().contains(name))
             return false;
         if (buildFolders().contains(name))
-            return !isProject(siblingNames);
+            return !(folderIsProject && folderIsProject());
         return true;
     }();
-    Q_UNUSED(roots);
     if (!walked)
         flags |= FileIndex::skipped;
     return flags;
+}
+
+std::optional<quint8> IndexScope::entryFlags(const QString &folderPath, const QStringList &roots, bool includesEverything,
+                                             const QString &name, EntryKind kind, const QSet<QString> &siblingNames)
+{
+    Q_UNUSED(roots);
+    const std::optional<QByteArray> folder = platform::nativePath(folderPath);
+    const std::optional<QByteArray> bytes = platform::nativePath(name);
+    if (!folder || !bytes)
+        return std::nullopt;
+    return entryFlags(*folder, *bytes, kind, includesEverything, [&] { return isProject(siblingNames); });
 }
 
 QJsonObject IndexScope::toJson() const
@@ -173,6 +228,24 @@ QJsonObject IndexScope::toJson() const
 Decoded<IndexScope> IndexScope::fromJson(const QJsonValue &json, const JsonContext &context)
 {
     JsonObjectReader in(json, context);
+    IndexScope scope;
+    in.required("roots", scope.roots);
+    in.required("includesEverything", scope.includesEverything);
+    return in.finish(std::move(scope));
+}
+
+void IndexScope::writeJson(ExactJsonWriter &writer) const
+{
+    writer.beginObject();
+    writer.put("roots", roots).put("includesEverything", includesEverything);
+    writer.endObject();
+}
+
+Decoded<IndexScope> IndexScope::readJson(const ExactJsonValue &json, const QStringList &path)
+{
+    if (json.type() != ExactJsonValue::Type::object)
+        return std::unexpected(exactjson::typeMismatch(path, "object", json));
+    ExactJsonObjectReader in(json, path);
     IndexScope scope;
     in.required("roots", scope.roots);
     in.required("includesEverything", scope.includesEverything);

@@ -165,7 +165,6 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
                                   QStringLiteral("ArchiveBrowser::removeStaleTemporaryFiles(86400)")})
         EXPECT_EQ(calls.removeAll(pooled), 1) << pooled.toStdString();
     EXPECT_EQ(calls, (QStringList{
-                         "SearchIndex::start()",
                          "ServerAutoMount::mountSavedServersAtLaunch()",
                          "ShareReconnect::start()",
                          "FolderHandler::restoreAtLaunch()",

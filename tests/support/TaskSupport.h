@@ -24,4 +24,16 @@ T finish(QCoro::Task<T> task)
     return result.value_or(T{});
 }
 
+/// Runs a task without a result to its end while the event loop turns.
+inline void finish(QCoro::Task<> task)
+{
+    bool done = false;
+    auto run = [&done](QCoro::Task<> running) -> QCoro::Task<> {
+        co_await std::move(running);
+        done = true;
+    };
+    QCoro::Task<> driving = run(std::move(task));
+    EXPECT_TRUE(waitUntil([&] { return done; }, 60000)) << "the task hung";
+}
+
 } // namespace wf::test

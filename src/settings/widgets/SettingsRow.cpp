@@ -48,6 +48,11 @@ QString SettingsRow::title() const
     return m_title->text();
 }
 
+void SettingsRow::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
 void SettingsRow::paintEvent(QPaintEvent *)
 {
     if (m_isFirst)

@@ -21,6 +21,8 @@ public:
                 const std::optional<QString> &symbol, QWidget *trailing, QWidget *parent = nullptr);
 
     QString title() const;
+    /// Changes the title, for a row that shows a state (a count, a progress).
+    void setTitle(const QString &title);
     std::optional<QString> subtitle() const { return m_subtitle; }
     bool isFirst() const { return m_isFirst; }
     QWidget *trailing() const { return m_trailing; }
