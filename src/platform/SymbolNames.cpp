@@ -297,6 +297,12 @@ constexpr Entry kTable[] = {
     {"document.on.clipboard", "edit-copy-path"},
     {"arrow.uturn.backward.circle", "edit-undo"},
     {"trash.slash", "edit-delete-shred"},
+    // The workspace symbols, and the places and notices of the workspace views.
+    {"sparkle", "starred-symbolic"},
+    {"tray.full.fill", "package-x-generic"},
+    {"book.fill", "accessories-dictionary-symbolic"},
+    {"sparkles.rectangle.stack", "view-grid-symbolic"},
+    {"info.circle.fill", "dialog-information"},
 };
 
 } // namespace
