@@ -291,7 +291,7 @@ constexpr Entry kTable[] = {
     // The file context menu's rows.
     {"arrow.up.right.square", "document-open"},
     {"rectangle.stack.badge.plus", "tab-new"},
-    {"ellipsis.circle", "overflow-menu"},
+    {"ellipsis.circle", "view-more-symbolic"},
     {"xmark.icloud", "edit-clear-all"},
     {"paintbrush", "draw-brush"},
     {"document.on.clipboard", "edit-copy-path"},
@@ -303,6 +303,9 @@ constexpr Entry kTable[] = {
     {"book.fill", "accessories-dictionary-symbolic"},
     {"sparkles.rectangle.stack", "view-grid-symbolic"},
     {"info.circle.fill", "dialog-information"},
+    // The workspace chip without a workspace, and its menu.
+    {"square.stack.3d.up", "view-app-grid-symbolic"},
+    {"slider.horizontal.3", "preferences-system-symbolic"},
 };
 
 } // namespace

@@ -13,7 +13,7 @@ namespace {
 TEST(SymbolNames, EveryMappedSymbolDrawsFromTheInstalledThemes)
 {
     const QStringList symbols = SymbolNames::knownSymbols();
-    EXPECT_EQ(symbols.size(), 258);
+    EXPECT_EQ(symbols.size(), 260);
     EXPECT_EQ(QSet<QString>(symbols.cbegin(), symbols.cend()).size(), symbols.size()) << "each name once";
 
     int mapped = 0;
@@ -53,7 +53,8 @@ TEST(SymbolNames, WorkspaceSymbolsDrawInBreezeAndInAdwaita)
 {
     // A workspace's symbol must show whichever of the two themes the desktop uses.
     const char *symbols[] = {"square.stack.3d.up.fill", "sparkle", "tray.full.fill", "book.fill",
-                             "sparkles.rectangle.stack", "info.circle.fill", "folder"};
+                             "sparkles.rectangle.stack", "info.circle.fill", "folder", "square.stack.3d.up",
+                             "slider.horizontal.3", "ellipsis.circle"};
     for (const char *theme : {"breeze", "Adwaita"}) {
         const IconThemeLookup lookup({QString::fromLatin1(theme)});
         for (const char *symbol : symbols) {
