@@ -244,6 +244,7 @@ void AppState::syncSession()
 {
     ++m_sessionSyncs;
     scheduleWorkspaceSync();
+    Q_EMIT contentsNoted();
     if (!m_ownsSession)
         return;
     TabSession session;

@@ -119,8 +119,11 @@ public:
         };
         QUuid id;
         Kind kind{};
-        /// What the notice says.
+        /// What the notice says, in one sentence, as assistive tools read it.
         QString text() const;
+        /// The keys that cycle through the windows, as the notice of a workspace opened in a new
+        /// window shows them ("Ctrl+`"): the binding in force of Next Window; none when unbound.
+        static std::optional<QString> cycleKeys();
         friend bool operator==(const WorkspaceToast &, const WorkspaceToast &) = default;
     };
     using WorkspaceContents = wf::WorkspaceContents;
@@ -509,6 +512,10 @@ Q_SIGNALS:
     void workspaceSheetChanged();
     void showWorkspaceManagerChanged();
     void workspaceToastChanged();
+    /// The window noted a change of its tabs, panes, layout or view: the moments it also
+    /// schedules its workspace's automatic save. What compares the window with its workspace
+    /// looks again then.
+    void contentsNoted();
     /// activeBrowser() answers another pane; emitted once per change, never for the same one.
     void activeBrowserChanged();
 

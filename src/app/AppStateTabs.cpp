@@ -99,6 +99,10 @@ void AppState::attachTab(BrowserState *tab)
         if (self)
             self->syncSession();
     });
+    // The session keeps each tab's view, and a workspace that keeps one follows it.
+    for (auto changed : {&BrowserState::viewModeChanged, &BrowserState::sortKeyChanged, &BrowserState::sortAscendingChanged,
+                         &BrowserState::secondarySortKeyChanged, &BrowserState::secondarySortAscendingChanged})
+        connect(tab, changed, this, &AppState::syncSession, Qt::UniqueConnection);
     assignTabGroup(tab);
 }
 

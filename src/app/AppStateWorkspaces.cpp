@@ -11,6 +11,7 @@
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "platform/UserFolders.h"
+#include "settings/ShortcutSettings.h"
 #include "ui/IslandNoticeService.h"
 #include "workspaces/WorkspaceAvailability.h"
 #include "workspaces/WorkspaceLocation.h"
@@ -63,10 +64,25 @@ WorkspaceLayoutSnapshot workspaceLayoutSnapshot(const PinnedItemsService &pins, 
 QString AppState::WorkspaceToast::text() const
 {
     switch (kind.which) {
-    case Kind::Case::openedWindow: return tr("“%1” opened in a new window").arg(kind.name);
-    case Kind::Case::created: return tr("Created “%1”").arg(kind.name);
+    case Kind::Case::openedWindow:
+        if (const std::optional<QString> keys = cycleKeys())
+            //: What assistive tools read of the notice after a workspace opened in a new window; %1 is its name, %2 the keys of Next Window
+            return tr("“%1” opened in a new window, %2 to cycle").arg(kind.name, *keys);
+        //: What assistive tools read of the notice after a workspace opened in a new window; %1 is its name
+        return tr("“%1” opened in a new window").arg(kind.name);
+    case Kind::Case::created:
+        //: What assistive tools read of the notice after creating a workspace from folders; %1 is its name
+        return tr("Created “%1”. Open it from Workspaces in the tab bar").arg(kind.name);
     }
     return kind.name;
+}
+
+std::optional<QString> AppState::WorkspaceToast::cycleKeys()
+{
+    const std::optional<KeyboardShortcutBinding> binding = ShortcutSettings::shared().binding(CommandID::nextWindow);
+    if (!binding || binding->key.isEmpty())
+        return std::nullopt;
+    return binding->displayParts().join(QLatin1Char('+'));
 }
 
 // ---- Applying ------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "activity/ActivityFilters.h"
 #include "browser/ActivityPageHooks.h"
 #include "browser/DisplayedListing.h"
+#include "browser/PaneOwnView.h"
 #include "browser/FoldedNames.h"
 #include "browser/ListingOrder.h"
 #include "browser/LoadFailure.h"
@@ -127,14 +128,7 @@ public:
     enum class ServerSide { local, server };
 
     /// A pane's own view, kept while a folder's stored view is in force.
-    struct ViewSettings {
-        ViewMode view = ViewMode::grid;
-        SortKey sort = SortKey::name;
-        bool ascending = true;
-        std::optional<SortKey> then;
-        bool thenAscending = true;
-        friend bool operator==(const ViewSettings &, const ViewSettings &) = default;
-    };
+    using ViewSettings = PaneOwnView;
 
     /// If loading `url` finds it unreadable, the pane goes to `fallback` instead.
     struct UnreadableFallback {

@@ -44,6 +44,44 @@ QString abbreviatedText(const QDateTime &date, const QDateTime &now)
     return text("%n yr. ago", elapsed / (365 * kDay));
 }
 
+QString wordsText(const QDateTime &date, const QDateTime &now)
+{
+    const qint64 elapsed = date.secsTo(now);
+    // Two texts per unit: without a translation, "%n" alone would print "1 minutes ago".
+    const auto text = [](const char *one, const char *many, qint64 count) {
+        return count == 1 ? QCoreApplication::translate("RelativeDate", one)
+                          : QCoreApplication::translate("RelativeDate", many).arg(count);
+    };
+    if (elapsed < kMinute)
+        //: Relative date under a minute ago
+        return QCoreApplication::translate("RelativeDate", "now");
+    if (elapsed < kHour)
+        //: Relative date in minutes, written out; singular, then plural with the number
+        return text(QT_TRANSLATE_NOOP("RelativeDate", "1 minute ago"), QT_TRANSLATE_NOOP("RelativeDate", "%1 minutes ago"),
+                    elapsed / kMinute);
+    if (elapsed < kDay)
+        //: Relative date in hours, written out; singular, then plural with the number
+        return text(QT_TRANSLATE_NOOP("RelativeDate", "1 hour ago"), QT_TRANSLATE_NOOP("RelativeDate", "%1 hours ago"),
+                    elapsed / kHour);
+    if (elapsed < 2 * kDay)
+        //: Relative date 24 to 48 hours ago
+        return QCoreApplication::translate("RelativeDate", "yesterday");
+    if (elapsed < 7 * kDay)
+        //: Relative date in days, written out; plural with the number
+        return QCoreApplication::translate("RelativeDate", "%1 days ago").arg(elapsed / kDay);
+    if (elapsed < 30 * kDay)
+        //: Relative date in weeks, written out; singular, then plural with the number
+        return text(QT_TRANSLATE_NOOP("RelativeDate", "1 week ago"), QT_TRANSLATE_NOOP("RelativeDate", "%1 weeks ago"),
+                    elapsed / (7 * kDay));
+    if (elapsed < 365 * kDay)
+        //: Relative date in months of 30 days, written out; singular, then plural with the number
+        return text(QT_TRANSLATE_NOOP("RelativeDate", "1 month ago"), QT_TRANSLATE_NOOP("RelativeDate", "%1 months ago"),
+                    elapsed / (30 * kDay));
+    //: Relative date in years, written out; singular, then plural with the number
+    return text(QT_TRANSLATE_NOOP("RelativeDate", "1 year ago"), QT_TRANSLATE_NOOP("RelativeDate", "%1 years ago"),
+                elapsed / (365 * kDay));
+}
+
 /// One unit's wordings, past and future: the count's text, and the named one for a count of 1
 /// where the language has one ("yesterday", "last week").
 struct FullUnit {
@@ -111,7 +149,12 @@ QString fullText(const QDateTime &date, const QDateTime &now)
 
 QString relativeDateText(const QDateTime &date, const QDateTime &now, RelativeDateStyle style)
 {
-    return style == RelativeDateStyle::full ? fullText(date, now) : abbreviatedText(date, now);
+    switch (style) {
+    case RelativeDateStyle::full: return fullText(date, now);
+    case RelativeDateStyle::words: return wordsText(date, now);
+    case RelativeDateStyle::abbreviated: break;
+    }
+    return abbreviatedText(date, now);
 }
 
 } // namespace wf::platform

@@ -12,6 +12,9 @@ enum class RelativeDateStyle {
     /// Whole words and named days, for a menu's header: "5 minutes ago", "yesterday",
     /// "last week", "in 2 hours".
     full,
+    /// The abbreviated style's units and cut-offs in whole words: "5 minutes ago", "1 hour ago",
+    /// "yesterday", "4 days ago", "2 weeks ago", "3 months ago", "2 years ago".
+    words,
 };
 
 /// How long ago `date` was, seen from `now`, in the largest whole unit. Counts are truncated.
@@ -19,6 +22,8 @@ enum class RelativeDateStyle {
 /// Abbreviated: "now" under a minute, "5 min. ago", "3 hr. ago", "yesterday" (24 to 48 hours),
 /// "4 days ago", "2 wk. ago", "3 mo. ago" (months of 30 days), "2 yr. ago"; a date after `now`
 /// reads "now".
+///
+/// Words: as abbreviated, each unit written out, its singular and plural two texts of their own.
 ///
 /// Full: "now" under a minute either way; "%n minute(s) ago" and "%n hour(s) ago" under a
 /// day; then by calendar days in `now`'s time zone: "yesterday", "%n days ago" up to 6, "last

@@ -292,12 +292,21 @@ constexpr Entry kTable[] = {
     // The file context menu's rows.
     {"arrow.up.right.square", "document-open"},
     {"rectangle.stack.badge.plus", "tab-new"},
-    {"ellipsis.circle", "overflow-menu"},
+    {"ellipsis.circle", "view-more-symbolic"},
     {"xmark.icloud", "edit-clear-all"},
     {"paintbrush", "draw-brush"},
     {"document.on.clipboard", "edit-copy-path"},
     {"arrow.uturn.backward.circle", "edit-undo"},
     {"trash.slash", "edit-delete-shred"},
+    // The workspace symbols, and the places and notices of the workspace views.
+    {"sparkle", "starred-symbolic"},
+    {"tray.full.fill", "package-x-generic"},
+    {"book.fill", "accessories-dictionary-symbolic"},
+    {"sparkles.rectangle.stack", "view-grid-symbolic"},
+    {"info.circle.fill", "dialog-information"},
+    // The workspace chip without a workspace, and its menu.
+    {"square.stack.3d.up", "view-app-grid-symbolic"},
+    {"slider.horizontal.3", "preferences-system-symbolic"},
 };
 
 } // namespace

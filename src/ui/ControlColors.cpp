@@ -88,6 +88,21 @@ QColor solidFill()
     return themedOr([](const ThemeColors &c) { return c.floating; }, SystemColors::controlBackground);
 }
 
+QColor success()
+{
+    return themedOr([](const ThemeColors &c) { return c.success; }, SystemColors::green);
+}
+
+QColor warning()
+{
+    return themedOr([](const ThemeColors &c) { return c.warning; }, SystemColors::orange);
+}
+
+QColor error()
+{
+    return themedOr([](const ThemeColors &c) { return c.error; }, SystemColors::red);
+}
+
 QColor systemAccent()
 {
     return SystemColors::accent.in(scheme());

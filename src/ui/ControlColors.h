@@ -40,6 +40,13 @@ QColor controlBorder();
 /// An opaque surface: the theme's `floating`, else the system control background.
 QColor solidFill();
 
+/// Things that went well: the theme's `success`, else the system green.
+QColor success();
+/// Things that need a look: the theme's `warning`, else the system orange.
+QColor warning();
+/// Failures and destructive actions: the theme's `error`, else the system red.
+QColor error();
+
 /// The platform's own colours, whatever the theme: they keep their meaning under every theme.
 QColor systemAccent();
 QColor systemGreen();

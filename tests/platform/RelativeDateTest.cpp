@@ -13,29 +13,38 @@ TEST(RelativeDate, LargestWholeUnitAtEachBoundary)
     constexpr qint64 kMinute = 60, kHour = 3600, kDay = 86400;
     const struct {
         qint64 elapsed;
-        const char *expected;
+        const char *abbreviated;
+        const char *words; ///< the same units and cut-offs, written out
     } cases[] = {
-        {-500, "now"},
-        {0, "now"},
-        {59, "now"},
-        {kMinute, "1 min. ago"},
-        {kHour - 1, "59 min. ago"},
-        {kHour, "1 hr. ago"},
-        {kDay - 1, "23 hr. ago"},
-        {kDay, "yesterday"},
-        {2 * kDay - 1, "yesterday"},
-        {2 * kDay, "2 days ago"},
-        {7 * kDay - 1, "6 days ago"},
-        {7 * kDay, "1 wk. ago"},
-        {30 * kDay - 1, "4 wk. ago"},
-        {30 * kDay, "1 mo. ago"},
-        {365 * kDay - 1, "12 mo. ago"},
-        {365 * kDay, "1 yr. ago"},
-        {3 * 365 * kDay + 5, "3 yr. ago"},
+        {-500, "now", "now"},
+        {0, "now", "now"},
+        {59, "now", "now"},
+        {kMinute, "1 min. ago", "1 minute ago"},
+        {5 * kMinute, "5 min. ago", "5 minutes ago"},
+        {kHour - 1, "59 min. ago", "59 minutes ago"},
+        {kHour, "1 hr. ago", "1 hour ago"},
+        {kDay - 1, "23 hr. ago", "23 hours ago"},
+        {kDay, "yesterday", "yesterday"},
+        {2 * kDay - 1, "yesterday", "yesterday"},
+        {2 * kDay, "2 days ago", "2 days ago"},
+        {4 * kDay, "4 days ago", "4 days ago"},
+        {7 * kDay - 1, "6 days ago", "6 days ago"},
+        {7 * kDay, "1 wk. ago", "1 week ago"},
+        {20 * kDay, "2 wk. ago", "2 weeks ago"},
+        {30 * kDay - 1, "4 wk. ago", "4 weeks ago"},
+        {30 * kDay, "1 mo. ago", "1 month ago"},
+        {100 * kDay, "3 mo. ago", "3 months ago"},
+        {365 * kDay - 1, "12 mo. ago", "12 months ago"},
+        {365 * kDay, "1 yr. ago", "1 year ago"},
+        {2 * 365 * kDay, "2 yr. ago", "2 years ago"},
+        {3 * 365 * kDay + 5, "3 yr. ago", "3 years ago"},
     };
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
-    for (const auto &c : cases)
-        EXPECT_EQ(relativeDateText(now.addSecs(-c.elapsed), now), QString::fromUtf8(c.expected)) << c.elapsed;
+    for (const auto &c : cases) {
+        EXPECT_EQ(relativeDateText(now.addSecs(-c.elapsed), now), QString::fromUtf8(c.abbreviated)) << c.elapsed;
+        EXPECT_EQ(relativeDateText(now.addSecs(-c.elapsed), now, RelativeDateStyle::words), QString::fromUtf8(c.words))
+            << c.elapsed;
+    }
 }
 
 TEST(RelativeDate, FullStyleInWordsByCalendarDays)

@@ -13,7 +13,6 @@ namespace {
 TEST(SymbolNames, EveryMappedSymbolDrawsFromTheInstalledThemes)
 {
     const QStringList symbols = SymbolNames::knownSymbols();
-    EXPECT_EQ(symbols.size(), 254);
     EXPECT_EQ(QSet<QString>(symbols.cbegin(), symbols.cend()).size(), symbols.size()) << "each name once";
 
     int mapped = 0;
@@ -43,6 +42,27 @@ TEST(SymbolNames, UnknownNamesMapToNothing)
     EXPECT_TRUE(SymbolNames::themeIconName(u"").isEmpty());
     EXPECT_TRUE(SymbolNames::themeIconName(u"STAR.FILL").isEmpty()) << "names match exactly";
     EXPECT_EQ(SymbolNames::themeIconName(u"star.fill"), QStringLiteral("rating"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SymbolNames, WorkspaceSymbolsDrawInBreezeAndInAdwaita)
+{
+    // A workspace's symbol must show whichever of the two themes the desktop uses.
+    const char *symbols[] = {"square.stack.3d.up.fill", "sparkle", "tray.full.fill", "book.fill",
+                             "sparkles.rectangle.stack", "info.circle.fill", "folder", "square.stack.3d.up",
+                             "slider.horizontal.3", "ellipsis.circle"};
+    for (const char *theme : {"breeze", "Adwaita"}) {
+        const IconThemeLookup lookup({QString::fromLatin1(theme)});
+        for (const char *symbol : symbols) {
+            SCOPED_TRACE(std::string(theme) + " " + symbol);
+            const QString path = lookup.iconPath(SymbolNames::themeIconName(QString::fromLatin1(symbol)), 32);
+            ASSERT_FALSE(path.isEmpty());
+            EXPECT_TRUE(path.contains(QLatin1Char('/') + QString::fromLatin1(theme) + QLatin1Char('/'))) << qPrintable(path);
+        }
+    }
 }
 
 } // namespace

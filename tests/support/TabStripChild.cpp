@@ -27,10 +27,12 @@
 #include "support/StdinCommands.h"
 #include "window/widgets/TabBar.h"
 #include "window/widgets/TabPill.h"
+#include "workspaces/widgets/WorkspaceChip.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 
 namespace {
@@ -87,12 +89,16 @@ int main(int argc, char **argv)
         } else if (command == u"strip") {
             wf::TabBar *strip = bar();
             const int y = strip->height() / 2;
-            for (int x = strip->width() - 1; x >= 0; --x) {
-                if (!strip->childAt(x, y)) {
-                    const QPoint at = strip->mapToGlobal(QPoint(x - 20, y));
-                    reply(QStringLiteral("strip %1 %2").arg(at.x()).arg(at.y()));
-                    return;
-                }
+            // Left of the workspace chip and the room kept for it, on no button.
+            const int x = strip->workspaceChip()->geometry().left() - 40;
+            QWidget *under = strip->childAt(x, y);
+            bool onControl = false;
+            for (QWidget *w = under; w && w != strip; w = w->parentWidget())
+                onControl = onControl || qobject_cast<QAbstractButton *>(w) || qobject_cast<wf::TabPill *>(w);
+            if (x >= 0 && !onControl) {
+                const QPoint at = strip->mapToGlobal(QPoint(x, y));
+                reply(QStringLiteral("strip %1 %2").arg(at.x()).arg(at.y()));
+                return;
             }
             reply(QStringLiteral("strip none"));
         } else if (command == u"tabs") {

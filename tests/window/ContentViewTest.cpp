@@ -25,10 +25,12 @@
 #include "window/widgets/StatusBar.h"
 #include "window/ToolbarLayoutStore.h"
 #include "window/widgets/TopToolbar.h"
+#include "platform/TimeSource.h"
 #include "workspaces/widgets/WorkspaceToastView.h"
 
 #include "support/TestSupport.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
@@ -523,8 +525,11 @@ TEST_F(ContentViewTest, ShelfRailShowsAtTheRightEdgeWithItemsOrExpanded)
     shelf.setPosition(ShelfService::Position::floating);
 }
 
-TEST_F(ContentViewTest, WorkspaceToastIsReplacedAndDismissed)
+TEST_F(ContentViewTest, WorkspaceToastIsReplacedAndGoesByItself)
 {
+    const auto clock = std::make_shared<platform::ManualTimeSource>();
+    WorkspaceToastView::setTimeSource(clock);
+    const auto restoreClock = qScopeGuard([] { WorkspaceToastView::setTimeSource(nullptr); });
     AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
     ContentView view(&app);
     view.resize(1200, 700);
@@ -536,21 +541,24 @@ TEST_F(ContentViewTest, WorkspaceToastIsReplacedAndDismissed)
     const auto work = [](auto kind) { return kind(QStringLiteral("Work"), WorkspaceColor::teal, WorkspaceSymbol::code); };
     app.setWorkspaceToast(Toast{QUuid::createUuid(), work(Toast::Kind::created)});
     ASSERT_TRUE(view.workspaceToast());
-    EXPECT_EQ(view.workspaceToast()->findChild<QLabel *>()->text(), QStringLiteral("Created “Work”"));
+    EXPECT_EQ(view.workspaceToast()->texts().first(), QStringLiteral("Created “Work”"));
     ASSERT_TRUE(settles([&] { return !view.workspaceToast()->graphicsEffect(); }));
     // 28 px above the bottom, centred.
     EXPECT_EQ(view.workspaceToast()->geometry().bottom() + 1, 700 - ContentView::toastBottomPadding);
     EXPECT_LE(std::abs(view.workspaceToast()->geometry().center().x() - 600), 1);
 
     // A new toast takes the place; the old one leaves and is gone.
+    clock->advanceBy(std::chrono::seconds(2));
     app.setWorkspaceToast(Toast{QUuid::createUuid(), work(Toast::Kind::openedWindow)});
     ASSERT_TRUE(view.workspaceToast());
-    EXPECT_EQ(view.workspaceToast()->toast().text(), QStringLiteral("“Work” opened in a new window"));
+    EXPECT_EQ(view.workspaceToast()->toast().text(), QStringLiteral("“Work” opened in a new window, Ctrl+` to cycle"));
     EXPECT_EQ(toasts().size(), 2) << "the old toast leaves over 0.18 s";
     EXPECT_TRUE(settles([&] { return toasts().size() == 1; }));
 
-    // Its dismiss button clears the request and the toast leaves.
-    view.workspaceToast()->findChild<QToolButton *>(QStringLiteral("workspaceToastDismiss"))->click();
+    // Three seconds after it came it clears the request and leaves.
+    clock->advanceBy(std::chrono::milliseconds(2900));
+    EXPECT_TRUE(app.workspaceToast()) << "the newer toast has its own three seconds";
+    clock->advanceBy(std::chrono::milliseconds(100));
     EXPECT_FALSE(app.workspaceToast());
     EXPECT_FALSE(view.workspaceToast());
     EXPECT_TRUE(settles([&] {

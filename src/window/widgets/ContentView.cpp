@@ -14,7 +14,6 @@
 #include "sidebar/widgets/SidebarResizeHandle.h"
 #include "sidebar/widgets/SidebarView.h"
 #include "ui/ControlColors.h"
-#include "model/SystemColors.h"
 #include "ui/widgets/Divider.h"
 #include "ui/widgets/FadeOutSnapshot.h"
 #include "window/PaneSlot.h"
@@ -29,6 +28,7 @@
 #include "window/widgets/TitleRowStrip.h"
 #include "window/widgets/TopToolbar.h"
 #include "window/widgets/WindowSheets.h"
+#include "workspaces/WorkspaceLook.h"
 #include "workspaces/widgets/WorkspaceToastView.h"
 
 #include <QtCore/QScopedValueRollback>
@@ -45,21 +45,6 @@ namespace {
 
 const QString kForceCompactKey = QStringLiteral("Wrenfold.settings.forceCompactLayout");
 constexpr double kTintStrength = 0.22;
-
-SystemColor systemColor(WorkspaceColor color)
-{
-    using Color = WorkspaceColor;
-    switch (color) {
-    case Color::none: return SystemColors::blue; // `none` is no tint and never reaches here
-    case Color::blue: return SystemColors::blue;
-    case Color::purple: return SystemColors::purple;
-    case Color::green: return SystemColors::green;
-    case Color::orange: return SystemColors::orange;
-    case Color::red: return SystemColors::red;
-    case Color::teal: return SystemColors::teal;
-    }
-    return SystemColors::blue;
-}
 
 /// The title row's own surface: clear, or washed with the window's workspace colour.
 class TitleRowSurface : public QWidget
@@ -82,7 +67,7 @@ protected:
     {
         if (!m_tint)
             return;
-        QColor color = systemColor(*m_tint).in(ControlColors::scheme());
+        QColor color = workspaceTint(*m_tint);
         color.setAlphaF(kTintStrength);
         QPainter(this).fillRect(rect(), color);
     }

@@ -122,7 +122,7 @@ TabBar::TabBar(AppState *app, QWidget *parent)
     m_row->setSpacing(kRowSpacing);
     m_reserved = new QWidget(this);
     m_reserved->setFixedWidth(kChipGap);
-    m_chip = new WorkspaceChip(this);
+    m_chip = new WorkspaceChip(app, this);
     m_chip->installEventFilter(this);
     m_dragArea = new WindowDragArea(*this);
     m_scrollAnimation = new QVariantAnimation(this);

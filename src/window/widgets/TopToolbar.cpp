@@ -118,7 +118,7 @@ TopToolbar::TopToolbar(AppState *app, bool titleAccessories, QWidget *parent)
     if (titleAccessories) {
         if (app)
             m_newTab = new NewTabButton(*app, true, this);
-        m_chip = new WorkspaceChip(this);
+        m_chip = new WorkspaceChip(app, this);
         m_chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         m_chip->installEventFilter(this);
     }
@@ -441,8 +441,10 @@ void TopToolbar::arrange()
             m_pill->setMinimumWidth(compactSearch ? 0 : 230);
             m_pill->setMaximumWidth(compactSearch ? QWIDGETSIZE_MAX : filters ? 440 : 230);
         }
-        if (m_chip)
-            m_chip->setFixedHeight(m_layout.chipIconOnly ? 30 : 36);
+        if (m_chip) {
+            m_chip->setIconOnly(m_layout.chipIconOnly);
+            m_chip->setFullHeight(m_layout.chipIconOnly ? 30 : 36);
+        }
         const auto trailing = [&](QHBoxLayout *row, bool strip) {
             auto *items = new QHBoxLayout;
             items->setSpacing(4);

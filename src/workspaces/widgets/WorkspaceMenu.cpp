@@ -1,0 +1,283 @@
+#include "workspaces/widgets/WorkspaceMenu.h"
+
+#include "app/AppState.h"
+#include "ui/ControlColors.h"
+#include "ui/ThemeService.h"
+#include "ui/widgets/ControlFont.h"
+#include "ui/widgets/Divider.h"
+#include "ui/widgets/ThemeRedisplay.h"
+#include "workspaces/WorkspaceLook.h"
+#include "workspaces/widgets/WorkspaceMenuRow.h"
+#include "workspaces/widgets/WorkspaceText.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QScreen>
+#include <QtWidgets/QVBoxLayout>
+
+namespace wf {
+
+using Workspace = WorkspacesService::Workspace;
+
+WorkspaceMenu::WorkspaceMenu(AppState *app, std::function<void()> dismiss, QWidget *parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+    , m_app(app)
+    , m_dismiss(std::move(dismiss))
+    , m_column(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("workspaces.menu"));
+    // Qt replays the click that closed a popup; on the chip it would open the menu again.
+    setAttribute(Qt::WA_NoMouseReplay);
+    setFixedWidth(kWidth);
+    m_column->setContentsMargins(0, 5, 0, 5);
+    m_column->setSpacing(2);
+    const auto later = [this] {
+        // One rebuild for a burst of changes, and never from inside a row's own action.
+        if (std::exchange(m_rebuildQueued, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            m_rebuildQueued = false;
+            rebuild();
+        });
+    };
+    connect(&WorkspacesService::shared(), &WorkspacesService::workspacesChanged, this, later);
+    if (app) {
+        connect(app, &AppState::activeWorkspaceIDChanged, this, later);
+        connect(app, &AppState::contentsNoted, this, later);
+        connect(app, &PaneHost::tabsChanged, this, later);
+        connect(app, &AppState::paneLayoutChanged, this, later);
+    }
+    followTheme(this);
+    rebuild();
+}
+
+bool WorkspaceMenu::showsUpdateRow(const AppState &app)
+{
+    const std::optional<Workspace> shown = app.activeWorkspace();
+    if (!shown || shown->autoSync)
+        return false;
+    if (app.captureWorkspaceContents(shown->keepsView()).drift(*shown) == 0)
+        return false;
+    return !app.dismissedWorkspaceDrift || *app.dismissedWorkspaceDrift != app.workspaceFingerprint();
+}
+
+WorkspaceMenuRow *WorkspaceMenu::workspaceRow(const QString &id) const
+{
+    for (WorkspaceMenuRow *row : m_rows) {
+        if (row->property("workspaceID").toString() == id)
+            return row;
+    }
+    return nullptr;
+}
+
+WorkspaceMenuRow *WorkspaceMenu::row(const QString &title) const
+{
+    for (WorkspaceMenuRow *row : m_rows) {
+        if (row->title() == title)
+            return row;
+    }
+    return nullptr;
+}
+
+void WorkspaceMenu::dismiss()
+{
+    if (m_dismiss)
+        m_dismiss();
+}
+
+void WorkspaceMenu::rebuild()
+{
+    const std::optional<QString> highlightedID =
+        m_highlighted >= 0 && m_highlighted < m_rows.size() ? std::optional(m_rows.at(m_highlighted)->title()) : std::nullopt;
+    // Later, not now: a row's own action may be what asked for the rebuild.
+    for (QWidget *line : std::as_const(m_lines)) {
+        m_column->removeWidget(line);
+        line->hide();
+        line->deleteLater();
+    }
+    m_lines.clear();
+    m_rows.clear();
+    m_highlighted = -1;
+    if (!m_app)
+        return;
+
+    const QPointer<WorkspaceMenu> self(this);
+    const QPointer<AppState> app = m_app;
+    // What a command does, then the menu closes; the menu may be gone by then.
+    const auto acting = [self](std::function<void()> act) {
+        return [self, act = std::move(act)] {
+            act();
+            if (self)
+                self->dismiss();
+        };
+    };
+    const auto add = [this](QWidget *line) {
+        m_column->addWidget(line);
+        m_lines << line;
+        if (auto *row = qobject_cast<WorkspaceMenuRow *>(line)) {
+            m_rows << row;
+            connect(row, &WorkspaceMenuRow::hovered, this, [this, row] { highlight(int(m_rows.indexOf(row))); });
+            connect(row, &WorkspaceMenuRow::unhovered, this, [this, row] {
+                if (m_highlighted == m_rows.indexOf(row))
+                    highlight(-1);
+            });
+        }
+    };
+    const auto divider = [&] {
+        auto *holder = new QWidget;
+        auto *box = new QVBoxLayout(holder);
+        box->setContentsMargins(0, 4, 0, 4);
+        box->addWidget(new Divider(Qt::Horizontal, holder));
+        add(holder);
+    };
+    const auto plain = [&](const QString &symbol, const QString &title, std::function<void()> action) {
+        add(new WorkspaceMenuRow(symbol, std::nullopt, title, false, {}, std::move(action)));
+    };
+
+    const QList<Workspace> &saved = WorkspacesService::shared().workspaces();
+    const std::optional<Workspace> shown = m_app->activeWorkspace();
+    if (!saved.isEmpty()) {
+        //: Header of the workspace menu's list of saved workspaces
+        auto *header = new WorkspaceText(tr("Workspace"), 11, QFont::DemiBold, &ControlColors::secondary);
+        header->setContentsMargins(10, 4, 10, 2);
+        add(header);
+        for (const Workspace &workspace : saved) {
+            const bool checked = shown && shown->id == workspace.id;
+            auto *row = new WorkspaceMenuRow(
+                workspaceSymbolImage(workspace.symbol), workspaceTint(workspace.color), workspace.name, checked,
+                acting([app, workspace] {
+                    if (app)
+                        app->openWorkspace(workspace, true);
+                }),
+                acting([app, workspace] {
+                    if (app)
+                        app->openWorkspace(workspace, false);
+                }));
+            row->setProperty("workspaceID", workspace.id);
+            add(row);
+        }
+        divider();
+    }
+    //: Workspace menu: saves this window as a new workspace
+    plain(QStringLiteral("plus"), tr("Save Window as Workspace…"), acting([app] {
+              if (app)
+                  app->setWorkspaceSheet(AppState::WorkspaceSheetRequest{QUuid::createUuid(), std::nullopt, false});
+          }));
+    if (shown && showsUpdateRow(*m_app)) {
+        //: Workspace menu: writes the window's tabs and panes into its workspace; %1 is its name
+        plain(QStringLiteral("arrow.triangle.2.circlepath"), tr("Update “%1” from This Window").arg(shown->name),
+              acting([app] {
+                  if (!app)
+                      return;
+                  // Looked up again: it may have gone since the menu was drawn.
+                  if (const std::optional<Workspace> current = app->activeWorkspace()) {
+                      app->syncActiveWorkspace(*current);
+                      app->dismissedWorkspaceDrift.reset();
+                  }
+              }));
+    }
+    if (shown) {
+        //: Workspace menu: opens the editor on the window's workspace; %1 is its name
+        plain(QStringLiteral("pencil"), tr("Edit “%1”…").arg(shown->name), acting([app] {
+                  if (!app)
+                      return;
+                  if (const std::optional<Workspace> current = app->activeWorkspace())
+                      app->setWorkspaceSheet(AppState::WorkspaceSheetRequest{QUuid::createUuid(), current, false});
+              }));
+    }
+    if (!saved.isEmpty()) {
+        //: Workspace menu: opens the workspace manager
+        plain(QStringLiteral("slider.horizontal.3"), tr("Manage Workspaces…"), acting([app] {
+                  if (app && !app->showWorkspaceManager())
+                      app->setShowWorkspaceManager(true);
+              }));
+    }
+    if (shown) {
+        divider();
+        //: Workspace menu: saves the workspace if it saves itself, then closes its window
+        plain(QStringLiteral("xmark"), tr("Close Workspace"), [self, app] {
+            // The menu goes first: closing the window takes the chip and the menu with it.
+            if (self)
+                self->dismiss();
+            if (app)
+                app->closeWorkspace();
+        });
+    }
+    if (highlightedID) {
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            if (m_rows.at(i)->title() == *highlightedID)
+                highlight(int(i));
+        }
+    }
+    m_column->activate();
+    setFixedHeight(m_column->sizeHint().height());
+}
+
+void WorkspaceMenu::highlight(int index)
+{
+    if (index < 0 || index >= m_rows.size())
+        index = -1;
+    m_highlighted = index;
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_rows.at(i)->setHighlighted(i == index);
+}
+
+void WorkspaceMenu::popUpBelow(QWidget *anchor)
+{
+    adjustSize();
+    QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height() + 4));
+    if (const QScreen *screen = anchor->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
+        if (at.y() + height() > room.bottom() + 1)
+            at.setY(std::max(room.top(), anchor->mapToGlobal(QPoint(0, 0)).y() - 4 - height()));
+    }
+    move(at);
+    show();
+    setFocus(Qt::PopupFocusReason);
+}
+
+void WorkspaceMenu::keyPressEvent(QKeyEvent *event)
+{
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        highlight(m_highlighted < 0 ? 0 : std::min(m_highlighted + 1, int(m_rows.size()) - 1));
+        return;
+    case Qt::Key_Up:
+        highlight(m_highlighted < 0 ? int(m_rows.size()) - 1 : std::max(m_highlighted - 1, 0));
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_highlighted >= 0) {
+            WorkspaceMenuRow *row = m_rows.at(m_highlighted);
+            if (shift)
+                row->triggerInNewWindow();
+            else
+                row->trigger();
+        }
+        return;
+    case Qt::Key_Escape:
+        dismiss();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void WorkspaceMenu::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    dismiss();
+}
+
+void WorkspaceMenu::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ThemeService::floatingStyle());
+    painter.setPen(QPen(ControlColors::separator(), 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+} // namespace wf
