@@ -18,6 +18,9 @@ struct ActivityChip {
     /// Failures and problems stay in sight while the pointer is over a row; every other chip
     /// gives way to the row's buttons.
     bool reportsTrouble() const { return kind == Kind::failed || kind == Kind::problems; }
+    /// Its label: "2 of 4 failed", "3 files failed", "Now named “b.pdf”", "Undone", "Can’t be
+    /// undone"… GUI thread (translated texts).
+    QString title() const;
 
     friend bool operator==(const ActivityChip &, const ActivityChip &) = default;
 };

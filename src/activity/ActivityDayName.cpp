@@ -1,28 +1,23 @@
 #include "activity/ActivityDayName.h"
 
+#include "platform/LocalizedDate.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
 
 namespace wf {
 
-QString activityDayName(const QDateTime &date, const QDateTime &now)
+QString activityDayName(const QDateTime &date, const QDateTime &now, const QTimeZone &zone)
 {
-    const QDate day = date.toLocalTime().date();
-    const QDate today = now.toLocalTime().date();
-    const qint64 daysAgo = day.daysTo(today);
-    if (daysAgo == 0)
-        //: Activity day name
+    const QDate day = date.toTimeZone(zone).date();
+    const QDate today = now.toTimeZone(zone).date();
+    if (day == today)
         return QCoreApplication::translate("ActivityDayName", "Today");
-    if (daysAgo == 1)
-        //: Activity day name
+    if (day == today.addDays(-1))
         return QCoreApplication::translate("ActivityDayName", "Yesterday");
-    const QLocale locale;
-    if (daysAgo > 1 && daysAgo < 7)
-        return locale.standaloneDayName(day.dayOfWeek(), QLocale::LongFormat);
-    const QString month = locale.monthName(day.month(), QLocale::LongFormat);
-    if (day.year() == today.year())
-        return QStringLiteral("%1 %2").arg(day.day()).arg(month);
-    return QStringLiteral("%1 %2 %3").arg(day.day()).arg(month).arg(day.year());
+    if (const std::optional<QString> named = platform::localizedDate(date.toMSecsSinceEpoch(), u"EEEEMMMMd", zone.id()))
+        return *named;
+    return QLocale().toString(day, QStringLiteral("dddd, MMMM d"));
 }
 
 } // namespace wf

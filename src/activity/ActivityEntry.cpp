@@ -50,14 +50,6 @@ bool ActivityEntry::canShowFiles(std::optional<ActivityAvailability> availabilit
     return std::ranges::any_of(items, [](const ActivityItem &item) { return isLocalPath(item.to) || isLocalPath(item.from); });
 }
 
-std::optional<ActivityChip> ActivityEntry::chip(std::optional<ActivityAvailability> availability,
-                                                const std::optional<QUrl> &folder) const
-{
-    Q_UNUSED(availability);
-    Q_UNUSED(folder);
-    return std::nullopt;
-}
-
 void ActivityEntry::writeJson(ExactJsonWriter &writer) const
 {
     writer.beginObject();

@@ -14,6 +14,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+#include <QtGui/QColor>
 
 #include <expected>
 #include <optional>
@@ -78,10 +79,41 @@ struct ActivityEntry {
     /// for deletions for good (here, on a server or a device) or emptying the Trash, and only
     /// when some item has a local path.
     bool canShowFiles(std::optional<ActivityAvailability> availability) const;
-    /// The chip a row shows for the entry, given what is known of its items and the folder
-    /// the list is about.
-    // TODO(stand-in): the chips themselves come with the activity rows; no entry has one.
-    std::optional<ActivityChip> chip(std::optional<ActivityAvailability> availability, const std::optional<QUrl> &folder) const;
+    /// The chip a row shows for the entry: undone, its failures, a cancel, else what became
+    /// of its files by `availability` ("Now named “b.pdf”" when `now`, where its files are now,
+    /// is the same folder under another name). Pure; any thread.
+    std::optional<ActivityChip> chip(std::optional<ActivityAvailability> availability, const std::optional<QUrl> &now) const;
+
+    // The texts and values the activity rows, the inspector and the island show
+    // (ActivityEntryTexts.cpp). Translated texts are for the GUI thread.
+
+    /// The one-line title: "Moved 3 files to Desktop", "Copied “a.mov” (1.2 GB) to Backup ›
+    /// Photos", "Moved 4 files back to Documents". Names are made safe and isolated.
+    QString summary() const;
+    /// Who acted: the rule's name, "Claude", the device's name, or "You".
+    QString who() const;
+    /// A move whose items went into two or more folders. Pure.
+    bool movesIntoSeveralFolders() const;
+    /// The one folder every item came from; none when they came from several or none. Pure.
+    std::optional<QString> oneSourceFolder() const;
+    /// The one folder every item went to; else the entry's place. Pure.
+    std::optional<QString> oneDestinationFolder() const;
+    /// Every item is a photo by its name's extension; false without items. Pure.
+    bool isAllPhotos() const;
+    /// The colour of its kind: teal for a move into several folders; blue for moves and new
+    /// folders, uploads and downloads; green for copies; pink for renames; the theme's
+    /// secondary text colour for undos, put-backs and every other kind. Any thread.
+    QColor tint() const;
+    /// The one folder its items' local sources lie in (not "/"); none otherwise. Pure.
+    std::optional<QString> sourceFolder() const;
+    /// The folder it happened in: a local place, else the one parent of its items' local
+    /// destinations. Pure.
+    std::optional<QString> placeFolder() const;
+    /// The sum of the items' sizes; none when no item has one. Pure.
+    std::optional<qint64> totalItemSize() const;
+    /// The size to show beside it: its bytes, else its items' sizes; none for nothing, and
+    /// none for a copy whose summary names its size already.
+    std::optional<QString> sizeText() const;
 
     /// The stored form; nothing when an item's `modified` is not a finite number, and the
     /// caller then stores nothing.

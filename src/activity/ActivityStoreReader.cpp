@@ -264,6 +264,9 @@ ActivityStore::Reader::Reader(const QString &path)
         return;
     }
     sqlite3_busy_timeout(m_db, kReadBusyTimeoutMs);
+    // A page of the Activity list, its counts and the next page read the same rows of
+    // `actions` again: room for a few thousand of them keeps those reads off the disk.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -8192", nullptr, nullptr, nullptr);
 }
 
 ActivityStore::Reader::~Reader() { sqlite3_close_v2(m_db); }

@@ -277,7 +277,17 @@ private:
     bool parseString(QString &out)
     {
         ++m_p; // '"'
-        QByteArray utf8;
+        // Most strings hold no escape: decoded straight from the text, with no copy between.
+        const char *run = m_p;
+        while (run != m_end && *run != '"' && *run != '\\' && static_cast<unsigned char>(*run) >= 0x20)
+            ++run;
+        if (run != m_end && *run == '"') {
+            out = QString::fromUtf8(m_p, run - m_p);
+            m_p = run + 1;
+            return true;
+        }
+        QByteArray utf8(m_p, run - m_p);
+        m_p = run;
         for (;;) {
             if (m_p == m_end)
                 return fail("unterminated string");

@@ -19,13 +19,17 @@ struct DateFormatClose {
     void operator()(UDateFormat *format) const { udat_close(format); }
 };
 
-} // namespace
-
-std::optional<QString> localizedDate(qint64 msecsSinceEpoch, QStringView skeleton, const QByteArray &zoneID)
+QByteArray currentLocaleID()
 {
     const QLocale locale;
-    const QByteArray id = locale.language() == QLocale::C ? QByteArray("en") : locale.name().toLatin1();
+    return locale.language() == QLocale::C ? QByteArray("en") : locale.name().toLatin1();
+}
 
+} // namespace
+
+std::optional<QString> bestDatePattern(QStringView skeleton)
+{
+    const QByteArray id = currentLocaleID();
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UDateTimePatternGenerator, PatternGeneratorClose> generator(udatpg_open(id.constData(), &status));
     if (U_FAILURE(status))
@@ -35,11 +39,23 @@ std::optional<QString> localizedDate(qint64 msecsSinceEpoch, QStringView skeleto
                                                         int32_t(skeleton.size()), pattern, 64, &status);
     if (U_FAILURE(status))
         return std::nullopt;
+    return QString(reinterpret_cast<const QChar *>(pattern), patternLength);
+}
+
+std::optional<QString> localizedDate(qint64 msecsSinceEpoch, QStringView skeleton, const QByteArray &zoneID)
+{
+    const QByteArray id = currentLocaleID();
+    const std::optional<QString> best = bestDatePattern(skeleton);
+    if (!best)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const QString &pattern = *best;
+    const int32_t patternLength = int32_t(pattern.size());
 
     const QString zone = QString::fromLatin1(zoneID);
     std::unique_ptr<UDateFormat, DateFormatClose> format(
         udat_open(UDAT_PATTERN, UDAT_PATTERN, id.constData(), reinterpret_cast<const UChar *>(zone.utf16()),
-                  int32_t(zone.size()), pattern, patternLength, &status));
+                  int32_t(zone.size()), reinterpret_cast<const UChar *>(pattern.utf16()), patternLength, &status));
     if (U_FAILURE(status))
         return std::nullopt;
     UChar text[128];

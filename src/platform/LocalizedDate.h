@@ -13,5 +13,8 @@ namespace wf::platform {
 /// "UTC", "Europe/Paris"). None when ICU refuses the locale, the skeleton or the zone. Pure;
 /// any thread.
 std::optional<QString> localizedDate(qint64 msecsSinceEpoch, QStringView skeleton, const QByteArray &zoneID);
+/// ICU's best pattern for a date skeleton ("j": the preferred hour, "h a" or "HH") in the
+/// current locale (English for the C locale); none when ICU refuses either. Pure; any thread.
+std::optional<QString> bestDatePattern(QStringView skeleton);
 
 } // namespace wf::platform

@@ -201,6 +201,8 @@ constexpr Entry kTable[] = {
     {"arrow.up.circle", "go-up"},
     {"checkmark.circle", "emblem-ok-symbolic"},
     {"link.badge.plus", "insert-link"},
+    // The activity inspector's undo note.
+    {"checkmark.shield", "security-high"},
     // The Shelf.
     {"tray", "mail-folder-inbox"},
     // The grip on the divider between panes.

@@ -6,6 +6,7 @@
 #include "operations/widgets/IslandActivityRow.h"
 #include "activity/widgets/ActivityChipView.h"
 #include "ui/widgets/PillButtonStyle.h"
+#include "ui/ControlColors.h"
 
 #include "support/TestSupport.h"
 
@@ -164,18 +165,67 @@ TEST_F(IslandActivityRowTest, OnlyAnUndoableEntryNotUndoneOffersUndo)
 
 TEST(IslandActivityRow, TheTimeOfTodayAloneOtherDaysWithTheirName)
 {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const QDateTime now(QDate(2026, 3, 12), QTime(15, 30));
     const QLocale locale;
     const QString time = locale.toString(QTime(9, 5), QLocale::ShortFormat);
     EXPECT_EQ(IslandActivityRow::timeLabel(QDateTime(QDate(2026, 3, 12), QTime(9, 5)), now), time);
     EXPECT_EQ(IslandActivityRow::timeLabel(QDateTime(QDate(2026, 3, 11), QTime(9, 5)), now),
               QStringLiteral("Yesterday ") + time);
-    EXPECT_EQ(activityDayName(QDateTime(QDate(2026, 3, 9), QTime(9, 5)), now),
-              locale.standaloneDayName(1, QLocale::LongFormat));
-    EXPECT_EQ(activityDayName(QDateTime(QDate(2026, 1, 2), QTime(9, 5)), now),
-              QStringLiteral("2 ") + locale.monthName(1, QLocale::LongFormat));
-    EXPECT_EQ(activityDayName(QDateTime(QDate(2025, 12, 24), QTime(9, 5)), now),
-              QStringLiteral("24 ") + locale.monthName(12, QLocale::LongFormat) + QStringLiteral(" 2025"));
+    // Every older day by its weekday, month and day: no week rule, never a year.
+    EXPECT_EQ(activityDayName(QDateTime(QDate(2026, 3, 9), QTime(9, 5)), now), QStringLiteral("Monday, March 9"));
+    EXPECT_EQ(activityDayName(QDateTime(QDate(2026, 1, 2), QTime(9, 5)), now), QStringLiteral("Friday, January 2"));
+    EXPECT_EQ(activityDayName(QDateTime(QDate(2025, 12, 24), QTime(9, 5)), now), QStringLiteral("Wednesday, December 24"));
+    EXPECT_EQ(IslandActivityRow::timeLabel(QDateTime(QDate(2026, 3, 9), QTime(9, 5)), now), QStringLiteral("Monday, March 9 ") + time);
+    QLocale::setDefault(saved);
+}
+
+/// Whether the symbol's part of a grabbed row holds a pixel of `color` (its drawn silhouette).
+bool symbolDrawnIn(const QImage &image, const QColor &color)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < 40 && x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 200 && std::abs(pixel.red() - color.red()) < 24 && std::abs(pixel.green() - color.green()) < 24
+                && std::abs(pixel.blue() - color.blue()) < 24)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST(IslandActivityRow, AMoveReadsItsSummaryWithItsKindsColourAndAnUndoneOneIsGrey)
+{
+    ActivityEntry entry = entryWithLocalFiles();
+    entry.place = QStringLiteral("/home/me/Archive");
+    IslandActivityRow row(entry);
+    row.resize(420, IslandActivityRow::kHeight);
+    row.show();
+    EXPECT_EQ(row.accessibleName(), QStringLiteral("Moved “\u2068a.txt\u2069” to me \u203A Archive"));
+    const QImage moved = row.grab().toImage();
+    const QString folder = QStringLiteral(WF_BINARY_DIR "/review/island");
+    QDir().mkpath(folder);
+    moved.save(folder + QStringLiteral("/activity-row-move.png"));
+    EXPECT_EQ(entry.tint(), SystemColors::blue.in(ControlColors::scheme()));
+    EXPECT_TRUE(symbolDrawnIn(moved, entry.tint())) << "the symbol is drawn in the move's blue";
+
+    entry.status = ActivityStatus::undone;
+    IslandActivityRow undone(entry);
+    undone.resize(420, IslandActivityRow::kHeight);
+    undone.show();
+    const QImage grey = undone.grab().toImage();
+    EXPECT_FALSE(symbolDrawnIn(grey, entry.tint())) << "no trace of the kind's colour";
+    // The secondary colour is translucent: its silhouette is a grey on the row's background.
+    bool drawn = false;
+    const QColor background = grey.pixelColor(0, 0);
+    for (int y = 0; y < grey.height() && !drawn; ++y) {
+        for (int x = 0; x < 40 && !drawn; ++x) {
+            const QColor pixel = grey.pixelColor(x, y);
+            drawn = pixel != background && std::abs(pixel.red() - pixel.blue()) < 12 && std::abs(pixel.red() - pixel.green()) < 12;
+        }
+    }
+    EXPECT_TRUE(drawn) << "the symbol is drawn in grey";
 }
 
 TEST(IslandActivityRow, WhileHoveredOnlyAChipAboutFailuresOrProblemsStays)
@@ -201,7 +251,7 @@ TEST(IslandActivityRow, WhileHoveredOnlyAChipAboutFailuresOrProblemsStays)
     // The row holds the chip view between the summary and the buttons.
     IslandActivityRow row(entryWithLocalFiles());
     ASSERT_TRUE(row.chipView());
-    EXPECT_FALSE(row.chipView()->chip()) << "no entry has a chip yet";
+    EXPECT_FALSE(row.chipView()->chip()) << "a done move has no chip before its availability is known";
     EXPECT_TRUE(row.chipView()->isHidden());
 }
 

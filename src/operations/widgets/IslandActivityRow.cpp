@@ -3,7 +3,6 @@
 #include "activity/ActivityActions.h"
 #include "activity/ActivityDayName.h"
 #include "activity/widgets/ActivityChipView.h"
-#include "operations/TransferText.h"
 #include "platform/ThreadPools.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
@@ -27,20 +26,6 @@ constexpr int kSpacing = 8;
 constexpr int kSymbolWidth = 18;
 constexpr int kSymbolSize = 12;
 constexpr double kHoverOpacity = 0.45;
-
-/// "deleteForever" → "Delete forever".
-QString kindName(ActivityKind kind)
-{
-    const QString raw = rawValue(kind);
-    QString name;
-    for (const QChar c : raw) {
-        if (c.isUpper() && !name.isEmpty())
-            name += QLatin1Char(' ') + c.toLower();
-        else
-            name += name.isEmpty() ? c.toUpper() : c;
-    }
-    return name;
-}
 
 /// The entry's symbol and its summary cut in the middle, in the row's colours.
 class SymbolAndSummary : public QWidget
@@ -89,7 +74,7 @@ IslandActivityRow::IslandActivityRow(const ActivityEntry &entry, QWidget *parent
     , m_entry(entry)
 {
     setObjectName(QStringLiteral("island.activityRow"));
-    setAccessibleName(summary(entry));
+    setAccessibleName(entry.summary());
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
@@ -100,8 +85,8 @@ IslandActivityRow::IslandActivityRow(const ActivityEntry &entry, QWidget *parent
     // The colours are read while painting, so a history that marks the entry undone later
     // shows it at the next repaint of a new row.
     m_summary = new SymbolAndSummary(
-        m_entry.symbol(), summary(entry),
-        [this] { return isUndone() ? ControlColors::secondary() : ControlColors::accent(); },
+        m_entry.symbol(), entry.summary(),
+        [this] { return isUndone() ? ControlColors::secondary() : m_entry.tint(); },
         [this] { return isUndone() ? ControlColors::secondary() : ControlColors::primary(); }, this);
     row->addWidget(m_summary, 1);
     m_chip = new ActivityChipView(this);
@@ -136,13 +121,6 @@ IslandActivityRow::IslandActivityRow(const ActivityEntry &entry, QWidget *parent
 bool IslandActivityRow::isUndone() const
 {
     return m_entry.status == ActivityStatus::undone || m_entry.undoneBy.has_value();
-}
-
-QString IslandActivityRow::summary(const ActivityEntry &entry)
-{
-    //: Activity summary stand-in: the kind and the item count
-    return TransferText::countedText("IslandActivityRow", "%1 \u00B7 %n items", "%1 \u00B7 1 item", entry.items.size())
-        .arg(kindName(entry.kind));
 }
 
 QString IslandActivityRow::timeLabel(const QDateTime &date, const QDateTime &now)

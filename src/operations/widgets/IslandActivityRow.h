@@ -13,8 +13,8 @@ namespace wf {
 class ActivityChipView;
 class PillStyleButton;
 
-/// One entry of the activity history in the expanded island, 28 px tall: its symbol, its
-/// summary cut in the middle, and when it happened ("island.activityRow", labelled with the
+/// One entry of the activity history in the expanded island, 28 px tall: its symbol in its
+/// kind's colour, its summary cut in the middle, and when it happened ("island.activityRow", labelled with the
 /// summary). While the pointer is over it: "Show" ("island.show") when its files can be shown
 /// and "Undo" ("island.undo") once the entry is known to be undoable. Whether it is undoable
 /// is worked out once per row, on the utility pool, when the pointer first enters. The entry's
@@ -34,9 +34,6 @@ public:
     /// The availability once worked out.
     std::optional<ActivityAvailability> availability() const { return m_availability; }
 
-    /// The kind's name and the item count.
-    // TODO(stand-in): the activity rows' own summary of an entry.
-    static QString summary(const ActivityEntry &entry);
     /// The short time for a date of today, else the day's name, a space and the time.
     static QString timeLabel(const QDateTime &date, const QDateTime &now = QDateTime::currentDateTime());
     /// Whether a row shows `chip`, the pointer over it or not.

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "activity/ActivityKind.h"
+#include "model/ActivityItem.h"
+
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+namespace wf {
+
+/// The count of a list of items: "1 file", "12 files", "3 folders", "5 items" (files and
+/// folders together), "0 files" for none. GUI thread (translated texts).
+QString activityCountText(const QList<ActivityItem> &items);
+
+/// The kinds nothing can bring back: deletions for good, the Trash emptied, the server's and
+/// the device's own changes, a revoked link. Made once; any thread.
+const QSet<ActivityKind> &activityCantUndoKinds();
+/// The extensions (lower case) that make a name a photo's. Made once; any thread.
+const QSet<QString> &activityPhotoExtensions();
+
+} // namespace wf
