@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FileItem.h"
+#include "operations/FileOperations.h"
 #include "platform/CancelToken.h"
 #include "rules/FolderRule.h"
 #include "rules/FolderRulesHistory.h"
@@ -24,7 +25,8 @@ class BrowserState;
 
 namespace platform {
 class DefaultsStore;
-}
+class UndoManager;
+} // namespace platform
 
 /// The owner of every folder rule: the rules in the person's order, kept under
 /// "Wrenfold.folderRules.v1" (data: a compact JSON array of rules), where each rule's folder is
@@ -221,6 +223,34 @@ public:
     /// found. GUI thread between listings.
     static QCoro::Task<QList<FileItem>> subfolderItems(QList<FileItem> items, QSet<QString> excluding,
                                                        platform::CancelToken token = {});
+
+    // ---- Carrying a rule out -----------------------------------------------------------
+
+    /// The new names of a rename rule's items, decided all at once.
+    struct RenamePlanning {
+        QList<FileOperations::RenamePlan> plans; ///< in item order; none for an unchanged name
+        qint64 nextCounter = 1;                  ///< the counter after the last value handed out
+    };
+    /// Plans the renames of `items` by `pattern`: counter values from `startingAt` (at least 1;
+    /// from 1 for a lowestFree counter, probing past names on disk and names already promised),
+    /// each value consumed by its item whether or not it is renamed; equal candidates get the
+    /// free " copy" names; an unchanged name, and a candidate whose stem is empty (it would
+    /// name the file ".jpg", hiding it), get no plan. Reads the disk (existence only).
+    static RenamePlanning planRenames(const FolderRuleRenamePattern &pattern, const QList<FileItem> &items, qint64 startingAt,
+                                      const QDateTime &now);
+
+    /// Carries one rule's action out on `items` (matched in `folder`) and says what it did.
+    /// Everything runs in one activity grouping with the rule's conditions as reason; undo
+    /// steps go to `undoManager` (none: nothing is registered). Never replaces an item and
+    /// never acts through a link: a destination is checked (without following links) just
+    /// before the move, and a missing subfolder is made only as a real folder directly in
+    /// `folder`. Actions that leave files where they are (copy, alias, rename, the hand-ons)
+    /// mark each item they handled with the rule's done mark. GUI thread; never fails.
+    static QCoro::Task<Outcome> apply(FolderRule rule, QList<FileItem> items, QUrl folder, QPointer<BrowserState> pane,
+                                      QPointer<platform::UndoManager> undoManager);
+    /// Runs just before each alias is made, with the path chosen for it (tests); an empty
+    /// function removes it.
+    static void setBeforeAliasForTesting(std::function<void(const QString &path)> hook);
 
     /// The line a pass reports for one rule: the count and what was done ("3 moved to Photos",
     /// "1 renamed"), translated with plural forms. Folder names come from the stored path,

@@ -6,11 +6,22 @@
 
 #include <QtCore/QJsonDocument>
 
+#include <sys/stat.h>
+
 namespace wf::ruleStore {
 
 QString folderPath(const QUrl &folder)
 {
     return platform::canonicalPath(platform::localPath(folder).value_or(folder.path()));
+}
+
+std::optional<unsigned> modeWithoutFollowingLinks(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    struct stat st {};
+    if (!native || ::lstat(native->constData(), &st) != 0)
+        return std::nullopt;
+    return st.st_mode;
 }
 
 QJsonArray storedArray(const QVariant &value)

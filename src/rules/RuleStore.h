@@ -9,6 +9,7 @@
 #include <QtCore/QVariant>
 
 #include <functional>
+#include <optional>
 
 namespace wf {
 
@@ -23,6 +24,10 @@ namespace ruleStore {
 
 /// The canonical path of a folder URL (a local one's exact bytes), as every rule query compares.
 QString folderPath(const QUrl &folder);
+
+/// The file type and mode of what is at `path` itself (lstat: a link is a link); none when
+/// nothing is there. Blocks on the disk.
+std::optional<unsigned> modeWithoutFollowingLinks(const QString &path);
 
 /// The array a stored value holds; empty for any other value.
 QJsonArray storedArray(const QVariant &value);
