@@ -864,7 +864,7 @@ QCoro::Task<bool> AppState::transferSelectionToOtherPane(bool move, platform::Un
         } else {
             RemoteOperations::PastePlan plan;
             plan.ledger = std::make_shared<TransferLedger>();
-            QCoro::Task<> copying = RemoteOperations::transfer(urls, destination, other, plan);
+            QCoro::Task<QList<QUrl>> copying = RemoteOperations::transfer(urls, destination, other, plan);
             co_await std::move(copying);
         }
         if (other)

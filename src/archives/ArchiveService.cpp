@@ -73,18 +73,66 @@ CopyArchiveEntriesScript &copyScript()
 }
 } // namespace
 
-QCoro::Task<> ArchiveService::extract(QUrl archive, QUrl destination, platform::UndoManager *undoManager,
-                                      QPointer<BrowserState> pane, bool selectResult)
+QCoro::Task<std::expected<QUrl, QString>> ArchiveService::extract(QUrl archive, QUrl destination, platform::UndoManager *undoManager,
+                                                                  QPointer<BrowserState> pane, bool selectResult)
 {
+    const std::optional<QString> archivePath = platform::localPath(archive);
+    const QUrl made = !destination.isEmpty() || !archivePath
+                        ? destination
+                        : platform::fileUrl(platform::appendingPathComponent(platform::deletingLastPathComponent(*archivePath),
+                                                                             nameWithoutArchiveExtension(archive)));
     if (extractScript()) {
         extractScript()(archive, destination, undoManager, pane.data(), selectResult);
-        co_return;
+        const std::optional<QString> madePath = platform::localPath(made);
+        if (madePath && platform::existsWithoutFollowingLinks(*madePath))
+            co_return made;
+        co_return std::unexpected(QStringLiteral("nothing was extracted"));
     }
     qCWarning(lcArchives) << "extracting is not built yet:" << archive;
     if (pane)
         pane->reload();
-    ArchiveJobTracker::shared().end(destination);
-    co_return;
+    if (!destination.isEmpty())
+        ArchiveJobTracker::shared().end(destination);
+    co_return std::unexpected(QStringLiteral("extracting is not built yet"));
+}
+
+std::expected<QUrl, QString> ArchiveService::archiveURL(const QUrl &url, Format format)
+{
+    Q_UNUSED(format); // zip is the one format
+    const std::optional<QString> path = platform::localPath(url);
+    if (!path || *path == u"/")
+        return std::unexpected(QStringLiteral("not a local item"));
+    const QString folder = platform::deletingLastPathComponent(*path);
+    const QString name = platform::lastPathComponent(*path);
+    for (int n = 1; n < 10000; ++n) {
+        const QString candidate = n == 1 ? name + QStringLiteral(".zip") : name + QStringLiteral(" %1.zip").arg(n);
+        const QString full = platform::appendingPathComponent(folder, candidate);
+        if (!platform::existsWithoutFollowingLinks(full))
+            return platform::fileUrl(full);
+    }
+    return std::unexpected(QStringLiteral("no free name"));
+}
+
+namespace {
+ArchiveService::CompressScript &compressScript()
+{
+    static ArchiveService::CompressScript script;
+    return script;
+}
+} // namespace
+
+QCoro::Task<std::expected<QUrl, QString>> ArchiveService::compress(QList<QUrl> urls, Format format, QUrl into,
+                                                                   platform::UndoManager *undoManager)
+{
+    if (compressScript())
+        co_return compressScript()(urls, format, into, undoManager);
+    qCWarning(lcArchives) << "compressing is not built yet:" << urls.size() << "items";
+    co_return std::unexpected(QStringLiteral("compressing is not built yet"));
+}
+
+void ArchiveService::setCompressForTesting(CompressScript script)
+{
+    compressScript() = std::move(script);
 }
 
 void ArchiveService::startCompressing(const QList<QUrl> &urls, Format format, BrowserState *pane)

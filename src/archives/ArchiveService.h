@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <expected>
 #include <functional>
 
 namespace wf {
@@ -55,11 +56,28 @@ public:
     /// suffix (".gz") stays as it is. Pure; any thread.
     static QString nameWithoutArchiveExtension(const QUrl &archive);
 
-    /// Extracts `archive` to `destination`, then reloads `pane`, selects what was extracted
-    /// when `selectResult`, and ends the archive job of `destination`; on failure it reports
-    /// the error, reloads the pane and ends the job.
-    static QCoro::Task<> extract(QUrl archive, QUrl destination, platform::UndoManager *undoManager,
-                                 QPointer<BrowserState> pane, bool selectResult);
+    /// Extracts `archive` to `destination` (empty: the folder beside it named after it without
+    /// its archive suffix), then reloads `pane`, selects what was extracted when
+    /// `selectResult`, and ends the archive job of `destination`; on failure it reports the
+    /// error, reloads the pane and ends the job. Answers what it made, or why it made nothing.
+    // TODO(stand-in): real extraction (the archives subsystem); a test's script extracts, and
+    // the answer is the folder the script made, else a failure.
+    static QCoro::Task<std::expected<QUrl, QString>> extract(QUrl archive, QUrl destination, platform::UndoManager *undoManager,
+                                                             QPointer<BrowserState> pane, bool selectResult);
+
+    /// Where an archive of `url` in `format` goes: "<name>.zip" beside the item, else
+    /// "<name> 2.zip", "<name> 3.zip", … whichever is free (no link followed). Fails for a URL
+    /// that is not a local item. Blocks on the disk of the item's folder.
+    static std::expected<QUrl, QString> archiveURL(const QUrl &url, Format format);
+    /// Compresses `urls` into the archive `into` of `format`, records the activity entry and
+    /// registers its undo with `undoManager`; answers the archive's URL, or why it made nothing.
+    // TODO(stand-in): real compressing (the archives subsystem); a test's script answers, and
+    // without one it fails and makes nothing.
+    static QCoro::Task<std::expected<QUrl, QString>> compress(QList<QUrl> urls, Format format, QUrl into,
+                                                              platform::UndoManager *undoManager);
+    using CompressScript = std::function<std::expected<QUrl, QString>(const QList<QUrl> &urls, Format format, const QUrl &into,
+                                                                      platform::UndoManager *undoManager)>;
+    static void setCompressForTesting(CompressScript script);
 
     using ExtractScript = std::function<void(const QUrl &archive, const QUrl &destination,
                                              platform::UndoManager *undoManager, BrowserState *pane, bool selectResult)>;

@@ -315,7 +315,7 @@ QCoro::Task<QSet<QUrl>> dropInto(QPointer<BrowserState> pane, QList<QUrl> urls, 
     for (const QUrl &url : std::as_const(urls))
         (isInAppRemote(url) ? remote : local).append(url);
     if (!remote.isEmpty()) {
-        QCoro::Task<> fetching = RemoteOperations::transfer(remote, target, pane, RemoteOperations::PastePlan{});
+        QCoro::Task<QList<QUrl>> fetching = RemoteOperations::transfer(remote, target, pane, RemoteOperations::PastePlan{});
         co_await std::move(fetching);
     }
     if (local.isEmpty())

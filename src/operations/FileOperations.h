@@ -117,6 +117,10 @@ public:
                                                                          platform::UndoManager *undoManager);
     /// One rename of a batch: the item and its new last path component. Equal when the URLs
     /// are equal and the names are equal as texts ("a.txt" and "A.txt" differ).
+    /// Where each item of a move or copy went: the source and where it landed, none when it
+    /// was handed to the transfer queue.
+    using Landings = QList<std::pair<QUrl, std::optional<QUrl>>>;
+
     struct RenamePlan {
         QUrl url;
         QString newName;
@@ -203,8 +207,13 @@ public:
     /// Items copied through the queue (`kind` copy, another file system) join the undo step
     /// when their operation ends. A merge's nested transfer adds to its caller's `step`, so the
     /// whole transfer undoes as one step.
+    ///
+    /// `landings`, when given, receives (source, where it landed) for each item moved at once
+    /// and (source, none) for each item handed to the queue, in that order. In a folder-rules
+    /// pass (ActivityContext::inRulesPass: the background agent, which runs no transfer queue)
+    /// an item that would have to be copied across file systems stays where it is.
     static QCoro::Task<int> transfer(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager, FileTransferKind kind,
-                                     std::shared_ptr<TransferUndoStep> step = {});
+                                     std::shared_ptr<TransferUndoStep> step = {}, std::shared_ptr<Landings> landings = {});
     /// Moves each item of `pairs` (where it was, where it is) back to where it was, under a free
     /// " copy" name beside it when that place is taken, records a `move` entry without place
     /// and registers the step that moves them forth again under `actionName`, so that undo and
@@ -282,7 +291,9 @@ public:
     /// folder's contents), then performTransfer(). Answers the items placed at once plus the
     /// folders merged; 0 for a folder in mail storage. While a script is set (tests), hands it
     /// the arguments and answers 0. GUI thread.
-    static QCoro::Task<int> copy(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager);
+    /// `landings` as for transfer().
+    static QCoro::Task<int> copy(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager,
+                                 std::shared_ptr<Landings> landings = {});
     /// Places `sources`, already cleared of collisions, into `destination`. An item is placed at
     /// once when no verification is wanted (moves never, copies by the CopyVerification
     /// setting) and the mount table puts it on the destination's file system: a move is
@@ -295,9 +306,11 @@ public:
     /// Copies that go through the queue join the step once their operation ends: the step is
     /// registered then (TransferUndoStep). With `step`, everything joins that step (a paste or
     /// copy and its merges undo as one), which the caller seals.
+    /// `landings` as for transfer().
     static QCoro::Task<QList<QUrl>> performTransfer(QList<QUrl> sources, QUrl destination, bool isMove,
                                                     platform::UndoManager *undoManager, QString actionName,
-                                                    std::shared_ptr<TransferUndoStep> step = {});
+                                                    std::shared_ptr<TransferUndoStep> step = {},
+                                                    std::shared_ptr<Landings> landings = {});
     /// The merge of a paste or copy: the contents of `source` go into `existing` by
     /// performTransfer() after their own collisions (merging to any depth); a move asks about
     /// locked items first and removes the emptied `source`, or leaves that to the transfer

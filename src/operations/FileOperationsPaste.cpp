@@ -165,7 +165,7 @@ Pairs inSourceOrder(const QList<QUrl> &sources, const Pairs &pairs)
 
 QCoro::Task<QList<QUrl>> FileOperations::performTransfer(QList<QUrl> sources, QUrl destination, bool isMove,
                                                          platform::UndoManager *undoManager, QString actionName,
-                                                         std::shared_ptr<TransferUndoStep> step)
+                                                         std::shared_ptr<TransferUndoStep> step, std::shared_ptr<Landings> landings)
 {
     const ActivityContext context = ActivityContext::current();
     // Made before the first wait: it reads the undo manager's context.
@@ -213,6 +213,12 @@ QCoro::Task<QList<QUrl>> FileOperations::performTransfer(QList<QUrl> sources, QU
                 elsewhere.append(source);
         }
         queued = inOrder(sources, elsewhere, notPlaced);
+    }
+    if (landings) {
+        for (const auto &[from, to] : std::as_const(placed))
+            landings->append({from, to});
+        for (const QUrl &source : std::as_const(queued))
+            landings->append({source, std::nullopt});
     }
     const FileTransferKind transferKind = isMove ? FileTransferKind::move : FileTransferKind::copy;
     if (!queued.isEmpty()) {
@@ -308,7 +314,8 @@ QCoro::Task<> FileOperations::mergeFolder(QUrl source, QUrl existing, bool isMov
 
 // ---- Copy into a folder ----------------------------------------------------------------------
 
-QCoro::Task<int> FileOperations::copy(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager)
+QCoro::Task<int> FileOperations::copy(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager,
+                                      std::shared_ptr<Landings> landings)
 {
     if (const CopyScript &script = copyScriptForTesting()) {
         script(urls, folder, undoManager);
@@ -341,7 +348,7 @@ QCoro::Task<int> FileOperations::copy(QList<QUrl> urls, QUrl folder, platform::U
         std::optional<QCoro::Task<QList<QUrl>>> placing;
         {
             const ActivityContext::Scope scope(context);
-            placing.emplace(performTransfer(resolved, folder, false, undo.data(), actionName, step));
+            placing.emplace(performTransfer(resolved, folder, false, undo.data(), actionName, step, landings));
         }
         placed = (co_await std::move(*placing)).size();
     }

@@ -525,7 +525,7 @@ QCoro::Task<QList<QUrl>> worthTransferring(QList<QUrl> sources, QUrl destination
 } // namespace
 
 QCoro::Task<int> FileOperations::transfer(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager, FileTransferKind kind,
-                                          std::shared_ptr<TransferUndoStep> step)
+                                          std::shared_ptr<TransferUndoStep> step, std::shared_ptr<Landings> landings)
 {
     if (const TransferScript &script = transferScriptForTesting()) {
         script(urls, folder, undoManager, kind);
@@ -546,9 +546,21 @@ QCoro::Task<int> FileOperations::transfer(QList<QUrl> urls, QUrl folder, platfor
         return mergeByTransfer(source, existing, count, undo, undoStep);
     };
     QCoro::Task<Placed> placing = settleAndPlace(urls, folder, context, merge, counter);
-    const Placed placed = co_await std::move(placing);
+    Placed placed = co_await std::move(placing);
     const RenameOutcome &outcome = placed.renamed;
+    if (context.inRulesPass && !placed.queued.isEmpty()) {
+        // The background agent runs no transfer queue, and a copy killed half-way would leave
+        // two halves: what cannot be renamed into the folder stays where it is.
+        qCInfo(lcMoves) << "rules pass: left" << placed.queued.size() << "items on another file system than" << folder;
+        placed.queued.clear();
+    }
     const QList<QUrl> &queued = placed.queued;
+    if (landings) {
+        for (const auto &[from, to] : outcome.moved)
+            landings->append({from, to});
+        for (const QUrl &source : queued)
+            landings->append({source, std::nullopt});
+    }
 
     const ActivityContext::Scope scope(context);
     logMove(outcome.moved, folder);

@@ -56,7 +56,9 @@ std::expected<FileFlagState, int> FileFlags::read(const QByteArray &path)
     return state;
 }
 
-std::expected<void, int> FileFlags::clearImmutable(const QByteArray &path)
+namespace {
+
+std::expected<void, int> changeImmutable(const QByteArray &path, bool immutable)
 {
     // O_NONBLOCK: a FIFO or a device opens without waiting for a peer.
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -64,8 +66,8 @@ std::expected<void, int> FileFlags::clearImmutable(const QByteArray &path)
         return std::unexpected(errno);
     int flags = 0;
     int result = ::ioctl(fd, FS_IOC_GETFLAGS, &flags);
-    if (result == 0 && (flags & FS_IMMUTABLE_FL)) {
-        flags &= ~FS_IMMUTABLE_FL;
+    if (result == 0 && bool(flags & FS_IMMUTABLE_FL) != immutable) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
         result = ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
     }
     const int error = errno;
@@ -73,6 +75,18 @@ std::expected<void, int> FileFlags::clearImmutable(const QByteArray &path)
     if (result != 0)
         return std::unexpected(error);
     return {};
+}
+
+} // namespace
+
+std::expected<void, int> FileFlags::setImmutable(const QByteArray &path, bool immutable)
+{
+    return immutable ? changeImmutable(path, true) : clearImmutable(path);
+}
+
+std::expected<void, int> FileFlags::clearImmutable(const QByteArray &path)
+{
+    return changeImmutable(path, false);
 }
 
 bool canChangeImmutableFlag()

@@ -80,6 +80,37 @@ QString homeFolderPath()
     return canonicalPath(QDir::homePath());
 }
 
+namespace {
+
+bool isInside(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder == u"/" ? folder : folder + u'/');
+}
+
+} // namespace
+
+bool isInAppDataArea(const QString &path, const QString &home)
+{
+    if (isInside(path, home + QStringLiteral("/Library")))
+        return true;
+    // A hidden entry at the top of home: "<home>/.x" and everything below it.
+    if (path.startsWith(home + QStringLiteral("/.")))
+        return true;
+    const std::pair<const char *, const char *> bases[] = {
+        {"XDG_CONFIG_HOME", "/.config"},
+        {"XDG_DATA_HOME", "/.local/share"},
+        {"XDG_CACHE_HOME", "/.cache"},
+        {"XDG_STATE_HOME", "/.local/state"},
+    };
+    for (const auto &[variable, fallback] : bases) {
+        const QString set = qEnvironmentVariable(variable);
+        const QString base = set.startsWith(u'/') ? canonicalPath(set) : home + QLatin1StringView(fallback);
+        if (isInside(path, base))
+            return true;
+    }
+    return false;
+}
+
 QString loginName()
 {
     // The password database names the account even where $USER is unset (services, CI).

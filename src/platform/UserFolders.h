@@ -17,6 +17,13 @@ struct UserFolder {
 /// The current home folder in canonical form.
 QString homeFolderPath();
 
+/// Whether `path` (canonical) lies in the part of `home` that belongs to programs rather than
+/// to the person: "<home>/Library", every hidden entry at the top of home ("<home>/.config",
+/// "<home>/.mozilla", …), and the four XDG base folders (XDG_CONFIG_HOME, XDG_DATA_HOME,
+/// XDG_CACHE_HOME, XDG_STATE_HOME, or their defaults) wherever they point. Folder rules never
+/// tidy there in the background. Pure apart from the environment; any thread.
+bool isInAppDataArea(const QString &path, const QString &home);
+
 /// The account's login name from the password database, else $USER; empty when neither
 /// names it. Any thread.
 QString loginName();

@@ -73,16 +73,29 @@ void RemoteOperations::deleteFresh(const FileItem &item, BrowserState *pane, boo
     hand({QStringLiteral("deleteFresh"), {item.url}, {}, {}, quietly, pane});
 }
 
-QCoro::Task<> RemoteOperations::transfer(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane, PastePlan plan)
+namespace {
+RemoteOperations::CompletionScript &completionScript()
+{
+    static RemoteOperations::CompletionScript script;
+    return script;
+}
+} // namespace
+
+QCoro::Task<QList<QUrl>> RemoteOperations::transfer(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane, PastePlan plan)
 {
     Q_UNUSED(plan);
     hand({QStringLiteral("transfer"), urls, target, {}, false, pane.data()});
-    co_return;
+    co_return completionScript() ? completionScript()(urls, target) : QList<QUrl>();
+}
+
+void RemoteOperations::setTransferCompletionForTesting(CompletionScript script)
+{
+    completionScript() = std::move(script);
 }
 
 QCoro::Task<> RemoteOperations::transferWithNewPlan(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane)
 {
-    QCoro::Task<> transferring = transfer(std::move(urls), std::move(target), std::move(pane), PastePlan{});
+    QCoro::Task<QList<QUrl>> transferring = transfer(std::move(urls), std::move(target), std::move(pane), PastePlan{});
     co_await std::move(transferring);
 }
 

@@ -48,8 +48,13 @@ public:
     /// name built from `name`; reports its own failures.
     static void newFolder(BrowserState *pane, const QString &name);
     static void newFile(BrowserState *pane, const QString &name);
-    /// Copies `urls` where a source or the target is on a server or device.
-    static QCoro::Task<> transfer(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane, PastePlan plan);
+    /// Copies `urls` where a source or the target is on a server or device; answers the local
+    /// URLs among `urls` whose upload completed.
+    // TODO(stand-in): real server transfers; a test's completion script answers which uploads
+    // completed, and without one none did.
+    static QCoro::Task<QList<QUrl>> transfer(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane, PastePlan plan);
+    using CompletionScript = std::function<QList<QUrl>(const QList<QUrl> &urls, const QUrl &target)>;
+    static void setTransferCompletionForTesting(CompletionScript script);
     /// transfer() with a fresh plan.
     static QCoro::Task<> transferWithNewPlan(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane);
     /// Copies `urls` into `destination` through transfer() with a fresh plan, then removes the

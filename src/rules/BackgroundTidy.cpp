@@ -3,6 +3,7 @@
 #include "platform/DistributedNotices.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "rules/RuleStore.h"
 #include "platform/StandInCalls.h"
 
 #include <QtCore/QCoreApplication>
@@ -135,7 +136,7 @@ QString BackgroundTidy::pathHash(const QByteArray &bytes)
 
 QString BackgroundTidy::lockFilePath(const QUrl &folder)
 {
-    const QString path = platform::canonicalPath(platform::localPath(folder).value_or(folder.path()));
+    const QString path = ruleStore::folderPath(folder);
     // The real bytes: two folders whose names differ only in bytes that are not UTF-8 get
     // locks of their own.
     const QByteArray bytes = platform::nativePath(path).value_or(path.toUtf8());

@@ -4,6 +4,7 @@
 #include "model/VolumeTraits.h"
 #include "platform/Paths.h"
 #include "rules/RuleJson.h"
+#include "rules/RuleStore.h"
 #include "rules/RuleText.h"
 
 #include <QtCore/QUuid>
@@ -17,11 +18,6 @@ using Action = FolderRule::Action;
 using Scope = FolderRule::Scope;
 
 namespace {
-
-QString canonicalFolderPath(const QUrl &folder)
-{
-    return platform::canonicalPath(platform::localPath(folder).value_or(folder.path()));
-}
 
 bool isDirectory(const QString &path)
 {
@@ -313,7 +309,7 @@ Decoded<Scope> Scope::fromJson(const QJsonValue &json, const JsonContext &contex
 
 FolderRule::FolderRule(const QUrl &folder, const QList<Condition> &conditions, const Action &action)
     : id(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
-    , folderPath(canonicalFolderPath(folder))
+    , folderPath(ruleStore::folderPath(folder))
     , conditions(conditions)
     , action(action)
 {
@@ -323,7 +319,7 @@ FolderRule::FolderRule(const QUrl &folder, const QList<Condition> &conditions, c
 
 std::expected<FolderRule, FolderRule::BookmarkError> FolderRule::copied(const QUrl &to) const
 {
-    const QString path = canonicalFolderPath(to);
+    const QString path = ruleStore::folderPath(to);
     const std::optional<QByteArray> bookmark = fileBookmark::make(path);
     if (!bookmark)
         return std::unexpected(BookmarkError{path});
@@ -356,7 +352,7 @@ std::optional<QUrl> FolderRule::destination(const QUrl &folder) const
 {
     switch (action.type) {
     case Action::Type::moveToSubfolder:
-        return platform::fileUrl(platform::appendingPathComponent(canonicalFolderPath(folder), action.text));
+        return platform::fileUrl(platform::appendingPathComponent(ruleStore::folderPath(folder), action.text));
     case Action::Type::moveToFolder:
     case Action::Type::copyToFolder:
     case Action::Type::makeAlias: return resolvedURL(action.bookmark, action.path);

@@ -7,6 +7,7 @@
 #include "platform/UndoManager.h"
 #include "rules/BackgroundTidy.h"
 #include "rules/RuleJson.h"
+#include "rules/RuleStore.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonDocument>
@@ -28,24 +29,8 @@ struct HistoryText {
     Q_DECLARE_TR_FUNCTIONS(FolderRulesHistory)
 };
 
-QString folderKey(const QUrl &folder)
-{
-    return platform::canonicalPath(platform::localPath(folder).value_or(folder.path()));
-}
-
-// The stored array, or an empty one for anything else (kept aside before the first write).
-QJsonArray storedArray(const QVariant &value)
-{
-    if (value.typeId() != QMetaType::QByteArray)
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(value.toByteArray());
-    return document.isArray() ? document.array() : QJsonArray();
-}
-
-bool isStoredArray(const QVariant &value)
-{
-    return value.typeId() == QMetaType::QByteArray && QJsonDocument::fromJson(value.toByteArray()).isArray();
-}
+using ruleStore::isStoredArray;
+using ruleStore::storedArray;
 
 QString storedString(const QJsonValue &element, const char *key)
 {
@@ -245,7 +230,7 @@ FolderRulesHistory &FolderRulesHistory::shared()
 
 QList<Record> FolderRulesHistory::records(const QUrl &folder) const
 {
-    const QString path = folderKey(folder);
+    const QString path = ruleStore::folderPath(folder);
     QList<Record> found;
     for (const Record &record : m_records) {
         if (record.folderPath == path)
@@ -295,17 +280,9 @@ void FolderRulesHistory::setRecords(QList<Record> records)
 
 QFuture<bool> FolderRulesHistory::write(std::function<QJsonArray(QJsonArray)> change)
 {
-    const QString key = QLatin1StringView(kDefaultsKey);
-    storedRecord::keepUnreadable(m_defaults, key, isStoredArray);
-    QFuture<bool> written = m_defaults.update(key, [change](const QVariant &current) -> QVariant {
-        return QJsonDocument(change(storedArray(current))).toJson(QJsonDocument::Compact);
-    });
+    QFuture<bool> written = ruleStore::update(m_defaults, QLatin1StringView(kDefaultsKey), std::move(change),
+                                              BackgroundTidy::Change::history, this);
     readStored(false);
-    // The other process reloads on the notice: it goes once the change is on disk.
-    written.then(this, [](bool onDisk) {
-        if (onDisk)
-            BackgroundTidy::post(BackgroundTidy::Change::history);
-    });
     return written;
 }
 

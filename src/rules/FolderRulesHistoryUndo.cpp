@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/UndoManager.h"
+#include "rules/RuleStore.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonObject>
@@ -31,13 +32,9 @@ using Reversal = FolderRulesHistory::Reversal;
 
 namespace {
 
-std::optional<mode_t> modeOf(const QString &path)
+std::optional<unsigned> modeOf(const QString &path)
 {
-    const std::optional<QByteArray> native = platform::nativePath(path);
-    struct stat st {};
-    if (!native || ::lstat(native->constData(), &st) != 0)
-        return std::nullopt;
-    return st.st_mode;
+    return ruleStore::modeWithoutFollowingLinks(path);
 }
 
 void moveBack(const QString &from, const QString &to)

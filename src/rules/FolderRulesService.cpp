@@ -1,14 +1,18 @@
 #include "rules/FolderRulesService.h"
 
 #include "browser/BrowserState.h"
+#include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/StandInCalls.h"
+#include "platform/UserFolders.h"
 #include "rules/FileProbe.h"
+#include "rules/RuleStore.h"
 
 #include <QtCore/QCoreApplication>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace wf {
 
@@ -18,10 +22,47 @@ struct PassSummaryText {
 };
 } // namespace
 
+FolderRulesService::FolderRulesService(platform::DefaultsStore &defaults, FolderRulesHistory &history, QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_history(history), m_backgroundHome(platform::homeFolderPath())
+{
+    load(true);
+}
+
+FolderRulesService::~FolderRulesService() = default;
+
 FolderRulesService &FolderRulesService::shared()
 {
-    static FolderRulesService service;
-    return service;
+    // Follows the process's store, so that a test's store gets a service of its own.
+    static std::unique_ptr<FolderRulesService> service;
+    static platform::DefaultsStore *over = nullptr;
+    static FolderRulesHistory *with = nullptr;
+    platform::DefaultsStore &store = platform::DefaultsStore::shared();
+    FolderRulesHistory &history = FolderRulesHistory::shared();
+    if (!service || over != &store || with != &history) {
+        service.reset();
+        service = std::make_unique<FolderRulesService>(store, history);
+        over = &store;
+        with = &history;
+    }
+    return *service;
+}
+
+QSet<QUrl> FolderRulesService::Pass::signature() const
+{
+    QSet<QUrl> urls;
+    for (const Match &match : matches) {
+        for (const FileItem &item : match.items)
+            urls.insert(item.url);
+    }
+    return urls;
+}
+
+qsizetype FolderRulesService::Pass::itemCount() const
+{
+    qsizetype count = 0;
+    for (const Match &match : matches)
+        count += match.items.size();
+    return count;
 }
 
 void FolderRulesService::schedulePass(BrowserState *pane)
@@ -34,9 +75,24 @@ void FolderRulesService::schedulePass(BrowserState *pane)
 
 void FolderRulesService::setPendingPass(const std::optional<Pass> &pass)
 {
-    if (m_pendingPass == pass)
+    if (m_pendingPass != pass) {
+        m_pendingPass = pass;
+        Q_EMIT pendingPassChanged();
+    }
+    promoteQueuedPass();
+}
+
+void FolderRulesService::queuePass(const Pass &pass)
+{
+    m_queuedPasses.append(pass);
+    promoteQueuedPass();
+}
+
+void FolderRulesService::promoteQueuedPass()
+{
+    if (m_pendingPass || m_queuedPasses.isEmpty())
         return;
-    m_pendingPass = pass;
+    m_pendingPass = m_queuedPasses.takeFirst();
     Q_EMIT pendingPassChanged();
 }
 
@@ -51,27 +107,15 @@ void FolderRulesService::setPendingEditor(const std::optional<EditorRequest> &re
 void FolderRulesService::declinePass(const Pass &pass)
 {
     m_declined.append(pass.id);
+    m_lastSignatures.insert(ruleStore::folderPath(pass.folder), pass.signature());
     if (m_pendingPass && m_pendingPass->id == pass.id)
         setPendingPass(std::nullopt);
-}
-
-void FolderRulesService::reloadRules()
-{
-    platform::StandInCalls::record(QStringLiteral("FolderRulesService::reloadRules()"));
 }
 
 void FolderRulesService::runLaunchPasses(BrowserState *activeBrowser)
 {
     const QString pane = activeBrowser ? activeBrowser->currentURL().toString() : QStringLiteral("none");
     platform::StandInCalls::record(QStringLiteral("FolderRulesService::runLaunchPasses(%1)").arg(pane));
-}
-
-void FolderRulesService::setRulesForTesting(const QUrl &folder, const QList<QUuid> &rules)
-{
-    if (rules.isEmpty())
-        m_rules.remove(folder);
-    else
-        m_rules.insert(folder, rules);
 }
 
 QString FolderRulesService::summary(qint64 count, const FolderRule::Action &action)

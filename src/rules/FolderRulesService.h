@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/FileItem.h"
+#include "operations/FileOperations.h"
 #include "platform/CancelToken.h"
 #include "rules/FolderRule.h"
+#include "rules/FolderRulesHistory.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QJsonArray>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -20,74 +23,29 @@ namespace wf {
 
 class BrowserState;
 
-/// The folder rules: conditions and actions that tidy a folder, run when a pane has listed it.
-/// One for the process: its requests (the pass waiting for the person, the rule editor to open)
-/// are shared by all windows, and each window shows those of its own panes.
-// TODO(stand-in): the rules, their passes and their timer come with the folder rules engine;
-// until then schedulePass() only records which panes have a pass waiting, the requests are
-// set by tests, declining remembers only the pass's id, and the other calls are only recorded.
+namespace platform {
+class DefaultsStore;
+class UndoManager;
+} // namespace platform
+
+/// The owner of every folder rule: the rules in the person's order, kept under
+/// "Wrenfold.folderRules.v1" (data: a compact JSON array of rules), where each rule's folder is
+/// found now, the queries on them, and the state the passes share: the pass waiting for the
+/// person, the passes behind it, a request to open the rule editor.
+///
+/// The app has one (shared()); the background agent makes its own over the same store. Every
+/// write is one DefaultsStore::update() by rule id, so that neither process loses the other's
+/// changes, and the rules notice follows once the write is on disk. A stored rule that does not
+/// read (a newer version's, a damaged one) stays in the stored array as it was, in its place,
+/// and is never matched or shown. GUI thread only.
+// TODO(stand-in): the passes and their timer come with the pass machinery; until then
+// schedulePass() only records which panes have a pass waiting, declining remembers only the
+// pass's id, and the launch passes are only recorded.
 class FolderRulesService : public QObject
 {
     Q_OBJECT
 public:
-    /// A pass that waits for the person to run or decline it.
-    // TODO(stand-in): its matches, trigger and spikes
-    struct Pass {
-        QUuid id;
-        QUrl folder;
-        QPointer<BrowserState> state; ///< the pane whose folder it tidies
-        friend bool operator==(const Pass &, const Pass &) = default;
-    };
-    /// A request that a window open the rule editor for a folder.
-    // TODO(stand-in): the prefill the editor starts its draft from
-    struct EditorRequest {
-        QUuid id;
-        QUrl folder;
-        QPointer<BrowserState> state; ///< the pane that asked
-        friend bool operator==(const EditorRequest &, const EditorRequest &) = default;
-    };
-
-    /// The shared service, made on first use. GUI thread.
-    static FolderRulesService &shared();
-
-    /// Asks for a pass of the rules of the folder `pane` lists, 1.5 s from now, replacing a
-    /// pass already waiting for that pane. Returns at once; never fails.
-    void schedulePass(BrowserState *pane);
-
-    /// Reads the rules again after another process changed them.
-    void reloadRules();
-    /// The passes due when the app starts; `activeBrowser` is the pane of the first window, if
-    /// any.
-    void runLaunchPasses(BrowserState *activeBrowser);
-
-    /// The panes with a pass waiting, one entry per pane, the latest asked last (a pane freed
-    /// since reads null until the next request drops it).
-    const QList<QPointer<QObject>> &scheduledPasses() const { return m_scheduled; }
-    /// How many times a pass was asked for since the last clear.
-    int passRequests() const { return m_requests; }
-    void clearScheduledPasses()
-    {
-        m_scheduled.clear();
-        m_requests = 0;
-    }
-
-    /// The pass waiting for the person; one at a time.
-    const std::optional<Pass> &pendingPass() const { return m_pendingPass; }
-    void setPendingPass(const std::optional<Pass> &pass);
-    const std::optional<EditorRequest> &pendingEditor() const { return m_pendingEditor; }
-    void setPendingEditor(const std::optional<EditorRequest> &request);
-    /// Sets `pass` aside without running it, so that its unchanged folder does not ask again,
-    /// and clears it when it is the pending pass.
-    void declinePass(const Pass &pass);
-    /// The passes declined since the last clear, oldest first.
-    const QList<QUuid> &declinedPasses() const { return m_declined; }
-    void clearDeclinedPasses() { m_declined.clear(); }
-
-    /// The rules that apply to `folder`, by id.
-    // TODO(stand-in): the rules themselves come with the folder rules engine; until then a
-    // folder has the rules a test gave it and no other.
-    QList<QUuid> rules(const QUrl &folder) const { return m_rules.value(folder); }
-    void setRulesForTesting(const QUrl &folder, const QList<QUuid> &rules);
+    static constexpr char kDefaultsKey[] = "Wrenfold.folderRules.v1";
 
     /// The items one rule would act on.
     struct Match {
@@ -95,6 +53,143 @@ public:
         QList<FileItem> items; ///< in the order given
         friend bool operator==(const Match &, const Match &) = default;
     };
+
+    /// A pass of a folder's rules, waiting or running.
+    struct Pass {
+        QUuid id;
+        QUrl folder;
+        QPointer<BrowserState> state; ///< the pane whose folder it tidies; none for the agent's
+        QList<Match> matches;         ///< in rule order
+        FolderRulesHistory::Trigger trigger = FolderRulesHistory::Trigger::folderOpened;
+        QSet<QString> spikes;         ///< ids of rules matching far more than they usually do
+        friend bool operator==(const Pass &, const Pass &) = default;
+
+        /// The URLs of every matched item: what a declined or run pass remembers.
+        QSet<QUrl> signature() const;
+        /// The matched items, an item matched by two rules counted twice.
+        qsizetype itemCount() const;
+    };
+
+    /// What one rule did in a pass.
+    struct Outcome {
+        FolderRule rule;
+        QList<FolderRulesHistory::Entry> entries;
+        QHash<QUrl, QUrl> relocated; ///< items it moved or renamed: old URL to new
+        QSet<QUrl> removed;          ///< items it took away
+        std::optional<qint64> nextCounter;
+        QList<FolderRulesHistory::Reversal> reversals;
+        std::optional<QString> problem; ///< why it did nothing, for the pass's notice
+    };
+
+    /// A request that a window open the rule editor for a folder.
+    struct EditorRequest {
+        QUuid id;
+        QUrl folder;
+        QPointer<BrowserState> state; ///< the pane that asked
+        std::optional<FolderRule> prefill;
+        friend bool operator==(const EditorRequest &, const EditorRequest &) = default;
+    };
+
+    /// The rules of one folder path found by search().
+    struct SearchGroup {
+        QString folderPath;
+        QList<FolderRule> rules;
+        friend bool operator==(const SearchGroup &, const SearchGroup &) = default;
+    };
+
+    /// A service over `defaults` and `history` (the agent's, a test's), loaded at once.
+    FolderRulesService(platform::DefaultsStore &defaults, FolderRulesHistory &history, QObject *parent = nullptr);
+    ~FolderRulesService() override;
+
+    /// The app's service over the process's store and FolderRulesHistory::shared(), made on
+    /// first use (and again when a test installs another store).
+    static FolderRulesService &shared();
+
+    FolderRulesHistory &history() const { return m_history; }
+    /// The home folder, taken once: where background passes may run.
+    const QString &backgroundHome() const { return m_backgroundHome; }
+
+    // ---- The rules -----------------------------------------------------------------------
+
+    const QList<FolderRule> &rules() const { return m_rules; }
+    /// The first rule with that id.
+    std::optional<FolderRule> rule(const QString &id) const;
+    /// How many stored rules did not read at the last load.
+    int unreadableRuleCount() const { return m_unreadable; }
+    /// Each rule's folder as last resolved (rule id to canonical path); a rule whose folder is
+    /// gone has no entry.
+    const QHash<QString, QString> &resolvedPaths() const { return m_resolvedPaths; }
+
+    /// Adds a rule at the end; nothing when an equivalent rule is stored.
+    void add(const FolderRule &rule);
+    /// Replaces the stored rule with that id in its place; nothing for an unknown id.
+    void update(const FolderRule &rule);
+    /// Removes every rule with that id; saves (and tells the other process) even when none had it.
+    void remove(const QString &id);
+    /// Moves the rules of `folder` (rulesIn()) at `fromOffsets` before the one at `toOffset`
+    /// (the end when it equals their count); other folders' rules keep their positions.
+    void moveRules(const QUrl &folder, const QList<int> &fromOffsets, int toOffset);
+    /// Pauses (stamping pausedSince) or resumes every rule of `folder`, each saved by update().
+    void pauseAll(const QUrl &folder);
+    void resumeAll(const QUrl &folder);
+    /// Pauses or resumes one rule; nothing when it is unknown or already so.
+    void setRule(const QString &id, bool enabled);
+    /// A copy of a rule for another folder, added; none for an unknown rule, a folder that is
+    /// not a local one (virtual, remote, in the cloud), a failed bookmark or an equivalent rule.
+    std::optional<FolderRule> copyRule(const QString &id, const QUrl &to);
+    /// The rules whose headline, or else folder name, contains the trimmed query (letter case
+    /// ignored), grouped by stored folder path in order of first appearance; spaces only keep
+    /// every candidate. `folder` limits the candidates to rulesIn() of it.
+    QList<SearchGroup> search(const QString &query, const std::optional<QUrl> &folder = std::nullopt) const;
+
+    /// Reads the stored rules again (after the other process's notice). Missing or wholly
+    /// unreadable data keeps what is in memory.
+    void reloadRules();
+    /// Keeps each resolved path that still names a folder and resolves the others again.
+    /// Reads only the mount table for a folder that may be remote.
+    void refreshResolvedPaths();
+
+    /// Whether two rules are the same rule made twice: same folder path, conditions, action
+    /// (bookmark bytes included) and scope. Pure.
+    static bool areEquivalent(const FolderRule &a, const FolderRule &b);
+    /// The list without rules equivalent to an earlier one, order kept. Pure.
+    static QList<FolderRule> deduplicated(const QList<FolderRule> &rules);
+    /// The first stored rule equivalent to `rule`.
+    std::optional<FolderRule> equivalentRule(const FolderRule &rule) const;
+
+    // ---- Queries -------------------------------------------------------------------------
+
+    /// The rules whose resolved folder is `folder`, in stored order.
+    QList<FolderRule> rulesIn(const QUrl &folder) const;
+    /// The rules that act on `folder`, paused ones included, in stored order: its own, those of
+    /// an enclosing folder that reach into subfolders (except inside a destination of that
+    /// folder's rules), and those naming it as their subfolder. A subfolder name that is not one
+    /// child's name applies nowhere.
+    QList<FolderRule> rulesApplyingTo(const QUrl &folder) const;
+    /// The folders the background agent may watch and tidy, ascending by path, each once.
+    QList<QUrl> backgroundFolders();
+    /// The watched folders, in the given order, that the changed paths concern (isAffected()).
+    QList<QUrl> folders(const QStringList &changedPaths, const QList<QUrl> &among) const;
+
+    /// Whether `path` lies inside `home` and outside its app-data area. Pure apart from the XDG
+    /// variables.
+    static bool isBackgroundEligible(const QString &path, const QString &home);
+    /// The first enabled rule acting on `folder` whose action needs the app (copies, uploads,
+    /// openings, archives, imports, moves and aliases to a folder outside home or in its
+    /// app-data area).
+    std::optional<FolderRule> ruleKeepingOutOfBackground(const QUrl &folder) const;
+    /// Whether the background agent may tidy `folder`: a local folder in home, outside the app-
+    /// data area, not virtual, remote or in the cloud, with an enabled rule and none that needs
+    /// the app.
+    bool runsInBackground(const QUrl &folder) const;
+    /// Whether changed paths concern `folder`: one is the folder itself, or it has an enabled
+    /// rule reaching into subfolders and one lies inside it, in home and outside the app-data area.
+    bool isAffected(const QUrl &folder, const QStringList &changedPaths) const;
+    /// Whether `path` is, or lies inside, a destination of the rules of the folder `folderPath`
+    /// (a rule counts when its stored or its resolved folder path is `folderPath`).
+    bool isInsideRuleDestination(const QString &path, const QString &folderPath, const QList<FolderRule> &rules) const;
+
+    // ---- Matching --------------------------------------------------------------------------
 
     /// Which items each rule would act on, in rule order, one match per rule that takes at
     /// least one item. Rules are taken in order: a paused rule, one without conditions, one
@@ -129,24 +224,116 @@ public:
     static QCoro::Task<QList<FileItem>> subfolderItems(QList<FileItem> items, QSet<QString> excluding,
                                                        platform::CancelToken token = {});
 
+    // ---- Carrying a rule out -----------------------------------------------------------
+
+    /// The new names of a rename rule's items, decided all at once.
+    struct RenamePlanning {
+        QList<FileOperations::RenamePlan> plans; ///< in item order; none for an unchanged name
+        qint64 nextCounter = 1;                  ///< the counter after the last value handed out
+    };
+    /// Plans the renames of `items` by `pattern`: counter values from `startingAt` (at least 1;
+    /// from 1 for a lowestFree counter, probing past names on disk and names already promised),
+    /// each value consumed by its item whether or not it is renamed; equal candidates get the
+    /// free " copy" names; an unchanged name, and a candidate whose stem is empty (it would
+    /// name the file ".jpg", hiding it), get no plan. Reads the disk (existence only).
+    static RenamePlanning planRenames(const FolderRuleRenamePattern &pattern, const QList<FileItem> &items, qint64 startingAt,
+                                      const QDateTime &now);
+
+    /// Carries one rule's action out on `items` (matched in `folder`) and says what it did.
+    /// Everything runs in one activity grouping with the rule's conditions as reason; undo
+    /// steps go to `undoManager` (none: nothing is registered). Never replaces an item and
+    /// never acts through a link: a destination is checked (without following links) just
+    /// before the move, and a missing subfolder is made only as a real folder directly in
+    /// `folder`. Actions that leave files where they are (copy, alias, rename, the hand-ons)
+    /// mark each item they handled with the rule's done mark. GUI thread; never fails.
+    static QCoro::Task<Outcome> apply(FolderRule rule, QList<FileItem> items, QUrl folder, QPointer<BrowserState> pane,
+                                      QPointer<platform::UndoManager> undoManager);
+    /// Runs just before each alias is made, with the path chosen for it (tests); an empty
+    /// function removes it.
+    static void setBeforeAliasForTesting(std::function<void(const QString &path)> hook);
+
     /// The line a pass reports for one rule: the count and what was done ("3 moved to Photos",
     /// "1 renamed"), translated with plural forms. Folder names come from the stored path,
     /// never a resolved bookmark. Reads the saved servers for an upload: GUI thread.
     static QString summary(qint64 count, const FolderRule::Action &action);
 
+    // ---- Passes ----------------------------------------------------------------------------
+
+    /// Asks for a pass of the rules of the folder `pane` lists, 1.5 s from now, replacing a
+    /// pass already waiting for that pane. Returns at once; never fails.
+    void schedulePass(BrowserState *pane);
+    /// The passes due when the app starts; `activeBrowser` is the pane of the first window, if
+    /// any.
+    void runLaunchPasses(BrowserState *activeBrowser);
+
+    /// The panes with a pass waiting, one entry per pane, the latest asked last (a pane freed
+    /// since reads null until the next request drops it).
+    const QList<QPointer<QObject>> &scheduledPasses() const { return m_scheduled; }
+    /// How many times a pass was asked for since the last clear.
+    int passRequests() const { return m_requests; }
+    void clearScheduledPasses()
+    {
+        m_scheduled.clear();
+        m_requests = 0;
+    }
+
+    /// The pass waiting for the person; one at a time. Setting none promotes the oldest queued
+    /// pass.
+    const std::optional<Pass> &pendingPass() const { return m_pendingPass; }
+    void setPendingPass(const std::optional<Pass> &pass);
+    /// Passes waiting behind the pending one, oldest first.
+    const QList<Pass> &queuedPasses() const { return m_queuedPasses; }
+    void queuePass(const Pass &pass);
+    /// Moves the oldest queued pass into pendingPass when none is pending.
+    void promoteQueuedPass();
+    const std::optional<EditorRequest> &pendingEditor() const { return m_pendingEditor; }
+    void setPendingEditor(const std::optional<EditorRequest> &request);
+    /// Sets `pass` aside without running it, so that its unchanged folder does not ask again,
+    /// and clears it when it is the pending pass.
+    void declinePass(const Pass &pass);
+    /// The passes declined since the last clear, oldest first.
+    const QList<QUuid> &declinedPasses() const { return m_declined; }
+    void clearDeclinedPasses() { m_declined.clear(); }
+
+    /// Folders offered the island suggestion in this run (canonical paths).
+    QSet<QString> &suggestedThisSession() { return m_suggestedThisSession; }
+    /// Per canonical folder path, the items of the last pass that ran or was declined there.
+    const QHash<QString, QSet<QUrl>> &lastSignatures() const { return m_lastSignatures; }
+    bool didRunAtLaunch() const { return m_didRunAtLaunch; }
+
 Q_SIGNALS:
+    /// The list of rules changed (never for a load that gave an equal list).
+    void rulesChanged();
     void pendingPassChanged();
     void pendingEditorChanged();
 
 private:
-    FolderRulesService() = default;
+    /// A change of the stored array of rules, applied to what is on disk when written.
+    using StoreChange = std::function<QJsonArray(QJsonArray stored)>;
+
+    void load(bool starting);
+    void setRules(QList<FolderRule> rules);
+    void write(StoreChange change);
+    void resolve(const FolderRule &rule);
+    void tellUnreadable(int count, bool wholeValue);
+
+    platform::DefaultsStore &m_defaults;
+    FolderRulesHistory &m_history;
+    QString m_backgroundHome;
+    QList<FolderRule> m_rules;
+    int m_unreadable = 0;
+    bool m_toldUnreadable = false;
+    QHash<QString, QString> m_resolvedPaths;
+    QHash<QString, QSet<QUrl>> m_lastSignatures;
+    QSet<QString> m_suggestedThisSession;
+    bool m_didRunAtLaunch = false;
 
     QList<QPointer<QObject>> m_scheduled;
     int m_requests = 0;
     std::optional<Pass> m_pendingPass;
+    QList<Pass> m_queuedPasses;
     std::optional<EditorRequest> m_pendingEditor;
     QList<QUuid> m_declined;
-    QHash<QUrl, QList<QUuid>> m_rules;
 };
 
 } // namespace wf

@@ -1,6 +1,7 @@
 #include "rules/RulesLockSet.h"
 
 #include "platform/Paths.h"
+#include "rules/RuleStore.h"
 
 #include <algorithm>
 
@@ -10,7 +11,7 @@ std::expected<RulesLockSet, BackgroundTidy::LockFailure> RulesLockSet::tryLock(c
 {
     QStringList paths;
     for (const QUrl &folder : folders)
-        paths.append(platform::canonicalPath(platform::localPath(folder).value_or(folder.path())));
+        paths.append(ruleStore::folderPath(folder));
     std::ranges::sort(paths);
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
 

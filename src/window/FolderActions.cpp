@@ -64,7 +64,7 @@ void organize(AppState &app, BrowserState &pane)
     request.items = pane.items();
     request.parent = folder;
     request.state = &pane;
-    request.initialTab = FolderRulesService::shared().rules(folder).isEmpty() ? AppState::OrganizeRequest::Tab::organize
+    request.initialTab = FolderRulesService::shared().rulesApplyingTo(folder).isEmpty() ? AppState::OrganizeRequest::Tab::organize
                                                                             : AppState::OrganizeRequest::Tab::rules;
     app.setPendingOrganize(request);
 }

@@ -5,6 +5,7 @@
 #include "browser/BrowserState.h"
 #include "platform/Paths.h"
 #include "rules/FolderRulesHistory.h"
+#include "rules/FolderRulesService.h"
 #include "settings/ShortcutSettings.h"
 #include "sidebar/RecentsCache.h"
 
@@ -211,9 +212,15 @@ TEST_F(LaunchSequenceTest, TheRuleListenersReloadOnlyWhatAnotherProcessChanged)
 {
     delegate().launchSteps().find(QStringLiteral("backgroundTidy"))->body();
     platform::StandInCalls::takeForTesting();
+    FolderRulesService &rules = FolderRulesService::shared();
     FolderRulesHistory &history = FolderRulesHistory::shared();
+    ASSERT_TRUE(rules.rules().isEmpty());
     ASSERT_TRUE(history.records().isEmpty());
-    // What the agent wrote: one record, in the store the app reads.
+    // What the agent wrote: one rule and one record, in the store the app reads.
+    const FolderRule rule(platform::fileUrl(QStringLiteral("/home/a/Downloads")),
+                          {FolderRule::Condition::ofText(FolderRule::Condition::Type::nameContains, QStringLiteral("x"))},
+                          FolderRule::Action::of(FolderRule::Action::Type::trash));
+    defaults.setData(QLatin1StringView(FolderRulesService::kDefaultsKey), encodeJson(QList<FolderRule>{rule}));
     FolderRulesHistory::Record record;
     record.id = QStringLiteral("from-the-agent");
     record.folderPath = QStringLiteral("/home/a/Downloads");
@@ -226,19 +233,20 @@ TEST_F(LaunchSequenceTest, TheRuleListenersReloadOnlyWhatAnotherProcessChanged)
         QString notice;
         bool byThisProcess;
         QStringList calls;
+        qsizetype rules;
         qsizetype records;
     };
     const Case cases[] = {
-        {"rules, from the agent", BackgroundTidy::rulesChangedNotice(), false,
-         {"FolderRulesService::reloadRules()", "BackgroundTidy::updateRegistration()"}, 0},
-        {"rules, from this app", BackgroundTidy::rulesChangedNotice(), true, {"BackgroundTidy::updateRegistration()"}, 0},
-        {"history, from this app", BackgroundTidy::historyChangedNotice(), true, {}, 0},
-        {"history, from the agent", BackgroundTidy::historyChangedNotice(), false, {}, 1},
+        {"rules, from this app", BackgroundTidy::rulesChangedNotice(), true, {"BackgroundTidy::updateRegistration()"}, 0, 0},
+        {"rules, from the agent", BackgroundTidy::rulesChangedNotice(), false, {"BackgroundTidy::updateRegistration()"}, 1, 0},
+        {"history, from this app", BackgroundTidy::historyChangedNotice(), true, {}, 1, 0},
+        {"history, from the agent", BackgroundTidy::historyChangedNotice(), false, {}, 1, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         BackgroundTidy::postForTesting(c.notice, c.byThisProcess);
         EXPECT_EQ(platform::StandInCalls::takeForTesting(), c.calls);
+        EXPECT_EQ(rules.rules().size(), c.rules);
         EXPECT_EQ(history.records().size(), c.records);
     }
 }

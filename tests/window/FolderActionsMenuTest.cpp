@@ -14,6 +14,7 @@
 #include "window/FolderActions.h"
 #include "window/PaneSlot.h"
 
+#include "support/RuleRecords.h"
 #include "support/TestSupport.h"
 #include "support/WindowStateTest.h"
 #include "ui/ThemeTestSupport.h"
@@ -145,12 +146,11 @@ TEST_F(FolderActionsMenuTest, OrganizeOpensOnTheRulesTabOnlyWhereARuleApplies)
     EXPECT_FALSE(app.pendingOrganize()->rulesRoute);
     const QUuid first = app.pendingOrganize()->id;
 
-    FolderRulesService::shared().setRulesForTesting(folder, {QUuid::createUuid()});
+    addRules(folder, 1);
     gear.fillMenu();
     itemNamed(gear.menu(), QStringLiteral("folderGear.organize"))->trigger();
     EXPECT_EQ(app.pendingOrganize()->initialTab, AppState::OrganizeRequest::Tab::rules);
     EXPECT_NE(app.pendingOrganize()->id, first);
-    FolderRulesService::shared().setRulesForTesting(folder, {});
 }
 
 TEST_F(FolderActionsMenuTest, TheTerminalItemFlipsThePanelOfThePanesSlot)

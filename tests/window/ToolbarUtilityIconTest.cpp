@@ -18,6 +18,7 @@
 #include "window/widgets/CompareToolbarButton.h"
 #include "window/widgets/ToolbarUtilityIcon.h"
 
+#include "support/RuleRecords.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -82,8 +83,7 @@ TEST_F(ToolbarUtilityIconTest, OrganizeCountsTheFoldersRulesAndOpensTheRightTab)
     EXPECT_FALSE(app.pendingOrganize()->rulesRoute);
     const QUuid first = app.pendingOrganize()->id;
 
-    FolderRulesService::shared().setRulesForTesting(folder, {QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid()});
-    const auto forget = qScopeGuard([&] { FolderRulesService::shared().setRulesForTesting(folder, {}); });
+    addRules(folder, 3);
     ToolbarUtilityIcon ruled(Item::organize, &pane, &app);
     EXPECT_EQ(ruled.badgeCount(), 3);
     // The count lies over the button's top trailing corner and takes no room of the row: the
@@ -272,12 +272,9 @@ TEST_F(ToolbarUtilityIconTest, PicturesOfTheItemRow)
     QDir().mkpath(out);
     tree.file(QStringLiteral("row/a.txt"), "a");
     const QUrl folder = local(tree(QStringLiteral("row")));
-    FolderRulesService::shared().setRulesForTesting(folder, {QUuid::createUuid(), QUuid::createUuid()});
+    addRules(folder, 2);
     ShelfService::shared().setItems({local(tree(QStringLiteral("row/a.txt")))});
-    const auto putBack = qScopeGuard([&] {
-        ThemeService::shared().apply(std::nullopt);
-        FolderRulesService::shared().setRulesForTesting(folder, {});
-    });
+    const auto putBack = qScopeGuard([&] { ThemeService::shared().apply(std::nullopt); });
     AppState app(folder);
     for (const bool custom : {false, true}) {
         ThemeService::shared().apply(custom ? AppTheme::named(QStringLiteral("orchid")) : std::nullopt);

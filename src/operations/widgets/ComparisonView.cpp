@@ -47,7 +47,7 @@ protected:
 QCoro::Task<> copyAcrossNow(QList<QUrl> urls, QUrl destination, QPointer<BrowserState> pane)
 {
     if (RemoteOperations::involvesInAppServer(destination, urls)) {
-        QCoro::Task<> transferring = RemoteOperations::transfer(urls, destination, pane, RemoteOperations::PastePlan());
+        QCoro::Task<QList<QUrl>> transferring = RemoteOperations::transfer(urls, destination, pane, RemoteOperations::PastePlan());
         co_await std::move(transferring);
     } else {
         QCoro::Task<int> copying = FileOperations::queueCopy(urls, destination);

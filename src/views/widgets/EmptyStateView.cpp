@@ -168,7 +168,7 @@ QCoro::Task<> pasteInto(QPointer<EmptyStateView> view)
     QPointer<FileClipboard> clipboard = view->clipboard();
     const QList<QUrl> sources = clipboard ? clipboard->urls() : QList<QUrl>();
     if (RemoteOperations::involvesInAppServer(folder, sources)) {
-        QCoro::Task<> remote = RemoteOperations::transfer(sources, folder, state, RemoteOperations::PastePlan());
+        QCoro::Task<QList<QUrl>> remote = RemoteOperations::transfer(sources, folder, state, RemoteOperations::PastePlan());
         co_await std::move(remote);
         co_return;
     }
@@ -201,12 +201,12 @@ QCoro::Task<> dropInto(QUrl folder, QPointer<BrowserState> state, PendingDrop dr
     for (const QUrl &url : urls)
         (isInAppRemote(url) ? remote : local) << url;
     if (isInAppRemote(folder)) {
-        QCoro::Task<> upload = RemoteOperations::transfer(remote + local, folder, state, RemoteOperations::PastePlan());
+        QCoro::Task<QList<QUrl>> upload = RemoteOperations::transfer(remote + local, folder, state, RemoteOperations::PastePlan());
         co_await std::move(upload);
         co_return;
     }
     if (!remote.isEmpty()) {
-        QCoro::Task<> download = RemoteOperations::transfer(remote, folder, state, RemoteOperations::PastePlan());
+        QCoro::Task<QList<QUrl>> download = RemoteOperations::transfer(remote, folder, state, RemoteOperations::PastePlan());
         co_await std::move(download);
     }
     if (!local.isEmpty()) {

@@ -160,7 +160,7 @@ ToolbarItemLook::Facts ToolbarUtilityIcon::factsOf(BrowserState *state, AppState
         facts.virtualOrCloud = isVirtualLocation(url) || ICloudStatusService::isCloudLocation(url);
         facts.selectionCount = int(state->selection().size());
         facts.previewShown = state->showPreview();
-        facts.ruleCount = int(FolderRulesService::shared().rules(url).size());
+        facts.ruleCount = int(FolderRulesService::shared().rulesApplyingTo(url).size());
     }
     if (app) {
         facts.singlePane = app->paneLayout() == PaneLayout::single;

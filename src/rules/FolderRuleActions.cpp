@@ -1,0 +1,647 @@
+// Carrying out one rule's action on the items a pass matched: through the app's own operations,
+// so that every change is in the activity history and undoable, and without ever replacing an
+// item or acting through a link.
+
+#include "rules/FolderRulesService.h"
+
+#include "activity/ActivityContext.h"
+#include "activity/ActivityLog.h"
+#include "archives/ArchiveService.h"
+#include "browser/BrowserState.h"
+#include "model/FileBookmark.h"
+#include "model/icons/FileTags.h"
+#include "model/locations/ServerStore.h"
+#include "operations/UndoSentinel.h"
+#include "platform/ContentTypes.h"
+#include "platform/FileFlags.h"
+#include "platform/Log.h"
+#include "platform/MimeApplications.h"
+#include "platform/Paths.h"
+#include "platform/ThreadPools.h"
+#include "platform/UndoManager.h"
+#include "rules/RuleStore.h"
+#include "remote/RemoteOperations.h"
+#include "rules/FileProbe.h"
+#include "rules/RuleMediaLibrary.h"
+#include "terminal/DevApps.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <QCoro/QCoroFuture>
+
+#include <cerrno>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wf {
+
+WF_DEFINE_LOG(lcRuleActions, "rules.actions")
+
+using Action = FolderRule::Action;
+using Entry = FolderRulesHistory::Entry;
+using Reversal = FolderRulesHistory::Reversal;
+using Outcome = FolderRulesService::Outcome;
+
+namespace {
+
+struct ActionText {
+    Q_DECLARE_TR_FUNCTIONS(FolderRulesService)
+};
+
+std::function<void(const QString &)> &beforeAliasHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+QString pathOf(const QUrl &url)
+{
+    return platform::localPathOrEmpty(url);
+}
+
+QString nameOf(const QUrl &url)
+{
+    return platform::lastPathComponent(pathOf(url));
+}
+
+QList<QUrl> urlsOf(const QList<FileItem> &items)
+{
+    QList<QUrl> urls;
+    for (const FileItem &item : items)
+        urls.append(item.url);
+    return urls;
+}
+
+std::optional<unsigned> modeOf(const QString &path)
+{
+    return ruleStore::modeWithoutFollowingLinks(path);
+}
+
+/// Why a destination cannot take items, or nothing when it is a real folder (made now for a
+/// subfolder that is missing). Never through a link: a name held by a link to another place
+/// would send the person's files out of the folder. Blocks on the disk: a pool thread.
+std::optional<QString> readyDestination(const QString &destination, Action::Type action)
+{
+    const bool makeIfMissing = action == Action::Type::moveToSubfolder;
+    std::optional<mode_t> mode = modeOf(destination);
+    if (!mode && makeIfMissing) {
+        const std::optional<QByteArray> native = platform::nativePath(destination);
+        if (native && ::mkdir(native->constData(), 0777) != 0 && errno != EEXIST)
+            qCInfo(lcRuleActions) << "could not make" << destination << std::strerror(errno);
+        mode = modeOf(destination);
+    }
+    if (mode && S_ISDIR(*mode))
+        return std::nullopt;
+    const QString name = platform::displayText(platform::lastPathComponent(destination));
+    switch (action) {
+    case Action::Type::copyToFolder:
+        //: A rule's notice: the folder it copies items into is a file or a link; the folder's name
+        return ActionText::tr("“%1” isn’t a folder, so nothing was copied into it").arg(name);
+    case Action::Type::makeAlias:
+        //: A rule's notice: the folder it makes aliases in is a file or a link; the folder's name
+        return ActionText::tr("“%1” isn’t a folder, so no alias was made in it").arg(name);
+    default:
+        //: A rule's notice: the folder it moves items into is a file or a link; the folder's name
+        return ActionText::tr("“%1” isn’t a folder, so nothing was moved into it").arg(name);
+    }
+}
+
+/// Marks every item of `urls` as handled by `rule` (a pool thread).
+QCoro::Task<> markDone(QList<QUrl> urls, QString token)
+{
+    QFuture<void> marking = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [urls, token] {
+        for (const QUrl &url : urls) {
+            if (!FileProbe::markDone(url, token))
+                qCInfo(lcRuleActions) << "no done mark on" << url;
+        }
+    });
+    co_await marking;
+}
+
+// ---- Moves and copies -----------------------------------------------------------------------
+
+QCoro::Task<> moveItems(FolderRule rule, QList<FileItem> items, QUrl folder, QPointer<platform::UndoManager> undo,
+                        std::shared_ptr<Outcome> outcome)
+{
+    const ActivityContext context = ActivityContext::current();
+    const std::optional<QUrl> destination = rule.destination(folder);
+    if (!destination)
+        co_return; // the folder is gone: nothing changes
+    const QString target = pathOf(*destination);
+    const Action::Type type = rule.action.type;
+    // Checked just before the move: what holds the name now decides.
+    QFuture<std::optional<QString>> checking = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [target, type] {
+        return readyDestination(target, type);
+    });
+    const std::optional<QString> problem = co_await checking;
+    if (problem) {
+        outcome->problem = problem;
+        co_return;
+    }
+    auto landings = std::make_shared<FileOperations::Landings>();
+    std::optional<QCoro::Task<int>> moving;
+    {
+        const ActivityContext::Scope scope(context);
+        moving.emplace(FileOperations::transfer(urlsOf(items), *destination, undo.data(), FileTransferKind::move, {}, landings));
+    }
+    co_await std::move(*moving);
+    const QString result = rule.destinationName();
+    // Where each item really landed: under "keep both" that is "photo copy.jpg". An item
+    // skipped at a collision, or queued to another file system, has no entry.
+    for (const auto &[from, to] : std::as_const(*landings)) {
+        if (!to)
+            continue;
+        outcome->entries.append(Entry{nameOf(from), result});
+        outcome->relocated.insert(from, *to);
+        outcome->reversals.append(Reversal::moveBack(pathOf(*to), pathOf(from)));
+    }
+}
+
+QCoro::Task<> copyItems(FolderRule rule, QList<FileItem> items, QUrl folder, QPointer<platform::UndoManager> undo,
+                        std::shared_ptr<Outcome> outcome)
+{
+    const ActivityContext context = ActivityContext::current();
+    const std::optional<QUrl> destination = rule.destination(folder);
+    if (!destination)
+        co_return;
+    const QString target = pathOf(*destination);
+    QFuture<std::optional<QString>> checking = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [target] {
+        return readyDestination(target, Action::Type::copyToFolder);
+    });
+    if (const std::optional<QString> problem = co_await checking) {
+        outcome->problem = problem;
+        co_return;
+    }
+    auto landings = std::make_shared<FileOperations::Landings>();
+    std::optional<QCoro::Task<int>> copying;
+    {
+        const ActivityContext::Scope scope(context);
+        copying.emplace(FileOperations::copy(urlsOf(items), *destination, undo.data(), landings));
+    }
+    co_await std::move(*copying);
+    // Counted per item: placed, or handed to the queue. A skipped collision is neither.
+    QList<QUrl> copied;
+    const QString result = rule.destinationName();
+    for (const auto &[from, to] : std::as_const(*landings)) {
+        outcome->entries.append(Entry{nameOf(from), result});
+        copied.append(from);
+    }
+    QCoro::Task<> marking = markDone(copied, rule.doneToken());
+    co_await std::move(marking);
+}
+
+// ---- Aliases ----------------------------------------------------------------------------------
+
+/// Makes a link to `item` in `folder` under its first free name, never over anything: a name
+/// taken in between (EEXIST) makes it try the next. Answers the link's path. Pool thread.
+std::optional<QString> makeAlias(const QUrl &item, const QUrl &folder)
+{
+    const std::optional<QByteArray> target = platform::nativePath(pathOf(item));
+    if (!target)
+        return std::nullopt;
+    QSet<QString> tried;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::expected<QUrl, platform::PosixError> free = FileOperations::uniqueDestination(
+            nameOf(item), folder, item, [&tried](const QString &path) { return tried.contains(path); });
+        if (!free)
+            return std::nullopt;
+        const QString path = pathOf(*free);
+        if (const std::function<void(const QString &)> &hook = beforeAliasHook())
+            hook(path);
+        const std::optional<QByteArray> native = platform::nativePath(path);
+        if (native && ::symlink(target->constData(), native->constData()) == 0)
+            return path;
+        if (errno != EEXIST)
+            return std::nullopt;
+        tried.insert(path);
+    }
+    return std::nullopt;
+}
+
+/// The undo of aliases: to the Trash, but only those still links (a file saved under an
+/// alias's name since is the person's).
+QCoro::Task<> trashMadeAliases(QList<QUrl> aliases, QPointer<platform::UndoManager> undo, platform::UndoManager::Context undoContext)
+{
+    const ActivityContext context = ActivityContext::current();
+    QFuture<QList<QUrl>> checking = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [aliases] {
+        QList<QUrl> links;
+        for (const QUrl &alias : aliases) {
+            if (const std::optional<mode_t> mode = modeOf(pathOf(alias)); mode && S_ISLNK(*mode))
+                links.append(alias);
+        }
+        return links;
+    });
+    const QList<QUrl> links = co_await checking;
+    if (links.isEmpty())
+        co_return;
+    std::optional<QCoro::Task<int>> trashing;
+    {
+        const ActivityContext::Scope scope(context);
+        //: Undo action name for moving items to Trash
+        trashing.emplace(FileOperations::moveToTrash(links, undo.data(), ActionText::tr("Move to Trash"), undoContext));
+    }
+    co_await std::move(*trashing);
+}
+
+QCoro::Task<> aliasItems(FolderRule rule, QList<FileItem> items, QUrl folder, QPointer<platform::UndoManager> undo,
+                         std::shared_ptr<Outcome> outcome)
+{
+    const ActivityContext context = ActivityContext::current();
+    const platform::UndoManager::Context undoContext = undo ? undo->currentContext() : platform::UndoManager::Context::normal;
+    const std::optional<QUrl> destination = rule.destination(folder);
+    if (!destination)
+        co_return;
+    const QString target = pathOf(*destination);
+    const QList<QUrl> urls = urlsOf(items);
+    using Made = QList<std::pair<QUrl, QString>>;
+    QFuture<std::pair<std::optional<QString>, Made>> making = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                                                                          [target, urls, destination] {
+        std::pair<std::optional<QString>, Made> result;
+        result.first = readyDestination(target, Action::Type::makeAlias);
+        if (result.first)
+            return result;
+        for (const QUrl &url : urls) {
+            if (const std::optional<QString> alias = makeAlias(url, *destination))
+                result.second.append({url, *alias});
+        }
+        return result;
+    });
+    const auto [problem, made] = co_await making;
+    if (problem) {
+        outcome->problem = problem;
+        co_return;
+    }
+    const ActivityContext::Scope scope(context);
+    QList<QUrl> aliases;
+    QList<QUrl> originals;
+    const QString result = rule.destinationName();
+    for (const auto &[url, alias] : made) {
+        ActivityLog::log(ActivityKind::alias, {ActivityItem::make(url, platform::fileUrl(alias))});
+        aliases.append(platform::fileUrl(alias));
+        originals.append(url);
+        outcome->entries.append(Entry{nameOf(url), result});
+        outcome->reversals.append(Reversal::trashMade(alias));
+    }
+    if (undo && !aliases.isEmpty()) {
+        undo->registerUndo(&UndoSentinel::shared(), [aliases, undo] {
+            // Started now: it reads the undo manager's context before it first waits.
+            trashMadeAliases(aliases, undo, undo ? undo->currentContext() : platform::UndoManager::Context::normal);
+        }, undoContext);
+    }
+    QCoro::Task<> marking = markDone(originals, rule.doneToken());
+    co_await std::move(marking);
+}
+
+// ---- Renames, tags and locks ------------------------------------------------------------------
+
+QCoro::Task<> renameItems(FolderRule rule, QList<FileItem> items, QPointer<platform::UndoManager> undo, std::shared_ptr<Outcome> outcome)
+{
+    const ActivityContext context = ActivityContext::current();
+    const FolderRuleRenamePattern &pattern = rule.action.pattern;
+    const QDateTime now = QDateTime::currentDateTime();
+    QFuture<FolderRulesService::RenamePlanning> planning = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                                                                     [pattern, items, counter = rule.nextCounter, now] {
+        return FolderRulesService::planRenames(pattern, items, counter, now);
+    });
+    const FolderRulesService::RenamePlanning planned = co_await planning;
+    if (pattern.usesCounter())
+        outcome->nextCounter = planned.nextCounter;
+    if (planned.plans.isEmpty())
+        co_return;
+    std::optional<QCoro::Task<FileOperations::BatchRenameOutcome>> renaming;
+    {
+        const ActivityContext::Scope scope(context);
+        renaming.emplace(FileOperations::applyRenames(planned.plans));
+    }
+    const FileOperations::BatchRenameOutcome renamed = co_await std::move(*renaming);
+    {
+        const ActivityContext::Scope scope(context);
+        FileOperations::registerRenameUndo(renamed.applied, undo.data());
+    }
+    QList<QUrl> marked;
+    for (const FileOperations::AppliedRename &applied : renamed.applied) {
+        outcome->entries.append(Entry{nameOf(applied.original), nameOf(applied.renamed)});
+        outcome->relocated.insert(applied.original, applied.renamed);
+        outcome->reversals.append(Reversal::moveBack(pathOf(applied.renamed), pathOf(applied.original)));
+        marked.append(applied.renamed);
+    }
+    // At the new name: the mark says the rule has named this file already.
+    QCoro::Task<> marking = markDone(marked, rule.doneToken());
+    co_await std::move(marking);
+}
+
+void tagItems(const FolderRule &rule, const QList<FileItem> &items, platform::UndoManager *undo, Outcome &outcome)
+{
+    const QString tag = rule.action.text;
+    QList<std::pair<QUrl, QStringList>> before;
+    const QString result = rule.destinationName();
+    for (const FileItem &item : items) {
+        const QStringList names = FileTags::tagNames(item.url);
+        if (std::ranges::any_of(names, [&](const QString &name) { return name.compare(tag, Qt::CaseInsensitive) == 0; }))
+            continue;
+        FileTags::editTags({item.url}, [&] { FileTags::writeTagNames(names + QStringList{tag}, item.url); });
+        before.append({item.url, names});
+        outcome.entries.append(Entry{nameOf(item.url), result});
+        outcome.reversals.append(Reversal::removeTag(pathOf(item.url), tag));
+    }
+    if (undo && !before.isEmpty()) {
+        // The old names go back; a refused write beeps (the tag writer's own habit).
+        undo->registerUndo(&UndoSentinel::shared(), [before] {
+            for (const auto &[url, names] : before)
+                FileTags::writeTagNames(names, url);
+        });
+    }
+}
+
+QCoro::Task<> lockItems(FolderRule rule, QList<FileItem> items, QPointer<platform::UndoManager> undo, std::shared_ptr<Outcome> outcome)
+{
+    const ActivityContext context = ActivityContext::current();
+    const platform::UndoManager::Context undoContext = undo ? undo->currentContext() : platform::UndoManager::Context::normal;
+    const QList<QUrl> urls = urlsOf(items);
+    QFuture<QList<QUrl>> locking = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [urls] {
+        QList<QUrl> locked;
+        for (const QUrl &url : urls) {
+            const std::optional<QByteArray> native = platform::nativePath(pathOf(url));
+            if (native && platform::FileFlags::shared().setImmutable(*native, true))
+                locked.append(url);
+        }
+        return locked;
+    });
+    const QList<QUrl> locked = co_await locking;
+    if (locked.isEmpty())
+        co_return;
+    const ActivityContext::Scope scope(context);
+    QList<ActivityItem> logged;
+    const QString result = rule.destinationName();
+    for (const QUrl &url : locked) {
+        ActivityItem item;
+        item.name = platform::displayText(nameOf(url));
+        item.to = platform::canonicalPath(pathOf(url));
+        item.before = QStringLiteral("unlocked");
+        item.after = QStringLiteral("locked");
+        logged.append(item);
+        outcome->entries.append(Entry{nameOf(url), result});
+        outcome->reversals.append(Reversal::unlock(pathOf(url)));
+    }
+    ActivityLog::log(ActivityKind::lock, logged);
+    if (undo) {
+        undo->registerUndo(&UndoSentinel::shared(), [locked] {
+            platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [locked] {
+                for (const QUrl &url : locked) {
+                    if (const std::optional<QByteArray> native = platform::nativePath(pathOf(url)))
+                        platform::FileFlags::shared().clearImmutable(*native);
+                }
+            });
+        }, undoContext);
+    }
+}
+
+// ---- Archives and the Trash -------------------------------------------------------------------
+
+QCoro::Task<> compressItems(QList<FileItem> items, QPointer<platform::UndoManager> undo, std::shared_ptr<Outcome> outcome)
+{
+    const ActivityContext context = ActivityContext::current();
+    for (const FileItem &item : items) {
+        const std::expected<QUrl, QString> into = ArchiveService::archiveURL(item.url, ArchiveService::Format::zip);
+        if (!into)
+            continue;
+        std::optional<QCoro::Task<std::expected<QUrl, QString>>> compressing;
+        {
+            const ActivityContext::Scope scope(context);
+            compressing.emplace(ArchiveService::compress({item.url}, ArchiveService::Format::zip, *into, undo.data()));
+        }
+        const std::expected<QUrl, QString> made = co_await std::move(*compressing);
+        if (made)
+            outcome->entries.append(Entry{nameOf(item.url), nameOf(*made)});
+    }
+}
+
+QCoro::Task<> extractItems(QList<FileItem> items, QPointer<BrowserState> pane, QPointer<platform::UndoManager> undo,
+                           std::shared_ptr<Outcome> outcome)
+{
+    const ActivityContext context = ActivityContext::current();
+    for (const FileItem &item : items) {
+        std::optional<QCoro::Task<std::expected<QUrl, QString>>> extracting;
+        {
+            const ActivityContext::Scope scope(context);
+            extracting.emplace(ArchiveService::extract(item.url, QUrl(), undo.data(), pane, false));
+        }
+        const std::expected<QUrl, QString> made = co_await std::move(*extracting);
+        if (made)
+            outcome->entries.append(Entry{nameOf(item.url), nameOf(*made)});
+    }
+}
+
+QCoro::Task<> trashItems(QList<FileItem> items, QPointer<platform::UndoManager> undo, std::shared_ptr<Outcome> outcome)
+{
+    const ActivityContext context = ActivityContext::current();
+    const QList<QUrl> urls = urlsOf(items);
+    const auto present = [urls] {
+        QList<QUrl> there;
+        for (const QUrl &url : urls) {
+            if (modeOf(pathOf(url)))
+                there.append(url);
+        }
+        return there;
+    };
+    QFuture<QList<QUrl>> before = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), present);
+    const QList<QUrl> wereThere = co_await before;
+    std::optional<QCoro::Task<int>> trashing;
+    {
+        const ActivityContext::Scope scope(context);
+        //: Undo action name for moving items to Trash
+        trashing.emplace(FileOperations::moveToTrash(urls, undo.data(), ActionText::tr("Move to Trash")));
+    }
+    co_await std::move(*trashing);
+    QFuture<QList<QUrl>> after = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), present);
+    const QList<QUrl> stillThere = co_await after;
+    // In item order: the order the person saw them in.
+    for (const QUrl &url : wereThere) {
+        if (stillThere.contains(url))
+            continue;
+        outcome->entries.append(Entry{nameOf(url), std::nullopt});
+        outcome->removed.insert(url);
+    }
+}
+
+// ---- Hand-ons ---------------------------------------------------------------------------------
+
+QCoro::Task<> handOn(FolderRule rule, QList<QUrl> handed, std::shared_ptr<Outcome> outcome)
+{
+    const QString result = rule.destinationName();
+    for (const QUrl &url : handed)
+        outcome->entries.append(Entry{nameOf(url), result});
+    QCoro::Task<> marking = markDone(handed, rule.doneToken());
+    co_await std::move(marking);
+}
+
+QCoro::Task<> uploadItems(FolderRule rule, QList<FileItem> items, QPointer<BrowserState> pane, std::shared_ptr<Outcome> outcome)
+{
+    const QList<RemoteConnection> connections = ServerStore::shared().connections();
+    const auto server = std::ranges::find_if(connections, [&](const RemoteConnection &connection) {
+        return connection.id() == rule.action.serverID;
+    });
+    if (server == connections.end())
+        co_return; // a server no longer saved: nothing goes anywhere
+    RemoteConnection there = *server;
+    there.path = rule.action.remotePath;
+    QCoro::Task<QList<QUrl>> uploading = RemoteOperations::transfer(urlsOf(items), there.url(), pane, RemoteOperations::PastePlan{});
+    const QList<QUrl> completed = co_await std::move(uploading);
+    QCoro::Task<> handing = handOn(rule, completed, outcome);
+    co_await std::move(handing);
+}
+
+/// The application of an "open with" rule: a desktop entry in one of the application folders,
+/// never a program a rules file names.
+std::optional<DevApps::App> ruleApplication(const QByteArray &bookmark)
+{
+    const std::optional<QString> entry = fileBookmark::resolve(bookmark);
+    if (!entry || !entry->endsWith(QStringLiteral(".desktop")))
+        return std::nullopt;
+    const QString canonical = platform::canonicalPath(*entry);
+    const QStringList folders = platform::MimeApplications::applicationFolders();
+    const bool installed = std::ranges::any_of(folders, [&](const QString &folder) {
+        return canonical.startsWith(platform::canonicalPath(folder) + u'/');
+    });
+    if (!installed || !modeOf(canonical) || !S_ISREG(*modeOf(canonical)))
+        return std::nullopt;
+    return DevApps::appAt(canonical);
+}
+
+QCoro::Task<> openItems(FolderRule rule, QList<FileItem> items, QUrl folder, std::shared_ptr<Outcome> outcome)
+{
+    const QByteArray bookmark = rule.action.bookmark;
+    QFuture<std::optional<DevApps::App>> finding = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [bookmark] {
+        return ruleApplication(bookmark);
+    });
+    const std::optional<DevApps::App> app = co_await finding;
+    if (!app)
+        co_return;
+    const QList<QUrl> urls = urlsOf(items);
+    const std::optional<QStringList> command = DevApps::expandExec(*app, urls);
+    // Marked only when the program started: a failure is tried again at the next pass.
+    if (!command || !DevApps::start(*command, pathOf(folder)))
+        co_return;
+    QCoro::Task<> handing = handOn(rule, urls, outcome);
+    co_await std::move(handing);
+}
+
+QCoro::Task<> importItems(FolderRule rule, QList<FileItem> items, std::shared_ptr<Outcome> outcome)
+{
+    RuleMediaLibrary &library = RuleMediaLibrary::shared();
+    QList<QUrl> imported;
+    for (const FileItem &item : items) {
+        if (rule.action.type == Action::Type::importToPhotos) {
+            // Images and videos only, one after another.
+            if (item.isDirectory || !item.utType)
+                continue;
+            const bool video = platform::ContentTypes::isMovie(*item.utType);
+            if (!video && !platform::ContentTypes::isImage(*item.utType))
+                continue;
+            QCoro::Task<bool> adding = library.importPhoto(item, video);
+            if (co_await std::move(adding))
+                imported.append(item.url);
+        } else {
+            QCoro::Task<bool> adding = library.importMusic(item.url);
+            if (co_await std::move(adding))
+                imported.append(item.url);
+        }
+    }
+    QCoro::Task<> handing = handOn(rule, imported, outcome);
+    co_await std::move(handing);
+}
+
+QCoro::Task<> carryOut(FolderRule rule, QList<FileItem> items, QUrl folder, QPointer<BrowserState> pane,
+                       QPointer<platform::UndoManager> undo, std::shared_ptr<Outcome> outcome)
+{
+    switch (rule.action.type) {
+    case Action::Type::moveToSubfolder:
+    case Action::Type::moveToFolder: {
+        QCoro::Task<> moving = moveItems(rule, items, folder, undo, outcome);
+        co_await std::move(moving);
+        break;
+    }
+    case Action::Type::copyToFolder: {
+        QCoro::Task<> copying = copyItems(rule, items, folder, undo, outcome);
+        co_await std::move(copying);
+        break;
+    }
+    case Action::Type::makeAlias: {
+        QCoro::Task<> aliasing = aliasItems(rule, items, folder, undo, outcome);
+        co_await std::move(aliasing);
+        break;
+    }
+    case Action::Type::rename: {
+        QCoro::Task<> renaming = renameItems(rule, items, undo, outcome);
+        co_await std::move(renaming);
+        break;
+    }
+    case Action::Type::addTag: tagItems(rule, items, undo.data(), *outcome); break;
+    case Action::Type::lock: {
+        QCoro::Task<> locking = lockItems(rule, items, undo, outcome);
+        co_await std::move(locking);
+        break;
+    }
+    case Action::Type::hideExtension: break; // no file system here keeps such a flag
+    case Action::Type::compress: {
+        QCoro::Task<> compressing = compressItems(items, undo, outcome);
+        co_await std::move(compressing);
+        break;
+    }
+    case Action::Type::extract: {
+        QCoro::Task<> extracting = extractItems(items, pane, undo, outcome);
+        co_await std::move(extracting);
+        break;
+    }
+    case Action::Type::trash: {
+        QCoro::Task<> trashing = trashItems(items, undo, outcome);
+        co_await std::move(trashing);
+        break;
+    }
+    case Action::Type::upload: {
+        QCoro::Task<> uploading = uploadItems(rule, items, pane, outcome);
+        co_await std::move(uploading);
+        break;
+    }
+    case Action::Type::openWith: {
+        QCoro::Task<> opening = openItems(rule, items, folder, outcome);
+        co_await std::move(opening);
+        break;
+    }
+    case Action::Type::importToPhotos:
+    case Action::Type::importToMusic: {
+        QCoro::Task<> importing = importItems(rule, items, outcome);
+        co_await std::move(importing);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+QCoro::Task<Outcome> FolderRulesService::apply(FolderRule rule, QList<FileItem> items, QUrl folder, QPointer<BrowserState> pane,
+                                               QPointer<platform::UndoManager> undoManager)
+{
+    ActivityContext context = ActivityContext::current();
+    context.reason = rule.conditionsSummary();
+    auto outcome = std::make_shared<Outcome>();
+    outcome->rule = rule;
+    std::optional<QCoro::Task<>> grouped;
+    {
+        const ActivityContext::Scope scope(context);
+        grouped.emplace(ActivityLog::grouping([rule, items, folder, pane, undoManager, outcome] {
+            return carryOut(rule, items, folder, pane, undoManager, outcome);
+        }));
+    }
+    co_await std::move(*grouped);
+    co_return *outcome;
+}
+
+void FolderRulesService::setBeforeAliasForTesting(std::function<void(const QString &path)> hook)
+{
+    beforeAliasHook() = std::move(hook);
+}
+
+} // namespace wf
