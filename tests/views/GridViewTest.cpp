@@ -77,7 +77,8 @@ TEST_F(GridViews, SectionsFollowGroupingCollapsingAndCounts)
         {"grouping off", tree("s"), false, false, true, 1},
         {"grouping on, folders collapsed", tree("s"), true, true, true, 3},
         {"counts off", tree("s"), true, false, false, 3},
-        {"an empty folder", tree("e"), true, false, true, 0},
+        {"an empty folder, grouped", tree("e"), true, false, true, 0},
+        {"an empty folder: one empty section", tree("e"), false, false, true, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,7 +95,7 @@ TEST_F(GridViews, SectionsFollowGroupingCollapsingAndCounts)
         if (!c.group) {
             EXPECT_FALSE(coordinator->header(0).kind.has_value());
             EXPECT_EQ(grid.grid()->flowLayout().headerFrame(0).height(), 0) << "no header row";
-            EXPECT_EQ(coordinator->rowCount(coordinator->index(0, 0)), 5);
+            EXPECT_EQ(coordinator->rowCount(coordinator->index(0, 0)), c.folder == tree("e") ? 0 : 5);
             continue;
         }
         const FileGridSectionHeader folders = coordinator->header(0);

@@ -86,7 +86,12 @@ void BackgroundContextCollectionView::setPaneState(BrowserState *state)
 
 void BackgroundContextCollectionView::setModel(QAbstractItemModel *model)
 {
+    if (this->model())
+        disconnect(this->model(), &QAbstractItemModel::rowsRemoved, this, nullptr);
     QAbstractItemView::setModel(model);
+    // The layout learns each removal once the row is gone, before the next one starts.
+    if (model)
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { relayout(); });
     relayout();
 }
 
@@ -171,16 +176,6 @@ void BackgroundContextCollectionView::rowsInserted(const QModelIndex &parent, in
     relayout();
 }
 
-void BackgroundContextCollectionView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
-{
-    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
-    // The layout learns the new counts once the rows are gone.
-    QTimer::singleShot(0, this, [self = QPointer(this)] {
-        if (self)
-            self->relayout();
-    });
-}
-
 void BackgroundContextCollectionView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                                                   const QList<int> &roles)
 {
@@ -213,6 +208,34 @@ void BackgroundContextCollectionView::reconfigureAll()
 {
     ++m_round;
     viewport()->update();
+}
+
+QList<GridIndexPath> BackgroundContextCollectionView::visibleTiles() const
+{
+    QList<GridIndexPath> paths;
+    for (const DeferredReflowFlowLayout::Hit &hit : m_layout.tilesIn(QRectF(viewport()->rect().translated(contentOffset()))))
+        paths.append({hit.section, hit.item});
+    return paths;
+}
+
+void BackgroundContextCollectionView::configureTile(const GridIndexPath &path)
+{
+    if (FileCollectionItem *item = record(path); item && item->configuredRound == m_round) {
+        // Drawn already in this round: configured again now.
+        if (configureItem)
+            configureItem(*item, path);
+    }
+}
+
+void BackgroundContextCollectionView::markRecordsStale(const std::function<bool(const FileCollectionItem &)> &which)
+{
+    const QList<GridIndexPath> visible = visibleTiles();
+    QSet<QUrl> onScreen;
+    for (const GridIndexPath &path : visible)
+        onScreen.insert(urlOf(path));
+    for (FileCollectionItem *item : m_pool.records())
+        if (item->fileItem && !onScreen.contains(item->fileItem->url) && which(*item))
+            item->configuredRound = 0;
 }
 
 FileCollectionItem *BackgroundContextCollectionView::record(const GridIndexPath &path)
@@ -536,6 +559,7 @@ void BackgroundContextCollectionView::mousePressEvent(QMouseEvent *event)
     }
     const QModelIndex index = indexOf(*tile);
     const QUrl url = urlOf(*tile);
+    const bool replacing = std::exchange(m_replacing, !(modifiers & Qt::ControlModifier));
     if (modifiers & Qt::ShiftModifier) {
         const std::optional<GridIndexPath> anchor = anchorPath();
         selectTiles(tileRange(anchor.value_or(*tile), *tile), QItemSelectionModel::ClearAndSelect);
@@ -552,6 +576,7 @@ void BackgroundContextCollectionView::mousePressEvent(QMouseEvent *event)
         selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
         m_anchorURL = url;
     }
+    m_replacing = replacing;
     setCurrentTile(*tile);
     event->accept();
 }
@@ -575,8 +600,11 @@ void BackgroundContextCollectionView::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     if (const std::optional<QUrl> narrow = std::exchange(m_narrowOnRelease, std::nullopt)) {
-        if (const std::optional<GridIndexPath> tile = tileAt(event->position().toPoint()); tile && urlOf(*tile) == *narrow)
+        if (const std::optional<GridIndexPath> tile = tileAt(event->position().toPoint()); tile && urlOf(*tile) == *narrow) {
+            const bool replacing = std::exchange(m_replacing, true);
             selectionModel()->select(indexOf(*tile), QItemSelectionModel::ClearAndSelect);
+            m_replacing = replacing;
+        }
     }
     event->accept();
 }
@@ -610,7 +638,9 @@ void BackgroundContextCollectionView::dragMarquee(const QPoint &viewportPoint)
     QSet<QUrl> urls = m_marquee->initial;
     for (const DeferredReflowFlowLayout::Hit &hit : m_layout.tilesIn(QRectF(*m_marquee->band)))
         urls.insert(urlOf({hit.section, hit.item}));
+    const bool replacing = std::exchange(m_replacing, !m_marquee->extends);
     selectURLs(urls);
+    m_replacing = replacing;
     QRect damage = *marqueeRect();
     if (before)
         damage = damage.united(*before);
@@ -631,8 +661,11 @@ void BackgroundContextCollectionView::endMarquee()
         viewport()->update(marqueeRect()->adjusted(-2, -2, 2, 2));
     const bool extends = m_marquee->extends;
     m_marquee.reset();
-    if (!dragged && !extends && selectionModel())
+    if (!dragged && !extends && selectionModel()) {
+        const bool replacing = std::exchange(m_replacing, true);
         selectionModel()->clearSelection();
+        m_replacing = replacing;
+    }
 }
 
 void BackgroundContextCollectionView::contextMenuEvent(QContextMenuEvent *event)
@@ -767,6 +800,7 @@ void BackgroundContextCollectionView::keyPressEvent(QKeyEvent *event)
     const std::optional<GridIndexPath> to = pathOf(target);
     if (!to || (from && *to == *from && selectionModel()->isSelected(target)))
         return;
+    const bool replacing = std::exchange(m_replacing, true);
     if (event->modifiers() & Qt::ShiftModifier) {
         const std::optional<GridIndexPath> anchor = anchorPath();
         selectTiles(tileRange(anchor.value_or(*to), *to), QItemSelectionModel::ClearAndSelect);
@@ -776,6 +810,7 @@ void BackgroundContextCollectionView::keyPressEvent(QKeyEvent *event)
         selectionModel()->select(target, QItemSelectionModel::ClearAndSelect);
         m_anchorURL = urlOf(*to);
     }
+    m_replacing = replacing;
     setCurrentTile(*to);
     scrollTo(target);
 }

@@ -51,6 +51,7 @@ public:
     void setPaneState(BrowserState *state);
     bool takesPaneKeyboard() const override { return true; }
     double lastPointerInteraction() const override { return m_lastPointerInteraction; }
+    void setLastPointerInteractionForTesting(double seconds) { m_lastPointerInteraction = seconds; }
 
     void setModel(QAbstractItemModel *model) override;
 
@@ -68,6 +69,12 @@ public:
 
     /// Every record drawn from now on is configured again first; the visible tiles repaint.
     void reconfigureAll();
+    /// The tiles meeting the viewport, in order.
+    QList<GridIndexPath> visibleTiles() const;
+    /// Configures the record of a tile now, making one if needed.
+    void configureTile(const GridIndexPath &path);
+    /// Each record kept for which `which` holds is configured again when it is next drawn.
+    void markRecordsStale(const std::function<bool(const FileCollectionItem &)> &which);
     /// The record of a tile, configured for the current round. Null outside the model.
     FileCollectionItem *record(const GridIndexPath &path);
     /// The record kept for a URL, if any (tests).
@@ -81,6 +88,10 @@ public:
     void applySelection(const QSet<QUrl> &urls);
     /// Whether selection changes are reported (false while the view applies one itself).
     bool isSelectionMuted() const { return m_muted; }
+    /// Whether the change being reported makes the selection exactly what the view holds (a
+    /// plain click, a plain arrow key, a band without modifiers, a Shift range), rather than
+    /// adding or removing tiles.
+    bool isReplacingSelection() const { return m_replacing; }
 
     /// The tile the keyboard is on; its URL survives reloads.
     std::optional<QUrl> currentURL() const { return m_currentURL; }
@@ -134,7 +145,6 @@ protected:
     QRegion visualRegionForSelection(const QItemSelection &selection) const override;
     void updateGeometries() override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
-    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -183,6 +193,7 @@ private:
     QPointer<QObject> m_paneState; // a BrowserState
     double m_lastPointerInteraction = 0;
     bool m_muted = false;
+    bool m_replacing = false;
     std::optional<QUrl> m_currentURL;
     std::optional<QUrl> m_anchorURL;
     std::optional<Marquee> m_marquee;

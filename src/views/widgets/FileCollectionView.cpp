@@ -6,6 +6,7 @@
 #include "browser/widgets/BrowserView.h"
 #include "operations/FileClipboard.h"
 #include "platform/DefaultsStore.h"
+#include "platform/NotificationCenter.h"
 #include "settings/ActionPillSetting.h"
 #include "settings/KeyboardShortcutBinding.h"
 #include "views/GridCellView.h"
@@ -69,8 +70,7 @@ FileCollectionView::FileCollectionView(BrowserState *state, Closures closures, Q
     installPaneFocusObserver(m_view);
 
     if (state) {
-        // TODO(stand-in): the update pass. Every change the grid reads rebuilds the sections and
-        // reloads the view at the next turn.
+        // Every value the pass reads; the pass itself reads the pane.
         const auto changes = {
             &BrowserState::itemsChanged, &BrowserState::itemsRevisionChanged, &BrowserState::listedURLChanged,
             &BrowserState::currentURLChanged, &BrowserState::selectionChanged, &BrowserState::revealTargetChanged,
@@ -89,7 +89,8 @@ FileCollectionView::FileCollectionView(BrowserState *state, Closures closures, Q
             scheduleUpdate();
     });
     connect(&FileClipboard::shared(), &FileClipboard::changed, this, &FileCollectionView::scheduleUpdate);
-    updateNow();
+    observeNotices();
+    update();
 }
 
 FileCollectionView::~FileCollectionView()
@@ -148,6 +149,10 @@ void FileCollectionView::wireCallbacks()
             [this, coordinator](const QItemSelection &selected, const QItemSelection &deselected) {
                 if (!coordinator || !m_view || m_view->isSelectionMuted())
                     return;
+                if (m_view->isReplacingSelection()) {
+                    coordinator->didReplaceSelection(pathsOf(m_view->selectionModel()->selection()));
+                    return;
+                }
                 coordinator->didDeselect(pathsOf(deselected));
                 coordinator->didSelect(pathsOf(selected));
             });
@@ -220,59 +225,18 @@ void FileCollectionView::scheduleUpdate()
         return;
     QTimer::singleShot(0, this, [this] {
         if (m_updateQueued)
-            updateNow();
+            update();
     });
-}
-
-void FileCollectionView::updateNow()
-{
-    m_updateQueued = false;
-    if (!m_view)
-        return;
-    const GridOptions::Values values = gridValues();
-    if (GridCellView::sharedOptions() != values)
-        GridCellView::sharedOptions() = values;
-    m_view->setMetrics(GridOptions::itemSize(iconSize(), values), values.spacing);
-    BrowserState *pane = m_state;
-    const std::optional<QUrl> listed = pane ? pane->listedURL() : std::nullopt;
-    if (pane && m_coordinator->keyboardURL != listed) {
-        // A new listing: the keyboard goes to the grid at the next turn.
-        m_coordinator->keyboardURL = listed;
-        const QPointer<BackgroundContextCollectionView> view(m_view);
-        const QPointer<BrowserState> weakPane(pane);
-        QTimer::singleShot(0, m_view, [view, weakPane] {
-            if (view && weakPane)
-                claimPaneKeyboard(view, 10, weakPane, false);
-        });
-    }
-    if (pane && listed != m_coordinator->lastURL) {
-        // Another folder opens at the top.
-        m_view->verticalScrollBar()->setValue(0);
-    }
-    m_coordinator->reload();
-    m_coordinator->lastURL = listed;
-    m_coordinator->lastRenamingURL = pane ? pane->renamingURL() : std::nullopt;
-    if (pane) {
-        m_coordinator->suppressSelectionCallbacks = true;
-        m_view->applySelection(pane->selection());
-        m_coordinator->suppressSelectionCallbacks = false;
-        m_coordinator->lastSelection = pane->selection();
-    }
-    m_view->restoreCurrentTile();
-    m_view->updateRenameField();
 }
 
 void FileCollectionView::dismantle()
 {
-    if (std::exchange(m_dismantled, true) || !m_coordinator || !m_view || !m_state || !m_coordinator->lastURL)
+    if (std::exchange(m_dismantled, true) || !m_coordinator || !m_view)
         return;
-    const ScrollMemory::ScrollGeometry geometry{
-        .origin = QPointF(0, m_view->verticalScrollBar()->value()),
-        .boundsSize = QSizeF(m_view->viewport()->size()),
-        .documentSize = QSizeF(m_view->viewport()->width(), m_view->flowLayout().contentHeight()),
-        .insets = {},
-    };
-    ScrollMemory::record(*m_state, *m_coordinator->lastURL, ViewMode::grid, geometry);
+    m_coordinator->hideFloatingPill();
+    platform::NotificationCenter::shared().removeObservers(this);
+    if (m_state && m_coordinator->lastURL)
+        saveScrollPosition(*m_coordinator->lastURL);
 }
 
 } // namespace wf

@@ -58,14 +58,39 @@ public:
     /// the context-menu panel shows, or without the pane's window.
     std::optional<QList<SelectionPillAction>> pillActions() const;
 
+    /// Which way an update pass went.
+    enum class UpdatePath {
+        nothing,       ///< the render key and the selection were unchanged
+        selectionOnly, ///< the key was unchanged, the selection not
+        inPlace,       ///< the same tiles: the ones on screen were configured again
+        batch,         ///< a few tiles removed and inserted in an ungrouped folder
+        reload,        ///< the sections were rebuilt in a model reset
+    };
+
+    /// The update pass: brings the view, its layout, the coordinator's memory and the scroll
+    /// position in step with the pane and the settings, by one of the paths above. It runs once
+    /// at the next turn after any change of what it reads; call it to run it now.
+    UpdatePath update();
     /// Runs the pending pass now rather than at the next turn (tests, benchmarks).
-    void updateNow();
+    void updateNow() { update(); }
+    /// The paths of the passes that did something, oldest first (tests).
+    QList<UpdatePath> &passes() { return m_passes; }
+
+    /// The most removals plus insertions a pass applies as a batch.
+    static constexpr int kBatchLimit = 50;
     /// Records how far the folder shown last was scrolled (mode grid), in the pane's memory.
     void dismantle();
 
 private:
+    /// One pass, without the record of its path.
+    UpdatePath runPass();
     void scheduleUpdate();
     void wireCallbacks();
+    void observeNotices();
+    void saveScrollPosition(const QUrl &folder);
+    bool restoreScrollPosition(const QUrl &folder);
+    void afterRenameEnded();
+    void revealTarget(bool restored);
 
     QPointer<BrowserState> m_state;
     Closures m_closures;
@@ -73,6 +98,7 @@ private:
     BackgroundContextCollectionView *m_view = nullptr;
     bool m_updateQueued = false;
     bool m_dismantled = false;
+    QList<UpdatePath> m_passes;
 };
 
 } // namespace wf

@@ -29,24 +29,33 @@ BrowserState *FileCollectionView::Coordinator::state() const
     return parentView ? parentView->state() : nullptr;
 }
 
-void FileCollectionView::Coordinator::rebuildSections()
+void FileCollectionView::Coordinator::rebuildSections(bool samePlaces)
 {
     BrowserState *pane = state();
     sections.clear();
-    m_paths.clear();
+    if (!samePlaces) {
+        m_paths.clear();
+        m_pathsStale = true;
+    }
     if (!pane)
         return;
     items = pane->filteredItems();
-    lastGroupByKind = pane->groupByKind();
-    lastShowCounts = pane->showGroupCounts();
-    lastCollapsed = pane->collapsedGroups();
     if (!pane->groupByKind()) {
-        if (!items.isEmpty())
-            sections.append({std::nullopt, items, false});
+        // One section even when empty, so that files coming into an empty folder arrive as a
+        // batch; only kind groups come and go with their files.
+        sections.append({std::nullopt, items, false});
     } else {
         for (const FileGroup &group : pane->groupedItems())
             sections.append({group.kind, DisplayedListing(group.items), pane->collapsedGroups().contains(group.kind)});
     }
+}
+
+void FileCollectionView::Coordinator::indexPaths() const
+{
+    if (!m_pathsStale)
+        return;
+    m_pathsStale = false;
+    m_paths.clear();
     for (int section = 0; section < sections.size(); ++section) {
         if (sections[section].collapsed)
             continue;
@@ -66,6 +75,8 @@ void FileCollectionView::Coordinator::reload()
 
 const FileItem *FileCollectionView::Coordinator::item(const GridIndexPath &path) const
 {
+    if (m_batchRows)
+        return path.section == 0 && path.item >= 0 && path.item < m_batchRows->size() ? m_batchRows->at(path.item) : nullptr;
     if (path.section < 0 || path.section >= sections.size())
         return nullptr;
     const Section &section = sections[path.section];
@@ -76,6 +87,7 @@ const FileItem *FileCollectionView::Coordinator::item(const GridIndexPath &path)
 
 std::optional<GridIndexPath> FileCollectionView::Coordinator::indexPath(const QUrl &url) const
 {
+    indexPaths();
     const auto found = m_paths.constFind(url);
     if (found == m_paths.cend())
         return std::nullopt;
@@ -105,6 +117,7 @@ void FileCollectionView::Coordinator::toggleSection(int section)
 
 void FileCollectionView::Coordinator::configure(FileCollectionItem &record, const FileItem &file)
 {
+    ++m_configures;
     BrowserState *pane = state();
     const double iconSize = parentView ? parentView->iconSize() : 72;
     const bool selected = pane && pane->selection().contains(file.url);
@@ -171,6 +184,120 @@ void FileCollectionView::Coordinator::didDeselect(const QList<GridIndexPath> &pa
     changeSelection(paths, false);
 }
 
+void FileCollectionView::Coordinator::didReplaceSelection(const QList<GridIndexPath> &paths)
+{
+    BrowserState *pane = state();
+    if (suppressSelectionCallbacks || !pane)
+        return;
+    QSet<QUrl> selection;
+    for (const GridIndexPath &path : paths)
+        if (const FileItem *file = item(path))
+            selection.insert(file->url);
+    pane->setSelection(selection);
+}
+
+// MARK: The update pass's parts
+
+FileCollectionView::Coordinator::RenderKey FileCollectionView::Coordinator::renderKey(const DisplayedListing &displayed) const
+{
+    RenderKey key;
+    key.count = displayed.size();
+    if (!displayed.isEmpty()) {
+        key.firstURL = displayed.constFirst().url;
+        key.lastURL = displayed.constLast().url;
+    }
+    if (parentView) {
+        key.iconSize = parentView->iconSize();
+        key.options = parentView->gridValues();
+    }
+    const FileClipboard &clipboard = FileClipboard::shared();
+    if (clipboard.currentMode() == FileClipboard::Mode::cut) {
+        key.clipboardCut = true;
+        key.clipboardURLs = clipboard.urls();
+    }
+    const BrowserState *pane = state();
+    if (!pane)
+        return key;
+    key.itemsRevision = pane->itemsRevision();
+    key.sortKey = pane->sortKey();
+    key.searchIsRanked = pane->searchIsRanked();
+    key.sortAscending = pane->sortAscending();
+    key.secondarySortKey = pane->secondarySortKey();
+    key.secondarySortAscending = pane->secondarySortAscending();
+    key.keepFoldersOnTop = pane->keepFoldersOnTop();
+    key.folderSizesRevision = pane->folderSizesRevision();
+    key.revealTarget = pane->revealTarget();
+    key.renamingURL = pane->renamingURL();
+    key.renamingFreshlyCreated = pane->renamingFreshlyCreated();
+    key.refreshToken = pane->refreshToken();
+    key.isSearching = pane->isSearching();
+    key.searchQuery = pane->searchQuery();
+    key.groupByKind = pane->groupByKind();
+    key.showGroupCounts = pane->showGroupCounts();
+    key.collapsedGroups = pane->collapsedGroups();
+    key.kindFilter = pane->kindFilter();
+    key.mailFilter = pane->mailFilter();
+    return key;
+}
+
+bool FileCollectionView::Coordinator::hasSameItems(const DisplayedListing &displayed) const
+{
+    if (items.size() != displayed.size())
+        return false;
+    if (items.isSharedWith(displayed))
+        return true;
+    for (qsizetype at = 0; at < items.size(); ++at)
+        if (items.at(at).url != displayed.at(at).url)
+            return false;
+    return true;
+}
+
+bool FileCollectionView::Coordinator::applyBatch(const DisplayedListing &displayed, const QList<int> &removals,
+                                                 const QList<int> &insertions)
+{
+    if (sections.size() != 1 || sections[0].kind)
+        return false;
+    const DisplayedListing old = sections[0].items;
+    QList<const FileItem *> rows;
+    rows.reserve(old.size());
+    for (qsizetype at = 0; at < old.size(); ++at)
+        rows.append(&old.at(at));
+    m_batchRows = std::move(rows);
+    const QModelIndex section = index(0, 0);
+    for (const int row : removals) {
+        beginRemoveRows(section, row, row);
+        m_batchRows->removeAt(row);
+        endRemoveRows();
+    }
+    for (const int row : insertions) {
+        beginInsertRows(section, row, row);
+        m_batchRows->insert(row, &displayed.at(row));
+        endInsertRows();
+    }
+    m_batchRows.reset();
+    items = displayed;
+    sections[0].items = displayed;
+    m_paths.clear();
+    m_pathsStale = true;
+    return true;
+}
+
+void FileCollectionView::Coordinator::refreshVisibleItems(const std::function<bool(const FileItem &)> &which)
+{
+    BackgroundContextCollectionView *view = collectionView;
+    if (!view)
+        return;
+    for (const GridIndexPath &path : view->visibleTiles()) {
+        const FileItem *file = item(path);
+        if (file && (!which || which(*file)))
+            view->configureTile(path);
+    }
+    view->markRecordsStale([&](const FileCollectionItem &record) {
+        return record.fileItem && (!which || which(*record.fileItem));
+    });
+    view->viewport()->update();
+}
+
 // MARK: Model
 
 QModelIndex FileCollectionView::Coordinator::index(int row, int column, const QModelIndex &parent) const
@@ -182,7 +309,7 @@ QModelIndex FileCollectionView::Coordinator::index(int row, int column, const QM
     if (parent.internalId() != kSectionId || parent.column() != 0)
         return {};
     const int section = parent.row();
-    if (section >= sections.size() || sections[section].collapsed || row >= sections[section].items.size())
+    if (section >= sections.size() || row >= rowCount(parent))
         return {};
     return createIndex(row, 0, quintptr(section) + 1);
 }
@@ -200,6 +327,8 @@ int FileCollectionView::Coordinator::rowCount(const QModelIndex &parent) const
         return int(sections.size());
     if (parent.internalId() != kSectionId || parent.column() != 0 || parent.row() >= sections.size())
         return 0;
+    if (m_batchRows)
+        return parent.row() == 0 ? int(m_batchRows->size()) : 0;
     const Section &section = sections[parent.row()];
     return section.collapsed ? 0 : int(section.items.size());
 }

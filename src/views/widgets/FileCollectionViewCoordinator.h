@@ -2,6 +2,10 @@
 
 #include "browser/DisplayedListing.h"
 #include "model/GroupKind.h"
+#include "model/KindFilter.h"
+#include "model/SortKey.h"
+#include "model/mail/MailAttachmentFilter.h"
+#include "views/FileViewDragMasks.h"
 #include "views/FileGridSectionHeader.h"
 #include "views/widgets/BackgroundContextCollectionView.h"
 #include "views/widgets/FileCollectionView.h"
@@ -12,7 +16,10 @@
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
 
+#include <functional>
 #include <optional>
+
+class QTimer;
 
 namespace wf {
 
@@ -27,6 +34,41 @@ class FileCollectionView::Coordinator : public QAbstractItemModel
 {
     Q_OBJECT
 public:
+    /// What a pass compares to tell whether the tiles may have changed: every value of the
+    /// pane, the settings and the clipboard that shows in tiles, the pane's kind and mail
+    /// filters among them. The selection is not part of it. Compared field by field.
+    struct RenderKey {
+        qsizetype count = 0;
+        std::optional<QUrl> firstURL;
+        std::optional<QUrl> lastURL;
+    /// The pane's listedURL at the end of the last rebuild.
+    std::optional<QUrl> lastListedURL;
+        int itemsRevision = 0;
+        SortKey sortKey = SortKey::name;
+        bool searchIsRanked = false;
+        bool sortAscending = true;
+        std::optional<SortKey> secondarySortKey;
+        bool secondarySortAscending = true;
+        bool keepFoldersOnTop = false;
+        int folderSizesRevision = 0;
+        std::optional<QUrl> revealTarget;
+        std::optional<QUrl> renamingURL;
+        bool renamingFreshlyCreated = false;
+        int refreshToken = 0;
+        bool isSearching = false;
+        QString searchQuery;
+        double iconSize = 72;
+        GridOptions::Values options;
+        bool groupByKind = false;
+        bool showGroupCounts = true;
+        QSet<GroupKind> collapsedGroups;
+        bool clipboardCut = false;
+        QList<QUrl> clipboardURLs; ///< only while the clipboard holds a cut
+        KindFilter kindFilter = KindFilter::all;
+        MailAttachmentFilter mailFilter;
+        friend bool operator==(const RenderKey &, const RenderKey &) = default;
+    };
+
     struct Section {
         std::optional<GroupKind> kind; ///< none: the single section of an ungrouped listing
         DisplayedListing items;        ///< display order
@@ -44,24 +86,62 @@ public:
     bool lastGroupByKind = false;
     bool lastShowCounts = true;
     QSet<GroupKind> lastCollapsed;
-    std::optional<std::size_t> lastRenderKey;
+    std::optional<RenderKey> lastRenderKey;
     QSet<QUrl> lastSelection;
     std::optional<QUrl> lastURL;
+    /// The pane's listedURL at the end of the last rebuild.
+    std::optional<QUrl> lastListedURL;
     std::optional<QUrl> pendingScrollRestore;
     std::optional<QUrl> lastRenamingURL;
     std::optional<QUrl> keyboardURL;
     QPointer<BackgroundContextCollectionView> collectionView;
     /// Set while the grid changes the view's selection itself.
     bool suppressSelectionCallbacks = false;
+    /// The floating selection pill, its content key, and the pending pill update.
+    QPointer<QWidget> floatingPill;
+    std::optional<std::size_t> builtPillKey;
+    QTimer *refreshWork = nullptr;
+    /// The delay of a scheduled pill update (tests shorten it).
+    int pillRefreshDelay = 50;
+    /// What a drag out of the grid offers, for the folder listed.
+    FileViewDragMasks dragMasks = FileViewDragMasks::forListing(std::nullopt);
 
     BrowserState *state() const;
 
     /// Takes the pane's displayed files and recomputes the sections from them: one section
-    /// without a kind while grouping is off; else one per kind group, collapsed as the pane
-    /// says. An empty listing gives no sections. Call inside a model reset.
-    void rebuildSections();
+    /// without a kind while grouping is off (also when empty); else one per kind group,
+    /// collapsed as the pane says, and none for an empty listing. Call inside a model reset, or with
+    /// `samePlaces` when every file keeps its place (the tiles stay where they are).
+    void rebuildSections(bool samePlaces = false);
     /// rebuildSections() inside a model reset.
     void reload();
+    /// The render key of the pane, its displayed items and the settings now.
+    RenderKey renderKey(const DisplayedListing &displayed) const;
+    /// Whether `items` holds exactly the URLs of `displayed`, in order.
+    bool hasSameItems(const DisplayedListing &displayed) const;
+    /// Takes the pane's displayed files, which differ from the shown ones by `removals` and
+    /// `insertions` (ListChanges order) in the single ungrouped section, as row removals and
+    /// insertions of the model: no reset. False, changing nothing, when the shown listing is
+    /// not one ungrouped section.
+    bool applyBatch(const DisplayedListing &displayed, const QList<int> &removals, const QList<int> &insertions);
+
+    /// Configures again the records on screen whose file passes `which` (all without it); the
+    /// records kept off screen that pass are configured again when next drawn.
+    void refreshVisibleItems(const std::function<bool(const FileItem &)> &which = {});
+    /// How many times configure() ran (tests count them).
+    int configureCount() const { return m_configures; }
+
+    // The floating pill.
+    /// Shows, moves, rebuilds or hides the pill, at once.
+    void updateFloatingPill();
+    /// updateFloatingPill() 0.05 s after the last call of a burst.
+    void schedulePillUpdate();
+    void hideFloatingPill();
+    /// The union of the frames of the selected tiles on screen, in the view's viewport; none
+    /// without any.
+    std::optional<QRectF> selectionRect() const;
+    /// How many pills were built (tests).
+    int pillsBuilt() const { return m_pillsBuilt; }
 
     /// The file at a place; none outside the sections or in a collapsed one.
     const FileItem *item(const GridIndexPath &path) const;
@@ -83,6 +163,10 @@ public:
     /// or in a collapsed one are skipped.
     void didSelect(const QList<GridIndexPath> &paths);
     void didDeselect(const QList<GridIndexPath> &paths);
+    /// A click, a plain arrow key or a band without modifiers: the pane's selection becomes
+    /// exactly the files of `paths`, so that files hidden in a collapsed group, or selected
+    /// before by a command, do not stay selected out of sight.
+    void didReplaceSelection(const QList<GridIndexPath> &paths);
 
     // QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
@@ -94,8 +178,15 @@ public:
 
 private:
     void changeSelection(const QList<GridIndexPath> &paths, bool add);
+    void indexPaths() const;
 
-    QHash<QUrl, GridIndexPath> m_paths;
+    /// Where each tile is, rebuilt on the first look-up after the sections changed.
+    mutable QHash<QUrl, GridIndexPath> m_paths;
+    mutable bool m_pathsStale = true;
+    /// While a batch runs: the rows of the single section, old and new records mixed.
+    std::optional<QList<const FileItem *>> m_batchRows;
+    int m_configures = 0;
+    int m_pillsBuilt = 0;
 };
 
 } // namespace wf
