@@ -17,6 +17,29 @@ class CellRecordPool
 public:
     explicit CellRecordPool(qsizetype limit) : m_limit(limit) { }
 
+    qsizetype limit() const { return m_limit; }
+    /// Changes the limit. Records beyond it leave the pool, the one used longest ago first,
+    /// never one being renamed; they are returned for their owner to free or reuse.
+    QList<Record *> setLimit(qsizetype limit)
+    {
+        m_limit = limit;
+        QList<Record *> released;
+        for (qsizetype at = 0; at < m_recent.size() && m_records.size() > m_limit;) {
+            Record *candidate = m_records.value(m_recent[at]);
+            if (candidate && candidate->isRenaming()) {
+                ++at;
+                continue;
+            }
+            m_records.remove(m_recent[at]);
+            m_recent.removeAt(at);
+            if (candidate)
+                released.append(candidate);
+        }
+        return released;
+    }
+    /// Every record, in no order.
+    QList<Record *> records() const { return m_records.values(); }
+
     /// The record of `url`, or null.
     Record *find(const QUrl &url) const { return m_records.value(url); }
     qsizetype size() const { return m_records.size(); }

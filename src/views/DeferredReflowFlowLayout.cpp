@@ -11,10 +11,9 @@ DeferredReflowFlowLayout::DeferredReflowFlowLayout(QObject *window, QObject *par
     : QObject(parent)
     , m_window(window)
 {
-    if (window)
-        connect(&platform::LiveResizeTracker::shared(), &platform::LiveResizeTracker::liveResizeEnded, this,
+    connect(&platform::LiveResizeTracker::shared(), &platform::LiveResizeTracker::liveResizeEnded, this,
                 [this](QObject *ended) {
-                    if (ended == m_window)
+                    if (m_window && ended == m_window)
                         reflow();
                 });
 }
@@ -30,6 +29,13 @@ int DeferredReflowFlowLayout::columnsFor(double width, double tileWidth, double 
 void DeferredReflowFlowLayout::setTileSize(const QSizeF &size)
 {
     m_tile = size;
+    reflow();
+}
+
+void DeferredReflowFlowLayout::setMetrics(const QSizeF &size, double spacing)
+{
+    m_tile = size;
+    m_spacing = spacing;
     reflow();
 }
 

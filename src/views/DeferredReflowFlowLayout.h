@@ -48,7 +48,11 @@ public:
     /// The columns that fit `width` for tiles of `tileWidth` at `spacing`. Pure.
     static int columnsFor(double width, double tileWidth, double spacing);
 
+    /// The top-level window (a QWindow) whose live resizes hold the columns.
+    void setWindow(QObject *window) { m_window = window; }
     void setTileSize(const QSizeF &size);
+    /// Sets the tile size and the spacing with one re-flow.
+    void setMetrics(const QSizeF &size, double spacing);
     void setSpacing(double spacing);
     void setSections(const QList<Section> &sections);
     /// The view's width; re-flows now unless the window is in a live resize.

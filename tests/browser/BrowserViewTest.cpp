@@ -24,6 +24,7 @@
 #include "views/widgets/EmptyStateView.h"
 #include "window/widgets/BrowserHeader.h"
 #include "views/widgets/ColumnsView.h"
+#include "views/widgets/GridView.h"
 #include "views/widgets/ListView.h"
 #include "window/widgets/ContextMenuPanel.h"
 #include "window/widgets/EnvironmentValues.h"
@@ -294,8 +295,8 @@ TEST_F(BrowserViewStates, TheContentIsReplacedOnlyWhenTheChoiceChanges)
     EXPECT_FALSE(view->contentWidget()->findChild<ListView *>());
     pane.setViewMode(ViewMode::grid);
     runQueuedCalls();
-    EXPECT_TRUE(view->contentWidget()->findChild<ListView *>()) << "so does the grid";
-    EXPECT_TRUE(view->contentWidget()->findChild<ListView *>()->parentWidget()->objectName() == QStringLiteral("gridView"));
+    EXPECT_TRUE(view->contentWidget()->findChild<GridView *>()) << "the grid shows the icon grid";
+    EXPECT_FALSE(view->contentWidget()->findChild<ListView *>());
 }
 
 TEST_F(BrowserViewStates, APhoneThatWentAwayDimsItsListingOutOfReach)

@@ -30,13 +30,12 @@
 #include "ui/ThemeService.h"
 #include "views/widgets/EmptyStateView.h"
 #include "views/widgets/GalleryView.h"
+#include "views/widgets/FileViewMenus.h"
 #include "views/widgets/GridView.h"
 #include "views/widgets/ColumnsView.h"
 #include "views/widgets/ListView.h"
-#include "window/widgets/ContextMenuPanel.h"
 #include "window/widgets/EnvironmentValues.h"
 
-#include <QtGui/QCursor>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsOpacityEffect>
@@ -330,11 +329,7 @@ QWidget *BrowserView::makeFileView(QWidget *parent)
 
 void BrowserView::showFolderMenu()
 {
-    if (!m_state)
-        return;
-    const FolderContextMenuModel menu(m_state, qobject_cast<AppState *>(m_state->host()),
-                                      [] { ContextMenuPanel::shared().dismiss(); });
-    ContextMenuPanel::shared().show(menu, QCursor::pos());
+    FileViewMenus::showFolderMenu(m_state);
 }
 
 bool BrowserView::offersConnect(const QUrl &url)

@@ -7,11 +7,11 @@
 #include "browser/ScrollMemory.h"
 #include "browser/VirtualLocations.h"
 #include "browser/widgets/BrowserView.h"
-#include "model/mail/MailAttachmentsService.h"
 #include "operations/FileClipboard.h"
 #include "platform/LiveResizeTracker.h"
 #include "platform/NotificationCenter.h"
 #include "ui/ThemeService.h"
+#include "views/FileViewDragMasks.h"
 #include "views/widgets/ContextMenuTableView.h"
 #include "views/widgets/ListHeaderView.h"
 #include "views/widgets/PaneKeyboard.h"
@@ -45,12 +45,6 @@ ScrollMemory::ScrollGeometry scrollGeometry(const QTableView &table)
         .documentSize = QSizeF(table.horizontalHeader()->length(), table.verticalHeader()->length()),
         .insets = {},
     };
-}
-
-/// The standardized path of the Mail Attachments page: copy is all a drag out of it offers.
-bool isMailAttachmentsPage(const QUrl &url)
-{
-    return url.isLocalFile() && standardizedPath(url) == QLatin1String(MailAttachmentsService::kPagePath);
 }
 
 } // namespace
@@ -270,14 +264,9 @@ Coordinator::RenderKey FileTableView::Coordinator::renderKey(const DisplayedList
 
 void FileTableView::Coordinator::setDragMasks(const std::optional<QUrl> &listed)
 {
-    const Qt::DropActions all = Qt::CopyAction | Qt::LinkAction | Qt::MoveAction;
-    if (listed && isMailAttachmentsPage(*listed)) {
-        m_localDragMask = Qt::CopyAction;
-        m_otherDragMask = Qt::CopyAction;
-        return;
-    }
-    m_localDragMask = all;
-    m_otherDragMask = !listed || listed->isLocalFile() ? all : Qt::DropActions(Qt::CopyAction | Qt::LinkAction);
+    const FileViewDragMasks masks = FileViewDragMasks::forListing(listed);
+    m_localDragMask = masks.inApp;
+    m_otherDragMask = masks.outside;
 }
 
 bool FileTableView::Coordinator::applyRowHeight()

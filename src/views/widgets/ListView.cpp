@@ -1,6 +1,5 @@
 #include "views/widgets/ListView.h"
 
-#include "app/AppState.h"
 #include "browser/BrowserState.h"
 #include "browser/PaneDrop.h"
 #include "browser/VirtualLocations.h"
@@ -9,21 +8,16 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "model/locations/RemoteUrl.h"
-#include "settings/ActionPillSetting.h"
 #include "sidebar/RecentsCache.h"
 #include "views/widgets/ContextMenuTableView.h"
 #include "views/widgets/FileTableViewCoordinator.h"
-#include "window/FileContextMenuModel.h"
-#include "window/FolderContextMenuModel.h"
-#include "window/SelectionActionPill.h"
+#include "views/widgets/FileViewMenus.h"
 #include "window/widgets/BrowserHeader.h"
-#include "window/widgets/ContextMenuPanel.h"
 #include "window/widgets/EnvironmentValues.h"
 #include "window/widgets/FilterChipsBar.h"
 
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
-#include <QtGui/QCursor>
 #include <QtWidgets/QVBoxLayout>
 
 #include <QCoro/QCoroTask>
@@ -195,11 +189,6 @@ void ListView::applyEnvironment()
         m_chips->setVisible(bars);
 }
 
-AppState *ListView::app() const
-{
-    return m_state ? qobject_cast<AppState *>(m_state->host()) : nullptr;
-}
-
 void ListView::activate(const FileItem &item)
 {
     if (m_state)
@@ -208,31 +197,18 @@ void ListView::activate(const FileItem &item)
 
 QMenu *ListView::buildContextMenu(const FileItem &item)
 {
-    if (!m_state)
-        return nullptr;
-    if (!m_state->selection().contains(item.url))
-        m_state->setSelection({item.url});
-    ContextMenuPanel::shared().show(FileContextMenuModel(item, m_state, app(), FileContextMenuModel::windowOpener(),
-                                                         [] { ContextMenuPanel::shared().dismiss(); }),
-                                    QCursor::pos());
+    FileViewMenus::showItemMenu(m_state, item);
     return nullptr;
 }
 
 void ListView::buildBackgroundMenu()
 {
-    if (!m_state)
-        return;
-    const FolderContextMenuModel menu(m_state, app(), [] { ContextMenuPanel::shared().dismiss(); });
-    ContextMenuPanel::shared().show(menu, QCursor::pos());
+    FileViewMenus::showFolderMenu(m_state);
 }
 
 std::optional<QList<SelectionPillAction>> ListView::buildPillActions() const
 {
-    if (!actionPillEnabled())
-        return std::nullopt;
-    if (const QWidget *panel = ContextMenuPanel::shared().panel(); panel && panel->isVisible())
-        return std::nullopt;
-    return SelectionActionPill::buildActions(m_state, app());
+    return FileViewMenus::pillActions(m_state);
 }
 
 void ListView::drop(const QUrl &target, const QList<QUrl> &urls, FileDropOperation operation)

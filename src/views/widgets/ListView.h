@@ -76,7 +76,6 @@ protected:
 private:
     void scheduleUpdate();
     void applyEnvironment();
-    AppState *app() const;
 
     QPointer<BrowserState> m_state;
     std::unique_ptr<FileTableView::Coordinator> m_coordinator;

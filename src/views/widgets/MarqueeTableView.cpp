@@ -14,6 +14,7 @@
 #include "settings/KeyboardShortcutBinding.h"
 #include "settings/ShortcutSettings.h"
 #include "ui/FileViewScrolling.h"
+#include "views/widgets/OverlayScrollerStyle.h"
 #include "views/widgets/ThemedColor.h"
 
 #include <QtCore/QCoreApplication>
@@ -23,7 +24,6 @@
 #include <QtGui/QStyleHints>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
-#include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
@@ -35,29 +35,6 @@ namespace wf {
 namespace {
 
 constexpr double kPlainClickDistance = 4.0;
-
-/// Scroll bars laid over the viewport, shown while scrolling.
-class OverlayScrollerStyle final : public QProxyStyle
-{
-public:
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                  QStyleHintReturn *returnData) const override
-    {
-        if (hint == SH_ScrollBar_Transient)
-            return 1;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
-QStyle *overlayScrollerStyle()
-{
-    static QPointer<OverlayScrollerStyle> style;
-    if (!style) {
-        style = new OverlayScrollerStyle;
-        style->setParent(QCoreApplication::instance());
-    }
-    return style.data();
-}
 
 double nowSeconds()
 {

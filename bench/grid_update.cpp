@@ -1,0 +1,114 @@
+// The icon grid's update pass on a pane of 100,000 files, offscreen: a pass with nothing to do,
+// a pass with only the selection changed, and a pass removing 3 files (a batch); beside them,
+// the same 3 rows removed from a QStandardItemModel of 100,000 rows shown in a QListView in
+// icon mode. Targets: under 0.1 ms; under 2 ms; at most 2 x the stock model's three removeRows.
+//
+//   bench/bench_grid_update [files]
+
+#include "BenchFolders.h"
+#include "BenchTiming.h"
+
+#include "browser/BrowserState.h"
+#include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+#include "views/widgets/FileCollectionView.h"
+#include "views/widgets/GridView.h"
+
+#include <QtGui/QStandardItemModel>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QListView>
+
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
+    wf::platform::MemoryDefaultsStore defaults;
+    wf::platform::DefaultsStore::setShared(&defaults);
+    const QString folder = wf::bench::makeFolder(QStringLiteral("grid-update-%1").arg(count), count, false);
+
+    wf::BrowserState pane(wf::platform::fileUrl(folder));
+    pane.setViewMode(wf::ViewMode::grid);
+    pane.load();
+    while (pane.isLoading() || pane.listedURL() != pane.currentURL())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QWidget window;
+    window.resize(1440, 900);
+    auto *view = new wf::GridView(&pane, &window);
+    view->resize(1440, 900);
+    window.show();
+    QCoreApplication::processEvents();
+    wf::FileCollectionView *grid = view->collection();
+    grid->update();
+
+    constexpr int kNoops = 1000;
+    QElapsedTimer timer;
+    timer.start();
+    for (int at = 0; at < kNoops; ++at)
+        grid->update();
+    const double noop = wf::bench::msSince(timer) / kNoops;
+
+    std::vector<double> selections;
+    for (int run = 0; run < 20; ++run) {
+        pane.setSelection({pane.items().at((run * 7) % 40).url});
+        timer.restart();
+        const wf::FileCollectionView::UpdatePath path = grid->update();
+        selections.push_back(wf::bench::msSince(timer));
+        if (path != wf::FileCollectionView::UpdatePath::selectionOnly) {
+            std::fprintf(stderr, "a selection change took another path\n");
+            return 1;
+        }
+    }
+
+    // Three files gone, as a watcher's reload hands the pane its new listing.
+    std::vector<double> batches;
+    for (int run = 0; run < 5; ++run) {
+        QList<wf::FileItem> items = pane.items();
+        for (int at = 0; at < 3; ++at)
+            items.removeAt(count / 4 + at * 1000 + run);
+        pane.setItems(items);
+        // The pane sorts and filters its new listing once, whoever asks first; that is not the
+        // grid's work.
+        (void)pane.filteredItems();
+        timer.restart();
+        const wf::FileCollectionView::UpdatePath path = grid->update();
+        batches.push_back(wf::bench::msSince(timer));
+        if (path != wf::FileCollectionView::UpdatePath::batch) {
+            std::fprintf(stderr, "removing three files took another path\n");
+            return 1;
+        }
+    }
+
+    QStandardItemModel model;
+    for (const wf::FileItem &item : pane.items())
+        model.appendRow(new QStandardItem(item.name));
+    QListView stock(&window);
+    stock.setViewMode(QListView::IconMode);
+    stock.setUniformItemSizes(true);
+    stock.setModel(&model);
+    stock.resize(1440, 900);
+    stock.show();
+    QCoreApplication::processEvents();
+    std::vector<double> stocks;
+    for (int run = 0; run < 5; ++run) {
+        timer.restart();
+        for (int at = 0; at < 3; ++at)
+            model.removeRows(count / 4 + at * 1000 + run, 1);
+        stocks.push_back(wf::bench::msSince(timer));
+    }
+
+    const double batch = wf::bench::median(batches);
+    const double removeRows = wf::bench::median(stocks);
+    std::printf("%lld files in the grid\n", qlonglong(pane.items().size()));
+    std::printf("  a pass with nothing to do:        %9.4f ms (target < 0.1)\n", noop);
+    std::printf("  a pass for the selection alone:   %9.4f ms (target < 2)\n", wf::bench::median(selections));
+    std::printf("  a pass removing 3 files (batch):  %9.4f ms\n", batch);
+    std::printf("  QStandardItemModel, 3 removeRows: %9.4f ms\n", removeRows);
+    std::printf("  ratio: %.2f (target at most 2)\n", batch / std::max(removeRows, 0.0001));
+    delete view;
+    wf::platform::DefaultsStore::setShared(nullptr);
+    return 0;
+}

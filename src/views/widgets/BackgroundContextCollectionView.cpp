@@ -1,0 +1,889 @@
+#include "views/widgets/BackgroundContextCollectionView.h"
+
+#include "app/AppState.h"
+#include "browser/BrowserState.h"
+#include "browser/ScrollMemory.h"
+#include "model/SystemColors.h"
+#include "operations/widgets/RenameTextField.h"
+#include "platform/TimeSource.h"
+#include "ui/FileViewScrolling.h"
+#include "views/CellDecorations.h"
+#include "views/FileGridSectionHeader.h"
+#include "views/widgets/OverlayScrollerStyle.h"
+#include "views/widgets/ThemedColor.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QWindow>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace wf {
+
+namespace {
+
+constexpr double kDragDistance = 4;
+
+double nowSeconds()
+{
+    return std::chrono::duration<double>(platform::bootTime()).count();
+}
+
+/// The animation phase the cells share, so every busy bar on screen swings together.
+double animationPhase()
+{
+    const double seconds = nowSeconds();
+    return seconds - std::floor(seconds);
+}
+
+} // namespace
+
+BackgroundContextCollectionView::BackgroundContextCollectionView(QWidget *parent)
+    : QAbstractItemView(parent)
+{
+    setSelectionMode(ExtendedSelection);
+    setSelectionBehavior(SelectItems);
+    setEditTriggers(NoEditTriggers);
+    setVerticalScrollMode(ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFrameShape(QFrame::NoFrame);
+    setAutoScroll(true);
+    setMouseTracking(false);
+    viewport()->setAutoFillBackground(false);
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
+    verticalScrollBar()->setStyle(overlayScrollerStyle());
+    horizontalScrollBar()->setStyle(overlayScrollerStyle());
+    FileViewScrolling::watch(this);
+    connect(&m_layout, &DeferredReflowFlowLayout::reflowed, this, [this] {
+        updateGeometries();
+        updatePoolLimit();
+        viewport()->update();
+        updateRenameField();
+    });
+}
+
+BackgroundContextCollectionView::~BackgroundContextCollectionView()
+{
+    delete m_renameField;
+}
+
+BrowserState *BackgroundContextCollectionView::paneState() const
+{
+    return static_cast<BrowserState *>(m_paneState.data());
+}
+
+void BackgroundContextCollectionView::setPaneState(BrowserState *state)
+{
+    m_paneState = state;
+}
+
+void BackgroundContextCollectionView::setModel(QAbstractItemModel *model)
+{
+    if (this->model())
+        disconnect(this->model(), &QAbstractItemModel::rowsRemoved, this, nullptr);
+    QAbstractItemView::setModel(model);
+    // The layout learns each removal once the row is gone, before the next one starts.
+    if (model)
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { relayout(); });
+    relayout();
+}
+
+void BackgroundContextCollectionView::setMetrics(const QSizeF &tileSize, double spacing)
+{
+    if (m_layout.tileSize() == tileSize && m_layout.spacing() == spacing)
+        return;
+    m_layout.setMetrics(tileSize, spacing);
+    updateGeometries();
+    updatePoolLimit();
+    reconfigureAll();
+    updateRenameField();
+}
+
+// MARK: Structure
+
+QModelIndex BackgroundContextCollectionView::indexOf(const GridIndexPath &path) const
+{
+    if (!model())
+        return {};
+    const QModelIndex section = model()->index(path.section, 0);
+    return section.isValid() ? model()->index(path.item, 0, section) : QModelIndex();
+}
+
+std::optional<GridIndexPath> BackgroundContextCollectionView::pathOf(const QModelIndex &index)
+{
+    if (!index.isValid() || !index.parent().isValid())
+        return std::nullopt;
+    return GridIndexPath{index.parent().row(), index.row()};
+}
+
+QUrl BackgroundContextCollectionView::urlOf(const GridIndexPath &path) const
+{
+    return indexOf(path).data(UrlRole).toUrl();
+}
+
+void BackgroundContextCollectionView::relayout()
+{
+    QList<DeferredReflowFlowLayout::Section> sections;
+    if (QAbstractItemModel *m = model()) {
+        const int count = m->rowCount();
+        sections.reserve(count);
+        for (int section = 0; section < count; ++section) {
+            const QModelIndex index = m->index(section, 0);
+            const bool titled = sectionHeader && sectionHeader(section).kind.has_value();
+            sections.append({titled ? DeferredReflowFlowLayout::kHeaderHeight : 0, m->rowCount(index)});
+        }
+    }
+    m_layout.setSections(sections);
+    updateGeometries();
+    viewport()->update();
+}
+
+void BackgroundContextCollectionView::reset()
+{
+    QAbstractItemView::reset();
+    relayout();
+    reconfigureAll();
+    QTimer::singleShot(0, this, [self = QPointer(this)] {
+        if (self)
+            self->updateRenameField();
+    });
+}
+
+void BackgroundContextCollectionView::restoreCurrentTile()
+{
+    // The keyboard's place is kept by URL, so a reload keeps it where the tile still is.
+    if (!m_currentURL || !selectionModel())
+        return;
+    const std::optional<GridIndexPath> path = pathFor(*m_currentURL);
+    const QModelIndex current = path ? indexOf(*path) : QModelIndex();
+    if (!current.isValid() || current == selectionModel()->currentIndex())
+        return;
+    const bool muted = std::exchange(m_muted, true);
+    selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    m_muted = muted;
+}
+
+void BackgroundContextCollectionView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QAbstractItemView::rowsInserted(parent, start, end);
+    relayout();
+}
+
+void BackgroundContextCollectionView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                                  const QList<int> &roles)
+{
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    viewport()->update();
+}
+
+void BackgroundContextCollectionView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    viewport()->update();
+}
+
+QList<GridIndexPath> BackgroundContextCollectionView::tilesOf() const
+{
+    QList<GridIndexPath> paths;
+    if (!model())
+        return paths;
+    for (int section = 0; section < model()->rowCount(); ++section) {
+        const int count = model()->rowCount(model()->index(section, 0));
+        for (int item = 0; item < count; ++item)
+            paths.append({section, item});
+    }
+    return paths;
+}
+
+// MARK: Records
+
+void BackgroundContextCollectionView::reconfigureAll()
+{
+    ++m_round;
+    viewport()->update();
+}
+
+QList<GridIndexPath> BackgroundContextCollectionView::visibleTiles() const
+{
+    QList<GridIndexPath> paths;
+    for (const DeferredReflowFlowLayout::Hit &hit : m_layout.tilesIn(QRectF(viewport()->rect().translated(contentOffset()))))
+        paths.append({hit.section, hit.item});
+    return paths;
+}
+
+void BackgroundContextCollectionView::configureTile(const GridIndexPath &path)
+{
+    if (FileCollectionItem *item = record(path); item && item->configuredRound == m_round) {
+        // Drawn already in this round: configured again now.
+        if (configureItem)
+            configureItem(*item, path);
+    }
+}
+
+void BackgroundContextCollectionView::markRecordsStale(const std::function<bool(const FileCollectionItem &)> &which)
+{
+    const QList<GridIndexPath> visible = visibleTiles();
+    QSet<QUrl> onScreen;
+    for (const GridIndexPath &path : visible)
+        onScreen.insert(urlOf(path));
+    for (FileCollectionItem *item : m_pool.records())
+        if (item->fileItem && !onScreen.contains(item->fileItem->url) && which(*item))
+            item->configuredRound = 0;
+}
+
+FileCollectionItem *BackgroundContextCollectionView::record(const GridIndexPath &path)
+{
+    const QModelIndex index = indexOf(path);
+    if (!index.isValid())
+        return nullptr;
+    const QUrl url = index.data(UrlRole).toUrl();
+    bool made = false;
+    FileCollectionItem *item = m_pool.take(url, [&] {
+        made = true;
+        auto *fresh = new FileCollectionItem(this);
+        return fresh;
+    });
+    const bool reused = !made && (!item->fileItem || item->fileItem->url != url);
+    if (made || reused || item->configuredRound != m_round) {
+        if (configureItem)
+            configureItem(*item, path);
+        item->configuredRound = m_round;
+        // A picture that comes later repaints the tile where it then is.
+        const QPointer<BackgroundContextCollectionView> self(this);
+        item->cell().onImageChanged = [self] {
+            if (self && !self->m_painting)
+                self->viewport()->update();
+        };
+    }
+    return item;
+}
+
+void BackgroundContextCollectionView::updatePoolLimit()
+{
+    const double pitch = m_layout.tileSize().height() + m_layout.spacing();
+    const int rows = pitch > 0 ? int(std::ceil(viewport()->height() / pitch)) + 1 : 1;
+    releaseRecords(m_pool.setLimit(qsizetype(rows + 2) * m_layout.columns()));
+}
+
+void BackgroundContextCollectionView::releaseRecords(const QList<FileCollectionItem *> &records)
+{
+    for (FileCollectionItem *item : records)
+        delete item;
+}
+
+// MARK: Geometry
+
+int BackgroundContextCollectionView::verticalOffset() const
+{
+    return verticalScrollBar()->value();
+}
+
+void BackgroundContextCollectionView::updateGeometries()
+{
+    const int content = int(std::ceil(m_layout.contentHeight()));
+    const int page = viewport()->height();
+    verticalScrollBar()->setPageStep(page);
+    verticalScrollBar()->setSingleStep(std::max(1, int(m_layout.tileSize().height() / 4)));
+    verticalScrollBar()->setRange(0, std::max(0, content - page));
+    QAbstractItemView::updateGeometries();
+}
+
+void BackgroundContextCollectionView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractItemView::resizeEvent(event);
+    if (QWidget *top = window(); top && top->windowHandle())
+        m_layout.setWindow(top->windowHandle());
+    m_layout.setWidth(viewport()->width());
+    updateGeometries();
+    updatePoolLimit();
+    updateRenameField();
+}
+
+QRect BackgroundContextCollectionView::visualRect(const QModelIndex &index) const
+{
+    if (const std::optional<GridIndexPath> path = pathOf(index))
+        return m_layout.tileFrame(path->section, path->item).translated(-contentOffset()).toAlignedRect();
+    if (index.isValid() && !index.parent().isValid())
+        return m_layout.headerFrame(index.row()).translated(-contentOffset()).toAlignedRect();
+    return {};
+}
+
+void BackgroundContextCollectionView::scrollTo(const QModelIndex &index, ScrollHint)
+{
+    const std::optional<GridIndexPath> path = pathOf(index);
+    if (!path)
+        return;
+    const ScrollMemory::ScrollGeometry geometry{
+        .origin = QPointF(0, verticalOffset()),
+        .boundsSize = QSizeF(viewport()->size()),
+        .documentSize = QSizeF(viewport()->width(), m_layout.contentHeight()),
+        .insets = {},
+    };
+    if (const std::optional<QPointF> origin = ScrollMemory::reveal(m_layout.tileFrame(path->section, path->item), geometry))
+        verticalScrollBar()->setValue(int(std::lround(origin->y())));
+}
+
+std::optional<GridIndexPath> BackgroundContextCollectionView::tileAt(const QPoint &viewportPoint) const
+{
+    const std::optional<DeferredReflowFlowLayout::Hit> hit = m_layout.hitAt(QPointF(viewportPoint + contentOffset()));
+    if (!hit || hit->isHeader())
+        return std::nullopt;
+    return GridIndexPath{hit->section, hit->item};
+}
+
+std::optional<int> BackgroundContextCollectionView::headerAt(const QPoint &viewportPoint) const
+{
+    const std::optional<DeferredReflowFlowLayout::Hit> hit = m_layout.hitAt(QPointF(viewportPoint + contentOffset()));
+    if (!hit || !hit->isHeader() || m_layout.headerFrame(hit->section).height() <= 0)
+        return std::nullopt;
+    return hit->section;
+}
+
+QModelIndex BackgroundContextCollectionView::indexAt(const QPoint &point) const
+{
+    const std::optional<GridIndexPath> path = tileAt(point);
+    return path ? indexOf(*path) : QModelIndex();
+}
+
+void BackgroundContextCollectionView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    QList<GridIndexPath> paths;
+    for (const DeferredReflowFlowLayout::Hit &hit : m_layout.tilesIn(QRectF(rect.normalized().translated(contentOffset()))))
+        paths.append({hit.section, hit.item});
+    selectTiles(paths, command);
+}
+
+QRegion BackgroundContextCollectionView::visualRegionForSelection(const QItemSelection &selection) const
+{
+    QRegion region;
+    const QRect area = viewport()->rect();
+    for (const QItemSelectionRange &range : selection) {
+        const std::optional<GridIndexPath> top = pathOf(range.topLeft());
+        if (!top)
+            continue;
+        for (int item = range.top(); item <= range.bottom(); ++item) {
+            const QRect rect = m_layout.tileFrame(top->section, item).translated(-contentOffset()).toAlignedRect();
+            if (rect.intersects(area))
+                region += rect;
+        }
+    }
+    return region;
+}
+
+void BackgroundContextCollectionView::scrollContentsBy(int dx, int dy)
+{
+    QAbstractItemView::scrollContentsBy(dx, dy);
+    updateRenameField();
+}
+
+// MARK: Selection
+
+void BackgroundContextCollectionView::selectTiles(const QList<GridIndexPath> &paths, QItemSelectionModel::SelectionFlags command)
+{
+    if (!selectionModel())
+        return;
+    QItemSelection selection;
+    // Neighbours in one section form one range, so a long run costs one range.
+    for (qsizetype at = 0; at < paths.size();) {
+        qsizetype end = at;
+        while (end + 1 < paths.size() && paths[end + 1].section == paths[at].section && paths[end + 1].item == paths[end].item + 1)
+            ++end;
+        selection.select(indexOf(paths[at]), indexOf(paths[end]));
+        at = end + 1;
+    }
+    selectionModel()->select(selection, command);
+}
+
+std::optional<GridIndexPath> BackgroundContextCollectionView::pathFor(const QUrl &url) const
+{
+    if (pathForURL)
+        return pathForURL(url);
+    for (const GridIndexPath &path : tilesOf())
+        if (urlOf(path) == url)
+            return path;
+    return std::nullopt;
+}
+
+void BackgroundContextCollectionView::selectURLs(const QSet<QUrl> &urls)
+{
+    QList<GridIndexPath> paths;
+    paths.reserve(urls.size());
+    for (const QUrl &url : urls)
+        if (const std::optional<GridIndexPath> path = pathFor(url))
+            paths.append(*path);
+    std::ranges::sort(paths, [](const GridIndexPath &a, const GridIndexPath &b) {
+        return a.section < b.section || (a.section == b.section && a.item < b.item);
+    });
+    selectTiles(paths, QItemSelectionModel::ClearAndSelect);
+}
+
+void BackgroundContextCollectionView::applySelection(const QSet<QUrl> &urls)
+{
+    const bool muted = std::exchange(m_muted, true);
+    selectURLs(urls);
+    m_muted = muted;
+}
+
+QList<GridIndexPath> BackgroundContextCollectionView::tileRange(const GridIndexPath &from, const GridIndexPath &to) const
+{
+    const auto before = [](const GridIndexPath &a, const GridIndexPath &b) {
+        return a.section < b.section || (a.section == b.section && a.item < b.item);
+    };
+    const GridIndexPath first = before(to, from) ? to : from;
+    const GridIndexPath last = before(to, from) ? from : to;
+    QList<GridIndexPath> paths;
+    if (!model())
+        return paths;
+    for (int section = first.section; section <= last.section; ++section) {
+        const int count = model()->rowCount(model()->index(section, 0));
+        const int start = section == first.section ? first.item : 0;
+        const int end = section == last.section ? last.item : count - 1;
+        for (int item = start; item <= std::min(end, count - 1); ++item)
+            paths.append({section, item});
+    }
+    return paths;
+}
+
+std::optional<GridIndexPath> BackgroundContextCollectionView::currentPath() const
+{
+    if (selectionModel())
+        if (const std::optional<GridIndexPath> path = pathOf(selectionModel()->currentIndex()))
+            return path;
+    return std::nullopt;
+}
+
+std::optional<GridIndexPath> BackgroundContextCollectionView::anchorPath() const
+{
+    if (!m_anchorURL)
+        return currentPath();
+    if (const std::optional<GridIndexPath> path = pathFor(*m_anchorURL))
+        return path;
+    return currentPath();
+}
+
+void BackgroundContextCollectionView::setCurrentTile(const GridIndexPath &path)
+{
+    const QModelIndex index = indexOf(path);
+    if (!index.isValid() || !selectionModel())
+        return;
+    m_currentURL = urlOf(path);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+// MARK: Painting
+
+void BackgroundContextCollectionView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const QRectF area = QRectF(event->rect()).translated(contentOffset());
+    const double ratio = viewport()->devicePixelRatioF();
+    const double phase = animationPhase();
+    m_painting = true;
+    if (model() && sectionHeader) {
+        for (int section = 0; section < model()->rowCount(); ++section) {
+            const QRectF frame = m_layout.headerFrame(section);
+            if (frame.height() > 0 && frame.intersects(area))
+                sectionHeader(section).paint(painter, frame.translated(-contentOffset()));
+        }
+    }
+    for (const DeferredReflowFlowLayout::Hit &hit : m_layout.tilesIn(area)) {
+        FileCollectionItem *item = record({hit.section, hit.item});
+        if (!item || !item->gridCell)
+            continue;
+        item->gridCell->paint(painter, m_layout.tileFrame(hit.section, hit.item).translated(-contentOffset()), {ratio, phase});
+    }
+    m_painting = false;
+
+    if (const std::optional<QRect> band = marqueeRect()) {
+        QColor fill = themedColor(&ThemeColors::accent, SystemColors::accent);
+        QColor border = fill;
+        fill.setAlphaF(0.15f);
+        painter.fillRect(*band, fill);
+        painter.setPen(QPen(border, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(*band).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+// MARK: Pointer
+
+void BackgroundContextCollectionView::touchPointer()
+{
+    m_lastPointerInteraction = nowSeconds();
+}
+
+std::optional<QRect> BackgroundContextCollectionView::marqueeRect() const
+{
+    if (!m_marquee || !m_marquee->band)
+        return std::nullopt;
+    return m_marquee->band->translated(-contentOffset());
+}
+
+void BackgroundContextCollectionView::mousePressEvent(QMouseEvent *event)
+{
+    touchPointer();
+    const QPoint point = event->position().toPoint();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    m_narrowOnRelease.reset();
+    m_marquee.reset();
+    if (event->button() != Qt::LeftButton) {
+        // A secondary press leaves the selection to the menu it opens.
+        event->accept();
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    if (const std::optional<int> section = headerAt(point)) {
+        if (onHeaderClick)
+            onHeaderClick(*section);
+        event->accept();
+        return;
+    }
+    const std::optional<GridIndexPath> tile = tileAt(point);
+    if (!tile) {
+        Marquee marquee;
+        marquee.origin = point + contentOffset();
+        marquee.extends = (modifiers & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
+        if (marquee.extends && selectionModel())
+            for (const QModelIndex &index : selectionModel()->selectedIndexes())
+                marquee.initial.insert(index.data(UrlRole).toUrl());
+        m_marquee = marquee;
+        event->accept();
+        return;
+    }
+    const QModelIndex index = indexOf(*tile);
+    const QUrl url = urlOf(*tile);
+    const bool replacing = std::exchange(m_replacing, !(modifiers & Qt::ControlModifier));
+    if (modifiers & Qt::ShiftModifier) {
+        const std::optional<GridIndexPath> anchor = anchorPath();
+        selectTiles(tileRange(anchor.value_or(*tile), *tile), QItemSelectionModel::ClearAndSelect);
+        if (!anchor)
+            m_anchorURL = url;
+    } else if (modifiers & Qt::ControlModifier) {
+        selectionModel()->select(index, QItemSelectionModel::Toggle);
+        m_anchorURL = url;
+    } else if (selectionModel()->isSelected(index)) {
+        // Kept for a drag of the whole selection; a click without a drag narrows it on release.
+        m_narrowOnRelease = url;
+        m_anchorURL = url;
+    } else {
+        selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        m_anchorURL = url;
+    }
+    m_replacing = replacing;
+    setCurrentTile(*tile);
+    event->accept();
+}
+
+void BackgroundContextCollectionView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() != Qt::NoButton)
+        touchPointer();
+    if (m_marquee && (event->buttons() & Qt::LeftButton)) {
+        dragMarquee(event->position().toPoint());
+        return;
+    }
+    QAbstractItemView::mouseMoveEvent(event);
+}
+
+void BackgroundContextCollectionView::mouseReleaseEvent(QMouseEvent *event)
+{
+    touchPointer();
+    if (m_marquee) {
+        endMarquee();
+        return;
+    }
+    if (const std::optional<QUrl> narrow = std::exchange(m_narrowOnRelease, std::nullopt)) {
+        if (const std::optional<GridIndexPath> tile = tileAt(event->position().toPoint()); tile && urlOf(*tile) == *narrow) {
+            const bool replacing = std::exchange(m_replacing, true);
+            selectionModel()->select(indexOf(*tile), QItemSelectionModel::ClearAndSelect);
+            m_replacing = replacing;
+        }
+    }
+    event->accept();
+}
+
+void BackgroundContextCollectionView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    touchPointer();
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    if (const std::optional<GridIndexPath> tile = tileAt(point)) {
+        m_narrowOnRelease.reset();
+        if (FileCollectionItem *item = record(*tile))
+            item->activate();
+        event->accept();
+        return;
+    }
+    // The second press of a double click on empty space or a header is a press like any other.
+    mousePressEvent(event);
+}
+
+void BackgroundContextCollectionView::dragMarquee(const QPoint &viewportPoint)
+{
+    const QPoint current = viewportPoint + contentOffset();
+    if (!m_marquee->band && (current - m_marquee->origin).manhattanLength() < kDragDistance)
+        return;
+    const std::optional<QRect> before = marqueeRect();
+    m_marquee->band = QRect(m_marquee->origin, current).normalized();
+    QSet<QUrl> urls = m_marquee->initial;
+    for (const DeferredReflowFlowLayout::Hit &hit : m_layout.tilesIn(QRectF(*m_marquee->band)))
+        urls.insert(urlOf({hit.section, hit.item}));
+    const bool replacing = std::exchange(m_replacing, !m_marquee->extends);
+    selectURLs(urls);
+    m_replacing = replacing;
+    QRect damage = *marqueeRect();
+    if (before)
+        damage = damage.united(*before);
+    viewport()->update(damage.adjusted(-2, -2, 2, 2));
+    const QRect area = viewport()->rect();
+    if (!area.adjusted(8, 8, -8, -8).contains(viewportPoint)) {
+        // Near an edge the grid scrolls along with the band.
+        const int stepBy = viewportPoint.y() < area.top() + 8 ? -20 : viewportPoint.y() > area.bottom() - 8 ? 20 : 0;
+        if (stepBy != 0)
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + stepBy);
+    }
+}
+
+void BackgroundContextCollectionView::endMarquee()
+{
+    const bool dragged = m_marquee->band.has_value();
+    if (dragged)
+        viewport()->update(marqueeRect()->adjusted(-2, -2, 2, 2));
+    const bool extends = m_marquee->extends;
+    m_marquee.reset();
+    if (!dragged && !extends && selectionModel()) {
+        const bool replacing = std::exchange(m_replacing, true);
+        selectionModel()->clearSelection();
+        m_replacing = replacing;
+    }
+}
+
+void BackgroundContextCollectionView::contextMenuEvent(QContextMenuEvent *event)
+{
+    touchPointer();
+    event->accept();
+    const QPoint point = event->reason() == QContextMenuEvent::Mouse ? event->pos() : QPoint(-1, -1);
+    if (const std::optional<GridIndexPath> tile = tileAt(point)) {
+        if (FileCollectionItem *item = record(*tile))
+            item->showContextMenu();
+        return;
+    }
+    if (headerAt(point))
+        return;
+    if (onBackgroundContextMenu)
+        onBackgroundContextMenu();
+}
+
+// MARK: Keys
+
+std::optional<GridIndexPath> BackgroundContextCollectionView::step(const GridIndexPath &from, CursorAction action) const
+{
+    if (!model())
+        return std::nullopt;
+    const int sections = model()->rowCount();
+    const auto countOf = [&](int section) { return model()->rowCount(model()->index(section, 0)); };
+    const int columns = std::max(1, m_layout.columns());
+    switch (action) {
+    case MoveRight:
+    case MoveNext: {
+        if (from.item + 1 < countOf(from.section))
+            return GridIndexPath{from.section, from.item + 1};
+        for (int section = from.section + 1; section < sections; ++section)
+            if (countOf(section) > 0)
+                return GridIndexPath{section, 0};
+        return std::nullopt;
+    }
+    case MoveLeft:
+    case MovePrevious: {
+        if (from.item > 0)
+            return GridIndexPath{from.section, from.item - 1};
+        for (int section = from.section - 1; section >= 0; --section)
+            if (const int count = countOf(section); count > 0)
+                return GridIndexPath{section, count - 1};
+        return std::nullopt;
+    }
+    case MoveDown: {
+        const int count = countOf(from.section);
+        const int row = from.item / columns;
+        const int column = from.item % columns;
+        const int lastRow = (count - 1) / columns;
+        if (row < lastRow)
+            return GridIndexPath{from.section, std::min((row + 1) * columns + column, count - 1)};
+        for (int section = from.section + 1; section < sections; ++section)
+            if (const int next = countOf(section); next > 0)
+                return GridIndexPath{section, std::min(column, next - 1)};
+        return std::nullopt;
+    }
+    case MoveUp: {
+        const int row = from.item / columns;
+        const int column = from.item % columns;
+        if (row > 0)
+            return GridIndexPath{from.section, (row - 1) * columns + column};
+        for (int section = from.section - 1; section >= 0; --section)
+            if (const int previous = countOf(section); previous > 0) {
+                const int lastRowStart = ((previous - 1) / columns) * columns;
+                return GridIndexPath{section, std::min(lastRowStart + column, previous - 1)};
+            }
+        return std::nullopt;
+    }
+    case MoveHome:
+        for (int section = 0; section < sections; ++section)
+            if (countOf(section) > 0)
+                return GridIndexPath{section, 0};
+        return std::nullopt;
+    case MoveEnd:
+        for (int section = sections - 1; section >= 0; --section)
+            if (const int count = countOf(section); count > 0)
+                return GridIndexPath{section, count - 1};
+        return std::nullopt;
+    case MovePageDown:
+    case MovePageUp: {
+        const double pitch = m_layout.tileSize().height() + m_layout.spacing();
+        const int rows = std::max(1, int(viewport()->height() / std::max(pitch, 1.0)));
+        GridIndexPath at = from;
+        for (int moved = 0; moved < rows; ++moved) {
+            const std::optional<GridIndexPath> next = step(at, action == MovePageDown ? MoveDown : MoveUp);
+            if (!next)
+                break;
+            at = *next;
+        }
+        return at == from ? std::nullopt : std::optional(at);
+    }
+    }
+    return std::nullopt;
+}
+
+QModelIndex BackgroundContextCollectionView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
+{
+    const std::optional<GridIndexPath> from = currentPath();
+    if (!from) {
+        const std::optional<GridIndexPath> first = step({0, -1}, MoveHome);
+        return first ? indexOf(*first) : QModelIndex();
+    }
+    const std::optional<GridIndexPath> to = step(*from, action);
+    return indexOf(to.value_or(*from));
+}
+
+void BackgroundContextCollectionView::keyPressEvent(QKeyEvent *event)
+{
+    const auto action = [&]() -> std::optional<CursorAction> {
+        switch (event->key()) {
+        case Qt::Key_Left: return MoveLeft;
+        case Qt::Key_Right: return MoveRight;
+        case Qt::Key_Up: return MoveUp;
+        case Qt::Key_Down: return MoveDown;
+        case Qt::Key_Home: return MoveHome;
+        case Qt::Key_End: return MoveEnd;
+        case Qt::Key_PageUp: return MovePageUp;
+        case Qt::Key_PageDown: return MovePageDown;
+        default: return std::nullopt;
+        }
+    }();
+    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (!action || (event->modifiers() & commands) || !selectionModel()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const std::optional<GridIndexPath> from = currentPath();
+    const QModelIndex target = moveCursor(*action, event->modifiers());
+    const std::optional<GridIndexPath> to = pathOf(target);
+    if (!to || (from && *to == *from && selectionModel()->isSelected(target)))
+        return;
+    const bool replacing = std::exchange(m_replacing, true);
+    if (event->modifiers() & Qt::ShiftModifier) {
+        const std::optional<GridIndexPath> anchor = anchorPath();
+        selectTiles(tileRange(anchor.value_or(*to), *to), QItemSelectionModel::ClearAndSelect);
+        if (!anchor)
+            m_anchorURL = urlOf(*to);
+    } else {
+        selectionModel()->select(target, QItemSelectionModel::ClearAndSelect);
+        m_anchorURL = urlOf(*to);
+    }
+    m_replacing = replacing;
+    setCurrentTile(*to);
+    scrollTo(target);
+}
+
+void BackgroundContextCollectionView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractItemView::focusInEvent(event);
+    BrowserState *state = paneState();
+    if (!state)
+        return;
+    if (auto *app = qobject_cast<AppState *>(state->host()))
+        app->focusPaneShowing(state);
+}
+
+// MARK: Rename in place
+
+RenameTextField *BackgroundContextCollectionView::renameField() const
+{
+    return m_renameField;
+}
+
+void BackgroundContextCollectionView::closeRenameField()
+{
+    if (!m_renameField)
+        return;
+    const bool hadFocus = m_renameField->hasFocus();
+    m_renameField->hide();
+    m_renameField->deleteLater();
+    m_renameField = nullptr;
+    m_renameFieldURL.reset();
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
+}
+
+void BackgroundContextCollectionView::updateRenameField()
+{
+    BrowserState *state = paneState();
+    const std::optional<QUrl> renaming = state ? state->renamingURL() : std::nullopt;
+    if (!renaming) {
+        closeRenameField();
+        return;
+    }
+    const std::optional<GridIndexPath> path = pathFor(*renaming);
+    if (!path) {
+        closeRenameField();
+        return;
+    }
+    const QRectF tile = m_layout.tileFrame(path->section, path->item).translated(-contentOffset());
+    FileCollectionItem *item = record(*path);
+    if (!item || !item->isRenaming()) {
+        closeRenameField();
+        return;
+    }
+    if (m_renameField && m_renameFieldURL != *renaming)
+        closeRenameField();
+    if (!m_renameField) {
+        auto *field = new RenameTextField(viewport());
+        field->setText(item->gridCell->renameDraft);
+        field->setAlignment(Qt::AlignHCenter);
+        field->setFont(GridOptions::gridFont(GridCellView::sharedOptions().textSize, QFont::Medium));
+        const bool folder = item->fileItem && item->fileItem->isDirectory;
+        field->setInitialSelection(folder ? RenameTextField::InitialSelection::fullName
+                                          : RenameTextField::InitialSelection::stemOnly);
+        field->setSplitsExtension(!folder);
+        connectRenameField(field, item, &FileCollectionItem::setRenameDraft, &FileCollectionItem::commitRename,
+                           &FileCollectionItem::cancelRename);
+        m_renameField = field;
+        m_renameFieldURL = *renaming;
+    }
+    const QRectF frame = item->gridCell->layout(tile.size()).renameField.translated(tile.topLeft());
+    m_renameField->setGeometry(frame.toAlignedRect());
+    // Scrolled out of view, the field waits hidden; the draft lives in the tile's record.
+    m_renameField->setVisible(frame.intersects(QRectF(viewport()->rect())));
+}
+
+} // namespace wf

@@ -1,0 +1,258 @@
+// The grid's update pass: one per turn after any change of what it reads, bringing the view,
+// its layout, the coordinator's memory, the selection and the scroll position in step with the
+// pane, by the cheapest of its paths.
+
+#include "views/widgets/FileCollectionView.h"
+
+#include "browser/BrowserState.h"
+#include "browser/ScrollMemory.h"
+#include "browser/widgets/EmptyStateKeyCatcher.h"
+#include "views/GridCellView.h"
+#include "views/ListChanges.h"
+#include "views/widgets/BackgroundContextCollectionView.h"
+#include "views/widgets/FileCollectionViewCoordinator.h"
+#include "views/widgets/PaneKeyboard.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QScrollBar>
+
+#include <cmath>
+
+namespace wf {
+
+namespace {
+
+ScrollMemory::ScrollGeometry scrollGeometry(const BackgroundContextCollectionView &view)
+{
+    return {
+        .origin = QPointF(0, view.verticalScrollBar()->value()),
+        .boundsSize = QSizeF(view.viewport()->size()),
+        .documentSize = QSizeF(view.viewport()->width(), view.flowLayout().contentHeight()),
+        .insets = {},
+    };
+}
+
+/// The changes from one listing to the other, by URL, without copying either.
+std::optional<ListChanges> changesBetween(const DisplayedListing &from, const DisplayedListing &to, int limit)
+{
+    return listChanges(int(from.size()), int(to.size()), [&](int x, int y) {
+        const FileItem &a = from.at(x);
+        const FileItem &b = to.at(y);
+        // Names differ far more cheaply than URLs when the files do.
+        return a.name == b.name && a.url == b.url;
+    }, limit);
+}
+
+/// Pane selection into the view, quietly: nothing when both already agree.
+void syncSelection(FileCollectionView::Coordinator &coordinator, BackgroundContextCollectionView &view,
+                   const QSet<QUrl> &wanted)
+{
+    const QModelIndexList current = view.selectionModel()->selectedIndexes();
+    if (current.size() == wanted.size()) {
+        bool agree = true;
+        for (const QModelIndex &index : current) {
+            const std::optional<GridIndexPath> path = BackgroundContextCollectionView::pathOf(index);
+            const FileItem *file = path ? coordinator.item(*path) : nullptr;
+            if (!file || !wanted.contains(file->url)) {
+                agree = false;
+                break;
+            }
+        }
+        if (agree)
+            return;
+    }
+    coordinator.suppressSelectionCallbacks = true;
+    view.applySelection(wanted);
+    coordinator.suppressSelectionCallbacks = false;
+}
+
+} // namespace
+
+FileCollectionView::UpdatePath FileCollectionView::update()
+{
+    const UpdatePath path = runPass();
+    if (path != UpdatePath::nothing) {
+        if (m_passes.size() >= 64)
+            m_passes.removeFirst();
+        m_passes.append(path);
+    }
+    return path;
+}
+
+FileCollectionView::UpdatePath FileCollectionView::runPass()
+{
+    m_updateQueued = false;
+    BrowserState *state = m_state;
+    BackgroundContextCollectionView *view = m_view;
+    Coordinator &coordinator = *m_coordinator;
+    if (!view || !state)
+        return UpdatePath::nothing;
+    coordinator.parentView = this;
+    view->setPaneState(state);
+
+    // A new listing: the keyboard goes to the grid at the next turn, and drags follow the folder.
+    if (coordinator.keyboardURL != state->listedURL()) {
+        coordinator.keyboardURL = state->listedURL();
+        const QPointer<BackgroundContextCollectionView> weakView(view);
+        const QPointer<BrowserState> weakPane(state);
+        QTimer::singleShot(0, view, [weakView, weakPane] {
+            if (weakView && weakPane)
+                claimPaneKeyboard(weakView, 10, weakPane, false);
+        });
+        coordinator.dragMasks = FileViewDragMasks::forListing(coordinator.keyboardURL);
+        view->inAppDragActions = coordinator.dragMasks.inApp;
+        view->outsideDragActions = coordinator.dragMasks.outside;
+    }
+
+    const GridOptions::Values values = gridValues();
+    if (GridCellView::sharedOptions() != values)
+        GridCellView::sharedOptions() = values;
+    view->setMetrics(GridOptions::itemSize(iconSize(), values), values.spacing);
+
+    const DisplayedListing displayed = state->filteredItems();
+    const Coordinator::RenderKey key = coordinator.renderKey(displayed);
+    if (coordinator.lastRenderKey && *coordinator.lastRenderKey == key) {
+        if (coordinator.lastSelection == state->selection())
+            return UpdatePath::nothing;
+        // Only the tiles whose selection changed are configured again.
+        QSet<QUrl> changed = coordinator.lastSelection;
+        changed.unite(state->selection());
+        changed.subtract(QSet<QUrl>(coordinator.lastSelection).intersect(state->selection()));
+        coordinator.lastSelection = state->selection();
+        coordinator.refreshVisibleItems([&changed](const FileItem &file) { return changed.contains(file.url); });
+        syncSelection(coordinator, *view, state->selection());
+        coordinator.schedulePillUpdate();
+        return UpdatePath::selectionOnly;
+    }
+
+    coordinator.lastRenderKey = key;
+    coordinator.lastSelection = state->selection();
+    const bool same = coordinator.hasSameItems(displayed);
+    const DisplayedListing shown = coordinator.items;
+    const bool groupingChanged = coordinator.lastGroupByKind != state->groupByKind()
+                                 || coordinator.lastShowCounts != state->showGroupCounts()
+                                 || coordinator.lastCollapsed != state->collapsedGroups();
+
+    const QUrl current = state->currentURL();
+    const bool folderChanged = coordinator.lastURL != current;
+    if (folderChanged) {
+        // Leaving a folder: its position is kept while the view still shows it.
+        if (coordinator.lastURL) {
+            saveScrollPosition(*coordinator.lastURL);
+            coordinator.hideFloatingPill();
+        }
+        coordinator.pendingScrollRestore = current;
+    }
+
+    UpdatePath path = UpdatePath::reload;
+    std::optional<ListChanges> changes;
+    if (same && !groupingChanged)
+        path = UpdatePath::inPlace;
+    else if (!same && !folderChanged && !groupingChanged && !state->groupByKind()
+             && coordinator.lastListedURL == state->listedURL()
+             && (changes = changesBetween(shown, displayed, kBatchLimit)))
+        // Only a folder's own listing changes by a batch: the first listing of a folder the
+        // pane went to replaces the empty one it showed meanwhile, and reloads.
+        path = UpdatePath::batch;
+
+    bool restored = false;
+    if (path == UpdatePath::batch && !coordinator.applyBatch(displayed, changes->removals, changes->insertions))
+        path = UpdatePath::reload;
+    if (path == UpdatePath::inPlace) {
+        coordinator.rebuildSections(true);
+        coordinator.refreshVisibleItems();
+    } else if (path == UpdatePath::batch) {
+        coordinator.refreshVisibleItems();
+    } else {
+        coordinator.reload();
+        // The position waits for the folder's own listing: the pane empties its items while
+        // the next folder is read, and a restore into that would always end at the top.
+        if (coordinator.pendingScrollRestore == std::optional<QUrl>(current) && state->listedURL() == current) {
+            coordinator.pendingScrollRestore.reset();
+            restored = restoreScrollPosition(current);
+        }
+    }
+    coordinator.lastGroupByKind = state->groupByKind();
+    coordinator.lastShowCounts = state->showGroupCounts();
+    coordinator.lastCollapsed = state->collapsedGroups();
+    coordinator.lastURL = current;
+    coordinator.lastListedURL = state->listedURL();
+
+    syncSelection(coordinator, *view, state->selection());
+    view->restoreCurrentTile();
+    coordinator.schedulePillUpdate();
+
+    const bool wasRenaming = coordinator.lastRenamingURL.has_value();
+    coordinator.lastRenamingURL = state->renamingURL();
+    view->updateRenameField();
+    if (wasRenaming && !coordinator.lastRenamingURL) {
+        const QPointer<FileCollectionView> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->afterRenameEnded();
+        });
+    }
+    revealTarget(restored);
+    return path;
+}
+
+void FileCollectionView::afterRenameEnded()
+{
+    BackgroundContextCollectionView *view = m_view;
+    if (!view || !view->isVisible() || !view->window())
+        return;
+    const QWidget *window = view->window();
+    const QWidget *focus = window->focusWidget();
+    if (!focus || focus == window || EmptyStateKeyCatcher::takesText(focus))
+        view->setFocus(Qt::OtherFocusReason);
+}
+
+void FileCollectionView::revealTarget(bool restored)
+{
+    BrowserState *state = m_state;
+    BackgroundContextCollectionView *view = m_view;
+    const std::optional<QUrl> target = state ? state->revealTarget() : std::nullopt;
+    if (!view || !target)
+        return;
+    // A target in a collapsed group is neither shown nor forgotten.
+    const std::optional<GridIndexPath> path = m_coordinator->indexPath(*target);
+    if (!path)
+        return;
+    if (!restored)
+        view->scrollTo(view->indexOf(*path));
+    const QPointer<BackgroundContextCollectionView> weakView(view);
+    const QPointer<BrowserState> weakPane(state);
+    QTimer::singleShot(0, view, [weakView, weakPane] {
+        if (!weakView || !weakView->window())
+            return;
+        const QWidget *focus = weakView->window()->focusWidget();
+        if (!focus || !EmptyStateKeyCatcher::takesText(focus))
+            weakView->setFocus(Qt::OtherFocusReason);
+        QTimer::singleShot(0, weakView, [weakPane] {
+            if (weakPane)
+                weakPane->setRevealTarget(std::nullopt);
+        });
+    });
+}
+
+// MARK: Scroll memory
+
+void FileCollectionView::saveScrollPosition(const QUrl &folder)
+{
+    if (m_state && m_view)
+        ScrollMemory::record(*m_state, folder, ViewMode::grid, scrollGeometry(*m_view));
+}
+
+bool FileCollectionView::restoreScrollPosition(const QUrl &folder)
+{
+    if (!m_state || !m_view)
+        return false;
+    const std::optional<QPointF> origin = ScrollMemory::restoredOrigin(*m_state, ViewMode::grid, scrollGeometry(*m_view));
+    if (!origin)
+        return false;
+    m_view->verticalScrollBar()->setValue(int(std::lround(origin->y())));
+    const auto saved = m_state->scrollOffsets().constFind(folder);
+    return saved != m_state->scrollOffsets().cend() && saved->mode == ViewMode::grid;
+}
+
+} // namespace wf

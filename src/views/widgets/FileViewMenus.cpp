@@ -1,0 +1,51 @@
+#include "views/widgets/FileViewMenus.h"
+
+#include "app/AppState.h"
+#include "browser/BrowserState.h"
+#include "settings/ActionPillSetting.h"
+#include "window/FileContextMenuModel.h"
+#include "window/FolderContextMenuModel.h"
+#include "window/widgets/ContextMenuPanel.h"
+
+#include <QtGui/QCursor>
+
+namespace wf::FileViewMenus {
+
+namespace {
+
+AppState *windowOf(BrowserState *state)
+{
+    return state ? qobject_cast<AppState *>(state->host()) : nullptr;
+}
+
+} // namespace
+
+void showItemMenu(BrowserState *state, const FileItem &item)
+{
+    if (!state)
+        return;
+    if (!state->selection().contains(item.url))
+        state->setSelection({item.url});
+    ContextMenuPanel::shared().show(FileContextMenuModel(item, state, windowOf(state), FileContextMenuModel::windowOpener(),
+                                                         [] { ContextMenuPanel::shared().dismiss(); }),
+                                    QCursor::pos());
+}
+
+void showFolderMenu(BrowserState *state)
+{
+    if (!state)
+        return;
+    FolderContextMenuModel menu{state, windowOf(state), [] { ContextMenuPanel::shared().dismiss(); }};
+    ContextMenuPanel::shared().show(menu, QCursor::pos());
+}
+
+std::optional<QList<SelectionPillAction>> pillActions(BrowserState *state)
+{
+    if (!actionPillEnabled())
+        return std::nullopt;
+    if (const QWidget *panel = ContextMenuPanel::shared().panel(); panel && panel->isVisible())
+        return std::nullopt;
+    return SelectionActionPill::buildActions(state, windowOf(state));
+}
+
+} // namespace wf::FileViewMenus

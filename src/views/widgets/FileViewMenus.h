@@ -1,0 +1,30 @@
+#pragma once
+
+#include "window/SelectionActionPill.h"
+
+#include <QtCore/QList>
+
+#include <optional>
+
+namespace wf {
+
+class BrowserState;
+struct FileItem;
+
+/// What the file views (list and grid) do on a secondary click and for the selection pill,
+/// acting on their pane. GUI thread.
+namespace FileViewMenus {
+
+/// A secondary click on an item: an unselected item becomes the whole selection, then its
+/// file menu shows in the context-menu panel at the pointer. Nothing without a pane.
+void showItemMenu(BrowserState *state, const FileItem &item);
+/// A secondary click on empty space: the folder's menu in the context-menu panel at the
+/// pointer. Nothing without a pane.
+void showFolderMenu(BrowserState *state);
+/// The pill's actions: none while the pill setting is off or while the context-menu panel
+/// shows.
+std::optional<QList<SelectionPillAction>> pillActions(BrowserState *state);
+
+} // namespace FileViewMenus
+
+} // namespace wf

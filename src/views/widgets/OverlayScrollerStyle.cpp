@@ -1,0 +1,35 @@
+#include "views/widgets/OverlayScrollerStyle.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtWidgets/QProxyStyle>
+
+namespace wf {
+
+namespace {
+
+class OverlayScrollerProxy final : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ScrollBar_Transient)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+QStyle *overlayScrollerStyle()
+{
+    static QPointer<OverlayScrollerProxy> style;
+    if (!style) {
+        style = new OverlayScrollerProxy;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style.data();
+}
+
+} // namespace wf

@@ -1,0 +1,13 @@
+#pragma once
+
+class QStyle;
+
+namespace wf {
+
+/// The style of scroll bars laid over a view's content and shown while it scrolls: the
+/// application style with transient bars. One for the process, owned by the application; set
+/// it on the bars only, so that the content keeps the application style's own painting.
+/// GUI thread.
+QStyle *overlayScrollerStyle();
+
+} // namespace wf
