@@ -251,7 +251,7 @@ void FileContextMenuModel::extract(const FileItem &item, BrowserState *state)
     if (state)
         state->insertPlaceholder(destination);
     platform::UndoManager *undo = state ? state->keyWindowUndoManager() : nullptr;
-    QCoro::Task<> extracting = ArchiveService::extract(item.url, destination, undo, state, true);
+    QCoro::Task<std::expected<QUrl, QString>> extracting = ArchiveService::extract(item.url, destination, undo, state, true);
     Q_UNUSED(extracting);
 }
 

@@ -370,8 +370,14 @@ TEST_F(TopToolbarTest, TheRowKeepsItsButtonsLevel)
 {
     // Organize with rules carries a count, which must not push its button out of line.
     const QUrl work = folder(QStringLiteral("work"));
-    FolderRulesService::shared().setRulesForTesting(work, {QUuid::createUuid()});
-    const auto forget = qScopeGuard([&] { FolderRulesService::shared().setRulesForTesting(work, {}); });
+    FolderRule rule(work, {FolderRule::Condition::ofText(FolderRule::Condition::Type::nameContains, QStringLiteral("."))},
+                    FolderRule::Action::addTag(QStringLiteral("Red")));
+    FolderRulesService::shared().add(rule);
+    ASSERT_EQ(FolderRulesService::shared().rulesApplyingTo(work).size(), 1);
+    const auto forget = qScopeGuard([&] {
+        for (const FolderRule &added : FolderRulesService::shared().rulesApplyingTo(work))
+            FolderRulesService::shared().remove(added.id);
+    });
     ToolbarLayoutStore::shared().setItems(ToolbarLayoutStore::defaultItems());
     AppState app(work);
     for (const int width : {1200, 700}) {
