@@ -573,19 +573,18 @@ TEST_F(GridUpdates, ThePillComesWithPointerSelectionsAndStepsAsideForScrollsAndM
         // A context menu hides it; it comes back after the menu only within 0.3 s of a click.
         w.click(QStringLiteral("file-002.txt"));
         ASSERT_TRUE(w.showing());
-        ContextMenuPanel::shared().show(FolderContextMenuModel{}, QPoint());
-        ContextMenuPanel::shared().panel()->show();
-        platform::NotificationCenter::shared().post(QString::fromLatin1(ContextMenuPanel::kVisibilityChangedName));
+        const auto openMenu = [&w] {
+            ContextMenuPanel::shared().show(FolderContextMenuModel{w.app.activeBrowser(), &w.app, [] {}}, QPoint(400, 300));
+            ASSERT_TRUE(ContextMenuPanel::shared().isShowing());
+        };
+        openMenu();
         EXPECT_FALSE(w.showing());
         w.grid.grid()->setLastPointerInteractionForTesting(0);
-        ContextMenuPanel::shared().panel()->hide();
-        platform::NotificationCenter::shared().post(QString::fromLatin1(ContextMenuPanel::kVisibilityChangedName));
+        ContextMenuPanel::shared().dismiss();
         EXPECT_FALSE(w.showing()) << "long after the last pointer action";
         w.click(QStringLiteral("file-003.txt"));
-        ContextMenuPanel::shared().panel()->show();
-        platform::NotificationCenter::shared().post(QString::fromLatin1(ContextMenuPanel::kVisibilityChangedName));
-        ContextMenuPanel::shared().panel()->hide();
-        platform::NotificationCenter::shared().post(QString::fromLatin1(ContextMenuPanel::kVisibilityChangedName));
+        openMenu();
+        ContextMenuPanel::shared().dismiss();
         EXPECT_TRUE(w.showing()) << "right after a click";
 
         // A live resize of another window leaves it alone; one of the grid's own hides it
