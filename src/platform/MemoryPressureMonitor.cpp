@@ -40,7 +40,18 @@ std::optional<double> meminfoValue(const QString &meminfo, QLatin1StringView nam
     return std::nullopt;
 }
 
+bool &systemIgnored()
+{
+    static bool ignored = false;
+    return ignored;
+}
+
 } // namespace
+
+void MemoryPressureMonitor::ignoreSystemForTesting()
+{
+    systemIgnored() = true;
+}
 
 MemoryPressureMonitor &MemoryPressureMonitor::shared()
 {
@@ -50,6 +61,8 @@ MemoryPressureMonitor &MemoryPressureMonitor::shared()
 
 MemoryPressureMonitor::MemoryPressureMonitor()
 {
+    if (systemIgnored())
+        return;
     if (startTrigger())
         return;
     if (readProcFile("/proc/pressure/memory").isEmpty() && readProcFile("/proc/meminfo").isEmpty())

@@ -33,6 +33,10 @@ public:
 
     /// Reports `level` as if the system had (tests).
     void injectForTesting(Level level) { Q_EMIT pressure(level); }
+    /// Keeps the system's own readings out: the monitor made after this reports only what is
+    /// injected. For test processes, whose caches must not let go because the machine running
+    /// them is busy. Call before the first shared().
+    static void ignoreSystemForTesting();
 
 Q_SIGNALS:
     void pressure(wf::platform::MemoryPressureMonitor::Level level);

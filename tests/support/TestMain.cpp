@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "platform/DefaultsStore.h"
+#include "platform/MemoryPressureMonitor.h"
 #include "ui/OnboardingState.h"
 
 #include <QtCore/QDir>
@@ -54,6 +55,8 @@ int main(int argc, char **argv)
     onboardedDefaults.setBool(wf::OnboardingState::kCompletedKey, true);
     wf::OnboardingState onboarded(onboardedDefaults);
     wf::OnboardingState::setShared(&onboarded);
+    // A busy machine is no reason for a test's caches to empty: tests inject pressure.
+    wf::platform::MemoryPressureMonitor::ignoreSystemForTesting();
     const int result = RUN_ALL_TESTS();
     // The verdict is in: the process ends here, without taking down the app's process-wide
     // services one by one (their threads, watches and pools), which no test examines and a
