@@ -10,6 +10,7 @@
 namespace wf {
 
 class ActivityGroup;
+class RulesPassJournal;
 struct TrashJournal;
 
 /// What the activity history reads from the work in progress when it builds an entry: who
@@ -31,6 +32,9 @@ struct ActivityContext {
     bool inRulesPass = false;
     /// Where the operation in progress notes what it moved to the Trash; none outside one.
     std::shared_ptr<TrashJournal> currentTrashJournal;
+    /// Where a folder-rules pass notes each move just before it is tried, so that a pass cut
+    /// short still says what it moved; none outside a pass.
+    std::shared_ptr<RulesPassJournal> currentPassJournal;
 
     /// The context of the innermost Scope open on the calling thread; the default (the person,
     /// no reason, nothing undone) where none is open. Any thread.

@@ -184,7 +184,7 @@ QCoro::Task<QList<QUrl>> FileOperations::performTransfer(QList<QUrl> sources, QU
     QList<QUrl> notPlaced; // on the destination's file system, but for the queue after all
     QList<FailureNotice::Failure> failed;
     if (!direct.isEmpty() && isMove) {
-        QCoro::Task<RenameOutcome> renaming = renameOffThread(direct, destination);
+        QCoro::Task<RenameOutcome> renaming = renameOffThread(direct, destination, context.currentPassJournal);
         const RenameOutcome renamed = co_await std::move(renaming);
         placed = renamed.moved;
         notPlaced = renamed.crossed;

@@ -2,6 +2,7 @@
 // undo step. The disk work runs on the user-initiated pool: the item may lie on a share.
 
 #include "operations/FileOperations.h"
+#include "rules/RulesPassJournal.h"
 
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
@@ -132,8 +133,14 @@ QCoro::Task<std::expected<QUrl, platform::PosixError>> FileOperations::renameIte
     if (!path || !platform::isSafeChildName(newName))
         co_return std::unexpected(platform::PosixError::fromErrno(EINVAL));
     const QString target = platform::appendingPathComponent(platform::deletingLastPathComponent(*path), newName);
+    // A folder-rules pass notes the rename before it is tried, so that one cut short says so.
+    const std::shared_ptr<RulesPassJournal> journal = ActivityContext::current().currentPassJournal;
     QFuture<std::expected<void, platform::PosixError>> renaming = platform::ThreadPools::run(
-        platform::ThreadPools::userInitiated(), [from = *path, target] { return platform::renameNoReplace(from, target); });
+        platform::ThreadPools::userInitiated(), [from = *path, target, journal] {
+            if (journal)
+                journal->noteMove(from, target);
+            return platform::renameNoReplace(from, target);
+        });
     const std::expected<void, platform::PosixError> renamed = co_await renaming;
     if (!renamed)
         co_return std::unexpected(renamed.error());

@@ -22,6 +22,7 @@
 #include "operations/TransferPlacement.h"
 #include "operations/TransferUndoStep.h"
 #include "operations/UndoSentinel.h"
+#include "rules/RulesPassJournal.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
@@ -67,22 +68,37 @@ QString tr(const char *text, const char *comment = nullptr, int n = -1)
 
 /// Renames `from` to `firstChoice` in `folder`, or, whenever the name chosen was taken since,
 /// to the next free place for `name` there. Pool thread.
+/// The hook before each rename: a pass's journal notes the move first, then a test's hook runs.
+std::function<void(const QString &, const QString &)> beforeRename(const std::shared_ptr<RulesPassJournal> &journal)
+{
+    if (!journal)
+        return beforeRenameHook();
+    return [journal, hook = beforeRenameHook()](const QString &from, const QString &to) {
+        journal->noteMove(from, to);
+        if (hook)
+            hook(from, to);
+    };
+}
+
 std::expected<QString, platform::PosixError> renameToFreeName(const QString &from, const QString &folder,
                                                               const QString &name, const QString &firstChoice,
-                                                              const QSet<QString> &promised)
+                                                              const QSet<QString> &promised,
+                                                              const std::function<void(const QString &, const QString &)> &hook)
 {
     return wf::renameToFreeName(from, firstChoice, [&](const QSet<QString> &tried) {
         const std::expected<QUrl, platform::PosixError> next = FileOperations::uniqueDestination(
             name, platform::fileUrl(folder), platform::fileUrl(from),
             [&](const QString &path) { return tried.contains(path) || promised.contains(path); });
         return next ? platform::localPathOrEmpty(*next) : QString();
-    }, beforeRenameHook());
+    }, hook);
 }
 
 /// One rename job: each source into `folder` under its free name, one after the other.
 /// `promised` are the names queued items will take. Pool thread; no activity context.
-RenameOutcome renameInto(const QList<QUrl> &sources, const QString &folder, const QSet<QString> &promised)
+RenameOutcome renameInto(const QList<QUrl> &sources, const QString &folder, const QSet<QString> &promised,
+                         const std::shared_ptr<RulesPassJournal> &journal)
 {
+    const std::function<void(const QString &, const QString &)> hook = beforeRename(journal);
     RenameOutcome outcome;
     for (const QUrl &source : sources) {
         const std::optional<QString> from = platform::localPath(source);
@@ -97,12 +113,12 @@ RenameOutcome renameInto(const QList<QUrl> &sources, const QString &folder, cons
         const QString plain = platform::appendingPathComponent(folder, name);
         std::expected<QString, platform::PosixError> landed = std::unexpected(platform::PosixError::fromErrno(EINVAL));
         if (platform::isSafeChildName(name) && !promised.contains(plain)) {
-            landed = renameToFreeName(*from, folder, name, plain, promised);
+            landed = renameToFreeName(*from, folder, name, plain, promised, hook);
         } else {
             const std::expected<QUrl, platform::PosixError> first = FileOperations::uniqueDestination(
                 name, platform::fileUrl(folder), source, [&promised](const QString &path) { return promised.contains(path); });
             if (first)
-                landed = renameToFreeName(*from, folder, name, platform::localPathOrEmpty(*first), promised);
+                landed = renameToFreeName(*from, folder, name, platform::localPathOrEmpty(*first), promised, hook);
             else
                 landed = std::unexpected(first.error());
         }
@@ -245,12 +261,12 @@ void placement::registerMoveBack(const QPointer<platform::UndoManager> &undoMana
         manager->setActionName(stepName);
 }
 
-QCoro::Task<RenameOutcome> placement::renameOffThread(QList<QUrl> sources, QUrl destination)
+QCoro::Task<RenameOutcome> placement::renameOffThread(QList<QUrl> sources, QUrl destination, std::shared_ptr<RulesPassJournal> journal)
 {
     const QString folder = platform::localPathOrEmpty(destination);
     const QSet<QString> promised = FileTransferService::shared().promisedDestinations();
-    QFuture<RenameOutcome> job = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [sources, folder, promised] {
-        return renameInto(sources, folder, promised);
+    QFuture<RenameOutcome> job = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [sources, folder, promised, journal] {
+        return renameInto(sources, folder, promised, journal);
     });
     RenameOutcome outcome = co_await job;
     co_return outcome;
@@ -410,7 +426,7 @@ QCoro::Task<Placed> settleAndPlace(QList<QUrl> urls, QUrl folder, ActivityContex
         co_return placed;
     const auto [sameVolume, crossing] = splitByVolume(resolved, folder);
     if (!sameVolume.isEmpty()) {
-        QCoro::Task<RenameOutcome> renaming = renameOffThread(sameVolume, folder);
+        QCoro::Task<RenameOutcome> renaming = renameOffThread(sameVolume, folder, context.currentPassJournal);
         placed.renamed = co_await std::move(renaming);
     }
     FailureNotice::show(placed.renamed.failed);

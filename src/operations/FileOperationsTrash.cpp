@@ -4,6 +4,7 @@
 // info file claimed the name; it comes back only by a rename that never replaces anything.
 
 #include "operations/FileOperations.h"
+#include "rules/RulesPassJournal.h"
 
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
@@ -65,13 +66,17 @@ std::expected<QUrl, platform::PosixError> trashOne(TrashChooser &chooser, const 
     return inTrash;
 }
 
-/// Trashes `urls` one after the other. Pool thread; no activity context.
-TrashOutcome trashNow(const QList<QUrl> &urls)
+/// Trashes `urls` one after the other. Pool thread; no activity context. A folder-rules pass's
+/// `journal` notes each move once it is done: the Trash claims the name as it moves the item,
+/// and an item left between the two has its info file, so Put Back finds it.
+TrashOutcome trashNow(const QList<QUrl> &urls, const std::shared_ptr<RulesPassJournal> &journal)
 {
     TrashOutcome outcome;
     TrashChooser chooser;
     for (const QUrl &url : urls) {
         const std::expected<QUrl, platform::PosixError> trashed = trashOne(chooser, url);
+        if (trashed && journal)
+            journal->noteMove(platform::localPathOrEmpty(url), platform::localPathOrEmpty(*trashed));
         if (trashed)
             outcome.trashed.append({url, *trashed});
         else
@@ -194,8 +199,8 @@ QCoro::Task<int> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoMan
     if (sources.isEmpty())
         co_return 0;
 
-    QFuture<TrashOutcome> job =
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [sources] { return trashNow(sources); });
+    QFuture<TrashOutcome> job = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                                           [sources, journal = context.currentPassJournal] { return trashNow(sources, journal); });
     const TrashOutcome outcome = co_await job;
 
     QList<QUrl> withoutTrash;

@@ -37,7 +37,8 @@ struct RenameOutcome {
 
 /// Renames each of `sources` into `destination` under its free name, never over an item, on
 /// the user-initiated pool; saved folder views follow. GUI thread.
-QCoro::Task<RenameOutcome> renameOffThread(QList<QUrl> sources, QUrl destination);
+/// `journal`: the folder-rules pass's, which notes each rename just before it is tried.
+QCoro::Task<RenameOutcome> renameOffThread(QList<QUrl> sources, QUrl destination, std::shared_ptr<RulesPassJournal> journal = {});
 
 /// Moves the items of `pairs` (a, b) from b back to a, or beside a under a free name, never
 /// over an item: renamed on the user-initiated pool (saved folder views follow), and what lies

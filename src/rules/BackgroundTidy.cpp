@@ -201,6 +201,17 @@ void BackgroundTidy::updateRegistration()
     platform::StandInCalls::record(QStringLiteral("BackgroundTidy::updateRegistration()"));
 }
 
+void BackgroundTidy::notifyTidied(const QUrl &folder, const QStringList &lines)
+{
+    platform::StandInCalls::record(QStringLiteral("BackgroundTidy::notifyTidied(%1, %2)")
+                                       .arg(ruleStore::folderPath(folder), lines.join(QStringLiteral(" | "))));
+}
+
+void BackgroundTidy::notifyStopped(const QUrl &folder, const QString &title, const QString &body)
+{
+    platform::StandInCalls::record(QStringLiteral("BackgroundTidy::notifyStopped(%1, %2, %3)").arg(ruleStore::folderPath(folder), title, body));
+}
+
 void BackgroundTidy::postForTesting(const QString &name, bool postedByThisProcess)
 {
     deliver(name, postedByThisProcess);

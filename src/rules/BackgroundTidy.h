@@ -2,6 +2,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 #include <expected>
@@ -67,6 +68,15 @@ public:
     // TODO(stand-in): the login registration comes with the background tidy agent; until then
     // the call is recorded.
     static void updateRegistration();
+
+    /// Tells the person, from the agent, what a pass did in `folder` (one line per rule).
+    // TODO(stand-in): the agent's desktop notifications come with the background tidy agent;
+    // until then the call is recorded.
+    static void notifyTidied(const QUrl &folder, const QStringList &lines);
+    /// Tells the person, from the agent, that rules were paused because they kept acting on
+    /// each other's results.
+    // TODO(stand-in): as notifyTidied().
+    static void notifyStopped(const QUrl &folder, const QString &title, const QString &body);
 
     /// "RulesLocks" in the data folder: the same path in the app and in the agent (never the
     /// run-time folder, which a process started without XDG_RUNTIME_DIR would place elsewhere).

@@ -188,6 +188,20 @@ bool Action::hasFolderBookmark() const
     return type == Type::moveToFolder || type == Type::copyToFolder || type == Type::makeAlias;
 }
 
+bool Action::usesDoneMark() const
+{
+    switch (type) {
+    case Type::rename:
+    case Type::copyToFolder:
+    case Type::makeAlias:
+    case Type::upload:
+    case Type::openWith:
+    case Type::importToPhotos:
+    case Type::importToMusic: return true;
+    default: return false;
+    }
+}
+
 bool operator==(const Action &a, const Action &b)
 {
     if (a.type != b.type)

@@ -126,6 +126,9 @@ struct FolderRule {
 
         /// Whether the action puts items into a folder found through a bookmark.
         bool hasFolderBookmark() const;
+        /// Whether the action leaves nothing the file itself shows (a rename, a copy, an alias,
+        /// the hand-ons), so that the rule's done mark on the file says it was carried out.
+        bool usesDoneMark() const;
 
         /// Whether the action can be carried out on this system: not for hidden extensions
         /// and the Photos and Music imports (nothing on Linux has them), nor for locking

@@ -166,6 +166,10 @@ QString FolderRule::doneToken() const
 
 bool FolderRule::isAlreadyApplied(const FileItem &item, bool tagsRead) const
 {
+    // What a file cannot show: its done mark says it (a renamed file would otherwise be
+    // renamed again at every pass, a copy made again at every launch).
+    if (action.usesDoneMark())
+        return FileProbe::doneMarks(item.url).contains(doneToken());
     switch (action.type) {
     case Action::Type::moveToSubfolder:
     case Action::Type::moveToFolder:
@@ -180,17 +184,8 @@ bool FolderRule::isAlreadyApplied(const FileItem &item, bool tagsRead) const
     case Action::Type::extract:
         return !ArchiveService::hasArchiveExtension(item.url) || item.isDirectory
             || existsBeside(item, ArchiveService::nameWithoutArchiveExtension(item.url));
-    // What a file cannot show: its done mark says it (a renamed file would otherwise be
-    // renamed again at every pass, a copy made again at every launch).
-    case Action::Type::rename:
-    case Action::Type::copyToFolder:
-    case Action::Type::makeAlias:
-    case Action::Type::upload:
-    case Action::Type::openWith:
-    case Action::Type::importToPhotos:
-    case Action::Type::importToMusic: return FileProbe::doneMarks(item.url).contains(doneToken());
+    default: return false;
     }
-    return false;
 }
 
 QList<FolderRulesService::Match> FolderRulesService::matches(const QList<FolderRule> &rules, const QList<FileItem> &items,

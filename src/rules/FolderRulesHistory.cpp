@@ -215,17 +215,33 @@ FolderRulesHistory::FolderRulesHistory(platform::DefaultsStore &defaults, QObjec
     readStored(true);
 }
 
+namespace {
+struct SharedHistory {
+    std::unique_ptr<FolderRulesHistory> history;
+    platform::DefaultsStore *over = nullptr;
+};
+SharedHistory &sharedHistory()
+{
+    static SharedHistory shared;
+    return shared;
+}
+} // namespace
+
 FolderRulesHistory &FolderRulesHistory::shared()
 {
     // Follows the process's store, so that a test's store gets a history of its own.
-    static std::unique_ptr<FolderRulesHistory> history;
-    static platform::DefaultsStore *over = nullptr;
+    SharedHistory &state = sharedHistory();
     platform::DefaultsStore &store = platform::DefaultsStore::shared();
-    if (!history || over != &store) {
-        history = std::make_unique<FolderRulesHistory>(store);
-        over = &store;
+    if (!state.history || state.over != &store) {
+        state.history = std::make_unique<FolderRulesHistory>(store);
+        state.over = &store;
     }
-    return *history;
+    return *state.history;
+}
+
+void FolderRulesHistory::resetSharedForTesting()
+{
+    sharedHistory() = SharedHistory{};
 }
 
 QList<Record> FolderRulesHistory::records(const QUrl &folder) const

@@ -98,6 +98,8 @@ public:
     explicit FolderRulesHistory(platform::DefaultsStore &defaults, QObject *parent = nullptr);
     /// The app's history over the process's store, made on first use.
     static FolderRulesHistory &shared();
+    /// Drops the app's history, so that the next shared() is made afresh (tests).
+    static void resetSharedForTesting();
 
     /// The readable records, newest first.
     const QList<Record> &records() const { return m_records; }

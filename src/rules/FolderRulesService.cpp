@@ -4,6 +4,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/StandInCalls.h"
+#include "platform/TimeSource.h"
 #include "platform/UserFolders.h"
 #include "rules/FileProbe.h"
 #include "rules/RuleStore.h"
@@ -23,28 +24,50 @@ struct PassSummaryText {
 } // namespace
 
 FolderRulesService::FolderRulesService(platform::DefaultsStore &defaults, FolderRulesHistory &history, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_history(history), m_backgroundHome(platform::homeFolderPath())
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_history(history)
+    , m_backgroundHome(platform::homeFolderPath())
+    , m_time(platform::TimeSource::system())
 {
     load(true);
+    recoverInterruptedPasses();
 }
 
 FolderRulesService::~FolderRulesService() = default;
 
+namespace {
+struct SharedService {
+    std::unique_ptr<FolderRulesService> service;
+    platform::DefaultsStore *over = nullptr;
+    FolderRulesHistory *with = nullptr;
+};
+SharedService &sharedService()
+{
+    static SharedService shared;
+    return shared;
+}
+} // namespace
+
 FolderRulesService &FolderRulesService::shared()
 {
     // Follows the process's store, so that a test's store gets a service of its own.
-    static std::unique_ptr<FolderRulesService> service;
-    static platform::DefaultsStore *over = nullptr;
-    static FolderRulesHistory *with = nullptr;
+    SharedService &state = sharedService();
     platform::DefaultsStore &store = platform::DefaultsStore::shared();
     FolderRulesHistory &history = FolderRulesHistory::shared();
-    if (!service || over != &store || with != &history) {
-        service.reset();
-        service = std::make_unique<FolderRulesService>(store, history);
-        over = &store;
-        with = &history;
+    if (!state.service || state.over != &store || state.with != &history) {
+        state.service.reset();
+        state.service = std::make_unique<FolderRulesService>(store, history);
+        state.over = &store;
+        state.with = &history;
     }
-    return *service;
+    return *state.service;
+}
+
+void FolderRulesService::resetSharedForTesting()
+{
+    sharedService() = SharedService{};
+    FolderRulesHistory::resetSharedForTesting();
 }
 
 QSet<QUrl> FolderRulesService::Pass::signature() const
@@ -65,14 +88,6 @@ qsizetype FolderRulesService::Pass::itemCount() const
     return count;
 }
 
-void FolderRulesService::schedulePass(BrowserState *pane)
-{
-    ++m_requests;
-    // The new pass replaces the one waiting for the pane; passes of panes gone are dropped.
-    m_scheduled.removeIf([pane](const QPointer<QObject> &waiting) { return !waiting || waiting == pane; });
-    m_scheduled.append(QPointer<QObject>(pane));
-}
-
 void FolderRulesService::setPendingPass(const std::optional<Pass> &pass)
 {
     if (m_pendingPass != pass) {
@@ -90,10 +105,21 @@ void FolderRulesService::queuePass(const Pass &pass)
 
 void FolderRulesService::promoteQueuedPass()
 {
-    if (m_pendingPass || m_queuedPasses.isEmpty())
+    if (m_pendingPass)
         return;
-    m_pendingPass = m_queuedPasses.takeFirst();
-    Q_EMIT pendingPassChanged();
+    while (!m_queuedPasses.isEmpty()) {
+        Pass next = m_queuedPasses.takeFirst();
+        // A pass whose pane has left every window would never be shown, and would hold up every
+        // later pass: it is set aside instead.
+        if (next.state && !isShownInAWindow(next.state)) {
+            m_declined.append(next.id);
+            m_lastSignatures.insert(ruleStore::folderPath(next.folder), next.signature());
+            continue;
+        }
+        m_pendingPass = std::move(next);
+        Q_EMIT pendingPassChanged();
+        return;
+    }
 }
 
 void FolderRulesService::setPendingEditor(const std::optional<EditorRequest> &request)

@@ -5,6 +5,7 @@
 #include "platform/CancelToken.h"
 #include "rules/FolderRule.h"
 #include "rules/FolderRulesHistory.h"
+#include "rules/RuleLoopGuard.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>
@@ -17,14 +18,19 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 
 namespace wf {
 
 class BrowserState;
+class RulesLockSet;
+struct FileTransferOperation;
 
 namespace platform {
 class DefaultsStore;
+class TimeSource;
 class UndoManager;
 } // namespace platform
 
@@ -38,9 +44,9 @@ class UndoManager;
 /// changes, and the rules notice follows once the write is on disk. A stored rule that does not
 /// read (a newer version's, a damaged one) stays in the stored array as it was, in its place,
 /// and is never matched or shown. GUI thread only.
-// TODO(stand-in): the passes and their timer come with the pass machinery; until then
-// schedulePass() only records which panes have a pass waiting, declining remembers only the
-// pass's id, and the launch passes are only recorded.
+// TODO(stand-in): the launch passes and the island suggestion come with "Launch passes, sample
+// rules, the island suggestion and rules files"; until then runLaunchPasses() and
+// offerSuggestion() only record their calls.
 class FolderRulesService : public QObject
 {
     Q_OBJECT
@@ -104,6 +110,9 @@ public:
     /// The app's service over the process's store and FolderRulesHistory::shared(), made on
     /// first use (and again when a test installs another store).
     static FolderRulesService &shared();
+    /// Drops the app's service (and FolderRulesHistory::shared()), so that the next shared()
+    /// is made afresh over the process's store (tests).
+    static void resetSharedForTesting();
 
     FolderRulesHistory &history() const { return m_history; }
     /// The home folder, taken once: where background passes may run.
@@ -259,9 +268,79 @@ public:
 
     // ---- Passes ----------------------------------------------------------------------------
 
-    /// Asks for a pass of the rules of the folder `pane` lists, 1.5 s from now, replacing a
-    /// pass already waiting for that pane. Returns at once; never fails.
+    /// What a pass of the background agent came to.
+    struct BackgroundOutcome {
+        enum class Kind { skipped, ran, busy, waiting };
+        Kind kind = Kind::skipped;
+        qsizetype count = 0; ///< waiting: the items that need the person's review
+        friend bool operator==(const BackgroundOutcome &, const BackgroundOutcome &) = default;
+    };
+
+    /// How long after a pane's load its pass runs.
+    static constexpr std::chrono::milliseconds kPassDelay{1500};
+
+    /// Asks for a pass of the rules of the folder `pane` lists, 1.5 s from now on the service's
+    /// clock, replacing a pass already waiting for that pane. Returns at once; never fails.
     void schedulePass(BrowserState *pane);
+    /// The clock of the scheduled passes and of the loop guard (tests: a ManualTimeSource).
+    void setTimeSourceForTesting(std::shared_ptr<platform::TimeSource> time);
+
+    /// Plans a pass of the folder `pane` shows: nothing while a pass waits for the person
+    /// (unless its pane has left every window: that pass is declined) or the pane searches or
+    /// loads; the undo manager is that of the window holding the pane, else the front window's.
+    /// Matching runs off the GUI thread when a rule reads more than the listing. A pass that
+    /// finds nothing, or whose folder is not a local one (virtual, remote, in the cloud) or is
+    /// written by a running transfer, goes no further (an automatic one offers the island
+    /// suggestion); an automatic pass whose items are those of the last one is dropped, as is
+    /// one whose pane moved on or that found a pass pending meanwhile. A pass that asks (by hand,
+    /// a rule that asks or never ran with a preview, a spike) becomes pendingPass; the others run
+    /// at once under the shared locks of the folder and of every rule's folder that applies, and
+    /// are dropped when those are busy. GUI thread.
+    QCoro::Task<> runPass(QPointer<BrowserState> pane, bool manual);
+    /// Runs `pass`: each match on its items as they are now (read again, tested again; gone or
+    /// no longer matching: left out), following what earlier rules moved or took away, with the
+    /// rule as activity actor; then the rules' statistics, one history record, and the person
+    /// told (the agent: notifyTidied(); the app: the pane reloaded, a notice, a notification for
+    /// rules that ask for one). Its undo is one step "Folder Rules" committed at the end on
+    /// `undoManager` (a DeferredUndoStep: nothing the person does meanwhile joins it). Without
+    /// `locks` it takes the folders' shared locks itself (the pass sheet's confirmation): busy,
+    /// nothing runs, the pass stays pending and a notice says so. A folder that a pass of this
+    /// process is running gets no second one. While it acts, the pass keeps a journal
+    /// (RulesPassJournal). `background`: the agent's pass, where nobody is asked and the Trash
+    /// keeps a journal whose moves become reversals. GUI thread.
+    QCoro::Task<> run(Pass pass, QPointer<platform::UndoManager> undoManager, bool previewed, bool background,
+                      std::shared_ptr<RulesLockSet> locks = {});
+    /// The agent's pass of `folder`: skipped (not eligible, listing failed, nothing matched, a
+    /// transfer writes there, the same items as when the person was last asked), busy (another
+    /// process holds a lock, or a lock file cannot be opened: the agent never runs unlocked),
+    /// waiting(count) (a rule asks first; nothing runs) or ran. GUI thread.
+    QCoro::Task<BackgroundOutcome> runBackgroundPass(QUrl folder);
+
+    /// The items a pass of `folder` considers: `listed`, followed by the subfolders' items when
+    /// an enabled rule of this very folder covers subfolders (the applying rules' destinations
+    /// are not entered).
+    QCoro::Task<QList<FileItem>> passItems(QUrl folder, QList<FileItem> listed);
+    /// matches() of `rules` over `items` now, off the GUI thread when a rule is heavy.
+    QCoro::Task<QList<Match>> gatherMatches(QList<FolderRule> rules, QList<FileItem> items);
+    /// Whether matching `rules` reads more than the items' records: sources, content, comments,
+    /// the last-used date, or done marks (copies, aliases, renames and the hand-ons).
+    static bool isHeavy(const QList<FolderRule> &rules);
+    /// The ids of the rules whose match is far above their usual size: a rule that does not ask,
+    /// with runCount at least 3, matching n ≥ max(20, 5 × totalItemCount / runCount) items.
+    static QSet<QString> spikes(const QList<Match> &matches);
+    /// Whether a queued, running or paused transfer writes into `folder` or takes items from it.
+    static bool hasActiveTransfer(const QUrl &folder, const QList<FileTransferOperation> &operations);
+    /// The folders whose locks a pass of `folder` takes: it and every applying rule's folder.
+    QList<QUrl> lockFolders(const QUrl &folder) const;
+
+    /// The folders the island suggestion was offered for (tests).
+    // TODO(stand-in): the island suggestion itself comes with the launch passes and samples.
+    const QList<QUrl> &suggestionsOffered() const { return m_suggestionsOffered; }
+
+    /// Turns the journals of passes that were cut short into history records of what they
+    /// moved (they can be reversed from the history), then removes them. Done when a service
+    /// is made; GUI thread.
+    void recoverInterruptedPasses();
     /// The passes due when the app starts; `activeBrowser` is the pane of the first window, if
     /// any.
     void runLaunchPasses(BrowserState *activeBrowser);
@@ -312,6 +391,15 @@ private:
     using StoreChange = std::function<QJsonArray(QJsonArray stored)>;
 
     void load(bool starting);
+    void offerSuggestion(BrowserState *pane, const QUrl &folder, const QList<FileItem> &items);
+    /// The undo manager a pass of `pane` uses: its window's, else the front window's.
+    platform::UndoManager *undoManagerFor(const BrowserState *pane) const;
+    /// Whether a window holds `pane`.
+    static bool isShownInAWindow(const BrowserState *pane);
+    void showPassNotice(const Pass &pass, const QList<Outcome> &outcomes, QPointer<platform::UndoManager> undoManager,
+                        quint64 undoStep);
+    void showFolderNotice(const QUrl &folder, BrowserState *pane, const QString &title, const QString &subtitle);
+    void stopLoopingRules(const Pass &pass, const QStringList &ruleIDs, bool background);
     void setRules(QList<FolderRule> rules);
     void write(StoreChange change);
     void resolve(const FolderRule &rule);
@@ -328,6 +416,11 @@ private:
     QSet<QString> m_suggestedThisSession;
     bool m_didRunAtLaunch = false;
 
+    std::shared_ptr<platform::TimeSource> m_time;
+    QHash<const QObject *, platform::CancelToken> m_scheduledTokens;
+    QSet<QString> m_runningFolders;
+    RuleLoopGuard m_loops;
+    QList<QUrl> m_suggestionsOffered;
     QList<QPointer<QObject>> m_scheduled;
     int m_requests = 0;
     std::optional<Pass> m_pendingPass;

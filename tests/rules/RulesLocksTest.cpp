@@ -6,6 +6,7 @@
 
 #include "platform/Paths.h"
 
+#include "rules/RulesTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -25,29 +26,6 @@ using LockFailure = BackgroundTidy::LockFailure;
 namespace {
 
 constexpr char kDataVariable[] = "WF_LOCKS_DATA";
-
-/// util-linux flock holding a lock file for as long as the object lives.
-class FlockPeer
-{
-public:
-    FlockPeer(const QString &lockFile, bool exclusive)
-    {
-        // --no-fork: the process that holds the lock is the one killed, not a parent of it.
-        m_process.start(QStringLiteral("flock"), {QStringLiteral("--no-fork"), QStringLiteral("-n"), exclusive ? QStringLiteral("-x") : QStringLiteral("-s"),
-                                                  lockFile, QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo held; exec sleep 60")});
-        m_held = m_process.waitForStarted() && m_process.waitForReadyRead(20000) && m_process.readAll().contains("held");
-    }
-    ~FlockPeer()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    bool held() const { return m_held; }
-
-private:
-    QProcess m_process;
-    bool m_held = false;
-};
 
 /// Whether flock can take the lock file now, without waiting.
 bool flockCanTake(const QString &lockFile, bool exclusive)

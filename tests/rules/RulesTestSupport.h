@@ -4,6 +4,9 @@
 
 #include "platform/ExtendedAttributes.h"
 
+#include <QtCore/QProcess>
+#include <QtCore/QStringList>
+
 #include <cerrno>
 
 namespace wf::test {
@@ -27,6 +30,31 @@ public:
     ~ScopedAttributes() { platform::ExtendedAttributes::setShared(nullptr); }
     ScopedAttributes(const ScopedAttributes &) = delete;
     ScopedAttributes &operator=(const ScopedAttributes &) = delete;
+};
+
+/// util-linux flock holding a lock file, as the other process, for as long as the object lives.
+class FlockPeer
+{
+public:
+    FlockPeer(const QString &lockFile, bool exclusive)
+    {
+        // --no-fork: the process that holds the lock is the one killed, not a parent of it.
+        m_process.start(QStringLiteral("flock"), {QStringLiteral("--no-fork"), QStringLiteral("-n"), exclusive ? QStringLiteral("-x") : QStringLiteral("-s"),
+                                                  lockFile, QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo held; exec sleep 60")});
+        m_held = m_process.waitForStarted() && m_process.waitForReadyRead(20000) && m_process.readAll().contains("held");
+    }
+    ~FlockPeer()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    FlockPeer(const FlockPeer &) = delete;
+    FlockPeer &operator=(const FlockPeer &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    QProcess m_process;
+    bool m_held = false;
 };
 
 } // namespace wf::test

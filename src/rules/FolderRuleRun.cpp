@@ -1,0 +1,445 @@
+// Running a pass: each match on its items as they are now, the rules' statistics, one history
+// record, a journal while it acts, the loop guard, and telling the person.
+
+#include "rules/FolderRulesService.h"
+
+#include "activity/ActivityContext.h"
+#include "browser/BrowserState.h"
+#include "model/FileItemReader.h"
+#include "operations/TransferNotifier.h"
+#include "operations/TrashJournal.h"
+#include "platform/Beep.h"
+#include "platform/DeferredUndoStep.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/ThreadPools.h"
+#include "platform/TimeSource.h"
+#include "platform/UndoManager.h"
+#include "rules/RuleStore.h"
+#include "rules/RulesLockSet.h"
+#include "rules/RulesPassJournal.h"
+#include "ui/IslandNoticeService.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <QCoro/QCoroFuture>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace wf {
+
+WF_DEFINE_LOG(lcRulesRun, "rules.run")
+
+using Action = FolderRule::Action;
+using Outcome = FolderRulesService::Outcome;
+using Reversal = FolderRulesHistory::Reversal;
+
+namespace {
+
+struct RunText {
+    Q_DECLARE_TR_FUNCTIONS(FolderRulesService)
+};
+
+QString folderName(const QUrl &folder)
+{
+    return platform::displayText(platform::lastPathComponent(ruleStore::folderPath(folder)));
+}
+
+bool isOneWay(Action::Type type)
+{
+    return type == Action::Type::upload || type == Action::Type::openWith || type == Action::Type::importToPhotos
+        || type == Action::Type::importToMusic;
+}
+
+/// An item as it is now, with the identity the loop guard knows it by.
+struct Reread {
+    FileItem item;
+    RuleLoopGuard::FileIdentity identity;
+};
+
+/// Reads each item again and keeps those that still meet every condition at `now`: a file
+/// replaced since it was matched by one that no longer matches is left alone. Pool thread.
+QList<Reread> reread(const QList<FileItem> &items, const FolderRule &rule, const QDateTime &now)
+{
+    QList<Reread> kept;
+    for (const FileItem &matched : items) {
+        std::optional<FileItem> item = FileItemReader::fromUrl(matched.url);
+        if (!item)
+            continue;
+        const bool holds = std::ranges::all_of(rule.conditions, [&](const FolderRule::Condition &condition) {
+            return condition.matches(*item, now, false);
+        });
+        if (!holds || rule.isAlreadyApplied(*item, false))
+            continue;
+        const std::optional<QByteArray> native = platform::nativePath(platform::localPathOrEmpty(item->url));
+        struct statx st {};
+        RuleLoopGuard::FileIdentity identity;
+        if (native && ::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO, &st) == 0)
+            identity = {quint64(makedev(st.stx_dev_major, st.stx_dev_minor)), quint64(st.stx_ino)};
+        kept.append({*item, identity});
+    }
+    return kept;
+}
+
+/// The item at its new place after an earlier rule of the pass moved or renamed it.
+FileItem relocatedItem(const FileItem &item, const QUrl &to)
+{
+    FileItem moved = item;
+    moved.url = to;
+    moved.name = platform::displayText(platform::lastPathComponent(platform::localPathOrEmpty(to)));
+    return moved;
+}
+
+/// Takes the pass's folder out of the running set when the run ends, however it ends.
+struct RunningFolder {
+    QPointer<FolderRulesService> service;
+    QSet<QString> *running;
+    QString path;
+    ~RunningFolder()
+    {
+        if (service)
+            running->remove(path);
+    }
+};
+
+} // namespace
+
+QCoro::Task<> FolderRulesService::run(Pass pass, QPointer<platform::UndoManager> undoManager, bool previewed, bool background,
+                                      std::shared_ptr<RulesLockSet> locks)
+{
+    QPointer<FolderRulesService> self(this);
+    const QString path = ruleStore::folderPath(pass.folder);
+    // Two panes on one folder would act twice on the same items.
+    if (m_runningFolders.contains(path)) {
+        if (!background) {
+            //: Island notice: a pass of this folder runs already; the folder's name
+            showFolderNotice(pass.folder, pass.state, RunText::tr("Rules are already running in “%1”").arg(folderName(pass.folder)), QString());
+        }
+        co_return;
+    }
+    if (!locks) {
+        // The pass sheet's confirmation holds no lock yet.
+        std::expected<RulesLockSet, BackgroundTidy::LockFailure> taken = RulesLockSet::tryLock(lockFolders(pass.folder), background);
+        if (!taken || (background && !taken->isComplete())) {
+            if (!background) {
+                //: Island notice: the background agent holds the folder; the folder's name
+                showFolderNotice(pass.folder, pass.state, RunText::tr("Rules are busy in “%1”").arg(folderName(pass.folder)),
+                                 //: Subtitle of that notice
+                                 RunText::tr("Your folder is being tidied in the background. Try again in a moment."));
+            }
+            co_return; // the pass stays pending
+        }
+        locks = std::make_shared<RulesLockSet>(std::move(*taken));
+    }
+    m_runningFolders.insert(path);
+    const RunningFolder runningFolder{self, &m_runningFolders, path};
+
+    // The agent's automatic runs leave no signature: a folder changed by a rule's own output
+    // must meet the loop guard, not an answer remembered for the person.
+    if (!background)
+        m_lastSignatures.insert(path, pass.signature());
+    if (m_pendingPass && m_pendingPass->id == pass.id)
+        setPendingPass(std::nullopt);
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const std::shared_ptr<RulesPassJournal> journal =
+        RulesPassJournal::start(pass.id, path, rawValue(pass.trigger), now);
+    std::optional<platform::DeferredUndoStep> deferred;
+    if (undoManager)
+        deferred.emplace();
+    QHash<QUrl, QUrl> relocated;
+    QSet<QUrl> removed;
+    QList<Outcome> outcomes;
+    QStringList looping;
+    const ActivityContext outer = ActivityContext::current();
+
+    for (const Match &match : pass.matches) {
+        const FolderRule &rule = match.rule;
+        QList<FileItem> items;
+        for (const FileItem &item : match.items) {
+            if (removed.contains(item.url))
+                continue;
+            const auto moved = relocated.constFind(item.url);
+            items.append(moved == relocated.cend() ? item : relocatedItem(item, *moved));
+        }
+        if (items.isEmpty())
+            continue;
+        // As they are now, with the pass's `now`: gone or no longer matching, left out.
+        QFuture<QList<Reread>> reading = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [items, rule, now] {
+            return reread(items, rule, now);
+        });
+        const QList<Reread> current = co_await reading;
+        if (!self)
+            co_return;
+        const std::chrono::nanoseconds clock = m_time ? m_time->now() : platform::TimeSource::system()->now();
+        QList<FileItem> acting;
+        QHash<QUrl, RuleLoopGuard::FileIdentity> identities;
+        for (const Reread &fresh : current) {
+            // A file the rules of this process handled twice lately: this is a loop.
+            if (m_loops.hasActedTooOften(fresh.identity, clock)) {
+                for (const QString &id : m_loops.rulesThatActed(fresh.identity, clock) + QStringList{rule.id}) {
+                    if (!looping.contains(id))
+                        looping.append(id);
+                }
+                continue;
+            }
+            acting.append(fresh.item);
+            identities.insert(fresh.item.url, fresh.identity);
+        }
+        if (acting.isEmpty())
+            continue;
+
+        const std::optional<QUrl> ruleFolder = FolderRule::resolvedURL(rule.folderBookmark, rule.folderPath);
+        ActivityContext context = outer;
+        context.actor = ActivityActor::rule(rule.id, platform::lastPathComponent(rule.folderPath));
+        context.reason = rule.conditionsSummary();
+        context.currentPassJournal = journal;
+        std::shared_ptr<TrashJournal> trashJournal;
+        if (background) {
+            context.inRulesPass = true;
+            trashJournal = std::make_shared<TrashJournal>();
+            context.currentTrashJournal = trashJournal;
+        }
+        if (journal)
+            journal->setRule(rule.id);
+        std::optional<QCoro::Task<Outcome>> applying;
+        {
+            const ActivityContext::Scope scope(context);
+            applying.emplace(apply(rule, acting, ruleFolder.value_or(pass.folder), pass.state,
+                                   deferred ? deferred->manager() : nullptr));
+        }
+        Outcome outcome = co_await std::move(*applying);
+        if (!self)
+            co_return;
+        if (trashJournal) {
+            for (const auto &[before, inTrash] : trashJournal->snapshot())
+                outcome.reversals.append(Reversal::moveBack(platform::localPathOrEmpty(inTrash), platform::localPathOrEmpty(before)));
+            // The person may have changed the rules while the agent worked.
+            reloadRules();
+        }
+        // What the rule acted on, for the loop guard.
+        QSet<QString> actedNames;
+        for (const FolderRulesHistory::Entry &entry : outcome.entries)
+            actedNames.insert(entry.name);
+        for (const FileItem &item : acting) {
+            const bool acted = outcome.relocated.contains(item.url) || outcome.removed.contains(item.url)
+                            || actedNames.contains(platform::lastPathComponent(platform::localPathOrEmpty(item.url)));
+            if (acted)
+                m_loops.noteAct(identities.value(item.url), rule.id, clock);
+        }
+        for (auto it = outcome.relocated.cbegin(); it != outcome.relocated.cend(); ++it)
+            relocated.insert(it.key(), it.value());
+        removed.unite(outcome.removed);
+        outcomes.append(outcome);
+
+        // The statistics, on the rule as stored now: one deleted meanwhile is not made again.
+        if (std::optional<FolderRule> stored = this->rule(rule.id)) {
+            const qint64 count = outcome.entries.size();
+            stored->lastRun = now;
+            ++stored->runCount;
+            stored->lastRunItemCount = count;
+            stored->totalItemCount += count;
+            if (previewed)
+                stored->hasRunWithPreview = true;
+            if (outcome.nextCounter)
+                stored->nextCounter = *outcome.nextCounter;
+            update(*stored);
+        }
+    }
+
+    // One step for the whole pass, committed only now: nothing the person did meanwhile in
+    // the window joined it.
+    const quint64 undoStep = deferred ? deferred->commit(undoManager.data(), FolderRulesHistory::undoActionName()) : 0;
+
+    QList<Outcome> acted;
+    for (const Outcome &outcome : std::as_const(outcomes)) {
+        if (!outcome.entries.isEmpty())
+            acted.append(outcome);
+    }
+    if (!acted.isEmpty()) {
+        FolderRulesHistory::Record record;
+        record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        record.folderPath = path;
+        record.date = QDateTime::currentDateTimeUtc();
+        record.trigger = pass.trigger;
+        bool oneWay = false;
+        QList<Reversal> reversals;
+        for (const Outcome &outcome : std::as_const(acted)) {
+            record.summary.append(summary(outcome.entries.size(), outcome.rule.action));
+            record.itemCount += outcome.entries.size();
+            record.entries += outcome.entries;
+            reversals += outcome.reversals;
+            oneWay = oneWay || isOneWay(outcome.rule.action.type);
+        }
+        record.symbol = acted.size() == 1 ? acted.first().rule.symbol() : QStringLiteral("wand.and.stars");
+        if (pass.trigger == FolderRulesHistory::Trigger::background)
+            record.reversals = reversals;
+        QFuture<bool> recorded = m_history.add(record, oneWay || !undoStep ? nullptr : undoManager.data());
+        // The journal goes once the record that replaces it is on disk.
+        recorded.then(this, [journal](bool onDisk) {
+            if (journal && onDisk)
+                journal->finish();
+        });
+    } else if (journal) {
+        journal->finish();
+    }
+
+    if (!looping.isEmpty())
+        stopLoopingRules(pass, looping, background);
+
+    QStringList lines;
+    for (const Outcome &outcome : std::as_const(acted))
+        lines.append(summary(outcome.entries.size(), outcome.rule.action));
+    if (background) {
+        if (!lines.isEmpty())
+            BackgroundTidy::notifyTidied(pass.folder, lines);
+        co_return;
+    }
+    if (pass.state)
+        pass.state->reload();
+    showPassNotice(pass, outcomes, undoManager, undoStep);
+    QStringList notified;
+    for (const Outcome &outcome : std::as_const(acted)) {
+        if (outcome.rule.notifyWhenDone)
+            notified.append(summary(outcome.entries.size(), outcome.rule.action));
+    }
+    if (!notified.isEmpty()) {
+        // No permission to ask on Linux; the asked-once flag is kept all the same.
+        TransferNotifier::requestAuthorizationIfNeeded();
+        TransferNotifier::notifyRulesPass(folderName(pass.folder), notified);
+    }
+}
+
+// ---- Telling the person ---------------------------------------------------------------------------
+
+void FolderRulesService::showPassNotice(const Pass &pass, const QList<Outcome> &outcomes, QPointer<platform::UndoManager> undoManager,
+                                        quint64 undoStep)
+{
+    QStringList lines;
+    bool oneWay = false;
+    bool acted = false;
+    for (const Outcome &outcome : outcomes) {
+        if (!outcome.entries.isEmpty()) {
+            lines.append(summary(outcome.entries.size(), outcome.rule.action));
+            oneWay = oneWay || isOneWay(outcome.rule.action.type);
+            acted = true;
+        }
+        if (outcome.problem)
+            lines.append(*outcome.problem);
+    }
+    if (lines.isEmpty())
+        return;
+    IslandNoticeService::Notice notice;
+    notice.id = QUuid::createUuid();
+    notice.tone = acted ? IslandNoticeService::Tone::accent : IslandNoticeService::Tone::warning;
+    notice.symbol = acted ? QStringLiteral("checkmark") : QStringLiteral("exclamationmark.triangle.fill");
+    //: Island notice title after a rules pass; the folder name
+    notice.title = RunText::tr("Rules tidied %1").arg(folderName(pass.folder));
+    notice.subtitle = lines.join(QStringLiteral(" · "));
+    notice.autoDismiss = 8;
+    notice.state = pass.state;
+    if (undoManager && undoStep && acted && !oneWay) {
+        const QUuid id = notice.id;
+        //: Island notice button
+        notice.primary = IslandNoticeService::Action{RunText::tr("Undo"), [undoManager, undoStep, id] {
+            // Only the pass's own step: a later change of the person's is never undone from here.
+            if (undoManager && undoManager->topUndoStepID() == undoStep)
+                undoManager->undo();
+            else
+                platform::beep();
+            IslandNoticeService::shared().dismissNotice(id);
+        }};
+    }
+    IslandNoticeService::shared().show(notice);
+}
+
+void FolderRulesService::showFolderNotice(const QUrl &folder, BrowserState *pane, const QString &title, const QString &subtitle)
+{
+    IslandNoticeService::Notice notice;
+    notice.id = QUuid::createUuid();
+    notice.tone = IslandNoticeService::Tone::warning;
+    notice.symbol = QStringLiteral("exclamationmark.triangle.fill");
+    notice.title = title;
+    notice.subtitle = subtitle;
+    notice.autoDismiss = 8;
+    notice.state = pane;
+    notice.folder = folder;
+    IslandNoticeService::shared().show(notice);
+}
+
+void FolderRulesService::stopLoopingRules(const Pass &pass, const QStringList &ruleIDs, bool background)
+{
+    for (const QString &id : ruleIDs)
+        setRule(id, false);
+    //: Notice when rules were paused for acting on files over and over; the folder's name
+    const QString title = RunText::tr("Rules stopped in “%1”").arg(folderName(pass.folder));
+    QString body;
+    if (ruleIDs.size() == 1) {
+        const std::optional<FolderRule> stopped = rule(ruleIDs.first());
+        //: Subtitle of that notice; the rule's headline
+        body = RunText::tr("“%1” kept acting on files it had already handled, so it is paused.")
+                   .arg(stopped ? stopped->headline() : ruleIDs.first());
+    } else {
+        //: Subtitle of that notice when several rules handed files back and forth; plural-aware
+        body = RunText::tr("%n rules kept acting on each other’s results, so they are paused.", nullptr, int(ruleIDs.size()));
+    }
+    qCWarning(lcRulesRun) << "paused" << ruleIDs << "in" << pass.folder << ": they kept acting on the same files";
+    if (background)
+        BackgroundTidy::notifyStopped(pass.folder, title, body);
+    else
+        showFolderNotice(pass.folder, pass.state, title, body);
+}
+
+// ---- Passes cut short ----------------------------------------------------------------------------
+
+void FolderRulesService::recoverInterruptedPasses()
+{
+    for (const RulesPassJournal::Interrupted &journal : RulesPassJournal::interrupted()) {
+        // A line is done when its item is at `to` and no longer at `from`.
+        QList<RulesPassJournal::Move> done;
+        for (const RulesPassJournal::Move &move : journal.moves) {
+            if (ruleStore::modeWithoutFollowingLinks(move.to) && !ruleStore::modeWithoutFollowingLinks(move.from) && !done.contains(move))
+                done.append(move);
+        }
+        if (done.isEmpty()) {
+            RulesPassJournal::remove(journal.file);
+            continue;
+        }
+        FolderRulesHistory::Record record;
+        record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        record.folderPath = journal.folderPath;
+        record.date = journal.date.isValid() ? journal.date : QDateTime::currentDateTimeUtc();
+        record.trigger = fromRawValue<FolderRulesHistory::Trigger>(journal.trigger).value_or(FolderRulesHistory::Trigger::background);
+        QStringList ruleOrder;
+        QList<Reversal> reversals;
+        for (const RulesPassJournal::Move &move : std::as_const(done)) {
+            if (!ruleOrder.contains(move.rule))
+                ruleOrder.append(move.rule);
+            const std::optional<FolderRule> known = rule(move.rule);
+            record.entries.append({platform::lastPathComponent(move.from),
+                                   known ? known->destinationName() : platform::lastPathComponent(platform::deletingLastPathComponent(move.to))});
+            reversals.append(Reversal::moveBack(move.to, move.from));
+        }
+        for (const QString &id : std::as_const(ruleOrder)) {
+            if (const std::optional<FolderRule> known = rule(id)) {
+                const qsizetype count = std::ranges::count_if(done, [&](const RulesPassJournal::Move &move) { return move.rule == id; });
+                record.summary.append(summary(count, known->action));
+            }
+        }
+        //: Rules history: a pass that was cut short
+        record.summary.append(RunText::tr("Interrupted before it finished"));
+        record.itemCount = done.size();
+        const std::optional<FolderRule> only = ruleOrder.size() == 1 ? rule(ruleOrder.first()) : std::nullopt;
+        record.symbol = only ? only->symbol() : QStringLiteral("wand.and.stars");
+        record.reversals = reversals;
+        const QString file = journal.file;
+        m_history.add(record, nullptr).then(this, [file](bool onDisk) {
+            if (onDisk)
+                RulesPassJournal::remove(file);
+        });
+    }
+}
+
+} // namespace wf

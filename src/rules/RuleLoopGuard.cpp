@@ -1,0 +1,44 @@
+#include "rules/RuleLoopGuard.h"
+
+namespace wf {
+
+size_t qHash(const RuleLoopGuard::FileIdentity &file, size_t seed)
+{
+    return qHashMulti(seed, file.device, file.inode);
+}
+
+void RuleLoopGuard::prune(std::chrono::nanoseconds now)
+{
+    for (auto it = m_acts.begin(); it != m_acts.end();) {
+        it->removeIf([now](const auto &act) { return now - act.second > kWindow; });
+        it = it->isEmpty() ? m_acts.erase(it) : std::next(it);
+    }
+}
+
+void RuleLoopGuard::noteAct(const FileIdentity &file, const QString &rule, std::chrono::nanoseconds now)
+{
+    prune(now);
+    m_acts[file].append({rule, now});
+}
+
+QStringList RuleLoopGuard::rulesThatActed(const FileIdentity &file, std::chrono::nanoseconds now) const
+{
+    QStringList rules;
+    for (const auto &[rule, when] : m_acts.value(file)) {
+        if (now - when <= kWindow && !rules.contains(rule))
+            rules.append(rule);
+    }
+    return rules;
+}
+
+bool RuleLoopGuard::hasActedTooOften(const FileIdentity &file, std::chrono::nanoseconds now) const
+{
+    int acts = 0;
+    for (const auto &act : m_acts.value(file)) {
+        if (now - act.second <= kWindow)
+            ++acts;
+    }
+    return acts >= kMostActs;
+}
+
+} // namespace wf
