@@ -8,6 +8,8 @@
 #include "platform/Paths.h"
 #include "search/FileIndex.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -85,6 +87,18 @@ inline QString generatedTree()
     QFile marker(done);
     marker.open(QIODevice::WriteOnly);
     return root;
+}
+
+/// Runs `task` with the event loop turning until it ends.
+inline void runTask(QCoro::Task<> task)
+{
+    bool done = false;
+    auto driving = [&done](QCoro::Task<> running) -> QCoro::Task<> {
+        co_await std::move(running);
+        done = true;
+    }(std::move(task));
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 } // namespace wf::bench

@@ -29,17 +29,6 @@ double residentMB()
     return fields.size() > 1 ? fields[1].toDouble() * double(::sysconf(_SC_PAGESIZE)) / 1e6 : 0;
 }
 
-/// Runs `task` with the event loop turning until it ends.
-void run(QCoro::Task<> task)
-{
-    bool done = false;
-    auto driving = [&done](QCoro::Task<> running) -> QCoro::Task<> {
-        co_await std::move(running);
-        done = true;
-    }(std::move(task));
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
 
 } // namespace
 
@@ -55,7 +44,7 @@ int main(int argc, char **argv)
     if (!QFile::exists(file)) {
         std::printf("walking %s into %s …\n", qPrintable(root), qPrintable(file));
         IndexStore first(scope, file, {}, options);
-        run(first.start());
+        bench::runTask(first.start());
         first.stop();
     }
 
@@ -71,7 +60,7 @@ int main(int argc, char **argv)
                 usable = bench::msSince(timer);
         }, options);
         timer.start();
-        run(store.start());
+        bench::runTask(store.start());
         starts.push_back(usable.value_or(-1));
         if (i == 0) // later rounds reuse the memory the earlier ones gave back
             addedMB = residentMB() - before;

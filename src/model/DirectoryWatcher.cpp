@@ -249,7 +249,7 @@ private:
         std::lock_guard guard(m_lock);
         if (!m_target || generation != m_generation)
             return;
-        m_fired.insert(folder);
+        m_fired.insert(folder); // an overflow, too, is a change of every folder
         if (event == FolderEventSource::Event::watchEnded)
             m_ended.insert(folder);
         if (!m_scheduled) {

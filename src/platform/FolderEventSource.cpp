@@ -92,14 +92,21 @@ struct FolderEventSource::State {
 
         std::lock_guard guard(lock);
         if (overflow) {
+            // Everyone may have lost events: each listener hears the overflow in place of a
+            // change; a watch that ended is told so below.
             for (const auto &[wd, subscriptions] : byWatch) {
-                if (touched.contains(wd))
-                    continue; // told below
+                const auto seen = touched.find(wd);
+                if (seen != touched.end() && (seen->second & (IN_IGNORED | IN_UNMOUNT)))
+                    continue;
                 for (const Subscription &s : subscriptions)
-                    s.listener(Event::changed);
+                    s.listener(Event::overflowed);
+                if (seen != touched.end())
+                    seen->second = 0;
             }
         }
         for (const auto &[wd, mask] : touched) {
+            if (mask == 0)
+                continue; // told of the overflow already
             const auto users = byWatch.find(wd);
             if (users == byWatch.end())
                 continue;

@@ -52,15 +52,16 @@ private:
 ///
 /// Events are read on the source's own thread and handed to listeners there, in batches: a
 /// listener hears once per read of the kernel queue however many events its folder had.
-/// A queue overflow is a change for every listener. When the kernel ends a watch (the folder
-/// was deleted or its file system unmounted) its listeners hear `watchEnded` and nothing
-/// more. Any thread.
+/// A queue overflow is `overflowed` for every listener, in place of `changed`. When the
+/// kernel ends a watch (the folder was deleted or its file system unmounted) its listeners
+/// hear `watchEnded` and nothing more. Any thread.
 class FolderEventSource
 {
 public:
     enum class Event {
-        changed,    ///< something in the folder or the folder itself changed, or events were lost
+        changed,    ///< something in the folder or the folder itself changed
         watchEnded, ///< the kernel dropped the watch; also a change
+        overflowed, ///< the kernel's queue overflowed: events of any folder may be lost
     };
     /// Called on the source's thread while it holds its lock: quick, thread-safe, and never
     /// calling back into the source. Never called again once its FolderWatch has ended.

@@ -1,6 +1,8 @@
 #include "search/IndexCrawler.h"
 
 #include "model/BulkDirectoryReader.h"
+#include "model/MountTable.h"
+#include "model/VolumeTraits.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
@@ -8,6 +10,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -46,7 +49,7 @@ IndexScope::EntryKind kindOf(BulkDirectoryReader::Type type)
 
 /// The walk's threads yield to everything else: the lowest CPU share a person's own programs
 /// leave over, and the lowest best-effort disk priority.
-void lowerThisThread()
+void lowerThread()
 {
     const pid_t thread = pid_t(::syscall(SYS_gettid));
     if (::setpriority(PRIO_PROCESS, id_t(thread), 10) != 0)
@@ -88,6 +91,7 @@ struct Walk {
     double progressInterval = 0;
     Clock::time_point reportedAt = Clock::now();
     QSet<QByteArray> roots; // every root of the scope, as bytes
+    QSet<QByteArray> unreachable; // mount points that may hang: never looked at
     bool includesEverything = false;
     IndexCrawler::Priority priority = IndexCrawler::Priority::normal;
 
@@ -150,12 +154,12 @@ struct Walk {
     void work()
     {
         if (priority == IndexCrawler::Priority::utility)
-            lowerThisThread();
+            lowerThread();
         BulkDirectoryReader reader;
         while (std::optional<Work> folder = next()) {
             // A folder that cannot be opened counts as empty: its row stays without children.
             const std::optional<std::vector<IndexCrawler::Listed>> entries =
-                IndexCrawler::list(folder->path, includesEverything, reader);
+                IndexCrawler::list(folder->path, includesEverything, reader, unreachable);
             std::lock_guard guard(lock);
             if (entries && !stopped)
                 add(*folder, *entries);
@@ -185,6 +189,7 @@ FileIndex IndexCrawler::walk(const IndexScope &scope, int threads, const std::fu
     walk.progressInterval = progressInterval;
     walk.includesEverything = scope.includesEverything;
     walk.priority = priority;
+    walk.unreachable = unreachableMountPoints();
     for (const QString &root : scope.roots) {
         if (const std::optional<QByteArray> bytes = platform::nativePath(root))
             walk.roots.insert(*bytes);
@@ -221,8 +226,21 @@ FileIndex IndexCrawler::walk(const IndexScope &scope, int threads, const std::fu
     return std::move(walk.index);
 }
 
+QSet<QByteArray> IndexCrawler::unreachableMountPoints()
+{
+    QSet<QByteArray> points;
+    for (const MountEntry &entry : MountTable::shared().entries()) {
+        if (!VolumeTraits::mayBeRemote(entry.fileSystemType))
+            continue;
+        if (const std::optional<QByteArray> bytes = platform::nativePath(MountTable::normalizedPath(entry.mountPoint)))
+            points.insert(*bytes);
+    }
+    return points;
+}
+
 std::optional<std::vector<IndexCrawler::Listed>> IndexCrawler::list(const QByteArray &path, bool includesEverything,
-                                                                    BulkDirectoryReader &reader)
+                                                                    BulkDirectoryReader &reader,
+                                                                    const QSet<QByteArray> &unreachable)
 {
     if (beforeListHook())
         beforeListHook()(path);
@@ -234,18 +252,50 @@ std::optional<std::vector<IndexCrawler::Listed>> IndexCrawler::list(const QByteA
         IndexScope::EntryKind kind = IndexScope::EntryKind::other;
     };
     std::vector<Raw> raw;
-    // A read that fails part-way ends the folder with what it gave.
-    (void)reader.read(folder.fd(), [&](const BulkDirectoryReader::Entry &entry) {
-        Raw &next = raw.emplace_back();
-        next.listed.name = entry.name;
-        next.kind = kindOf(entry.type);
-        next.listed.size = next.kind == IndexScope::EntryKind::directory ? 0 : qint64(entry.dataSize);
-        next.listed.modified = entry.modified
-            ? qint64(std::chrono::duration_cast<std::chrono::seconds>(entry.modified->time_since_epoch()).count())
-            : 0;
-        next.listed.device = entry.device;
-        return true;
+    const bool holdsUnreachable = std::any_of(unreachable.begin(), unreachable.end(), [&](const QByteArray &point) {
+        const qsizetype slash = point.lastIndexOf('/');
+        return slash >= 0 && (slash == 0 ? path == "/" : point.left(slash) == path);
     });
+    if (!holdsUnreachable) {
+        // A read that fails part-way ends the folder with what it gave.
+        (void)reader.read(folder.fd(), [&](const BulkDirectoryReader::Entry &entry) {
+            Raw &next = raw.emplace_back();
+            next.listed.name = entry.name;
+            next.kind = kindOf(entry.type);
+            next.listed.size = next.kind == IndexScope::EntryKind::directory ? 0 : qint64(entry.dataSize);
+            next.listed.modified = entry.modified
+                ? qint64(std::chrono::duration_cast<std::chrono::seconds>(entry.modified->time_since_epoch()).count())
+                : 0;
+            next.listed.device = entry.device;
+            return true;
+        });
+    } else {
+        // A status read of a dead share's mount point waits for its server: read the names,
+        // and look at every entry but those.
+        (void)reader.readNames(folder.fd(), [&](std::string_view name, unsigned char) {
+            Raw &next = raw.emplace_back();
+            next.listed.name.assign(name);
+            if (unreachable.contains(childPath(path, next.listed.name))) {
+                next.kind = IndexScope::EntryKind::directory;
+                next.listed.device = ~quint64(0); // another device: never entered
+                return true;
+            }
+            struct statx status {};
+            if (::statx(folder.fd(), next.listed.name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                        STATX_TYPE | STATX_SIZE | STATX_MTIME, &status) != 0) {
+                raw.pop_back(); // gone since the listing
+                return true;
+            }
+            next.kind = S_ISDIR(status.stx_mode) ? IndexScope::EntryKind::directory
+                : S_ISLNK(status.stx_mode)       ? IndexScope::EntryKind::symlink
+                : S_ISREG(status.stx_mode)       ? IndexScope::EntryKind::file
+                                                 : IndexScope::EntryKind::other;
+            next.listed.size = next.kind == IndexScope::EntryKind::directory ? 0 : qint64(status.stx_size);
+            next.listed.modified = status.stx_mtime.tv_sec;
+            next.listed.device = makedev(status.stx_dev_major, status.stx_dev_minor);
+            return true;
+        });
+    }
 
     std::optional<bool> project;
     const std::function<bool()> isProject = [&] {
@@ -347,6 +397,11 @@ QList<FileIndex::Row> IndexCrawler::sample(const FileIndex &index, int recent, i
     QList<FileIndex::Row> list(rows.begin(), rows.end());
     std::sort(list.begin(), list.end());
     return list;
+}
+
+void IndexCrawler::lowerThisThread()
+{
+    lowerThread();
 }
 
 void IndexCrawler::setBeforeListHookForTesting(std::function<void(const QByteArray &path)> hook)

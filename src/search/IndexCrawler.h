@@ -5,6 +5,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -61,14 +62,25 @@ public:
     /// path is not followed). `reader` is the caller's, with its listing buffer.
     static std::optional<std::vector<Listed>> list(const QString &path, const QStringList &roots,
                                                    bool includesEverything, BulkDirectoryReader &reader);
-    /// list() of a path given as the bytes for the kernel.
+    /// list() of a path given as the bytes for the kernel. An entry whose path is in
+    /// `unreachable` (the mount points of file systems that may hang) is not looked at: it is
+    /// listed as a folder on another device, with no size or time, so that nothing waits for a
+    /// dead share.
     static std::optional<std::vector<Listed>> list(const QByteArray &path, bool includesEverything,
-                                                   BulkDirectoryReader &reader);
+                                                   BulkDirectoryReader &reader,
+                                                   const QSet<QByteArray> &unreachable = {});
+    /// The mount points of file systems that may hang (network, FUSE), from the mount table
+    /// alone, as bytes.
+    static QSet<QByteArray> unreachableMountPoints();
 
     /// Rows of live walked folders that are not roots, without repeats and in no particular
     /// order: the `recent` most recently modified and a reservoir of `random` others, the same
     /// ones every time for the same index.
     static QList<FileIndex::Row> sample(const FileIndex &index, int recent, int random);
+
+    /// Lowers the calling thread as the index's own walk threads are lowered (nice 10,
+    /// best-effort I/O priority 7), for other background work over the index's folders.
+    static void lowerThisThread();
 
     /// Runs before each folder is listed, on the listing thread, with the folder's bytes: lets
     /// a test slow a walk down or change the tree meanwhile. Empty: nothing.

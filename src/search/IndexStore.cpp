@@ -4,6 +4,7 @@
 #include "platform/ThreadPools.h"
 #include "platform/VolumeIdentity.h"
 #include "search/IndexCrawler.h"
+#include "search/WholeDiskEvents.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -69,7 +70,10 @@ IndexStore::IndexStore(IndexScope scope, QString fileURL, StatusCallback onStatu
 
 IndexStore::IndexStore() : m_fake(true) { }
 
-IndexStore::~IndexStore() = default;
+IndexStore::~IndexStore()
+{
+    stopStream();
+}
 
 std::shared_ptr<const FileIndex> IndexStore::snapshot() const
 {
@@ -121,6 +125,10 @@ QCoro::Task<> IndexStore::start()
     m_index = std::move(contents->index);
     m_lastEventID = contents->metadata.eventIDs.value(kHost);
     m_walkedAt = contents->metadata.walkedAt;
+    // What changed while the app was away is found by the first sweep, which lists again every
+    // folder whose time differs or falls near the save; the sample check follows it.
+    m_previousSweepStart = contents->metadata.savedAt.toSecsSinceEpoch();
+    m_sampleOwed = true;
     const QSet<QString> savedRoots = rootSet(contents->metadata.scope.roots);
     removeRoots(savedRoots - rootSet(m_scope.roots));
     report(State::catchingUp);
@@ -175,13 +183,17 @@ QCoro::Task<> IndexStore::build()
     const QPointer<IndexStore> self(this);
     const qint64 generation = ++m_generation;
     report(State::building);
-    // The change counter stays as it is: the live updates then cover what changes meanwhile.
+    // The change counter stays as it is: the live updates then cover what changes meanwhile,
+    // and the first sweep lists again what changed since the walk began.
+    const qint64 walkStart = m_options.wallClock().toSecsSinceEpoch();
     QCoro::Task<FileIndex> walking = crawl(m_scope);
     FileIndex fresh = co_await walking;
     if (!self || generation != m_generation)
         co_return;
     m_index = std::move(fresh);
     m_walkedAt = m_options.wallClock();
+    m_previousSweepStart = walkStart;
+    m_sampleOwed = false;
     report(State::catchingUp);
     startStream();
     save();
@@ -201,9 +213,11 @@ QCoro::Task<> IndexStore::walk()
     if (m_state == State::stopped)
         co_return;
     const QPointer<IndexStore> self(this);
+    m_sampleOwed = false;
     ++m_walksUnderWay;
     const qint64 generation = ++m_generation;
     const quint64 eventID = m_lastEventID;
+    const qint64 walkStart = m_options.wallClock().toSecsSinceEpoch();
     QCoro::Task<FileIndex> walking = crawl(m_scope);
     FileIndex fresh = co_await walking;
     if (!self)
@@ -213,6 +227,7 @@ QCoro::Task<> IndexStore::walk()
         m_index = std::move(fresh);
         m_lastEventID = eventID;
         m_walkedAt = m_options.wallClock();
+        m_previousSweepStart = walkStart;
         startStream();
         if (m_state != State::ready)
             report(State::ready);
@@ -348,16 +363,5 @@ void IndexStore::save()
     m_unsaved = false;
     m_lastSaved = m_options.time->now();
 }
-
-// TODO(stand-in): the event sources and the sweep. Until they exist there is no stream to
-// start, and a store without one is current as it stands.
-void IndexStore::startStream()
-{
-    if (m_state != State::stopped && m_state != State::building && m_state != State::ready)
-        report(State::ready);
-}
-
-// TODO(stand-in): the event sources and the sweep.
-void IndexStore::stopStream() { }
 
 } // namespace wf

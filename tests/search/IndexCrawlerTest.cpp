@@ -6,6 +6,7 @@
 
 #include "model/BulkDirectoryReader.h"
 #include "platform/Paths.h"
+#include "FindFacts.h"
 #include "support/ChildTest.h"
 #include "support/IndexRows.h"
 #include "support/TestSupport.h"
@@ -31,9 +32,6 @@ using namespace wf::test;
 using Row = FileIndex::Row;
 
 namespace {
-
-/// (path bytes, type: d, l or f, size, whole-second time)
-using Fact = std::tuple<QByteArray, char, qint64, qint64>;
 
 void writeFile(const QByteArray &path, const QByteArray &contents = {})
 {
@@ -87,91 +85,6 @@ void buildTree(const QByteArray &root)
     // Times from before the epoch's first second and far ahead, whole and not.
     const struct timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000, 999'999'999}};
     ::utimensat(AT_FDCWD, (root + "/d1/sub1/f1.txt").constData(), times, AT_SYMLINK_NOFOLLOW);
-}
-
-/// What find sees below `root` (not crossing devices), with the index's rules applied the same
-/// way: entries without a row left out, and nothing below a folder that is not entered.
-std::set<Fact> findFacts(const QByteArray &root, bool includesEverything)
-{
-    const ProcessResult found = run(QStringLiteral("find"), {platform::pathFromNative(root), QStringLiteral("-xdev"),
-                                                             QStringLiteral("-printf"), QStringLiteral("%y %s %T@ %p\\0")});
-    struct Line {
-        char type;
-        qint64 size;
-        qint64 time;
-        QByteArray path;
-    };
-    QList<Line> lines;
-    QMap<QByteArray, QSet<QString>> siblings; // folder → names
-    for (const QByteArray &record : found.out.split('\0')) {
-        const QList<QByteArray> fields = record.split(' ');
-        if (fields.size() < 4)
-            continue;
-        const QByteArray path = record.mid(fields[0].size() + fields[1].size() + fields[2].size() + 3);
-        if (path == root)
-            continue;
-        const char type = fields[0] == "d" ? 'd' : fields[0] == "l" ? 'l' : 'f';
-        lines.append({type, type == 'd' ? 0 : fields[1].toLongLong(), fields[2].split('.').first().toLongLong(), path});
-        const qsizetype slash = path.lastIndexOf('/');
-        siblings[path.left(slash)].insert(platform::pathFromNative(path.mid(slash + 1)));
-    }
-    QSet<QByteArray> notEntered;
-    std::set<Fact> facts;
-    for (const Line &line : lines) { // find lists a folder before what it holds
-        const qsizetype slash = line.path.lastIndexOf('/');
-        const QByteArray folder = line.path.left(slash);
-        bool below = false;
-        for (QByteArray up = folder; up.size() > root.size(); up = up.left(up.lastIndexOf('/')))
-            below = below || notEntered.contains(up);
-        if (below)
-            continue;
-        const IndexScope::EntryKind kind = line.type == 'd' ? IndexScope::EntryKind::directory
-            : line.type == 'l'                         ? IndexScope::EntryKind::symlink
-                                                       : IndexScope::EntryKind::file;
-        const std::optional<quint8> flags =
-            IndexScope::entryFlags(platform::pathFromNative(folder), {}, includesEverything,
-                                   platform::pathFromNative(line.path.mid(slash + 1)), kind, siblings.value(folder));
-        if (!flags) {
-            notEntered.insert(line.path);
-            continue;
-        }
-        if ((*flags & FileIndex::walkedMask) != FileIndex::directory)
-            notEntered.insert(line.path);
-        facts.insert({line.path, line.type, line.size, line.time});
-    }
-    return facts;
-}
-
-std::set<Fact> indexFacts(const FileIndex &index)
-{
-    std::set<Fact> facts;
-    for (Row row = 0; row < index.count(); ++row) {
-        if (!index.isLive(row) || index.parents[row] == FileIndex::none)
-            continue;
-        const quint8 flags = quint8(index.flags[row]);
-        const char type = (flags & FileIndex::directory) ? 'd' : (flags & FileIndex::symlink) ? 'l' : 'f';
-        facts.insert({platform::nativePath(index.path(row)).value_or(QByteArray()), type, index.size(row),
-                      qint64(index.modified[row])});
-    }
-    return facts;
-}
-
-QString describe(const std::set<Fact> &facts)
-{
-    QStringList lines;
-    for (const auto &[path, type, size, time] : facts)
-        lines << QStringLiteral("%1 %2 %3 %4").arg(QChar::fromLatin1(type)).arg(size).arg(time).arg(platform::displayText(platform::pathFromNative(path)));
-    return lines.join(u'\n');
-}
-
-void expectSameFacts(const std::set<Fact> &ours, const std::set<Fact> &theirs)
-{
-    std::set<Fact> onlyOurs;
-    std::set<Fact> onlyTheirs;
-    std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::inserter(onlyOurs, onlyOurs.end()));
-    std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(), std::inserter(onlyTheirs, onlyTheirs.end()));
-    EXPECT_TRUE(onlyOurs.empty()) << "only in the index:\n" << describe(onlyOurs).toStdString();
-    EXPECT_TRUE(onlyTheirs.empty()) << "only in find:\n" << describe(onlyTheirs).toStdString();
 }
 
 FileIndex walk(const QStringList &roots, int threads = 2, bool everything = false)
@@ -456,4 +369,27 @@ TEST(IndexCrawler, Sample)
     EXPECT_LE(some.size(), 9);
     EXPECT_EQ(IndexCrawler::sample(index, 4, 5), some) << "the same index, the same rows";
     EXPECT_FALSE(some.contains(index.roots.first()));
+}
+
+TEST(IndexCrawler, AMountPointThatMayHangIsNeverLookedAt)
+{
+    TempTree tree;
+    const QByteArray folder = platform::nativePath(platform::canonicalPath(tree.dir(QStringLiteral("home")))).value();
+    tree.file(QStringLiteral("home/nas/inside.txt"));
+    tree.file(QStringLiteral("home/local.txt"), "abc");
+    BulkDirectoryReader reader;
+    const auto listed = IndexCrawler::list(folder, false, reader, {folder + "/nas"});
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 2u);
+    for (const IndexCrawler::Listed &entry : *listed) {
+        if (entry.name == "nas") {
+            EXPECT_EQ(entry.flags, FileIndex::directory);
+            EXPECT_EQ(entry.device, ~quint64(0)) << "another device: the walk keeps it as a skipped row";
+            EXPECT_EQ(entry.modified, 0);
+        } else {
+            EXPECT_EQ(entry.name, "local.txt");
+            EXPECT_EQ(entry.size, 3);
+            EXPECT_GT(entry.modified, 0);
+        }
+    }
 }

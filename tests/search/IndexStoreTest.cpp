@@ -32,7 +32,9 @@ using Status = IndexStore::Status;
 
 namespace {
 
-const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'717'200'000, QTimeZone::utc());
+/// The wall clock of a test, in whole seconds: the folders' dates are real, and the sweeps
+/// compare them with it.
+const QDateTime kNow = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), QTimeZone::utc());
 
 /// A walk the test lets finish when it likes.
 class HeldWalks
@@ -105,6 +107,7 @@ protected:
             return std::nullopt;
         };
         o.alwaysWalkBelow = alwaysWalkBelow;
+        o.wholeDisks = wholeDisks;
         o.largeIndexRows = largeIndexRows;
         return o;
     }
@@ -148,6 +151,7 @@ protected:
     qint64 alwaysWalkBelow = 3000;
     qint64 largeIndexRows = 5000;
     bool holdWalks = false;
+    bool wholeDisks = false; ///< the watched folders unless a test asks for fanotify
     HeldWalks held;
     QList<Status> statuses;
 };
@@ -158,6 +162,7 @@ TEST_F(IndexStoreTest, AFirstLaunchWalksAndSaves)
 {
     const auto store = makeStore(IndexScope{{home}, false});
     finish(store->start());
+    ASSERT_TRUE(waitUntil([&] { return store->status().state == State::ready; })) << "once the first sweep ends";
     const qint64 walked = live(IndexCrawler::walk(IndexScope{{home}, false}, 2, {}, 0.4, {}));
     ASSERT_GT(walked, 3000);
     EXPECT_EQ(statuses, (QList<Status>{{State::building, 0}, {State::catchingUp, walked}, {State::ready, walked}}));
@@ -194,7 +199,7 @@ TEST_F(IndexStoreTest, ASavedIndexIsKeptOrRefreshed)
         finish(store->start());
         EXPECT_EQ(store->crawlsStarted(), c.walks ? 1 : 0);
         EXPECT_EQ(statuses.first(), (Status{State::catchingUp, live(saved)})) << "usable at once, from the file";
-        EXPECT_EQ(store->status().state, State::ready);
+        EXPECT_TRUE(waitUntil([&] { return store->status().state == State::ready; }));
         EXPECT_EQ(store->walksUnderWay(), 0);
         EXPECT_EQ(FileIndexFile::read(file)->metadata.walkedAt, c.walks ? kNow : kNow.addSecs(-c.age));
     }
@@ -240,7 +245,7 @@ TEST_F(IndexStoreTest, UnusableFilesAreBuiltAnew)
         ASSERT_FALSE(statuses.isEmpty());
         EXPECT_EQ(statuses.first().state, State::building);
         EXPECT_EQ(made->crawlsStarted(), 1);
-        EXPECT_EQ(made->status().state, State::ready);
+        EXPECT_TRUE(waitUntil([&] { return made->status().state == State::ready; }));
         EXPECT_TRUE(FileIndexFile::read(file)) << "after the build the file reads";
     }
     // The same file untouched is caught up, not built.
@@ -275,8 +280,10 @@ TEST_F(IndexStoreTest, ScopeChanges)
         SCOPED_TRACE(c.name);
         QFile::remove(file);
         const auto store = makeStore(c.from);
-        if (!c.stopped)
+        if (!c.stopped) {
             finish(store->start());
+            ASSERT_TRUE(waitUntil([&] { return store->status().state == State::ready; })) << "caught up";
+        }
         const int crawlsBefore = store->crawlsStarted();
         const qsizetype reportsBefore = statuses.size();
         finish(store->setScope(c.to));
@@ -441,7 +448,7 @@ TEST_F(IndexStoreTest, DISABLED_AFullDiskKeepsTheOldFileAndTheStoreRunning)
     time->advanceBy(2s);
     EXPECT_EQ(store->savesTried(), 1);
     EXPECT_EQ(run(QStringLiteral("cmp"), {file, QStringLiteral("-")}, 30000, old).exitCode, 0) << "the old file, byte for byte";
-    EXPECT_EQ(store->status().state, State::ready) << "the store runs on";
+    EXPECT_TRUE(waitUntil([&] { return store->status().state == State::ready; })) << "the store runs on";
     IndexSearch::Request request;
     request.query = SearchQuery::parse(QStringLiteral("f42"));
     request.limit = 10;
