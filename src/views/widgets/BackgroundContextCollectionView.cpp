@@ -1,7 +1,14 @@
 #include "views/widgets/BackgroundContextCollectionView.h"
 
 #include "app/AppState.h"
+#include "app/CommandID.h"
+#include "app/CommandReadiness.h"
 #include "browser/BrowserState.h"
+#include "browser/widgets/BrowserView.h"
+#include "platform/Beep.h"
+#include "settings/KeyboardShortcutBinding.h"
+#include "views/widgets/GridAccessibility.h"
+#include "views/widgets/MarqueeTableView.h"
 #include "browser/ScrollMemory.h"
 #include "model/SystemColors.h"
 #include "operations/widgets/RenameTextField.h"
@@ -13,7 +20,9 @@
 #include "views/widgets/ThemedColor.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QStyleHints>
 #include <QtGui/QPainter>
 #include <QtGui/QWindow>
 #include <QtWidgets/QScrollBar>
@@ -44,6 +53,7 @@ double animationPhase()
 
 BackgroundContextCollectionView::BackgroundContextCollectionView(QWidget *parent)
     : QAbstractItemView(parent)
+    , m_timeSource(platform::TimeSource::system())
 {
     setSelectionMode(ExtendedSelection);
     setSelectionBehavior(SelectItems);
@@ -61,6 +71,7 @@ BackgroundContextCollectionView::BackgroundContextCollectionView(QWidget *parent
     verticalScrollBar()->setStyle(overlayScrollerStyle());
     horizontalScrollBar()->setStyle(overlayScrollerStyle());
     FileViewScrolling::watch(this);
+    GridAccessibility::install();
     connect(&m_layout, &DeferredReflowFlowLayout::reflowed, this, [this] {
         updateGeometries();
         updatePoolLimit();
@@ -82,6 +93,16 @@ BrowserState *BackgroundContextCollectionView::paneState() const
 void BackgroundContextCollectionView::setPaneState(BrowserState *state)
 {
     m_paneState = state;
+}
+
+void BackgroundContextCollectionView::setTimeSource(std::shared_ptr<platform::TimeSource> timeSource)
+{
+    m_timeSource = std::move(timeSource);
+}
+
+double BackgroundContextCollectionView::now() const
+{
+    return std::chrono::duration<double>(m_timeSource->now()).count();
 }
 
 void BackgroundContextCollectionView::setModel(QAbstractItemModel *model)
@@ -150,6 +171,7 @@ void BackgroundContextCollectionView::reset()
     QAbstractItemView::reset();
     relayout();
     reconfigureAll();
+    GridAccessibility::reset(this);
     QTimer::singleShot(0, this, [self = QPointer(this)] {
         if (self)
             self->updateRenameField();
@@ -187,6 +209,7 @@ void BackgroundContextCollectionView::selectionChanged(const QItemSelection &sel
 {
     QAbstractItemView::selectionChanged(selected, deselected);
     viewport()->update();
+    GridAccessibility::selectionChanged(this);
 }
 
 QList<GridIndexPath> BackgroundContextCollectionView::tilesOf() const
@@ -453,10 +476,18 @@ QList<GridIndexPath> BackgroundContextCollectionView::tileRange(const GridIndexP
 
 std::optional<GridIndexPath> BackgroundContextCollectionView::currentPath() const
 {
-    if (selectionModel())
-        if (const std::optional<GridIndexPath> path = pathOf(selectionModel()->currentIndex()))
-            return path;
-    return std::nullopt;
+    if (!selectionModel())
+        return std::nullopt;
+    if (const std::optional<GridIndexPath> path = pathOf(selectionModel()->currentIndex()))
+        return path;
+    // A selection made elsewhere (a command, the first file picked by a key) is where the
+    // keyboard starts.
+    std::optional<GridIndexPath> first;
+    for (const QModelIndex &index : selectionModel()->selectedIndexes())
+        if (const std::optional<GridIndexPath> path = pathOf(index))
+            if (!first || path->section < first->section || (path->section == first->section && path->item < first->item))
+                first = path;
+    return first;
 }
 
 std::optional<GridIndexPath> BackgroundContextCollectionView::anchorPath() const
@@ -473,8 +504,12 @@ void BackgroundContextCollectionView::setCurrentTile(const GridIndexPath &path)
     const QModelIndex index = indexOf(path);
     if (!index.isValid() || !selectionModel())
         return;
-    m_currentURL = urlOf(path);
+    const QUrl url = urlOf(path);
+    const bool moved = m_currentURL != url;
+    m_currentURL = url;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    if (moved)
+        GridAccessibility::currentChanged(this, path);
 }
 
 // MARK: Painting
@@ -559,6 +594,30 @@ void BackgroundContextCollectionView::mousePressEvent(QMouseEvent *event)
     }
     const QModelIndex index = indexOf(*tile);
     const QUrl url = urlOf(*tile);
+    FileCollectionItem *item = record(*tile);
+    const QRectF frame = m_layout.tileFrame(tile->section, tile->item).translated(-contentOffset());
+    const GridCellView::Frames parts = item && item->gridCell ? item->gridCell->layout(frame.size()) : GridCellView::Frames{};
+    const QPointF inTile = QPointF(point) - frame.topLeft();
+    if (item && item->gridCell && !item->gridCell->cloudBadge().isHidden() && parts.badge.contains(inTile)) {
+        // The badge's click is the badge's: it downloads or stops, and selects nothing.
+        item->gridCell->tapCloudBadge();
+        event->accept();
+        return;
+    }
+    // Read before this press changes anything: the second click of a slow rename must land on
+    // a tile that was selected already.
+    const bool wasSelected = selectionModel()->isSelected(index);
+    const bool plain = !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    // Qt has no click count: a press soon after a double click, at its place, is its third click.
+    bool multiClick = false;
+    if (m_lastDoubleClick) {
+        const auto &[stamp, place] = *m_lastDoubleClick;
+        const QPointF moved = event->scenePosition() - place;
+        multiClick = event->timestamp() >= stamp
+                     && event->timestamp() - stamp <= quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+                     && std::hypot(moved.x(), moved.y()) <= QGuiApplication::styleHints()->mouseDoubleClickDistance();
+        m_lastDoubleClick.reset();
+    }
     const bool replacing = std::exchange(m_replacing, !(modifiers & Qt::ControlModifier));
     if (modifiers & Qt::ShiftModifier) {
         const std::optional<GridIndexPath> anchor = anchorPath();
@@ -578,6 +637,10 @@ void BackgroundContextCollectionView::mousePressEvent(QMouseEvent *event)
     }
     m_replacing = replacing;
     setCurrentTile(*tile);
+    if (plain && !multiClick && item) {
+        const bool inName = item->gridCell && !item->isRenaming() && parts.name.contains(inTile);
+        item->registerSingleClick(wasSelected, inName, now());
+    }
     event->accept();
 }
 
@@ -619,8 +682,10 @@ void BackgroundContextCollectionView::mouseDoubleClickEvent(QMouseEvent *event)
     const QPoint point = event->position().toPoint();
     if (const std::optional<GridIndexPath> tile = tileAt(point)) {
         m_narrowOnRelease.reset();
+        m_lastDoubleClick = std::pair{event->timestamp(), event->scenePosition()};
+        // The tile opens first, once; the selection of the first press stays.
         if (FileCollectionItem *item = record(*tile))
-            item->activate();
+            item->handleDoubleClick();
         event->accept();
         return;
     }
@@ -776,6 +841,127 @@ QModelIndex BackgroundContextCollectionView::moveCursor(CursorAction action, Qt:
 
 void BackgroundContextCollectionView::keyPressEvent(QKeyEvent *event)
 {
+    if (handleKey(event))
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool BackgroundContextCollectionView::event(QEvent *event)
+{
+    // Keys the grid takes must reach it before a window shortcut bound to the same chord.
+    if (event->type() == QEvent::ShortcutOverride && ownsKey(*static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QAbstractItemView::event(event);
+}
+
+namespace {
+
+constexpr Qt::KeyboardModifiers kCommandModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+bool isArrow(int key)
+{
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
+/// Whether typed text starts a type-to-select: a letter, a number or a punctuation mark, by its
+/// first character; never a space. "+" and "$" are symbols and pass on.
+bool typesToSelect(const QString &text)
+{
+    const QList<uint> scalars = text.toUcs4();
+    if (scalars.isEmpty() || scalars.first() == ' ')
+        return false;
+    const char32_t first = scalars.first();
+    return QChar::isLetter(first) || QChar::isNumber(first) || QChar::isPunct(first);
+}
+
+constexpr quint64 kTypeSelectPause = 600; // ms
+
+} // namespace
+
+bool BackgroundContextCollectionView::ownsKey(const QKeyEvent &event) const
+{
+    const bool plain = !(event.modifiers() & kCommandModifiers);
+    if (plain && event.key() == Qt::Key_Backspace)
+        return bool(onGoBack);
+    if ((event.modifiers() & Qt::ControlModifier) && event.key() == Qt::Key_Down)
+        return bool(onOpen);
+    const std::optional<CommandID> command = MarqueeTableView::rowCommand(event);
+    const std::function<void()> *callback = command ? rowCommandCallback(*command) : nullptr;
+    return callback && *callback;
+}
+
+const std::function<void()> *BackgroundContextCollectionView::rowCommandCallback(CommandID command) const
+{
+    switch (command) {
+    case CommandID::openSelection: return &onOpen;
+    case CommandID::quickLook: return &onQuickLook;
+    case CommandID::rename: return &onRename;
+    default: return nullptr;
+    }
+}
+
+bool BackgroundContextCollectionView::handleKey(QKeyEvent *event)
+{
+    const bool plain = !(event->modifiers() & kCommandModifiers);
+    // Backspace goes back; without history it is still the grid's (Forward Delete is not).
+    if (plain && event->key() == Qt::Key_Backspace) {
+        if (!onGoBack)
+            return moveByKey(event);
+        onGoBack();
+        return true;
+    }
+    if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_Down && onOpen) {
+        onOpen();
+        return true;
+    }
+    // The first command bound to the key decides; only open, Quick Look and rename are the
+    // grid's own, any other goes to the window's shortcuts.
+    if (const std::optional<CommandID> command = MarqueeTableView::rowCommand(*event)) {
+        const std::function<void()> *callback = rowCommandCallback(*command);
+        if (callback && *callback) {
+            const BrowserState *state = paneState();
+            // A command waiting for its feature answers its keys as its greyed menu item does.
+            if (missingFeature(*command, state ? qobject_cast<AppState *>(state->host()) : nullptr))
+                platform::beep();
+            else
+                (*callback)();
+            return true;
+        }
+    }
+    BrowserState *state = paneState();
+    if (state) {
+        const std::optional<KeyboardShortcutBinding> binding = KeyboardShortcutBinding::fromEvent(*event);
+        if (binding && BrowserView::handleShortcutKey(*binding, *state))
+            return true;
+    }
+    if (onFunctionKey && onFunctionKey(event))
+        return true;
+    if (state && BrowserView::handleHabitKey(event->keyCombination(), *state))
+        return true;
+    if (plain) {
+        if (event->key() == Qt::Key_Escape && onCancelCut && onCancelCut())
+            return true;
+        if (isArrow(event->key()) && selectionModel() && !selectionModel()->hasSelection() && onPickFirst && onPickFirst())
+            return true;
+        if (typesToSelect(event->text())) {
+            const quint64 stamp = event->timestamp();
+            if (!m_lastTypeTimestamp || stamp < *m_lastTypeTimestamp || stamp - *m_lastTypeTimestamp > kTypeSelectPause)
+                m_typeBuffer.clear();
+            m_lastTypeTimestamp = stamp;
+            m_typeBuffer += event->text();
+            if (onTypeAhead)
+                onTypeAhead(m_typeBuffer);
+            return true;
+        }
+    }
+    return moveByKey(event);
+}
+
+bool BackgroundContextCollectionView::moveByKey(QKeyEvent *event)
+{
     const auto action = [&]() -> std::optional<CursorAction> {
         switch (event->key()) {
         case Qt::Key_Left: return MoveLeft;
@@ -790,16 +976,13 @@ void BackgroundContextCollectionView::keyPressEvent(QKeyEvent *event)
         }
     }();
     const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    if (!action || (event->modifiers() & commands) || !selectionModel()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
+    if (!action || (event->modifiers() & commands) || !selectionModel())
+        return false;
     const std::optional<GridIndexPath> from = currentPath();
     const QModelIndex target = moveCursor(*action, event->modifiers());
     const std::optional<GridIndexPath> to = pathOf(target);
     if (!to || (from && *to == *from && selectionModel()->isSelected(target)))
-        return;
+        return true;
     const bool replacing = std::exchange(m_replacing, true);
     if (event->modifiers() & Qt::ShiftModifier) {
         const std::optional<GridIndexPath> anchor = anchorPath();
@@ -813,6 +996,7 @@ void BackgroundContextCollectionView::keyPressEvent(QKeyEvent *event)
     m_replacing = replacing;
     setCurrentTile(*to);
     scrollTo(target);
+    return true;
 }
 
 void BackgroundContextCollectionView::focusInEvent(QFocusEvent *event)

@@ -15,9 +15,14 @@
 
 class QKeyEvent;
 
+namespace wf::platform {
+class TimeSource;
+}
+
 namespace wf {
 
 class BrowserState;
+enum class CommandID;
 class RenameTextField;
 struct FileGridSectionHeader;
 
@@ -54,6 +59,9 @@ public:
     void setLastPointerInteractionForTesting(double seconds) { m_lastPointerInteraction = seconds; }
 
     void setModel(QAbstractItemModel *model) override;
+
+    /// The clock slow clicks are timed by (tests pass a ManualTimeSource).
+    void setTimeSource(std::shared_ptr<platform::TimeSource> timeSource);
 
     DeferredReflowFlowLayout &flowLayout() { return m_layout; }
     const DeferredReflowFlowLayout &flowLayout() const { return m_layout; }
@@ -157,6 +165,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
 
 private:
@@ -181,6 +190,14 @@ private:
     std::optional<GridIndexPath> currentPath() const;
     std::optional<GridIndexPath> anchorPath() const;
     std::optional<GridIndexPath> step(const GridIndexPath &from, CursorAction action) const;
+    /// The key router; true when the key was used.
+    bool handleKey(QKeyEvent *event);
+    /// Whether a key is the view's before the window's shortcuts (ShortcutOverride).
+    bool ownsKey(const QKeyEvent &event) const;
+    const std::function<void()> *rowCommandCallback(CommandID command) const;
+    /// Arrows, Home, End and the page keys; false for any other key.
+    bool moveByKey(QKeyEvent *event);
+    double now() const;
     void dragMarquee(const QPoint &viewportPoint);
     void endMarquee();
     void releaseRecords(const QList<FileCollectionItem *> &records);
@@ -200,6 +217,11 @@ private:
     /// A plain press on a tile that was already selected: the selection narrows to it on
     /// release, unless the press became a drag.
     std::optional<QUrl> m_narrowOnRelease;
+    /// The last double click on a tile, to tell its third click from a new single one.
+    std::optional<std::pair<quint64, QPointF>> m_lastDoubleClick;
+    std::shared_ptr<platform::TimeSource> m_timeSource;
+    QString m_typeBuffer;
+    std::optional<quint64> m_lastTypeTimestamp; ///< ms, the key events' own
     QPointer<RenameTextField> m_renameField;
     std::optional<QUrl> m_renameFieldURL;
 };

@@ -204,20 +204,19 @@ void FileCollectionView::wireCallbacks()
         BrowserState *state = coordinator ? coordinator->state() : nullptr;
         if (!state || !coordinator->collectionView)
             return;
-        const QString prefix = typed.toLower();
-        for (const FileItem &file : coordinator->items) {
-            if (!file.name.toLower().startsWith(prefix))
-                continue;
-            // The first match decides, even in a collapsed group where nothing can be shown.
-            const std::optional<GridIndexPath> path = coordinator->indexPath(file.url);
-            if (!path)
-                return;
-            state->setSelection({file.url});
-            coordinator->collectionView->scrollTo(coordinator->collectionView->indexOf(*path));
+        const std::optional<qsizetype> match = coordinator->typeAheadMatch(typed);
+        if (!match)
             return;
-        }
+        // The first match decides, even in a collapsed group where nothing can be shown.
+        const FileItem &file = coordinator->items.at(*match);
+        const std::optional<GridIndexPath> path = coordinator->indexPathOfItem(*match);
+        if (!path)
+            return;
+        state->setSelection({file.url});
+        coordinator->collectionView->scrollTo(coordinator->collectionView->indexOf(*path));
     };
 }
+
 
 void FileCollectionView::scheduleUpdate()
 {

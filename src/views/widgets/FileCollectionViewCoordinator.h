@@ -128,6 +128,13 @@ public:
     /// Configures again the records on screen whose file passes `which` (all without it); the
     /// records kept off screen that pass are configured again when next drawn.
     void refreshVisibleItems(const std::function<bool(const FileItem &)> &which = {});
+    /// The first file of `items` whose lower-cased name begins with the lower-cased `typed`;
+    /// none without one. Later matches are never looked at. The names are lower-cased once per
+    /// listing shown, into one text searched at once.
+    std::optional<qsizetype> typeAheadMatch(const QString &typed) const;
+    /// Where a file of `items` is shown: none in a collapsed group. O(1) while ungrouped.
+    std::optional<GridIndexPath> indexPathOfItem(qsizetype position) const;
+
     /// How many times configure() ran (tests count them).
     int configureCount() const { return m_configures; }
 
@@ -183,6 +190,13 @@ private:
     /// Where each tile is, rebuilt on the first look-up after the sections changed.
     mutable QHash<QUrl, GridIndexPath> m_paths;
     mutable bool m_pathsStale = true;
+    /// The lower-cased names of `items`, each after a NUL (which no file name holds), and
+    /// where each begins.
+    struct LowerNames {
+        QString text;
+        QList<qsizetype> starts;
+    };
+    mutable std::optional<LowerNames> m_lowerNames;
     /// While a batch runs: the rows of the single section, old and new records mixed.
     std::optional<QList<const FileItem *>> m_batchRows;
     int m_configures = 0;
