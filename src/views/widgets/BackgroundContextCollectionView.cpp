@@ -5,8 +5,10 @@
 #include "app/CommandReadiness.h"
 #include "browser/BrowserState.h"
 #include "browser/widgets/BrowserView.h"
+#include "operations/PendingDrop.h"
 #include "platform/Beep.h"
 #include "settings/KeyboardShortcutBinding.h"
+#include "views/widgets/ContextMenuTableView.h"
 #include "views/widgets/GridAccessibility.h"
 #include "views/widgets/MarqueeTableView.h"
 #include "browser/ScrollMemory.h"
@@ -19,12 +21,16 @@
 #include "views/widgets/OverlayScrollerStyle.h"
 #include "views/widgets/ThemedColor.h"
 
+#include <QtCore/QMimeData>
 #include <QtCore/QTimer>
+#include <QtGui/QDrag>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QStyleHints>
 #include <QtGui/QPainter>
 #include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
@@ -70,6 +76,9 @@ BackgroundContextCollectionView::BackgroundContextCollectionView(QWidget *parent
     setPalette(clear);
     verticalScrollBar()->setStyle(overlayScrollerStyle());
     horizontalScrollBar()->setStyle(overlayScrollerStyle());
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragEnabled(true);
     FileViewScrolling::watch(this);
     GridAccessibility::install();
     connect(&m_layout, &DeferredReflowFlowLayout::reflowed, this, [this] {
@@ -85,6 +94,11 @@ BackgroundContextCollectionView::~BackgroundContextCollectionView()
     delete m_renameField;
 }
 
+bool BackgroundContextCollectionView::springCountdownRunning() const
+{
+    return m_springTimer && m_springTimer->isActive();
+}
+
 BrowserState *BackgroundContextCollectionView::paneState() const
 {
     return static_cast<BrowserState *>(m_paneState.data());
@@ -97,6 +111,8 @@ void BackgroundContextCollectionView::setPaneState(BrowserState *state)
 
 void BackgroundContextCollectionView::setTimeSource(std::shared_ptr<platform::TimeSource> timeSource)
 {
+    cancelSpringLoading();
+    m_springTimer.reset();
     m_timeSource = std::move(timeSource);
 }
 
@@ -536,6 +552,22 @@ void BackgroundContextCollectionView::paintEvent(QPaintEvent *event)
     }
     m_painting = false;
 
+    if (m_dropHighlight) {
+        const QColor accent = themedColor(&ThemeColors::accent, SystemColors::accent);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(accent, 2));
+        painter.setBrush(Qt::NoBrush);
+        if (const std::optional<GridIndexPath> &tile = *m_dropHighlight) {
+            // Over the tile's selection shape.
+            const QRectF frame = m_layout.tileFrame(tile->section, tile->item).translated(-contentOffset());
+            painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), 14, 14);
+        } else {
+            painter.drawRoundedRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1), 5, 5);
+        }
+        painter.restore();
+    }
+
     if (const std::optional<QRect> band = marqueeRect()) {
         QColor fill = themedColor(&ThemeColors::accent, SystemColors::accent);
         QColor border = fill;
@@ -568,6 +600,7 @@ void BackgroundContextCollectionView::mousePressEvent(QMouseEvent *event)
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     m_narrowOnRelease.reset();
     m_marquee.reset();
+    m_dragCandidate.reset();
     if (event->button() != Qt::LeftButton) {
         // A secondary press leaves the selection to the menu it opens.
         event->accept();
@@ -637,6 +670,8 @@ void BackgroundContextCollectionView::mousePressEvent(QMouseEvent *event)
     }
     m_replacing = replacing;
     setCurrentTile(*tile);
+    if (!(modifiers & (Qt::ShiftModifier | Qt::ControlModifier)))
+        m_dragCandidate = std::pair{point, *tile};
     if (plain && !multiClick && item) {
         const bool inName = item->gridCell && !item->isRenaming() && parts.name.contains(inTile);
         item->registerSingleClick(wasSelected, inName, now());
@@ -652,12 +687,22 @@ void BackgroundContextCollectionView::mouseMoveEvent(QMouseEvent *event)
         dragMarquee(event->position().toPoint());
         return;
     }
-    QAbstractItemView::mouseMoveEvent(event);
+    if (m_dragCandidate && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - m_dragCandidate->first).manhattanLength() >= QApplication::startDragDistance()) {
+        // The press selected its tile already (an unselected one alone); the drag carries the
+        // whole selection.
+        m_narrowOnRelease.reset();
+        startDrag(outsideDragActions);
+        m_dragCandidate.reset();
+        return;
+    }
+    event->accept();
 }
 
 void BackgroundContextCollectionView::mouseReleaseEvent(QMouseEvent *event)
 {
     touchPointer();
+    m_dragCandidate.reset();
     if (m_marquee) {
         endMarquee();
         return;
@@ -1007,6 +1052,159 @@ void BackgroundContextCollectionView::focusInEvent(QFocusEvent *event)
         return;
     if (auto *app = qobject_cast<AppState *>(state->host()))
         app->focusPaneShowing(state);
+}
+
+// MARK: Drags out
+
+QPixmap BackgroundContextCollectionView::dragPixmap(const GridIndexPath &pressed, int count)
+{
+    FileCollectionItem *item = record(pressed);
+    const double ratio = devicePixelRatioF();
+    const double size = item && item->gridCell ? item->gridCell->iconSize() : 64;
+    QPixmap pixmap(QSize(int(std::ceil((size + 12) * ratio)), int(std::ceil((size + 12) * ratio))));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (item && item->gridCell) {
+        const QPixmap picture = item->gridCell->picture(ratio);
+        const QSizeF drawn = picture.deviceIndependentSize();
+        painter.drawPixmap(QPointF((size + 12 - drawn.width()) / 2, (size + 12 - drawn.height()) / 2), picture);
+    }
+    if (count > 1) {
+        const QString text = QString::number(count);
+        QFont font = GridOptions::gridFont(11, QFont::DemiBold);
+        painter.setFont(font);
+        const double width = std::max(20.0, QFontMetricsF(font).horizontalAdvance(text) + 10);
+        const QRectF badge(size + 12 - width, 0, width, 20);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(themedColor(&ThemeColors::accent, SystemColors::accent));
+        painter.drawRoundedRect(badge, 10, 10);
+        painter.setPen(Qt::white);
+        painter.drawText(badge, Qt::AlignCenter, text);
+    }
+    painter.end();
+    return pixmap;
+}
+
+void BackgroundContextCollectionView::startDrag(Qt::DropActions supportedActions)
+{
+    QMimeData *data = dragData ? dragData() : nullptr;
+    if (!data) {
+        // Nothing to carry: a drag that never ran still ends as a refused one.
+        handleDragEnded(Qt::IgnoreAction, true);
+        return;
+    }
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    const int count = selectionModel() ? int(selectionModel()->selectedIndexes().size()) : 1;
+    std::optional<GridIndexPath> pressed = m_dragCandidate ? std::optional(m_dragCandidate->second) : currentPath();
+    if (pressed) {
+        const QPixmap picture = dragPixmap(*pressed, count);
+        drag->setPixmap(picture);
+        drag->setHotSpot(QPoint(int(picture.deviceIndependentSize().width() / 2), int(picture.deviceIndependentSize().height() / 2)));
+    }
+    const QPointer<QDrag> running(drag);
+    // Returns once the drag is over, dropped or not; Qt deletes the drag later, so its target
+    // can still be read.
+    const Qt::DropAction action = drag->exec(supportedActions, Qt::IgnoreAction);
+    handleDragEnded(action, !running || running->target() == nullptr);
+}
+
+// MARK: Drops and spring-loaded folders
+
+void BackgroundContextCollectionView::setDropHighlight(const DropTarget &target)
+{
+    if (m_dropHighlight == target)
+        return;
+    m_dropHighlight = target;
+    viewport()->update();
+}
+
+void BackgroundContextCollectionView::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Taken in, so that moves over the tiles arrive; each move decides on its own tile.
+    event->setAccepted(event->mimeData() != nullptr);
+}
+
+void BackgroundContextCollectionView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const std::optional<GridIndexPath> tile = tileAt(event->position().toPoint());
+    const std::optional<QUrl> folder = tile && folderURL ? folderURL(*tile) : std::nullopt;
+    trackSpringTarget(folder ? tile : std::nullopt);
+    // The operation shown is the drop's, whether or not a countdown runs.
+    ContextMenuTableView::answerDrop(event, askDrop(*event, false));
+}
+
+void BackgroundContextCollectionView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    cancelSpringLoading();
+    dragEnded();
+    event->accept();
+}
+
+void BackgroundContextCollectionView::dropEvent(QDropEvent *event)
+{
+    cancelSpringLoading();
+    const std::optional<FileDropOperation> operation = askDrop(*event, true);
+    dragEnded();
+    ContextMenuTableView::answerDrop(event, operation);
+}
+
+std::optional<FileDropOperation> BackgroundContextCollectionView::askDrop(const QDropEvent &event, bool accept)
+{
+    const QMimeData *data = event.mimeData();
+    if (!data || !validateDrop)
+        return std::nullopt;
+    const std::optional<GridIndexPath> tile = tileAt(event.position().toPoint());
+    const Qt::DropActions allowed = PendingDrop::allowedActions(*data, event.possibleActions());
+    const Qt::KeyboardModifiers keys = FileDropOperation::currentKeys();
+    const std::optional<FileDropOperation> operation = validateDrop(tile, *data, allowed, keys);
+    if (!accept || !operation)
+        return operation;
+    return acceptDrop && acceptDrop(tile, *data, allowed, keys) ? operation : std::nullopt;
+}
+
+void BackgroundContextCollectionView::dragEnded()
+{
+    setDropHighlight(std::nullopt);
+    if (onDragLeft)
+        onDragLeft();
+}
+
+void BackgroundContextCollectionView::trackSpringTarget(const std::optional<GridIndexPath> &candidate)
+{
+    // The same tile keeps its countdown; nothing restarts it.
+    if (candidate == m_springTarget)
+        return;
+    if (m_springTimer)
+        m_springTimer->stop();
+    m_springTarget = candidate;
+    // Whether springing is on is read at each change of target; the target is tracked anyway.
+    if (!candidate || !FileDropOperation::springLoadingEnabled() || !folderURL)
+        return;
+    const std::optional<QUrl> folder = folderURL(*candidate);
+    if (!folder)
+        return;
+    if (!m_springTimer)
+        m_springTimer = m_timeSource->makeTimer();
+    const auto delay = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double>(FileDropOperation::springLoadingDelay()));
+    const QPointer<BackgroundContextCollectionView> self(this);
+    m_springTimer->start(delay, [self, tile = *candidate, url = *folder] {
+        if (!self || self->m_springTarget != tile)
+            return;
+        self->m_springTarget.reset();
+        if (self->onSpringLoad)
+            self->onSpringLoad(url);
+    });
+}
+
+void BackgroundContextCollectionView::cancelSpringLoading()
+{
+    if (m_springTimer)
+        m_springTimer->stop();
+    m_springTarget.reset();
 }
 
 // MARK: Rename in place

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operations/FileDropOperation.h"
 #include "views/CellRecordPool.h"
 #include "views/DeferredReflowFlowLayout.h"
 #include "views/FileCollectionItem.h"
@@ -14,9 +15,11 @@
 #include <optional>
 
 class QKeyEvent;
+class QMimeData;
 
 namespace wf::platform {
 class TimeSource;
+class Timer;
 }
 
 namespace wf {
@@ -138,6 +141,30 @@ public:
     std::function<bool()> onPickFirst;
     std::function<void(const QString &)> onTypeAhead;
 
+    // Drags and drops.
+    /// The data of a drag of the selected tiles, in display order; null when none can go.
+    std::function<QMimeData *()> dragData;
+    /// What a drop at a tile (none: empty space) would do with the keys held now; none
+    /// refuses it. `allowed` is what the drag's source allows here.
+    std::function<std::optional<FileDropOperation>(const std::optional<GridIndexPath> &, const QMimeData &,
+                                                   Qt::DropActions allowed, Qt::KeyboardModifiers)>
+        validateDrop;
+    /// The drop itself; false refuses it.
+    std::function<bool(const std::optional<GridIndexPath> &, const QMimeData &, Qt::DropActions allowed,
+                       Qt::KeyboardModifiers)>
+        acceptDrop;
+    /// The drag left the grid, or dropped.
+    std::function<void()> onDragLeft;
+
+    /// The drop's target shown: none; the whole grid (an empty inner value); or a tile.
+    using DropTarget = std::optional<std::optional<GridIndexPath>>;
+    void setDropHighlight(const DropTarget &target);
+    const DropTarget &dropHighlight() const { return m_dropHighlight; }
+    /// The folder tile whose spring-loading countdown runs (or would, were it on); none else.
+    std::optional<GridIndexPath> springTarget() const { return m_springTarget; }
+    /// Whether a spring-loading countdown is running.
+    bool springCountdownRunning() const;
+
     // QAbstractItemView
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -167,6 +194,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     struct Marquee {
@@ -201,6 +233,13 @@ private:
     void dragMarquee(const QPoint &viewportPoint);
     void endMarquee();
     void releaseRecords(const QList<FileCollectionItem *> &records);
+    std::optional<FileDropOperation> askDrop(const QDropEvent &event, bool accept);
+    void trackSpringTarget(const std::optional<GridIndexPath> &candidate);
+    void cancelSpringLoading();
+    void dragEnded();
+    /// The picture of a drag: the pressed tile's picture, with the count of the items when
+    /// there are several.
+    QPixmap dragPixmap(const GridIndexPath &pressed, int count);
     void closeRenameField();
 
     DeferredReflowFlowLayout m_layout;
@@ -220,6 +259,11 @@ private:
     /// The last double click on a tile, to tell its third click from a new single one.
     std::optional<std::pair<quint64, QPointF>> m_lastDoubleClick;
     std::shared_ptr<platform::TimeSource> m_timeSource;
+    std::unique_ptr<platform::Timer> m_springTimer;
+    std::optional<GridIndexPath> m_springTarget;
+    DropTarget m_dropHighlight;
+    /// A press on a tile that may become a drag: where, and which tile.
+    std::optional<std::pair<QPoint, GridIndexPath>> m_dragCandidate;
     QString m_typeBuffer;
     std::optional<quint64> m_lastTypeTimestamp; ///< ms, the key events' own
     QPointer<RenameTextField> m_renameField;

@@ -184,10 +184,20 @@ void FileCollectionView::wireCallbacks()
         return state && binding && BrowserView::handlePlainKey(*binding, *state);
     };
     view.folderURL = [coordinator](const GridIndexPath &path) -> std::optional<QUrl> {
-        const FileItem *file = coordinator ? coordinator->item(path) : nullptr;
-        if (!file || !file->isBrowsableFolder())
-            return std::nullopt;
-        return file->url;
+        return coordinator ? coordinator->folderURL(path) : std::nullopt;
+    };
+    view.dragData = [coordinator]() -> QMimeData * { return coordinator ? coordinator->dragData() : nullptr; };
+    view.validateDrop = [coordinator](const std::optional<GridIndexPath> &tile, const QMimeData &data, Qt::DropActions allowed,
+                                      Qt::KeyboardModifiers keys) -> std::optional<FileDropOperation> {
+        return coordinator ? coordinator->validateDrop(tile, data, allowed, keys) : std::nullopt;
+    };
+    view.acceptDrop = [coordinator](const std::optional<GridIndexPath> &tile, const QMimeData &data, Qt::DropActions allowed,
+                                    Qt::KeyboardModifiers keys) {
+        return coordinator && coordinator->acceptDrop(tile, data, allowed, keys);
+    };
+    view.onDragLeft = [coordinator] {
+        if (coordinator)
+            coordinator->dragLeft();
     };
     view.onSpringLoad = [pane](const QUrl &url) {
         if (BrowserState *state = pane())
