@@ -600,8 +600,10 @@ TEST(GridScreenReader, ItemsRolesNamesAndFocusOverTheAccessibilityBus)
     expectPassesUnderXvfb(kScreenReaderChild, QStringLiteral("GridScreenReader.Child"));
     qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
     qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
-    launcher.kill();
-    launcher.waitForFinished();
+    // Asked to end, the launcher takes its accessibility bus with it; killed, it would leave it.
+    launcher.terminate();
+    if (!launcher.waitForFinished(5000))
+        launcher.kill();
 }
 
 TEST(GridScreenReader, Child)
