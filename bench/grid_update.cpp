@@ -6,6 +6,7 @@
 //   bench/bench_grid_update [files]
 
 #include "BenchFolders.h"
+#include "BenchGrid.h"
 #include "BenchTiming.h"
 
 #include "browser/BrowserState.h"
@@ -30,18 +31,10 @@ int main(int argc, char **argv)
     wf::platform::DefaultsStore::setShared(&defaults);
     const QString folder = wf::bench::makeFolder(QStringLiteral("grid-update-%1").arg(count), count, false);
 
-    wf::BrowserState pane(wf::platform::fileUrl(folder));
-    pane.setViewMode(wf::ViewMode::grid);
-    pane.load();
-    while (pane.isLoading() || pane.listedURL() != pane.currentURL())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    QWidget window;
-    window.resize(1440, 900);
-    auto *view = new wf::GridView(&pane, &window);
-    view->resize(1440, 900);
-    window.show();
-    QCoreApplication::processEvents();
-    wf::FileCollectionView *grid = view->collection();
+    wf::bench::GridOnFolder shown(folder);
+    wf::BrowserState &pane = shown.pane;
+    QWidget &window = shown.window;
+    wf::FileCollectionView *grid = shown.collection();
     grid->update();
 
     constexpr int kNoops = 1000;
@@ -108,7 +101,6 @@ int main(int argc, char **argv)
     std::printf("  a pass removing 3 files (batch):  %9.4f ms\n", batch);
     std::printf("  QStandardItemModel, 3 removeRows: %9.4f ms\n", removeRows);
     std::printf("  ratio: %.2f (target at most 2)\n", batch / std::max(removeRows, 0.0001));
-    delete view;
     wf::platform::DefaultsStore::setShared(nullptr);
     return 0;
 }

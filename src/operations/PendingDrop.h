@@ -97,5 +97,7 @@ std::optional<QUrl> makeDropStagingFolder();
 /// (DrawerService::noteDragOut()). Linux desktops have no trash that takes a drop and hands back
 /// a delete action, so a drag never trashes. GUI thread.
 void handleDragEnded(Qt::DropAction action, bool droppedOutside);
+/// How many drags have ended since the process started (tests).
+int dragEndCountForTesting();
 
 } // namespace wf

@@ -25,6 +25,22 @@ void FileCollectionItem::activate()
         onActivate(*fileItem);
 }
 
+void FileCollectionItem::handleDoubleClick()
+{
+    if (!fileItem)
+        return;
+    slowClick.last.reset();
+    activate();
+}
+
+void FileCollectionItem::registerSingleClick(bool wasSelected, bool inName, double time)
+{
+    if (!fileItem)
+        return;
+    if (slowClick.noteClick(fileItem->url, wasSelected, inName, time) && onSlowDoubleClick)
+        onSlowDoubleClick(*fileItem);
+}
+
 void FileCollectionItem::showContextMenu()
 {
     if (fileItem && onContextMenu)

@@ -2,6 +2,7 @@
 
 #include "model/FileItem.h"
 #include "views/GridCellView.h"
+#include "views/SlowClickRename.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
@@ -38,6 +39,8 @@ public:
     /// The view's configuration round this record was last filled in; an older one means the
     /// record must be configured again before it is drawn.
     quint64 configuredRound = 0;
+    /// The last plain click on this tile, for the slow second click that renames.
+    SlowClickRename slowClick;
 
     /// Makes the cell if there is none yet.
     GridCellView &cell();
@@ -47,6 +50,13 @@ public:
     void setRenameDraft(const QString &text);
     /// Opens the file (a double click), when there is one.
     void activate();
+    /// A double click: the slow-click record is forgotten, then the file opens. Nothing
+    /// without a file.
+    void handleDoubleClick();
+    /// A plain single click at `time` (monotonic seconds): `wasSelected` before the press,
+    /// `inName` on the shown name. A second such click on the name of the same, already
+    /// selected file 0.4 to 1.5 s after the first starts a rename. Nothing without a file.
+    void registerSingleClick(bool wasSelected, bool inName, double time);
     /// Asks for the file's menu; nothing without a file or a menu callback.
     void showContextMenu();
     /// Hands the cell's draft (empty without a cell) to onCommitRename with the file, then

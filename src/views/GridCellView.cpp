@@ -302,6 +302,31 @@ GridCellView::Frames GridCellView::layout(const QSizeF &size) const
     return layout(input);
 }
 
+const QPixmap &GridCellView::pictureIn(const QSizeF &square, double ratio) const
+{
+    const qint64 source = m_image.isNull() ? 0 : m_image.cacheKey();
+    if (m_memo.picture.isNull() || m_memo.pictureSource != source || m_memo.pictureSize != square || m_memo.pictureRatio != ratio) {
+        if (!m_image.isNull()) {
+            const QSizeF fitted = QSizeF(m_image.size()).scaled(square, Qt::KeepAspectRatio);
+            const QSize pixels(std::max(1, int(std::lround(fitted.width() * ratio))),
+                               std::max(1, int(std::lround(fitted.height() * ratio))));
+            m_memo.picture = QPixmap::fromImage(m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            m_memo.picture.setDevicePixelRatio(ratio);
+        } else {
+            m_memo.picture = m_icon.isNull() ? QPixmap() : cellIconPixmap(m_icon, square.width(), ratio);
+        }
+        m_memo.pictureSource = source;
+        m_memo.pictureSize = square;
+        m_memo.pictureRatio = ratio;
+    }
+    return m_memo.picture;
+}
+
+QPixmap GridCellView::picture(double ratio) const
+{
+    return pictureIn(QSizeF(m_iconSize, m_iconSize), ratio);
+}
+
 void GridCellView::paint(QPainter &painter, const QRectF &rect, const PaintState &state) const
 {
     const Frames frames = layout(rect.size());
@@ -322,22 +347,7 @@ void GridCellView::paint(QPainter &painter, const QRectF &rect, const PaintState
     }
 
     // The picture is made once at its drawn size and pixel ratio, then only copied.
-    const qint64 source = m_image.isNull() ? 0 : m_image.cacheKey();
-    if (m_memo.picture.isNull() || m_memo.pictureSource != source || m_memo.pictureSize != frames.icon.size()
-        || m_memo.pictureRatio != state.devicePixelRatio) {
-        if (!m_image.isNull()) {
-            const QSizeF fitted = QSizeF(m_image.size()).scaled(frames.icon.size(), Qt::KeepAspectRatio);
-            const QSize pixels(std::max(1, int(std::lround(fitted.width() * state.devicePixelRatio))),
-                               std::max(1, int(std::lround(fitted.height() * state.devicePixelRatio))));
-            m_memo.picture = QPixmap::fromImage(m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            m_memo.picture.setDevicePixelRatio(state.devicePixelRatio);
-        } else {
-            m_memo.picture = m_icon.isNull() ? QPixmap() : cellIconPixmap(m_icon, frames.icon.width(), state.devicePixelRatio);
-        }
-        m_memo.pictureSource = source;
-        m_memo.pictureSize = frames.icon.size();
-        m_memo.pictureRatio = state.devicePixelRatio;
-    }
+    pictureIn(frames.icon.size(), state.devicePixelRatio);
     if (!m_memo.picture.isNull()) {
         const QSizeF drawn = m_memo.picture.deviceIndependentSize();
         painter.drawPixmap(QPointF(frames.icon.center().x() - drawn.width() / 2, frames.icon.center().y() - drawn.height() / 2),

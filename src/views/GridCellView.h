@@ -109,6 +109,9 @@ public:
     void paint(QPainter &painter, const QRectF &rect, const PaintState &state) const;
     /// The frames of this tile at `size`, the ones paint() uses (the name measured as wrapped).
     Frames layout(const QSizeF &size) const;
+    /// The tile's picture (its thumbnail, else its icon) fitted in the icon square, at the
+    /// pixel ratio `ratio`: what a drag of the tile shows.
+    QPixmap picture(double ratio) const;
 
     // What configure() decided, read by painting, hit testing and accessibility.
     const FileItem &item() const { return m_item; }
@@ -161,6 +164,8 @@ private:
     /// The name laid out at `width`, kept while neither the name nor the width changes.
     const QList<StyledLine> &nameLines(double width) const;
     double nameHeight(double width) const;
+    /// The picture fitted in `square`, made once per image, size and ratio.
+    const QPixmap &pictureIn(const QSizeF &square, double ratio) const;
 
     FileItem m_item;
     double m_iconSize = 64;

@@ -13,15 +13,24 @@ namespace wf {
 QMimeData *makeRowDragData(const QModelIndexList &indexes, const std::function<const FileItem *(int row)> &itemAt,
                            Qt::DropActions inAppActions)
 {
-    QList<QUrl> files;
-    QList<QUrl> entries;
+    QList<const FileItem *> items;
     QSet<int> rows;
     for (const QModelIndex &index : indexes) {
         const FileItem *item = index.isValid() ? itemAt(index.row()) : nullptr;
         if (!item || rows.contains(index.row()))
             continue;
         rows.insert(index.row());
-        if (item->mail && !item->mail->isDownloaded)
+        items.append(item);
+    }
+    return makeRowDragData(items, inAppActions);
+}
+
+QMimeData *makeRowDragData(const QList<const FileItem *> &items, Qt::DropActions inAppActions)
+{
+    QList<QUrl> files;
+    QList<QUrl> entries;
+    for (const FileItem *item : items) {
+        if (!item || (item->mail && !item->mail->isDownloaded))
             continue;
         (item->url.scheme() == QLatin1StringView(kArchiveEntryScheme) ? entries : files) << item->url;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QList>
 #include <QtCore/QModelIndexList>
 #include <QtCore/qnamespace.h>
 
@@ -19,5 +20,7 @@ struct FileItem;
 /// result (a QDrag takes it).
 QMimeData *makeRowDragData(const QModelIndexList &indexes, const std::function<const FileItem *(int row)> &itemAt,
                            Qt::DropActions inAppActions);
+/// The same for the dragged items themselves, in order (the grid's tiles).
+QMimeData *makeRowDragData(const QList<const FileItem *> &items, Qt::DropActions inAppActions);
 
 } // namespace wf

@@ -27,16 +27,18 @@ struct GridPane {
     {
         show(width, height);
     }
-    /// The grid of a pane someone else owns (a window's).
-    GridPane(BrowserState *state, int width, int height)
+    /// The grid of a pane someone else owns (a window's); `load` false leaves it unloaded (a
+    /// location the test gives items to itself).
+    GridPane(BrowserState *state, int width, int height, bool load = true)
         : pane(state)
     {
-        show(width, height);
+        show(width, height, load);
     }
-    void show(int width, int height)
+    void show(int width, int height, bool load = true)
     {
         pane->setViewMode(ViewMode::grid);
-        loaded();
+        if (load)
+            loaded();
         host.resize(width, height);
         host.move(300, 200);
         view = new GridView(pane, &host);

@@ -1,7 +1,16 @@
 #include "views/widgets/BackgroundContextCollectionView.h"
 
 #include "app/AppState.h"
+#include "app/CommandID.h"
+#include "app/CommandReadiness.h"
 #include "browser/BrowserState.h"
+#include "browser/widgets/BrowserView.h"
+#include "operations/PendingDrop.h"
+#include "platform/Beep.h"
+#include "settings/KeyboardShortcutBinding.h"
+#include "views/widgets/ContextMenuTableView.h"
+#include "views/widgets/GridAccessibility.h"
+#include "views/widgets/MarqueeTableView.h"
 #include "browser/ScrollMemory.h"
 #include "model/SystemColors.h"
 #include "operations/widgets/RenameTextField.h"
@@ -12,10 +21,16 @@
 #include "views/widgets/OverlayScrollerStyle.h"
 #include "views/widgets/ThemedColor.h"
 
+#include <QtCore/QMimeData>
 #include <QtCore/QTimer>
+#include <QtGui/QDrag>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QStyleHints>
 #include <QtGui/QPainter>
 #include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
@@ -44,6 +59,7 @@ double animationPhase()
 
 BackgroundContextCollectionView::BackgroundContextCollectionView(QWidget *parent)
     : QAbstractItemView(parent)
+    , m_timeSource(platform::TimeSource::system())
 {
     setSelectionMode(ExtendedSelection);
     setSelectionBehavior(SelectItems);
@@ -60,7 +76,11 @@ BackgroundContextCollectionView::BackgroundContextCollectionView(QWidget *parent
     setPalette(clear);
     verticalScrollBar()->setStyle(overlayScrollerStyle());
     horizontalScrollBar()->setStyle(overlayScrollerStyle());
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragEnabled(true);
     FileViewScrolling::watch(this);
+    GridAccessibility::install();
     connect(&m_layout, &DeferredReflowFlowLayout::reflowed, this, [this] {
         updateGeometries();
         updatePoolLimit();
@@ -74,6 +94,11 @@ BackgroundContextCollectionView::~BackgroundContextCollectionView()
     delete m_renameField;
 }
 
+bool BackgroundContextCollectionView::springCountdownRunning() const
+{
+    return m_springTimer && m_springTimer->isActive();
+}
+
 BrowserState *BackgroundContextCollectionView::paneState() const
 {
     return static_cast<BrowserState *>(m_paneState.data());
@@ -82,6 +107,18 @@ BrowserState *BackgroundContextCollectionView::paneState() const
 void BackgroundContextCollectionView::setPaneState(BrowserState *state)
 {
     m_paneState = state;
+}
+
+void BackgroundContextCollectionView::setTimeSource(std::shared_ptr<platform::TimeSource> timeSource)
+{
+    cancelSpringLoading();
+    m_springTimer.reset();
+    m_timeSource = std::move(timeSource);
+}
+
+double BackgroundContextCollectionView::now() const
+{
+    return std::chrono::duration<double>(m_timeSource->now()).count();
 }
 
 void BackgroundContextCollectionView::setModel(QAbstractItemModel *model)
@@ -150,6 +187,7 @@ void BackgroundContextCollectionView::reset()
     QAbstractItemView::reset();
     relayout();
     reconfigureAll();
+    GridAccessibility::reset(this);
     QTimer::singleShot(0, this, [self = QPointer(this)] {
         if (self)
             self->updateRenameField();
@@ -187,6 +225,7 @@ void BackgroundContextCollectionView::selectionChanged(const QItemSelection &sel
 {
     QAbstractItemView::selectionChanged(selected, deselected);
     viewport()->update();
+    GridAccessibility::selectionChanged(this);
 }
 
 QList<GridIndexPath> BackgroundContextCollectionView::tilesOf() const
@@ -453,10 +492,18 @@ QList<GridIndexPath> BackgroundContextCollectionView::tileRange(const GridIndexP
 
 std::optional<GridIndexPath> BackgroundContextCollectionView::currentPath() const
 {
-    if (selectionModel())
-        if (const std::optional<GridIndexPath> path = pathOf(selectionModel()->currentIndex()))
-            return path;
-    return std::nullopt;
+    if (!selectionModel())
+        return std::nullopt;
+    if (const std::optional<GridIndexPath> path = pathOf(selectionModel()->currentIndex()))
+        return path;
+    // A selection made elsewhere (a command, the first file picked by a key) is where the
+    // keyboard starts.
+    std::optional<GridIndexPath> first;
+    for (const QModelIndex &index : selectionModel()->selectedIndexes())
+        if (const std::optional<GridIndexPath> path = pathOf(index))
+            if (!first || path->section < first->section || (path->section == first->section && path->item < first->item))
+                first = path;
+    return first;
 }
 
 std::optional<GridIndexPath> BackgroundContextCollectionView::anchorPath() const
@@ -473,8 +520,12 @@ void BackgroundContextCollectionView::setCurrentTile(const GridIndexPath &path)
     const QModelIndex index = indexOf(path);
     if (!index.isValid() || !selectionModel())
         return;
-    m_currentURL = urlOf(path);
+    const QUrl url = urlOf(path);
+    const bool moved = m_currentURL != url;
+    m_currentURL = url;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    if (moved)
+        GridAccessibility::currentChanged(this, path);
 }
 
 // MARK: Painting
@@ -500,6 +551,22 @@ void BackgroundContextCollectionView::paintEvent(QPaintEvent *event)
         item->gridCell->paint(painter, m_layout.tileFrame(hit.section, hit.item).translated(-contentOffset()), {ratio, phase});
     }
     m_painting = false;
+
+    if (m_dropHighlight) {
+        const QColor accent = themedColor(&ThemeColors::accent, SystemColors::accent);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(accent, 2));
+        painter.setBrush(Qt::NoBrush);
+        if (const std::optional<GridIndexPath> &tile = *m_dropHighlight) {
+            // Over the tile's selection shape.
+            const QRectF frame = m_layout.tileFrame(tile->section, tile->item).translated(-contentOffset());
+            painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), 14, 14);
+        } else {
+            painter.drawRoundedRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1), 5, 5);
+        }
+        painter.restore();
+    }
 
     if (const std::optional<QRect> band = marqueeRect()) {
         QColor fill = themedColor(&ThemeColors::accent, SystemColors::accent);
@@ -533,6 +600,7 @@ void BackgroundContextCollectionView::mousePressEvent(QMouseEvent *event)
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     m_narrowOnRelease.reset();
     m_marquee.reset();
+    m_dragCandidate.reset();
     if (event->button() != Qt::LeftButton) {
         // A secondary press leaves the selection to the menu it opens.
         event->accept();
@@ -559,6 +627,30 @@ void BackgroundContextCollectionView::mousePressEvent(QMouseEvent *event)
     }
     const QModelIndex index = indexOf(*tile);
     const QUrl url = urlOf(*tile);
+    FileCollectionItem *item = record(*tile);
+    const QRectF frame = m_layout.tileFrame(tile->section, tile->item).translated(-contentOffset());
+    const GridCellView::Frames parts = item && item->gridCell ? item->gridCell->layout(frame.size()) : GridCellView::Frames{};
+    const QPointF inTile = QPointF(point) - frame.topLeft();
+    if (item && item->gridCell && !item->gridCell->cloudBadge().isHidden() && parts.badge.contains(inTile)) {
+        // The badge's click is the badge's: it downloads or stops, and selects nothing.
+        item->gridCell->tapCloudBadge();
+        event->accept();
+        return;
+    }
+    // Read before this press changes anything: the second click of a slow rename must land on
+    // a tile that was selected already.
+    const bool wasSelected = selectionModel()->isSelected(index);
+    const bool plain = !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    // Qt has no click count: a press soon after a double click, at its place, is its third click.
+    bool multiClick = false;
+    if (m_lastDoubleClick) {
+        const auto &[stamp, place] = *m_lastDoubleClick;
+        const QPointF moved = event->scenePosition() - place;
+        multiClick = event->timestamp() >= stamp
+                     && event->timestamp() - stamp <= quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+                     && std::hypot(moved.x(), moved.y()) <= QGuiApplication::styleHints()->mouseDoubleClickDistance();
+        m_lastDoubleClick.reset();
+    }
     const bool replacing = std::exchange(m_replacing, !(modifiers & Qt::ControlModifier));
     if (modifiers & Qt::ShiftModifier) {
         const std::optional<GridIndexPath> anchor = anchorPath();
@@ -578,6 +670,12 @@ void BackgroundContextCollectionView::mousePressEvent(QMouseEvent *event)
     }
     m_replacing = replacing;
     setCurrentTile(*tile);
+    if (!(modifiers & (Qt::ShiftModifier | Qt::ControlModifier)))
+        m_dragCandidate = std::pair{point, *tile};
+    if (plain && !multiClick && item) {
+        const bool inName = item->gridCell && !item->isRenaming() && parts.name.contains(inTile);
+        item->registerSingleClick(wasSelected, inName, now());
+    }
     event->accept();
 }
 
@@ -589,12 +687,22 @@ void BackgroundContextCollectionView::mouseMoveEvent(QMouseEvent *event)
         dragMarquee(event->position().toPoint());
         return;
     }
-    QAbstractItemView::mouseMoveEvent(event);
+    if (m_dragCandidate && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - m_dragCandidate->first).manhattanLength() >= QApplication::startDragDistance()) {
+        // The press selected its tile already (an unselected one alone); the drag carries the
+        // whole selection.
+        m_narrowOnRelease.reset();
+        startDrag(outsideDragActions);
+        m_dragCandidate.reset();
+        return;
+    }
+    event->accept();
 }
 
 void BackgroundContextCollectionView::mouseReleaseEvent(QMouseEvent *event)
 {
     touchPointer();
+    m_dragCandidate.reset();
     if (m_marquee) {
         endMarquee();
         return;
@@ -619,8 +727,10 @@ void BackgroundContextCollectionView::mouseDoubleClickEvent(QMouseEvent *event)
     const QPoint point = event->position().toPoint();
     if (const std::optional<GridIndexPath> tile = tileAt(point)) {
         m_narrowOnRelease.reset();
+        m_lastDoubleClick = std::pair{event->timestamp(), event->scenePosition()};
+        // The tile opens first, once; the selection of the first press stays.
         if (FileCollectionItem *item = record(*tile))
-            item->activate();
+            item->handleDoubleClick();
         event->accept();
         return;
     }
@@ -776,6 +886,127 @@ QModelIndex BackgroundContextCollectionView::moveCursor(CursorAction action, Qt:
 
 void BackgroundContextCollectionView::keyPressEvent(QKeyEvent *event)
 {
+    if (handleKey(event))
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool BackgroundContextCollectionView::event(QEvent *event)
+{
+    // Keys the grid takes must reach it before a window shortcut bound to the same chord.
+    if (event->type() == QEvent::ShortcutOverride && ownsKey(*static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QAbstractItemView::event(event);
+}
+
+namespace {
+
+constexpr Qt::KeyboardModifiers kCommandModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+bool isArrow(int key)
+{
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
+/// Whether typed text starts a type-to-select: a letter, a number or a punctuation mark, by its
+/// first character; never a space. "+" and "$" are symbols and pass on.
+bool typesToSelect(const QString &text)
+{
+    const QList<uint> scalars = text.toUcs4();
+    if (scalars.isEmpty() || scalars.first() == ' ')
+        return false;
+    const char32_t first = scalars.first();
+    return QChar::isLetter(first) || QChar::isNumber(first) || QChar::isPunct(first);
+}
+
+constexpr quint64 kTypeSelectPause = 600; // ms
+
+} // namespace
+
+bool BackgroundContextCollectionView::ownsKey(const QKeyEvent &event) const
+{
+    const bool plain = !(event.modifiers() & kCommandModifiers);
+    if (plain && event.key() == Qt::Key_Backspace)
+        return bool(onGoBack);
+    if ((event.modifiers() & Qt::ControlModifier) && event.key() == Qt::Key_Down)
+        return bool(onOpen);
+    const std::optional<CommandID> command = MarqueeTableView::rowCommand(event);
+    const std::function<void()> *callback = command ? rowCommandCallback(*command) : nullptr;
+    return callback && *callback;
+}
+
+const std::function<void()> *BackgroundContextCollectionView::rowCommandCallback(CommandID command) const
+{
+    switch (command) {
+    case CommandID::openSelection: return &onOpen;
+    case CommandID::quickLook: return &onQuickLook;
+    case CommandID::rename: return &onRename;
+    default: return nullptr;
+    }
+}
+
+bool BackgroundContextCollectionView::handleKey(QKeyEvent *event)
+{
+    const bool plain = !(event->modifiers() & kCommandModifiers);
+    // Backspace goes back; without history it is still the grid's (Forward Delete is not).
+    if (plain && event->key() == Qt::Key_Backspace) {
+        if (!onGoBack)
+            return moveByKey(event);
+        onGoBack();
+        return true;
+    }
+    if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_Down && onOpen) {
+        onOpen();
+        return true;
+    }
+    // The first command bound to the key decides; only open, Quick Look and rename are the
+    // grid's own, any other goes to the window's shortcuts.
+    if (const std::optional<CommandID> command = MarqueeTableView::rowCommand(*event)) {
+        const std::function<void()> *callback = rowCommandCallback(*command);
+        if (callback && *callback) {
+            const BrowserState *state = paneState();
+            // A command waiting for its feature answers its keys as its greyed menu item does.
+            if (missingFeature(*command, state ? qobject_cast<AppState *>(state->host()) : nullptr))
+                platform::beep();
+            else
+                (*callback)();
+            return true;
+        }
+    }
+    BrowserState *state = paneState();
+    if (state) {
+        const std::optional<KeyboardShortcutBinding> binding = KeyboardShortcutBinding::fromEvent(*event);
+        if (binding && BrowserView::handleShortcutKey(*binding, *state))
+            return true;
+    }
+    if (onFunctionKey && onFunctionKey(event))
+        return true;
+    if (state && BrowserView::handleHabitKey(event->keyCombination(), *state))
+        return true;
+    if (plain) {
+        if (event->key() == Qt::Key_Escape && onCancelCut && onCancelCut())
+            return true;
+        if (isArrow(event->key()) && selectionModel() && !selectionModel()->hasSelection() && onPickFirst && onPickFirst())
+            return true;
+        if (typesToSelect(event->text())) {
+            const quint64 stamp = event->timestamp();
+            if (!m_lastTypeTimestamp || stamp < *m_lastTypeTimestamp || stamp - *m_lastTypeTimestamp > kTypeSelectPause)
+                m_typeBuffer.clear();
+            m_lastTypeTimestamp = stamp;
+            m_typeBuffer += event->text();
+            if (onTypeAhead)
+                onTypeAhead(m_typeBuffer);
+            return true;
+        }
+    }
+    return moveByKey(event);
+}
+
+bool BackgroundContextCollectionView::moveByKey(QKeyEvent *event)
+{
     const auto action = [&]() -> std::optional<CursorAction> {
         switch (event->key()) {
         case Qt::Key_Left: return MoveLeft;
@@ -790,16 +1021,13 @@ void BackgroundContextCollectionView::keyPressEvent(QKeyEvent *event)
         }
     }();
     const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    if (!action || (event->modifiers() & commands) || !selectionModel()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
+    if (!action || (event->modifiers() & commands) || !selectionModel())
+        return false;
     const std::optional<GridIndexPath> from = currentPath();
     const QModelIndex target = moveCursor(*action, event->modifiers());
     const std::optional<GridIndexPath> to = pathOf(target);
     if (!to || (from && *to == *from && selectionModel()->isSelected(target)))
-        return;
+        return true;
     const bool replacing = std::exchange(m_replacing, true);
     if (event->modifiers() & Qt::ShiftModifier) {
         const std::optional<GridIndexPath> anchor = anchorPath();
@@ -813,6 +1041,7 @@ void BackgroundContextCollectionView::keyPressEvent(QKeyEvent *event)
     m_replacing = replacing;
     setCurrentTile(*to);
     scrollTo(target);
+    return true;
 }
 
 void BackgroundContextCollectionView::focusInEvent(QFocusEvent *event)
@@ -823,6 +1052,159 @@ void BackgroundContextCollectionView::focusInEvent(QFocusEvent *event)
         return;
     if (auto *app = qobject_cast<AppState *>(state->host()))
         app->focusPaneShowing(state);
+}
+
+// MARK: Drags out
+
+QPixmap BackgroundContextCollectionView::dragPixmap(const GridIndexPath &pressed, int count)
+{
+    FileCollectionItem *item = record(pressed);
+    const double ratio = devicePixelRatioF();
+    const double size = item && item->gridCell ? item->gridCell->iconSize() : 64;
+    QPixmap pixmap(QSize(int(std::ceil((size + 12) * ratio)), int(std::ceil((size + 12) * ratio))));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (item && item->gridCell) {
+        const QPixmap picture = item->gridCell->picture(ratio);
+        const QSizeF drawn = picture.deviceIndependentSize();
+        painter.drawPixmap(QPointF((size + 12 - drawn.width()) / 2, (size + 12 - drawn.height()) / 2), picture);
+    }
+    if (count > 1) {
+        const QString text = QString::number(count);
+        QFont font = GridOptions::gridFont(11, QFont::DemiBold);
+        painter.setFont(font);
+        const double width = std::max(20.0, QFontMetricsF(font).horizontalAdvance(text) + 10);
+        const QRectF badge(size + 12 - width, 0, width, 20);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(themedColor(&ThemeColors::accent, SystemColors::accent));
+        painter.drawRoundedRect(badge, 10, 10);
+        painter.setPen(Qt::white);
+        painter.drawText(badge, Qt::AlignCenter, text);
+    }
+    painter.end();
+    return pixmap;
+}
+
+void BackgroundContextCollectionView::startDrag(Qt::DropActions supportedActions)
+{
+    QMimeData *data = dragData ? dragData() : nullptr;
+    if (!data) {
+        // Nothing to carry: a drag that never ran still ends as a refused one.
+        handleDragEnded(Qt::IgnoreAction, true);
+        return;
+    }
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    const int count = selectionModel() ? int(selectionModel()->selectedIndexes().size()) : 1;
+    std::optional<GridIndexPath> pressed = m_dragCandidate ? std::optional(m_dragCandidate->second) : currentPath();
+    if (pressed) {
+        const QPixmap picture = dragPixmap(*pressed, count);
+        drag->setPixmap(picture);
+        drag->setHotSpot(QPoint(int(picture.deviceIndependentSize().width() / 2), int(picture.deviceIndependentSize().height() / 2)));
+    }
+    const QPointer<QDrag> running(drag);
+    // Returns once the drag is over, dropped or not; Qt deletes the drag later, so its target
+    // can still be read.
+    const Qt::DropAction action = drag->exec(supportedActions, Qt::IgnoreAction);
+    handleDragEnded(action, !running || running->target() == nullptr);
+}
+
+// MARK: Drops and spring-loaded folders
+
+void BackgroundContextCollectionView::setDropHighlight(const DropTarget &target)
+{
+    if (m_dropHighlight == target)
+        return;
+    m_dropHighlight = target;
+    viewport()->update();
+}
+
+void BackgroundContextCollectionView::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Taken in, so that moves over the tiles arrive; each move decides on its own tile.
+    event->setAccepted(event->mimeData() != nullptr);
+}
+
+void BackgroundContextCollectionView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const std::optional<GridIndexPath> tile = tileAt(event->position().toPoint());
+    const std::optional<QUrl> folder = tile && folderURL ? folderURL(*tile) : std::nullopt;
+    trackSpringTarget(folder ? tile : std::nullopt);
+    // The operation shown is the drop's, whether or not a countdown runs.
+    ContextMenuTableView::answerDrop(event, askDrop(*event, false));
+}
+
+void BackgroundContextCollectionView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    cancelSpringLoading();
+    dragEnded();
+    event->accept();
+}
+
+void BackgroundContextCollectionView::dropEvent(QDropEvent *event)
+{
+    cancelSpringLoading();
+    const std::optional<FileDropOperation> operation = askDrop(*event, true);
+    dragEnded();
+    ContextMenuTableView::answerDrop(event, operation);
+}
+
+std::optional<FileDropOperation> BackgroundContextCollectionView::askDrop(const QDropEvent &event, bool accept)
+{
+    const QMimeData *data = event.mimeData();
+    if (!data || !validateDrop)
+        return std::nullopt;
+    const std::optional<GridIndexPath> tile = tileAt(event.position().toPoint());
+    const Qt::DropActions allowed = PendingDrop::allowedActions(*data, event.possibleActions());
+    const Qt::KeyboardModifiers keys = FileDropOperation::currentKeys();
+    const std::optional<FileDropOperation> operation = validateDrop(tile, *data, allowed, keys);
+    if (!accept || !operation)
+        return operation;
+    return acceptDrop && acceptDrop(tile, *data, allowed, keys) ? operation : std::nullopt;
+}
+
+void BackgroundContextCollectionView::dragEnded()
+{
+    setDropHighlight(std::nullopt);
+    if (onDragLeft)
+        onDragLeft();
+}
+
+void BackgroundContextCollectionView::trackSpringTarget(const std::optional<GridIndexPath> &candidate)
+{
+    // The same tile keeps its countdown; nothing restarts it.
+    if (candidate == m_springTarget)
+        return;
+    if (m_springTimer)
+        m_springTimer->stop();
+    m_springTarget = candidate;
+    // Whether springing is on is read at each change of target; the target is tracked anyway.
+    if (!candidate || !FileDropOperation::springLoadingEnabled() || !folderURL)
+        return;
+    const std::optional<QUrl> folder = folderURL(*candidate);
+    if (!folder)
+        return;
+    if (!m_springTimer)
+        m_springTimer = m_timeSource->makeTimer();
+    const auto delay = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double>(FileDropOperation::springLoadingDelay()));
+    const QPointer<BackgroundContextCollectionView> self(this);
+    m_springTimer->start(delay, [self, tile = *candidate, url = *folder] {
+        if (!self || self->m_springTarget != tile)
+            return;
+        self->m_springTarget.reset();
+        if (self->onSpringLoad)
+            self->onSpringLoad(url);
+    });
+}
+
+void BackgroundContextCollectionView::cancelSpringLoading()
+{
+    if (m_springTimer)
+        m_springTimer->stop();
+    m_springTarget.reset();
 }
 
 // MARK: Rename in place

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operations/FileDropOperation.h"
 #include "views/CellRecordPool.h"
 #include "views/DeferredReflowFlowLayout.h"
 #include "views/FileCollectionItem.h"
@@ -14,10 +15,17 @@
 #include <optional>
 
 class QKeyEvent;
+class QMimeData;
+
+namespace wf::platform {
+class TimeSource;
+class Timer;
+}
 
 namespace wf {
 
 class BrowserState;
+enum class CommandID;
 class RenameTextField;
 struct FileGridSectionHeader;
 
@@ -54,6 +62,9 @@ public:
     void setLastPointerInteractionForTesting(double seconds) { m_lastPointerInteraction = seconds; }
 
     void setModel(QAbstractItemModel *model) override;
+
+    /// The clock slow clicks are timed by (tests pass a ManualTimeSource).
+    void setTimeSource(std::shared_ptr<platform::TimeSource> timeSource);
 
     DeferredReflowFlowLayout &flowLayout() { return m_layout; }
     const DeferredReflowFlowLayout &flowLayout() const { return m_layout; }
@@ -130,6 +141,30 @@ public:
     std::function<bool()> onPickFirst;
     std::function<void(const QString &)> onTypeAhead;
 
+    // Drags and drops.
+    /// The data of a drag of the selected tiles, in display order; null when none can go.
+    std::function<QMimeData *()> dragData;
+    /// What a drop at a tile (none: empty space) would do with the keys held now; none
+    /// refuses it. `allowed` is what the drag's source allows here.
+    std::function<std::optional<FileDropOperation>(const std::optional<GridIndexPath> &, const QMimeData &,
+                                                   Qt::DropActions allowed, Qt::KeyboardModifiers)>
+        validateDrop;
+    /// The drop itself; false refuses it.
+    std::function<bool(const std::optional<GridIndexPath> &, const QMimeData &, Qt::DropActions allowed,
+                       Qt::KeyboardModifiers)>
+        acceptDrop;
+    /// The drag left the grid, or dropped.
+    std::function<void()> onDragLeft;
+
+    /// The drop's target shown: none; the whole grid (an empty inner value); or a tile.
+    using DropTarget = std::optional<std::optional<GridIndexPath>>;
+    void setDropHighlight(const DropTarget &target);
+    const DropTarget &dropHighlight() const { return m_dropHighlight; }
+    /// The folder tile whose spring-loading countdown runs (or would, were it on); none else.
+    std::optional<GridIndexPath> springTarget() const { return m_springTarget; }
+    /// Whether a spring-loading countdown is running.
+    bool springCountdownRunning() const;
+
     // QAbstractItemView
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -157,7 +192,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     struct Marquee {
@@ -181,9 +222,24 @@ private:
     std::optional<GridIndexPath> currentPath() const;
     std::optional<GridIndexPath> anchorPath() const;
     std::optional<GridIndexPath> step(const GridIndexPath &from, CursorAction action) const;
+    /// The key router; true when the key was used.
+    bool handleKey(QKeyEvent *event);
+    /// Whether a key is the view's before the window's shortcuts (ShortcutOverride).
+    bool ownsKey(const QKeyEvent &event) const;
+    const std::function<void()> *rowCommandCallback(CommandID command) const;
+    /// Arrows, Home, End and the page keys; false for any other key.
+    bool moveByKey(QKeyEvent *event);
+    double now() const;
     void dragMarquee(const QPoint &viewportPoint);
     void endMarquee();
     void releaseRecords(const QList<FileCollectionItem *> &records);
+    std::optional<FileDropOperation> askDrop(const QDropEvent &event, bool accept);
+    void trackSpringTarget(const std::optional<GridIndexPath> &candidate);
+    void cancelSpringLoading();
+    void dragEnded();
+    /// The picture of a drag: the pressed tile's picture, with the count of the items when
+    /// there are several.
+    QPixmap dragPixmap(const GridIndexPath &pressed, int count);
     void closeRenameField();
 
     DeferredReflowFlowLayout m_layout;
@@ -200,6 +256,16 @@ private:
     /// A plain press on a tile that was already selected: the selection narrows to it on
     /// release, unless the press became a drag.
     std::optional<QUrl> m_narrowOnRelease;
+    /// The last double click on a tile, to tell its third click from a new single one.
+    std::optional<std::pair<quint64, QPointF>> m_lastDoubleClick;
+    std::shared_ptr<platform::TimeSource> m_timeSource;
+    std::unique_ptr<platform::Timer> m_springTimer;
+    std::optional<GridIndexPath> m_springTarget;
+    DropTarget m_dropHighlight;
+    /// A press on a tile that may become a drag: where, and which tile.
+    std::optional<std::pair<QPoint, GridIndexPath>> m_dragCandidate;
+    QString m_typeBuffer;
+    std::optional<quint64> m_lastTypeTimestamp; ///< ms, the key events' own
     QPointer<RenameTextField> m_renameField;
     std::optional<QUrl> m_renameFieldURL;
 };

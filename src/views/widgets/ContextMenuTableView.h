@@ -40,6 +40,9 @@ public:
     /// The drag left the table, or dropped.
     std::function<void()> onDragLeft;
 
+    /// Shows `operation` on a drag or drop event, or refuses it; shared by the file views.
+    static void answerDrop(QDropEvent *event, std::optional<FileDropOperation> operation);
+
     /// Marks the target of the drag under way: a row, the whole table (-1), or nothing.
     void setDropHighlight(std::optional<int> row);
     std::optional<int> dropHighlight() const { return m_dropHighlight; }
@@ -59,8 +62,6 @@ private:
     /// validateDrop's answer for the row under the drag, with the keys held now; with `accept`
     /// the drop itself (none when acceptDrop refuses).
     std::optional<FileDropOperation> askDrop(const QDropEvent &event, bool accept);
-    /// Shows `operation` on the event, or refuses it.
-    static void answerDrop(QDropEvent *event, std::optional<FileDropOperation> operation);
     void dragEnded();
 
     std::optional<int> m_dropHighlight;

@@ -184,10 +184,20 @@ void FileCollectionView::wireCallbacks()
         return state && binding && BrowserView::handlePlainKey(*binding, *state);
     };
     view.folderURL = [coordinator](const GridIndexPath &path) -> std::optional<QUrl> {
-        const FileItem *file = coordinator ? coordinator->item(path) : nullptr;
-        if (!file || !file->isBrowsableFolder())
-            return std::nullopt;
-        return file->url;
+        return coordinator ? coordinator->folderURL(path) : std::nullopt;
+    };
+    view.dragData = [coordinator]() -> QMimeData * { return coordinator ? coordinator->dragData() : nullptr; };
+    view.validateDrop = [coordinator](const std::optional<GridIndexPath> &tile, const QMimeData &data, Qt::DropActions allowed,
+                                      Qt::KeyboardModifiers keys) -> std::optional<FileDropOperation> {
+        return coordinator ? coordinator->validateDrop(tile, data, allowed, keys) : std::nullopt;
+    };
+    view.acceptDrop = [coordinator](const std::optional<GridIndexPath> &tile, const QMimeData &data, Qt::DropActions allowed,
+                                    Qt::KeyboardModifiers keys) {
+        return coordinator && coordinator->acceptDrop(tile, data, allowed, keys);
+    };
+    view.onDragLeft = [coordinator] {
+        if (coordinator)
+            coordinator->dragLeft();
     };
     view.onSpringLoad = [pane](const QUrl &url) {
         if (BrowserState *state = pane())
@@ -204,20 +214,19 @@ void FileCollectionView::wireCallbacks()
         BrowserState *state = coordinator ? coordinator->state() : nullptr;
         if (!state || !coordinator->collectionView)
             return;
-        const QString prefix = typed.toLower();
-        for (const FileItem &file : coordinator->items) {
-            if (!file.name.toLower().startsWith(prefix))
-                continue;
-            // The first match decides, even in a collapsed group where nothing can be shown.
-            const std::optional<GridIndexPath> path = coordinator->indexPath(file.url);
-            if (!path)
-                return;
-            state->setSelection({file.url});
-            coordinator->collectionView->scrollTo(coordinator->collectionView->indexOf(*path));
+        const std::optional<qsizetype> match = coordinator->typeAheadMatch(typed);
+        if (!match)
             return;
-        }
+        // The first match decides, even in a collapsed group where nothing can be shown.
+        const FileItem &file = coordinator->items.at(*match);
+        const std::optional<GridIndexPath> path = coordinator->indexPathOfItem(*match);
+        if (!path)
+            return;
+        state->setSelection({file.url});
+        coordinator->collectionView->scrollTo(coordinator->collectionView->indexOf(*path));
     };
 }
+
 
 void FileCollectionView::scheduleUpdate()
 {

@@ -5,6 +5,8 @@
 #include "operations/FileClipboard.h"
 #include "views/FileCollectionItem.h"
 
+#include <algorithm>
+
 namespace wf {
 
 namespace {
@@ -39,7 +41,10 @@ void FileCollectionView::Coordinator::rebuildSections(bool samePlaces)
     }
     if (!pane)
         return;
-    items = pane->filteredItems();
+    const DisplayedListing listed = pane->filteredItems();
+    if (!listed.isSharedWith(items))
+        m_lowerNames.reset();
+    items = listed;
     if (!pane->groupByKind()) {
         // One section even when empty, so that files coming into an empty folder arrive as a
         // batch; only kind groups come and go with their files.
@@ -276,10 +281,41 @@ bool FileCollectionView::Coordinator::applyBatch(const DisplayedListing &display
     }
     m_batchRows.reset();
     items = displayed;
+    m_lowerNames.reset();
     sections[0].items = displayed;
     m_paths.clear();
     m_pathsStale = true;
     return true;
+}
+
+std::optional<qsizetype> FileCollectionView::Coordinator::typeAheadMatch(const QString &typed) const
+{
+    if (typed.isEmpty())
+        return std::nullopt;
+    if (!m_lowerNames) {
+        LowerNames names;
+        names.starts.reserve(items.size());
+        for (const FileItem &file : items) {
+            names.starts.append(names.text.size());
+            names.text += QChar(0);
+            names.text += file.name.toLower();
+        }
+        m_lowerNames = std::move(names);
+    }
+    const qsizetype found = m_lowerNames->text.indexOf(QChar(0) + typed.toLower());
+    if (found < 0)
+        return std::nullopt;
+    const auto start = std::lower_bound(m_lowerNames->starts.cbegin(), m_lowerNames->starts.cend(), found);
+    return qsizetype(start - m_lowerNames->starts.cbegin());
+}
+
+std::optional<GridIndexPath> FileCollectionView::Coordinator::indexPathOfItem(qsizetype position) const
+{
+    if (position < 0 || position >= items.size())
+        return std::nullopt;
+    if (sections.size() == 1 && !sections[0].kind && !m_batchRows)
+        return GridIndexPath{0, int(position)};
+    return indexPath(items.at(position).url);
 }
 
 void FileCollectionView::Coordinator::refreshVisibleItems(const std::function<bool(const FileItem &)> &which)

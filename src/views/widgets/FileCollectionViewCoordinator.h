@@ -5,7 +5,9 @@
 #include "model/KindFilter.h"
 #include "model/SortKey.h"
 #include "model/mail/MailAttachmentFilter.h"
+#include "views/DropSelfCheck.h"
 #include "views/FileViewDragMasks.h"
+#include "views/FileViewDropDecision.h"
 #include "views/FileGridSectionHeader.h"
 #include "views/widgets/BackgroundContextCollectionView.h"
 #include "views/widgets/FileCollectionView.h"
@@ -19,6 +21,7 @@
 #include <functional>
 #include <optional>
 
+class QMimeData;
 class QTimer;
 
 namespace wf {
@@ -128,8 +131,35 @@ public:
     /// Configures again the records on screen whose file passes `which` (all without it); the
     /// records kept off screen that pass are configured again when next drawn.
     void refreshVisibleItems(const std::function<bool(const FileItem &)> &which = {});
+    /// The first file of `items` whose lower-cased name begins with the lower-cased `typed`;
+    /// none without one. Later matches are never looked at. The names are lower-cased once per
+    /// listing shown, into one text searched at once.
+    std::optional<qsizetype> typeAheadMatch(const QString &typed) const;
+    /// Where a file of `items` is shown: none in a collapsed group. O(1) while ungrouped.
+    std::optional<GridIndexPath> indexPathOfItem(qsizetype position) const;
+
     /// How many times configure() ran (tests count them).
     int configureCount() const { return m_configures; }
+
+    // Drags and drops.
+    /// The folder a tile stands for: a directory's tile outside a collapsed group; none else.
+    std::optional<QUrl> folderURL(const GridIndexPath &path) const;
+    /// Where a drop at a tile (none: empty space) goes and what it does. The drag's URLs are
+    /// read on its first question and kept until it leaves or drops; the keys and the tile
+    /// each time.
+    FileViewDropDecision decideDrop(const std::optional<GridIndexPath> &tile, const QMimeData &data, Qt::DropActions allowed,
+                                    Qt::KeyboardModifiers keys);
+    /// decideDrop(), shown on the view (the tile, or the whole grid, highlighted).
+    std::optional<FileDropOperation> validateDrop(const std::optional<GridIndexPath> &tile, const QMimeData &data,
+                                                  Qt::DropActions allowed, Qt::KeyboardModifiers keys);
+    /// The drop: decided again with the links looked at afresh; a refusal does nothing,
+    /// otherwise the host's onDrop.
+    bool acceptDrop(const std::optional<GridIndexPath> &tile, const QMimeData &data, Qt::DropActions allowed,
+                    Qt::KeyboardModifiers keys);
+    void dragLeft();
+    /// The data of a drag of the selected tiles in display order, with the folder's in-app
+    /// actions; null when nothing can go.
+    QMimeData *dragData() const;
 
     // The floating pill.
     /// Shows, moves, rebuilds or hides the pill, at once.
@@ -183,9 +213,18 @@ private:
     /// Where each tile is, rebuilt on the first look-up after the sections changed.
     mutable QHash<QUrl, GridIndexPath> m_paths;
     mutable bool m_pathsStale = true;
+    /// The lower-cased names of `items`, each after a NUL (which no file name holds), and
+    /// where each begins.
+    struct LowerNames {
+        QString text;
+        QList<qsizetype> starts;
+    };
+    mutable std::optional<LowerNames> m_lowerNames;
     /// While a batch runs: the rows of the single section, old and new records mixed.
     std::optional<QList<const FileItem *>> m_batchRows;
     int m_configures = 0;
+    std::optional<std::pair<QList<QUrl>, QList<QUrl>>> m_dragURLs; ///< files, archive entries
+    DropSelfCheck m_dropCheck;
     int m_pillsBuilt = 0;
 };
 

@@ -40,7 +40,7 @@ class FileTableGroupHeader;
 class OutlinePathCapsule;
 class FileTableNameDelegate;
 struct FileTableTextCell;
-struct ListDropDecision;
+struct FileViewDropDecision;
 
 /// The model behind a pane's list table: its rows (items, kind-group headers or the outline of
 /// folders unfolded in place), its columns (set through FileTableView::applyColumns(), which
@@ -275,7 +275,7 @@ public:
     // ---- Drag and drop ----------------------------------------------------------------------
 
     /// The operation a drag of `data` would perform over `row` (-1: below the rows), with the
-    /// target highlighted on the table (decideListDrop()); none refuses it.
+    /// target highlighted on the table (decideFileViewDrop()); none refuses it.
     std::optional<FileDropOperation> validateDrop(int row, const QMimeData &data, Qt::DropActions allowed,
                                                   Qt::KeyboardModifiers keys);
     /// The drop itself: decided again with links looked at afresh, handed to onDrop, true; or
@@ -546,8 +546,8 @@ private:
     std::optional<int> firstRowOf(const QUrl &url) const;
     /// Sets both drag masks for the listed folder.
     void setDragMasks(const std::optional<QUrl> &listed);
-    /// The drop over `row` as decideListDrop() sees it. The drag's URLs are read once per drag.
-    ListDropDecision decideDrop(int row, const QMimeData &data, Qt::DropActions allowed,
+    /// The drop over `row` as decideFileViewDrop() sees it. The drag's URLs are read once per drag.
+    FileViewDropDecision decideDrop(int row, const QMimeData &data, Qt::DropActions allowed,
                                        Qt::KeyboardModifiers keys);
     /// Sets the item rows' height from the size, and the header rows' after it; true when it
     /// changed.

@@ -6,7 +6,7 @@
 #include "archives/ArchiveEntryPromise.h"
 #include "browser/BrowserState.h"
 #include "operations/PendingDrop.h"
-#include "views/ListDropDecision.h"
+#include "views/FileViewDropDecision.h"
 #include "views/RowDragData.h"
 #include "views/widgets/ContextMenuTableView.h"
 
@@ -14,14 +14,14 @@
 
 namespace wf {
 
-ListDropDecision FileTableView::Coordinator::decideDrop(int row, const QMimeData &data, Qt::DropActions allowed,
+FileViewDropDecision FileTableView::Coordinator::decideDrop(int row, const QMimeData &data, Qt::DropActions allowed,
                                                         Qt::KeyboardModifiers keys)
 {
     // Validation runs on every move: the drag's URLs are read on the first and kept until it
     // leaves; the keys and the row are read each time.
     if (!m_dragURLs)
         m_dragURLs.emplace(PendingDrop::fileURLs(data), ArchiveEntryPromise::entryURLs(data));
-    ListDropInput input;
+    FileViewDropInput input;
     BrowserState *state = pane();
     input.paneURL = state ? state->currentURL() : QUrl();
     input.row = row;
@@ -32,14 +32,14 @@ ListDropDecision FileTableView::Coordinator::decideDrop(int row, const QMimeData
     input.allowed = allowed;
     if (!state || (input.urls.isEmpty() && input.entries.isEmpty()))
         return {};
-    return decideListDrop(input, m_dropCheck);
+    return decideFileViewDrop(input, m_dropCheck);
 }
 
 std::optional<FileDropOperation> FileTableView::Coordinator::validateDrop(int row, const QMimeData &data,
                                                                          Qt::DropActions allowed,
                                                                          Qt::KeyboardModifiers keys)
 {
-    const ListDropDecision decision = decideDrop(row, data, allowed, keys);
+    const FileViewDropDecision decision = decideDrop(row, data, allowed, keys);
     if (auto *table = qobject_cast<ContextMenuTableView *>(m_tableView.data()))
         table->setDropHighlight(decision.operation ? std::optional(decision.row) : std::nullopt);
     return decision.operation;
@@ -51,7 +51,7 @@ bool FileTableView::Coordinator::acceptDrop(int row, const QMimeData &data, Qt::
     // The drop looks again: the data and the links may have changed since the last move.
     m_dragURLs.reset();
     m_dropCheck.forget();
-    const ListDropDecision decision = decideDrop(row, data, allowed, keys);
+    const FileViewDropDecision decision = decideDrop(row, data, allowed, keys);
     dragLeft();
     if (!decision.operation)
         return false;

@@ -84,6 +84,10 @@ public:
     /// A completed single click without modifiers that moved less than 4 px (viewport point).
     std::function<void(int row, bool wasSelected, QPoint point)> onPlainClick;
 
+    /// The first command bound to the key's chord, in declaration order, or the Linux habit
+    /// key's command (F2 renames, Alt+Down opens); shared by the file views.
+    static std::optional<CommandID> rowCommand(const QKeyEvent &event);
+
     /// Scrolls the least amount that shows a valid row; anything else goes to QTableView.
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
@@ -109,8 +113,6 @@ private:
 
     bool handleKey(QKeyEvent *event);
     bool ownsKey(const QKeyEvent &event) const;
-    /// The first command bound to the key's chord, if any.
-    static std::optional<CommandID> rowCommand(const QKeyEvent &event);
     /// The callback of a command the table acts on itself (open, Quick Look, rename).
     const std::function<void()> *rowCommandCallback(CommandID command) const;
     void touchPointer();

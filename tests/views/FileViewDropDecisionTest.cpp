@@ -6,7 +6,7 @@
 #include "model/MountTable.h"
 #include "platform/Paths.h"
 #include "views/DropSelfCheck.h"
-#include "views/ListDropDecision.h"
+#include "views/FileViewDropDecision.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ constexpr int kRow = 4; ///< the row under the pointer, when there is one
 
 /// pane/ (the listed folder) with dest/, dragged/inner/ and file.txt; src/ beside it on the same
 /// file system; other/ on a second file system; pane/link -> dragged.
-class ListDropDecisionTest : public ::testing::Test
+class FileViewDropDecisionTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -51,7 +51,7 @@ protected:
     std::unique_ptr<MountTable> mounts;
 };
 
-TEST_F(ListDropDecisionTest, RetargetOperationAndURLs)
+TEST_F(FileViewDropDecisionTest, RetargetOperationAndURLs)
 {
     using Op = FileDropOperation;
     const QUrl entry(QStringLiteral("wrenfold-archive:///tmp/z.zip#inner.txt"));
@@ -107,7 +107,7 @@ TEST_F(ListDropDecisionTest, RetargetOperationAndURLs)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ListDropInput input;
+        FileViewDropInput input;
         input.paneURL = c.paneURL;
         (c.entries ? input.entries : input.urls) = c.urls;
         input.keys = c.keys;
@@ -121,7 +121,7 @@ TEST_F(ListDropDecisionTest, RetargetOperationAndURLs)
         case Under::background: break;
         }
         DropSelfCheck check;
-        const ListDropDecision decision = decideListDrop(input, check);
+        const FileViewDropDecision decision = decideFileViewDrop(input, check);
         EXPECT_EQ(decision.operation, c.operation);
         if (c.target == Target::refused) {
             EXPECT_TRUE(decision.urls.isEmpty());
@@ -132,7 +132,7 @@ TEST_F(ListDropDecisionTest, RetargetOperationAndURLs)
         EXPECT_EQ(decision.urls, c.urls);
         // The drop decides again with fresh links, and answers the same.
         DropSelfCheck fresh;
-        EXPECT_EQ(decideListDrop(input, fresh), decision);
+        EXPECT_EQ(decideFileViewDrop(input, fresh), decision);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "views/ListDropDecision.h"
+#include "views/FileViewDropDecision.h"
 
 #include "archives/ArchiveBrowser.h"
 #include "browser/LocationRelations.h"
@@ -26,9 +26,9 @@ bool isVirtualPage(const QUrl &url)
 
 } // namespace
 
-ListDropDecision decideListDrop(const ListDropInput &input, DropSelfCheck &selfCheck)
+FileViewDropDecision decideFileViewDrop(const FileViewDropInput &input, DropSelfCheck &selfCheck)
 {
-    ListDropDecision decision;
+    FileViewDropDecision decision;
     if (isArchiveInside(input.paneURL))
         return decision;
     if (input.rowFolder && !selfCheck.holds(*input.rowFolder, input.urls)) {
