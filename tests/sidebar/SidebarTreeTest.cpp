@@ -49,14 +49,17 @@ public:
     ListingCounter()
     {
         FileItemReader::setListingFaultForTesting([this](const QString &path) -> std::optional<platform::PosixError> {
-            QString held;
+            bool wait = false;
             {
                 const QMutexLocker lock(&mutex);
                 paths << path;
-                held = holding;
+                // The held listing takes the hold whether it starts before or after release().
+                wait = !holding.isEmpty() && path == holding;
+                if (wait)
+                    holding.clear();
             }
             // A held listing waits until the test lets it go, so that what shows meanwhile is seen.
-            if (!held.isEmpty() && path == held)
+            if (wait)
                 gate.acquire();
             return std::nullopt;
         });
@@ -78,14 +81,7 @@ public:
         const QMutexLocker lock(&mutex);
         holding = platform::canonicalPath(path);
     }
-    void release()
-    {
-        {
-            const QMutexLocker lock(&mutex);
-            holding.clear();
-        }
-        gate.release();
-    }
+    void release() { gate.release(); }
 
     QMutex mutex;
     QStringList paths;

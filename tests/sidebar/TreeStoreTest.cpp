@@ -48,7 +48,9 @@ public:
             ++count;
             // While held, a listing waits: a pool that answers at once would otherwise land its
             // result before the test looks at the store in between.
-            if (held.load())
+            // The hold is taken by the first listing after hold(), whether it starts before or
+            // after release(), so every release has exactly one waiter.
+            if (held.exchange(false))
                 gate.acquire();
             if (failing.contains(path))
                 return platform::PosixError::fromErrno(EACCES);
@@ -63,11 +65,7 @@ public:
 
     /// Holds the next listing until release().
     void hold() { held = true; }
-    void release()
-    {
-        held = false;
-        gate.release();
-    }
+    void release() { gate.release(); }
 
     std::atomic_int count = 0;
     QSet<QString> failing;
