@@ -195,8 +195,9 @@ TEST_F(SidebarColumnTest, ARowClickNavigatesAndTheGearOpensTheEditor)
     ASSERT_LT(width, 260);
     QTest::mouseClick(view.editButton(), Qt::LeftButton);
     ASSERT_NE(view.editor(), nullptr);
+    EXPECT_EQ(view.editor()->objectName(), QStringLiteral("sidebarEditor"));
     EXPECT_EQ(app->sidebarWidth(), 260);
-    auto *cancel = view.editor()->findChild<QPushButton *>(QStringLiteral("sidebar.editor.cancel"));
+    auto *cancel = view.editor()->findChild<QAbstractButton *>(QStringLiteral("sidebarEditor.cancel"));
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_EQ(app->sidebarDraft(), nullptr);
@@ -303,6 +304,9 @@ TEST_F(SidebarColumnTest, TheRailsTilesHighlightAndHover)
     SidebarVisibilityStore::shared().setHiddenItems({QStringLiteral("smart:x")});
     SidebarSectionsCache::shared().setSections(sections);
     SidebarRailView rail(*app);
+    // Before the event loop turns nothing can have arrived: the folder symbol shows first.
+    ASSERT_GE(rail.tiles().size(), 3);
+    EXPECT_FALSE(rail.tiles().at(0)->hasFileIcon() || rail.tiles().at(2)->hasFileIcon()) << "the folder symbol first";
     rail.resize(SidebarRailView::railWidth, 600);
     rail.show();
     QCoreApplication::processEvents();
@@ -313,7 +317,6 @@ TEST_F(SidebarColumnTest, TheRailsTilesHighlightAndHover)
     EXPECT_EQ(rail.sectionDividerCount(), 2) << "a section with every row hidden adds none; none above the first";
 
     // A file tile shows the folder symbol first, then its icon, made once for both tiles.
-    EXPECT_FALSE(rail.tiles().at(0)->hasFileIcon() && rail.tiles().at(2)->hasFileIcon()) << "the folder symbol first";
     EXPECT_TRUE(waitUntil([&] { return rail.tiles().at(0)->hasFileIcon() && rail.tiles().at(2)->hasFileIcon(); }));
     // The two tiles asked at once and may both have made it; a tile made later finds it cached.
     const int madeByFirst = made;

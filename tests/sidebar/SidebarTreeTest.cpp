@@ -23,13 +23,12 @@
 #include "support/PrivateBus.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QSemaphore>
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtWidgets/QMenu>
-
-#include <QtCore/QSemaphore>
 
 #include <atomic>
 
@@ -50,8 +49,18 @@ public:
     ListingCounter()
     {
         FileItemReader::setListingFaultForTesting([this](const QString &path) -> std::optional<platform::PosixError> {
-            const QMutexLocker lock(&mutex);
-            paths << path;
+            bool wait = false;
+            {
+                const QMutexLocker lock(&mutex);
+                paths << path;
+                // The held listing takes the hold whether it starts before or after release().
+                wait = !holding.isEmpty() && path == holding;
+                if (wait)
+                    holding.clear();
+            }
+            // A held listing waits until the test lets it go, so that what shows meanwhile is seen.
+            if (wait)
+                gate.acquire();
             return std::nullopt;
         });
     }
@@ -66,8 +75,18 @@ public:
         return int(paths.count(platform::canonicalPath(path)));
     }
 
+    /// Holds the listing of `path` until release() (one listing).
+    void hold(const QString &path)
+    {
+        const QMutexLocker lock(&mutex);
+        holding = platform::canonicalPath(path);
+    }
+    void release() { gate.release(); }
+
     QMutex mutex;
     QStringList paths;
+    QString holding;
+    QSemaphore gate;
 };
 
 QList<QUrl> childURLs(const FolderTreeModel &model, const QModelIndex &parent)
@@ -140,10 +159,12 @@ TEST_F(SidebarTreeTest, ModelShowsWhatFindListsAndLoadsLazily)
 
     // Unfolding a folder never listed: the loading row, then its children.
     const int before = listings.count(tree(QStringLiteral("top/beta")));
+    listings.hold(tree(QStringLiteral("top/beta")));
     store.toggleExpanded(model.url(beta));
     ASSERT_EQ(model.rowCount(beta), 1);
     EXPECT_TRUE(model.isLoadingRow(model.index(0, 0, beta)));
     EXPECT_EQ(model.index(0, 0, beta).data().toString(), QStringLiteral("Loading…"));
+    listings.release();
     settle(store);
     EXPECT_EQ(childURLs(model, beta), QList<QUrl>{local(tree(QStringLiteral("top/beta/inner")))});
     EXPECT_EQ(listings.count(tree(QStringLiteral("top/beta"))), before + 1);

@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QSemaphore>
 #include <QtCore/QThreadPool>
 #include <QtTest/QSignalSpy>
 
@@ -45,6 +46,12 @@ public:
     {
         FileItemReader::setListingFaultForTesting([this](const QString &path) -> std::optional<platform::PosixError> {
             ++count;
+            // While held, a listing waits: a pool that answers at once would otherwise land its
+            // result before the test looks at the store in between.
+            // The hold is taken by the first listing after hold(), whether it starts before or
+            // after release(), so every release has exactly one waiter.
+            if (held.exchange(false))
+                gate.acquire();
             if (failing.contains(path))
                 return platform::PosixError::fromErrno(EACCES);
             return std::nullopt;
@@ -56,8 +63,14 @@ public:
         FileItemReader::setListingFaultForTesting({});
     }
 
+    /// Holds the next listing until release().
+    void hold() { held = true; }
+    void release() { gate.release(); }
+
     std::atomic_int count = 0;
     QSet<QString> failing;
+    std::atomic_bool held = false;
+    QSemaphore gate;
 };
 
 /// Lets a finished listing's answer reach the store.
@@ -110,9 +123,11 @@ TEST(TreeStoreExpansion, UnfoldListsOnceFoldKeepsAndFailuresAreEmpty)
     EXPECT_TRUE(store.isExpandable(QUrl(QStringLiteral("sftp://h/never-listed"))));
 
     QSignalSpy expandedChanges(&store, &TreeStore::expandedChanged);
+    listings.hold();
     store.toggleExpanded(top);
     EXPECT_TRUE(store.expanded().contains(top));
     EXPECT_TRUE(store.loading().contains(top));
+    listings.release();
     settle(store);
     EXPECT_EQ(listings.count, 1);
     EXPECT_EQ(paths(store.children().value(top)),
@@ -139,8 +154,10 @@ TEST(TreeStoreExpansion, UnfoldListsOnceFoldKeepsAndFailuresAreEmpty)
     EXPECT_TRUE(store.children().contains(locked));
     EXPECT_FALSE(store.hasChildren().value(locked, true));
     EXPECT_FALSE(store.isExpandable(locked));
+    listings.hold();
     store.reload(top);
     EXPECT_FALSE(store.children().contains(top)) << "a reload forgets the children first";
+    listings.release();
     settle(store);
     EXPECT_EQ(listings.count, 3);
     EXPECT_EQ(store.children().value(top).size(), 2);

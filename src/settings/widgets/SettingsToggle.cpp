@@ -8,6 +8,8 @@ namespace wf {
 namespace {
 constexpr int kWidth = 38;
 constexpr int kHeight = 22;
+constexpr int kMiniWidth = 26;
+constexpr int kMiniHeight = 15;
 constexpr int kKnobInset = 2;
 constexpr int kFocusMargin = 2; // room for the focus ring around the track
 } // namespace
@@ -20,9 +22,24 @@ SettingsToggle::SettingsToggle(QWidget *parent) : QAbstractButton(parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void SettingsToggle::setControlSize(ControlSize size)
+{
+    if (m_size == size)
+        return;
+    m_size = size;
+    updateGeometry();
+    update();
+}
+
+QSizeF SettingsToggle::trackSize() const
+{
+    return m_size == ControlSize::mini ? QSizeF(kMiniWidth, kMiniHeight) : QSizeF(kWidth, kHeight);
+}
+
 QSize SettingsToggle::sizeHint() const
 {
-    return {kWidth + 2 * kFocusMargin, kHeight + 2 * kFocusMargin};
+    const QSizeF track = trackSize();
+    return {int(track.width()) + 2 * kFocusMargin, int(track.height()) + 2 * kFocusMargin};
 }
 
 bool SettingsToggle::hitButton(const QPoint &pos) const
@@ -37,7 +54,8 @@ void SettingsToggle::paintEvent(QPaintEvent *)
     if (!isEnabled())
         painter.setOpacity(0.4);
 
-    const QRectF track = QRectF(0, 0, kWidth, kHeight).translated((width() - kWidth) / 2.0, (height() - kHeight) / 2.0);
+    const QSizeF size = trackSize();
+    const QRectF track = QRectF(QPointF(0, 0), size).translated((width() - size.width()) / 2.0, (height() - size.height()) / 2.0);
     const qreal radius = track.height() / 2;
     QColor trackColor = palette().color(QPalette::Active, QPalette::Highlight);
     if (!isChecked()) {

@@ -11,13 +11,25 @@ class SettingsToggle : public QAbstractButton
 {
     Q_OBJECT
 public:
+    /// How large the switch draws: regular for settings rows, mini where space is short (the
+    /// sidebar editor's section headers).
+    enum class ControlSize { regular, mini };
+
     explicit SettingsToggle(QWidget *parent = nullptr);
+
+    ControlSize controlSize() const { return m_size; }
+    void setControlSize(ControlSize size);
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
+
+private:
+    QSizeF trackSize() const;
+
+    ControlSize m_size = ControlSize::regular;
 };
 
 } // namespace wf

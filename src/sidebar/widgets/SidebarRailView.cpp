@@ -110,12 +110,7 @@ void RailButton::paintEvent(QPaintEvent *)
         painter.drawPixmap(centred(kSymbol),
                            symbolPixmap(symbol->name, kSymbol, m_highlighted ? onAccent : SidebarRow::tintColor(symbol->tint), ratio));
     } else if (const auto *image = std::get_if<SidebarItem::TemplateImage>(&m_item.icon)) {
-        QImage tinted = image->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        {
-            QPainter tint(&tinted);
-            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(tinted.rect(), m_highlighted ? onAccent : ControlColors::primary());
-        }
+        const QImage tinted = SidebarRow::tintedTemplate(image->image, m_highlighted ? onAccent : ControlColors::primary());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QSizeF fitted = QSizeF(tinted.size()).scaled(QSizeF(kTemplate, kTemplate), Qt::KeepAspectRatio);
         painter.drawImage(QRectF(centred(0) - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), tinted);

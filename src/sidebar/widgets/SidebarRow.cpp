@@ -450,6 +450,15 @@ void SidebarRow::leaveEvent(QEvent *)
     update();
 }
 
+QImage SidebarRow::tintedTemplate(const QImage &image, const QColor &color)
+{
+    QImage tinted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter tint(&tinted);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(tinted.rect(), color);
+    return tinted;
+}
+
 QColor SidebarRow::tintColor(const SidebarTint &tint)
 {
     switch (tint.role) {
@@ -494,12 +503,7 @@ void SidebarRow::paintEvent(QPaintEvent *)
         // A template is a mask: its alpha drawn in the text colour.
         const QRectF frame(iconFrame.center().x() - m.templateFrame / 2, iconFrame.center().y() - m.templateFrame / 2,
                            m.templateFrame, m.templateFrame);
-        QImage tinted = image->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        {
-            QPainter tint(&tinted);
-            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(tinted.rect(), m_active ? onAccent : ControlColors::primary());
-        }
+        const QImage tinted = SidebarRow::tintedTemplate(image->image, m_active ? onAccent : ControlColors::primary());
         const QSizeF fitted = QSizeF(tinted.size()).scaled(frame.size(), Qt::KeepAspectRatio);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(frame.center().x() - fitted.width() / 2, frame.center().y() - fitted.height() / 2,

@@ -133,6 +133,8 @@ public:
 
     /// The colour of a row icon's tint role, in the theme in force.
     static QColor tintColor(const SidebarTint &tint);
+    /// A template image (a mask) in one colour: its alpha kept, every pixel `color`.
+    static QImage tintedTemplate(const QImage &image, const QColor &color);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

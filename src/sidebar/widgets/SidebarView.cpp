@@ -12,6 +12,7 @@
 #include "sidebar/widgets/OverlayScrollers.h"
 #include "sidebar/widgets/SidebarDockButton.h"
 #include "sidebar/widgets/SidebarEditButton.h"
+#include "sidebar/widgets/SidebarEditor.h"
 #include "sidebar/widgets/SidebarSectionView.h"
 #include "sidebar/widgets/SidebarTree.h"
 #include "ui/ThemeService.h"
@@ -241,23 +242,8 @@ void SidebarView::showEditing()
 {
     const bool editing = m_app.sidebarDraft() != nullptr;
     if (editing && !m_editor) {
-        // TODO(stand-in): the editor; until it exists the panel only ends the editing.
-        m_editor = new QWidget(this);
-        m_editor->setObjectName(QStringLiteral("sidebarEditor"));
+        m_editor = new SidebarEditor(m_app, *m_app.sidebarDraft(), this);
         m_editor->setContentsMargins(0, m_topBar, 0, 0);
-        auto *layout = new QVBoxLayout(m_editor);
-        layout->addStretch(1);
-        auto *buttons = new QHBoxLayout;
-        auto *cancel = new QPushButton(tr("Cancel"), m_editor);
-        auto *done = new QPushButton(tr("Done"), m_editor);
-        cancel->setObjectName(QStringLiteral("sidebar.editor.cancel"));
-        done->setObjectName(QStringLiteral("sidebar.editor.done"));
-        connect(cancel, &QPushButton::clicked, this, [this] { m_app.endSidebarEditing(false); });
-        connect(done, &QPushButton::clicked, this, [this] { m_app.endSidebarEditing(true); });
-        buttons->addWidget(cancel);
-        buttons->addStretch(1);
-        buttons->addWidget(done);
-        layout->addLayout(buttons);
         m_editor->setGeometry(rect());
         m_editor->show();
         fadeIn(m_editor);
