@@ -40,6 +40,8 @@ public:
     /// Opens an item of a server or device pane (a folder navigates the pane; a file is
     /// downloaded to a temporary copy and opened) and answers true; false for local items.
     static bool openIfRemote(const FileItem &item, BrowserState *pane);
+    /// Downloads one server file into the Downloads folder, reporting its own failures.
+    static QCoro::Task<> downloadToDownloads(FileItem item);
     /// Deletes `items` for good on the server or device, asking first unless `confirmed`.
     static QCoro::Task<> deleteItems(QList<FileItem> items, bool confirmed, QPointer<BrowserState> pane);
     /// Creates a folder, or an empty file, in the pane's server folder under the first free

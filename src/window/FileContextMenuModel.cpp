@@ -405,46 +405,6 @@ std::optional<Row::Submenu> FileContextMenuModel::quickActionsSubmenu(const File
     return std::nullopt;
 }
 
-namespace {
-
-/// A menu of items that do not lie on this computer's own file system: the header only, for
-/// the item alone or the pane's selection of it.
-FileContextMenuModel headerOnlyMenu(const char *builder, const FileItem &item, BrowserState *state,
-                                    std::function<void()> dismiss)
-{
-    FileContextMenuModel::recordBuilderForTesting(builder, item.url, state);
-    FileContextMenuModel model;
-    model.selection = item;
-    model.state = state;
-    model.dismiss = std::move(dismiss);
-    model.targets = FileContextMenuModel::targetsFor(item, state);
-    //: Context menu header: several items of a server, a phone, Mail or an archive
-    fillHeader(model, item, tr("Selected"));
-    return model;
-}
-
-} // namespace
-
-FileContextMenuModel FileContextMenuModel::phoneMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss)
-{
-    return headerOnlyMenu("phoneMenu", item, state, std::move(dismiss));
-}
-
-FileContextMenuModel FileContextMenuModel::mailMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss)
-{
-    return headerOnlyMenu("mailMenu", item, state, std::move(dismiss));
-}
-
-FileContextMenuModel FileContextMenuModel::serverMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss)
-{
-    return headerOnlyMenu("serverMenu", item, state, std::move(dismiss));
-}
-
-FileContextMenuModel FileContextMenuModel::archiveMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss)
-{
-    return headerOnlyMenu("archiveMenu", item, state, std::move(dismiss));
-}
-
 // ---- The local menu ---------------------------------------------------------------------------
 
 FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *paneState, AppState *window,

@@ -114,12 +114,18 @@ public:
     // TODO(stand-in): the image and PDF quick actions; none yet.
     static std::optional<Row::Submenu> quickActionsSubmenu(const FileItem &item, const QList<QUrl> &targets,
                                                            BrowserState *state, const std::function<void()> &dismiss);
-    /// The menus of a phone's items, Mail attachments, server items and archive entries.
-    // TODO(stand-in): the menus of server, phone, Mail and archive items; the header only yet.
+    /// The menus of a phone's items, Mail attachments, server items and archive entries
+    /// (FileContextMenuOtherMenus.cpp). The server, phone and Mail menus act on the pane's
+    /// items in listing order whose URL is selected, the archive menu on the selected items in
+    /// display order, when the selection holds the clicked item and more; else on the clicked
+    /// item alone.
     static FileContextMenuModel phoneMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss);
     static FileContextMenuModel mailMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss);
     static FileContextMenuModel serverMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss);
     static FileContextMenuModel archiveMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss);
+    /// Opens a mail message link ("message:…") with xdg-open, the text as its one argument;
+    /// one beep when xdg-open does not start.
+    static void openMessageLink(const QString &link);
 
     // ---- What the rows do (FileContextMenuActions.cpp) ------------------------------------------
 
@@ -192,8 +198,6 @@ public:
     /// on or off clears the calls.
     static void setRecordingForTesting(bool on);
     static const QList<ActionCall> &actionCallsForTesting();
-    /// The stand-in builders of other places' menus record themselves among the calls.
-    static void recordBuilderForTesting(const char *builder, const QUrl &url, BrowserState *state);
     static void clearActionCallsForTesting();
 };
 
