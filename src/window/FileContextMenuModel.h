@@ -107,8 +107,10 @@ public:
 
     // ---- Other builders -------------------------------------------------------------------------
 
-    /// The Open With submenu's items.
-    // TODO(stand-in): the Open With service and its submenu; no items yet.
+    /// The Open With submenu's items, built when it opens: one per application of
+    /// OpenWithService::apps() ("default" beside the type's default), the divider, then for a
+    /// file "Find an App…" while a software centre answers, "Other…", and for a file "Choose
+    /// Default Application…". Each dismisses, then asks the service.
     static QList<Row::SubmenuItem> openWithItems(const QUrl &url, bool isDirectory, const std::function<void()> &dismiss);
     /// The Quick Actions submenu, when the item offers one.
     // TODO(stand-in): the image and PDF quick actions; none yet.
