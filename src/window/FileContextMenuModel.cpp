@@ -434,11 +434,6 @@ QList<Row::SubmenuItem> FileContextMenuModel::openWithItems(const QUrl &url, boo
     return items;
 }
 
-std::optional<Row::Submenu> FileContextMenuModel::quickActionsSubmenu(const FileItem &, const QList<QUrl> &,
-                                                                      BrowserState *, const std::function<void()> &)
-{
-    return std::nullopt;
-}
 
 // ---- The local menu ---------------------------------------------------------------------------
 
