@@ -20,6 +20,10 @@ public:
     /// The device's own thumbnail of the item at `url` ("wrenfold-device://<id>/…"), at the
     /// device's pixel size, or none.
     virtual QCoro::Task<std::optional<QImage>> thumbnail(QUrl url) = 0;
+    /// Whether the session reaches the device's camera roll as a camera device, and whether
+    /// that device lets one file at a time be deleted; read when a menu is built.
+    virtual bool hasCameraDevice() const { return false; }
+    virtual bool canDeleteOneFile() const { return false; }
 };
 
 } // namespace wf

@@ -8,9 +8,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace wf::platform {
 
-std::optional<QImage> readImageFile(const QString &path, qint64 limitBytes)
+std::optional<QImage> readImageFile(const QString &path, qint64 limitBytes, bool applyOrientation)
 {
     if (!path.startsWith(u'/'))
         return std::nullopt;
@@ -26,6 +29,9 @@ std::optional<QImage> readImageFile(const QString &path, qint64 limitBytes)
         return std::nullopt;
     }
     QImageReader reader(&file);
+    reader.setAutoTransform(applyOrientation);
+    // Our own limit decides; Qt's default one (256 MB) would refuse a large photo first.
+    reader.setAllocationLimit(int(std::min<qint64>(limitBytes / (1024 * 1024) + 1, std::numeric_limits<int>::max())));
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
         return std::nullopt;

@@ -15,7 +15,9 @@ inline constexpr qint64 kImageAllocationLimitBytes = 64ll * 1024 * 1024;
 /// block or never end), whose format is told from its content, and whose declared size fits
 /// `limitBytes` at its pixel depth (at least 4 bytes a pixel) before anything is decoded; a
 /// format that declares no size is refused for the same reason. Nothing for anything else,
-/// or when decoding fails. Any thread; blocks on disk.
-std::optional<QImage> readImageFile(const QString &path, qint64 limitBytes = kImageAllocationLimitBytes);
+/// or when decoding fails. With `applyOrientation` an orientation tag (EXIF) is applied, so
+/// that the picture comes upright as a viewer shows it. Any thread; blocks on disk.
+std::optional<QImage> readImageFile(const QString &path, qint64 limitBytes = kImageAllocationLimitBytes,
+                                    bool applyOrientation = false);
 
 } // namespace wf::platform

@@ -151,8 +151,69 @@ struct MimeApplications::Index {
         return ids;
     }
 
+    /// The type, then its parents from the most specific on, the generic data type left out.
+    static QStringList typeChain(const QMimeDatabase &db, const QString &type);
+    /// What the associations give for one type of the chain, in precedence order, less what
+    /// is removed.
+    QStringList associated(const QMimeDatabase &db, const QString &type) const;
     std::optional<DesktopApplication> lookup(const QString &type) const;
+    QList<DesktopApplication> all(const QString &type) const;
 };
+
+QStringList MimeApplications::Index::typeChain(const QMimeDatabase &db, const QString &type)
+{
+    const QMimeType mime = db.mimeTypeForName(type);
+    QStringList types{mime.isValid() ? mime.name() : type};
+    if (mime.isValid()) {
+        for (const QString &ancestor : mime.allAncestors()) {
+            // Every type descends from the generic data type; what opens "any data" is not
+            // what opens this type.
+            if (ancestor != kOctetStream)
+                types.append(ancestor);
+        }
+    }
+    return types;
+}
+
+QStringList MimeApplications::Index::associated(const QMimeDatabase &db, const QString &candidate) const
+{
+    QStringList names{candidate};
+    names += db.mimeTypeForName(candidate).aliases();
+    QStringList removed;
+    QStringList ids;
+    for (const List &list : lists) {
+        if (list.desktopSpecific)
+            continue;
+        for (const QString &id : listed(list.file, kAdded, names)) {
+            if (!removed.contains(id) && !ids.contains(id))
+                ids.append(id);
+        }
+        removed += listed(list.file, kRemoved, names);
+    }
+    for (const QString &id : associations.value(candidate)) {
+        if (!removed.contains(id) && !ids.contains(id))
+            ids.append(id);
+    }
+    return ids;
+}
+
+QList<DesktopApplication> MimeApplications::Index::all(const QString &type) const
+{
+    const QMimeDatabase db;
+    QList<DesktopApplication> apps;
+    QSet<QString> seen;
+    for (const QString &candidate : typeChain(db, type)) {
+        for (const QString &id : associated(db, candidate)) {
+            if (seen.contains(id))
+                continue;
+            if (const Entry *entry = usable(id)) {
+                seen.insert(id);
+                apps.append(entry->app);
+            }
+        }
+    }
+    return apps;
+}
 
 std::shared_ptr<const MimeApplications::Index> MimeApplications::Index::build()
 {
@@ -192,6 +253,7 @@ std::shared_ptr<const MimeApplications::Index> MimeApplications::Index::build()
             entry.app.name = desktop.value(kDesktopEntry, QStringLiteral("Name")).value_or(QString());
             entry.app.icon = desktop.value(kDesktopEntry, QStringLiteral("Icon")).value_or(QString());
             entry.app.mimeTypes = desktop.list(kDesktopEntry, QStringLiteral("MimeType"));
+            entry.app.noDisplay = desktop.boolean(kDesktopEntry, QStringLiteral("NoDisplay"));
             const std::optional<QString> tryExec = desktop.value(kDesktopEntry, QStringLiteral("TryExec"));
             entry.usable = desktop.value(kDesktopEntry, QStringLiteral("Type")) == u"Application"
                 && !desktop.boolean(kDesktopEntry, QStringLiteral("Hidden"))
@@ -224,44 +286,16 @@ bool MimeApplications::Index::isStale() const
 std::optional<DesktopApplication> MimeApplications::Index::lookup(const QString &type) const
 {
     const QMimeDatabase db;
-    const QMimeType mime = db.mimeTypeForName(type);
-    QStringList types{mime.isValid() ? mime.name() : type};
-    if (mime.isValid()) {
-        for (const QString &ancestor : mime.allAncestors()) {
-            // Every type descends from the generic data type; what opens "any data" is not
-            // what opens this type.
-            if (ancestor != kOctetStream)
-                types.append(ancestor);
-        }
-    }
-
-    for (const QString &candidate : std::as_const(types)) {
+    for (const QString &candidate : typeChain(db, type)) {
         QStringList names{candidate};
         names += db.mimeTypeForName(candidate).aliases();
-
         for (const List &list : lists) {
             for (const QString &id : listed(list.file, kDefaults, names)) {
                 if (const Entry *entry = usable(id))
                     return entry->app;
             }
         }
-
-        QStringList removed;
-        QStringList associated;
-        for (const List &list : lists) {
-            if (list.desktopSpecific)
-                continue;
-            for (const QString &id : listed(list.file, kAdded, names)) {
-                if (!removed.contains(id) && !associated.contains(id))
-                    associated.append(id);
-            }
-            removed += listed(list.file, kRemoved, names);
-        }
-        for (const QString &id : associations.value(candidate)) {
-            if (!removed.contains(id) && !associated.contains(id))
-                associated.append(id);
-        }
-        for (const QString &id : std::as_const(associated)) {
+        for (const QString &id : associated(db, candidate)) {
             if (const Entry *entry = usable(id))
                 return entry->app;
         }
@@ -291,6 +325,7 @@ std::shared_ptr<const MimeApplications::Index> MimeApplications::currentIndex()
         m_index = Index::build();
         m_answers.clear();
         m_checkedAt = now;
+        ++m_revision;
     }
     return m_index;
 }
@@ -315,6 +350,34 @@ std::optional<DesktopApplication> MimeApplications::application(const QString &d
     if (const Index::Entry *entry = currentIndex()->usable(desktopId))
         return entry->app;
     return std::nullopt;
+}
+
+QList<DesktopApplication> MimeApplications::applications(const QString &mimeType)
+{
+    if (mimeType.isEmpty())
+        return {};
+    std::lock_guard guard(m_lock);
+    return currentIndex()->all(mimeType);
+}
+
+QList<DesktopApplication> MimeApplications::allApplications()
+{
+    std::lock_guard guard(m_lock);
+    const std::shared_ptr<const Index> index = currentIndex();
+    QList<DesktopApplication> apps;
+    for (auto it = index->entries.cbegin(); it != index->entries.cend(); ++it) {
+        if (it->usable && !it->app.noDisplay)
+            apps.append(it->app);
+    }
+    std::ranges::sort(apps, {}, &DesktopApplication::desktopId);
+    return apps;
+}
+
+quint64 MimeApplications::revision()
+{
+    std::lock_guard guard(m_lock);
+    currentIndex();
+    return m_revision;
 }
 
 void MimeApplications::reload()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QHash>
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -18,6 +19,7 @@ struct DesktopApplication {
     QString name;      ///< "Name=", unlocalized
     QString icon;      ///< "Icon=": an icon-theme name or an absolute image path; may be empty
     QStringList mimeTypes; ///< "MimeType=", as the entry lists them
+    bool noDisplay = false; ///< "NoDisplay=true": not listed among the applications a person picks from
 
     friend bool operator==(const DesktopApplication &, const DesktopApplication &) = default;
 };
@@ -60,8 +62,24 @@ public:
     /// The application that opens files of a MIME type; nothing when none is installed.
     std::optional<DesktopApplication> defaultApplication(const QString &mimeType);
 
+    /// Every installed, usable application for a MIME type, each once: for the type itself, then
+    /// each parent type from the most specific on (the generic data type excepted), the "[Added
+    /// Associations]" of the mimeapps.list files in lookup order, then the entries whose
+    /// "MimeType=" lists it; less what a "[Removed Associations]" names. The default is not
+    /// put first: defaultApplication() says which it is.
+    QList<DesktopApplication> applications(const QString &mimeType);
+
     /// The installed, usable application with this desktop id ("dropbox.desktop"), or nothing.
     std::optional<DesktopApplication> application(const QString &desktopId);
+
+    /// Every installed, usable application not marked "NoDisplay", in desktop-id order: what a
+    /// person picks another application from.
+    QList<DesktopApplication> allApplications();
+
+    /// Raised each time the files are read again (after a change another program made, found
+    /// by the recheck, or reload()); an answer kept elsewhere older than it may be out of date.
+    /// Asking checks the files as any question does.
+    quint64 revision();
 
     /// Forgets everything read; the next question reads the files again.
     void reload();
@@ -80,6 +98,7 @@ private:
 
     std::mutex m_lock;
     std::shared_ptr<const Index> m_index;
+    quint64 m_revision = 0;
     std::chrono::steady_clock::time_point m_checkedAt;
     QHash<QString, std::optional<DesktopApplication>> m_answers;
 };

@@ -274,7 +274,6 @@ constexpr Entry kTable[] = {
     {"square.grid.3x3.square", "view-grid"},
     // The folder gear of the chips bar and its terminal panel item.
     {"gearshape", "configure"},
-    {"square.bottomthird.inset.filled", "view-split-top-bottom"},
     // The Mail Attachments popover's account pull-down.
     {"chevron.up.chevron.down", "view-sort"},
     // Folder rules and their history.
@@ -312,6 +311,19 @@ constexpr Entry kTable[] = {
     // The workspace chip without a workspace, and its menu.
     {"square.stack.3d.up", "view-app-grid-symbolic"},
     {"slider.horizontal.3", "preferences-system-symbolic"},
+    // The folder menu's sort keys and rows, the other places' menus, Open With and the
+    // quick actions.
+    {"rectangle.grid.2x2", "view-grid-symbolic"},
+    {"textformat", "draw-text"},
+    {"ruler", "measure"},
+    {"calendar.badge.plus", "appointment-new"},
+    {"arrow.turn.down.right", "go-next-symbolic"},
+    {"minus", "list-remove-symbolic"},
+    {"square.bottomthird.inset.filled", "view-split-top-bottom"},
+    {"envelope", "mail-message"},
+    {"bag", "system-software-install"},
+    {"app", "application-x-executable"},
+    {"arrow.down.right.and.arrow.up.left", "transform-scale"},
 };
 
 } // namespace

@@ -406,11 +406,6 @@ const QList<FileContextMenuModel::ActionCall> &FileContextMenuModel::actionCalls
     return recording().calls;
 }
 
-void FileContextMenuModel::recordBuilderForTesting(const char *builder, const QUrl &url, BrowserState *state)
-{
-    recorded(builder, {url}, state);
-}
-
 void FileContextMenuModel::setRecordingForTesting(bool on)
 {
     recording().on = on;

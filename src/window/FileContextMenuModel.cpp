@@ -28,6 +28,7 @@
 #include "terminal/DevApps.h"
 #include "window/FileManagerReveal.h"
 #include "window/FolderMenuRules.h"
+#include "window/OpenWithService.h"
 #include "window/TabContextMenuView.h"
 
 #include <QtCore/QCoreApplication>
@@ -394,56 +395,45 @@ QStringList FileContextMenuModel::editorDesktopIds()
 
 // ---- Stand-in builders ------------------------------------------------------------------------
 
-QList<Row::SubmenuItem> FileContextMenuModel::openWithItems(const QUrl &, bool, const std::function<void()> &)
+QList<Row::SubmenuItem> FileContextMenuModel::openWithItems(const QUrl &url, bool isDirectory,
+                                                            const std::function<void()> &dismiss)
 {
-    return {};
+    const auto then = [dismiss](std::function<void()> act) {
+        return [dismiss, act = std::move(act)] {
+            if (dismiss)
+                dismiss();
+            act();
+        };
+    };
+    QList<Row::SubmenuItem> items;
+    const std::optional<OpenWithService::App> preferred = OpenWithService::defaultApp(url, isDirectory);
+    for (const OpenWithService::App &app : OpenWithService::apps(url, isDirectory)) {
+        QString title = app.name;
+        if (title.isEmpty())
+            title = app.desktopId.chopped(app.desktopId.endsWith(QLatin1String(".desktop")) ? 8 : 0);
+        Action item = Action::make(QStringLiteral("open-with-") + app.filePath, title, QStringLiteral("app"),
+                                   then([url, app] { OpenWithService::open(url, app); }));
+        item.customIcon = FileIcons::applicationIcon(app.icon).value_or(IconImage());
+        if (preferred && preferred->desktopId == app.desktopId)
+            //: Marks the default app in Open With
+            item.shortcut = tr("default", "Marks the default app in Open With");
+        items << item;
+    }
+    items << Row::Separator{QStringLiteral("open-with-footer")};
+    if (!isDirectory && OpenWithService::contentType(url) && OpenWithService::canSearchAppStore()) {
+        items << Action::make(QStringLiteral("open-with-app-store"), tr("Find an App\u2026"), QStringLiteral("bag"),
+                              then([url] { OpenWithService::searchAppStore(url); }));
+    }
+    items << Action::make(QStringLiteral("open-with-other"), tr("Other\u2026"), QStringLiteral("ellipsis.circle"),
+                          then([url] { OpenWithService::chooseAppAndOpen(url); }));
+    if (!isDirectory) {
+        items << Row::Separator{QStringLiteral("open-with-default-divider")};
+        items << Action::make(QStringLiteral("open-with-choose-default"), tr("Choose Default Application\u2026"),
+                              QStringLiteral("checkmark.circle"), then([url] { OpenWithService::chooseDefaultApp(url); }));
+    }
+    return items;
 }
 
-std::optional<Row::Submenu> FileContextMenuModel::quickActionsSubmenu(const FileItem &, const QList<QUrl> &,
-                                                                      BrowserState *, const std::function<void()> &)
-{
-    return std::nullopt;
-}
-
-namespace {
-
-/// A menu of items that do not lie on this computer's own file system: the header only, for
-/// the item alone or the pane's selection of it.
-FileContextMenuModel headerOnlyMenu(const char *builder, const FileItem &item, BrowserState *state,
-                                    std::function<void()> dismiss)
-{
-    FileContextMenuModel::recordBuilderForTesting(builder, item.url, state);
-    FileContextMenuModel model;
-    model.selection = item;
-    model.state = state;
-    model.dismiss = std::move(dismiss);
-    model.targets = FileContextMenuModel::targetsFor(item, state);
-    //: Context menu header: several items of a server, a phone, Mail or an archive
-    fillHeader(model, item, tr("Selected"));
-    return model;
-}
-
-} // namespace
-
-FileContextMenuModel FileContextMenuModel::phoneMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss)
-{
-    return headerOnlyMenu("phoneMenu", item, state, std::move(dismiss));
-}
-
-FileContextMenuModel FileContextMenuModel::mailMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss)
-{
-    return headerOnlyMenu("mailMenu", item, state, std::move(dismiss));
-}
-
-FileContextMenuModel FileContextMenuModel::serverMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss)
-{
-    return headerOnlyMenu("serverMenu", item, state, std::move(dismiss));
-}
-
-FileContextMenuModel FileContextMenuModel::archiveMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss)
-{
-    return headerOnlyMenu("archiveMenu", item, state, std::move(dismiss));
-}
 
 // ---- The local menu ---------------------------------------------------------------------------
 

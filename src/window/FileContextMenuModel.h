@@ -107,19 +107,35 @@ public:
 
     // ---- Other builders -------------------------------------------------------------------------
 
-    /// The Open With submenu's items.
-    // TODO(stand-in): the Open With service and its submenu; no items yet.
+    /// The Open With submenu's items, built when it opens: one per application of
+    /// OpenWithService::apps() ("default" beside the type's default), the divider, then for a
+    /// file "Find an App…" while a software centre answers, "Other…", and for a file "Choose
+    /// Default Application…". Each dismisses, then asks the service.
     static QList<Row::SubmenuItem> openWithItems(const QUrl &url, bool isDirectory, const std::function<void()> &dismiss);
-    /// The Quick Actions submenu, when the item offers one.
-    // TODO(stand-in): the image and PDF quick actions; none yet.
+    /// The Quick Actions submenu (FileContextMenuQuickActions.cpp): none for an item whose
+    /// content is only in the cloud, or unless the item is an image or the pane lists two or
+    /// more PDF documents among the targets. Its items are built when it opens.
     static std::optional<Row::Submenu> quickActionsSubmenu(const FileItem &item, const QList<QUrl> &targets,
                                                            BrowserState *state, const std::function<void()> &dismiss);
-    /// The menus of a phone's items, Mail attachments, server items and archive entries.
-    // TODO(stand-in): the menus of server, phone, Mail and archive items; the header only yet.
+    /// The submenu's items: for an image its conversions to the other formats (all four for an
+    /// item of no known type), the divider "qa-div-resize" and four resizes; with
+    /// `combinesPDFs` (then the divider "qa-div-pdf" after an image's) "Combine %n PDFs" of
+    /// `pdfs` in the pane's order. Each handler dismisses, picks a free name and runs the job.
+    static QList<Row::SubmenuItem> quickActionItems(bool isImage, const FileItem &item, BrowserState *state,
+                                                    bool combinesPDFs, const QList<QUrl> &pdfs,
+                                                    const std::function<void()> &dismiss);
+    /// The menus of a phone's items, Mail attachments, server items and archive entries
+    /// (FileContextMenuOtherMenus.cpp). The server, phone and Mail menus act on the pane's
+    /// items in listing order whose URL is selected, the archive menu on the selected items in
+    /// display order, when the selection holds the clicked item and more; else on the clicked
+    /// item alone.
     static FileContextMenuModel phoneMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss);
     static FileContextMenuModel mailMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss);
     static FileContextMenuModel serverMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss);
     static FileContextMenuModel archiveMenu(const FileItem &item, BrowserState *state, std::function<void()> dismiss);
+    /// Opens a mail message link ("message:…") with xdg-open, the text as its one argument;
+    /// one beep when xdg-open does not start.
+    static void openMessageLink(const QString &link);
 
     // ---- What the rows do (FileContextMenuActions.cpp) ------------------------------------------
 
@@ -192,8 +208,6 @@ public:
     /// on or off clears the calls.
     static void setRecordingForTesting(bool on);
     static const QList<ActionCall> &actionCallsForTesting();
-    /// The stand-in builders of other places' menus record themselves among the calls.
-    static void recordBuilderForTesting(const char *builder, const QUrl &url, BrowserState *state);
     static void clearActionCallsForTesting();
 };
 

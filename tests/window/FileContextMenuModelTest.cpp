@@ -453,22 +453,23 @@ TEST_F(FileContextMenuModelTest, ItemsElsewhereGoToTheirOwnMenus)
 {
     FileItem mail = fileItem(QStringLiteral("mail.pdf"));
     mail.mail = MailAttachmentInfo{};
+    mail.mail->isDownloaded = true;
     const struct Case {
         const char *name;
         FileItem item;
-        const char *builder;
+        const char *firstRow;
     } cases[] = {
-        {"a phone's photo", fileAt(QUrl(QStringLiteral("wrenfold-device://phone/DCIM/1.jpg"))), "phoneMenu"},
-        {"a Mail attachment", mail, "mailMenu"},
-        {"a server's file", fileAt(QUrl(QStringLiteral("sftp://host/home/me/a.txt"))), "serverMenu"},
-        {"an archive entry", fileAt(QUrl(QString::fromLatin1(kArchiveEntryScheme) + QStringLiteral(":///x.zip/inner.txt"))), "archiveMenu"},
+        {"a phone's photo", fileAt(QUrl(QStringLiteral("wrenfold-device://phone/DCIM/1.jpg"))), "device.open"},
+        {"a Mail attachment", mail, "mail.open"},
+        {"a server's file", fileAt(QUrl(QStringLiteral("sftp://host/home/me/a.txt"))), "remote.open"},
+        {"an archive entry", fileAt(QUrl(QString::fromLatin1(kArchiveEntryScheme) + QStringLiteral(":///x.zip/inner.txt"))), "archive.open"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Model::clearActionCallsForTesting();
         const Model model = menu(c.item, nullptr);
-        EXPECT_EQ(callNames(), QStringList{QString::fromLatin1(c.builder)});
-        EXPECT_EQ(describe(model), QStringLiteral("bar:  | primary:  | secondary:  | utility: "));
+        ASSERT_FALSE(model.primarySection.isEmpty());
+        EXPECT_EQ(model.primarySection.first().id(), QString::fromLatin1(c.firstRow));
+        EXPECT_TRUE(model.secondarySection.isEmpty());
         EXPECT_EQ(model.targets, QList<QUrl>{c.item.url});
         EXPECT_EQ(model.headerTitle, c.item.name);
         ASSERT_TRUE(model.dismiss);

@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "window/TabContextMenuView.h"
 #include "model/icons/widgets/FolderCustomizationView.h"
+#include "window/widgets/ApplicationChooserDialog.h"
 #include "window/widgets/ContextMenuRows.h"
 #include "window/widgets/FileContextMenuView.h"
 #include "window/widgets/SubmenuPanel.h"
@@ -66,6 +67,7 @@ void ContextMenuPanel::installPresenters()
             panel.show(FolderPicker{folder, std::move(onChange)}, anchor);
         });
     ShelfService::setSharePickerPresenter(&SharePicker::show);
+    OpenWithService::setChooserPresenter(&ApplicationChooserDialog::present);
 }
 
 ContextMenuPanel::ContextMenuPanel(QObject *parent)

@@ -38,7 +38,8 @@ public:
     static ContextMenuPanel &shared();
 
     /// Installs what the menus' models show through the panel and its neighbours (the folder
-    /// picker, the share picker). Call once at start-up, on the GUI thread.
+    /// picker, the share picker, the application chooser). Call once at start-up, on the GUI
+    /// thread.
     static void installPresenters();
 
     /// One screen as placement() sees it, in screen coordinates with y growing downwards.

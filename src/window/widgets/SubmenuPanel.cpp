@@ -225,6 +225,11 @@ QRectF SubmenuPanel::placement(const QSizeF &size, const QRectF &anchor, const Q
     return QRectF(x, top, w, h);
 }
 
+bool SubmenuPanel::pointerIsOver(const QWidget *widget)
+{
+    return widget && widget->isVisible() && QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()).contains(QCursor::pos());
+}
+
 QRect SubmenuPanel::pointerAnchor(const QPoint &pointer)
 {
     return QRect(pointer.x() - 6, pointer.y() - 4, 1, 22);
@@ -281,9 +286,15 @@ void SubmenuPanel::show(const Items &items, std::optional<QRect> anchor, const Q
     if (QWindow *parent = menuWindow->windowHandle())
         window->windowHandle()->setTransientParent(parent);
     window->moveContentTo(placed(view->size(), anchor, menuFrame).topLeft());
+    // Qt's enter and leave are unreliable between nested popups, so the pointer's moves say
+    // where it is: over the flyout the hide waits, anywhere else it is scheduled.
     window->installEventFilter(this);
     window->setMouseTracking(true);
     view->setMouseTracking(true);
+    for (QWidget *child : view->findChildren<QWidget *>()) {
+        child->installEventFilter(this);
+        child->setMouseTracking(true);
+    }
     m_window = window;
     // The row the pointer is on opened it; moving off it (through this flyout) leaves it.
     m_opener = opener ? opener : rowAt(menuWindow, QCursor::pos());
@@ -303,7 +314,13 @@ void SubmenuPanel::reposition(std::optional<QRect> anchor, const QRect &menuFram
 
 void SubmenuPanel::scheduleHide()
 {
-    m_hideTimer->start(std::chrono::milliseconds(kHideDelayMs), [this] { hide(); });
+    m_hideTimer->start(std::chrono::milliseconds(kHideDelayMs), [this] {
+        // Between nested popups Qt may not have told of an entering: where the pointer is now
+        // decides. Over the flyout, or back on its row, it stays.
+        if (pointerIsOver(m_window) || pointerIsOver(m_opener))
+            return;
+        hide();
+    });
 }
 
 void SubmenuPanel::cancelHide()
@@ -359,8 +376,16 @@ bool SubmenuPanel::passToMenu(QMouseEvent *event)
 
 bool SubmenuPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_window)
+    if (!m_window)
         return false;
+    if (watched != m_window) {
+        // A row or the surface inside the flyout: the pointer is over it.
+        if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+            if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->window() == m_window)
+                cancelHide();
+        }
+        return false;
+    }
     switch (event->type()) {
     case QEvent::Hide:
         // Closed by the window system: a press outside it (which Qt replays to a menu row).
@@ -372,9 +397,21 @@ bool SubmenuPanel::eventFilter(QObject *watched, QEvent *event)
             m_window = nullptr;
         }
         return false;
-    case QEvent::MouseMove:
-        passToMenu(static_cast<QMouseEvent *>(event));
+    case QEvent::MouseMove: {
+        auto *move = static_cast<QMouseEvent *>(event);
+        if (m_window->geometry().contains(move->globalPosition().toPoint())) {
+            cancelHide();
+            return false;
+        }
+        // Off the flyout: it goes after the delay unless the pointer comes back, or a row of
+        // the menu it passes over opens another.
+        const QWidget *opener = m_opener;
+        const bool onOpener = opener && opener->rect().contains(opener->mapFromGlobal(move->globalPosition().toPoint()));
+        if (!onOpener && !isHidePending())
+            scheduleHide();
+        passToMenu(move);
         return false;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease: {

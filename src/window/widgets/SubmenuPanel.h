@@ -111,6 +111,7 @@ private:
     /// Passes a pointer event the flyout received over the menu on to the menu's widget there.
     bool passToMenu(QMouseEvent *event);
     void cancelHide();
+    static bool pointerIsOver(const QWidget *widget);
 
     QPointer<MenuPopupWindow> m_window;
     QString m_currentID;

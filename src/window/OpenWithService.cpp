@@ -1,0 +1,395 @@
+#include "window/OpenWithService.h"
+
+#include "model/icons/FileIcons.h"
+#include "platform/AlertService.h"
+#include "platform/Beep.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Collation.h"
+#include "platform/Paths.h"
+#include "terminal/DevApps.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+#include <QtCore/QMimeDatabase>
+#include <QtCore/QSaveFile>
+#include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusReply>
+
+#include <atomic>
+#include <mutex>
+
+namespace wf {
+
+namespace {
+
+WF_DEFINE_LOG(lcOpenWith, "openwith")
+
+const QString kDirectoryType = QStringLiteral("inode/directory");
+const QString kUnknownType = QStringLiteral("application/octet-stream");
+
+QString tr(const char *text, const char *comment = nullptr)
+{
+    return QCoreApplication::translate("OpenWithService", text, comment);
+}
+
+struct CacheEntry {
+    QList<OpenWithService::App> apps;
+    quint64 revision = 0;
+};
+
+struct Cache {
+    std::mutex lock;
+    QHash<QString, CacheEntry> byType;
+    QHash<QUrl, CacheEntry> byURL;
+    std::atomic<int> lookUps{0};
+};
+
+Cache &cache()
+{
+    static Cache instance;
+    return instance;
+}
+
+void emptyCache()
+{
+    Cache &c = cache();
+    std::lock_guard guard(c.lock);
+    c.byType.clear();
+    c.byURL.clear();
+}
+
+OpenWithService::ChooserPresenter &chooser()
+{
+    static OpenWithService::ChooserPresenter presenter;
+    return presenter;
+}
+
+OpenWithService::WriteScript &writeScript()
+{
+    static OpenWithService::WriteScript script;
+    return script;
+}
+
+QDBusConnection &testBus()
+{
+    static QDBusConnection bus(QString{});
+    return bus;
+}
+
+QDBusConnection bus()
+{
+    return testBus().isConnected() ? testBus() : QDBusConnection::sessionBus();
+}
+
+/// The person's own list: the plain mimeapps.list of the user's config folder.
+QString userListPath()
+{
+    for (const QString &path : platform::MimeApplications::mimeAppsListPaths()) {
+        if (path.endsWith(QLatin1String("/mimeapps.list")))
+            return path;
+    }
+    return QString();
+}
+
+std::optional<QString> writeList(const QString &path, const QByteArray &text)
+{
+    if (const OpenWithService::WriteScript &script = writeScript())
+        return script(path, text);
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(text) != text.size() || !file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+QList<OpenWithService::App> choosable()
+{
+    QList<OpenWithService::App> apps;
+    for (const OpenWithService::App &app : platform::MimeApplications::shared().allApplications()) {
+        if (app.desktopId != platform::MimeApplications::ownDesktopId())
+            apps << app;
+    }
+    std::ranges::sort(apps, [](const OpenWithService::App &a, const OpenWithService::App &b) {
+        return std::is_lt(platform::localizedStandardCompare(a.name, b.name));
+    });
+    return apps;
+}
+
+bool ask(const QString &message, const QString &confirm, std::function<void(OpenWithService::App)> chosen)
+{
+    const OpenWithService::ChooserPresenter &presenter = chooser();
+    if (!presenter) {
+        qCWarning(lcOpenWith) << "no application chooser to show";
+        platform::beep();
+        return false;
+    }
+    presenter({message, confirm, choosable()}, [chosen = std::move(chosen)](std::optional<OpenWithService::App> app) {
+        if (app)
+            chosen(*app);
+    });
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> OpenWithService::contentType(const QUrl &url, bool isDirectory)
+{
+    if (isDirectory)
+        return kDirectoryType;
+    const QString name = platform::lastPathComponent(url.path());
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.name() == kUnknownType)
+        return std::nullopt;
+    return type.name();
+}
+
+QList<OpenWithService::App> OpenWithService::lookUpApps(const QUrl &url, bool isDirectory)
+{
+    const QString type = contentType(url, isDirectory).value_or(kUnknownType);
+    platform::MimeApplications &lookup = platform::MimeApplications::shared();
+    const QString own = platform::MimeApplications::ownDesktopId();
+    QList<App> apps;
+    QSet<QString> seen{own};
+    if (const std::optional<App> preferred = lookup.defaultApplication(type); preferred && !seen.contains(preferred->desktopId)) {
+        apps << *preferred;
+        seen.insert(preferred->desktopId);
+    }
+    for (const App &app : lookup.applications(type)) {
+        if (seen.contains(app.desktopId))
+            continue;
+        seen.insert(app.desktopId);
+        apps << app;
+    }
+    return apps;
+}
+
+QList<OpenWithService::App> OpenWithService::apps(const QUrl &url, bool isDirectory)
+{
+    const std::optional<QString> type = contentType(url, isDirectory);
+    // An entry older than the lookup's files may name a default another program changed.
+    const quint64 revision = platform::MimeApplications::shared().revision();
+    Cache &c = cache();
+    {
+        std::lock_guard guard(c.lock);
+        const CacheEntry *entry = nullptr;
+        if (type) {
+            if (auto found = c.byType.constFind(*type); found != c.byType.cend())
+                entry = &*found;
+        } else if (auto found = c.byURL.constFind(url); found != c.byURL.cend()) {
+            entry = &*found;
+        }
+        if (entry && entry->revision == revision)
+            return entry->apps;
+    }
+    ++c.lookUps;
+    QList<App> looked = lookUpApps(url, isDirectory);
+    std::lock_guard guard(c.lock);
+    if (type)
+        c.byType.insert(*type, {looked, revision});
+    else
+        c.byURL.insert(url, {looked, revision});
+    return looked;
+}
+
+std::optional<OpenWithService::App> OpenWithService::defaultApp(const QUrl &url, bool isDirectory)
+{
+    const std::optional<QString> type = contentType(url, isDirectory);
+    if (!type)
+        return std::nullopt;
+    std::optional<App> app = platform::MimeApplications::shared().defaultApplication(*type);
+    if (app && app->desktopId == platform::MimeApplications::ownDesktopId())
+        return std::nullopt;
+    return app;
+}
+
+void OpenWithService::open(const QUrl &url, const App &app)
+{
+    const std::optional<DevApps::App> entry = DevApps::appAt(app.filePath);
+    if (!entry) {
+        qCWarning(lcOpenWith) << "the desktop entry cannot be read:" << app.filePath;
+        platform::beep();
+        return;
+    }
+    if (!DevApps::open(url, *entry)) {
+        qCWarning(lcOpenWith) << "the application did not start:" << app.desktopId;
+        platform::beep();
+    }
+}
+
+bool OpenWithService::canSearchAppStore()
+{
+    QDBusConnectionInterface *names = bus().interface();
+    if (!names)
+        return false;
+    const QString service = QString::fromLatin1(kPackageKitService);
+    if (names->isServiceRegistered(service).value())
+        return true;
+    const QDBusReply<QStringList> activatable = names->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(service);
+}
+
+void OpenWithService::searchAppStore(const QUrl &url)
+{
+    const std::optional<QString> type = contentType(url);
+    if (!type) {
+        platform::beep();
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kPackageKitService), QStringLiteral("/org/freedesktop/PackageKit"),
+                                                       QStringLiteral("org.freedesktop.PackageKit.Modify2"),
+                                                       QStringLiteral("InstallMimeTypes"));
+    call << QStringList{*type} << QStringLiteral("hide-finished") << QVariantMap();
+    // The software centre answers once the person is done with it: nothing waits for that.
+    bus().asyncCall(call, 120000);
+}
+
+void OpenWithService::setChooserPresenter(ChooserPresenter presenter)
+{
+    chooser() = std::move(presenter);
+}
+
+void OpenWithService::chooseAppAndOpen(const QUrl &url)
+{
+    ask(tr("Choose an application to open the file:"), tr("Open"), [url](const App &app) { open(url, app); });
+}
+
+void OpenWithService::chooseDefaultApp(const QUrl &url)
+{
+    const std::optional<QString> type = contentType(url);
+    if (!type) {
+        platform::beep();
+        return;
+    }
+    QString name = QMimeDatabase().mimeTypeForName(*type).comment();
+    if (name.isEmpty())
+        name = QFileInfo(platform::lastPathComponent(url.path())).suffix().toUpper();
+    //: Application chooser: the type's name in curly quotes
+    ask(tr("Choose the app to open all \u201C%1\u201D files with:").arg(name), tr("Set Default"),
+        [type = *type](const App &app) { setDefaultApp(app, type); });
+}
+
+QByteArray OpenWithService::withDefault(const QByteArray &list, const QString &type, const QString &desktopId)
+{
+    const QByteArray key = type.toUtf8();
+    const QByteArray id = desktopId.toUtf8();
+    const QByteArray defaultsGroup = "[Default Applications]";
+    const QByteArray addedGroup = "[Added Associations]";
+    QList<QByteArray> lines = list.split('\n');
+    // A final "\n" leaves an empty last piece, which stays one.
+    const bool endsWithNewline = list.isEmpty() || list.endsWith('\n');
+    if (endsWithNewline && !lines.isEmpty())
+        lines.removeLast();
+
+    const auto keyOf = [](const QByteArray &line) -> QByteArray {
+        const qsizetype equals = line.indexOf('=');
+        return equals < 0 ? QByteArray() : line.left(equals).trimmed();
+    };
+    const auto addedLine = [&](const QByteArray &line) {
+        QList<QByteArray> ids;
+        if (!line.isEmpty()) {
+            for (const QByteArray &value : line.mid(line.indexOf('=') + 1).split(';')) {
+                const QByteArray trimmed = value.trimmed();
+                if (!trimmed.isEmpty() && trimmed != id)
+                    ids << trimmed;
+            }
+        }
+        ids.prepend(id);
+        return key + '=' + ids.join(';') + ';';
+    };
+
+    bool defaultDone = false;
+    bool addedDone = false;
+    qsizetype defaultsHeader = -1;
+    qsizetype addedHeader = -1;
+    QByteArray group;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray trimmed = lines[i].trimmed();
+        if (trimmed.startsWith('[')) {
+            group = trimmed;
+            if (group == defaultsGroup && defaultsHeader < 0)
+                defaultsHeader = i;
+            if (group == addedGroup && addedHeader < 0)
+                addedHeader = i;
+            continue;
+        }
+        if (trimmed.startsWith('#') || keyOf(lines[i]) != key)
+            continue;
+        if (group == defaultsGroup && !defaultDone) {
+            lines[i] = key + '=' + id + ';';
+            defaultDone = true;
+        } else if (group == addedGroup && !addedDone) {
+            lines[i] = addedLine(lines[i]);
+            addedDone = true;
+        }
+    }
+    // A group without the type's line gets it right under its header; a missing group is added.
+    if (!addedDone && addedHeader >= 0)
+        lines.insert(addedHeader + 1, addedLine({}));
+    if (!defaultDone && defaultsHeader >= 0) {
+        lines.insert(defaultsHeader + 1, key + '=' + id + ';');
+        if (addedHeader > defaultsHeader)
+            ++addedHeader;
+    }
+    if (!defaultDone && defaultsHeader < 0) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines << QByteArray();
+        lines << defaultsGroup << key + '=' + id + ';';
+    }
+    if (!addedDone && addedHeader < 0) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines << QByteArray();
+        lines << addedGroup << addedLine({});
+    }
+    QByteArray text = lines.join('\n');
+    if (endsWithNewline || !defaultDone || !addedDone)
+        text += '\n';
+    return text;
+}
+
+bool OpenWithService::setDefaultApp(const App &app, const QString &type)
+{
+    const QString path = userListPath();
+    // The person's own config file: its path is ours, in UTF-8.
+    QByteArray before;
+    if (QFile file(path); !path.isEmpty() && file.exists() && file.open(QIODevice::ReadOnly))
+        before = file.readAll();
+    const std::optional<QString> failure =
+        path.isEmpty() ? std::optional<QString>(tr("There is no folder for your settings.")) : writeList(path, withDefault(before, type, app.desktopId));
+    if (failure) {
+        platform::Alert alert;
+        alert.style = platform::Alert::Style::Warning;
+        //: Alert title when the default application of a type could not be changed
+        alert.title = tr("The default application couldn\u2019t be changed.");
+        alert.message = *failure;
+        platform::AlertService::shared().show(alert, nullptr, [](int) {});
+        return false;
+    }
+    platform::MimeApplications::shared().reload();
+    FileIcons::clearAll();
+    emptyCache();
+    platform::NotificationCenter::shared().post(QString::fromLatin1(kDefaultAppChangedName));
+    return true;
+}
+
+int OpenWithService::lookUpCountForTesting()
+{
+    return cache().lookUps;
+}
+
+void OpenWithService::setBusForTesting(const QDBusConnection &connection)
+{
+    testBus() = connection;
+}
+
+void OpenWithService::setWriteForTesting(WriteScript script)
+{
+    writeScript() = std::move(script);
+}
+
+} // namespace wf
