@@ -36,6 +36,10 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
         if (!ArchiveService::canStartExtracting())
             return QStringLiteral("extracting (the archive reader)");
         return std::nullopt;
+    case CommandID::compress:
+        if (!ArchiveService::canStartCompressing())
+            return QStringLiteral("compressing (the archive writer)");
+        return std::nullopt;
     case CommandID::goFreeUpSpace:
         if (!DiskSpaceService::pageIsBuilt())
             return QStringLiteral("the Free Up Space page");
@@ -47,7 +51,6 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
     // TODO(stand-in): each row below goes with the change that builds its feature.
     case CommandID::goToFolder: return QStringLiteral("the address bar's location editing");
     case CommandID::showActivity: return QStringLiteral("the Activity page");
-    case CommandID::compress: return QStringLiteral("compressing (the archive writer)");
     case CommandID::shareLink: return QStringLiteral("share links (composing and uploading)");
     case CommandID::togglePreview:
         // A panel already shown (a restored window) can still be hidden.

@@ -150,7 +150,12 @@ void ArchiveService::startCompressing(const QList<QUrl> &urls, Format format, Br
 
 bool ArchiveService::canStartExtracting()
 {
-    return bool(startExtractingScript());
+    return bool(startExtractingScript()) || bool(extractScript());
+}
+
+bool ArchiveService::canStartCompressing()
+{
+    return bool(startCompressingScript());
 }
 
 void ArchiveService::startExtracting(const QUrl &archive, BrowserState *pane)

@@ -46,6 +46,9 @@ public:
     /// Whether startExtracting() can unpack anything; what offers it is disabled until then.
     // TODO(stand-in): true once extraction is built; only a test's script can extract today
     static bool canStartExtracting();
+    /// Whether startCompressing() can make anything; what offers it is disabled until then.
+    // TODO(stand-in): true once compressing is built; only a test's script can compress today
+    static bool canStartCompressing();
     using StartCompressingScript = std::function<void(const QList<QUrl> &urls, Format format, BrowserState *pane)>;
     using StartExtractingScript = std::function<void(const QUrl &archive, BrowserState *pane)>;
     static void setStartCompressingForTesting(StartCompressingScript script);

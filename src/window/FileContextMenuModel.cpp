@@ -588,8 +588,11 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
             rows << Row{action("reveal", tr("Show in File Manager", "Context menu: show the item in the desktop's file manager"),
                                "rectangle.portrait.and.arrow.right", [item] { reveal(item); })};
         }
-        if (ArchiveService::hasArchiveExtension(item.url))
-            rows << Row{action("extract", tr("Extract"), "archivebox", [item, pane] { extract(item, pane); })};
+        if (ArchiveService::hasArchiveExtension(item.url)) {
+            Action extracting = action("extract", tr("Extract"), "archivebox", [item, pane] { extract(item, pane); });
+            extracting.enabled = ArchiveService::canStartExtracting();
+            rows << Row{extracting};
+        }
         if (std::optional<Row::Submenu> quick = quickActionsSubmenu(item, urls, paneState, close)) {
             quick->buildItems = [build = std::move(quick->buildItems), guard, close] { return guarded(build(), guard, close); };
             rows << Row{*quick};
@@ -626,9 +629,13 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
             rows << Row{action("pin-to-start", pinned ? tr("Remove from Favorites") : tr("Add to Favorites"),
                                pinned ? "pin.slash" : "pin", [item, pane] { togglePin(item, pane); })};
         }
-        rows << Row{action("compress", compressTitle(count), "doc.zipper",
-                           [urls, pane] { compress(urls, QStringLiteral("zip"), pane); })};
+        const bool canCompress = ArchiveService::canStartCompressing();
+        Action compressing = action("compress", compressTitle(count), "doc.zipper",
+                                    [urls, pane] { compress(urls, QStringLiteral("zip"), pane); });
+        compressing.enabled = canCompress;
+        rows << Row{compressing};
         Row::Submenu otherFormats;
+        otherFormats.enabled = canCompress;
         otherFormats.id = QStringLiteral("compress-to");
         otherFormats.title = tr("Other Formats", "Context menu submenu: compress in a format other than ZIP");
         otherFormats.symbol = QStringLiteral("doc.zipper");

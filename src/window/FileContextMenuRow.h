@@ -28,6 +28,8 @@ struct FileContextMenuRow {
         QString shortcut;   ///< shown at the trailing edge; may be empty
         bool highlight = false;
         Role role = Role::standard;
+        /// False for a row whose feature cannot act yet: drawn faint, never chosen.
+        bool enabled = true;
         std::function<void()> handler;
 
         /// A plain row: no icon of its own, shortcut or highlight, standard role.
@@ -52,6 +54,8 @@ struct FileContextMenuRow {
         QString title;
         QString symbol;
         std::function<QList<SubmenuItem>()> buildItems;
+        /// False for a submenu whose feature cannot act yet: drawn faint, never opened.
+        bool enabled = true;
     };
     /// A row of colour dots; the active ones are ringed. Choosing a dot calls `toggle`.
     struct TagsRow {

@@ -20,6 +20,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
+#include <QtGui/QEnterEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
@@ -286,6 +287,54 @@ TEST(ContextMenuTagDots, ATapFlipsTheDotAtOnceAndTogglesOnceAndTheDotsSpreadEven
     for (int i = 1; i < lefts.size(); ++i)
         EXPECT_NEAR(lefts[i] - lefts[i - 1], (300 - 28 - TagDot::kFrame) / 6.0, 1) << i;
     EXPECT_EQ(row.dots().at(4)->toolTip(), QStringLiteral("Blue"));
+}
+
+TEST(ContextMenuRows, AFaintRowIsNeverChosenAndAFaintSubmenuNeverOpens)
+{
+    int ran = 0;
+    Row::Action action = Row::Action::make(QStringLiteral("compress"), QStringLiteral("Compress"), QStringLiteral("doc.zipper"),
+                                           [&ran] { ++ran; });
+    action.enabled = false;
+    ContextMenuRow faint(action);
+    action.enabled = true;
+    ContextMenuRow plain(action);
+    for (ContextMenuRow *row : {&faint, &plain}) {
+        row->resize(300, row->height());
+        row->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(row));
+    }
+    QTest::mouseClick(&faint, Qt::LeftButton, {}, faint.rect().center());
+    faint.trigger();
+    EXPECT_EQ(ran, 0);
+    QTest::mouseClick(&plain, Qt::LeftButton, {}, plain.rect().center());
+    EXPECT_EQ(ran, 1);
+    // Faint: the title's ink is lighter than the plain row's.
+    const QImage faintPicture = faint.grab().toImage();
+    const QImage plainPicture = plain.grab().toImage();
+    const auto darkest = [](const QImage &image) {
+        int least = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = image.width() / 4; x < image.width(); ++x)
+                least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    EXPECT_GT(darkest(faintPicture), darkest(plainPicture) + 40);
+
+    int built = 0;
+    Row::Submenu submenu;
+    submenu.id = QStringLiteral("compress-to");
+    submenu.title = QStringLiteral("Other Formats");
+    submenu.symbol = QStringLiteral("doc.zipper");
+    submenu.buildItems = [&built] {
+        ++built;
+        return QList<Row::SubmenuItem>{};
+    };
+    submenu.enabled = false;
+    ContextMenuSubmenuRow closed(submenu);
+    closed.show();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&closed, &enter);
+    EXPECT_EQ(built, 0);
 }
 
 // ---- The flyout, through a shown menu ---------------------------------------------------------

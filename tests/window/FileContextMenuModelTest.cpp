@@ -6,6 +6,7 @@
 
 #include "app/AppState.h"
 #include "app/CommandID.h"
+#include "archives/ArchiveService.h"
 #include "model/locations/ArchiveEntryScheme.h"
 #include "model/MailAttachmentInfo.h"
 #include "model/MountTable.h"
@@ -284,6 +285,25 @@ TEST_F(FileContextMenuModelTest, SectionsFollowTheClickTheSelectionAndTheSetting
             own.unregisterService(QString::fromLatin1(FileManagerReveal::kServiceName));
         QDBusConnection::disconnectFromBus(QStringLiteral("app"));
     }
+}
+
+TEST_F(FileContextMenuModelTest, ArchiveRowsAreFaintUntilSomethingCanMakeOrUnpackArchives)
+{
+    const FileItem zip = fileItem(QStringLiteral("photos.zip"));
+    auto pane = paneWith({zip}, {zip.url});
+    const auto enabledRows = [&] {
+        const Model model = menu(zip, pane.get());
+        const Row *formats = findRow(model, QStringLiteral("compress-to"));
+        return std::tuple{actionOf(model, QStringLiteral("extract")).enabled, actionOf(model, QStringLiteral("compress")).enabled,
+                          formats && std::get<Row::Submenu>(formats->content).enabled};
+    };
+    EXPECT_EQ(enabledRows(), std::tuple(false, false, false)) << "nothing can extract or compress yet";
+
+    ArchiveService::setStartCompressingForTesting([](const QList<QUrl> &, ArchiveService::Format, BrowserState *) {});
+    ArchiveService::setExtractForTesting([](const QUrl &, const QUrl &, platform::UndoManager *, BrowserState *, bool) {});
+    EXPECT_EQ(enabledRows(), std::tuple(true, true, true));
+    ArchiveService::setStartCompressingForTesting({});
+    ArchiveService::setExtractForTesting({});
 }
 
 TEST_F(FileContextMenuModelTest, RowsCarryTheirTitlesSymbolsAndRoles)

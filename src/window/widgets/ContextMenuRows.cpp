@@ -25,6 +25,9 @@ namespace {
 using Row = FileContextMenuRow;
 using namespace MenuMetrics;
 
+/// How faint a row whose feature cannot act yet is drawn.
+constexpr qreal kDisabledOpacity = 0.35;
+
 QFont pixelFont(const QFont &base, int pixels, QFont::Weight weight = QFont::Normal)
 {
     QFont font = base;
@@ -170,6 +173,7 @@ ContextMenuRow::ContextMenuRow(Row::Action action, QWidget *parent)
     setAttribute(Qt::WA_Hover);
     setProperty("menuRow", true);
     setMouseTracking(true);
+    setEnabled(m_action.enabled);
     setFixedHeight(2 * 6 + contentHeight(titleFont(), !m_action.customIcon.isNull()));
 }
 
@@ -188,6 +192,8 @@ QSize ContextMenuRow::sizeHint() const
 
 void ContextMenuRow::trigger()
 {
+    if (!isEnabled())
+        return;
     // A copy: the handler may close the menu that holds this row.
     const std::function<void()> handler = m_action.handler;
     if (handler)
@@ -202,7 +208,11 @@ void ContextMenuRow::paintEvent(QPaintEvent *)
     QColor title = destructive ? ControlColors::systemRed() : ControlColors::primary();
     QColor icon = destructive ? ControlColors::systemRed() : ControlColors::secondary();
     QColor shortcut = ControlColors::secondary();
-    if (m_hovered) {
+    if (!isEnabled()) {
+        title = ControlColors::withOpacity(title, kDisabledOpacity);
+        icon = ControlColors::withOpacity(icon, kDisabledOpacity);
+        shortcut = ControlColors::withOpacity(shortcut, kDisabledOpacity);
+    } else if (m_hovered) {
         paintHoverFill(painter, *this);
         title = icon = ControlColors::onAccent();
         shortcut = ControlColors::withOpacity(ControlColors::onAccent(), 0.85);
@@ -271,6 +281,7 @@ ContextMenuSubmenuRow::ContextMenuSubmenuRow(Row::Submenu submenu, QWidget *pare
     setAttribute(Qt::WA_Hover);
     setProperty("menuRow", true);
     setMouseTracking(true);
+    setEnabled(m_submenu.enabled);
     setFixedHeight(2 * 7 + contentHeight(pixelFont(font(), kTitlePixels), false));
 }
 
@@ -288,7 +299,10 @@ void ContextMenuSubmenuRow::paintEvent(QPaintEvent *)
     QColor title = ControlColors::primary();
     QColor icon = ControlColors::secondary();
     QColor chevron = ControlColors::secondary();
-    if (m_hovered) {
+    if (!isEnabled()) {
+        title = ControlColors::withOpacity(title, kDisabledOpacity);
+        icon = chevron = ControlColors::withOpacity(icon, kDisabledOpacity);
+    } else if (m_hovered) {
         paintHoverFill(painter, *this);
         title = icon = ControlColors::onAccent();
         chevron = ControlColors::withOpacity(ControlColors::onAccent(), 0.85);
@@ -312,7 +326,8 @@ void ContextMenuSubmenuRow::enterEvent(QEnterEvent *event)
     noteMenuHover(this, true);
     m_hovered = true;
     update();
-    openFlyout(this, m_submenu.buildItems, m_submenu.id, false);
+    if (isEnabled())
+        openFlyout(this, m_submenu.buildItems, m_submenu.id, false);
     QWidget::enterEvent(event);
 }
 
