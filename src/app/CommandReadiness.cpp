@@ -49,7 +49,6 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
             return QStringLiteral("a synced cloud folder");
         return std::nullopt;
     // TODO(stand-in): each row below goes with the change that builds its feature.
-    case CommandID::goToFolder: return QStringLiteral("the address bar's location editing");
     case CommandID::showActivity: return QStringLiteral("the Activity page");
     case CommandID::shareLink: return QStringLiteral("share links (composing and uploading)");
     case CommandID::togglePreview:
@@ -57,7 +56,6 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
         if (!previewPanelIsBuilt() && !(pane && pane->showPreview()))
             return QStringLiteral("the preview panel");
         return std::nullopt;
-    case CommandID::asGrid: return QStringLiteral("the icon grid");
     case CommandID::asGallery: return QStringLiteral("the gallery");
     case CommandID::connectToServer: return QStringLiteral("the Connect to Server sheet");
     case CommandID::saveWorkspace: return QStringLiteral("the workspace editor");

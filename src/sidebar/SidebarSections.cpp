@@ -413,17 +413,17 @@ QList<SidebarItem> placeItems()
         const char *id;
         const char *xdgKey;
         const char *defaultFolder; ///< what xdg-user-dirs makes when nothing else is said
-        QStandardPaths::StandardLocation location;
+        const char *title;         ///< the row's name, translated ("Downloads", where Qt says "Download")
         const char *symbol;
         bool onlyWhenPresent; ///< this desktop's additions, shown while their folder is there
     };
     static constexpr Place kPlaces[] = {
-        {"desktop", "DESKTOP", "Desktop", QStandardPaths::DesktopLocation, "menubar.dock.rectangle", false},
-        {"documents", "DOCUMENTS", "Documents", QStandardPaths::DocumentsLocation, "doc", false},
-        {"downloads", "DOWNLOAD", "Downloads", QStandardPaths::DownloadLocation, "arrow.down.circle", false},
-        {"music", "MUSIC", "Music", QStandardPaths::MusicLocation, "music.note", true},
-        {"pictures", "PICTURES", "Pictures", QStandardPaths::PicturesLocation, "photo.fill", true},
-        {"videos", "VIDEOS", "Videos", QStandardPaths::MoviesLocation, "film.fill", true},
+        {"desktop", "DESKTOP", "Desktop", QT_TRANSLATE_NOOP("Sidebar", "Desktop"), "menubar.dock.rectangle", false},
+        {"documents", "DOCUMENTS", "Documents", QT_TRANSLATE_NOOP("Sidebar", "Documents"), "doc", false},
+        {"downloads", "DOWNLOAD", "Downloads", QT_TRANSLATE_NOOP("Sidebar", "Downloads"), "arrow.down.circle", false},
+        {"music", "MUSIC", "Music", QT_TRANSLATE_NOOP("Sidebar", "Music"), "music.note", true},
+        {"pictures", "PICTURES", "Pictures", QT_TRANSLATE_NOOP("Sidebar", "Pictures"), "photo.fill", true},
+        {"videos", "VIDEOS", "Videos", QT_TRANSLATE_NOOP("Sidebar", "Videos"), "film.fill", true},
     };
     const QList<platform::UserFolder> folders = platform::userFolders();
     const QString home = platform::homeFolderPath();
@@ -440,8 +440,7 @@ QList<SidebarItem> placeItems()
             : platform::appendingPathComponent(home, QLatin1String(place.defaultFolder));
         if (place.onlyWhenPresent && (path == home || !isFolder(path)))
             continue;
-        items.append(symbolRow(QLatin1String(place.id), QStandardPaths::displayName(place.location),
-                               platform::fileUrl(path), place.symbol));
+        items.append(symbolRow(QLatin1String(place.id), tr(place.title), platform::fileUrl(path), place.symbol));
     }
     // Where the platform has no mail store the feature is left out, whatever the switch says.
     if (MailAttachmentsService::isEnabled() && platform::MailStore::shared().exists()) {

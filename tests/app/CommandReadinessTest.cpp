@@ -152,6 +152,8 @@ protected:
             QStringLiteral("preview %1").arg(pane->showPreview()),
             // What the toolbar's search and the mini search row follow to take the keyboard.
             QStringLiteral("search focus %1").arg(pane->searchFocusToken()),
+            // What the address bar follows to open its field for a typed location.
+            QStringLiteral("address editing %1").arg(pane->addressEditToken()),
             QStringLiteral("renaming %1").arg(pane->renamingURL() ? pane->renamingURL()->fileName() : QString()),
             QStringLiteral("hidden files %1").arg(defaults.boolValue(kShowHidden).value_or(false)),
             QStringLiteral("clipboard %1, cut %2")
@@ -172,6 +174,7 @@ TEST_F(CommandReadinessTest, EveryCommandIsOfferedAndActsOrWaitsForItsFeature)
         // Opening a file would start another application: a folder opens in the pane.
         {CommandID::openSelection, [this](BrowserState &pane) { pane.setSelection({local(tree(QStringLiteral("start/sub")))}); }},
         {CommandID::asList, [](BrowserState &pane) { pane.chooseViewMode(ViewMode::columns); }},
+        {CommandID::asGrid, [](BrowserState &pane) { pane.chooseViewMode(ViewMode::list); }},
         {CommandID::paneCount1,
          [this](BrowserState &) { state->setPaneLayout(PaneLayout::row2, {local(tree.dir(QStringLiteral("other")))}); }},
         {CommandID::goBack,
@@ -264,7 +267,8 @@ TEST_F(CommandReadinessTest, TheMenusGreyWaitingCommandsWithTheirShortcuts)
         QKeySequence shortcut;
     };
     const Case cases[] = {
-        {"go.toFolder", false, QKeySequence(QStringLiteral("Ctrl+Shift+G"))},
+        {"go.toFolder", true, QKeySequence(QStringLiteral("Ctrl+Shift+G"))},
+        {"go.connectToServer", false, QKeySequence(QStringLiteral("Ctrl+K"))},
         {"edit.find", true, QKeySequence(QStringLiteral("Ctrl+F"))},
         {"file.getInfo", false, QKeySequence(QStringLiteral("Ctrl+I"))},
         {"file.compress", false, QKeySequence()},

@@ -156,14 +156,14 @@ TEST_F(WindowGeometryTest, CollapsedSectionsAreStoredSorted)
     EXPECT_EQ(defaults.arrayValue(QStringLiteral("Wrenfold.Sidebar.collapsedSections")), (QVariantList{QStringLiteral("favorites")}));
 }
 
-/// Gives one system folder name another text, the way a translation would.
+/// Gives one place of the sidebar another name, the way a translation would.
 class RenamingTranslator : public QTranslator
 {
 public:
     RenamingTranslator(const char *source, QString text) : m_source(source), m_text(std::move(text)) { }
     QString translate(const char *context, const char *sourceText, const char *, int) const override
     {
-        if (qstrcmp(context, "QStandardPaths") == 0 && qstrcmp(sourceText, m_source) == 0)
+        if (qstrcmp(context, "Sidebar") == 0 && qstrcmp(sourceText, m_source) == 0)
             return m_text;
         return {};
     }
@@ -189,11 +189,7 @@ TEST_F(WindowGeometryTest, MinimumSidebarWidthFitsTheWidestPlaceNameAtTheIconSiz
         // Desktop, Documents and Downloads always; Music, Pictures and Videos while their folders
         // exist (the sandbox's home has Music only); then Network and Trash.
         double widest = 0;
-        for (const QStandardPaths::StandardLocation location :
-             {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
-              QStandardPaths::MusicLocation})
-            widest = std::max(widest, metrics.horizontalAdvance(QStandardPaths::displayName(location)));
-        for (const char *name : {"Network", "Trash"})
+        for (const char *name : {"Desktop", "Documents", "Downloads", "Music", "Network", "Trash"})
             widest = std::max(widest, metrics.horizontalAdvance(QCoreApplication::translate("Sidebar", name)));
         return std::min(std::ceil(size.icon + size.gap + widest + 10 + size.gap + 22), 400.0);
     };

@@ -230,6 +230,12 @@ TEST_F(SidebarSectionsTest, SectionsFromTheLiveState)
              EXPECT_EQ(rowIDs(sections, "places"),
                        (QStringList{QStringLiteral("home"), QStringLiteral("desktop"), QStringLiteral("documents"),
                                     QStringLiteral("downloads"), QStringLiteral("network"), QStringLiteral("trash")}));
+             QStringList placeNames;
+             for (const SidebarItem &item : findSection(sections, "places")->items)
+                 placeNames << item.name;
+             EXPECT_EQ(placeNames.mid(1), (QStringList{QStringLiteral("Desktop"), QStringLiteral("Documents"), QStringLiteral("Downloads"),
+                                                       QStringLiteral("Network"), QStringLiteral("Trash")}))
+                 << "the folders' own names, never the platform's \"Download\"";
              EXPECT_EQ(rowIDs(sections, "tags"),
                        (QStringList{QStringLiteral("tag:red"), QStringLiteral("tag:orange"), QStringLiteral("tag:yellow"),
                                     QStringLiteral("tag:green"), QStringLiteral("tag:blue"), QStringLiteral("tag:purple"),

@@ -2,6 +2,7 @@
 // modes, the terminal indicator, the sidebar's collapse button, and pictures of the toolbar.
 
 #include "app/AppState.h"
+#include "app/widgets/CommandContext.h"
 #include "browser/PaneTestSupport.h"
 #include "diskspace/DiskSpaceService.h"
 #include "activity/ActivityLog.h"
@@ -13,7 +14,9 @@
 #include "ui/AppTheme.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
+#include "window/BreadcrumbModel.h"
 #include "window/ToolbarLayoutStore.h"
+#include "window/widgets/Breadcrumb.h"
 #include "window/widgets/MoreMenuButton.h"
 #include "window/widgets/ScrollingUtilityIcons.h"
 #include "window/widgets/SearchPill.h"
@@ -139,6 +142,20 @@ TEST_F(TopToolbarTest, TheSearchCollapsesExpandsAndResets)
     EXPECT_EQ(pane->searchOptions(), SearchOptions{});
     EXPECT_FALSE(bar.searchExpanded());
     EXPECT_FALSE(bar.searchMenu()->isOpen());
+}
+
+TEST_F(TopToolbarTest, GoToFolderOpensTheAddressBarsFieldWithTheLocation)
+{
+    AppState app(folder(QStringLiteral("a")));
+    ToolbarWindow window(app, false, 1200);
+    ASSERT_TRUE(window.bar->addressBar());
+    BreadcrumbModel *model = window.bar->addressBar()->model();
+    ASSERT_FALSE(model->editing());
+    ASSERT_TRUE(CommandContext(&app).isEnabled(CommandID::goToFolder));
+    CommandContext(&app).perform(CommandID::goToFolder);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model->editing());
+    EXPECT_EQ(model->draftPath(), platform::localPathOrEmpty(app.activeBrowser()->currentURL()));
 }
 
 TEST_F(TopToolbarTest, ACompactWindowGivesTheSecondRowToTheSearch)
