@@ -83,16 +83,16 @@ TEST_F(SidebarLayoutTest, PlacesAreHomeThenTheUserFoldersWhereUserDirsPutsThem)
 
     struct Row {
         const char *id;
-        QStandardPaths::StandardLocation location; ///< whose system name the row has
+        const char *name; ///< the row's name, whatever the folder on disk is called
         QString path;
     };
     // Music is named as the home folder and Videos does not exist: neither has a row, while
     // Desktop, Documents and Downloads always have one.
     const Row rows[] = {
-        {"desktop", QStandardPaths::DesktopLocation, home + QStringLiteral("/Schreibtisch")},
-        {"documents", QStandardPaths::DocumentsLocation, home + QStringLiteral("/Documents")}, // not named: the default
-        {"downloads", QStandardPaths::DownloadLocation, tree(QStringLiteral("elsewhere/dl"))},
-        {"pictures", QStandardPaths::PicturesLocation, home + QStringLiteral("/Pictures")},
+        {"desktop", "Desktop", home + QStringLiteral("/Schreibtisch")},
+        {"documents", "Documents", home + QStringLiteral("/Documents")}, // not named: the default
+        {"downloads", "Downloads", tree(QStringLiteral("elsewhere/dl"))},
+        {"pictures", "Pictures", home + QStringLiteral("/Pictures")},
     };
     const QList<SidebarItem> places = placeItems();
     ASSERT_EQ(places.size(), std::size(rows) + 3);
@@ -109,7 +109,7 @@ TEST_F(SidebarLayoutTest, PlacesAreHomeThenTheUserFoldersWhereUserDirsPutsThem)
         const SidebarItem &place = places.at(qsizetype(i) + 1);
         SCOPED_TRACE(rows[i].id);
         EXPECT_EQ(place.id, QLatin1String(rows[i].id));
-        EXPECT_EQ(place.name, QStandardPaths::displayName(rows[i].location));
+        EXPECT_EQ(place.name, QLatin1String(rows[i].name));
         EXPECT_EQ(place.url, platform::fileUrl(rows[i].path));
         namesButHome << place.name;
     }
