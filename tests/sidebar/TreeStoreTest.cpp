@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 
 using namespace wf;
 
@@ -38,6 +40,9 @@ QStringList paths(const QList<QUrl> &urls)
 }
 
 /// Counts the local listings the store starts, and fails those of the paths in `failing`.
+/// While held, a listing waits on its worker until release(): a fast pool could otherwise
+/// answer before the test looks at the store, and an answer that is already there when the
+/// store continues the listing arrives at once.
 class ListingCounter
 {
 public:
@@ -45,6 +50,10 @@ public:
     {
         FileItemReader::setListingFaultForTesting([this](const QString &path) -> std::optional<platform::PosixError> {
             ++count;
+            {
+                std::unique_lock lock(m_mutex);
+                m_released.wait(lock, [this] { return !m_held; });
+            }
             if (failing.contains(path))
                 return platform::PosixError::fromErrno(EACCES);
             return std::nullopt;
@@ -52,12 +61,31 @@ public:
     }
     ~ListingCounter()
     {
+        release();
         platform::ThreadPools::userInitiated()->waitForDone();
         FileItemReader::setListingFaultForTesting({});
+    }
+    void hold()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_held = false;
+        }
+        m_released.notify_all();
     }
 
     std::atomic_int count = 0;
     QSet<QString> failing;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_held = false;
 };
 
 /// Lets a finished listing's answer reach the store.
@@ -110,9 +138,11 @@ TEST(TreeStoreExpansion, UnfoldListsOnceFoldKeepsAndFailuresAreEmpty)
     EXPECT_TRUE(store.isExpandable(QUrl(QStringLiteral("sftp://h/never-listed"))));
 
     QSignalSpy expandedChanges(&store, &TreeStore::expandedChanged);
+    listings.hold();
     store.toggleExpanded(top);
     EXPECT_TRUE(store.expanded().contains(top));
     EXPECT_TRUE(store.loading().contains(top));
+    listings.release();
     settle(store);
     EXPECT_EQ(listings.count, 1);
     EXPECT_EQ(paths(store.children().value(top)),
@@ -139,8 +169,10 @@ TEST(TreeStoreExpansion, UnfoldListsOnceFoldKeepsAndFailuresAreEmpty)
     EXPECT_TRUE(store.children().contains(locked));
     EXPECT_FALSE(store.hasChildren().value(locked, true));
     EXPECT_FALSE(store.isExpandable(locked));
+    listings.hold();
     store.reload(top);
     EXPECT_FALSE(store.children().contains(top)) << "a reload forgets the children first";
+    listings.release();
     settle(store);
     EXPECT_EQ(listings.count, 3);
     EXPECT_EQ(store.children().value(top).size(), 2);
