@@ -20,6 +20,7 @@
 #include "window/FileManagerReveal.h"
 #include "window/FolderMenuRules.h"
 
+#include "ListingCounter.h"
 #include "support/PrivateBus.h"
 
 #include <QtCore/QDir>
@@ -42,33 +43,6 @@ QUrl local(const QString &path)
 {
     return TreeStore::canonicalURL(platform::fileUrl(path));
 }
-
-/// Counts the local listings started, by path.
-class ListingCounter
-{
-public:
-    ListingCounter()
-    {
-        FileItemReader::setListingFaultForTesting([this](const QString &path) -> std::optional<platform::PosixError> {
-            const QMutexLocker lock(&mutex);
-            paths << path;
-            return std::nullopt;
-        });
-    }
-    ~ListingCounter()
-    {
-        platform::ThreadPools::userInitiated()->waitForDone();
-        FileItemReader::setListingFaultForTesting({});
-    }
-    int count(const QString &path)
-    {
-        const QMutexLocker lock(&mutex);
-        return int(paths.count(platform::canonicalPath(path)));
-    }
-
-    QMutex mutex;
-    QStringList paths;
-};
 
 QList<QUrl> childURLs(const FolderTreeModel &model, const QModelIndex &parent)
 {
@@ -140,10 +114,12 @@ TEST_F(SidebarTreeTest, ModelShowsWhatFindListsAndLoadsLazily)
 
     // Unfolding a folder never listed: the loading row, then its children.
     const int before = listings.count(tree(QStringLiteral("top/beta")));
+    listings.hold();
     store.toggleExpanded(model.url(beta));
     ASSERT_EQ(model.rowCount(beta), 1);
     EXPECT_TRUE(model.isLoadingRow(model.index(0, 0, beta)));
     EXPECT_EQ(model.index(0, 0, beta).data().toString(), QStringLiteral("Loading…"));
+    listings.release();
     settle(store);
     EXPECT_EQ(childURLs(model, beta), QList<QUrl>{local(tree(QStringLiteral("top/beta/inner")))});
     EXPECT_EQ(listings.count(tree(QStringLiteral("top/beta"))), before + 1);

@@ -9,6 +9,7 @@
 #include "platform/UserFolders.h"
 #include "remote/RemoteSessionRegistry.h"
 
+#include "ListingCounter.h"
 #include "support/TestSupport.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -22,8 +23,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
 
 using namespace wf;
 
@@ -38,55 +37,6 @@ QStringList paths(const QList<QUrl> &urls)
         result << platform::urlPath(url);
     return result;
 }
-
-/// Counts the local listings the store starts, and fails those of the paths in `failing`.
-/// While held, a listing waits on its worker until release(): a fast pool could otherwise
-/// answer before the test looks at the store, and an answer that is already there when the
-/// store continues the listing arrives at once.
-class ListingCounter
-{
-public:
-    ListingCounter()
-    {
-        FileItemReader::setListingFaultForTesting([this](const QString &path) -> std::optional<platform::PosixError> {
-            ++count;
-            {
-                std::unique_lock lock(m_mutex);
-                m_released.wait(lock, [this] { return !m_held; });
-            }
-            if (failing.contains(path))
-                return platform::PosixError::fromErrno(EACCES);
-            return std::nullopt;
-        });
-    }
-    ~ListingCounter()
-    {
-        release();
-        platform::ThreadPools::userInitiated()->waitForDone();
-        FileItemReader::setListingFaultForTesting({});
-    }
-    void hold()
-    {
-        const std::lock_guard lock(m_mutex);
-        m_held = true;
-    }
-    void release()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_held = false;
-        }
-        m_released.notify_all();
-    }
-
-    std::atomic_int count = 0;
-    QSet<QString> failing;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    bool m_held = false;
-};
 
 /// Lets a finished listing's answer reach the store.
 void settle(TreeStore &store)
@@ -129,8 +79,8 @@ TEST(TreeStoreExpansion, UnfoldListsOnceFoldKeepsAndFailuresAreEmpty)
     tree.dir(QStringLiteral("top/one"));
     tree.dir(QStringLiteral("top/two"));
     tree.dir(QStringLiteral("locked"));
-    ListingCounter listings;
-    listings.failing.insert(platform::canonicalPath(tree(QStringLiteral("locked"))));
+    test::ListingCounter listings;
+    listings.fail(tree(QStringLiteral("locked")));
     TreeStore store;
     const QUrl top = local(tree(QStringLiteral("top")));
 
@@ -144,7 +94,7 @@ TEST(TreeStoreExpansion, UnfoldListsOnceFoldKeepsAndFailuresAreEmpty)
     EXPECT_TRUE(store.loading().contains(top));
     listings.release();
     settle(store);
-    EXPECT_EQ(listings.count, 1);
+    EXPECT_EQ(listings.count(), 1);
     EXPECT_EQ(paths(store.children().value(top)),
               (QStringList{platform::canonicalPath(tree(QStringLiteral("top/one"))), platform::canonicalPath(tree(QStringLiteral("top/two")))}));
     EXPECT_TRUE(store.hasChildren().value(top));
@@ -156,10 +106,10 @@ TEST(TreeStoreExpansion, UnfoldListsOnceFoldKeepsAndFailuresAreEmpty)
     EXPECT_TRUE(store.children().contains(top));
     store.toggleExpanded(top);
     settle(store);
-    EXPECT_EQ(listings.count, 1);
+    EXPECT_EQ(listings.count(), 1);
     EXPECT_EQ(expandedChanges.count(), 3);
     store.loadChildrenIfNeeded(top);
-    EXPECT_EQ(listings.count, 1);
+    EXPECT_EQ(listings.count(), 1);
 
     // A folder that cannot be listed is listed with no children; a reload tries again.
     const QUrl locked = local(tree(QStringLiteral("locked")));
@@ -174,7 +124,7 @@ TEST(TreeStoreExpansion, UnfoldListsOnceFoldKeepsAndFailuresAreEmpty)
     EXPECT_FALSE(store.children().contains(top)) << "a reload forgets the children first";
     listings.release();
     settle(store);
-    EXPECT_EQ(listings.count, 3);
+    EXPECT_EQ(listings.count(), 3);
     EXPECT_EQ(store.children().value(top).size(), 2);
 }
 
@@ -221,7 +171,7 @@ TEST(TreeStoreExpansion, RevealUnfoldsFromTheRootToTheParent)
 {
     test::TempTree tree;
     tree.dir(QStringLiteral("root/a/b/c"));
-    ListingCounter listings;
+    test::ListingCounter listings;
     const QUrl root = local(tree(QStringLiteral("root")));
     const QUrl a = local(tree(QStringLiteral("root/a"))), b = local(tree(QStringLiteral("root/a/b")));
     {
