@@ -341,9 +341,14 @@ void ActivityLog::putInRecent(const ActivityEntry &entry)
 bool ActivityLog::mergeRetry(qint64 entryID, const QList<ActivityItem> &items)
 {
     ActivityLog &log = shared();
+    // The read sees only what the writer has committed: a save of this entry still queued
+    // (its first save, an earlier retry's merge, an undo mark) would be overwritten by a
+    // merge onto the older row, and recent() would show whichever copy the writer's pace
+    // picked. A few rows, once per retried operation.
+    log.m_store->waitForWrites();
     std::optional<ActivityEntry> stored = log.m_store->entry(entryID);
     if (!stored) {
-        // Recorded so recently that its save may still be queued.
+        // A history that cannot be written keeps the entry only in recent().
         const auto shown = std::find_if(log.m_recent.cbegin(), log.m_recent.cend(),
                                         [entryID](const ActivityEntry &entry) { return entry.id == entryID; });
         if (shown == log.m_recent.cend())

@@ -87,7 +87,8 @@ public:
     /// raises revision() (by two for an undo) with a change notice each time. Answers it as
     /// recorded. While recording is off (setRecordingForTesting()) it answers the entry unsaved.
     static ActivityEntry record(ActivityEntry entry);
-    /// Folds the items of a retry into the entry `entryID`: each new item not marked cancelled
+    /// Folds the items of a retry into the entry `entryID` as stored once this process's queued
+    /// writes have run (as shown, when the history cannot be written): each new item not marked cancelled
     /// and with a `from` replaces the first stored item with that `from` that carries a
     /// failure text; then the status is derived again, the entry saved, revision() raised and
     /// the notice posted. False when there is no such entry.

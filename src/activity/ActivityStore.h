@@ -174,8 +174,9 @@ public:
     /// Queues clearing the whole history; the file, its version and indexes stay.
     void reset();
 
-    /// Blocks until every task queued before the call has run. Only tests and the recorder's
-    /// reload (which reads a few rows) block on the writer; others await writesDrained().
+    /// Blocks until every task queued before the call has run. Only tests, the recorder's
+    /// reload and its retry merge (which read a few rows) block on the writer; others await
+    /// writesDrained().
     void waitForWrites();
     /// The same, waiting at most `limit`: true when everything queued before had run. At quit:
     /// what is left stays in the pending journal.

@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <unistd.h>
 
 using namespace wf;
@@ -42,6 +46,15 @@ ActivityItem named(const QString &name)
     ActivityItem item;
     item.name = name;
     item.to = QStringLiteral("/nonexistent-activity-test/") + name;
+    return item;
+}
+
+/// An item moved out of "/src", failed when `failure` is given.
+ActivityItem movedFrom(const QString &name, const std::optional<QString> &failure = std::nullopt)
+{
+    ActivityItem item = named(name);
+    item.from = QStringLiteral("/src/") + name;
+    item.failed = failure;
     return item;
 }
 
@@ -158,25 +171,50 @@ TEST_F(ActivityRecorderTest, AnUndoOfAnEntryInTheRecentListMarksItThere)
 
 TEST_F(ActivityRecorderTest, ARetryReplacesTheFailedItemsOfTheStoredEntry)
 {
-    ActivityItem failed = named("a");
-    failed.from = QStringLiteral("/src/a");
-    failed.failed = QStringLiteral("No space");
-    ActivityItem fine = named("b");
-    fine.from = QStringLiteral("/src/b");
-    ActivityEntry entry = moveOf({failed, fine});
+    ActivityEntry entry = moveOf({movedFrom("a", QStringLiteral("No space")), movedFrom("b")});
     entry.status = entry.derivedStatus();
     const ActivityEntry recorded = ActivityLog::record(entry);
     EXPECT_EQ(recorded.status, ActivityStatus::partial);
 
     const qint64 revision = log().revision();
-    ActivityItem retried = named("a");
-    retried.from = QStringLiteral("/src/a");
+    const ActivityItem retried = movedFrom("a");
     EXPECT_TRUE(ActivityLog::mergeRetry(recorded.id, {retried}));
     EXPECT_EQ(log().revision(), revision + 1);
     EXPECT_EQ(log().recent().first().status, ActivityStatus::done);
     EXPECT_EQ(ActivityLog::entries().first().items.first().failed, std::nullopt);
 
     EXPECT_FALSE(ActivityLog::mergeRetry(recorded.id + 12345, {retried}));
+}
+
+TEST_F(ActivityRecorderTest, RetriesOfOneEntryEndingTogetherBothCount)
+{
+    ActivityEntry entry = moveOf({movedFrom("a", QStringLiteral("No space")), movedFrom("b", QStringLiteral("No space"))});
+    entry.status = entry.derivedStatus();
+    const ActivityEntry recorded = ActivityLog::record(entry);
+    ASSERT_EQ(ActivityLog::entries().size(), 1) << "the entry itself is written";
+
+    // The first retry's save stays queued behind a held writer while the second one merges.
+    // The writer goes on once both merges returned, or after a second should a merge wait for it.
+    ActivityStore &store = log().store();
+    store.setWriterHeldForTesting(true);
+    std::promise<void> bothMerged;
+    std::thread releaser([&store, merged = bothMerged.get_future()] {
+        merged.wait_for(std::chrono::seconds(1));
+        store.setWriterHeldForTesting(false);
+    });
+    const ActivityItem retriedFirst = movedFrom("a");
+    const ActivityItem retriedSecond = movedFrom("b");
+    EXPECT_TRUE(ActivityLog::mergeRetry(recorded.id, {retriedFirst}));
+    EXPECT_TRUE(ActivityLog::mergeRetry(recorded.id, {retriedSecond}));
+    bothMerged.set_value();
+    releaser.join();
+
+    const QList<ActivityEntry> stored = ActivityLog::entries();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().status, ActivityStatus::done) << "neither retry's items were lost";
+    EXPECT_EQ(stored.first().items, (QList<ActivityItem>{retriedFirst, retriedSecond}));
+    ASSERT_FALSE(log().recent().isEmpty());
+    EXPECT_EQ(log().recent().first(), stored.first()) << "the list shows what the history holds";
 }
 
 TEST_F(ActivityRecorderTest, FactsAndIdentityComeFromTheDiskForTheFirst2000Items)

@@ -48,37 +48,6 @@ public:
     void report() { folderDidChange(); }
 };
 
-/// Keeps every thread of the utility pool busy until released, so that what the pane hands to
-/// the pool waits there.
-class HeldPool
-{
-public:
-    HeldPool()
-    {
-        QThreadPool *pool = platform::ThreadPools::utility();
-        pool->waitForDone();
-        m_threads = pool->maxThreadCount();
-        for (int i = 0; i < m_threads; ++i) {
-            platform::ThreadPools::run(pool, [this] {
-                m_started.release();
-                m_gate.acquire();
-            });
-        }
-        m_started.acquire(m_threads);
-    }
-    ~HeldPool() { release(); }
-    void release()
-    {
-        m_gate.release(std::exchange(m_threads, 0));
-        platform::ThreadPools::utility()->waitForDone();
-    }
-
-private:
-    int m_threads = 0;
-    QSemaphore m_started;
-    QSemaphore m_gate;
-};
-
 /// A big folder with a big subfolder, and a small folder beside it.
 struct BigFolders {
     TempTree tree;
@@ -155,7 +124,7 @@ TEST_F(PaneBigListings, ReplacedMemosAndOutlineChildrenAreHandedToThePool)
         const QList<OutlineRow> rows = pane.outlineRows();
         const QList<FileItem> children = pane.outlineChildren().value(subURL);
         ASSERT_EQ(rows.size(), 2 * kBigFolder + 1);
-        HeldPool held;
+        HeldPool held(platform::ThreadPools::utility());
         if (replacement.leaves)
             pane.navigate(local(folders.small));
         else

@@ -8,6 +8,7 @@
 #include "operations/TrashFolders.h"
 #include "operations/widgets/TrashSpaceStrip.h"
 #include "platform/Paths.h"
+#include "platform/ThreadPools.h"
 #include "window/widgets/EnvironmentValues.h"
 
 #include "support/QtPrinters.h"
@@ -294,10 +295,14 @@ TEST_F(TrashSpaceStripTest, AMeasurementAskedForWhileOneRunsFollowsIt)
         tree.file(QStringLiteral("trash-%1/folder/data").arg(size), QByteArray(size, 'd'));
         folders.append(local(folder));
     }
+    // The first walk waits in the pool's queue until both later calls are in: a fast pool
+    // could otherwise finish it before the service is first looked at.
+    HeldPool held(platform::ThreadPools::utility());
     disk.refreshTrashSize({folders.at(0)});
     EXPECT_TRUE(disk.isRefreshing());
     disk.refreshTrashSize({folders.at(1)});
     disk.refreshTrashSize({folders.at(1)});
+    held.release();
     ASSERT_TRUE(waitUntil([&] { return !disk.isRefreshing(); }));
     EXPECT_EQ(disk.trashBytes(), 20) << "the last folders asked for";
 }

@@ -20,6 +20,7 @@
 #include "window/FileManagerReveal.h"
 #include "window/FolderMenuRules.h"
 
+#include "ListingCounter.h"
 #include "support/PrivateBus.h"
 
 #include <QtCore/QDir>
@@ -41,53 +42,6 @@ QUrl local(const QString &path)
 {
     return TreeStore::canonicalURL(platform::fileUrl(path));
 }
-
-/// Counts the local listings started, by path.
-class ListingCounter
-{
-public:
-    ListingCounter()
-    {
-        FileItemReader::setListingFaultForTesting([this](const QString &path) -> std::optional<platform::PosixError> {
-            bool wait = false;
-            {
-                const QMutexLocker lock(&mutex);
-                paths << path;
-                // The held listing takes the hold whether it starts before or after release().
-                wait = !holding.isEmpty() && path == holding;
-                if (wait)
-                    holding.clear();
-            }
-            // A held listing waits until the test lets it go, so that what shows meanwhile is seen.
-            if (wait)
-                gate.acquire();
-            return std::nullopt;
-        });
-    }
-    ~ListingCounter()
-    {
-        platform::ThreadPools::userInitiated()->waitForDone();
-        FileItemReader::setListingFaultForTesting({});
-    }
-    int count(const QString &path)
-    {
-        const QMutexLocker lock(&mutex);
-        return int(paths.count(platform::canonicalPath(path)));
-    }
-
-    /// Holds the listing of `path` until release() (one listing).
-    void hold(const QString &path)
-    {
-        const QMutexLocker lock(&mutex);
-        holding = platform::canonicalPath(path);
-    }
-    void release() { gate.release(); }
-
-    QMutex mutex;
-    QStringList paths;
-    QString holding;
-    QSemaphore gate;
-};
 
 QList<QUrl> childURLs(const FolderTreeModel &model, const QModelIndex &parent)
 {
@@ -159,7 +113,7 @@ TEST_F(SidebarTreeTest, ModelShowsWhatFindListsAndLoadsLazily)
 
     // Unfolding a folder never listed: the loading row, then its children.
     const int before = listings.count(tree(QStringLiteral("top/beta")));
-    listings.hold(tree(QStringLiteral("top/beta")));
+    listings.hold();
     store.toggleExpanded(model.url(beta));
     ASSERT_EQ(model.rowCount(beta), 1);
     EXPECT_TRUE(model.isLoadingRow(model.index(0, 0, beta)));

@@ -9,6 +9,7 @@
 #include "platform/UserFolders.h"
 #include "remote/RemoteSessionRegistry.h"
 
+#include "ListingCounter.h"
 #include "support/TestSupport.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -37,41 +38,6 @@ QStringList paths(const QList<QUrl> &urls)
         result << platform::urlPath(url);
     return result;
 }
-
-/// Counts the local listings the store starts, and fails those of the paths in `failing`.
-class ListingCounter
-{
-public:
-    ListingCounter()
-    {
-        FileItemReader::setListingFaultForTesting([this](const QString &path) -> std::optional<platform::PosixError> {
-            ++count;
-            // While held, a listing waits: a pool that answers at once would otherwise land its
-            // result before the test looks at the store in between.
-            // The hold is taken by the first listing after hold(), whether it starts before or
-            // after release(), so every release has exactly one waiter.
-            if (held.exchange(false))
-                gate.acquire();
-            if (failing.contains(path))
-                return platform::PosixError::fromErrno(EACCES);
-            return std::nullopt;
-        });
-    }
-    ~ListingCounter()
-    {
-        platform::ThreadPools::userInitiated()->waitForDone();
-        FileItemReader::setListingFaultForTesting({});
-    }
-
-    /// Holds the next listing until release().
-    void hold() { held = true; }
-    void release() { gate.release(); }
-
-    std::atomic_int count = 0;
-    QSet<QString> failing;
-    std::atomic_bool held = false;
-    QSemaphore gate;
-};
 
 /// Lets a finished listing's answer reach the store.
 void settle(TreeStore &store)
@@ -114,8 +80,8 @@ TEST(TreeStoreExpansion, UnfoldListsOnceFoldKeepsAndFailuresAreEmpty)
     tree.dir(QStringLiteral("top/one"));
     tree.dir(QStringLiteral("top/two"));
     tree.dir(QStringLiteral("locked"));
-    ListingCounter listings;
-    listings.failing.insert(platform::canonicalPath(tree(QStringLiteral("locked"))));
+    test::ListingCounter listings;
+    listings.fail(tree(QStringLiteral("locked")));
     TreeStore store;
     const QUrl top = local(tree(QStringLiteral("top")));
 
@@ -129,7 +95,7 @@ TEST(TreeStoreExpansion, UnfoldListsOnceFoldKeepsAndFailuresAreEmpty)
     EXPECT_TRUE(store.loading().contains(top));
     listings.release();
     settle(store);
-    EXPECT_EQ(listings.count, 1);
+    EXPECT_EQ(listings.count(), 1);
     EXPECT_EQ(paths(store.children().value(top)),
               (QStringList{platform::canonicalPath(tree(QStringLiteral("top/one"))), platform::canonicalPath(tree(QStringLiteral("top/two")))}));
     EXPECT_TRUE(store.hasChildren().value(top));
@@ -141,10 +107,10 @@ TEST(TreeStoreExpansion, UnfoldListsOnceFoldKeepsAndFailuresAreEmpty)
     EXPECT_TRUE(store.children().contains(top));
     store.toggleExpanded(top);
     settle(store);
-    EXPECT_EQ(listings.count, 1);
+    EXPECT_EQ(listings.count(), 1);
     EXPECT_EQ(expandedChanges.count(), 3);
     store.loadChildrenIfNeeded(top);
-    EXPECT_EQ(listings.count, 1);
+    EXPECT_EQ(listings.count(), 1);
 
     // A folder that cannot be listed is listed with no children; a reload tries again.
     const QUrl locked = local(tree(QStringLiteral("locked")));
@@ -159,7 +125,7 @@ TEST(TreeStoreExpansion, UnfoldListsOnceFoldKeepsAndFailuresAreEmpty)
     EXPECT_FALSE(store.children().contains(top)) << "a reload forgets the children first";
     listings.release();
     settle(store);
-    EXPECT_EQ(listings.count, 3);
+    EXPECT_EQ(listings.count(), 3);
     EXPECT_EQ(store.children().value(top).size(), 2);
 }
 
@@ -206,7 +172,7 @@ TEST(TreeStoreExpansion, RevealUnfoldsFromTheRootToTheParent)
 {
     test::TempTree tree;
     tree.dir(QStringLiteral("root/a/b/c"));
-    ListingCounter listings;
+    test::ListingCounter listings;
     const QUrl root = local(tree(QStringLiteral("root")));
     const QUrl a = local(tree(QStringLiteral("root/a"))), b = local(tree(QStringLiteral("root/a/b")));
     {

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace wf::test {
 
@@ -198,6 +199,25 @@ void drainPools()
     platform::ThreadPools::userInitiated()->waitForDone();
     platform::ThreadPools::utility()->waitForDone();
     DirectoryWatcher::waitForSystemWorkers();
+}
+
+HeldPool::HeldPool(QThreadPool *pool) : m_pool(pool)
+{
+    m_pool->waitForDone();
+    m_threads = m_pool->maxThreadCount();
+    for (int i = 0; i < m_threads; ++i) {
+        platform::ThreadPools::run(m_pool, [this] {
+            m_started.release();
+            m_gate.acquire();
+        });
+    }
+    m_started.acquire(m_threads);
+}
+
+void HeldPool::release()
+{
+    m_gate.release(std::exchange(m_threads, 0));
+    m_pool->waitForDone();
 }
 
 bool hasProgram(const QString &program)

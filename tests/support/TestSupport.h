@@ -7,11 +7,14 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QSemaphore>
 #include <QtCore/QTemporaryDir>
 
 #include <compare>
 #include <functional>
 #include <vector>
+
+class QThreadPool;
 
 namespace wf::test {
 
@@ -115,6 +118,26 @@ private:
 /// that work a test started (a listing, a probe, a watch being set up) never outlives the
 /// fakes and tables the test installed.
 void drainPools();
+
+/// Keeps every thread of a pool busy from construction until release(), so that work handed
+/// to the pool meanwhile waits in its queue: a test looks at the state "while it runs" without
+/// racing a fast worker. Waits for the pool's earlier work first.
+class HeldPool
+{
+public:
+    explicit HeldPool(QThreadPool *pool);
+    ~HeldPool() { release(); }
+    HeldPool(const HeldPool &) = delete;
+    HeldPool &operator=(const HeldPool &) = delete;
+    /// Lets the pool go on and waits until what it was given is done.
+    void release();
+
+private:
+    QThreadPool *m_pool;
+    int m_threads = 0;
+    QSemaphore m_started;
+    QSemaphore m_gate;
+};
 
 /// Whether a program is on the PATH (tests that use a tool as an oracle skip without it).
 bool hasProgram(const QString &program);

@@ -14,7 +14,6 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
@@ -135,7 +134,10 @@ TEST(EmptyStateViewTest, ThePasteRowMakesAFileInTheFolder)
         ASSERT_TRUE(pasteRow->isEnabled());
         QTest::mouseClick(pasteRow, Qt::LeftButton);
         const QString made = folder + QLatin1Char('/') + c.made;
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(made); })) << qPrintable(made);
+        // The file is there from its exclusive creation on, before its bytes are: the paste
+        // has ended when the pane offers the new file for renaming.
+        const QUrl madeURL = platform::canonicalUrl(platform::fileUrl(made));
+        ASSERT_TRUE(waitUntil([&] { return pane.renamingURL() == madeURL; })) << qPrintable(made);
         if (!c.contents.isEmpty()) {
             QFile file(made);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
