@@ -75,9 +75,12 @@ struct ActivityEntry {
     /// The symbol lists show: "arrow.uturn.backward" for an entry that undoes another or puts
     /// items back, "arrow.triangle.branch" for a move into several folders, else its kind's.
     QString symbol() const;
+    /// Whether some item's path (`to`, else `from`; items with neither left out) is a server's
+    /// or a device's, not a local one.
+    bool hasNonLocalItems() const;
     /// Whether "Show" can reveal its files: not once they are gone or nothing was done, not
-    /// for deletions for good (here, on a server or a device) or emptying the Trash, and only
-    /// when some item has a local path.
+    /// for deletions for good (here, on a server or a device) or emptying the Trash, not with
+    /// a server's or a device's item among them, and only when some item has a local path.
     bool canShowFiles(std::optional<ActivityAvailability> availability) const;
     /// The chip a row shows for the entry: undone, its failures, a cancel, else what became
     /// of its files by `availability` ("Now named “b.pdf”" when `now`, where its files are now,

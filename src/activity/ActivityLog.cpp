@@ -417,41 +417,6 @@ void ActivityLog::setRecordingForTesting(bool on) { shared().m_recording = on; }
 
 void ActivityLog::setClockForTesting(std::function<qint64()> clock) { testClock() = std::move(clock); }
 
-void ActivityLog::undo(const ActivityEntry &entry)
-{
-    switch (entry.kind) {
-    case ActivityKind::tags: {
-        QList<QUrl> urls;
-        QList<const ActivityItem *> items;
-        for (const ActivityItem &item : entry.items) {
-            if (!item.to)
-                continue;
-            urls.append(platform::fileUrl(*item.to));
-            items.append(&item);
-        }
-        FileTags::editTags(urls, [&] {
-            for (qsizetype i = 0; i < urls.size(); ++i) {
-                // The stored bytes when the record has them: a tag that is not UTF-8 comes
-                // back as it was, even after the change removed it.
-                if (const ActivityItem &item = *items.at(i); item.beforeBytes)
-                    FileTags::writeStoredTags(*item.beforeBytes, urls.at(i));
-                else
-                    FileTags::writeTagNames(FileTags::splitTagLines(item.before.value_or(QString())), urls.at(i));
-            }
-        });
-        return;
-    }
-    case ActivityKind::newFolder:
-    case ActivityKind::newFile:
-        // TODO(stand-in): undoing a creation moves the item to the Trash once the activity
-        // history undoes entries.
-        return;
-    default:
-        // TODO(stand-in): the other kinds are undone once the activity history undoes entries.
-        return;
-    }
-}
-
 QCoro::Task<> ActivityLog::grouping(std::function<QCoro::Task<>()> body)
 {
     const ActivityContext outer = ActivityContext::current();

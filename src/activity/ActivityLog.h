@@ -133,10 +133,6 @@ public:
     /// Whether the calling thread's activity context holds a group not yet committed.
     static bool isGrouping();
 
-    /// Reverses an entry. GUI thread. A `tags` entry writes each item's `before` list back to
-    /// its file by the tag write protocol (its `beforeBytes` exactly, when it has them), as one FileTags::editTags() change over the
-    /// entry's files, so the undo is itself recorded as a new `tags` entry.
-    static void undo(const ActivityEntry &entry);
     // ---- end of recording and undo ---------------------------------------------------------
 
 Q_SIGNALS:

@@ -58,14 +58,19 @@ std::expected<FileFlagState, int> FileFlags::read(const QByteArray &path)
 
 std::expected<void, int> FileFlags::clearImmutable(const QByteArray &path)
 {
+    return setImmutable(path, false);
+}
+
+std::expected<void, int> FileFlags::setImmutable(const QByteArray &path, bool on)
+{
     // O_NONBLOCK: a FIFO or a device opens without waiting for a peer.
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(errno);
     int flags = 0;
     int result = ::ioctl(fd, FS_IOC_GETFLAGS, &flags);
-    if (result == 0 && (flags & FS_IMMUTABLE_FL)) {
-        flags &= ~FS_IMMUTABLE_FL;
+    if (result == 0 && bool(flags & FS_IMMUTABLE_FL) != on) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
         result = ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
     }
     const int error = errno;

@@ -35,6 +35,9 @@ public:
     /// Clears the immutable attribute (FS_IOC_GETFLAGS/FS_IOC_SETFLAGS on the item itself).
     /// Needs CAP_LINUX_IMMUTABLE; EPERM without it. ELOOP for a link.
     virtual std::expected<void, int> clearImmutable(const QByteArray &path);
+    /// Sets or clears the immutable attribute, nothing when it is so already. Needs
+    /// CAP_LINUX_IMMUTABLE; EPERM without it. ELOOP for a link.
+    virtual std::expected<void, int> setImmutable(const QByteArray &path, bool on);
 };
 
 /// Whether this process may change the immutable attribute: CAP_LINUX_IMMUTABLE in its

@@ -1,6 +1,7 @@
 #include "operations/widgets/IslandActivityRow.h"
 
 #include "activity/ActivityActions.h"
+#include "operations/ActivityUndo.h"
 #include "activity/ActivityDayName.h"
 #include "activity/widgets/ActivityChipView.h"
 #include "platform/ThreadPools.h"
@@ -67,6 +68,14 @@ private:
     std::function<QColor()> m_textColor;
 };
 
+/// Undoes the row's entry and names what it left as it was.
+QCoro::Task<> undoEntry(QPointer<IslandActivityRow> row, ActivityEntry entry)
+{
+    QCoro::Task<ActivityUndoResult> undoing = ActivityActions::undo(entry);
+    const ActivityUndoResult result = co_await std::move(undoing);
+    ActivityActions::reportNotRestored(result, row ? row->window() : nullptr);
+}
+
 } // namespace
 
 IslandActivityRow::IslandActivityRow(const ActivityEntry &entry, QWidget *parent)
@@ -96,11 +105,11 @@ IslandActivityRow::IslandActivityRow(const ActivityEntry &entry, QWidget *parent
     //: Activity: reveal the files of an action
     m_show = new PillStyleButton(tr("Show"), style, this);
     m_show->setObjectName(QStringLiteral("island.show"));
-    connect(m_show, &QAbstractButton::clicked, this, [this] { ActivityActions::reveal(m_entry); });
+    connect(m_show, &QAbstractButton::clicked, this, [this] { (void)ActivityActions::reveal(m_entry); });
     //: Activity: undo an action
     m_undo = new PillStyleButton(tr("Undo"), style, this);
     m_undo->setObjectName(QStringLiteral("island.undo"));
-    connect(m_undo, &QAbstractButton::clicked, this, [this] { (void)ActivityActions::undo(m_entry, {}); });
+    connect(m_undo, &QAbstractButton::clicked, this, [this] { undoEntry(QPointer<IslandActivityRow>(this), m_entry); });
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(4);
     buttons->addWidget(m_show);
