@@ -328,16 +328,6 @@ bool ActivityLog::markUndone(qint64 undoneID, qint64 by)
     return true;
 }
 
-void ActivityLog::putInRecent(const ActivityEntry &entry)
-{
-    for (ActivityEntry &shown : m_recent) {
-        if (shown.id == entry.id) {
-            shown = entry;
-            return;
-        }
-    }
-}
-
 bool ActivityLog::mergeRetry(qint64 entryID, const QList<ActivityItem> &items)
 {
     ActivityLog &log = shared();
@@ -362,12 +352,21 @@ bool ActivityLog::mergeRetry(qint64 entryID, const QList<ActivityItem> &items)
             *failed = item;
     }
     stored->status = stored->derivedStatus();
-    log.m_store->save(*stored);
-    log.putInRecent(*stored);
-    Q_EMIT log.recentChanged();
+    saveChanged(*stored);
+    return true;
+}
+
+void ActivityLog::saveChanged(const ActivityEntry &entry)
+{
+    ActivityLog &log = shared();
+    log.m_store->save(entry);
+    const auto shown = std::find_if(log.m_recent.begin(), log.m_recent.end(), [&entry](const ActivityEntry &e) { return e.id == entry.id; });
+    if (shown != log.m_recent.end() && *shown != entry) {
+        *shown = entry;
+        Q_EMIT log.recentChanged();
+    }
     log.raiseRevision();
     postChangeNotice();
-    return true;
 }
 
 void ActivityLog::clearHistory()

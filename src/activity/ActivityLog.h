@@ -94,6 +94,9 @@ public:
     static bool mergeRetry(qint64 entryID, const QList<ActivityItem> &items);
     /// Tells the app's other processes that the history changed.
     static void postChangeNotice();
+    /// Saves a changed stored entry (a redo's, a resolved problem's), puts it in recent() where
+    /// it is shown, raises revision() and posts the notice.
+    static void saveChanged(const ActivityEntry &entry);
 
     /// The newest recorded entries, newest first, at most kRecentCount.
     const QList<ActivityEntry> &recent() const { return m_recent; }
@@ -143,7 +146,6 @@ Q_SIGNALS:
 private:
     explicit ActivityLog(std::unique_ptr<ActivityStore> store);
     ~ActivityLog() override;
-    void putInRecent(const ActivityEntry &entry);
     void raiseRevision();
     /// Marks the entry `undoneID`, shown or stored, as undone by `by`; false when neither has it.
     bool markUndone(qint64 undoneID, qint64 by);

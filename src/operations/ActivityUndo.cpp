@@ -2,6 +2,7 @@
 
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
+#include "activity/ActivityStore.h"
 #include "archives/ArchiveBrowser.h"
 #include "browser/WindowRegistry.h"
 #include "model/FolderViewStore.h"
@@ -20,6 +21,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QUuid>
 
 #include <QCoro/QCoroFuture>
@@ -233,7 +235,8 @@ QCoro::Task<ActivityUndoResult> moveBack(QList<ActivityItem> items, ActivityCont
     }
     if (!orphans.isEmpty()) {
         QCoro::Task<ActivityUndoResult> trashing = trashDestinations(orphans, context);
-        result += co_await std::move(trashing);
+        const ActivityUndoResult trashed = co_await std::move(trashing);
+        result += trashed;
     }
     if (pairs.isEmpty())
         co_return result;
@@ -271,7 +274,8 @@ QCoro::Task<ActivityUndoResult> putBackFromTrash(QList<ActivityItem> items, Acti
     }
     if (!orphans.isEmpty()) {
         QCoro::Task<ActivityUndoResult> trashing = trashDestinations(orphans, context);
-        result += co_await std::move(trashing);
+        const ActivityUndoResult trashed = co_await std::move(trashing);
+        result += trashed;
     }
     if (trashed.isEmpty())
         co_return result;
@@ -517,7 +521,8 @@ QCoro::Task<ActivityUndoResult> undoAll(QList<ActivityEntry> entries)
         if (entry.undoneBy || entry.status == ActivityStatus::undone)
             continue;
         QCoro::Task<ActivityUndoResult> undoing = startIn(context, [&entry] { return undo(entry); });
-        total += co_await std::move(undoing);
+        const ActivityUndoResult result = co_await std::move(undoing);
+        total += result;
     }
     co_return total;
 }
@@ -546,6 +551,87 @@ QCoro::Task<bool> retry(ActivityEntry entry)
     FileTransferService::shared().start(entry.kind == ActivityKind::move ? FileTransferKind::move : FileTransferKind::copy, sources,
                                         platform::fileUrl(*entry.place), entry.id);
     co_return true;
+}
+
+namespace {
+
+QSet<qint64> &running()
+{
+    static QSet<qint64> ids;
+    return ids;
+}
+
+/// The stored entry once this process's queued writes are in, waited for without blocking.
+QCoro::Task<std::optional<ActivityEntry>> storedAfterWrites(qint64 id)
+{
+    QFuture<void> drained = ActivityLog::shared().store().writesDrained();
+    co_await drained;
+    co_return ActivityLog::shared().store().entry(id);
+}
+
+} // namespace
+
+const QSet<qint64> &undosInProgress() { return running(); }
+
+QCoro::Task<> undoAfterCheck(ActivityEntry entry, ConfirmUndo confirm, QPointer<QObject> window)
+{
+    if (running().contains(entry.id))
+        co_return;
+    running().insert(entry.id);
+    // Leaves the set on every path.
+    const auto leaving = qScopeGuard([id = entry.id] { running().remove(id); });
+
+    QCoro::Task<std::optional<ActivityEntry>> reading = storedAfterWrites(entry.id);
+    const std::optional<ActivityEntry> stored = co_await std::move(reading);
+    if (stored && stored->undoneBy) {
+        platform::beep();
+        co_return;
+    }
+    QFuture<ActivityUndoCheck> checking =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [entry] { return ActivityUndoCheck::of(entry); });
+    const ActivityUndoCheck check = co_await checking;
+    QSet<QString> leave;
+    if (check.needsAnAnswer()) {
+        if (!confirm)
+            co_return;
+        QCoro::Task<std::optional<QSet<QString>>> asking = confirm(entry, check);
+        const std::optional<QSet<QString>> answer = co_await std::move(asking);
+        if (!answer)
+            co_return;
+        leave = *answer;
+    }
+    QCoro::Task<ActivityUndoResult> undoing = undo(entry, leave);
+    const ActivityUndoResult result = co_await std::move(undoing);
+    reportNotRestored(result, window.data());
+    if (result.count < 1) {
+        platform::beep();
+        co_return;
+    }
+    QCoro::Task<std::optional<ActivityEntry>> rereading = storedAfterWrites(entry.id);
+    const std::optional<ActivityEntry> undone = co_await std::move(rereading);
+    ActivityLog::shared().setLastUndone(undone.value_or(entry));
+}
+
+QCoro::Task<int> redo(ActivityEntry entry)
+{
+    if (!entry.undoneBy)
+        co_return 0;
+    QCoro::Task<std::optional<ActivityEntry>> reading = storedAfterWrites(*entry.undoneBy);
+    const std::optional<ActivityEntry> undo = co_await std::move(reading);
+    if (!undo || undo->undoneBy)
+        co_return 0;
+    QCoro::Task<ActivityUndoResult> undoing = ActivityActions::undo(*undo);
+    const ActivityUndoResult undone = co_await std::move(undoing);
+    const int count = undone.count;
+    if (count < 1)
+        co_return count;
+    QCoro::Task<std::optional<ActivityEntry>> rereading = storedAfterWrites(entry.id);
+    if (std::optional<ActivityEntry> redone = co_await std::move(rereading)) {
+        redone->undoneBy.reset();
+        redone->status = redone->derivedStatus();
+        ActivityLog::saveChanged(*redone);
+    }
+    co_return count;
 }
 
 } // namespace wf::ActivityActions

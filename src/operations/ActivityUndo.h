@@ -1,13 +1,16 @@
 #pragma once
 
 #include "activity/ActivityActions.h"
+#include "activity/ActivityUndoCheck.h"
 
 #include <QtCore/QList>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace wf::ActivityActions {
@@ -36,6 +39,25 @@ QCoro::Task<> reveal(ActivityEntry entry);
 /// `entry` (its outcome is folded into the entry); a beep and false when there is nothing to
 /// queue or the folder is gone.
 QCoro::Task<bool> retry(ActivityEntry entry);
+
+/// Asks the person about an entry's edited or missing files: the `to` paths to leave as they
+/// are (empty: undo everything), or nothing to cancel.
+using ConfirmUndo = std::function<QCoro::Task<std::optional<QSet<QString>>>(const ActivityEntry &, const ActivityUndoCheck &)>;
+
+/// Undo from the history after a look at the files: a second undo of an entry whose undo still
+/// runs is ignored; an entry the store says was undone meanwhile (another window, the
+/// background agent) beeps; the check runs off the GUI thread; `confirm` is asked only when
+/// files were edited or are missing, and its cancel ends everything unsaid; then the undo, a
+/// beep when it undid nothing, else lastUndone() is the stored entry (for the toast); and the
+/// items it left are reported on `window`. Never blocks on the writer.
+QCoro::Task<> undoAfterCheck(ActivityEntry entry, ConfirmUndo confirm, QPointer<QObject> window = {});
+/// Does an undone entry again by undoing its undo: the entry loses `undoneBy`, its status is
+/// worked out from its items again, it is saved and shown, revision() rises and the notice
+/// goes. Answers how many items the undo of the undo acted on; 0 and nothing done without an
+/// undo, when that undo is no longer stored or was itself undone.
+QCoro::Task<int> redo(ActivityEntry entry);
+/// The entries whose undo after a check runs now (tests).
+const QSet<qint64> &undosInProgress();
 
 /// One move of the way back: `from` (where the file is) to `to`, where it was.
 struct MoveBackStep {

@@ -494,18 +494,27 @@ TEST_F(ActivityUndoTest, TheReportNamesEightItemsAndCountsTheRest)
 
 // --- reveal, retry and undo of several ---------------------------------------------------------------
 
+void revealed(const ActivityEntry &entry)
+{
+    finish([&entry]() -> QCoro::Task<int> {
+        QCoro::Task<> revealing = ActivityActions::reveal(entry);
+        co_await std::move(revealing);
+        co_return 0;
+    }());
+}
+
 TEST_F(ActivityUndoTest, RevealShowsTheFirstFileThatExistsAndBeepsWithoutOne)
 {
     QList<std::optional<QUrl>> opened;
     WindowOpenerBridge::shared().setOpenWindow([&opened](std::optional<QUrl> folder) { opened.append(folder); });
     // The first item never reached its place (no identity to look for); the second did.
     const ActivityEntry entry = recorded(ActivityKind::move, {ActivityItem::make(url("v/a"), url("w/a")), moved("v/b", "w/b")});
-    finish([&]() -> QCoro::Task<int> { co_await ActivityActions::reveal(entry); co_return 0; }());
+    revealed(entry);
     EXPECT_EQ(WindowOpenerBridge::shared().pendingReveal(), url("w/b"));
     EXPECT_EQ(opened, (QList<std::optional<QUrl>>{url("w")}));
 
     const ActivityEntry nothing = recorded(ActivityKind::move, {ActivityItem::make(url("v/c"), url("w/c"))});
-    finish([&]() -> QCoro::Task<int> { co_await ActivityActions::reveal(nothing); co_return 0; }());
+    revealed(nothing);
     EXPECT_EQ(platform::beepCount(), 1);
     EXPECT_EQ(opened.size(), 1);
     WindowOpenerBridge::shared().setOpenWindow(WindowOpenerBridge::OpenWindowAction{});
@@ -545,13 +554,14 @@ TEST_F(ActivityUndoTest, UndoAllGoesNewestFirstSkipsWhatIsUndoneAndRecordsWhenTh
     qsizetype storedInside = -1;
     int count = 0;
     finish([&]() -> QCoro::Task<int> {
-        co_await ActivityLog::grouping([&]() -> QCoro::Task<> {
+        QCoro::Task<> grouping = ActivityLog::grouping([&]() -> QCoro::Task<> {
             const ActivityContext context = ActivityContext::current();
             QCoro::Task<ActivityUndoResult> undoing = ActivityActions::undoAll({first, undoneAlready, third});
             count = (co_await std::move(undoing)).count;
             const ActivityContext::Scope scope(context);
             storedInside = ActivityLog::entries().size();
         });
+        co_await std::move(grouping);
         co_return 0;
     }());
     EXPECT_EQ(count, 2);

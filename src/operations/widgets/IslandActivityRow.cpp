@@ -4,6 +4,7 @@
 #include "operations/ActivityUndo.h"
 #include "activity/ActivityDayName.h"
 #include "activity/widgets/ActivityChipView.h"
+#include "activity/widgets/ActivityUndoSheet.h"
 #include "platform/ThreadPools.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
@@ -68,12 +69,27 @@ private:
     std::function<QColor()> m_textColor;
 };
 
-/// Undoes the row's entry and names what it left as it was.
+/// Asks on `window` what to do with the edited and missing files of an undo.
+QCoro::Task<ActivityPendingUndo::Answer> askOnSheet(QPointer<QWidget> window, ActivityEntry entry, ActivityUndoCheck check)
+{
+    auto [pending, answer] = ActivityPendingUndo::ask(entry, check);
+    auto *sheet = new ActivityUndoSheet(pending, window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    QCoro::Task<ActivityPendingUndo::Answer> answering = ActivityPendingUndo::answered(answer);
+    co_return co_await std::move(answering);
+}
+
+/// Undoes the row's entry after a look at its files, asking on the row's window when files
+/// were edited or are missing.
 QCoro::Task<> undoEntry(QPointer<IslandActivityRow> row, ActivityEntry entry)
 {
-    QCoro::Task<ActivityUndoResult> undoing = ActivityActions::undo(entry);
-    const ActivityUndoResult result = co_await std::move(undoing);
-    ActivityActions::reportNotRestored(result, row ? row->window() : nullptr);
+    const QPointer<QWidget> window = row ? row->window() : nullptr;
+    const ActivityActions::ConfirmUndo confirm = [window](const ActivityEntry &asked, const ActivityUndoCheck &check) {
+        return askOnSheet(window, asked, check);
+    };
+    QCoro::Task<> undoing = ActivityActions::undoAfterCheck(entry, confirm, window.data());
+    co_await std::move(undoing);
 }
 
 } // namespace
