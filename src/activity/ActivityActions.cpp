@@ -1,5 +1,8 @@
 #include "activity/ActivityActions.h"
 
+#include "activity/ActivityLog.h"
+#include "activity/ActivityPlaceTexts.h"
+#include "activity/ActivityStore.h"
 #include "model/FileIdentity.h"
 #include "model/MountTable.h"
 #include "model/icons/FileTags.h"
@@ -18,12 +21,12 @@
 
 namespace wf::ActivityActions {
 
-namespace {
-
 class UndoTexts
 {
     Q_DECLARE_TR_FUNCTIONS(ActivityActions)
 };
+
+namespace {
 
 QMutex testingLock;
 std::function<Availability(const ActivityEntry &)> &testingAvailability()
@@ -67,6 +70,8 @@ bool hasTagsLeftByTheAction(const ActivityItem &item)
     return FileTags::tagNames(url) == item.afterLines();
 }
 
+} // namespace
+
 /// The item's file found elsewhere by its identity. A number freed by a deletion can be given
 /// to a new file: one of another type than the item's is not it.
 std::optional<QUrl> foundByIdentity(const ActivityItem &item)
@@ -83,6 +88,8 @@ std::optional<QUrl> foundByIdentity(const ActivityItem &item)
     }
     return found;
 }
+
+namespace {
 
 bool moves(UndoPlan plan)
 {
@@ -256,6 +263,14 @@ QList<QUrl> retrySources(const ActivityEntry &entry)
     return sources;
 }
 
+void setResolved(const ActivityEntry &entry, bool resolved)
+{
+    // The stored entry as the store has it now: no wait for this process's writer.
+    ActivityEntry changed = ActivityLog::shared().store().entry(entry.id).value_or(entry);
+    changed.resolved = resolved;
+    ActivityLog::saveChanged(changed);
+}
+
 void reportNotRestored(const ActivityUndoResult &result, QObject *window)
 {
     const QList<ActivityNotRestored> &items = result.notRestored;
@@ -323,3 +338,51 @@ QString reasonNotHere()
 }
 
 } // namespace wf::ActivityActions
+
+namespace wf {
+
+QString ActivityEntry::attentionExplanation() const
+{
+    QSet<QString> reasons;
+    for (const ActivityItem &item : items) {
+        if (item.failed && !item.cancelled.value_or(false))
+            reasons.insert(*item.failed);
+    }
+    //: several different reasons
+    const QString reason = reasons.size() == 1 ? activityDisplaySafe(*reasons.cbegin())
+                                               : ActivityActions::UndoTexts::tr("Some files couldn’t be copied or moved.");
+    const qint64 through = items.size() - failedItems() - cancelledItems();
+    if (through < 1)
+        return reason;
+    const bool endsASentence = reason.isEmpty() || reason.endsWith(u'.') || reason.endsWith(u'!') || reason.endsWith(u'?');
+    //: what did work in a partly failed action
+    const QString others = platform::countedText("ActivityActions", "The other %n files went through.", "The other file went through.", through);
+    return reason + (endsASentence ? QStringLiteral(" ") : QStringLiteral(". ")) + others;
+}
+
+QList<QUrl> ActivityEntry::failedSourceURLs() const
+{
+    QList<QUrl> urls;
+    for (const ActivityItem &item : items) {
+        if (item.failed && item.from && item.from->startsWith(QLatin1Char('/')) && ActivityActions::statusOf(*item.from))
+            urls.append(platform::fileUrl(*item.from));
+    }
+    return urls;
+}
+
+std::optional<QUrl> ActivityEntry::currentLocation() const
+{
+    const qsizetype looked = std::min<qsizetype>(items.size(), ActivityActions::kCheckedItems);
+    for (qsizetype i = 0; i < looked; ++i) {
+        const ActivityItem &item = items.at(i);
+        if (item.failed)
+            continue;
+        if (item.to && item.to->startsWith(QLatin1Char('/')) && ActivityActions::isSameFile(item, *item.to))
+            continue;
+        if (const std::optional<QUrl> found = ActivityActions::foundByIdentity(item))
+            return found;
+    }
+    return std::nullopt;
+}
+
+} // namespace wf

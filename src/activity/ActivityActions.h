@@ -92,6 +92,15 @@ std::optional<struct statx> statusOf(const QString &path);
 /// when the item recorded no identity. Any thread; blocks on disk.
 bool isSameFile(const ActivityItem &item, const QString &path);
 
+/// The item's file found elsewhere by its identity (a bounded search near its `to`), of its own
+/// type. Blocks on disk, possibly for long: never on the GUI thread. Any thread.
+std::optional<QUrl> foundByIdentity(const ActivityItem &item);
+
+/// Takes the entry out of Needs Attention (or puts it back): the stored entry as the store has it
+/// now (no wait for the writer), else `entry`, saved with `resolved` set, shown in recent(),
+/// revision() raised and the notice posted. GUI thread.
+void setResolved(const ActivityEntry &entry, bool resolved);
+
 /// Shows one warning alert, modal to `window`, naming the items an undo left as they were and
 /// why ("Couldn’t undo “a.txt”" or "Couldn’t undo %n items"; the first 8 items, then "and %n
 /// more"); nothing when it left none. GUI thread.

@@ -118,6 +118,20 @@ struct ActivityEntry {
     /// none for a copy whose summary names its size already.
     std::optional<QString> sizeText() const;
 
+    // What the Needs Attention cards and the inspector read (ActivityActions.cpp).
+
+    /// Why it failed: the one failure text its failed items share, else "Some files couldn’t
+    /// be copied or moved."; then, when some items went through, "The other %n files went
+    /// through." (one space after a reason that ends a sentence, else ". "). GUI thread.
+    QString attentionExplanation() const;
+    /// The local sources of its failed items (cancelled ones too) that still exist. Reads the
+    /// disk: never on the GUI thread. Any thread.
+    QList<QUrl> failedSourceURLs() const;
+    /// Where its result is now, when it was moved away since: of the first 8 done items, the
+    /// first no longer at its `to` that is found by its identity. Reads the disk: never on the
+    /// GUI thread. Any thread.
+    std::optional<QUrl> currentLocation() const;
+
     /// The stored form; nothing when an item's `modified` is not a finite number, and the
     /// caller then stores nothing.
     std::optional<QByteArray> toJson() const;

@@ -369,6 +369,68 @@ void ActivityLog::saveChanged(const ActivityEntry &entry)
     postChangeNotice();
 }
 
+QList<ActivityFileEvent> ActivityLog::fileEvents(const QUrl &file, int limit) const
+{
+    QList<ActivityFileEvent> events;
+    if (limit <= 0)
+        return events;
+    QString path = platform::canonicalPath(platform::localPathOrEmpty(file));
+    if (path.isEmpty())
+        return events;
+    const std::optional<struct statx> identity = localStatus(path, MountTable::shared().entries());
+    std::optional<qint64> before;
+    for (int fetches = 0; fetches < 4 * limit && events.size() < limit; ++fetches) {
+        const QList<ActivityStep> found = m_store->steps(path, before, 1);
+        if (found.isEmpty())
+            break;
+        const ActivityStep &step = found.first();
+        before = step.id;
+        if (fetches == 0 && identity && step.item.fileID && step.item.device
+            && (*step.item.fileID != identity->stx_ino
+                || *step.item.device != quint64(makedev(identity->stx_dev_major, identity->stx_dev_minor))))
+            return {}; // the history of this path is an earlier file's
+        if (step.undone)
+            continue;
+        const ActivityEntry entry = step.entry();
+        events.append({step.id, step.date,
+                       step.isUndo || step.kind == ActivityKind::putBack ? QStringLiteral("arrow.uturn.backward") : wf::symbol(step.kind),
+                       entry.tint(), step.title(), entry.who()});
+        // An undo brought the file back to this path: what came before it here is its history;
+        // where the undone action had put it is not (that path's older steps are other files').
+        if (movesFile(step.kind) && !step.isUndo) {
+            if (step.item.from && step.item.from->startsWith(QLatin1Char('/')) && *step.item.from != path)
+                path = *step.item.from;
+        } else if (createsFile(step.kind)) {
+            break;
+        }
+    }
+    return events;
+}
+
+QStringList ActivityLog::earlierPaths(const QString &path, int limit) const
+{
+    QStringList paths{path};
+    QString current = path;
+    std::optional<qint64> before;
+    for (int pass = 0; pass < limit; ++pass) {
+        const QList<ActivityStep> found = m_store->steps(current, before, 1);
+        if (found.isEmpty())
+            break;
+        const ActivityStep &step = found.first();
+        before = step.id;
+        // Neither an undone step nor an undo is followed: the undo's `from` is where the undone
+        // action had put the item, a place it left again.
+        if (!step.undone && !step.isUndo && movesFile(step.kind) && step.item.from && step.item.from->startsWith(QLatin1Char('/'))
+            && *step.item.from != current) {
+            current = *step.item.from;
+            paths.append(current);
+        } else if (createsFile(step.kind)) {
+            break;
+        }
+    }
+    return paths;
+}
+
 void ActivityLog::clearHistory()
 {
     m_store->reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activity/ActivityEntry.h"
+#include "activity/ActivityFileEvent.h"
 #include "activity/ActivityGroup.h"
 #include "model/ActivityItem.h"
 #include "activity/ActivityKind.h"
@@ -108,6 +109,17 @@ public:
     void setLastUndone(const std::optional<ActivityEntry> &entry);
     /// The history's database; its reads are for the GUI thread.
     ActivityStore &store() const { return *m_store; }
+
+    /// A file's own history, newest first, at most `limit` events: the steps of its path,
+    /// followed to its earlier path after a move, a trash, a put back or a rename, until the
+    /// step that made it; undone steps left out; nothing when the newest step recorded another
+    /// file (its identity). One step per read, 4 × `limit` reads at most; none for a limit of 0.
+    /// GUI thread (small reads; the file's identity is not asked on a mount that may be remote).
+    QList<ActivityFileEvent> fileEvents(const QUrl &file, int limit) const;
+    /// The path, then its earlier paths newest first: followed through moves, trashes, put backs
+    /// and renames that were not undone, until the step that made it; at most `limit` reads.
+    /// GUI thread.
+    QStringList earlierPaths(const QString &path, int limit) const;
 
     /// Clears the whole history (the settings window).
     void clearHistory();

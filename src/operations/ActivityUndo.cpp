@@ -12,6 +12,7 @@
 #include "operations/FileTransferService.h"
 #include "operations/RenameToFreeName.h"
 #include "platform/Beep.h"
+#include "platform/FileChooser.h"
 #include "platform/FileFlags.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/Log.h"
@@ -537,6 +538,35 @@ QCoro::Task<> reveal(ActivityEntry entry)
         co_return;
     }
     WindowOpenerBridge::shared().reveal(urls.first());
+}
+
+QCoro::Task<> copyFailedElsewhere(ActivityEntry entry, QPointer<QObject> window)
+{
+    QFuture<QList<QUrl>> finding =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [entry] { return entry.failedSourceURLs(); });
+    const QList<QUrl> sources = co_await finding;
+    if (sources.isEmpty()) {
+        platform::beep();
+        co_return;
+    }
+    platform::FileChooserOptions options;
+    //: the button of the folder picker for files that were not copied
+    options.acceptLabel = UndoActionTexts::tr("Copy Here");
+    //: the title of the folder picker for files that were not copied
+    options.title = UndoActionTexts::tr("Copy to Another Location");
+    options.window = window;
+    QFuture<std::optional<QUrl>> choosing = platform::FileChooser::shared().chooseFolder(options);
+    const std::optional<QUrl> folder = co_await choosing;
+    if (!folder)
+        co_return;
+    if (entry.kind == ActivityKind::move) {
+        // Folded into the move, the copies would read as moved while the originals stay where
+        // they were, and its undo would move them back beside them: a copy of its own instead.
+        FileTransferService::shared().start(FileTransferKind::copy, sources, *folder);
+        setResolved(entry, true);
+        co_return;
+    }
+    FileTransferService::shared().start(FileTransferKind::copy, sources, *folder, entry.id);
 }
 
 QCoro::Task<bool> retry(ActivityEntry entry)

@@ -40,6 +40,13 @@ QCoro::Task<> reveal(ActivityEntry entry);
 /// queue or the folder is gone.
 QCoro::Task<bool> retry(ActivityEntry entry);
 
+/// Copies the failed files of an entry that still exist at their source into a folder the
+/// person chooses ("Copy Here"), through the transfer queue; a beep when none is left, nothing
+/// when the chooser is cancelled. A copy's is a retry of it (its outcome folds into the entry);
+/// a move's is a copy of its own (recorded and undone as a copy), and the move is resolved,
+/// since the person dealt with it.
+QCoro::Task<> copyFailedElsewhere(ActivityEntry entry, QPointer<QObject> window = {});
+
 /// Asks the person about an entry's edited or missing files: the `to` paths to leave as they
 /// are (empty: undo everything), or nothing to cancel.
 using ConfirmUndo = std::function<QCoro::Task<std::optional<QSet<QString>>>(const ActivityEntry &, const ActivityUndoCheck &)>;
