@@ -15,6 +15,7 @@
 #include "support/TaskSupport.h"
 
 #include "IdleQueueServices.h"
+#include "RecordedEntries.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -73,15 +74,7 @@ public:
     }
     ActivityEntry recorded(ActivityKind kind, QList<ActivityItem> items, std::optional<QString> place = std::nullopt)
     {
-        ActivityEntry entry;
-        entry.date = QDateTime::currentDateTimeUtc();
-        entry.kind = kind;
-        entry.items = std::move(items);
-        entry.place = std::move(place);
-        entry.status = entry.derivedStatus();
-        const qint64 id = ActivityLog::record(entry).id;
-        ActivityLog::shared().store().waitForWrites();
-        return *ActivityLog::shared().store().entry(id);
+        return recordedEntry(kind, std::move(items), std::move(place));
     }
 };
 

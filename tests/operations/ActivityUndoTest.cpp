@@ -21,6 +21,7 @@
 
 #include "FileTreeOracles.h"
 #include "IdleQueueServices.h"
+#include "RecordedEntries.h"
 #include "../model/XattrTestSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -89,21 +90,9 @@ public:
     /// and answers the stored entry as the history hands it back.
     ActivityEntry recorded(ActivityKind kind, QList<ActivityItem> items, std::optional<QString> place = std::nullopt)
     {
-        ActivityEntry entry;
-        entry.date = QDateTime::currentDateTimeUtc();
-        entry.kind = kind;
-        entry.items = std::move(items);
-        entry.place = std::move(place);
-        entry.status = entry.derivedStatus();
-        return stored(ActivityLog::record(entry).id);
+        return recordedEntry(kind, std::move(items), std::move(place));
     }
-    ActivityEntry stored(qint64 id)
-    {
-        ActivityLog::shared().store().waitForWrites();
-        const std::optional<ActivityEntry> entry = ActivityLog::shared().store().entry(id);
-        EXPECT_TRUE(entry) << "entry " << id << " is stored";
-        return entry.value_or(ActivityEntry{});
-    }
+    ActivityEntry stored(qint64 id) { return storedEntry(id); }
     /// A move of `relative` (made at its destination) from `fromRelative`.
     ActivityItem moved(const QString &fromRelative, const QString &toRelative, const QByteArray &bytes = "moved")
     {
