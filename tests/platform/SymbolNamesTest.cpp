@@ -13,7 +13,7 @@ namespace {
 TEST(SymbolNames, EveryMappedSymbolDrawsFromTheInstalledThemes)
 {
     const QStringList symbols = SymbolNames::knownSymbols();
-    EXPECT_EQ(symbols.size(), 257);
+    EXPECT_EQ(symbols.size(), 259);
     EXPECT_EQ(QSet<QString>(symbols.cbegin(), symbols.cend()).size(), symbols.size()) << "each name once";
 
     int mapped = 0;

@@ -1,5 +1,7 @@
 #include "activity/widgets/ActivityUndoSheet.h"
 
+#include "activity/widgets/ActivityColors.h"
+
 #include "activity/ActivityDayName.h"
 #include "activity/ActivityPlaceTexts.h"
 #include "activity/ActivityRowItem.h"
@@ -24,18 +26,10 @@ namespace {
 
 constexpr char kContext[] = "ActivityUndoSheet";
 
-QColor textColor() { return ControlColors::primary(); }
-QColor secondaryColor() { return ControlColors::secondary(); }
-QColor successColor()
-{
-    const std::optional<ThemeColors> colors = ThemeService::shared().colors();
-    return colors ? colors->success : ControlColors::systemGreen();
-}
-QColor warningColor()
-{
-    const std::optional<ThemeColors> colors = ThemeService::shared().colors();
-    return colors ? colors->warning : ControlColors::systemOrange();
-}
+QColor textColor() { return ActivityColors::text(); }
+QColor secondaryColor() { return ActivityColors::secondary(); }
+QColor successColor() { return ActivityColors::success(); }
+QColor warningColor() { return ActivityColors::warning(); }
 
 /// A symbol drawn centred in a square, optionally on a rounded fill.
 class SymbolBox : public QWidget
@@ -148,9 +142,8 @@ public:
     }
     void setSelected(bool selected)
     {
-        const std::optional<ThemeColors> colors = ThemeService::shared().colors();
         m_mark->setSymbol(selected ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"),
-                          selected ? (colors ? colors->accent : ControlColors::systemAccent()) : secondaryColor());
+                          selected ? ActivityColors::accent() : secondaryColor());
         setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
     }
 
