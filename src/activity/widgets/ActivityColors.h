@@ -28,6 +28,14 @@ inline QColor warning()
     return colors ? colors->warning : ControlColors::systemOrange();
 }
 
+inline QColor error()
+{
+    const std::optional<ThemeColors> colors = ThemeService::shared().colors();
+    return colors ? colors->error : ControlColors::systemRed();
+}
+inline QColor onAccent() { return ControlColors::onAccent(); }
+inline QColor selection(bool active) { return active ? ControlColors::selection() : ControlColors::selectionInactive(); }
+
 /// How far the views under a row are indented to line up with the row's title.
 int detailIndent();
 
