@@ -47,7 +47,17 @@ bool ActivityEntry::canShowFiles(std::optional<ActivityAvailability> availabilit
     default:
         break;
     }
-    return std::ranges::any_of(items, [](const ActivityItem &item) { return isLocalPath(item.to) || isLocalPath(item.from); });
+    if (hasNonLocalItems())
+        return false;
+    return std::ranges::any_of(items, [](const ActivityItem &item) { return isLocalPath(item.to ? item.to : item.from); });
+}
+
+bool ActivityEntry::hasNonLocalItems() const
+{
+    return std::ranges::any_of(items, [](const ActivityItem &item) {
+        const std::optional<QString> &path = item.to ? item.to : item.from;
+        return path && !isLocalPath(path);
+    });
 }
 
 void ActivityEntry::writeJson(ExactJsonWriter &writer) const

@@ -75,9 +75,12 @@ struct ActivityEntry {
     /// The symbol lists show: "arrow.uturn.backward" for an entry that undoes another or puts
     /// items back, "arrow.triangle.branch" for a move into several folders, else its kind's.
     QString symbol() const;
+    /// Whether some item's path (`to`, else `from`; items with neither left out) is a server's
+    /// or a device's, not a local one.
+    bool hasNonLocalItems() const;
     /// Whether "Show" can reveal its files: not once they are gone or nothing was done, not
-    /// for deletions for good (here, on a server or a device) or emptying the Trash, and only
-    /// when some item has a local path.
+    /// for deletions for good (here, on a server or a device) or emptying the Trash, not with
+    /// a server's or a device's item among them, and only when some item has a local path.
     bool canShowFiles(std::optional<ActivityAvailability> availability) const;
     /// The chip a row shows for the entry: undone, its failures, a cancel, else what became
     /// of its files by `availability` ("Now named “b.pdf”" when `now`, where its files are now,
@@ -114,6 +117,20 @@ struct ActivityEntry {
     /// The size to show beside it: its bytes, else its items' sizes; none for nothing, and
     /// none for a copy whose summary names its size already.
     std::optional<QString> sizeText() const;
+
+    // What the Needs Attention cards and the inspector read (ActivityActions.cpp).
+
+    /// Why it failed: the one failure text its failed items share, else "Some files couldn’t
+    /// be copied or moved."; then, when some items went through, "The other %n files went
+    /// through." (one space after a reason that ends a sentence, else ". "). GUI thread.
+    QString attentionExplanation() const;
+    /// The local sources of its failed items (cancelled ones too) that still exist. Reads the
+    /// disk: never on the GUI thread. Any thread.
+    QList<QUrl> failedSourceURLs() const;
+    /// Where its result is now, when it was moved away since: of the first 8 done items, the
+    /// first no longer at its `to` that is found by its identity. Reads the disk: never on the
+    /// GUI thread. Any thread.
+    std::optional<QUrl> currentLocation() const;
 
     /// The stored form; nothing when an item's `modified` is not a finite number, and the
     /// caller then stores nothing.

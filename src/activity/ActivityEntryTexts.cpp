@@ -2,6 +2,7 @@
 #include "activity/ActivityEntryTexts.h"
 
 #include "activity/ActivityPlaceTexts.h"
+#include "activity/ActivityStep.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/ContentTypes.h"
 #include "platform/CountedText.h"
@@ -299,6 +300,93 @@ QString ActivityEntry::summary() const
         return counted("Stopped sharing %n links", "Stopped sharing 1 link", count);
     }
     return {};
+}
+
+QString ActivityStep::title() const
+{
+    const std::optional<QString> &from = item.from;
+    const QString earlierName = shown(from ? lastComponent(*from) : item.name);
+    const std::optional<QString> earlierFolder =
+        from && from->startsWith(QLatin1Char('/')) ? std::optional(parentOf(*from)) : std::nullopt;
+    switch (kind) {
+    case ActivityKind::move:
+        if (isUndo)
+            //: Get Info activity: an undo brought this file back
+            return EntryTexts::tr("Moved back here");
+        if (earlierFolder)
+            //: Get Info activity: the file was moved here; then the folder it came from
+            return EntryTexts::tr("Moved here from %1").arg(activityPlaceText(earlierFolder));
+        //: Get Info activity: the file was moved into this folder
+        return EntryTexts::tr("Moved here");
+    case ActivityKind::copy:
+        if (earlierFolder)
+            //: Get Info activity: this file is a copy; then the folder of the original
+            return EntryTexts::tr("Copied here from %1").arg(activityPlaceText(earlierFolder));
+        //: Get Info activity: this file is a copy
+        return EntryTexts::tr("Copied here");
+    case ActivityKind::trash:
+        //: Get Info activity: the file went to the Trash
+        return EntryTexts::tr("Moved to the Trash");
+    case ActivityKind::putBack:
+        //: Get Info activity: the file was taken out of the Trash
+        return EntryTexts::tr("Put back from the Trash");
+    case ActivityKind::rename:
+    case ActivityKind::batchRename:
+        if (isUndo)
+            //: Get Info activity: an undo gave the file its old name
+            return EntryTexts::tr("Renamed back");
+        //: Get Info activity: the file's earlier name
+        return EntryTexts::tr("Renamed from “%1”").arg(earlierName);
+    case ActivityKind::duplicate:
+        //: Get Info activity: this file is a duplicate; then the original's name
+        return EntryTexts::tr("Duplicated from “%1”").arg(earlierName);
+    case ActivityKind::newFolder:
+    case ActivityKind::newFile:
+        //: Get Info activity: the file or folder was made new here
+        return EntryTexts::tr("Created here");
+    case ActivityKind::alias:
+        //: Get Info activity: this file is an alias; then the original's name
+        return EntryTexts::tr("Made as an alias of “%1”").arg(earlierName);
+    case ActivityKind::compress:
+        //: Get Info activity: this archive was made; plural-aware count of what went in
+        return counted("Made by compressing %n items", "Made by compressing 1 item", count);
+    case ActivityKind::extract:
+        //: Get Info activity: the file came out of an archive; then the archive's name
+        return EntryTexts::tr("Extracted from “%1”").arg(earlierName);
+    case ActivityKind::tags: {
+        QStringList tags;
+        for (const QString &tag : item.afterLines())
+            tags.append(activityDisplaySafe(tag));
+        if (!tags.isEmpty())
+            //: Get Info activity: the file's tags became these
+            return EntryTexts::tr("Tagged %1").arg(tags.join(QStringLiteral(", ")));
+        //: Get Info activity: the file's tags were all taken off
+        return EntryTexts::tr("Tags removed");
+    }
+    case ActivityKind::lock:
+        if (item.after == u"locked")
+            //: Get Info activity: the file was locked
+            return EntryTexts::tr("Locked");
+        //: Get Info activity: the file was unlocked
+        return EntryTexts::tr("Unlocked");
+    case ActivityKind::download:
+        //: Get Info activity: the file came from a server; then the server's name
+        return EntryTexts::tr("Downloaded from %1").arg(activityServerName(from));
+    case ActivityKind::cloudDownload:
+        //: Get Info activity: the file was brought onto this computer
+        return EntryTexts::tr("Downloaded from the cloud");
+    case ActivityKind::cloudRemoveDownload:
+        //: Get Info activity: the file now lives only in the cloud
+        return EntryTexts::tr("Download removed, kept in the cloud");
+    case ActivityKind::offload:
+        //: Get Info activity: the file came off a camera card and was checked; then the card's name
+        return EntryTexts::tr("Copied from %1 and verified").arg(entry().who());
+    case ActivityKind::deviceImport:
+        //: Get Info activity: the photo came from a phone; then the phone's name
+        return EntryTexts::tr("Imported from %1").arg(source ? activityDisplaySafe(*source) : entry().who());
+    default:
+        return entry().summary();
+    }
 }
 
 QString ActivityEntry::who() const

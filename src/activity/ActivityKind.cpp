@@ -55,6 +55,25 @@ QString symbol(ActivityKind kind)
     return QString();
 }
 
+bool createsFile(ActivityKind kind)
+{
+    switch (kind) {
+    case ActivityKind::copy:
+    case ActivityKind::duplicate:
+    case ActivityKind::newFolder:
+    case ActivityKind::newFile:
+    case ActivityKind::alias:
+    case ActivityKind::compress:
+    case ActivityKind::extract:
+    case ActivityKind::download:
+    case ActivityKind::offload:
+    case ActivityKind::deviceImport:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool movesFile(ActivityKind kind)
 {
     switch (kind) {

@@ -78,5 +78,9 @@ QString symbol(ActivityKind kind);
 /// Whether a file's history goes on at its earlier path after this kind of action: move,
 /// trash, putBack, rename and batchRename. Pure.
 bool movesFile(ActivityKind kind);
+/// Whether a file's history begins with this kind of action (it made the file where it is):
+/// copies, duplicates, new folders and files, aliases, archives made or unpacked, downloads,
+/// offloads and imports. Pure.
+bool createsFile(ActivityKind kind);
 
 } // namespace wf

@@ -328,16 +328,6 @@ bool ActivityLog::markUndone(qint64 undoneID, qint64 by)
     return true;
 }
 
-void ActivityLog::putInRecent(const ActivityEntry &entry)
-{
-    for (ActivityEntry &shown : m_recent) {
-        if (shown.id == entry.id) {
-            shown = entry;
-            return;
-        }
-    }
-}
-
 bool ActivityLog::mergeRetry(qint64 entryID, const QList<ActivityItem> &items)
 {
     ActivityLog &log = shared();
@@ -367,12 +357,83 @@ bool ActivityLog::mergeRetry(qint64 entryID, const QList<ActivityItem> &items)
             *failed = item;
     }
     stored->status = stored->derivedStatus();
-    log.m_store->save(*stored);
-    log.putInRecent(*stored);
-    Q_EMIT log.recentChanged();
+    saveChanged(*stored);
+    return true;
+}
+
+void ActivityLog::saveChanged(const ActivityEntry &entry)
+{
+    ActivityLog &log = shared();
+    log.m_store->save(entry);
+    const auto shown = std::find_if(log.m_recent.begin(), log.m_recent.end(), [&entry](const ActivityEntry &e) { return e.id == entry.id; });
+    if (shown != log.m_recent.end() && *shown != entry) {
+        *shown = entry;
+        Q_EMIT log.recentChanged();
+    }
     log.raiseRevision();
     postChangeNotice();
-    return true;
+}
+
+QList<ActivityFileEvent> ActivityLog::fileEvents(const QUrl &file, int limit) const
+{
+    QList<ActivityFileEvent> events;
+    if (limit <= 0)
+        return events;
+    QString path = platform::canonicalPath(platform::localPathOrEmpty(file));
+    if (path.isEmpty())
+        return events;
+    const std::optional<struct statx> identity = localStatus(path, MountTable::shared().entries());
+    std::optional<qint64> before;
+    for (int fetches = 0; fetches < 4 * limit && events.size() < limit; ++fetches) {
+        const QList<ActivityStep> found = m_store->steps(path, before, 1);
+        if (found.isEmpty())
+            break;
+        const ActivityStep &step = found.first();
+        before = step.id;
+        if (fetches == 0 && identity && step.item.fileID && step.item.device
+            && (*step.item.fileID != identity->stx_ino
+                || *step.item.device != quint64(makedev(identity->stx_dev_major, identity->stx_dev_minor))))
+            return {}; // the history of this path is an earlier file's
+        if (step.undone)
+            continue;
+        const ActivityEntry entry = step.entry();
+        events.append({step.id, step.date,
+                       step.isUndo || step.kind == ActivityKind::putBack ? QStringLiteral("arrow.uturn.backward") : wf::symbol(step.kind),
+                       entry.tint(), step.title(), entry.who()});
+        // An undo brought the file back to this path: what came before it here is its history;
+        // where the undone action had put it is not (that path's older steps are other files').
+        if (movesFile(step.kind) && !step.isUndo) {
+            if (step.item.from && step.item.from->startsWith(QLatin1Char('/')) && *step.item.from != path)
+                path = *step.item.from;
+        } else if (createsFile(step.kind)) {
+            break;
+        }
+    }
+    return events;
+}
+
+QStringList ActivityLog::earlierPaths(const QString &path, int limit) const
+{
+    QStringList paths{path};
+    QString current = path;
+    std::optional<qint64> before;
+    for (int pass = 0; pass < limit; ++pass) {
+        const QList<ActivityStep> found = m_store->steps(current, before, 1);
+        if (found.isEmpty())
+            break;
+        const ActivityStep &step = found.first();
+        before = step.id;
+        // Neither an undone step nor an undo is followed: the undo's `from` is where the undone
+        // action had put the item, a place it left again.
+        if (!step.undone && !step.isUndo && movesFile(step.kind) && step.item.from && step.item.from->startsWith(QLatin1Char('/'))
+            && *step.item.from != current) {
+            current = *step.item.from;
+            paths.append(current);
+        } else if (createsFile(step.kind)) {
+            break;
+        }
+    }
+    return paths;
 }
 
 void ActivityLog::clearHistory()
@@ -421,41 +482,6 @@ void ActivityLog::clearEntries()
 void ActivityLog::setRecordingForTesting(bool on) { shared().m_recording = on; }
 
 void ActivityLog::setClockForTesting(std::function<qint64()> clock) { testClock() = std::move(clock); }
-
-void ActivityLog::undo(const ActivityEntry &entry)
-{
-    switch (entry.kind) {
-    case ActivityKind::tags: {
-        QList<QUrl> urls;
-        QList<const ActivityItem *> items;
-        for (const ActivityItem &item : entry.items) {
-            if (!item.to)
-                continue;
-            urls.append(platform::fileUrl(*item.to));
-            items.append(&item);
-        }
-        FileTags::editTags(urls, [&] {
-            for (qsizetype i = 0; i < urls.size(); ++i) {
-                // The stored bytes when the record has them: a tag that is not UTF-8 comes
-                // back as it was, even after the change removed it.
-                if (const ActivityItem &item = *items.at(i); item.beforeBytes)
-                    FileTags::writeStoredTags(*item.beforeBytes, urls.at(i));
-                else
-                    FileTags::writeTagNames(FileTags::splitTagLines(item.before.value_or(QString())), urls.at(i));
-            }
-        });
-        return;
-    }
-    case ActivityKind::newFolder:
-    case ActivityKind::newFile:
-        // TODO(stand-in): undoing a creation moves the item to the Trash once the activity
-        // history undoes entries.
-        return;
-    default:
-        // TODO(stand-in): the other kinds are undone once the activity history undoes entries.
-        return;
-    }
-}
 
 QCoro::Task<> ActivityLog::grouping(std::function<QCoro::Task<>()> body)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activity/ActivityEntry.h"
+#include "activity/ActivityFileEvent.h"
 #include "activity/ActivityGroup.h"
 #include "model/ActivityItem.h"
 #include "activity/ActivityKind.h"
@@ -95,6 +96,9 @@ public:
     static bool mergeRetry(qint64 entryID, const QList<ActivityItem> &items);
     /// Tells the app's other processes that the history changed.
     static void postChangeNotice();
+    /// Saves a changed stored entry (a redo's, a resolved problem's), puts it in recent() where
+    /// it is shown, raises revision() and posts the notice.
+    static void saveChanged(const ActivityEntry &entry);
 
     /// The newest recorded entries, newest first, at most kRecentCount.
     const QList<ActivityEntry> &recent() const { return m_recent; }
@@ -106,6 +110,17 @@ public:
     void setLastUndone(const std::optional<ActivityEntry> &entry);
     /// The history's database; its reads are for the GUI thread.
     ActivityStore &store() const { return *m_store; }
+
+    /// A file's own history, newest first, at most `limit` events: the steps of its path,
+    /// followed to its earlier path after a move, a trash, a put back or a rename, until the
+    /// step that made it; undone steps left out; nothing when the newest step recorded another
+    /// file (its identity). One step per read, 4 × `limit` reads at most; none for a limit of 0.
+    /// GUI thread (small reads; the file's identity is not asked on a mount that may be remote).
+    QList<ActivityFileEvent> fileEvents(const QUrl &file, int limit) const;
+    /// The path, then its earlier paths newest first: followed through moves, trashes, put backs
+    /// and renames that were not undone, until the step that made it; at most `limit` reads.
+    /// GUI thread.
+    QStringList earlierPaths(const QString &path, int limit) const;
 
     /// Clears the whole history (the settings window).
     void clearHistory();
@@ -134,10 +149,6 @@ public:
     /// Whether the calling thread's activity context holds a group not yet committed.
     static bool isGrouping();
 
-    /// Reverses an entry. GUI thread. A `tags` entry writes each item's `before` list back to
-    /// its file by the tag write protocol (its `beforeBytes` exactly, when it has them), as one FileTags::editTags() change over the
-    /// entry's files, so the undo is itself recorded as a new `tags` entry.
-    static void undo(const ActivityEntry &entry);
     // ---- end of recording and undo ---------------------------------------------------------
 
 Q_SIGNALS:
@@ -148,7 +159,6 @@ Q_SIGNALS:
 private:
     explicit ActivityLog(std::unique_ptr<ActivityStore> store);
     ~ActivityLog() override;
-    void putInRecent(const ActivityEntry &entry);
     void raiseRevision();
     /// Marks the entry `undoneID`, shown or stored, as undone by `by`; false when neither has it.
     bool markUndone(qint64 undoneID, qint64 by);

@@ -9,6 +9,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 #include <QtCore/QLocale>
+#include <QtCore/QSet>
 
 #include <mutex>
 
@@ -74,6 +75,40 @@ QString activityChangeValueText(const std::optional<QString> &value, ActivityKin
         //: Activity files table: the file had or has no tags
         return RowValueTexts::tr("No tags");
     return value->split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QStringLiteral(", "));
+}
+
+namespace {
+std::mutex g_observerLock;
+std::function<void(const QString &)> g_warmUpObserver;
+} // namespace
+
+void setIconWarmUpObserverForTesting(std::function<void(const QString &extension)> observer)
+{
+    const std::lock_guard guard(g_observerLock);
+    g_warmUpObserver = std::move(observer);
+}
+
+void prewarmActivityIcons(const QList<ActivityEntry> &entries)
+{
+    std::function<void(const QString &)> observer;
+    {
+        const std::lock_guard guard(g_observerLock);
+        observer = g_warmUpObserver;
+    }
+    QSet<QString> seen;
+    for (const ActivityEntry &entry : entries) {
+        const qsizetype count = std::min<qsizetype>(entry.items.size(), 50);
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString &name = entry.items.at(i).name;
+            const QString extension = platform::ContentTypes::pathExtension(name).toString().toLower();
+            if (seen.contains(extension))
+                continue;
+            seen.insert(extension);
+            (void)activityItemIcon(name, std::nullopt);
+            if (observer)
+                observer(extension);
+        }
+    }
 }
 
 int activityTimeColumnWidth()

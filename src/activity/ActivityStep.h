@@ -40,6 +40,11 @@ struct ActivityStep {
     /// undo, nothing else of the original entry.
     ActivityEntry entry() const;
 
+    /// What a file's history shows for the step: "Moved here from Documents", "Renamed from
+    /// “a.txt”", "Tagged Red, Work"…; the summary of its one-item entry for kinds without a text
+    /// of their own. Names and places are made safe. GUI thread (translated texts).
+    QString title() const;
+
     /// The stored form; nothing when the item's `modified` is not a finite number.
     std::optional<QByteArray> toJson() const;
     static std::expected<ActivityStep, DecodingError> fromJson(QByteArrayView json);

@@ -117,6 +117,8 @@ public:
         /// The steps of one exact path, newest first, of actions below `before` (all when
         /// absent), at most the larger of `limit` and 1; each step's id is its action's.
         QList<ActivityStep> steps(const QString &path, std::optional<qint64> before, int limit);
+        /// How many steps() reads every reader of the process has made (tests).
+        static int stepReadsForTesting();
         /// Whether the history cannot be read: no connection, or a first row cannot be asked for.
         bool isUnreadable();
         /// The largest stored id, 0 for an empty history.

@@ -8,6 +8,7 @@
 #include <QtCore/QTimeZone>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -366,8 +367,15 @@ std::optional<ActivityEntry> ActivityStore::Reader::entry(qint64 id)
     return found;
 }
 
+namespace {
+std::atomic<int> g_stepReads{0};
+}
+
+int ActivityStore::Reader::stepReadsForTesting() { return g_stepReads.load(); }
+
 QList<ActivityStep> ActivityStore::Reader::steps(const QString &path, std::optional<qint64> before, int limit)
 {
+    ++g_stepReads;
     const StatementPointer statement =
         prepare(m_db, "SELECT action, step FROM files WHERE path = ?1 AND action < ?2 ORDER BY action DESC LIMIT ?3");
     if (!statement)

@@ -184,15 +184,22 @@ public:
     /// Lists the move of `pairs` (where it was, where it is in the Trash) as one finished
     /// `delete` operation in the transfer island; the way back is the info file the move wrote.
     static void rememberPutBack(const QList<std::pair<QUrl, QUrl>> &pairs);
+    /// Which items of a restore came back, and which stayed in the Trash.
+    struct TrashRestoreOutcome {
+        QList<std::pair<QUrl, QUrl>> restored;                 ///< (where it was in the Trash, where it is now)
+        QList<std::pair<QUrl, platform::PosixError>> failed;   ///< (where it was before the Trash, why it stayed)
+    };
     /// The undo of a trash: moves each item of `pairs` from the Trash back to where it was, or
     /// beside it under a free " copy" name, never over an item; drops the info file of each item
     /// that came back, records a `putBack` entry and registers the redo that trashes the items
     /// again from where they now are, in one activity group. A failed move leaves the item in
     /// the Trash; one alert names each such item and why, one notice each item that came back
     /// under another name, and when none came back the step goes back on its stack
-    /// (UndoManager::reinstate()). GUI thread.
-    static QCoro::Task<> restoreFromTrash(QList<std::pair<QUrl, QUrl>> pairs, platform::UndoManager *undoManager,
-                                          QString actionName);
+    /// (UndoManager::reinstate()). Answers which came back and which stayed; `reports` false
+    /// leaves the alert and the notice to the caller (the undo from the history, which names
+    /// every item it left). GUI thread.
+    static QCoro::Task<TrashRestoreOutcome> restoreFromTrash(QList<std::pair<QUrl, QUrl>> pairs, platform::UndoManager *undoManager,
+                                                             QString actionName, bool reports = true);
     /// Moves `urls` into `folder`, the one entry for drops and moves into a folder. Mail
     /// storage is left alone, and so are sources that are the folder, already lie in it or hold
     /// it (links resolved). Locked items and name collisions are asked about first (a merge

@@ -88,6 +88,7 @@ TrashOutcome trashNow(const QList<QUrl> &urls, const std::shared_ptr<RulesPassJo
 /// What putting items back from the Trash did.
 struct RestoreOutcome {
     Pairs restored; ///< (where it was in the Trash, where it is now)
+    QList<std::pair<QUrl, platform::PosixError>> failed; ///< (where it was before the Trash, why it stayed)
     UndoReport report;
 };
 
@@ -102,12 +103,14 @@ RestoreOutcome restoreNow(const Pairs &pairs)
         const std::optional<QString> to = platform::localPath(was);
         if (!from || !to) {
             outcome.report.addFailure(UndoReport::Verb::putBack, was, platform::PosixError::fromErrno(EINVAL));
+            outcome.failed.append({was, platform::PosixError::fromErrno(EINVAL)});
             continue;
         }
         const std::expected<QString, platform::PosixError> landed = renameBackBeside(*from, *to, beforePutBackMove());
         if (!landed) {
             qCInfo(lcTrash) << "could not restore" << inTrash << "to" << was << landed.error().description;
             outcome.report.addFailure(UndoReport::Verb::putBack, was, landed.error(), was);
+            outcome.failed.append({was, landed.error()});
             continue;
         }
         if (platform::canonicalPath(*landed) != platform::canonicalPath(*to))
@@ -252,8 +255,9 @@ void FileOperations::rememberPutBack(const QList<std::pair<QUrl, QUrl>> &pairs)
         FileTransferService::shared().recordCompleted(FileTransferKind::delete_, pairs, 0);
 }
 
-QCoro::Task<> FileOperations::restoreFromTrash(QList<std::pair<QUrl, QUrl>> pairs, platform::UndoManager *undoManager,
-                                               QString actionName)
+QCoro::Task<FileOperations::TrashRestoreOutcome> FileOperations::restoreFromTrash(QList<std::pair<QUrl, QUrl>> pairs,
+                                                                                  platform::UndoManager *undoManager,
+                                                                                  QString actionName, bool reports)
 {
     const ActivityContext context = ActivityContext::current();
     const QPointer<platform::UndoManager> undo(undoManager);
@@ -262,15 +266,17 @@ QCoro::Task<> FileOperations::restoreFromTrash(QList<std::pair<QUrl, QUrl>> pair
     QFuture<RestoreOutcome> job =
         platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [pairs] { return restoreNow(pairs); });
     const RestoreOutcome outcome = co_await job;
-    outcome.report.show();
+    if (reports)
+        outcome.report.show();
     const Pairs &restored = outcome.restored;
+    const TrashRestoreOutcome answer{restored, outcome.failed};
     if (restored.isEmpty()) {
         // Nothing came back: the step stays, to be tried again once the cause is mended.
         if (undo)
             undo->reinstate(&UndoSentinel::shared(), [pairs, undo, actionName] {
                 FileOperations::restoreFromTrash(pairs, undo.data(), actionName);
             }, undoContext);
-        co_return;
+        co_return answer;
     }
     const ActivityContext::Scope scope(context);
     recordPairs(ActivityKind::putBack, restored);
@@ -281,6 +287,7 @@ QCoro::Task<> FileOperations::restoreFromTrash(QList<std::pair<QUrl, QUrl>> pair
         // The redo trashes the items from where they now are, as one activity entry.
         ActivityLog::grouping([places, undo, actionName] { return trashAgain(places, undo, actionName); });
     });
+    co_return answer;
 }
 
 QCoro::Task<std::expected<QUrl, platform::PosixError>> FileOperations::trashOrRemove(QUrl url)

@@ -203,6 +203,13 @@ constexpr Entry kTable[] = {
     {"link.badge.plus", "insert-link"},
     // The activity inspector's undo note.
     {"checkmark.shield", "security-high"},
+    // A receipt's good verdict, and a file left out by a cancel.
+    {"checkmark.seal.fill", "emblem-checked"},
+    {"stop.circle", "media-playback-stop"},
+    // The undo sheet's choices and its line about files no longer there.
+    {"largecircle.fill.circle", "radio-checked-symbolic"},
+    {"circle", "radio-symbolic"},
+    {"questionmark.folder", "emblem-question"},
     // The Shelf.
     {"tray", "mail-folder-inbox"},
     // The grip on the divider between panes.

@@ -15,7 +15,15 @@ namespace wf {
 
 QPixmap symbolPixmap(const QString &symbol, int points, const QColor &color, double ratio)
 {
+    // Lists draw the same few symbols in a few colours on every row, and a rendition parses the
+    // SVG, so renditions are kept; the themes drawn from never change while the app runs.
+    static QHash<QString, QPixmap> cache;
     const int pixels = std::max(1, int(std::lround(points * ratio)));
+    const QString key = symbol + u'#' + QString::number(pixels) + u'#' + QString::number(quint64(color.rgba64()), 16) + u'#' + QString::number(ratio);
+    if (const auto found = cache.constFind(key); found != cache.cend())
+        return *found;
+    if (cache.size() > 1024)
+        cache.clear();
     QImage image = platform::IconThemeLookup::shared().image(platform::SymbolNames::themeIconName(symbol), pixels);
     if (image.isNull()) {
         image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
@@ -28,7 +36,7 @@ QPixmap symbolPixmap(const QString &symbol, int points, const QColor &color, dou
     tint.end();
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
+    return *cache.insert(key, pixmap);
 }
 
 QPixmap cellIconPixmap(const IconImage &icon, double size, double ratio)

@@ -299,6 +299,14 @@ TEST_P(ActivityEntryTextsTest, FoldersOfAnEntry)
     EXPECT_FALSE(copy.movesIntoSeveralFolders()) << "only moves spread";
     EXPECT_TRUE(undoing(spread).symbol() == QStringLiteral("arrow.uturn.backward"));
     EXPECT_FALSE(entryOf(ActivityKind::batchRename, {}).isAllPhotos());
+
+    // One server item among local ones: no files to show, whatever the rest.
+    ActivityEntry upload = entryOf(ActivityKind::move, {fileItem(QStringLiteral("/a/x"), QStringLiteral("/b/x"))});
+    EXPECT_FALSE(upload.hasNonLocalItems());
+    EXPECT_TRUE(upload.canShowFiles(std::nullopt));
+    upload.items.append(fileItem(QStringLiteral("/a/y"), QStringLiteral("sftp://nas/y")));
+    EXPECT_TRUE(upload.hasNonLocalItems());
+    EXPECT_FALSE(upload.canShowFiles(ActivityAvailability::undoable));
 }
 
 WF_ACTIVITY_LOCALES(ActivityEntryTextsTest);

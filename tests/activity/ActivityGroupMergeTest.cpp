@@ -154,11 +154,12 @@ TEST_F(ActivityGroupMergeTest, ABodyThatFailsStillRecordsWhatItDidAndPassesTheFa
     std::optional<QString> caught;
     auto run = [&]() -> QCoro::Task<> {
         try {
-            co_await ActivityLog::grouping([]() -> QCoro::Task<> {
+            QCoro::Task<> grouping = ActivityLog::grouping([]() -> QCoro::Task<> {
                 submitReport(Report(ActivityKind::trash, {"a", "b"}));
                 throw std::runtime_error("the disk went away");
                 co_return;
             });
+            co_await std::move(grouping);
         } catch (const std::runtime_error &failure) {
             caught = QString::fromUtf8(failure.what());
         }

@@ -2,6 +2,8 @@
 
 #include "XattrTestSupport.h"
 #include "activity/ActivityLog.h"
+#include "operations/ActivityUndo.h"
+#include "support/TaskSupport.h"
 #include "model/icons/FileIcons.h"
 #include "platform/Beep.h"
 #include "platform/ExtendedAttributes.h"
@@ -257,7 +259,7 @@ TEST_F(FileTagsTest, UndoWritesTheBeforeListsBackAndIsRecordedItself)
     ASSERT_EQ(storedTags(second), QStringList{"Blue"});
     m_posted.clear();
 
-    ActivityLog::undo(ActivityLog::entries()[0]);
+    (void)test::finish(ActivityActions::undo(ActivityLog::entries()[0]));
 
     EXPECT_EQ(storedTags(first), (QStringList{"Red", "Work"}));
     EXPECT_EQ(storedTags(second), std::nullopt);
@@ -280,19 +282,19 @@ TEST_F(FileTagsTest, UndoPutsBackTagBytesThatAreNotUtf8)
     ASSERT_EQ(ActivityLog::entries().size(), 1);
     EXPECT_EQ(test::withoutDiskFacts(ActivityLog::entries()[0].items), QList<ActivityItem>{tagItem(url, latin1, "Work")});
 
-    ActivityLog::undo(ActivityLog::entries()[0]);
+    (void)test::finish(ActivityActions::undo(ActivityLog::entries()[0]));
     EXPECT_EQ(storedValue(url), latin1);
     ASSERT_EQ(ActivityLog::entries().size(), 2);
     EXPECT_EQ(test::withoutDiskFacts(ActivityLog::entries()[1].items), QList<ActivityItem>{tagItem(url, "Work", latin1)});
 
     // Undoing the undo removes it again, and a toggle's undo leaves it alone.
-    ActivityLog::undo(ActivityLog::entries()[1]);
+    (void)test::finish(ActivityActions::undo(ActivityLog::entries()[1]));
     EXPECT_EQ(storedValue(url), QByteArray("Work"));
-    ActivityLog::undo(ActivityLog::entries()[2]);
+    (void)test::finish(ActivityActions::undo(ActivityLog::entries()[2]));
     ASSERT_EQ(storedValue(url), latin1);
     FileTags::editTags({url}, [&] { FileTags::toggleColorTag(TagColor::red, {url}); });
     EXPECT_EQ(storedValue(url), latin1 + ",Red");
-    ActivityLog::undo(ActivityLog::entries().constLast());
+    (void)test::finish(ActivityActions::undo(ActivityLog::entries().constLast()));
     EXPECT_EQ(storedValue(url), latin1);
 }
 

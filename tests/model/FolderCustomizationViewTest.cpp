@@ -2,6 +2,8 @@
 
 #include "XattrTestSupport.h"
 #include "activity/ActivityLog.h"
+#include "operations/ActivityUndo.h"
+#include "support/TaskSupport.h"
 #include "model/icons/FileIcons.h"
 #include "model/icons/FileTags.h"
 #include "model/icons/FolderAppearanceCatalog.h"
@@ -133,7 +135,7 @@ TEST_F(FolderCustomizationViewTest, AColourSwatchLeavesExactlyThatColourAsOneUnd
     const QList<ActivityEntry> entries = ActivityLog::entries();
     ASSERT_EQ(entries.size(), 1) << "one recorded edit";
     EXPECT_EQ(entries[0].kind, ActivityKind::tags);
-    ActivityLog::undo(entries[0]);
+    (void)test::finish(ActivityActions::undo(entries[0]));
     EXPECT_EQ(storedTags(url), (QStringList{"Red", "Green", "Work"}));
 }
 

@@ -1,5 +1,9 @@
 #include "activity/widgets/ActivityChipView.h"
 
+#include "activity/widgets/ActivityRowPainters.h"
+
+#include <QtGui/QPainter>
+
 namespace wf {
 
 ActivityChipView::ActivityChipView(QWidget *parent)
@@ -14,14 +18,31 @@ void ActivityChipView::setChip(const std::optional<ActivityChip> &chip)
     if (m_chip == chip)
         return;
     m_chip = chip;
+    setAccessibleName(m_chip ? m_chip->title() : QString());
     updateGeometry();
     update();
 }
 
 void ActivityChipView::setOnAccent(bool onAccent)
 {
-    if (std::exchange(m_onAccent, onAccent) != onAccent)
-        update();
+    if (m_onAccent == onAccent)
+        return;
+    m_onAccent = onAccent;
+    update();
+}
+
+QSize ActivityChipView::sizeHint() const
+{
+    return m_chip ? activityChipSize(*m_chip) : QSize(0, 18);
+}
+
+void ActivityChipView::paintEvent(QPaintEvent *)
+{
+    if (!m_chip)
+        return;
+    QPainter painter(this);
+    const QSize size = activityChipSize(*m_chip);
+    paintActivityChip(painter, QRect(QPoint(0, (height() - size.height()) / 2), size), *m_chip, m_onAccent);
 }
 
 } // namespace wf

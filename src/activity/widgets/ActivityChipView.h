@@ -8,8 +8,8 @@
 
 namespace wf {
 
-/// Draws an activity chip, on an accent background or not. GUI thread only.
-// TODO(stand-in): the chip's symbol, label and capsule; it holds the chip and draws nothing.
+/// Draws an activity chip: its symbol and label in its colour on a capsule of it, 18 px tall, on
+/// an accent background or not. Nothing without a chip. GUI thread only.
 class ActivityChipView : public QWidget
 {
     Q_OBJECT
@@ -21,7 +21,10 @@ public:
     bool onAccent() const { return m_onAccent; }
     void setOnAccent(bool onAccent);
 
-    QSize sizeHint() const override { return {0, 18}; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     std::optional<ActivityChip> m_chip;

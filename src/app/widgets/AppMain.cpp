@@ -21,6 +21,7 @@
 #include "ui/IslandNoticeService.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/DialogAlertPresenter.h"
+#include "ui/widgets/DialogFileChooser.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "window/TypedPathHistory.h"
 #include "window/widgets/ContextMenuPanel.h"
@@ -55,6 +56,7 @@ void AppMain::configure(QApplication &app)
     QApplication::setStyle(QStringLiteral("Fusion"));
     installThemeRedisplay();
     installDialogAlertPresenter();
+    installDialogFileChooser();
     // The file model reaches the areas above it only through hooks; they are in place before
     // the first window.
     ActivityLog::installFileModelHooks();

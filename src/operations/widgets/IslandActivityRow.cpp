@@ -1,8 +1,10 @@
 #include "operations/widgets/IslandActivityRow.h"
 
 #include "activity/ActivityActions.h"
+#include "operations/ActivityUndo.h"
 #include "activity/ActivityDayName.h"
 #include "activity/widgets/ActivityChipView.h"
+#include "activity/widgets/ActivityUndoSheet.h"
 #include "platform/ThreadPools.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
@@ -67,6 +69,29 @@ private:
     std::function<QColor()> m_textColor;
 };
 
+/// Asks on `window` what to do with the edited and missing files of an undo.
+QCoro::Task<ActivityPendingUndo::Answer> askOnSheet(QPointer<QWidget> window, ActivityEntry entry, ActivityUndoCheck check)
+{
+    auto [pending, answer] = ActivityPendingUndo::ask(entry, check);
+    auto *sheet = new ActivityUndoSheet(pending, window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    QCoro::Task<ActivityPendingUndo::Answer> answering = ActivityPendingUndo::answered(answer);
+    co_return co_await std::move(answering);
+}
+
+/// Undoes the row's entry after a look at its files, asking on the row's window when files
+/// were edited or are missing.
+QCoro::Task<> undoEntry(QPointer<IslandActivityRow> row, ActivityEntry entry)
+{
+    const QPointer<QWidget> window = row ? row->window() : nullptr;
+    const ActivityActions::ConfirmUndo confirm = [window](const ActivityEntry &asked, const ActivityUndoCheck &check) {
+        return askOnSheet(window, asked, check);
+    };
+    QCoro::Task<> undoing = ActivityActions::undoAfterCheck(entry, confirm, window.data());
+    co_await std::move(undoing);
+}
+
 } // namespace
 
 IslandActivityRow::IslandActivityRow(const ActivityEntry &entry, QWidget *parent)
@@ -96,11 +121,11 @@ IslandActivityRow::IslandActivityRow(const ActivityEntry &entry, QWidget *parent
     //: Activity: reveal the files of an action
     m_show = new PillStyleButton(tr("Show"), style, this);
     m_show->setObjectName(QStringLiteral("island.show"));
-    connect(m_show, &QAbstractButton::clicked, this, [this] { ActivityActions::reveal(m_entry); });
+    connect(m_show, &QAbstractButton::clicked, this, [this] { (void)ActivityActions::reveal(m_entry); });
     //: Activity: undo an action
     m_undo = new PillStyleButton(tr("Undo"), style, this);
     m_undo->setObjectName(QStringLiteral("island.undo"));
-    connect(m_undo, &QAbstractButton::clicked, this, [this] { (void)ActivityActions::undo(m_entry, {}); });
+    connect(m_undo, &QAbstractButton::clicked, this, [this] { undoEntry(QPointer<IslandActivityRow>(this), m_entry); });
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(4);
     buttons->addWidget(m_show);

@@ -18,6 +18,72 @@ constexpr int kRowShadowRoom = 2;
 
 } // namespace
 
+QFont pillLabelFont(const PillButtonStyle &style)
+{
+    if (style.inRow)
+        return controlFont(12, QFont::Medium);
+    return controlFont(style.compact ? 12 : 13, QFont::DemiBold);
+}
+
+int pillHeight(const PillButtonStyle &style)
+{
+    if (style.inRow)
+        return 22;
+    return style.compact ? 26 : 32;
+}
+
+QSize pillSize(const PillButtonStyle &style, const QString &text, bool hasIcon)
+{
+    const int pad = style.inRow ? 11 : style.compact ? 12 : 16;
+    int width = QFontMetrics(pillLabelFont(style)).horizontalAdvance(text);
+    if (hasIcon)
+        width += kIconSize + (text.isEmpty() ? 0 : kIconSpacing);
+    return {width + 2 * pad, pillHeight(style) + (style.inRow ? kRowShadowRoom : 0)};
+}
+
+void paintPill(QPainter &painter, const QRectF &rect, const PillButtonStyle &style, const QString &text, const QIcon &icon, double opacity,
+               bool enabled)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(painter.opacity() * opacity);
+    const QRectF pill(rect.x(), rect.y(), rect.width(), pillHeight(style));
+    const AnyInsettableShape capsule = AnyInsettableShape::capsule();
+    QColor textColor;
+
+    if (style.inRow) {
+        painter.fillPath(capsule.path(pill.translated(0, 1)), QColor(0, 0, 0, qRound(255 * 0.06)));
+        painter.fillPath(capsule.path(pill), ControlColors::content());
+        painter.setPen(QPen(ControlColors::controlBorder(), 0.5));
+        painter.drawPath(capsule.inset(0.25).path(pill));
+        textColor = ControlColors::primary();
+    } else if (style.prominent) {
+        painter.fillPath(capsule.path(pill), style.color.value_or(ControlColors::selection()));
+        // A caller's colour may be anything: white reads on it; the theme's own fill has its
+        // own text colour.
+        textColor = style.color ? QColor(Qt::white) : ControlColors::onAccent();
+    } else {
+        GlassChip{.tint = 0.12}.paint(painter, pill);
+        textColor = ControlColors::primary();
+    }
+
+    const QFont font = pillLabelFont(style);
+    const QFontMetricsF metrics(font, painter.device());
+    const qreal textWidth = metrics.horizontalAdvance(text);
+    const bool hasIcon = !icon.isNull();
+    const qreal labelWidth = textWidth + (hasIcon ? kIconSize + (text.isEmpty() ? 0 : kIconSpacing) : 0);
+    qreal x = pill.x() + (pill.width() - labelWidth) / 2;
+    if (hasIcon) {
+        const QRect iconRect(qRound(x), qRound(pill.y() + (pill.height() - kIconSize) / 2), kIconSize, kIconSize);
+        icon.paint(&painter, iconRect, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+        x += kIconSize + kIconSpacing;
+    }
+    painter.setPen(textColor);
+    painter.setFont(font);
+    painter.drawText(QRectF(x, pill.y(), textWidth + 1, pill.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+    painter.restore();
+}
+
 PillStyleButton::PillStyleButton(PillButtonStyle style, QWidget *parent)
     : QPushButton(parent)
     , m_style(std::move(style))
@@ -44,16 +110,12 @@ void PillStyleButton::setPillStyle(const PillButtonStyle &style)
 
 QFont PillStyleButton::labelFont() const
 {
-    if (m_style.inRow)
-        return controlFont(12, QFont::Medium);
-    return controlFont(m_style.compact ? 12 : 13, QFont::DemiBold);
+    return pillLabelFont(m_style);
 }
 
 int PillStyleButton::pillHeight() const
 {
-    if (m_style.inRow)
-        return 22;
-    return m_style.compact ? 26 : 32;
+    return wf::pillHeight(m_style);
 }
 
 double PillStyleButton::drawnOpacity() const
@@ -65,11 +127,7 @@ double PillStyleButton::drawnOpacity() const
 
 QSize PillStyleButton::sizeHint() const
 {
-    const int pad = m_style.inRow ? 11 : m_style.compact ? 12 : 16;
-    int width = fontMetrics().horizontalAdvance(text());
-    if (!icon().isNull())
-        width += kIconSize + (text().isEmpty() ? 0 : kIconSpacing);
-    return {width + 2 * pad, pillHeight() + (m_style.inRow ? kRowShadowRoom : 0)};
+    return pillSize(m_style, text(), !icon().isNull());
 }
 
 QSize PillStyleButton::minimumSizeHint() const
@@ -93,41 +151,7 @@ bool PillStyleButton::hitButton(const QPoint &pos) const
 void PillStyleButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(drawnOpacity());
-    const QRectF pill(0, 0, width(), pillHeight());
-    const AnyInsettableShape capsule = AnyInsettableShape::capsule();
-    QColor textColor;
-
-    if (m_style.inRow) {
-        painter.fillPath(capsule.path(pill.translated(0, 1)), QColor(0, 0, 0, qRound(255 * 0.06)));
-        painter.fillPath(capsule.path(pill), ControlColors::content());
-        painter.setPen(QPen(ControlColors::controlBorder(), 0.5));
-        painter.drawPath(capsule.inset(0.25).path(pill));
-        textColor = ControlColors::primary();
-    } else if (m_style.prominent) {
-        painter.fillPath(capsule.path(pill), m_style.color.value_or(ControlColors::selection()));
-        // A caller's colour may be anything: white reads on it; the theme's own fill has its
-        // own text colour.
-        textColor = m_style.color ? QColor(Qt::white) : ControlColors::onAccent();
-    } else {
-        GlassChip{.tint = 0.12}.paint(painter, pill);
-        textColor = ControlColors::primary();
-    }
-
-    const QFontMetrics metrics = fontMetrics();
-    const int textWidth = metrics.horizontalAdvance(text());
-    const bool hasIcon = !icon().isNull();
-    const int labelWidth = textWidth + (hasIcon ? kIconSize + (text().isEmpty() ? 0 : kIconSpacing) : 0);
-    int x = (width() - labelWidth) / 2;
-    if (hasIcon) {
-        const QRect iconRect(x, (pillHeight() - kIconSize) / 2, kIconSize, kIconSize);
-        icon().paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-        x += kIconSize + kIconSpacing;
-    }
-    painter.setPen(textColor);
-    painter.setFont(font());
-    painter.drawText(QRect(x, 0, textWidth + 1, pillHeight()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    paintPill(painter, QRectF(0, 0, width(), pillHeight()), m_style, text(), icon(), drawnOpacity(), isEnabled());
 }
 
 } // namespace wf

@@ -19,6 +19,17 @@ struct PillButtonStyle {
     friend bool operator==(const PillButtonStyle &, const PillButtonStyle &) = default;
 };
 
+/// The label font of a pill in `style`.
+QFont pillLabelFont(const PillButtonStyle &style);
+/// The height of the pill itself (an in-row pill has 2 px more below for its shadow).
+int pillHeight(const PillButtonStyle &style);
+/// The size a pill takes for `text` (and an icon): PillStyleButton's size hint.
+QSize pillSize(const PillButtonStyle &style, const QString &text, bool hasIcon = false);
+/// Paints the pill PillStyleButton draws, at `rect`'s top-left and width, for views that paint
+/// their buttons themselves (the rows of a list, which have no widget per button).
+void paintPill(QPainter &painter, const QRectF &rect, const PillButtonStyle &style, const QString &text, const QIcon &icon,
+               double opacity, bool enabled = true);
+
 /// A standard push button drawn as a pill; the caller keeps its own label (text, or icon and
 /// text) and its clicked() signal. Disabled (isEnabled(), which follows the ancestors) it
 /// draws at 0.45 opacity, also while held down; held down (isDown()) at 0.75. It has no hover

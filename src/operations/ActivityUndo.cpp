@@ -1,0 +1,667 @@
+#include "operations/ActivityUndo.h"
+
+#include "activity/ActivityContext.h"
+#include "activity/ActivityLog.h"
+#include "activity/ActivityStore.h"
+#include "archives/ArchiveBrowser.h"
+#include "browser/WindowRegistry.h"
+#include "model/FolderViewStore.h"
+#include "model/icons/FileTags.h"
+#include "operations/DropStaging.h"
+#include "operations/FileOperations.h"
+#include "operations/FileTransferService.h"
+#include "operations/RenameToFreeName.h"
+#include "platform/Beep.h"
+#include "platform/FileChooser.h"
+#include "platform/FileFlags.h"
+#include "platform/FileSystemCalls.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "platform/ThreadPools.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QHash>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QUuid>
+
+#include <QCoro/QCoroFuture>
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+
+#include <sys/stat.h>
+
+namespace wf::ActivityActions {
+
+WF_DEFINE_LOG(lcUndo, "activity.undo")
+
+namespace {
+
+class UndoActionTexts
+{
+    Q_DECLARE_TR_FUNCTIONS(ActivityActions)
+};
+
+constexpr char kFileAttributesChanged[] = "Wrenfold.fileAttributesChanged";
+
+QString moveToTrashName()
+{
+    //: Undo action name for moving items to Trash
+    return UndoActionTexts::tr("Move to Trash");
+}
+
+/// Starts `make()`'s task with `context` current: what it records before its first wait, and
+/// the context it captures for after, are the undo's.
+template<typename Make>
+auto startIn(const ActivityContext &context, Make make)
+{
+    const ActivityContext::Scope scope(context);
+    return make();
+}
+
+ActivityNotRestored notRestored(const ActivityItem &item, QString reason)
+{
+    return {item.name, item.to.value_or(item.from.value_or(QString())), std::move(reason)};
+}
+
+QString errorText(int code)
+{
+    return platform::PosixError::fromErrno(code).description;
+}
+
+/// Why the file the item left at `path` must not be moved or trashed, or nothing when it may.
+std::optional<QString> whyLeftAlone(const ActivityItem &item, const QString &path)
+{
+    if (!isPathAnUndoMayTouch(path))
+        return reasonNotHere();
+    if (!statusOf(path))
+        return reasonGone();
+    if (!isSameFile(item, path))
+        return reasonReplaced();
+    return std::nullopt;
+}
+
+/// Makes the folder `path` and every missing folder above it; the errno of the first that
+/// fails.
+std::optional<int> makeFolderChain(const QString &path)
+{
+    if (statusOf(path))
+        return std::nullopt;
+    const QString parent = platform::deletingLastPathComponent(path);
+    if (parent != path)
+        if (const std::optional<int> failed = makeFolderChain(parent))
+            return failed;
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    if (!native)
+        return EINVAL;
+    if (::mkdir(native->constData(), 0777) != 0 && errno != EEXIST)
+        return errno;
+    return std::nullopt;
+}
+
+/// A pair of the way back, as the pool thread checks and moves it.
+struct Pair {
+    ActivityItem item;
+    QString current;  ///< where the action left it
+    QString original; ///< where it was
+};
+
+struct MoveBackOutcome {
+    QList<std::pair<QString, QString>> moved; ///< (where the action left it, where it is now)
+    QList<std::pair<QUrl, QUrl>> otherVolume;  ///< (where it was, where it is): for the transfer queue
+    QList<ActivityNotRestored> notRestored;
+};
+
+/// Checks every pair, then moves the sound ones back in an order that frees each name before
+/// it is taken. Pool thread.
+MoveBackOutcome moveBackNow(const QList<Pair> &pairs)
+{
+    MoveBackOutcome outcome;
+    QList<qsizetype> sound;
+    QList<std::pair<QString, QString>> ways;
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const Pair &pair = pairs.at(i);
+        if (platform::canonicalPath(pair.original) != pair.original) {
+            outcome.notRestored.append(notRestored(pair.item, reasonNotHere()));
+            continue;
+        }
+        if (const std::optional<QString> why = whyLeftAlone(pair.item, pair.current)) {
+            outcome.notRestored.append(notRestored(pair.item, *why));
+            continue;
+        }
+        sound.append(i);
+        ways.append({pair.current, pair.original});
+    }
+    QHash<qsizetype, QString> at; // where each pair's file is while the way back runs
+    const QList<MoveBackStep> steps = moveBackOrder(ways, [](const QString &path) {
+        return path + QStringLiteral(".wrenfold-undo-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    });
+    for (const MoveBackStep &step : steps) {
+        const Pair &pair = pairs.at(sound.at(step.pair));
+        const QString from = at.value(step.pair, pair.current);
+        if (step.isParking) {
+            const auto parked = renameToFreeName(from, step.to, [&step](const QSet<QString> &tried) {
+                return step.to + QString::number(tried.size());
+            });
+            if (parked)
+                at.insert(step.pair, *parked);
+            continue;
+        }
+        const QString folder = platform::deletingLastPathComponent(pair.original);
+        if (const std::optional<struct statx> holder = statusOf(folder)) {
+            if (!S_ISDIR(holder->stx_mode)) {
+                outcome.notRestored.append(notRestored(pair.item, reasonFolderBlocked()));
+                continue;
+            }
+        } else if (const std::optional<int> failed = makeFolderChain(folder)) {
+            outcome.notRestored.append(notRestored(pair.item, reasonFolderNotMade(errorText(*failed))));
+            continue;
+        }
+        const std::expected<QString, platform::PosixError> landed = renameBackBeside(from, pair.original);
+        if (!landed) {
+            if (landed.error().code == EXDEV) {
+                outcome.otherVolume.append({platform::fileUrl(pair.original), platform::fileUrl(from)});
+                continue;
+            }
+            qCInfo(lcUndo) << "could not move" << from << "back to" << pair.original << landed.error().description;
+            outcome.notRestored.append(notRestored(pair.item, reasonNotMovedBack(landed.error().description)));
+            continue;
+        }
+        FolderViewStore::folderMoved(platform::fileUrl(pair.current), platform::fileUrl(*landed));
+        outcome.moved.append({pair.current, *landed});
+    }
+    return outcome;
+}
+
+/// The items' distinct destinations that may go to the Trash; the others are named. Pool thread.
+std::pair<QList<QUrl>, QList<ActivityNotRestored>> trashableDestinations(const QList<ActivityItem> &items)
+{
+    QList<QUrl> urls;
+    QList<ActivityNotRestored> left;
+    QSet<QString> seen;
+    for (const ActivityItem &item : items) {
+        if (!item.to || seen.contains(*item.to))
+            continue;
+        seen.insert(*item.to);
+        if (const std::optional<QString> why = whyLeftAlone(item, *item.to))
+            left.append(notRestored(item, *why));
+        else
+            urls.append(platform::fileUrl(*item.to));
+    }
+    return {urls, left};
+}
+
+QCoro::Task<ActivityUndoResult> trashDestinations(QList<ActivityItem> items, ActivityContext context)
+{
+    ActivityUndoResult result;
+    QFuture<std::pair<QList<QUrl>, QList<ActivityNotRestored>>> checking =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [items] { return trashableDestinations(items); });
+    const std::pair<QList<QUrl>, QList<ActivityNotRestored>> checked = co_await checking;
+    const QList<QUrl> &urls = checked.first;
+    result.notRestored = checked.second;
+    if (!urls.isEmpty()) {
+        QCoro::Task<int> trashing = startIn(context, [&urls] { return FileOperations::moveToTrash(urls, nullptr, moveToTrashName()); });
+        result.count = co_await std::move(trashing);
+    }
+    co_return result;
+}
+
+/// The item the log of a move back keeps: where it came from now (the archive entry it was
+/// extracted from; nothing for a file out of a drop staging folder) and where it is now.
+ActivityItem movedBackItem(const QString &was, const QString &now)
+{
+    const QUrl old = platform::fileUrl(was);
+    std::optional<QUrl> from = old;
+    if (const std::optional<QUrl> entry = ArchiveBrowser::archiveEntryURL(old))
+        from = entry;
+    else if (isInTemporaryDirectory(old))
+        from.reset();
+    return ActivityItem::make(from, platform::fileUrl(now));
+}
+
+QCoro::Task<ActivityUndoResult> moveBack(QList<ActivityItem> items, ActivityContext context)
+{
+    ActivityUndoResult result;
+    QList<ActivityItem> orphans;
+    QList<Pair> pairs;
+    for (const ActivityItem &item : items) {
+        if (!item.to)
+            continue;
+        if (!item.from)
+            orphans.append(item);
+        else
+            pairs.append({item, *item.to, *item.from});
+    }
+    if (!orphans.isEmpty()) {
+        QCoro::Task<ActivityUndoResult> trashing = trashDestinations(orphans, context);
+        const ActivityUndoResult trashed = co_await std::move(trashing);
+        result += trashed;
+    }
+    if (pairs.isEmpty())
+        co_return result;
+    QFuture<MoveBackOutcome> moving =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [pairs] { return moveBackNow(pairs); });
+    const MoveBackOutcome outcome = co_await moving;
+    result.notRestored += outcome.notRestored;
+    result.count += int(outcome.moved.size() + outcome.otherVolume.size());
+    const ActivityContext::Scope scope(context);
+    if (!outcome.moved.isEmpty()) {
+        bool keptFolders = true;
+        QList<ActivityItem> logged;
+        for (const auto &[was, now] : outcome.moved) {
+            keptFolders = keptFolders && platform::deletingLastPathComponent(was) == platform::deletingLastPathComponent(now);
+            logged.append(movedBackItem(was, now));
+        }
+        ActivityLog::log(keptFolders ? ActivityKind::rename : ActivityKind::move, logged);
+    }
+    // Moved to another file system, they come back the way they went: through the transfer
+    // queue, whose entry records the undo when it ends; a name taken there is asked about.
+    if (!outcome.otherVolume.isEmpty())
+        FileTransferService::shared().startMovingBack(outcome.otherVolume);
+    co_return result;
+}
+
+QCoro::Task<ActivityUndoResult> putBackFromTrash(QList<ActivityItem> items, ActivityContext context)
+{
+    ActivityUndoResult result;
+    QList<ActivityItem> orphans;
+    QList<ActivityItem> trashed;
+    for (const ActivityItem &item : items) {
+        if (!item.to)
+            continue;
+        (item.from ? trashed : orphans).append(item);
+    }
+    if (!orphans.isEmpty()) {
+        QCoro::Task<ActivityUndoResult> trashing = trashDestinations(orphans, context);
+        const ActivityUndoResult trashed = co_await std::move(trashing);
+        result += trashed;
+    }
+    if (trashed.isEmpty())
+        co_return result;
+    using Checked = std::pair<QList<std::pair<QUrl, QUrl>>, QList<ActivityNotRestored>>;
+    QFuture<Checked> checking = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [trashed] {
+        Checked checked;
+        for (const ActivityItem &item : trashed) {
+            if (platform::canonicalPath(*item.from) != *item.from)
+                checked.second.append(notRestored(item, reasonNotHere()));
+            else if (!statusOf(*item.to))
+                checked.second.append(notRestored(item, reasonGone()));
+            else if (!isSameFile(item, *item.to))
+                checked.second.append(notRestored(item, reasonReplaced()));
+            else
+                checked.first.append({platform::fileUrl(*item.from), platform::fileUrl(*item.to)});
+        }
+        return checked;
+    });
+    const Checked checked = co_await checking;
+    result.notRestored += checked.second;
+    if (checked.first.isEmpty())
+        co_return result;
+    // The Trash's own restore: each item that comes back loses its info file.
+    QCoro::Task<FileOperations::TrashRestoreOutcome> restoring = startIn(context, [&checked] {
+        return FileOperations::restoreFromTrash(checked.first, nullptr, moveToTrashName(), false);
+    });
+    const FileOperations::TrashRestoreOutcome restored = co_await std::move(restoring);
+    result.count += int(restored.restored.size());
+    for (const auto &[was, error] : restored.failed) {
+        const QString path = platform::localPathOrEmpty(was);
+        result.notRestored.append({platform::lastPathComponent(path), path, reasonNotMovedBack(error.description)});
+    }
+    co_return result;
+}
+
+QCoro::Task<ActivityUndoResult> restoreTags(QList<ActivityItem> items, ActivityContext context)
+{
+    ActivityUndoResult result;
+    QList<QUrl> urls;
+    QList<ActivityItem> restorable;
+    for (const ActivityItem &item : items) {
+        if (!item.to)
+            continue;
+        const QUrl url = platform::fileUrl(*item.to);
+        if (!statusOf(*item.to)) {
+            result.notRestored.append(notRestored(item, reasonGone()));
+            continue;
+        }
+        const bool unchanged = item.afterBytes ? FileTags::storedTags(url) == *item.afterBytes : FileTags::tagNames(url) == item.afterLines();
+        if (!unchanged) {
+            result.notRestored.append(notRestored(item, reasonChanged()));
+            continue;
+        }
+        urls.append(url);
+        restorable.append(item);
+    }
+    if (urls.isEmpty())
+        co_return result;
+    const ActivityContext::Scope scope(context);
+    FileTags::editTags(urls, [&urls, &restorable] {
+        for (qsizetype i = 0; i < urls.size(); ++i) {
+            // The stored bytes when the record has them: a tag that is not UTF-8 comes back as
+            // it was, even after the change removed it.
+            if (const ActivityItem &item = restorable.at(i); item.beforeBytes)
+                FileTags::writeStoredTags(*item.beforeBytes, urls.at(i));
+            else
+                FileTags::writeTagNames(FileTags::splitTagLines(item.before.value_or(QString())), urls.at(i));
+        }
+    });
+    result.count = int(urls.size());
+    co_return result;
+}
+
+QCoro::Task<ActivityUndoResult> restoreLock(QList<ActivityItem> items, ActivityContext context)
+{
+    struct Done {
+        QList<ActivityItem> changed;
+        ActivityUndoResult result;
+    };
+    const bool capable = platform::canChangeImmutableFlag();
+    QFuture<Done> writing = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [items, capable] {
+        Done done;
+        for (const ActivityItem &item : items) {
+            if (!item.to)
+                continue;
+            const std::optional<QByteArray> native = platform::nativePath(*item.to);
+            const auto flags = native ? platform::FileFlags::shared().read(*native) : std::unexpected(EINVAL);
+            if (!flags) {
+                done.result.notRestored.append(notRestored(item, reasonGone()));
+                continue;
+            }
+            if (flags->immutable != (item.after == u"locked") || !isSameFile(item, *item.to)) {
+                done.result.notRestored.append(notRestored(item, reasonChanged()));
+                continue;
+            }
+            if (!capable) {
+                done.result.notRestored.append(notRestored(item, reasonNotChangedBack(errorText(EPERM))));
+                continue;
+            }
+            const bool locked = item.before == u"locked";
+            if (const auto written = platform::FileFlags::shared().setImmutable(*native, locked); !written) {
+                done.result.notRestored.append(notRestored(item, reasonNotChangedBack(errorText(written.error()))));
+                continue;
+            }
+            done.changed.append(ActivityItem::lockOf(platform::fileUrl(*item.to), locked));
+        }
+        return done;
+    });
+    Done done = co_await writing;
+    done.result.count = int(done.changed.size());
+    if (done.changed.isEmpty())
+        co_return done.result;
+    platform::NotificationCenter::shared().post(
+        QString::fromLatin1(kFileAttributesChanged),
+        platform::fileUrl(platform::deletingLastPathComponent(*done.changed.first().to)));
+    const ActivityContext::Scope scope(context);
+    ActivityLog::log(ActivityKind::lock, done.changed);
+    co_return done.result;
+}
+
+} // namespace
+
+QList<MoveBackStep> moveBackOrder(const QList<std::pair<QString, QString>> &pairs,
+                                  const std::function<QString(const QString &path)> &parkingName)
+{
+    QList<MoveBackStep> steps;
+    QList<QString> at;       // where each pair's file is now
+    QHash<QString, qsizetype> pendingAt; // the pending pair whose file sits on a path
+    QHash<QString, QList<qsizetype>> waitingFor; // the pending pairs that go back onto a path
+    QList<bool> done(pairs.size(), false);
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        at.append(pairs.at(i).first);
+        if (pairs.at(i).first == pairs.at(i).second) {
+            done[i] = true;
+            continue;
+        }
+        pendingAt.insert(pairs.at(i).first, i);
+        waitingFor[pairs.at(i).second].append(i);
+    }
+    std::deque<qsizetype> ready;
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        if (!done[i] && !pendingAt.contains(pairs.at(i).second))
+            ready.push_back(i);
+    }
+    qsizetype left = std::count(done.cbegin(), done.cend(), false);
+    // A file leaving `path` frees it for whoever waits for it.
+    const auto vacate = [&](const QString &path) {
+        pendingAt.remove(path);
+        for (const qsizetype waiting : waitingFor.value(path)) {
+            if (!done[waiting] && !pendingAt.contains(pairs.at(waiting).second))
+                ready.push_back(waiting);
+        }
+    };
+    while (left > 0) {
+        if (ready.empty()) {
+            // Only cycles are left: one file steps aside, and its place opens the cycle.
+            qsizetype parked = 0;
+            while (done[parked])
+                ++parked;
+            const QString was = at[parked];
+            const QString aside = parkingName(was);
+            steps.append({parked, was, aside, true});
+            at[parked] = aside;
+            pendingAt.insert(aside, parked);
+            vacate(was);
+            continue;
+        }
+        const qsizetype next = ready.front();
+        ready.pop_front();
+        if (done[next])
+            continue;
+        steps.append({next, at[next], pairs.at(next).second, false});
+        done[next] = true;
+        --left;
+        vacate(at[next]);
+    }
+    return steps;
+}
+
+QCoro::Task<ActivityUndoResult> perform(UndoPlan plan, QList<ActivityItem> items)
+{
+    // The context of the caller's grouping, taken before the first wait and reopened around
+    // everything that records after one.
+    const ActivityContext context = ActivityContext::current();
+    switch (plan) {
+    case UndoPlan::trashCreated:
+    case UndoPlan::retrash: {
+        QCoro::Task<ActivityUndoResult> trashing = trashDestinations(items, context);
+        co_return co_await std::move(trashing);
+    }
+    case UndoPlan::moveBack: {
+        QCoro::Task<ActivityUndoResult> moving = moveBack(items, context);
+        co_return co_await std::move(moving);
+    }
+    case UndoPlan::putBackFromTrash: {
+        QCoro::Task<ActivityUndoResult> restoring = putBackFromTrash(items, context);
+        co_return co_await std::move(restoring);
+    }
+    case UndoPlan::restoreTags: {
+        QCoro::Task<ActivityUndoResult> restoring = restoreTags(items, context);
+        co_return co_await std::move(restoring);
+    }
+    case UndoPlan::restoreLock: {
+        QCoro::Task<ActivityUndoResult> restoring = restoreLock(items, context);
+        co_return co_await std::move(restoring);
+    }
+    case UndoPlan::none:
+        break;
+    }
+    co_return ActivityUndoResult{};
+}
+
+QCoro::Task<ActivityUndoResult> undo(ActivityEntry entry, QSet<QString> skipping)
+{
+    const UndoPlan plan = undoPlan(entry.kind);
+    if (entry.undoneBy || entry.status == ActivityStatus::undone || plan == UndoPlan::none)
+        co_return ActivityUndoResult{};
+    QList<ActivityItem> items;
+    for (const ActivityItem &item : std::as_const(entry.items)) {
+        if (!item.failed && !(item.to && skipping.contains(*item.to)))
+            items.append(item);
+    }
+    ActivityContext context = ActivityContext::current();
+    context.actor = ActivityActor::user();
+    context.undoes = entry.id;
+    auto result = std::make_shared<ActivityUndoResult>();
+    QCoro::Task<> grouping = startIn(context, [plan, items, result] {
+        return ActivityLog::grouping([plan, items, result]() -> QCoro::Task<> {
+            QCoro::Task<ActivityUndoResult> performing = perform(plan, items);
+            *result = co_await std::move(performing);
+        });
+    });
+    co_await std::move(grouping);
+    co_return *result;
+}
+
+QCoro::Task<ActivityUndoResult> undoAll(QList<ActivityEntry> entries)
+{
+    std::sort(entries.begin(), entries.end(), [](const ActivityEntry &a, const ActivityEntry &b) { return a.id > b.id; });
+    const ActivityContext context = ActivityContext::current();
+    ActivityUndoResult total;
+    for (const ActivityEntry &entry : std::as_const(entries)) {
+        if (entry.undoneBy || entry.status == ActivityStatus::undone)
+            continue;
+        QCoro::Task<ActivityUndoResult> undoing = startIn(context, [&entry] { return undo(entry); });
+        const ActivityUndoResult result = co_await std::move(undoing);
+        total += result;
+    }
+    co_return total;
+}
+
+QCoro::Task<> reveal(ActivityEntry entry)
+{
+    QFuture<QList<QUrl>> finding =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [entry] { return existingURLs(entry); });
+    const QList<QUrl> urls = co_await finding;
+    if (urls.isEmpty()) {
+        platform::beep();
+        co_return;
+    }
+    WindowOpenerBridge::shared().reveal(urls.first());
+}
+
+QCoro::Task<> copyFailedElsewhere(ActivityEntry entry, QPointer<QObject> window)
+{
+    QFuture<QList<QUrl>> finding =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [entry] { return entry.failedSourceURLs(); });
+    const QList<QUrl> sources = co_await finding;
+    if (sources.isEmpty()) {
+        platform::beep();
+        co_return;
+    }
+    platform::FileChooserOptions options;
+    //: the button of the folder picker for files that were not copied
+    options.acceptLabel = UndoActionTexts::tr("Copy Here");
+    //: the title of the folder picker for files that were not copied
+    options.title = UndoActionTexts::tr("Copy to Another Location");
+    options.window = window;
+    QFuture<std::optional<QUrl>> choosing = platform::FileChooser::shared().chooseFolder(options);
+    const std::optional<QUrl> folder = co_await choosing;
+    if (!folder)
+        co_return;
+    if (entry.kind == ActivityKind::move) {
+        // Folded into the move, the copies would read as moved while the originals stay where
+        // they were, and its undo would move them back beside them: a copy of its own instead.
+        FileTransferService::shared().start(FileTransferKind::copy, sources, *folder);
+        setResolved(entry, true);
+        co_return;
+    }
+    FileTransferService::shared().start(FileTransferKind::copy, sources, *folder, entry.id);
+}
+
+QCoro::Task<bool> retry(ActivityEntry entry)
+{
+    QFuture<QList<QUrl>> finding =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [entry] { return retrySources(entry); });
+    const QList<QUrl> sources = co_await finding;
+    if (!entry.place || sources.isEmpty()) {
+        platform::beep();
+        co_return false;
+    }
+    FileTransferService::shared().start(entry.kind == ActivityKind::move ? FileTransferKind::move : FileTransferKind::copy, sources,
+                                        platform::fileUrl(*entry.place), entry.id);
+    co_return true;
+}
+
+namespace {
+
+QSet<qint64> &running()
+{
+    static QSet<qint64> ids;
+    return ids;
+}
+
+/// The stored entry once this process's queued writes are in, waited for without blocking.
+QCoro::Task<std::optional<ActivityEntry>> storedAfterWrites(qint64 id)
+{
+    QFuture<void> drained = ActivityLog::shared().store().writesDrained();
+    co_await drained;
+    co_return ActivityLog::shared().store().entry(id);
+}
+
+} // namespace
+
+const QSet<qint64> &undosInProgress() { return running(); }
+
+QCoro::Task<> undoAfterCheck(ActivityEntry entry, ConfirmUndo confirm, QPointer<QObject> window)
+{
+    if (running().contains(entry.id))
+        co_return;
+    running().insert(entry.id);
+    // Leaves the set on every path.
+    const auto leaving = qScopeGuard([id = entry.id] { running().remove(id); });
+
+    QCoro::Task<std::optional<ActivityEntry>> reading = storedAfterWrites(entry.id);
+    const std::optional<ActivityEntry> stored = co_await std::move(reading);
+    if (stored && stored->undoneBy) {
+        platform::beep();
+        co_return;
+    }
+    QFuture<ActivityUndoCheck> checking =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [entry] { return ActivityUndoCheck::of(entry); });
+    const ActivityUndoCheck check = co_await checking;
+    QSet<QString> leave;
+    if (check.needsAnAnswer()) {
+        if (!confirm)
+            co_return;
+        QCoro::Task<std::optional<QSet<QString>>> asking = confirm(entry, check);
+        const std::optional<QSet<QString>> answer = co_await std::move(asking);
+        if (!answer)
+            co_return;
+        leave = *answer;
+    }
+    QCoro::Task<ActivityUndoResult> undoing = undo(entry, leave);
+    const ActivityUndoResult result = co_await std::move(undoing);
+    reportNotRestored(result, window.data());
+    if (result.count < 1) {
+        platform::beep();
+        co_return;
+    }
+    QCoro::Task<std::optional<ActivityEntry>> rereading = storedAfterWrites(entry.id);
+    const std::optional<ActivityEntry> undone = co_await std::move(rereading);
+    ActivityLog::shared().setLastUndone(undone.value_or(entry));
+}
+
+QCoro::Task<int> redo(ActivityEntry entry)
+{
+    if (!entry.undoneBy)
+        co_return 0;
+    QCoro::Task<std::optional<ActivityEntry>> reading = storedAfterWrites(*entry.undoneBy);
+    const std::optional<ActivityEntry> undo = co_await std::move(reading);
+    if (!undo || undo->undoneBy)
+        co_return 0;
+    QCoro::Task<ActivityUndoResult> undoing = ActivityActions::undo(*undo);
+    const ActivityUndoResult undone = co_await std::move(undoing);
+    const int count = undone.count;
+    if (count < 1)
+        co_return count;
+    QCoro::Task<std::optional<ActivityEntry>> rereading = storedAfterWrites(entry.id);
+    if (std::optional<ActivityEntry> redone = co_await std::move(rereading)) {
+        redone->undoneBy.reset();
+        redone->status = redone->derivedStatus();
+        ActivityLog::saveChanged(*redone);
+    }
+    co_return count;
+}
+
+} // namespace wf::ActivityActions
