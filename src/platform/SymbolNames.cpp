@@ -306,6 +306,8 @@ constexpr Entry kTable[] = {
     // The workspace chip without a workspace, and its menu.
     {"square.stack.3d.up", "view-app-grid-symbolic"},
     {"slider.horizontal.3", "preferences-system-symbolic"},
+    // The workspace editor's note of a missing name.
+    {"exclamationmark.circle.fill", "dialog-error-symbolic"},
 };
 
 } // namespace

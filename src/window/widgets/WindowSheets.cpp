@@ -80,7 +80,7 @@ void WindowSheets::sync()
     AppState *app = m_app;
     QWidget *host = m_host;
     present(Kind::workspaceEditor, keyOf(app->workspaceSheet()),
-            [&] { return new WorkspaceEditorSheet(*app->workspaceSheet(), host); });
+            [&] { return new WorkspaceEditorSheet(*app->workspaceSheet(), app, {}, {}, host); });
     present(Kind::workspaceManager, app->showWorkspaceManager() ? QStringLiteral("shown") : QString(),
             [&] { return new WorkspaceManagerSheet(host); });
     present(Kind::server, keyOf(app->pendingServerConnect()),
