@@ -21,6 +21,7 @@
 #include "ui/IslandNoticeService.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/DialogAlertPresenter.h"
+#include "ui/widgets/FileChooserPresenter.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "window/TypedPathHistory.h"
 
@@ -54,6 +55,7 @@ void AppMain::configure(QApplication &app)
     QApplication::setStyle(QStringLiteral("Fusion"));
     installThemeRedisplay();
     installDialogAlertPresenter();
+    installFileChooserPresenter();
     // The file model reaches the areas above it only through hooks; they are in place before
     // the first window.
     ActivityLog::installFileModelHooks();

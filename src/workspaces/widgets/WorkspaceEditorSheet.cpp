@@ -4,6 +4,7 @@
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
+#include "platform/FileChooser.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "ui/ControlColors.h"
@@ -16,12 +17,18 @@
 #include "workspaces/WorkspaceName.h"
 #include "workspaces/WorkspaceTexts.h"
 #include "workspaces/widgets/WorkspaceChoiceRow.h"
-#include "workspaces/widgets/WorkspaceFoldersSection.h"
+#include "workspaces/widgets/WorkspaceHomeFolderSection.h"
+#include "workspaces/widgets/WorkspaceLayoutSection.h"
+#include "workspaces/widgets/WorkspaceOtherPanesSection.h"
+#include "workspaces/widgets/WorkspaceTabsAndLayoutSection.h"
+#include "workspaces/widgets/WorkspaceTabsSection.h"
+#include "workspaces/widgets/WorkspaceWhatWillBeSavedSection.h"
 #include "workspaces/widgets/WorkspaceNameSection.h"
 #include "workspaces/widgets/WorkspaceOptionsSection.h"
 #include "workspaces/widgets/WorkspaceSummarySection.h"
 #include "workspaces/widgets/WorkspaceText.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QScrollArea>
@@ -256,6 +263,7 @@ void WorkspaceEditorSheet::setDraft(const WorkspaceDraft &draft)
 void WorkspaceEditorSheet::setEditingTabs(bool editing)
 {
     m_editingTabs = editing;
+    foldTabEditor(false);
     refresh();
 }
 
@@ -522,6 +530,191 @@ void WorkspaceEditorSheet::commitEdit()
     close();
 }
 
+// ---- Folders and layout ---------------------------------------------------------------------
+
+void WorkspaceEditorSheet::chooseHomeFolder()
+{
+    platform::FileChooser::Options options;
+    //: Title of the folder chooser of a workspace's home folder
+    options.title = tr("Choose Home Folder");
+    options.window = this;
+    const QPointer<WorkspaceEditorSheet> self(this);
+    platform::FileChooser::shared().chooseFolder(options).then(this, [self](const std::optional<QUrl> &folder) {
+        // Applied to the draft as it is now; a sheet closed meanwhile takes nothing.
+        if (self && !self->m_closed && folder)
+            self->setHomeFolder({*folder});
+    });
+}
+
+void WorkspaceEditorSheet::setHomeFolder(const QList<QUrl> &urls)
+{
+    if (urls.isEmpty())
+        return;
+    if (m_draft.tabs.isEmpty())
+        m_draft.tabs << urls.first();
+    else
+        m_draft.tabs[0] = urls.first();
+    refresh();
+}
+
+void WorkspaceEditorSheet::addFolders()
+{
+    platform::FileChooser::Options options;
+    //: Title of the folder chooser that adds tabs to a workspace
+    options.title = tr("Add Folders");
+    options.window = this;
+    const QPointer<WorkspaceEditorSheet> self(this);
+    platform::FileChooser::shared().chooseFolders(options).then(this, [self](const QList<QUrl> &folders) {
+        if (self && !self->m_closed)
+            self->appendFolders(folders);
+    });
+}
+
+void WorkspaceEditorSheet::appendFolders(const QList<QUrl> &urls)
+{
+    if (urls.isEmpty())
+        return;
+    m_draft.tabs << urls;
+    refresh();
+}
+
+void WorkspaceEditorSheet::setOrder(const WorkspaceTabOrder &order)
+{
+    m_draft.tabs = order.tabs;
+    m_draft.activeIndex = order.activeIndex;
+    refresh();
+}
+
+void WorkspaceEditorSheet::removeTab(qsizetype index)
+{
+    if (index <= 0 || index >= m_draft.tabs.size())
+        return;
+    setOrder(WorkspaceTabOrder{m_draft.tabs, m_draft.activeIndex}.removed(index));
+}
+
+void WorkspaceEditorSheet::moveTabUp(qsizetype index)
+{
+    if (index <= 1 || index >= m_draft.tabs.size())
+        return;
+    setOrder(WorkspaceTabOrder{m_draft.tabs, m_draft.activeIndex}.swapped(index, -1));
+}
+
+void WorkspaceEditorSheet::moveTabDown(qsizetype index)
+{
+    if (index < 1 || index + 1 >= m_draft.tabs.size())
+        return;
+    setOrder(WorkspaceTabOrder{m_draft.tabs, m_draft.activeIndex}.swapped(index, 1));
+}
+
+bool WorkspaceEditorSheet::moveTab(qsizetype index, int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!(modifiers & Qt::AltModifier) || (key != Qt::Key_Up && key != Qt::Key_Down))
+        return false;
+    const WorkspaceTabOrder before{m_draft.tabs, m_draft.activeIndex};
+    const WorkspaceTabOrder after = before.swapped(index, key == Qt::Key_Up ? -1 : 1);
+    if (after != before)
+        setOrder(after);
+    return true;
+}
+
+bool WorkspaceEditorSheet::dropTab(qsizetype source, qsizetype target)
+{
+    const std::optional<WorkspaceTabOrder> after = WorkspaceTabOrder{m_draft.tabs, m_draft.activeIndex}.dropped(source, target);
+    if (!after)
+        return false;
+    setOrder(*after);
+    return true;
+}
+
+void WorkspaceEditorSheet::choosePaneFolder(int pane)
+{
+    if (pane < 1 || pane > 5)
+        return;
+    platform::FileChooser::Options options;
+    //: Title of the folder chooser of one pane of a workspace; %1 is the pane's number
+    options.title = tr("Choose Folder for Pane %1").arg(pane + 1);
+    options.window = this;
+    const QPointer<WorkspaceEditorSheet> self(this);
+    platform::FileChooser::shared().chooseFolder(options).then(this, [self, pane](const std::optional<QUrl> &folder) {
+        if (self && !self->m_closed && folder)
+            self->setPaneFolder(pane, {*folder});
+    });
+}
+
+void WorkspaceEditorSheet::setPaneFolder(int pane, const QList<QUrl> &urls)
+{
+    if (pane < 1 || pane > 5)
+        return;
+    while (m_draft.paneFolders.size() < pane)
+        m_draft.paneFolders << std::nullopt;
+    m_draft.paneFolders[pane - 1] = urls.isEmpty() ? std::nullopt : std::optional(urls.first());
+    refresh();
+}
+
+void WorkspaceEditorSheet::useThisWindow()
+{
+    if (!m_app)
+        return;
+    const AppState::WorkspaceContents snapshot = m_app->captureWorkspaceContents(false);
+    if (snapshot.urls.isEmpty()) {
+        platform::beep();
+        return;
+    }
+    m_draft.tabs.clear();
+    for (const QString &text : snapshot.urls) {
+        if (const std::optional<QUrl> url = savedLocation(text))
+            m_draft.tabs << *url;
+    }
+    m_draft.activeIndex = snapshot.activeIndex;
+    m_draft.layout = fromRawValue<PaneLayout>(snapshot.paneLayout).value_or(PaneLayout::single);
+    m_draft.paneFolders.clear();
+    for (const QString &text : snapshot.paneURLs)
+        m_draft.paneFolders << savedLocation(text);
+    refresh();
+}
+
+void WorkspaceEditorSheet::toggleTabEditing()
+{
+    m_editingTabs = !m_editingTabs;
+    foldTabEditor(isVisible());
+    refresh();
+}
+
+void WorkspaceEditorSheet::foldTabEditor(bool animated)
+{
+    if (!m_tabEditor)
+        return;
+    auto *animation = m_tabEditor->findChild<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly);
+    if (animation)
+        animation->stop();
+    const int full = m_tabEditor->layout() ? m_tabEditor->layout()->sizeHint().height() : m_tabEditor->sizeHint().height();
+    if (!animated) {
+        m_tabEditor->setVisible(m_editingTabs);
+        m_tabEditor->setMaximumHeight(m_editingTabs ? QWIDGETSIZE_MAX : 0);
+        return;
+    }
+    if (!animation) {
+        animation = new QVariantAnimation(m_tabEditor);
+        animation->setDuration(150);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(animation, &QVariantAnimation::valueChanged, m_tabEditor,
+                [editor = m_tabEditor](const QVariant &value) { editor->setMaximumHeight(value.toInt()); });
+    }
+    m_tabEditor->setVisible(true);
+    const QPointer<QWidget> editor = m_tabEditor;
+    const bool unfolding = m_editingTabs;
+    disconnect(animation, &QVariantAnimation::finished, nullptr, nullptr);
+    connect(animation, &QVariantAnimation::finished, m_tabEditor, [editor, unfolding] {
+        if (!editor)
+            return;
+        editor->setMaximumHeight(unfolding ? QWIDGETSIZE_MAX : 0);
+        editor->setVisible(unfolding);
+    });
+    animation->setStartValue(unfolding ? 0 : std::min(m_tabEditor->height(), full));
+    animation->setEndValue(unfolding ? full : 0);
+    animation->start();
+}
+
 void WorkspaceEditorSheet::typeName(const QString &text)
 {
     m_draft.name = leadingGraphemes(text, kWorkspaceNameLimit);
@@ -640,12 +833,7 @@ void WorkspaceEditorSheet::refresh()
 
 void WorkspaceEditorSheet::rebuildPage()
 {
-    const QString key = QStringLiteral("%1/%2/%3/%4/%5")
-                            .arg(isEditing())
-                            .arg(int(m_source))
-                            .arg(m_step)
-                            .arg(m_editingTabs)
-                            .arg(paneLayouts::paneCount(m_draft.layout) >= 2);
+    const QString key = QStringLiteral("%1/%2/%3").arg(isEditing()).arg(int(m_source)).arg(m_step);
     if (m_page && key == m_pageKey)
         return;
     m_pageKey = key;
@@ -655,25 +843,32 @@ void WorkspaceEditorSheet::rebuildPage()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(22, 14, 22, 22);
     column->setSpacing(20);
-    const auto foldersAndLayout = [&] {
-        column->addWidget(new WorkspaceFoldersSection(WorkspaceFoldersSection::Kind::homeFolder, this));
-        column->addWidget(new WorkspaceFoldersSection(WorkspaceFoldersSection::Kind::tabs, this));
-        if (paneLayouts::paneCount(m_draft.layout) >= 2)
-            column->addWidget(new WorkspaceFoldersSection(WorkspaceFoldersSection::Kind::otherPanes, this));
-        column->addWidget(new WorkspaceFoldersSection(WorkspaceFoldersSection::Kind::layout, this));
+    // "Other panes" hides itself while the layout has one pane.
+    const auto foldersAndLayout = [this](QVBoxLayout *into) {
+        into->addWidget(new WorkspaceHomeFolderSection(this));
+        into->addWidget(new WorkspaceTabsSection(this));
+        into->addWidget(new WorkspaceOtherPanesSection(this));
+        into->addWidget(new WorkspaceLayoutSection(this));
     };
+    m_tabEditor = nullptr;
     if (isEditing()) {
         column->addWidget(new WorkspaceNameSection(this));
-        column->addWidget(new WorkspaceFoldersSection(WorkspaceFoldersSection::Kind::tabsAndLayout, this));
-        if (m_editingTabs)
-            foldersAndLayout();
+        column->addWidget(new WorkspaceTabsAndLayoutSection(this));
+        m_tabEditor = new QWidget(page);
+        m_tabEditor->setObjectName(QStringLiteral("workspace.tabEditor"));
+        auto *folded = new QVBoxLayout(m_tabEditor);
+        folded->setContentsMargins(0, 0, 0, 0);
+        folded->setSpacing(20);
+        foldersAndLayout(folded);
+        column->addWidget(m_tabEditor);
+        foldTabEditor(false);
         column->addWidget(new WorkspaceOptionsSection(this));
     } else if (m_source == Source::window) {
         column->addWidget(new WorkspaceNameSection(this));
-        column->addWidget(new WorkspaceFoldersSection(WorkspaceFoldersSection::Kind::whatWillBeSaved, this));
+        column->addWidget(new WorkspaceWhatWillBeSavedSection(this));
         column->addWidget(new WorkspaceOptionsSection(this));
     } else if (m_step == 0) {
-        foldersAndLayout();
+        foldersAndLayout(column);
     } else {
         column->addWidget(new WorkspaceNameSection(this));
         column->addWidget(new WorkspaceOptionsSection(this));

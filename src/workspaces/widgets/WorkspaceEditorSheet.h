@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "workspaces/WorkspaceDraft.h"
+#include "workspaces/WorkspaceTabOrder.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
@@ -75,6 +76,34 @@ public:
     void goBack();
     void commitNew();
     void commitEdit();
+    // ---- Folders and layout -----------------------------------------------------------------
+    /// Asks for a folder and makes it the first tab (the only one when there is none).
+    void chooseHomeFolder();
+    void setHomeFolder(const QList<QUrl> &urls);
+    /// Asks for folders and appends them as tabs.
+    void addFolders();
+    /// Appends every folder in order, one already a tab a second time.
+    void appendFolders(const QList<QUrl> &urls);
+    /// The tab order as drags, keys and menus change it; the active tab is followed.
+    void removeTab(qsizetype index);
+    void moveTabUp(qsizetype index);
+    void moveTabDown(qsizetype index);
+    /// Alt+Up and Alt+Down on a tab row: true (taken) whether or not anything moved; false for
+    /// any other key.
+    bool moveTab(qsizetype index, int key, Qt::KeyboardModifiers modifiers);
+    /// The tab dragged from `source` dropped on the row at `target`: false when refused.
+    bool dropTab(qsizetype source, qsizetype target);
+    /// Asks for the folder of pane `pane` (1 to 5).
+    void choosePaneFolder(int pane);
+    /// The folder of pane `pane` (1 to 5; others change nothing): the list is padded with nils,
+    /// and folders beyond the layout's panes are kept for when it grows again.
+    void setPaneFolder(int pane, const QList<QUrl> &urls);
+    /// The window's tabs, active tab, layout and pane folders, with nothing else of the draft
+    /// changed; a beep and no change for a window without tabs of its own.
+    void useThisWindow();
+    /// Unfolds or folds the folders-and-layout sections of an edit.
+    void toggleTabEditing();
+
     /// The person typed in the name field: kept to 80 characters, touched, no longer suggested.
     void typeName(const QString &text);
     /// Moves the keyboard focus to the name field.
@@ -120,7 +149,8 @@ private:
     WorkspaceDraft::View activeView() const;
     void refresh();
     void rebuildPage();
-    void setNameSuggestion();
+    void setOrder(const WorkspaceTabOrder &order);
+    void foldTabEditor(bool animated);
 
     AppState::WorkspaceSheetRequest m_request;
     QPointer<AppState> m_app;
@@ -146,6 +176,7 @@ private:
     QList<QWidget *> m_stepMarks;
     QScrollArea *m_scroll;
     QWidget *m_page = nullptr;
+    QWidget *m_tabEditor = nullptr; ///< the folders-and-layout sections inside an edit
     PillStyleButton *m_back;
     WorkspaceText *m_status;
     PillStyleButton *m_cancel;
