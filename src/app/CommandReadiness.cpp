@@ -58,7 +58,6 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
         return std::nullopt;
     case CommandID::asGallery: return QStringLiteral("the gallery");
     case CommandID::connectToServer: return QStringLiteral("the Connect to Server sheet");
-    case CommandID::saveWorkspace: return QStringLiteral("the workspace editor");
     case CommandID::toggleDrawerButton: return QStringLiteral("the Drawer's button at the screen edge");
     case CommandID::globalDrawer: return QStringLiteral("the Drawer panel");
     case CommandID::linkTerminal: return QStringLiteral("talking to the terminal (it only records the link)");

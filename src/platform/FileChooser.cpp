@@ -22,22 +22,40 @@ void FileChooser::setTestAnswerer(Answerer answerer) { m_answerer = std::move(an
 QFuture<std::optional<QUrl>> FileChooser::chooseFolder(FileChooserOptions options)
 {
     options.mode = FileChooserOptions::Mode::folder;
+    options.multiple = false;
+    return askForOne(options);
+}
+
+QFuture<QList<QUrl>> FileChooser::chooseFolders(FileChooserOptions options)
+{
+    options.mode = FileChooserOptions::Mode::folder;
+    options.multiple = true;
     return ask(options);
 }
 
 QFuture<std::optional<QUrl>> FileChooser::chooseSaveLocation(FileChooserOptions options)
 {
     options.mode = FileChooserOptions::Mode::saveLocation;
-    return ask(options);
+    options.multiple = false;
+    return askForOne(options);
 }
 
-QFuture<std::optional<QUrl>> FileChooser::ask(const FileChooserOptions &options)
+QFuture<std::optional<QUrl>> FileChooser::askForOne(const FileChooserOptions &options)
 {
-    auto promise = std::make_shared<QPromise<std::optional<QUrl>>>();
+    return ask(options).then([](const QList<QUrl> &chosen) {
+        return chosen.isEmpty() ? std::nullopt : std::optional(chosen.first());
+    });
+}
+
+QFuture<QList<QUrl>> FileChooser::ask(const FileChooserOptions &options)
+{
+    m_requests << options;
+    auto promise = std::make_shared<QPromise<QList<QUrl>>>();
     promise->start();
-    QFuture<std::optional<QUrl>> future = promise->future();
-    // Always later than the call, as a dialog would answer.
-    const auto reply = [promise](std::optional<QUrl> chosen) {
+    QFuture<QList<QUrl>> future = promise->future();
+    // Always later than the call, as a dialog would answer, so that callers never see their
+    // answer re-enter them.
+    const auto reply = [promise](const QList<QUrl> &chosen) {
         QTimer::singleShot(0, QCoreApplication::instance(), [promise, chosen] {
             promise->addResult(chosen);
             promise->finish();
@@ -49,7 +67,7 @@ QFuture<std::optional<QUrl>> FileChooser::ask(const FileChooserOptions &options)
         m_presenter(options, reply);
     } else {
         qCWarning(lcPlatform) << "no file chooser; answering" << options.title << "with a cancel";
-        reply(std::nullopt);
+        reply({});
     }
     return future;
 }

@@ -331,6 +331,8 @@ constexpr Entry kTable[] = {
     {"bag", "system-software-install"},
     {"app", "application-x-executable"},
     {"arrow.down.right.and.arrow.up.left", "transform-scale"},
+    // The workspace editor's note of a missing name.
+    {"exclamationmark.circle.fill", "dialog-error-symbolic"},
 };
 
 } // namespace

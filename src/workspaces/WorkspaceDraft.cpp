@@ -38,11 +38,7 @@ WorkspaceDraft::WorkspaceDraft(const WorkspacesService::Workspace &workspace, co
     for (const QString &text : std::as_const(paneTexts))
         paneFolders << savedLocation(text);
 
-    viewMode = defaultView.view;
-    sortKey = defaultView.sort;
-    sortAscending = defaultView.ascending;
-    thenKey = defaultView.then;
-    thenAscending = defaultView.thenAscending;
+    setView(defaultView);
     if (const std::optional<ViewMode> kept = named<ViewMode>(workspace.viewMode)) {
         keepsView = true;
         viewMode = *kept;
@@ -51,6 +47,15 @@ WorkspaceDraft::WorkspaceDraft(const WorkspacesService::Workspace &workspace, co
         thenKey = named<SortKey>(workspace.secondarySortKey);
         thenAscending = workspace.secondarySortAscending.value_or(true);
     }
+}
+
+void WorkspaceDraft::setView(const View &view)
+{
+    viewMode = view.view;
+    sortKey = view.sort;
+    sortAscending = view.ascending;
+    thenKey = view.then;
+    thenAscending = view.thenAscending;
 }
 
 bool WorkspaceDraft::hasName() const
@@ -100,6 +105,25 @@ QStringList WorkspaceDraft::paneURLStrings() const
         strings << (folder ? savedLocationString(*folder) : home);
     }
     return strings;
+}
+
+std::optional<WorkspaceDraft::NameIssue> WorkspaceDraft::nameIssue(const QList<WorkspacesService::Workspace> &among,
+                                                                   const std::optional<QString> &excludingID) const
+{
+    const QString typed = name.trimmed();
+    if (typed.isEmpty())
+        return NameIssue{NameIssue::Kind::empty, {}};
+    const auto folded = [](const QString &text) { return text.normalized(QString::NormalizationForm_C).toCaseFolded(); };
+    const QString key = folded(typed);
+    for (const WorkspacesService::Workspace &other : among) {
+        if (excludingID && other.id == *excludingID)
+            continue;
+        if (folded(other.name.trimmed()) == key)
+            return NameIssue{NameIssue::Kind::taken, typed};
+    }
+    if (isLongWorkspaceName(typed))
+        return NameIssue{NameIssue::Kind::tooLong, {}};
+    return std::nullopt;
 }
 
 WorkspacesService::Workspace WorkspaceDraft::apply(WorkspacesService::Workspace workspace) const

@@ -50,6 +50,9 @@ public:
     /// read is left out of the tabs and leaves a nil pane entry in its place.
     WorkspaceDraft(const WorkspacesService::Workspace &workspace, const View &defaultView);
 
+    /// Takes the five view fields from a pane's view (keepsView stays as it is).
+    void setView(const View &view);
+
     /// The name trimmed of blanks and line breaks is not empty.
     bool hasName() const;
     /// "{view} view, sorted by {key}".
@@ -62,6 +65,19 @@ public:
     /// The stored texts of panes 2 to n: each pane's folder, else the home folder, else "" when
     /// there is no tab; empty for one pane.
     QStringList paneURLStrings() const;
+
+    /// What the note under the name field has to say about the typed name.
+    struct NameIssue {
+        enum class Kind { empty, taken, tooLong };
+        Kind kind = Kind::empty;
+        QString name; ///< for `taken`: the typed name, trimmed, as typed
+        friend bool operator==(const NameIssue &, const NameIssue &) = default;
+    };
+    /// `empty` for a name of blanks; `taken` when another of `among` (not `excludingID`) has the
+    /// same name, trimmed, compared without letter case but with accents and width (canonically
+    /// equal spellings are equal); `tooLong` from 33 user-perceived characters on; else none.
+    std::optional<NameIssue> nameIssue(const QList<WorkspacesService::Workspace> &among,
+                                       const std::optional<QString> &excludingID) const;
 
     /// `workspace` with the draft written into it; every field the draft does not hold keeps
     /// the record's value.

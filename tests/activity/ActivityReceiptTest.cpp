@@ -241,7 +241,7 @@ protected:
     {
         platform::FileChooser::shared().setTestAnswerer([this, path](const platform::FileChooserOptions &options) {
             asked.append(options);
-            return path ? std::optional(platform::fileUrl(*path)) : std::nullopt;
+            return path ? QList<QUrl>{platform::fileUrl(*path)} : QList<QUrl>();
         });
     }
     QList<platform::FileChooserOptions> asked;
@@ -296,7 +296,7 @@ TEST_F(ActivityReceiptExport, ARenderThatFailsLeavesTheFileThatWasThere)
 TEST(ActivityReceiptExportChild, DISABLED_WritesIntoAReadOnlyFolder)
 {
     platform::FileChooser::shared().setTestAnswerer(
-        [](const platform::FileChooserOptions &) { return std::optional(platform::fileUrl(qEnvironmentVariable("WF_RECEIPT_PATH"))); });
+        [](const platform::FileChooserOptions &) { return QList<QUrl>{platform::fileUrl(qEnvironmentVariable("WF_RECEIPT_PATH"))}; });
     platform::resetBeepCount();
     exported(offload(receiptOf(true), photos(1)));
     EXPECT_EQ(platform::beepCount(), 1);

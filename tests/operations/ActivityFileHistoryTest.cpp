@@ -235,7 +235,7 @@ TEST_F(ActivityFileHistoryTest, CopyingFailedFilesElsewhere)
     std::optional<QUrl> answer;
     platform::FileChooser::shared().setTestAnswerer([&](const platform::FileChooserOptions &options) {
         asked.append(options);
-        return answer;
+        return answer ? QList<QUrl>{*answer} : QList<QUrl>();
     });
     const auto copyElsewhere = [](const ActivityEntry &entry) {
         finish([&entry]() -> QCoro::Task<int> {

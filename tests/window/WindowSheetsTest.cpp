@@ -78,7 +78,18 @@ void dismiss(QDialog *sheet, Dismissal how)
 {
     switch (how) {
     case Dismissal::escape: QTest::keyClick(sheet, Qt::Key_Escape); break;
-    case Dismissal::closeButton: sheet->findChild<QPushButton *>(QStringLiteral("sheetCloseButton"))->click(); break;
+    case Dismissal::closeButton: {
+        // The workspace editor's Cancel and the manager's Done stand where other sheets have
+        // their Close button.
+        auto *button = sheet->findChild<QPushButton *>(QStringLiteral("sheetCloseButton"));
+        if (!button)
+            button = sheet->findChild<QPushButton *>(QStringLiteral("workspace.cancel"));
+        if (!button)
+            button = sheet->findChild<QPushButton *>(QStringLiteral("workspaces.done"));
+        ASSERT_TRUE(button);
+        button->click();
+        break;
+    }
     case Dismissal::windowClose: sheet->close(); break;
     }
 }

@@ -118,9 +118,17 @@ int PillStyleButton::pillHeight() const
     return wf::pillHeight(m_style);
 }
 
+void PillStyleButton::setDimmed(bool dimmed)
+{
+    if (m_dimmed == dimmed)
+        return;
+    m_dimmed = dimmed;
+    update();
+}
+
 double PillStyleButton::drawnOpacity() const
 {
-    if (!isEnabled())
+    if (!isEnabled() || m_dimmed)
         return 0.45;
     return isDown() ? 0.75 : 1;
 }

@@ -46,6 +46,10 @@ public:
 
     /// The opacity the whole pill is drawn at in its present state.
     double drawnOpacity() const;
+    /// Drawn as if disabled while it still takes clicks: a button that says what is missing
+    /// when pressed.
+    void setDimmed(bool dimmed);
+    bool isDimmed() const { return m_dimmed; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -60,6 +64,7 @@ private:
     QFont labelFont() const;
 
     PillButtonStyle m_style;
+    bool m_dimmed = false;
 };
 
 } // namespace wf

@@ -80,9 +80,9 @@ void WindowSheets::sync()
     AppState *app = m_app;
     QWidget *host = m_host;
     present(Kind::workspaceEditor, keyOf(app->workspaceSheet()),
-            [&] { return new WorkspaceEditorSheet(*app->workspaceSheet(), host); });
+            [&] { return new WorkspaceEditorSheet(*app->workspaceSheet(), app, {}, {}, host); });
     present(Kind::workspaceManager, app->showWorkspaceManager() ? QStringLiteral("shown") : QString(),
-            [&] { return new WorkspaceManagerSheet(host); });
+            [&] { return new WorkspaceManagerSheet(app, host); });
     present(Kind::server, keyOf(app->pendingServerConnect()),
             [&] { return new ServerSheet(*app->pendingServerConnect(), app->activeBrowser(), host); });
     present(Kind::batchRename, keyOf(app->pendingBatchRename()),

@@ -1,11 +1,13 @@
 #include "workspaces/widgets/WorkspaceAccessibility.h"
 
 #include "workspaces/widgets/PaneHighlightGlyph.h"
+#include "workspaces/widgets/WorkspaceChoiceRow.h"
 #include "workspaces/widgets/WorkspaceLayoutPreview.h"
 #include "workspaces/widgets/WorkspaceLayoutTile.h"
 #include "workspaces/widgets/WorkspacePaneHeader.h"
 #include "workspaces/widgets/WorkspaceSectionTitle.h"
 #include "workspaces/widgets/WorkspaceStatement.h"
+#include "workspaces/widgets/WorkspaceTabBarPreview.h"
 #include "workspaces/widgets/WorkspaceSymbolView.h"
 #include "workspaces/widgets/WorkspaceTabRow.h"
 #include "workspaces/widgets/WorkspaceTile.h"
@@ -99,6 +101,36 @@ public:
     }
 };
 
+/// A choice of a row of choices: a radio button, checked when chosen.
+class ChoiceAccessible : public QAccessibleWidget
+{
+public:
+    explicit ChoiceAccessible(WorkspaceChoice *choice)
+        : QAccessibleWidget(choice, QAccessible::RadioButton)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return widget()->accessibleName();
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = static_cast<WorkspaceChoice *>(widget())->isChosen();
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            static_cast<WorkspaceChoice *>(widget())->click();
+    }
+};
+
 template<typename T>
 T *as(QObject *object, const QString &className)
 {
@@ -121,8 +153,12 @@ QAccessibleInterface *workspaceAccessible(const QString &className, QObject *obj
                                       [row] { return row->accessory(); });
     if (auto *preview = as<WorkspaceLayoutPreview>(object, className))
         return new CombinedAccessible(preview, QAccessible::Graphic, [preview] { return preview->accessibleText(); });
+    if (auto *strip = as<WorkspaceTabBarPreview>(object, className))
+        return new CombinedAccessible(strip, QAccessible::Graphic, [strip] { return strip->accessibleText(); });
     if (auto *tile = as<WorkspaceLayoutTile>(object, className))
         return new LayoutTileAccessible(tile);
+    if (object && object->inherits(WorkspaceChoice::staticMetaObject.className()))
+        return new ChoiceAccessible(static_cast<WorkspaceChoice *>(object));
     return nullptr;
 }
 

@@ -114,6 +114,7 @@ void WorkspaceMenu::rebuild()
     };
     const auto add = [this](QWidget *line) {
         m_column->addWidget(line);
+        line->show(); // the menu may be on screen already
         m_lines << line;
         if (auto *row = qobject_cast<WorkspaceMenuRow *>(line)) {
             m_rows << row;

@@ -43,20 +43,28 @@ void WorkspaceTile::setOnAccent(bool onAccent)
     update();
 }
 
+void WorkspaceTile::paint(QPainter &painter, const QRectF &box, WorkspaceColor color, WorkspaceSymbol symbol, bool onAccent,
+                          double ratio)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor tint = workspaceTint(color);
+    const QColor white(Qt::white);
+    const double size = box.width();
+    const double radius = cornerRadius(size);
+    QPainterPath shape;
+    shape.addRoundedRect(box, radius, radius);
+    painter.fillPath(shape, onAccent ? ControlColors::withOpacity(white, 0.25) : ControlColors::withOpacity(tint, 0.2));
+    const int glyph = std::max(1, int(std::lround(0.46 * size)));
+    painter.drawPixmap(box.topLeft() + QPointF((size - glyph) / 2.0, (size - glyph) / 2.0),
+                       symbolPixmap(workspaceSymbolImage(symbol), glyph, onAccent ? white : tint, ratio));
+    painter.restore();
+}
+
 void WorkspaceTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor tint = workspaceTint(m_color);
-    const QColor white(Qt::white);
-    const double radius = cornerRadius(m_size);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(0, 0, m_size, m_size), radius, radius);
-    painter.fillPath(shape, m_onAccent ? ControlColors::withOpacity(white, 0.25) : ControlColors::withOpacity(tint, 0.2));
-    const int glyph = std::max(1, int(std::lround(0.46 * m_size)));
-    const QPixmap pixmap = symbolPixmap(workspaceSymbolImage(m_symbol), glyph, m_onAccent ? white : tint,
-                                        devicePixelRatioF());
-    painter.drawPixmap(QPointF((m_size - glyph) / 2.0, (m_size - glyph) / 2.0), pixmap);
+    paint(painter, QRectF(0, 0, m_size, m_size), m_color, m_symbol, m_onAccent, devicePixelRatioF());
 }
 
 } // namespace wf

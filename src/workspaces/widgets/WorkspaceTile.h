@@ -4,6 +4,8 @@
 
 #include <QtWidgets/QWidget>
 
+class QPainter;
+
 namespace wf {
 
 /// A workspace's colour and symbol as a rounded square `size` across: the tint at 0.2 under the
@@ -18,6 +20,9 @@ public:
 
     /// The larger of 0.27 × size and 4.
     static double cornerRadius(double size);
+    /// Draws a tile into `box` (a square) of a painter, for views that draw one themselves.
+    static void paint(QPainter &painter, const QRectF &box, WorkspaceColor color, WorkspaceSymbol symbol, bool onAccent,
+                      double ratio);
 
     void setLook(WorkspaceColor color, WorkspaceSymbol symbol);
     void setOnAccent(bool onAccent);

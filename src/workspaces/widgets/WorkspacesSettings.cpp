@@ -133,6 +133,7 @@ void WorkspacesSettings::refresh()
         }
         m_rows->removeWidget(row);
         m_rows->addWidget(row);
+        row->show(); // the page may be on screen already
         order << row;
     }
     for (WorkspaceSettingsRow *gone : std::as_const(kept)) {
@@ -146,6 +147,7 @@ void WorkspacesSettings::refresh()
                                   tr("Save a window as a workspace from the Workspaces button in the toolbar."), true,
                                   std::nullopt, nullptr);
         m_rows->addWidget(m_empty);
+        m_empty->show();
     }
 }
 
