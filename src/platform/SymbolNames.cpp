@@ -308,6 +308,8 @@ constexpr Entry kTable[] = {
     {"slider.horizontal.3", "preferences-system-symbolic"},
     // The workspace editor's note of a missing name.
     {"exclamationmark.circle.fill", "dialog-error-symbolic"},
+    // The workspace manager: a view that is not kept.
+    {"minus.circle", "list-remove-symbolic"},
 };
 
 } // namespace
