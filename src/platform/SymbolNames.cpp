@@ -333,6 +333,8 @@ constexpr Entry kTable[] = {
     {"arrow.down.right.and.arrow.up.left", "transform-scale"},
     // The workspace editor's note of a missing name.
     {"exclamationmark.circle.fill", "dialog-error-symbolic"},
+    // The workspace manager: a view that is not kept.
+    {"minus.circle", "list-remove-symbolic"},
 };
 
 } // namespace

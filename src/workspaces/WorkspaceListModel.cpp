@@ -1,6 +1,7 @@
 #include "workspaces/WorkspaceListModel.h"
 
 #include "platform/UserFolders.h"
+#include "rules/RuleText.h"
 #include "workspaces/WorkspaceLocation.h"
 #include "workspaces/WorkspaceOutline.h"
 
@@ -14,16 +15,6 @@ using Workspace = WorkspacesService::Workspace;
 
 const QString kMimeType = QStringLiteral("application/x-wrenfold-workspace-ids");
 
-QString trimmedSearch(const QString &search)
-{
-    qsizetype start = 0, end = search.size();
-    while (start < end && (search.at(start) == u' ' || search.at(start) == u'\t'))
-        ++start;
-    while (end > start && (search.at(end - 1) == u' ' || search.at(end - 1) == u'\t'))
-        --end;
-    return search.mid(start, end - start);
-}
-
 } // namespace
 
 WorkspaceListModel::WorkspaceListModel(QObject *parent)
@@ -35,7 +26,7 @@ WorkspaceListModel::WorkspaceListModel(QObject *parent)
 
 QList<Workspace> WorkspaceListModel::filtered(const QList<Workspace> &all, const QString &search)
 {
-    const QString wanted = trimmedSearch(search).normalized(QString::NormalizationForm_C);
+    const QString wanted = ruleText::trimmedBlanks(search, ruleText::Blanks::spacesAndTabs).normalized(QString::NormalizationForm_C);
     if (wanted.isEmpty())
         return all;
     QList<Workspace> found;

@@ -56,6 +56,21 @@ QString workspaceRelativeTimeText(const QDateTime &date, const QDateTime &now)
     return platform::relativeDateText(date, now, platform::RelativeDateStyle::words);
 }
 
+QString joinedList(const QStringList &phrases)
+{
+    if (phrases.isEmpty())
+        return QString();
+    QString joined = phrases.first();
+    for (qsizetype i = 1; i < phrases.size(); ++i) {
+        joined = i + 1 == phrases.size()
+            //: How the last item of a list is joined: "A and B"
+            ? tr("%1 and %2", "List of phrases, before the last one").arg(joined, phrases.at(i))
+            //: How the other items of a list are joined: "A, B"
+            : tr("%1, %2", "List of phrases, between two of them").arg(joined, phrases.at(i));
+    }
+    return joined;
+}
+
 QString workspaceLayoutDescription(PaneLayout layout)
 {
     //: Pane layout description

@@ -19,6 +19,9 @@ QString workspacePaneCountText(qint64 count);
 /// ("2 hours ago", "yesterday", "3 weeks ago").
 QString workspaceRelativeTimeText(const QDateTime &date, const QDateTime &now);
 
+/// Phrases joined as a list is read: "A", "A and B", "A, B and C"; empty for none.
+QString joinedList(const QStringList &phrases);
+
 /// The one-line description of a layout the layout gallery shows ("Three panes in a row.").
 QString workspaceLayoutDescription(PaneLayout layout);
 

@@ -27,6 +27,23 @@ TEST(WorkspaceTexts, CountsAreSingularOnlyForOne)
     }
 }
 
+TEST(WorkspaceTexts, ListsJoinTheLastPhraseWithAnd)
+{
+    struct Case {
+        QStringList phrases;
+        const char *joined;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"one"}, "one"},
+        {{"one", "two"}, "one and two"},
+        {{"one", "two", "three"}, "one, two and three"},
+        {{"a %1", "b %2", "c"}, "a %1, b %2 and c"}, // placeholders in a phrase stay as written
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(joinedList(c.phrases), c.joined) << c.joined;
+}
+
 TEST(WorkspaceTexts, RelativeTimesSayJustNowUnderAMinuteAndForTheFuture)
 {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);

@@ -1,5 +1,7 @@
 #include "ui/widgets/PlainTextButton.h"
 
+#include "ui/ControlColors.h"
+
 #include <QtGui/QPainter>
 
 namespace wf {
@@ -24,6 +26,13 @@ void PlainTextButton::paintEvent(QPaintEvent *)
     // A link to something not there yet reads as greyed text.
     painter.setPen(isEnabled() ? m_color() : palette().color(QPalette::Disabled, QPalette::WindowText));
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    // Reached with Tab: a faint accent outline says where the keyboard is.
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ControlColors::withOpacity(ControlColors::accent(), 0.5), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
 }
 
 } // namespace wf

@@ -8,7 +8,8 @@
 namespace wf {
 
 /// A button drawn as its title alone, in one colour asked for while painting (a link, a quiet
-/// action beside a pill), greyed while disabled. Its whole rectangle takes the click. GUI thread.
+/// action beside a pill), greyed while disabled, outlined while it has the focus. Its whole
+/// rectangle takes the click. GUI thread.
 class PlainTextButton : public QAbstractButton
 {
     Q_OBJECT

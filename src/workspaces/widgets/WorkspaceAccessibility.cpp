@@ -10,6 +10,7 @@
 #include "workspaces/widgets/WorkspaceTabBarPreview.h"
 #include "workspaces/widgets/WorkspaceSymbolView.h"
 #include "workspaces/widgets/WorkspaceTabRow.h"
+#include "workspaces/widgets/WorkspaceText.h"
 #include "workspaces/widgets/WorkspaceTile.h"
 
 #include <QtWidgets/QAccessibleWidget>
@@ -131,6 +132,8 @@ public:
     }
 };
 
+constexpr char kHeadingProperty[] = "workspaceHeading";
+
 template<typename T>
 T *as(QObject *object, const QString &className)
 {
@@ -146,6 +149,8 @@ QAccessibleInterface *workspaceAccessible(const QString &className, QObject *obj
         return new CombinedAccessible(title, QAccessible::Heading, [title] { return title->accessibleText(); });
     if (auto *header = as<WorkspacePaneHeader>(object, className))
         return new CombinedAccessible(header, QAccessible::Heading, [header] { return header->accessibleText(); });
+    if (auto *text = as<WorkspaceText>(object, className); text && text->property(kHeadingProperty).toBool())
+        return new CombinedAccessible(text, QAccessible::Heading, [text] { return text->text(); });
     if (auto *statement = as<WorkspaceStatement>(object, className))
         return new CombinedAccessible(statement, QAccessible::StaticText, [statement] { return statement->accessibleText(); });
     if (auto *row = as<WorkspaceTabRow>(object, className))
@@ -163,6 +168,12 @@ QAccessibleInterface *workspaceAccessible(const QString &className, QObject *obj
 }
 
 } // namespace
+
+void markAsHeading(WorkspaceText *text)
+{
+    installWorkspaceAccessibility();
+    text->setProperty(kHeadingProperty, true);
+}
 
 void installWorkspaceAccessibility()
 {

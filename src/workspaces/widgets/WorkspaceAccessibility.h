@@ -9,4 +9,9 @@ namespace wf {
 /// thread.
 void installWorkspaceAccessibility();
 
+class WorkspaceText;
+/// Makes assistive tools read a text as a heading (a workspace's name over its detail). Call
+/// before the text is first shown.
+void markAsHeading(WorkspaceText *text);
+
 } // namespace wf

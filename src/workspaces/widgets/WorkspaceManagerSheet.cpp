@@ -4,6 +4,9 @@
 #include "network/MountWatcher.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
+#include "platform/FileChooser.h"
+#include "platform/Paths.h"
+#include "platform/UserFolders.h"
 #include "platform/NotificationCenter.h"
 #include "platform/TimeSource.h"
 #include "ui/ControlColors.h"
@@ -12,11 +15,15 @@
 #include "ui/widgets/PillButtonStyle.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
+#include "window/PinnedTabsStore.h"
 #include "window/widgets/EdgeTransition.h"
+#include "workspaces/WorkspaceLocation.h"
 #include "workspaces/WorkspaceListModel.h"
 #include "workspaces/WorkspaceTexts.h"
+#include "workspaces/widgets/WorkspaceDetailPane.h"
 #include "workspaces/widgets/WorkspaceEditorSheet.h"
 #include "workspaces/widgets/WorkspaceManagerRowDelegate.h"
+#include "workspaces/widgets/WorkspaceSearchField.h"
 #include "workspaces/widgets/WorkspaceSymbolView.h"
 #include "workspaces/widgets/WorkspaceText.h"
 
@@ -74,28 +81,6 @@ protected:
     }
 };
 
-/// The search field's capsule, 28 high, the text colour at 6 %.
-class SearchCapsule : public QWidget
-{
-public:
-    explicit SearchCapsule(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(28);
-        followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ControlColors::withOpacity(ControlColors::primary(), 0.06));
-        painter.drawRoundedRect(QRectF(rect()), 14, 14);
-    }
-};
-
 /// The empty state's symbol in its 54 px rounded square.
 class EmptySymbol : public QWidget
 {
@@ -142,7 +127,6 @@ WorkspaceManagerSheet::WorkspaceManagerSheet(AppState *app, QWidget *parent)
     , m_saveWindow(new PillStyleButton(tr("Save This Window…"), PillButtonStyle{true, std::nullopt, true, false}))
     , m_columns(new QWidget)
     , m_searchCapsule(nullptr)
-    , m_search(new QLineEdit)
     , m_list(new QListView)
     , m_model(new WorkspaceListModel(this))
     , m_noMatch(nullptr)
@@ -228,26 +212,17 @@ WorkspaceManagerSheet::WorkspaceManagerSheet(AppState *app, QWidget *parent)
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(8, 10, 8, 10);
     panelColumn->setSpacing(8);
-    m_searchCapsule = new SearchCapsule(panel);
-    auto *searchRow = new QHBoxLayout(m_searchCapsule);
-    searchRow->setContentsMargins(10, 0, 10, 0);
-    searchRow->setSpacing(6);
-    searchRow->addWidget(new WorkspaceSymbolView(QStringLiteral("magnifyingglass"), 12, 14, &ControlColors::secondary, m_searchCapsule));
+    auto *search = new WorkspaceSearchField(13, panel);
+    m_searchCapsule = search;
+    m_search = search->field();
     m_search->setObjectName(QStringLiteral("workspaces.search"));
-    m_search->setFrame(false);
     //: Placeholder of the workspace manager's search field
     m_search->setPlaceholderText(tr("Find workspace"));
-    m_search->setFont(controlFont(13));
-    m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
-    QPalette clear = m_search->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    m_search->setPalette(clear);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_model->setSearch(text);
         m_list->setDragDropMode(text.isEmpty() ? QAbstractItemView::InternalMove : QAbstractItemView::NoDragDrop);
         refresh();
     });
-    searchRow->addWidget(m_search, 1);
     panelColumn->addWidget(m_searchCapsule);
 
     m_list->setObjectName(QStringLiteral("workspaces.list"));
@@ -308,8 +283,11 @@ WorkspaceManagerSheet::WorkspaceManagerSheet(AppState *app, QWidget *parent)
         if (savedFolderStrings() != m_checkedFolders)
             refreshProblems();
     });
-    if (m_app)
+    if (m_app) {
         connect(m_app, &AppState::activeWorkspaceIDChanged, this, &WorkspaceManagerSheet::refresh);
+        // The out-of-date banner looks at the window again when it changes.
+        connect(m_app, &AppState::contentsNoted, this, &WorkspaceManagerSheet::rebuildDetail);
+    }
     for (const char *name : {MountWatcher::kDidMount, MountWatcher::kDidUnmount})
         platform::NotificationCenter::shared().addObserver(QLatin1String(name), this, [this](const platform::Notification &) {
             refreshProblems();
@@ -323,6 +301,16 @@ WorkspaceManagerSheet::WorkspaceManagerSheet(AppState *app, QWidget *parent)
     selectInitialWorkspace();
     refresh();
     refreshProblems();
+}
+
+WorkspaceEditorSheet *WorkspaceManagerSheet::editorSheet() const
+{
+    return m_editorSheet.data();
+}
+
+WorkspaceDetailPane *WorkspaceManagerSheet::detailPane() const
+{
+    return m_pane.data();
 }
 
 WorkspaceManagerSheet::~WorkspaceManagerSheet()
@@ -769,27 +757,225 @@ void WorkspaceManagerSheet::refresh()
 
 void WorkspaceManagerSheet::rebuildDetail()
 {
-    while (QLayoutItem *item = m_detailLayout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
     const std::optional<Workspace> shown = m_selectedID ? WorkspacesService::shared().workspace(*m_selectedID) : std::nullopt;
-    QWidget *content = nullptr;
-    if (shown) {
-        // TODO(stand-in): the detail pane; it shows the workspace's name only
-        content = new WorkspaceText(shown->name, 17, QFont::Bold, [] { return ControlColors::primary(); });
-        content->setObjectName(QStringLiteral("workspaces.detailName"));
-        static_cast<WorkspaceText *>(content)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    } else {
-        //: The workspace manager's detail column with nothing selected
-        content = new WorkspaceText(tr("Select a workspace."), 13, QFont::Normal, &ControlColors::secondary);
-        static_cast<WorkspaceText *>(content)->setAlignment(Qt::AlignCenter);
+    if (shown && m_pane && m_pane->workspaceID() == shown->id) {
+        m_pane->refresh();
+        return;
     }
-    m_detailLayout->addWidget(content);
-    content->show();
+    if (m_pane) {
+        m_detailLayout->removeWidget(m_pane);
+        m_pane->hide();
+        m_pane->deleteLater();
+        m_pane = nullptr;
+    }
+    if (m_placeholder) {
+        m_detailLayout->removeWidget(m_placeholder);
+        m_placeholder->hide();
+        m_placeholder->deleteLater();
+        m_placeholder = nullptr;
+    }
+    if (shown) {
+        m_pane = new WorkspaceDetailPane(this, shown->id, m_detail);
+        m_detailLayout->addWidget(m_pane);
+        m_pane->show();
+        return;
+    }
+    //: The workspace manager's detail column with nothing selected
+    auto *none = new WorkspaceText(tr("Select a workspace."), 13, QFont::Normal, &ControlColors::secondary, m_detail);
+    none->setAlignment(Qt::AlignCenter);
+    m_placeholder = none;
+    m_detailLayout->addWidget(none);
+    none->show();
+}
+
+// ---- The detail pane's repairs and banners ----------------------------------------------------
+
+int WorkspaceManagerSheet::outOfDateChanges(const Workspace &workspace) const
+{
+    if (!m_app || m_app->activeWorkspaceID() != workspace.id)
+        return 0;
+    const std::optional<Workspace> record = m_app->activeWorkspace();
+    if (!record || record->autoSync)
+        return 0;
+    const int changes = m_app->captureWorkspaceContents(record->keepsView()).drift(*record);
+    if (changes == 0)
+        return 0;
+    if (m_app->dismissedWorkspaceDrift && *m_app->dismissedWorkspaceDrift == m_app->workspaceFingerprint())
+        return 0;
+    return changes;
+}
+
+QString WorkspaceManagerSheet::changeMessage(int changes, const Workspace &workspace)
+{
+    QStringList phrases;
+    //: Part of the out-of-date banner's message
+    if (changes & 1)
+        phrases << tr("the tabs changed");
+    //: Part of the out-of-date banner's message
+    if (changes & 2)
+        phrases << tr("the layout changed");
+    //: Part of the out-of-date banner's message
+    if (changes & 4)
+        phrases << tr("a pane shows another folder");
+    //: Part of the out-of-date banner's message
+    if (changes & 8)
+        phrases << tr("the view changed");
+    QString joined = joinedList(phrases);
+    if (!joined.isEmpty())
+        joined[0] = joined.at(0).toUpper();
+    const std::optional<QDateTime> when = workspace.savedAt ? workspace.savedAt : workspace.lastUsed;
+    if (!when)
+        //: End of the out-of-date banner's message; %1 is what changed
+        return tr("%1. The workspace still has the saved version.").arg(joined);
+    //: End of the out-of-date banner's message; %1 is what changed, %2 a time of day
+    return tr("%1. The workspace still has the version from %2.")
+        .arg(joined, QLocale().toString(when->toLocalTime().time(), QLocale::ShortFormat));
+}
+
+void WorkspaceManagerSheet::updateFromWindow(const Workspace &workspace)
+{
+    if (!m_app)
+        return;
+    if (const std::optional<Workspace> record = m_app->activeWorkspace()) {
+        m_app->syncActiveWorkspace(*record);
+        m_app->dismissedWorkspaceDrift.reset();
+    }
+    //: Toast of the workspace manager after writing the window into its workspace; %1 is its name
+    showToast(ManagerToast{QUuid::createUuid(), tr("“%1” updated from this window").arg(workspace.name), std::nullopt, false});
+    rebuildDetail();
+}
+
+void WorkspaceManagerSheet::keepSavedVersion()
+{
+    if (!m_app)
+        return;
+    m_app->dismissedWorkspaceDrift = m_app->workspaceFingerprint();
+    //: Toast of the workspace manager after keeping the saved version of a workspace
+    showToast(ManagerToast{QUuid::createUuid(), tr("Kept the saved version"),
+                           //: Detail of that toast
+                           tr("This window stays as it is"), false});
+    rebuildDetail();
+}
+
+void WorkspaceManagerSheet::locate(const WorkspaceOutline::Entry &entry, const Workspace &workspace)
+{
+    platform::FileChooser::Options options;
+    //: Title of the folder chooser that finds a workspace's folder again; %1 is the folder's name
+    options.title = tr("Where is “%1” now?").arg(WorkspaceLocation(entry.url, platform::homeFolderPath()).name);
+    options.message = options.title;
+    options.window = this;
+    const QPointer<WorkspaceManagerSheet> self(this);
+    platform::FileChooser::shared().chooseFolder(options).then(this, [self, entry, workspace](const std::optional<QUrl> &folder) {
+        if (self)
+            self->useLocatedFolder(folder, entry, workspace);
+    });
+}
+
+namespace {
+
+/// Whether the record's second pane comes from its older `secondaryURL` field.
+bool paneFromSecondary(const Workspace &record)
+{
+    const bool knownLayout = record.paneLayout && fromRawValue<PaneLayout>(*record.paneLayout);
+    return !knownLayout && record.secondaryURL.has_value();
+}
+
+} // namespace
+
+void WorkspaceManagerSheet::useLocatedFolder(const std::optional<QUrl> &folder, const WorkspaceOutline::Entry &entry,
+                                             const Workspace &workspace)
+{
+    if (!folder)
+        return;
+    // The record as it is now: it may have changed while the chooser was open.
+    std::optional<Workspace> record = WorkspacesService::shared().workspace(workspace.id);
+    if (!record)
+        return;
+    const QString text = savedLocationString(*folder);
+    // The entry's own slot in the stored lists, which unreadable texts before it do not shift.
+    bool written = false;
+    if (entry.source.kind == WorkspaceOutline::Entry::Kind::tab) {
+        if (entry.storedIndex >= 0 && entry.storedIndex < record->urls.size()) {
+            record->urls[entry.storedIndex] = text;
+            written = true;
+        }
+    } else if (paneFromSecondary(*record)) {
+        record->secondaryURL = text;
+        written = true;
+    } else if (record->paneURLs && entry.storedIndex >= 0 && entry.storedIndex < record->paneURLs->size()) {
+        (*record->paneURLs)[entry.storedIndex] = text;
+        written = true;
+    }
+    if (!written)
+        return;
+    WorkspacesService::shared().replace(*record);
+    //: Toast of the workspace manager after finding a folder again; %1 is the folder's name
+    showToast(ManagerToast{QUuid::createUuid(), tr("Found “%1”").arg(platform::displayText(platform::lastPathComponent(
+                                                                      platform::localPathOrEmpty(*folder)))),
+                           std::nullopt, false});
+}
+
+void WorkspaceManagerSheet::removeUnavailable(const QList<WorkspaceOutline::Entry> &entries, const Workspace &workspace)
+{
+    std::optional<Workspace> record = WorkspacesService::shared().workspace(workspace.id);
+    if (!record)
+        return;
+    const WorkspaceOutline outline(*record);
+    const std::optional<QString> home = outline.homeURL() ? std::optional(savedLocationString(*outline.homeURL())) : std::nullopt;
+    QSet<qsizetype> dropped;
+    QList<WorkspaceOutline::Entry> panes;
+    for (const WorkspaceOutline::Entry &entry : entries) {
+        if (entry.source.kind == WorkspaceOutline::Entry::Kind::tab) {
+            if (entry.source.index > 0 && entry.storedIndex >= 0 && entry.storedIndex < record->urls.size())
+                dropped << entry.storedIndex;
+        } else {
+            panes << entry;
+        }
+    }
+    qsizetype count = dropped.size();
+    QStringList kept;
+    for (qsizetype i = 0; i < record->urls.size(); ++i) {
+        if (!dropped.contains(i))
+            kept << record->urls.at(i);
+    }
+    record->urls = kept;
+    record->activeIndex = std::clamp<qint64>(record->activeIndex, 0, std::max<qint64>(0, kept.size() - 1));
+    // A pane is never left without a folder: an unavailable one opens the home folder.
+    if (home) {
+        for (const WorkspaceOutline::Entry &pane : std::as_const(panes)) {
+            if (paneFromSecondary(*record)) {
+                record->secondaryURL = *home;
+                ++count;
+            } else if (record->paneURLs && pane.storedIndex >= 0 && pane.storedIndex < record->paneURLs->size()) {
+                (*record->paneURLs)[pane.storedIndex] = *home;
+                ++count;
+            }
+        }
+    }
+    if (count == 0)
+        return;
+    WorkspacesService::shared().replace(*record);
+    //: Toast of the workspace manager after removing folders; %1 is "2 folders", %2 the workspace's name
+    showToast(ManagerToast{QUuid::createUuid(), tr("Removed %1 from “%2”").arg(workspaceFolderCountText(count), workspace.name),
+                           std::nullopt, false});
+}
+
+void WorkspaceManagerSheet::toggleShowAll(const Workspace &workspace)
+{
+    if (m_showingAll.contains(workspace.id))
+        m_showingAll.remove(workspace.id);
+    else
+        m_showingAll.insert(workspace.id);
+    m_tabFilter.clear();
+    rebuildDetail();
+}
+
+QString WorkspaceManagerSheet::emptyPaneName(const Workspace &workspace) const
+{
+    if (const std::optional<QUrl> home = WorkspaceOutline(workspace).homeURL())
+        return WorkspaceLocation(*home, platform::homeFolderPath()).name;
+    const QUrl start = m_app ? m_app->defaultStartURL() : platform::fileUrl(platform::homeFolderPath());
+    return platform::displayText(platform::lastPathComponent(platform::localPathOrEmpty(start)));
 }
 
 bool WorkspaceManagerSheet::eventFilter(QObject *watched, QEvent *event)

@@ -15,6 +15,7 @@
 
 class QLineEdit;
 class QListView;
+class QMenu;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -26,6 +27,7 @@ class Timer;
 }
 
 class EdgeTransition;
+class WorkspaceDetailPane;
 class PillStyleButton;
 class WorkspaceEditorSheet;
 class WorkspaceListModel;
@@ -66,7 +68,7 @@ public:
     void setTabFilter(const QString &filter);
     const Problems &problems() const { return m_problems; }
     const std::optional<AppState::WorkspaceSheetRequest> &editor() const { return m_editorRequest; }
-    WorkspaceEditorSheet *editorSheet() const { return m_editorSheet; }
+    WorkspaceEditorSheet *editorSheet() const;
     const std::optional<ManagerToast> &toast() const { return m_toast; }
     const DeletedWorkspace &undo() const { return m_undo; }
     AppState *app() const { return m_app; }
@@ -97,6 +99,26 @@ public:
     void closeManager();
     void showToast(const ManagerToast &toast);
 
+    // ---- The detail pane's repairs and banners ----------------------------------------------
+    /// What changed in this window since it was saved into `workspace` (bits 1 tabs, 2 layout, 4
+    /// pane folders, 8 view), when the out-of-date banner applies: this window shows it, it does
+    /// not save itself, and the person did not keep the saved version for the window as it is.
+    int outOfDateChanges(const Workspace &workspace) const;
+    /// "The tabs changed and the view changed. The workspace still has the version from 14:05."
+    static QString changeMessage(int changes, const Workspace &workspace);
+    void updateFromWindow(const Workspace &workspace);
+    void keepSavedVersion();
+    /// Asks where a folder that cannot open is now.
+    void locate(const WorkspaceOutline::Entry &entry, const Workspace &workspace);
+    /// Writes the chosen folder into the entry's place in the record as it is now.
+    void useLocatedFolder(const std::optional<QUrl> &folder, const WorkspaceOutline::Entry &entry, const Workspace &workspace);
+    /// Drops the unavailable tabs (never the home folder) and gives unavailable panes the home
+    /// folder.
+    void removeUnavailable(const QList<WorkspaceOutline::Entry> &entries, const Workspace &workspace);
+    void toggleShowAll(const Workspace &workspace);
+    /// The folder a pane without one of its own opens.
+    QString emptyPaneName(const Workspace &workspace) const;
+
     /// The row menu's items for a workspace, with whether each is enabled.
     QList<std::pair<QString, bool>> menuItems(const Workspace &workspace) const;
     QMenu *makeMenu(const QString &id, QWidget *parent);
@@ -109,6 +131,8 @@ public:
     QWidget *emptyState() const { return m_empty; }
     QWidget *noMatch() const { return m_noMatch; }
     QWidget *detailColumn() const { return m_detail; }
+    /// The selected workspace's detail; none while nothing is selected.
+    WorkspaceDetailPane *detailPane() const;
     WorkspaceManagerToastView *toastView() const { return m_toastView; }
     PillStyleButton *newButton() const { return m_new; }
     PillStyleButton *doneButton() const { return m_done; }
@@ -165,6 +189,8 @@ private:
     QWidget *m_noMatch;
     QWidget *m_detail;
     QVBoxLayout *m_detailLayout;
+    QPointer<WorkspaceDetailPane> m_pane;
+    QPointer<QWidget> m_placeholder;
     QPointer<WorkspaceManagerToastView> m_toastView;
     QPointer<EdgeTransition> m_toastMove;
     QAction *m_undoShortcut = nullptr;
