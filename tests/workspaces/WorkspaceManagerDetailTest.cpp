@@ -97,7 +97,7 @@ protected:
     {
         manager.reset();
         app.reset();
-        platform::FileChooser::shared().setAnswererForTesting({});
+        platform::FileChooser::shared().setTestAnswerer({});
         platform::FileChooser::shared().clearRequests();
         WorkspaceManagerSheet::setTimeSource(nullptr);
         WorkspaceManagerSheet::setProblemsCheckForTesting({});
@@ -718,7 +718,7 @@ TEST_F(WorkspaceDetailTest, RepairsWriteTheFolderIntoItsOwnSlot)
         EXPECT_EQ(pane()->bannerButton("Remove from Workspace") != nullptr, c.removable);
 
         chooser.clearRequests();
-        chooser.setAnswererForTesting([&](const platform::FileChooser::Options &) -> QList<QUrl> {
+        chooser.setTestAnswerer([&](const platform::FileChooserOptions &) -> QList<QUrl> {
             if (c.act == Act::cancel)
                 return {};
             if (c.act == Act::deleteMeanwhile)

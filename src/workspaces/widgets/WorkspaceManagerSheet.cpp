@@ -859,7 +859,7 @@ void WorkspaceManagerSheet::keepSavedVersion()
 
 void WorkspaceManagerSheet::locate(const WorkspaceOutline::Entry &entry, const Workspace &workspace)
 {
-    platform::FileChooser::Options options;
+    platform::FileChooserOptions options;
     //: Title of the folder chooser that finds a workspace's folder again; %1 is the folder's name
     options.title = tr("Where is “%1” now?").arg(WorkspaceLocation(entry.url, platform::homeFolderPath()).name);
     options.message = options.title;
