@@ -298,6 +298,16 @@ constexpr Entry kTable[] = {
     {"document.on.clipboard", "edit-copy-path"},
     {"arrow.uturn.backward.circle", "edit-undo"},
     {"trash.slash", "edit-delete-shred"},
+    // The media player's controls, the history timeline and the Get Info permissions.
+    {"speaker.wave.2.fill", "audio-volume-high-symbolic"},
+    {"speaker.slash.fill", "audio-volume-muted-symbolic"},
+    {"arrow.up.left.and.arrow.down.right", "view-fullscreen-symbolic"},
+    {"arrow.down.to.line", "go-bottom-symbolic"},
+    {"person", "avatar-default-symbolic"},
+    {"person.2", "system-users-symbolic"},
+    {"person.badge.key.fill", "dialog-password-symbolic"},
+    {"checkmark.square.fill", "checkbox-checked-symbolic"},
+    {"square", "checkbox-symbolic"},
 };
 
 } // namespace

@@ -13,7 +13,7 @@ namespace {
 TEST(SymbolNames, EveryMappedSymbolDrawsFromTheInstalledThemes)
 {
     const QStringList symbols = SymbolNames::knownSymbols();
-    EXPECT_EQ(symbols.size(), 254);
+    EXPECT_EQ(symbols.size(), 263);
     EXPECT_EQ(QSet<QString>(symbols.cbegin(), symbols.cend()).size(), symbols.size()) << "each name once";
 
     int mapped = 0;

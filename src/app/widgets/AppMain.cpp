@@ -10,6 +10,7 @@
 #include "app/widgets/WrenfoldWindow.h"
 #include "archives/ArchiveBrowser.h"
 #include "browser/TypedPathRecorder.h"
+#include "inspect/MediaFormats.h"
 #include "inspect/PreviewPanelDefault.h"
 #include "operations/FileOperations.h"
 #include "platform/DefaultsStore.h"
@@ -61,6 +62,9 @@ void AppMain::configure(QApplication &app)
     FileOperations::installFileModelHooks();
     ThemeService::installFileModelHooks();
     TaggedFiles::installTagsServiceQuery();
+    // A file the media backend cannot open is previewed by its card, not a dead player.
+    MediaFormats::chooseBackend();
+    MediaFormats::installPlayableTypesFilter();
 
     // The last window closing quits through the delegate, which knows when the app stays.
     QApplication::setQuitOnLastWindowClosed(false);
