@@ -17,7 +17,6 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
     const BrowserState *pane = state ? state->activeBrowser() : nullptr;
     switch (command) {
     case CommandID::quickLook:
-        // TODO(stand-in): the Quick Look panel installs its presenter.
         if (!InspectorBridge::hasQuickLookPresenter())
             return QStringLiteral("the Quick Look panel");
         return std::nullopt;

@@ -19,7 +19,7 @@ InspectorBridge::PropertiesPresenter &properties()
 }
 } // namespace
 
-// TODO(stand-in): the Quick Look panel and the Get Info window install their presenters here.
+// TODO(stand-in): the Get Info window installs its presenter here.
 void InspectorBridge::showQuickLook(const QList<QUrl> &urls, BrowserState *following)
 {
     if (quickLook())
