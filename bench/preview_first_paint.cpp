@@ -154,6 +154,8 @@ int main(int argc, char **argv)
         if (::truncate(QFile::encodeName(text).constData(), 2147483648LL) != 0)
             std::fprintf(stderr, "could not grow the text file\n");
     }
+    // The first preview of a run also loads the MIME database and the icon theme: not counted.
+    stallWhileLoading(cut);
     for (const auto &[name, path] : std::initializer_list<std::pair<const char *, QString>>{
              {"24 MP JPEG", jpeg}, {"JPEG cut in half", cut}, {"2 GB text file", text}, {"200-page PDF", pdf}}) {
         std::printf("stall while loading %s: %.1f ms (goal <= 50 ms)\n", name, stallWhileLoading(path));

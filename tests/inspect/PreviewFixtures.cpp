@@ -1,5 +1,6 @@
 #include "PreviewFixtures.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtGui/QImageWriter>
 #include <QtGui/QPainter>
@@ -35,6 +36,33 @@ QString writePdf(const TempTree &tree, const QString &name, int pages)
     }
     painter.end();
     return path;
+}
+
+QByteArray pngHeaderOnly(quint32 width, quint32 height)
+{
+    QImage tiny(1, 1, QImage::Format_RGB32);
+    tiny.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        tiny.save(&buffer, "PNG");
+    }
+    // IHDR's data starts at byte 16: width and height big-endian. Its CRC must follow suit.
+    const auto put = [&](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char((value >> (24 - 8 * i)) & 0xff);
+    };
+    put(16, width);
+    put(20, height);
+    quint32 crc = 0xffffffff;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(png[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320 & (0 - (crc & 1)));
+    }
+    put(29, crc ^ 0xffffffff);
+    return png;
 }
 
 QImage halfRedImage(int width, int height)

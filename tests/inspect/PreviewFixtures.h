@@ -13,6 +13,9 @@ namespace wf::test {
 QString writeImage(const TempTree &tree, const QString &name, const QImage &image, const char *format);
 /// A PDF of `pages` pages, each with one large word ("one", "two", … then numbers).
 QString writePdf(const TempTree &tree, const QString &name, int pages);
+/// A PNG whose header declares `width` × `height` over a 1-pixel picture: nothing decodes it
+/// whole, and its size is read from the header alone.
+QByteArray pngHeaderOnly(quint32 width, quint32 height);
 /// A picture half red (left) and half blue (right).
 QImage halfRedImage(int width, int height);
 /// Runs ffmpeg with `arguments` (after "-y -loglevel error"); the output path, or empty when

@@ -57,34 +57,6 @@ QString card()
     return QStringLiteral("previewFallbackCard");
 }
 
-/// A PNG whose IHDR declares `width` × `height` with a tiny IDAT: nothing decodes it whole.
-QByteArray pngHeaderOnly(quint32 width, quint32 height)
-{
-    QImage tiny(1, 1, QImage::Format_RGB32);
-    tiny.fill(Qt::red);
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        tiny.save(&buffer, "PNG");
-    }
-    // IHDR's data starts at byte 16: width and height big-endian. Its CRC must follow suit.
-    const auto put = [&](int at, quint32 value) {
-        for (int i = 0; i < 4; ++i)
-            png[at + i] = char((value >> (24 - 8 * i)) & 0xff);
-    };
-    put(16, width);
-    put(20, height);
-    quint32 crc = 0xffffffff;
-    for (int i = 12; i < 29; ++i) {
-        crc ^= quint8(png[i]);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320 & (0 - (crc & 1)));
-    }
-    put(29, crc ^ 0xffffffff);
-    return png;
-}
-
 } // namespace
 
 TEST(PreviewContent, RendererFromTheType)
@@ -289,7 +261,7 @@ TEST(QuickLookPreview, BadInputNeverCrashes)
     }
     // A header that declares 30,000 × 30,000: refused from the header alone.
     {
-        const QString huge = tree.file("huge.png", pngHeaderOnly(30000, 30000));
+        const QString huge = tree.file("huge.png", test::pngHeaderOnly(30000, 30000));
         ShownPreview shown(huge);
         EXPECT_EQ(shown.page(), card());
         EXPECT_EQ(shown.reason(), QStringLiteral("Too large to preview (30,000 × 30,000 pixels)"));
