@@ -20,6 +20,7 @@
 namespace wf {
 
 class ActivityStore;
+struct ActivityFileEvent;
 
 /// The history of what Wrenfold did to files: the recorder every subsystem reports to, and the
 /// newest entries for the views. It keeps the history in the activity database
@@ -99,6 +100,8 @@ public:
     const QList<ActivityEntry> &recent() const { return m_recent; }
     /// Rises after every change of the history, ours or another process's; views reload on it.
     qint64 revision() const { return m_revision; }
+    /// The newest events of one file, newest first, at most `limit` (activity/ActivityFileEvent.h).
+    QList<ActivityFileEvent> fileEvents(const QUrl &url, int limit) const;
     /// The entry last undone from the history (the undo toast's and the Activity page's).
     const std::optional<ActivityEntry> &lastUndone() const { return m_lastUndone; }
     /// Sets lastUndone(); an equal value changes nothing and signals nothing.

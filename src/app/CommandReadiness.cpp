@@ -7,7 +7,6 @@
 #include "browser/EjectableVolume.h"
 #include "browser/InspectorBridge.h"
 #include "diskspace/DiskSpaceService.h"
-#include "inspect/PreviewAvailability.h"
 #include "model/cloud/ICloudStatusService.h"
 
 namespace wf {
@@ -49,9 +48,9 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
     case CommandID::compress: return QStringLiteral("compressing (the archive writer)");
     case CommandID::shareLink: return QStringLiteral("share links (composing and uploading)");
     case CommandID::togglePreview:
-        // A panel already shown (a restored window) can still be hidden.
-        if (!previewPanelIsBuilt() && !(pane && pane->showPreview()))
-            return QStringLiteral("the preview panel");
+        // Nothing to show it in without a pane.
+        if (!pane)
+            return QStringLiteral("a pane");
         return std::nullopt;
     case CommandID::asGrid: return QStringLiteral("the icon grid");
     case CommandID::asGallery: return QStringLiteral("the gallery");

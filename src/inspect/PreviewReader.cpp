@@ -10,6 +10,7 @@
 #include <QtCore/QStringDecoder>
 #include <QtGui/QImageReader>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,21 @@ void runBeforeReadHook(const QString &path)
     }
     if (hook)
         hook(path);
+}
+
+int visibleChildCount(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    DIR *dir = native ? ::opendir(native->constData()) : nullptr;
+    if (!dir)
+        return 0;
+    int count = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    ::closedir(dir);
+    return count;
 }
 
 std::expected<QString, PreviewFailure> sniffType(const QString &path)

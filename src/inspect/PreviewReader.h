@@ -51,6 +51,10 @@ struct ImageFailure {
 std::expected<DecodedImage, ImageFailure> decodeImage(const QString &path, const QString &type, QSize view,
                                                       double devicePixelRatio);
 
+/// The entries of a folder that a person sees: one level, names only, dot-entries skipped; 0
+/// when it cannot be listed.
+int visibleChildCount(const QString &path);
+
 /// Tests: called with the byte count of every read() a text head makes.
 void setTextReadHookForTesting(std::function<void(qint64 bytes)> hook);
 /// Tests: called with the path before a preview's first read, on the reading thread.

@@ -23,7 +23,6 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QStackedWidget>
 
-#include <dirent.h>
 
 namespace wf {
 
@@ -109,24 +108,6 @@ private:
     QPlainTextEdit *m_view;
 };
 
-/// The visible children of a folder (dot-entries skipped), by name only.
-int visibleChildCount(const QString &path)
-{
-    const std::optional<QByteArray> native = platform::nativePath(path);
-    if (!native)
-        return 0;
-    DIR *dir = ::opendir(native->constData());
-    if (!dir)
-        return 0;
-    int count = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.')
-            ++count;
-    }
-    ::closedir(dir);
-    return count;
-}
-
 } // namespace
 
 struct QuickLookPreview::Probe {
@@ -208,7 +189,7 @@ void QuickLookPreview::start()
         probe.type = PreviewReader::sniffType(path);
         probe.item = FileItemReader::fromUrl(url);
         if (probe.item && probe.item->isDirectory)
-            probe.folderCount = visibleChildCount(path);
+            probe.folderCount = PreviewReader::visibleChildCount(path);
         return probe;
     }).then(this, [this, token](const Probe &probe) {
         if (!token.isCancelled())
