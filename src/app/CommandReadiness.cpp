@@ -21,7 +21,6 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
         return std::nullopt;
     case CommandID::getInfo:
         // The Activity page's Get Info shows its own detail panel.
-        // TODO(stand-in): the Get Info window installs its presenter.
         if (!InspectorBridge::hasPropertiesPresenter() && !(pane && ActivityLog::isActivityURL(pane->currentURL())))
             return QStringLiteral("the Get Info window");
         return std::nullopt;

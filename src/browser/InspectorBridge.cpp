@@ -19,7 +19,6 @@ InspectorBridge::PropertiesPresenter &properties()
 }
 } // namespace
 
-// TODO(stand-in): the Get Info window installs its presenter here.
 void InspectorBridge::showQuickLook(const QList<QUrl> &urls, BrowserState *following)
 {
     if (quickLook())

@@ -316,6 +316,29 @@ std::optional<ImageMetadata> ImageMetadata::read(const QUrl &url)
     }
 }
 
+std::optional<int> ImageMetadata::readOrientation(const QUrl &url)
+{
+    const std::optional<QString> local = platform::localPath(url);
+    const std::optional<QByteArray> native = local ? platform::nativePath(*local) : std::nullopt;
+    if (!native)
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = platform::readRegularFile(*native, kInMemoryLimit);
+    if (!bytes)
+        return std::nullopt;
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes->constData()), long(bytes->size()));
+        if (!image.get())
+            return std::nullopt;
+        image->readMetadata();
+        const Exiv2::Exifdatum *datum = findTag(image->exifData(), "Exif.Image.Orientation");
+        if (!datum || datum->count() < 1 || datum->typeId() != Exiv2::unsignedShort)
+            return std::nullopt;
+        return int(datum->toLong(0));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 QFuture<std::optional<ImageMetadata>> ImageMetadata::load(const FileItem &item)
 {
     if (item.isDirectory || !item.utType || !platform::ContentTypes::isImage(*item.utType))

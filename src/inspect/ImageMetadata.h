@@ -41,6 +41,10 @@ struct ImageMetadata {
     /// know (a FIFO or a device is never opened). Any thread; blocks on the disk.
     static std::optional<ImageMetadata> read(const QUrl &url);
 
+    /// The Exif orientation (1 to 8) stored beside the facts, for callers that turn the size;
+    /// nothing when none is stored or the file cannot be read. Any thread; blocks on the disk.
+    static std::optional<int> readOrientation(const QUrl &url);
+
     /// The exposure as shown: "1/250 s" below a second, "1 s", "2.5 s" from one up; nothing
     /// for none, 0 or less, or a value whose rounded reciprocal does not fit 64 bits.
     std::optional<QString> shutterText() const;

@@ -75,7 +75,7 @@ void PdfDocument::setBeforeRenderHookForTesting(std::function<void(int)> hook)
 
 QFuture<std::expected<PdfDocument::Info, PreviewFailure>> PdfDocument::open(const QString &path)
 {
-    return platform::ThreadPools::run(m_worker.get(), [state = m_state, path]() -> std::expected<Info, PreviewFailure> {
+    return platform::ThreadPools::run(m_worker.get(), [state = m_state, path, lifetime = m_lifetime]() -> std::expected<Info, PreviewFailure> {
         PreviewReader::runBeforeReadHook(path);
         const std::optional<QByteArray> native = platform::nativePath(path);
         if (!native)
@@ -102,6 +102,9 @@ QFuture<std::expected<PdfDocument::Info, PreviewFailure>> PdfDocument::open(cons
             return std::unexpected(PreviewFailure::unreadable);
         info.pageSizes.reserve(info.pageCount);
         for (int index = 0; index < info.pageCount; ++index) {
+            // A document given up while it is measured stops here: its owner waits for us.
+            if (lifetime.isCancelled())
+                return std::unexpected(PreviewFailure::noPreview);
             const std::unique_ptr<Poppler::Page> page = state->document->page(index);
             const QSizeF size = page ? page->pageSizeF() : QSizeF();
             info.pageSizes.append(size.isEmpty() ? QSizeF(612, 792) : size);

@@ -13,6 +13,7 @@
 #include "browser/TypedPathRecorder.h"
 #include "inspect/MediaFormats.h"
 #include "inspect/PreviewPanelDefault.h"
+#include "inspect/widgets/PropertiesWindowController.h"
 #include "inspect/widgets/QuickLookWindow.h"
 #include "operations/FileOperations.h"
 #include "platform/DefaultsStore.h"
@@ -59,6 +60,7 @@ void AppMain::configure(QApplication &app)
     installDialogAlertPresenter();
     installQuickLookBridge();
     QuickLookWindow::install();
+    PropertiesWindowController::install();
     // The file model reaches the areas above it only through hooks; they are in place before
     // the first window.
     ActivityLog::installFileModelHooks();

@@ -166,6 +166,7 @@ void QuickLookPreview::showPage(QWidget *page)
 void QuickLookPreview::start()
 {
     m_token.cancel();
+    m_pendingPdf.reset();
     m_token = platform::CancelToken();
     m_settled = false;
     m_decoding = false;
@@ -232,18 +233,21 @@ void QuickLookPreview::probed(const Probe &probe)
             });
         return;
     case PreviewRenderer::pdf: {
-        auto document = std::make_shared<std::unique_ptr<PdfDocument>>(std::make_unique<PdfDocument>());
-        (*document)->open(path).then(this, [this, token, document](const std::expected<PdfDocument::Info, PreviewFailure> &info) {
-            if (token.isCancelled())
+        // The document stays ours until its page takes it: its worker must never be the one
+        // that destroys it, as it would be if a dropped continuation held the last reference.
+        m_pendingPdf = std::make_unique<PdfDocument>();
+        m_pendingPdf->open(path).then(this, [this, token](const std::expected<PdfDocument::Info, PreviewFailure> &info) {
+            if (token.isCancelled() || !m_pendingPdf)
                 return;
             if (!info) {
+                m_pendingPdf.reset();
                 fail(info.error());
                 return;
             }
             auto *page = new PdfPreviewPage(m_pages);
             showPage(page);
             page->resize(m_pages->size());
-            page->setDocument(std::move(*document), *info);
+            page->setDocument(std::move(m_pendingPdf), *info);
             settle();
         });
         return;

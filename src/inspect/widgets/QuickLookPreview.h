@@ -6,11 +6,14 @@
 #include <QtCore/QUrl>
 #include <QtWidgets/QWidget>
 
+#include <memory>
+
 class QStackedWidget;
 
 namespace wf {
 
 class FreezingPreviewContainer;
+class PdfDocument;
 class PdfPreviewPage;
 class PreviewFallbackCard;
 class VideoPreview;
@@ -72,6 +75,7 @@ private:
     QStackedWidget *m_pages;
     PreviewFallbackCard *m_card;
     QWidget *m_content = nullptr; ///< the page replacing the card, owned by m_pages
+    std::unique_ptr<PdfDocument> m_pendingPdf; ///< a PDF being opened, until its page takes it
 };
 
 } // namespace wf
