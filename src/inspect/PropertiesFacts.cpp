@@ -1,6 +1,8 @@
 #include "inspect/PropertiesFacts.h"
 
 #include "inspect/ImageMetadata.h"
+#include "model/cloud/ICloudStatusService.h"
+#include "platform/Paths.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/CountedText.h"
 
@@ -19,6 +21,14 @@ QString PropertiesFacts::headerLine(const QString &kind, std::optional<qint64> s
         parts.append(tr("modified %1").arg(QLocale().toString(modified->toLocalTime().date(), QStringLiteral("MMM d, yyyy"))));
     }
     return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+bool PropertiesFacts::isCloudOnly(const FileItem &item)
+{
+    if (item.isCloudEvicted.value_or(false))
+        return true;
+    const std::optional<QString> path = platform::localPath(item.url);
+    return path && ICloudStatusService::shared().evictedPaths().contains(platform::canonicalPath(*path));
 }
 
 QString PropertiesFacts::itemCount(qint64 count, qint64 hidden)

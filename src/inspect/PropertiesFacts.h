@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/FileItem.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
@@ -30,6 +32,9 @@ public:
 
     /// "Plain text document · 2 KB · modified Jan 5, 2025"; missing parts are left out.
     static QString headerLine(const QString &kind, std::optional<qint64> size, const std::optional<QDateTime> &modified);
+    /// Whether the item's content is only in the cloud: its flag, or its path among the cloud
+    /// service's evicted paths. GUI thread (the service's set is read there).
+    static bool isCloudOnly(const FileItem &item);
     /// "1 item", "0 items", "5 items · 2 hidden".
     static QString itemCount(qint64 count, qint64 hidden);
     /// The picture's size as ImageMetadata::read() finds it, width and height swapped when the

@@ -58,14 +58,19 @@ std::expected<FileFlagState, int> FileFlags::read(const QByteArray &path)
 
 std::expected<void, int> FileFlags::clearImmutable(const QByteArray &path)
 {
-    // O_NONBLOCK: a FIFO or a device opens without waiting for a peer.
+    return setImmutable(path, false);
+}
+
+std::expected<void, int> FileFlags::setImmutable(const QByteArray &path, bool immutable)
+{
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(errno);
     int flags = 0;
     int result = ::ioctl(fd, FS_IOC_GETFLAGS, &flags);
-    if (result == 0 && (flags & FS_IMMUTABLE_FL)) {
-        flags &= ~FS_IMMUTABLE_FL;
+    const bool isSet = (flags & FS_IMMUTABLE_FL) != 0;
+    if (result == 0 && isSet != immutable) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
         result = ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
     }
     const int error = errno;

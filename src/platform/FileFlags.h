@@ -35,6 +35,10 @@ public:
     /// Clears the immutable attribute (FS_IOC_GETFLAGS/FS_IOC_SETFLAGS on the item itself).
     /// Needs CAP_LINUX_IMMUTABLE; EPERM without it. ELOOP for a link.
     virtual std::expected<void, int> clearImmutable(const QByteArray &path);
+    /// Sets or clears the immutable attribute in the same way (FS_IOC_GETFLAGS, then
+    /// FS_IOC_SETFLAGS on the item opened with O_NOFOLLOW). ELOOP for a link; EPERM without the
+    /// capability; EOPNOTSUPP or ENOTTY where the file system has no such attribute.
+    virtual std::expected<void, int> setImmutable(const QByteArray &path, bool immutable);
 };
 
 /// Whether this process may change the immutable attribute: CAP_LINUX_IMMUTABLE in its

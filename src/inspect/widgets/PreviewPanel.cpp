@@ -4,6 +4,7 @@
 #include "app/widgets/WrenfoldWindow.h"
 #include "archives/ArchiveBrowser.h"
 #include "browser/BrowserState.h"
+#include "inspect/PropertiesFacts.h"
 #include "inspect/QuickLookCoordinator.h"
 #include "inspect/widgets/LocalCopyPreview.h"
 #include "inspect/widgets/MetadataView.h"
@@ -63,13 +64,6 @@ QLabel *secondaryLabel(const QString &text, qreal size, QWidget *parent)
     return label;
 }
 
-bool isCloudOnly(const FileItem &item)
-{
-    if (item.isCloudEvicted.value_or(false))
-        return true;
-    const std::optional<QString> path = platform::localPath(item.url);
-    return path && ICloudStatusService::shared().evictedPaths().contains(platform::canonicalPath(*path));
-}
 
 } // namespace
 
@@ -336,7 +330,7 @@ void PreviewPanel::buildMedia()
         auto *thumbnail = new ThumbnailView(LocalCopyPreview::kThumbnailSize);
         thumbnail->setItem(item);
         content = thumbnail;
-    } else if (isCloudOnly(item)) {
+    } else if (PropertiesFacts::isCloudOnly(item)) {
         m_mediaCase = QStringLiteral("cloud");
         padding = 16;
         content = new QWidget;
