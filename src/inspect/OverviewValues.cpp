@@ -117,6 +117,22 @@ std::optional<qint64> OverviewValues::countLines(const QString &path, const plat
         if (got == 0)
             break;
         for (ssize_t i = 0; i < got && valid; ++i) {
+            // Plain ASCII between line ends, the bulk of most text, goes by without the state machine.
+            if (pending == 0) {
+                ssize_t run = i;
+                while (run < got) {
+                    const quint8 c = quint8(buffer[size_t(run)]);
+                    if (c >= 0x80 || c == '\n' || c == '\r')
+                        break;
+                    ++run;
+                }
+                if (run > i) {
+                    inLine = true;
+                    afterCR = false;
+                    i = run - 1;
+                    continue;
+                }
+            }
             const quint8 byte = quint8(buffer[size_t(i)]);
             if (pending > 0) {
                 if ((byte & 0xC0) != 0x80) {

@@ -29,6 +29,23 @@ void PropertiesGroup::addRow(QWidget *row)
     ++m_rows;
 }
 
+void PropertiesGroup::insertRow(int index, QWidget *row)
+{
+    if (index >= m_rows || m_rows == 0) {
+        addRow(row);
+        return;
+    }
+    // Row i sits at layout position 2i (a divider between two rows): a new row at i goes before
+    // row i, and its divider after it.
+    const int at = std::max(0, index) * 2;
+    row->setParent(this);
+    auto *divider = new Divider(Qt::Horizontal, this);
+    divider->setOpacity(0.4);
+    m_layout->insertWidget(at, divider);
+    m_layout->insertWidget(at, row);
+    ++m_rows;
+}
+
 int PropertiesGroup::dividerCount() const
 {
     return int(findChildren<Divider *>(QString(), Qt::FindDirectChildrenOnly).size());

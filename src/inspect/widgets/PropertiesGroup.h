@@ -15,6 +15,8 @@ public:
     explicit PropertiesGroup(QWidget *parent = nullptr);
     /// Adds a row (owned) under the others.
     void addRow(QWidget *row);
+    /// Puts a row (owned) at `index` among the rows (clamped), with its divider.
+    void insertRow(int index, QWidget *row);
     int rowCount() const { return m_rows; }
     int dividerCount() const;
 

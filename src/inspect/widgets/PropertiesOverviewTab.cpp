@@ -176,9 +176,11 @@ void PropertiesOverviewTab::buildFile()
     }
     if (cloudOnly)
         return; // a cloud-only file's contents are never read
+    // Dimensions and Lines go right after Kind (row 1), Dimensions first, whichever comes first.
     const auto insertAfterKind = [this, facts](const QString &title, const QString &value) {
         auto *row = new PropertiesRow(title, value);
-        static_cast<PropertiesGroup *>(facts)->addRow(row);
+        const bool afterDimensions = title != tr("Dimensions") && this->value(tr("Dimensions")).has_value();
+        static_cast<PropertiesGroup *>(facts)->insertRow(afterDimensions ? 3 : 2, row);
         m_rows.append(row);
     };
     const QString type = m_item.utType ? *m_item.utType : QString();
