@@ -21,6 +21,7 @@
 namespace wf {
 
 class ActivityStore;
+struct ActivityFileEvent;
 
 /// The history of what Wrenfold did to files: the recorder every subsystem reports to, and the
 /// newest entries for the views. It keeps the history in the activity database

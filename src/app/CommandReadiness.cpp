@@ -7,7 +7,6 @@
 #include "browser/EjectableVolume.h"
 #include "browser/InspectorBridge.h"
 #include "diskspace/DiskSpaceService.h"
-#include "inspect/PreviewAvailability.h"
 #include "model/cloud/ICloudStatusService.h"
 
 namespace wf {
@@ -17,13 +16,11 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
     const BrowserState *pane = state ? state->activeBrowser() : nullptr;
     switch (command) {
     case CommandID::quickLook:
-        // TODO(stand-in): the Quick Look panel installs its presenter.
         if (!InspectorBridge::hasQuickLookPresenter())
             return QStringLiteral("the Quick Look panel");
         return std::nullopt;
     case CommandID::getInfo:
         // The Activity page's Get Info shows its own detail panel.
-        // TODO(stand-in): the Get Info window installs its presenter.
         if (!InspectorBridge::hasPropertiesPresenter() && !(pane && ActivityLog::isActivityURL(pane->currentURL())))
             return QStringLiteral("the Get Info window");
         return std::nullopt;
@@ -52,9 +49,9 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
     case CommandID::showActivity: return QStringLiteral("the Activity page");
     case CommandID::shareLink: return QStringLiteral("share links (composing and uploading)");
     case CommandID::togglePreview:
-        // A panel already shown (a restored window) can still be hidden.
-        if (!previewPanelIsBuilt() && !(pane && pane->showPreview()))
-            return QStringLiteral("the preview panel");
+        // Nothing to show it in without a pane.
+        if (!pane)
+            return QStringLiteral("a pane");
         return std::nullopt;
     case CommandID::asGallery: return QStringLiteral("the gallery");
     case CommandID::connectToServer: return QStringLiteral("the Connect to Server sheet");

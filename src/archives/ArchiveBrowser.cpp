@@ -227,6 +227,18 @@ QFuture<ArchiveExtraction::Result> ArchiveExtraction::materializeEntries(const Q
     return QtFuture::makeReadyFuture(std::expected<QList<QUrl>, Failure>(std::unexpected(failure)));
 }
 
+QFuture<std::expected<QList<QUrl>, ArchiveBrowser::Failure>> ArchiveBrowser::localCopies(const QList<QUrl> &entries)
+{
+    return ArchiveExtraction::materializeEntries(entries);
+}
+
+bool ArchiveBrowser::needsPassword(const QUrl &url) const
+{
+    if (!isEntryURL(url))
+        return false;
+    return m_needsPassword ? m_needsPassword(url) : false;
+}
+
 void ArchiveExtraction::presentOpenError(const ArchiveBrowser::Failure &error, const QString &name)
 {
     if (error.kind == ArchiveBrowser::Failure::Case::cancelled)

@@ -145,6 +145,22 @@ public:
     using ItemsSource = std::function<QFuture<Listing>(const QUrl &entryUrl, bool showHidden)>;
     void setItemsSourceForTesting(ItemsSource source) { m_itemsSource = std::move(source); }
 
+    // ---- Local copies of entries, for previews ----------------------------------------------
+
+    /// Local files holding `entries` (entry URLs, of one or several archives), in the order
+    /// given. Fails when an entry is missing or cannot be extracted; with the cancelled case
+    /// when the work is cancelled. The future finishes on any thread: continue it on a context.
+    // TODO(stand-in): extraction into the browser's temporary folders and the reuse of an
+    // earlier extraction; answered by the same test script as
+    // ArchiveExtraction::materializeEntries(), else it fails as that does.
+    QFuture<std::expected<QList<QUrl>, Failure>> localCopies(const QList<QUrl> &entries);
+    /// Whether previewing the entry would need a password the browser does not hold: false for
+    /// a URL that names no archive entry.
+    // TODO(stand-in): archive passwords and the index's encrypted flags; false unless a test
+    // set an answer.
+    bool needsPassword(const QUrl &url) const;
+    void setNeedsPasswordForTesting(std::function<bool(const QUrl &)> answer) { m_needsPassword = std::move(answer); }
+
     // ---- Archives opened from inside other archives; extracting a whole archive --------------
 
     /// The entry URL a nested archive was taken out of (an archive opened from inside another
@@ -173,6 +189,7 @@ private:
     ArchiveBrowser() = default;
 
     ItemsSource m_itemsSource;
+    std::function<bool(const QUrl &)> m_needsPassword;
     QHash<QUrl, QUrl> m_nestedArchives; // canonical archive copy -> entry it came from
 };
 

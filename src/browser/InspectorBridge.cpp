@@ -19,7 +19,6 @@ InspectorBridge::PropertiesPresenter &properties()
 }
 } // namespace
 
-// TODO(stand-in): the Quick Look panel and the Get Info window install their presenters here.
 void InspectorBridge::showQuickLook(const QList<QUrl> &urls, BrowserState *following)
 {
     if (quickLook())

@@ -8,6 +8,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
 namespace wf {
 
 FolderSizeCache &FolderSizeCache::shared()
@@ -52,6 +59,52 @@ bool FolderSizeCache::canMeasure(const QUrl &folder)
 void FolderSizeCache::invalidate(const QUrl &folder)
 {
     m_invalidated.append(folder);
+}
+
+namespace {
+
+/// Adds the allocated size of everything below the open folder `dir` (owned: closed here).
+void addBelow(int dir, qint64 &total, const platform::CancelToken &token)
+{
+    DIR *stream = ::fdopendir(dir);
+    if (!stream) {
+        ::close(dir);
+        return;
+    }
+    while (const dirent *entry = ::readdir(stream)) {
+        if (token.isCancelled())
+            break;
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct statx status {};
+        if (::statx(::dirfd(stream), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BLOCKS | STATX_TYPE, &status) != 0)
+            continue;
+        total += qint64(status.stx_blocks) * 512;
+        if (S_ISDIR(status.stx_mode)) {
+            // Entered from its own descriptor, never through a link, whatever was swapped in.
+            const int child = ::openat(::dirfd(stream), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0)
+                addBelow(child, total, token);
+        }
+    }
+    ::closedir(stream);
+}
+
+} // namespace
+
+qint64 FolderSizeCache::measureSize(const QUrl &folder, const platform::CancelToken &token)
+{
+    const std::optional<QString> path = platform::localPath(folder);
+    const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
+    if (!native)
+        return 0;
+    const int dir = ::open(native->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return 0;
+    qint64 total = 0;
+    addBelow(dir, total, token);
+    return total;
 }
 
 } // namespace wf

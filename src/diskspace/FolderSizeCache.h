@@ -4,6 +4,8 @@
 #include <QtCore/QList>
 #include <QtCore/QUrl>
 
+#include "platform/CancelToken.h"
+
 #include <functional>
 #include <optional>
 
@@ -46,6 +48,14 @@ public:
     /// Every folder invalidate() was called with, oldest first.
     const QList<QUrl> &invalidatedForTesting() const { return m_invalidated; }
     void clearInvalidatedForTesting() { m_invalidated.clear(); }
+
+    /// The recursive allocated size of a folder: every entry below it adds its statx blocks
+    /// × 512; an entry that cannot be read adds 0, a folder that cannot be opened measures 0.
+    /// The walk goes down with openat(O_NOFOLLOW) and never through a link; the token is
+    /// checked before each entry (the sum so far is answered once it is cancelled). Neither
+    /// reads nor fills the cache. Any thread but the GUI thread; blocks on the disk.
+    // TODO(stand-in): the size cache itself; its lookups still answer nothing.
+    static qint64 measureSize(const QUrl &folder, const platform::CancelToken &token = {});
 
     /// Scripts the answers of cachedSize(); an empty responder answers nothing again.
     void setResponderForTesting(Responder responder) { m_responder = std::move(responder); }

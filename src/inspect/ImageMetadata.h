@@ -1,6 +1,10 @@
 #pragma once
 
+#include "model/FileItem.h"
+
+#include <QtCore/QDateTime>
 #include <QtCore/QFuture>
+#include <QtCore/QString>
 #include <QtCore/QUrl>
 
 #include <functional>
@@ -8,20 +12,44 @@
 
 namespace wf {
 
-/// What the app knows of an image file beyond its listing: so far its size in pixels.
-// TODO(stand-in): colour profile, camera settings, dates and the rest of an image's facts
+/// The facts the app shows of a photo or other image: pixel size, colour model and profile,
+/// and the camera settings its Exif records. Read from the file's properties only (libexiv2,
+/// libheif for HEIC, HEIF and AVIF), never its pixels. Compared field by field.
 struct ImageMetadata {
-    int pixelWidth = 0;
+    int pixelWidth = 0;  ///< as the container declares it; 0 when absent
     int pixelHeight = 0;
+    std::optional<QString> colorSpace;   ///< "RGB", "Gray", "CMYK" or "Lab"
+    std::optional<QString> colorProfile; ///< the embedded ICC profile's description
+    std::optional<QString> camera;       ///< cameraName() of the Exif make and model
+    std::optional<QString> lens;
+    std::optional<int> iso;
+    std::optional<double> focalLength; ///< millimetres, as recorded
+    std::optional<double> aperture;    ///< the f-number
+    std::optional<double> shutter;     ///< seconds
+    std::optional<QDateTime> captureDate; ///< the original date as local wall-clock time
 
     friend bool operator==(const ImageMetadata &, const ImageMetadata &) = default;
 
-    /// Reads the facts of `url` on the user-initiated pool: none for anything but a regular
-    /// local file (a FIFO or a device would block the reader), and none for a file that is not
-    /// an image. Only the header is read. The future can be continued on a context object.
+    /// The facts of an image item on the utility pool. Nothing, without opening the file, for a
+    /// folder, an item without a type or a type that is not an image. The read is not cancelled
+    /// with its caller; the caller drops a late answer. Continue the future on a context.
+    static QFuture<std::optional<ImageMetadata>> load(const FileItem &item);
+    /// The facts of `url` on the user-initiated pool, whatever its listed type (callers that
+    /// hold only a URL).
     static QFuture<std::optional<ImageMetadata>> load(const QUrl &url);
-    /// The pool's work of load(); any thread, blocks on the disk.
+    /// The pool's work: nothing when the file cannot be opened or is not an image the readers
+    /// know (a FIFO or a device is never opened). Any thread; blocks on the disk.
     static std::optional<ImageMetadata> read(const QUrl &url);
+
+    /// The Exif orientation (1 to 8) stored beside the facts, for callers that turn the size;
+    /// nothing when none is stored or the file cannot be read. Any thread; blocks on the disk.
+    static std::optional<int> readOrientation(const QUrl &url);
+
+    /// The exposure as shown: "1/250 s" below a second, "1 s", "2.5 s" from one up; nothing
+    /// for none, 0 or less, or a value whose rounded reciprocal does not fit 64 bits.
+    std::optional<QString> shutterText() const;
+    /// metadataNumberText(): "50", "2.8".
+    static std::optional<QString> numberText(double value);
 
     using Reader = std::function<std::optional<ImageMetadata>(const QUrl &url)>;
     /// Replaces what the pool runs for load(); an empty function restores read().

@@ -49,7 +49,8 @@ bool LiveResizeTracker::eventFilter(QObject *watched, QEvent *event)
 void LiveResizeTracker::noteResize(QObject *window)
 {
     auto found = m_resizing.find(window);
-    if (found == m_resizing.end()) {
+    const bool starts = found == m_resizing.end();
+    if (starts) {
         found = m_resizing.emplace(window, m_timeSource->makeTimer()).first;
         if (!m_watched.contains(window)) {
             m_watched.insert(window);
@@ -67,6 +68,8 @@ void LiveResizeTracker::noteResize(QObject *window)
         if (guarded)
             Q_EMIT liveResizeEnded(guarded.data());
     });
+    if (starts)
+        Q_EMIT liveResizeStarted(window);
 }
 
 } // namespace wf::platform

@@ -37,6 +37,8 @@ public:
     bool isInLiveResize(const QObject *window) const;
 
 Q_SIGNALS:
+    /// A window's live resize began: its first resize event after a quiet period.
+    void liveResizeStarted(QObject *window);
     /// A window's live resize ended: kQuietPeriod passed since its last resize event.
     void liveResizeEnded(QObject *window);
 

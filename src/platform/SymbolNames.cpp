@@ -335,6 +335,16 @@ constexpr Entry kTable[] = {
     {"exclamationmark.circle.fill", "dialog-error-symbolic"},
     // The workspace manager: a view that is not kept.
     {"minus.circle", "list-remove-symbolic"},
+    // The media player's controls, the history timeline and the Get Info permissions.
+    {"speaker.wave.2.fill", "audio-volume-high-symbolic"},
+    {"speaker.slash.fill", "audio-volume-muted-symbolic"},
+    {"arrow.up.left.and.arrow.down.right", "view-fullscreen-symbolic"},
+    {"arrow.down.to.line", "go-bottom-symbolic"},
+    {"person", "avatar-default-symbolic"},
+    {"person.2", "system-users-symbolic"},
+    {"person.badge.key.fill", "dialog-password-symbolic"},
+    {"checkmark.square.fill", "checkbox-checked-symbolic"},
+    {"square", "checkbox-symbolic"},
 };
 
 } // namespace

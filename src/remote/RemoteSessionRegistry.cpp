@@ -1,5 +1,7 @@
 #include "remote/RemoteSessionRegistry.h"
 
+#include "model/locations/RemoteUrl.h"
+
 #include <QtCore/QCoreApplication>
 
 #include <QCoro/QCoroFuture>
@@ -25,6 +27,34 @@ std::optional<RemoteSessionRegistry::Session> RemoteSessionRegistry::session(con
     if (found == m_sessions.constEnd())
         return std::nullopt;
     return *found;
+}
+
+bool RemoteSessionRegistry::hasSession(const QUrl &url) const
+{
+    const std::optional<QString> key = remoteServerKey(url);
+    return key && m_sessions.contains(*key);
+}
+
+namespace {
+RemoteSessionRegistry::Failure notConnected()
+{
+    //: A server or device item asked for while its session is closed
+    return {QCoreApplication::translate("RemoteSessionRegistry", "Not connected.")};
+}
+} // namespace
+
+QFuture<std::expected<QUrl, RemoteSessionRegistry::Failure>> RemoteSessionRegistry::download(const QUrl &url)
+{
+    if (m_downloadScript)
+        return m_downloadScript(url);
+    return QtFuture::makeReadyFuture(std::expected<QUrl, Failure>(std::unexpected(notConnected())));
+}
+
+QFuture<std::expected<void, RemoteSessionRegistry::Failure>> RemoteSessionRegistry::setPermissions(const QUrl &url, int mode)
+{
+    if (m_permissionsScript)
+        return m_permissionsScript(url, mode);
+    return QtFuture::makeReadyFuture(std::expected<void, Failure>(std::unexpected(notConnected())));
 }
 
 void RemoteSessionRegistry::openSessionForTesting(const RemoteConnection &connection)

@@ -57,6 +57,25 @@ public:
     std::optional<Session> session(const QString &key) const;
     /// Whether a session is open under the key.
     bool hasSession(const QString &key) const { return m_sessions.contains(key); }
+    /// Whether a session is open for an in-app URL, under its remoteServerKey(); never connects.
+    bool hasSession(const QUrl &url) const;
+
+    /// A temporary local copy of the item at `url`, downloaded by its session without progress.
+    /// The copy belongs to the session, which removes its temporary folder when it closes. The
+    /// future finishes on any thread: continue it on a context object.
+    // TODO(stand-in): sessions and the device's temporary folder; answered by a test's script,
+    // else it fails with "Not connected.".
+    QFuture<std::expected<QUrl, Failure>> download(const QUrl &url);
+    using DownloadScript = std::function<QFuture<std::expected<QUrl, Failure>>(const QUrl &url)>;
+    void setDownloadScriptForTesting(DownloadScript script) { m_downloadScript = std::move(script); }
+
+    /// Sets the permission mode (with the set-user-ID, set-group-ID and sticky bits) of the
+    /// item at `url` on its server.
+    // TODO(stand-in): sessions, and reconnecting and trying once more after a dropped
+    // connection; answered by a test's script, else it fails with "Not connected.".
+    QFuture<std::expected<void, Failure>> setPermissions(const QUrl &url, int mode);
+    using PermissionsScript = std::function<QFuture<std::expected<void, Failure>>(const QUrl &url, int mode)>;
+    void setPermissionsScriptForTesting(PermissionsScript script) { m_permissionsScript = std::move(script); }
 
     using Connected = std::expected<void, Failure>;
     /// Signs in to the server with `password` and opens its session; once open, `show` is
@@ -71,6 +90,8 @@ public:
     using ConnectScript = std::function<QFuture<Connected>(const RemoteConnection &, const QString &password)>;
     void setConnectScriptForTesting(ConnectScript script) { m_connectScript = std::move(script); }
     void openSessionForTesting(const RemoteConnection &connection);
+    /// Opens a session under a key alone (a device's, "wrenfold-device://id").
+    void openSessionForTesting(const QString &key) { m_sessions.insert(key, Session{}); }
     void closeSessionsForTesting() { m_sessions.clear(); }
 
 private:
@@ -78,6 +99,8 @@ private:
 
     ListSource m_listSource;
     ConnectScript m_connectScript;
+    DownloadScript m_downloadScript;
+    PermissionsScript m_permissionsScript;
     QHash<QString, Session> m_sessions;
 };
 

@@ -17,6 +17,7 @@ TEST(LiveResizeTracker, QuietPeriodEndsTheResizeOnce)
     auto clock = std::make_shared<ManualTimeSource>();
     LiveResizeTracker tracker(clock);
     QSignalSpy ended(&tracker, &LiveResizeTracker::liveResizeEnded);
+    QSignalSpy started(&tracker, &LiveResizeTracker::liveResizeStarted);
     QWindow window;
     QWindow other;
     const auto resize = [](QWindow &w, int width) {
@@ -31,6 +32,8 @@ TEST(LiveResizeTracker, QuietPeriodEndsTheResizeOnce)
         clock->advanceBy(50ms);
     }
     EXPECT_FALSE(tracker.isInLiveResize(&other)) << "each window on its own";
+    ASSERT_EQ(started.count(), 1) << "the first resize of a burst starts it, the others do not";
+    EXPECT_EQ(started.at(0).at(0).value<QObject *>(), &window);
     clock->advanceBy(149ms); // 199 ms since the last resize
     EXPECT_TRUE(tracker.isInLiveResize(&window));
     EXPECT_EQ(ended.count(), 0);
@@ -43,6 +46,7 @@ TEST(LiveResizeTracker, QuietPeriodEndsTheResizeOnce)
 
     resize(window, 300);
     EXPECT_TRUE(tracker.isInLiveResize(&window)) << "a new resize starts again";
+    EXPECT_EQ(started.count(), 2);
 }
 
 TEST(LiveResizeTracker, AWindowDestroyedMidResizeIsForgotten)

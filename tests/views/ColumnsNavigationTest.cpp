@@ -3,7 +3,6 @@
 
 #include "ColumnsTestSupport.h"
 
-#include "inspect/PreviewAvailability.h"
 #include "views/widgets/ColumnContextTableView.h"
 
 #include <QtCore/QScopeGuard>
@@ -161,13 +160,6 @@ TEST_F(ColumnsNavigation, ThePreviewClampsAndKeepsItsWidthOnlyWhenTheDragEnds)
 {
     view->resize(1000, 500);
     view->show();
-    select(QStringLiteral("file.txt"), 0);
-    view->renderColumns();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(view->previewPanel()) << "no empty strip while the panel shows no preview";
-
-    setPreviewPanelBuiltForTesting(true);
-    const auto unbuilt = qScopeGuard([] { setPreviewPanelBuiltForTesting(false); });
     select(QStringLiteral("a"), 0);
     view->renderColumns();
     select(QStringLiteral("file.txt"), 0);
@@ -176,7 +168,6 @@ TEST_F(ColumnsNavigation, ThePreviewClampsAndKeepsItsWidthOnlyWhenTheDragEnds)
     ASSERT_TRUE(view->previewPanel()) << "a previewed file gets the preview column";
     QWidget *handle = view->previewHandle();
     ASSERT_TRUE(handle);
-    EXPECT_EQ(view->previewUpperBound(), 1000 - 360);
 
     int writes = 0;
     QObject::connect(&platform::DefaultsStore::shared(), &platform::DefaultsStore::valueChanged,

@@ -78,7 +78,8 @@ TEST_F(CompactInfoBarTest, ImageSizesComeFromTheFileHeaderOfRegularFilesOnly)
 
     const std::optional<ImageMetadata> size = ImageMetadata::read(url(big));
     ASSERT_TRUE(size);
-    EXPECT_EQ(*size, (ImageMetadata{4032, 3024}));
+    EXPECT_EQ(size->pixelWidth, 4032);
+    EXPECT_EQ(size->pixelHeight, 3024);
     const ProcessResult identify = run(QStringLiteral("identify"), {QStringLiteral("-ping"), QStringLiteral("-format"), QStringLiteral("%w %h"), big});
     if (identify.exitCode == 0) {
         EXPECT_EQ(QString::fromUtf8(identify.out).trimmed(), QStringLiteral("4032 3024")) << "the same as ImageMagick reads";
@@ -184,7 +185,7 @@ TEST_F(CompactInfoBarTest, AnImageSizeNeverLandsOnTheNextImage)
     QTest::qWait(50);
     secondGo.release();
     ASSERT_TRUE(waitUntil([&] { return bar.imageMetadata().has_value(); }));
-    EXPECT_EQ(*bar.imageMetadata(), (ImageMetadata{50, 40}));
+    EXPECT_EQ(QSize(bar.imageMetadata()->pixelWidth, bar.imageMetadata()->pixelHeight), QSize(50, 40));
     for (const auto &[name, metadata] : seen) {
         if (metadata) {
             EXPECT_EQ(name, QStringLiteral("second.png")) << "a size shown beside " << name.toStdString();

@@ -9,8 +9,12 @@
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "archives/ArchiveBrowser.h"
+#include "browser/QuickLookFollowing.h"
 #include "browser/TypedPathRecorder.h"
+#include "inspect/MediaFormats.h"
 #include "inspect/PreviewPanelDefault.h"
+#include "inspect/widgets/PropertiesWindowController.h"
+#include "inspect/widgets/QuickLookWindow.h"
 #include "operations/FileOperations.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Log.h"
@@ -57,6 +61,9 @@ void AppMain::configure(QApplication &app)
     installThemeRedisplay();
     installDialogAlertPresenter();
     installDialogFileChooser();
+    installQuickLookBridge();
+    QuickLookWindow::install();
+    PropertiesWindowController::install();
     // The file model reaches the areas above it only through hooks; they are in place before
     // the first window.
     ActivityLog::installFileModelHooks();
@@ -65,6 +72,9 @@ void AppMain::configure(QApplication &app)
     ThemeService::installFileModelHooks();
     TaggedFiles::installTagsServiceQuery();
     ContextMenuPanel::installPresenters();
+    // A file the media backend cannot open is previewed by its card, not a dead player.
+    MediaFormats::chooseBackend();
+    MediaFormats::installPlayableTypesFilter();
 
     // The last window closing quits through the delegate, which knows when the app stays.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "ui/widgets/FloatingSurface.h"
-
 #include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
 
 #include <functional>
 
@@ -11,24 +10,34 @@ class QAbstractButton;
 namespace wf {
 
 class BrowserState;
+class PreviewPanel;
 
-/// The preview of a pane's selection in a panel floating over the pane's content, with a close
-/// button that calls `onClose`. GUI thread only.
-// TODO(stand-in): the preview of the selection and its properties; an empty panel so far
-class FloatingInspector : public GlassPanel
+/// The side preview in a card floating over a pane's content: 250 px wide, rounded (14), on the
+/// theme's window colour with a faint border and a soft shadow, inside 12 px of room that the
+/// shadow falls into. Its header reads "Information" with a close button ("Hide inspector")
+/// that calls `onClose`. The pane places it, as high as its content. GUI thread only.
+class FloatingInspector : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr QSize panelSize{260, 320};
+    static constexpr int cardWidth = 250;
+    static constexpr int outsidePadding = 12;
+    /// The widget's width: the card and the room around it.
+    static constexpr int totalWidth = cardWidth + 2 * outsidePadding;
 
     FloatingInspector(BrowserState *state, std::function<void()> onClose, QWidget *parent = nullptr);
 
     BrowserState *state() const { return m_state.data(); }
     QAbstractButton *closeButton() const { return m_close; }
+    PreviewPanel *panel() const { return m_panel; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QPointer<BrowserState> m_state;
     QAbstractButton *m_close;
+    PreviewPanel *m_panel;
 };
 
 } // namespace wf

@@ -6,6 +6,7 @@
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace wf {
 
@@ -28,13 +29,32 @@ PreviewResizeHandle::PreviewResizeHandle(WidthGetter width, WidthSetter setWidth
         followTheme(this);
 }
 
+double PreviewResizeHandle::windowLimit(std::optional<double> contentWidth, Range range)
+{
+    if (!contentWidth)
+        return range.upper;
+    const double room = *contentWidth - 360;
+    return std::min(range.upper, room < 240 ? 240.0 : room >= 1200 ? 1200.0 : room);
+}
+
+double PreviewResizeHandle::widthFor(double start, double travel, Range range, std::optional<double> contentWidth)
+{
+    const double lower = std::ceil(range.lower);
+    const double upper = std::max(lower, std::floor(windowLimit(contentWidth, range)));
+    const double candidate = std::round(start - travel); // std::round: halves away from zero
+    return std::min(upper, std::max(lower, candidate));
+}
+
 void PreviewResizeHandle::dragged(qreal distance)
 {
     if (!m_width || !m_setWidth)
         return;
     if (!m_widthAtDragStart)
         m_widthAtDragStart = m_width();
-    m_setWidth(std::clamp(*m_widthAtDragStart - distance, m_range.lower, m_range.upper));
+    // The limit comes from the handle's own window, whichever pane or view holds it.
+    const QWidget *top = window();
+    const std::optional<double> content = top && top != this ? std::optional<double>(top->width()) : std::nullopt;
+    m_setWidth(widthFor(*m_widthAtDragStart, distance, m_range, content));
 }
 
 void PreviewResizeHandle::paintEvent(QPaintEvent *)

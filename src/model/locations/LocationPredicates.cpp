@@ -78,17 +78,43 @@ PathKindWithoutBlocking pathKindWithoutBlocking(const QString &path)
     return S_ISDIR(status.st_mode) ? PathKindWithoutBlocking::Folder : PathKindWithoutBlocking::Other;
 }
 
-const QStringList &playableAudiovisualTypes()
+namespace {
+struct PlayableTypes {
+    std::function<bool(const QString &)> filter;
+    std::optional<QStringList> built;
+};
+PlayableTypes &playableTypes()
 {
-    // There is no media framework to ask what it plays; the player trims this list to its own.
-    static const QStringList types = {
-        QStringLiteral("video/mp4"),      QStringLiteral("video/quicktime"), QStringLiteral("video/x-m4v"),
-        QStringLiteral("video/webm"),     QStringLiteral("video/x-matroska"), QStringLiteral("video/ogg"),
-        QStringLiteral("audio/ogg"),      QStringLiteral("audio/mpeg"),       QStringLiteral("audio/aac"),
-        QStringLiteral("audio/mp4"),      QStringLiteral("audio/flac"),       QStringLiteral("audio/x-opus+ogg"),
-        QStringLiteral("audio/x-wav"),    QStringLiteral("audio/x-aiff"),
-    };
+    static PlayableTypes types;
     return types;
+}
+} // namespace
+
+QStringList playableAudiovisualTypes()
+{
+    PlayableTypes &state = playableTypes();
+    if (!state.built) {
+        static const QStringList all = {
+            QStringLiteral("video/mp4"),      QStringLiteral("video/quicktime"), QStringLiteral("video/x-m4v"),
+            QStringLiteral("video/webm"),     QStringLiteral("video/x-matroska"), QStringLiteral("video/ogg"),
+            QStringLiteral("audio/ogg"),      QStringLiteral("audio/mpeg"),       QStringLiteral("audio/aac"),
+            QStringLiteral("audio/mp4"),      QStringLiteral("audio/flac"),       QStringLiteral("audio/x-opus+ogg"),
+            QStringLiteral("audio/x-wav"),    QStringLiteral("audio/x-aiff"),
+        };
+        QStringList kept;
+        for (const QString &type : all) {
+            if (!state.filter || state.filter(type))
+                kept.append(type);
+        }
+        state.built = kept;
+    }
+    return *state.built;
+}
+
+void setPlayableTypesFilter(std::function<bool(const QString &type)> filter)
+{
+    playableTypes().filter = std::move(filter);
+    playableTypes().built.reset();
 }
 
 bool isPlayableMedia(const QUrl &url)

@@ -5,6 +5,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <functional>
+
 namespace wf {
 
 /// Tests on a location that many areas use to allow, refuse or skip work. Pure apart from
@@ -43,7 +45,12 @@ const QSet<QString> &protectedSystemFolderPaths();
 /// configuration folder (a change to user-dirs.dirs counts from the next start).
 QStringList protectedHomeFolderPaths();
 
-/// The audio and video types the media player plays, in one place.
-const QStringList &playableAudiovisualTypes();
+/// The audio and video types the media player plays, in one place: the fixed list below,
+/// trimmed by the filter the player installs (types its backend cannot open leave). Built once
+/// per filter. GUI thread.
+QStringList playableAudiovisualTypes();
+/// Installs the player's filter (the preview area does at start; tests with the backend too);
+/// an empty function keeps the whole list. The list is built anew at the next use.
+void setPlayableTypesFilter(std::function<bool(const QString &type)> filter);
 
 } // namespace wf

@@ -2,6 +2,8 @@
 
 #include "model/MailAttachmentInfo.h"
 
+#include <QtCore/QProcess>
+
 namespace wf {
 
 namespace {
@@ -56,6 +58,13 @@ std::optional<QString> messageURL(const MailAttachmentInfo &info)
         i += length - 1;
     }
     return QStringLiteral("message://%3C") + encoded + QStringLiteral("%3E");
+}
+
+bool openMessageURL(const QString &link)
+{
+    if (!link.startsWith(QLatin1String("message://")))
+        return false;
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {link});
 }
 
 } // namespace wf

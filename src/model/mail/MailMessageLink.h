@@ -18,4 +18,8 @@ struct MailAttachmentInfo;
 /// QUrl refuses it (and would lower-case it). Pure; any thread.
 std::optional<QString> messageURL(const MailAttachmentInfo &info);
 
+/// Opens a link from messageURL() in the mail client through `xdg-open` (an argument list, no
+/// shell); false when it could not be started. GUI thread.
+bool openMessageURL(const QString &link);
+
 } // namespace wf

@@ -103,7 +103,7 @@ void LineLimitedLabel::paintEvent(QPaintEvent *)
     const QFontMetrics metrics(font());
     int y = 0;
     for (const QString &line : lines()) {
-        painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), m_alignment | Qt::AlignVCenter, line);
         y += metrics.lineSpacing();
     }
 }

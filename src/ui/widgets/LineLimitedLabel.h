@@ -20,6 +20,12 @@ public:
     QString text() const { return m_text; }
     void setText(const QString &text);
     int maxLines() const { return m_maxLines; }
+    /// Where each line sits across the width: left (the default), centred or right.
+    void setHorizontalAlignment(Qt::Alignment alignment)
+    {
+        m_alignment = alignment & Qt::AlignHorizontal_Mask;
+        update();
+    }
     void setMaxLines(int lines);
 
     /// The lines drawn at `width`, after the cut.
@@ -40,6 +46,7 @@ private:
     QString m_text;
     int m_maxLines;
     std::function<QColor()> m_color;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
 };
 
 } // namespace wf

@@ -18,6 +18,12 @@ public:
                  std::function<QColor()> color = {});
 
     QString symbol() const { return m_symbol; }
+    /// Draws another symbol in the same frame (a play button that turns into pause).
+    void setSymbol(const QString &symbol)
+    {
+        m_symbol = symbol;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -203,7 +203,6 @@ public:
     QWidget *previewPanel() const { return m_previewPanel; }
     QWidget *previewHandle() const { return m_previewHandle; }
     /// The preview's widest width now: min(1200, the window's width − 360), at least 240.
-    double previewUpperBound() const;
     /// Writes the pane's preview width to the settings (at the end of a handle drag).
     void savePreviewWidth();
 

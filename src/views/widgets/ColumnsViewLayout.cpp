@@ -4,7 +4,6 @@
 
 #include "views/widgets/ColumnsView.h"
 
-#include "inspect/PreviewAvailability.h"
 #include "inspect/widgets/PreviewPanel.h"
 #include "inspect/widgets/PreviewResizeHandle.h"
 #include "platform/DefaultsStore.h"
@@ -281,14 +280,6 @@ void ColumnsView::scrollToNewestColumn()
     });
 }
 
-double ColumnsView::previewUpperBound() const
-{
-    // The key window's content width less room for the columns, never above 1200.
-    const QWidget *top = window();
-    const double content = top ? top->width() : kPreviewMaximumWidth;
-    return std::max(kPreviewMinimumWidth, std::min(kPreviewMaximumWidth, content - 360));
-}
-
 void ColumnsView::savePreviewWidth()
 {
     if (m_state)
@@ -299,7 +290,7 @@ void ColumnsView::renderPreview()
 {
     if (!m_previewLayout)
         return;
-    if (!m_previewItem || !m_state || !previewPanelIsBuilt()) {
+    if (!m_previewItem || !m_state) {
         delete m_previewHandle.data();
         delete m_previewPanel.data();
         return;
@@ -312,7 +303,7 @@ void ColumnsView::renderPreview()
             [pane, self](double width) {
                 if (!pane || !self)
                     return;
-                pane->setPreviewWidth(std::min(width, self->previewUpperBound()));
+                pane->setPreviewWidth(width);
                 if (self->m_previewPanel)
                     self->m_previewPanel->setFixedWidth(int(std::lround(pane->previewWidth())));
             },
@@ -322,7 +313,7 @@ void ColumnsView::renderPreview()
                     self->savePreviewWidth();
             },
             this);
-        m_previewPanel = new PreviewPanel(m_state, this);
+        m_previewPanel = new PreviewPanel(m_state, m_previewItem, this);
         new RightClickCatcher(m_previewPanel, [self] {
             if (self && self->m_previewItem)
                 self->showFileContextMenu(*self->m_previewItem);
@@ -330,6 +321,8 @@ void ColumnsView::renderPreview()
         m_previewLayout->addWidget(m_previewHandle);
         m_previewLayout->addWidget(m_previewPanel);
     }
+    if (auto *panel = qobject_cast<PreviewPanel *>(m_previewPanel.data()))
+        panel->setKnown(m_previewItem);
     m_previewPanel->setFixedWidth(int(std::lround(m_state->previewWidth())));
 }
 

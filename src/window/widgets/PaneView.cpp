@@ -463,6 +463,8 @@ void PaneView::compose(bool moving)
     keepPart(m_filters, wanted.filters, [&] { return new SearchOptionsPanel(state, m_stack); }, from(Edge::trailing));
     keepPart(m_filtersDivider, wanted.filters, [&] { return faintDivider(Qt::Vertical, m_stack); }, from(Edge::trailing));
     keepPart(m_preview, wanted.sidePreview, [&] { return new PreviewPanel(state, m_stack); }, from(Edge::trailing));
+    if (m_preview)
+        m_preview->setState(state);
     keepPart(m_previewHandle, wanted.sidePreview, [&] {
         QPointer<BrowserState> bound(state);
         return new PreviewResizeHandle([bound] { return bound ? bound->previewWidth() : previewMinimumWidth; },
@@ -618,8 +620,9 @@ void PaneView::layOut()
         m_server->setGeometry(content);
 
     if (m_inspector) {
-        const QPoint corner(row.right() + 1 - inspectorMargin - m_inspector->width(), row.y() + inspectorMargin);
-        PartMotion::place(m_inspector, QRect(corner, m_inspector->size()));
+        // As high as the pane's content; the card keeps its own room around it.
+        const QRect frame(row.right() + 1 - FloatingInspector::totalWidth, row.y(), FloatingInspector::totalWidth, row.height());
+        PartMotion::place(m_inspector, frame);
         m_inspector->raise();
     }
     if (m_miniActions) {

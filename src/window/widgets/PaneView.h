@@ -54,7 +54,6 @@ public:
     /// The space under the mini action bar.
     static constexpr int miniActionBarBottomSpace = 14;
     /// The floating inspector's distance from the content row's top and trailing edges.
-    static constexpr int inspectorMargin = 10;
     /// The opacity of the dividers between the stacked parts.
     static constexpr qreal dividerOpacity = 0.4;
 

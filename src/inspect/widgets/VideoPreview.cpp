@@ -1,0 +1,248 @@
+#include "inspect/widgets/VideoPreview.h"
+
+#include "inspect/MediaFormats.h"
+#include "inspect/PreviewContent.h"
+#include "inspect/widgets/PreviewFallbackCard.h"
+#include "model/FileItemReader.h"
+#include "model/icons/FileIcons.h"
+#include "platform/ContentTypes.h"
+#include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+#include "platform/ThreadPools.h"
+#include "ui/ControlColors.h"
+#include "ui/widgets/ControlFont.h"
+#include "ui/widgets/SymbolButton.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtMultimedia/QAudioOutput>
+#include <QtMultimedia/QMediaMetaData>
+#include <QtMultimediaWidgets/QVideoWidget>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QStackedLayout>
+
+namespace wf {
+
+namespace {
+
+std::function<void(QMediaPlayer *)> &destroyedHook()
+{
+    static std::function<void(QMediaPlayer *)> hook;
+    return hook;
+}
+
+QString clockText(qint64 milliseconds)
+{
+    const qint64 seconds = std::max<qint64>(0, milliseconds / 1000);
+    const qint64 hours = seconds / 3600;
+    const QString minutesAndSeconds =
+        QStringLiteral("%1:%2").arg(hours > 0 ? QStringLiteral("%1").arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+                                              : QString::number((seconds / 60) % 60))
+            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return hours > 0 ? QString::number(hours) + QLatin1Char(':') + minutesAndSeconds : minutesAndSeconds;
+}
+
+/// The picture of a video: fitted whole, letterboxed; Escape leaves full screen.
+class FittedVideoWidget final : public QVideoWidget
+{
+public:
+    using QVideoWidget::QVideoWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && isFullScreen()) {
+            setFullScreen(false);
+            event->accept();
+            return;
+        }
+        QVideoWidget::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
+void VideoPreview::setDestroyedHookForTesting(std::function<void(QMediaPlayer *)> hook)
+{
+    destroyedHook() = std::move(hook);
+}
+
+VideoPreview::VideoPreview(QWidget *parent)
+    : QWidget(parent)
+    , m_player((MediaFormats::chooseBackend(), new QMediaPlayer(this)))
+    , m_audio(new QAudioOutput(this))
+{
+    setObjectName(QStringLiteral("videoPreview"));
+    m_player->setAudioOutput(m_audio);
+    m_pages = new QStackedLayout(this);
+    m_pages->setContentsMargins(0, 0, 0, 0);
+
+    m_playerPage = new QWidget(this);
+    m_playerPage->setObjectName(QStringLiteral("videoPlayerPage"));
+    auto *column = new QVBoxLayout(m_playerPage);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *picture = new QStackedLayout;
+    m_video = new FittedVideoWidget(m_playerPage);
+    m_video->setAspectRatioMode(Qt::KeepAspectRatio);
+    m_video->setObjectName(QStringLiteral("videoPicture"));
+    m_player->setVideoOutput(m_video);
+    m_cover = new QLabel(m_playerPage);
+    m_cover->setObjectName(QStringLiteral("videoCover"));
+    m_cover->setAlignment(Qt::AlignCenter);
+    m_cover->setMinimumSize(1, 1);
+    picture->addWidget(m_video);
+    picture->addWidget(m_cover);
+    column->addLayout(picture, 1);
+
+    auto *controls = new QHBoxLayout;
+    controls->setContentsMargins(6, 0, 6, 4);
+    controls->setSpacing(6);
+    const auto color = [] { return ControlColors::primary(); };
+    m_play = new SymbolButton(QStringLiteral("play.fill"), 14, 24, m_playerPage, color);
+    m_play->setObjectName(QStringLiteral("videoPlayPause"));
+    m_play->setToolTip(tr("Play"));
+    m_elapsed = new QLabel(QStringLiteral("0:00"), m_playerPage);
+    m_elapsed->setObjectName(QStringLiteral("videoElapsed"));
+    m_position = new QSlider(Qt::Horizontal, m_playerPage);
+    m_position->setObjectName(QStringLiteral("videoPosition"));
+    m_remaining = new QLabel(QStringLiteral("-0:00"), m_playerPage);
+    m_remaining->setObjectName(QStringLiteral("videoRemaining"));
+    m_mute = new SymbolButton(QStringLiteral("speaker.wave.2.fill"), 14, 24, m_playerPage, color);
+    m_mute->setObjectName(QStringLiteral("videoMute"));
+    m_mute->setToolTip(tr("Mute"));
+    m_fullScreen = new SymbolButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), 14, 24, m_playerPage, color);
+    m_fullScreen->setObjectName(QStringLiteral("videoFullScreen"));
+    m_fullScreen->setToolTip(tr("Full Screen"));
+    for (QLabel *label : {m_elapsed, m_remaining})
+        label->setFont(controlFont(10.5));
+    controls->addWidget(m_play);
+    controls->addWidget(m_elapsed);
+    controls->addWidget(m_position, 1);
+    controls->addWidget(m_remaining);
+    controls->addWidget(m_mute);
+    controls->addWidget(m_fullScreen);
+    column->addLayout(controls);
+    m_pages->addWidget(m_playerPage);
+
+    m_card = new PreviewFallbackCard(this);
+    m_pages->addWidget(m_card);
+
+    connect(m_play, &QAbstractButton::clicked, this, [this] {
+        if (m_player->playbackState() == QMediaPlayer::PlayingState)
+            m_player->pause();
+        else
+            m_player->play();
+    });
+    connect(m_mute, &QAbstractButton::clicked, this, [this] {
+        m_audio->setMuted(!m_audio->isMuted());
+        updateControls();
+    });
+    connect(m_fullScreen, &QAbstractButton::clicked, this, &VideoPreview::toggleFullScreen);
+    connect(m_position, &QSlider::sliderPressed, this, [this] { m_scrubbing = true; });
+    connect(m_position, &QSlider::sliderReleased, this, [this] {
+        m_scrubbing = false;
+        m_player->setPosition(m_position->value());
+    });
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPreview::updateControls);
+    connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPreview::updateControls);
+    connect(m_player, &QMediaPlayer::positionChanged, this, &VideoPreview::updateControls);
+    connect(m_player, &QMediaPlayer::hasVideoChanged, this, &VideoPreview::updateCover);
+    connect(m_player, &QMediaPlayer::metaDataChanged, this, &VideoPreview::updateCover);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+        if (error != QMediaPlayer::NoError)
+            showFailure();
+    });
+    updateControls();
+}
+
+VideoPreview::~VideoPreview()
+{
+    // The sound stops now, not when the backend's pipeline is torn down later.
+    m_player->pause();
+    m_player->setSource(QUrl());
+    if (destroyedHook())
+        destroyedHook()(m_player);
+}
+
+void VideoPreview::setUrl(const QUrl &url)
+{
+    if (url == m_url)
+        return;
+    m_url = url;
+    m_player->pause();
+    m_pages->setCurrentWidget(m_playerPage);
+    m_card->setUrl(url);
+    m_cover->clear();
+    ++m_loads;
+    m_player->setSource(url);
+    updateCover();
+    const bool autoplay = platform::DefaultsStore::shared().boolValue(QStringLiteral("Wrenfold.settings.videoAutoplay")).value_or(true);
+    if (autoplay)
+        m_player->play();
+    // The card needs the item's facts should the player refuse the file.
+    QPointer<VideoPreview> guard(this);
+    platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return FileItemReader::fromUrl(url); })
+        .then(this, [guard, url](const std::optional<FileItem> &item) {
+            if (guard && guard->m_url == url && item)
+                guard->m_card->setItem(*item);
+        });
+}
+
+bool VideoPreview::showsFailure() const
+{
+    return m_pages->currentWidget() == m_card;
+}
+
+void VideoPreview::showFailure()
+{
+    m_player->pause();
+    m_card->setReason(PreviewContent::reasonText(PreviewFailure::unplayable));
+    m_pages->setCurrentWidget(m_card);
+}
+
+void VideoPreview::toggleFullScreen()
+{
+    m_video->setFullScreen(!m_video->isFullScreen());
+}
+
+void VideoPreview::updateCover()
+{
+    if (m_player->hasVideo()) {
+        m_video->show();
+        m_cover->hide();
+        return;
+    }
+    QImage art = m_player->metaData().value(QMediaMetaData::CoverArtImage).value<QImage>();
+    if (art.isNull())
+        art = m_player->metaData().value(QMediaMetaData::ThumbnailImage).value<QImage>();
+    const int side = std::max(64, std::min(m_cover->width(), m_cover->height()));
+    if (!art.isNull())
+        m_cover->setPixmap(QPixmap::fromImage(art.scaled(QSize(side, side) * devicePixelRatioF(), Qt::KeepAspectRatio,
+                                                         Qt::SmoothTransformation)));
+    else
+        m_cover->setPixmap(FileIcons::icon(platform::ContentTypes::typeForFileName(platform::lastPathComponent(m_url.path())), false)
+                               .toIcon()
+                               .pixmap(PreviewFallbackCard::kIconSize));
+    m_video->hide();
+    m_cover->show();
+}
+
+void VideoPreview::updateControls()
+{
+    const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
+    m_play->setSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+    m_play->setToolTip(playing ? tr("Pause") : tr("Play"));
+    m_mute->setSymbol(m_audio->isMuted() ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"));
+    m_mute->setToolTip(m_audio->isMuted() ? tr("Unmute") : tr("Mute"));
+    const qint64 duration = std::max<qint64>(0, m_player->duration());
+    const qint64 position = std::clamp<qint64>(m_player->position(), 0, duration);
+    m_position->setRange(0, int(std::min<qint64>(duration, std::numeric_limits<int>::max())));
+    if (!m_scrubbing)
+        m_position->setValue(int(position));
+    m_elapsed->setText(clockText(position));
+    m_remaining->setText(QLatin1Char('-') + clockText(duration - position));
+}
+
+} // namespace wf

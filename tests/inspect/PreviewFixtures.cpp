@@ -1,0 +1,94 @@
+#include "PreviewFixtures.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
+#include <QtGui/QImageWriter>
+#include <QtGui/QPainter>
+#include <QtGui/QPdfWriter>
+
+namespace wf::test {
+
+QString writeImage(const TempTree &tree, const QString &name, const QImage &image, const char *format)
+{
+    const QString path = tree(name);
+    QImageWriter writer(path, format);
+    if (!writer.write(image))
+        return {};
+    return path;
+}
+
+QString writePdf(const TempTree &tree, const QString &name, int pages)
+{
+    static const char *const words[] = {"one", "two", "three", "four", "five"};
+    const QString path = tree(name);
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A6));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    QFont font = painter.font();
+    font.setPixelSize(40);
+    painter.setFont(font);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        const QString word = page < 5 ? QString::fromLatin1(words[page]) : QString::number(page + 1);
+        painter.drawText(QRect(0, 0, 290, 400), Qt::AlignCenter, word);
+    }
+    painter.end();
+    return path;
+}
+
+QByteArray pngHeaderOnly(quint32 width, quint32 height)
+{
+    QImage tiny(1, 1, QImage::Format_RGB32);
+    tiny.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        tiny.save(&buffer, "PNG");
+    }
+    // IHDR's data starts at byte 16: width and height big-endian. Its CRC must follow suit.
+    const auto put = [&](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char((value >> (24 - 8 * i)) & 0xff);
+    };
+    put(16, width);
+    put(20, height);
+    quint32 crc = 0xffffffff;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(png[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320 & (0 - (crc & 1)));
+    }
+    put(29, crc ^ 0xffffffff);
+    return png;
+}
+
+QImage halfRedImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 2, height, Qt::red);
+    return image;
+}
+
+QString ffmpegFixture(const TempTree &tree, const QString &name, const QStringList &arguments)
+{
+    if (!hasProgram(QStringLiteral("ffmpeg")))
+        return {};
+    const QString path = tree(name);
+    const ProcessResult result =
+        run(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error")} + arguments + QStringList{path}, 120000);
+    return result.exitCode == 0 && QFile::exists(path) ? path : QString();
+}
+
+QString h264Clip(const TempTree &tree, const QString &name)
+{
+    return ffmpegFixture(tree, name,
+                         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=duration=2:size=320x240:rate=25"),
+                          QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
+}
+
+} // namespace wf::test
