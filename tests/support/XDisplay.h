@@ -28,9 +28,13 @@ public:
     /// DISPLAY of `env` at it. Fails the test when either does not come up.
     void start(ScopedEnvironment &env, const QString &size = QStringLiteral("1280x800x24"))
     {
-        // The server picks a free number and writes it out.
+        // The server picks a free number and writes it out. It never resets: by default the
+        // server starts over whenever its last client leaves (each xprop below), closing every
+        // connection still being set up, which a busy machine made the window manager's or
+        // the test's.
         m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                                QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                                QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                                QStringLiteral("-noreset")});
         ASSERT_TRUE(m_server.waitForStarted(10000));
         QByteArray number;
         ASSERT_TRUE(waitUntil([&] {

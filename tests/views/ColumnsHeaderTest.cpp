@@ -29,11 +29,9 @@ TEST(BrowserHeaderCount, CountTexts)
 
 TEST_F(ColumnsTest, HeaderAndChipsFollowTheColumns)
 {
-    view->resize(700, 400);
-    view->show();
-    select(QStringLiteral("a"), 0);
-    ASSERT_EQ(view->columns().size(), 2);
-    view->renderColumns();
+    showColumnsOfA();
+    if (HasFatalFailure())
+        return;
 
     // Selecting "a" made it the pane's current folder: the header counts the listing of its
     // column (b, x and note.txt), not the root's four items.
@@ -66,6 +64,39 @@ TEST_F(ColumnsTest, HeaderAndChipsFollowTheColumns)
     view->renderColumns();
     EXPECT_TRUE(chips->chip(KindFilter::folders)->isActive());
     EXPECT_EQ(view->header()->shownCountText(), BrowserHeader::countText(2)) << "b and x";
+}
+
+TEST_F(ColumnsTest, AChipPickedActsOnTheColumnItWasPickedFor)
+{
+    showColumnsOfA();
+    if (HasFatalFailure())
+        return;
+    FilterChipsBar *chips = view->chipsBar();
+    ASSERT_TRUE(chips);
+    const QUuid root = view->columns()[0].id;
+    const QUuid a = view->columns()[1].id;
+    // The focus moves to the first column while the pick's highlight still slides: the pick
+    // is written when the slide ends, or at once when the chips turn to the first column.
+    for (const bool turnedBeforeTheEnd : {false, true}) {
+        SCOPED_TRACE(turnedBeforeTheEnd ? "the chips turn during the slide" : "the slide ends first");
+        view->setFocusedColumn(a);
+        view->setActiveColumnFilter(KindFilter::all);
+        view->renderColumns();
+        ASSERT_EQ(chips->columnFilters(), view->columns()[1].kinds);
+        CapsuleSegment *folders = chips->chip(KindFilter::folders);
+        ASSERT_TRUE(folders);
+        folders->click();
+        ASSERT_TRUE(chips->segments()->isSliding());
+        view->setFocusedColumn(root);
+        if (turnedBeforeTheEnd)
+            view->renderColumns();
+        else
+            ASSERT_TRUE(waitUntil([&] { return !chips->segments() || !chips->segments()->isSliding(); }));
+        EXPECT_EQ(view->columns()[1].filter, KindFilter::folders) << "the column whose chips were picked";
+        EXPECT_EQ(view->columns()[0].filter, KindFilter::all) << "not the one focused since";
+        view->renderColumns();
+        EXPECT_EQ(chips->columnFilter(), KindFilter::all) << "the chips show the first column's choice";
+    }
 }
 
 TEST_F(ColumnsTest, TheMiniLayoutHasNoHeaderChipsOrRule)

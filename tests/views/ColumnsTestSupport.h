@@ -117,6 +117,19 @@ protected:
         }
     }
 
+    /// Shows the view with the columns root → a, once the keyboard has reached a column: the
+    /// claim waits for the window, and a focus arriving after the test steered it by hand
+    /// would turn the chips to that column under the test.
+    void showColumnsOfA()
+    {
+        view->resize(700, 400);
+        view->show();
+        select(QStringLiteral("a"), 0);
+        ASSERT_EQ(view->columns().size(), 2);
+        ASSERT_TRUE(waitUntil([&] { return view->focusedColumn().has_value(); }));
+        view->renderColumns();
+    }
+
     /// Builds the chain root → a → a/b → a/b/c by selection.
     void openChain()
     {

@@ -274,6 +274,16 @@ void CapsuleSegments::pick(const QVariant &value)
     update();
 }
 
+void CapsuleSegments::finishSlide()
+{
+    if (!isSliding())
+        return;
+    const QVariant picked = m_shown;
+    m_slide->stop(); // no finished() on a stop: the write is made here
+    commit(picked);
+    update();
+}
+
 void CapsuleSegments::commit(const QVariant &value)
 {
     if (value == m_selection)

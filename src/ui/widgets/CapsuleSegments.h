@@ -94,6 +94,9 @@ public:
 
     /// Reads the labels and badges again (after the counts changed).
     void refresh();
+    /// Ends a running slide at once and writes its pick as the slide's end would: for an owner
+    /// about to hand the control another choice, to which a late write would no longer belong.
+    void finishSlide();
 
     /// The spring's progress towards its target after `seconds`: 0 at the start, 1 at rest,
     /// overshooting a little on the way; this control's spring unless another response and

@@ -329,11 +329,16 @@ KindFilter ColumnsView::activeColumnFilter() const
 
 void ColumnsView::setActiveColumnFilter(KindFilter filter)
 {
-    const std::optional<int> index = activeColumnIndex();
-    if (!index || m_columns[*index].filter == filter)
+    if (const std::optional<int> index = activeColumnIndex())
+        setColumnFilter(*index, filter);
+}
+
+void ColumnsView::setColumnFilter(int index, KindFilter filter)
+{
+    if (index < 0 || index >= m_columns.size() || m_columns[index].filter == filter)
         return;
-    m_columns[*index].filter = filter;
-    rearrangeColumns(QList<int>{*index});
+    m_columns[index].filter = filter;
+    rearrangeColumns(QList<int>{index});
 }
 
 // ---- Selecting --------------------------------------------------------------------------------

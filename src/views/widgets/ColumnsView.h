@@ -131,6 +131,7 @@ public:
     std::optional<int> activeColumnIndex() const;
     KindFilter activeColumnFilter() const;
     void setActiveColumnFilter(KindFilter filter);
+    void setColumnFilter(int index, KindFilter filter);
 
     /// A column's selection changed (by its table, or by keyboard navigation).
     void selectionChanged(const QSet<QUrl> &urls, int column, bool keyIsRepeat);
@@ -271,6 +272,9 @@ private:
     /// column's kinds and filter.
     void updateHeaderGroup();
 
+    /// The column whose kinds the chips show: a chip picked acts on it, even when the focus
+    /// has moved to another column before the pick's slide ends.
+    std::optional<QUuid> m_chipsColumn;
     bool m_miniLayout = false;
     QPointer<QWidget> m_headerGroup;
     BrowserHeader *m_header = nullptr; // children of the header group

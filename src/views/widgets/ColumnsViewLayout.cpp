@@ -8,6 +8,7 @@
 #include "inspect/widgets/PreviewResizeHandle.h"
 #include "platform/DefaultsStore.h"
 #include "model/SystemColors.h"
+#include "ui/widgets/CapsuleSegments.h"
 #include "ui/ThemeService.h"
 #include "views/widgets/ColumnContextTableView.h"
 #include "views/widgets/ColumnPieces.h"
@@ -62,7 +63,16 @@ void ColumnsView::buildInterface()
     group->setSpacing(0);
     m_header = new BrowserHeader(m_state.data(), false, std::nullopt, m_headerGroup);
     m_chips = new FilterChipsBar(m_state.data(), std::nullopt, m_headerGroup);
-    m_chips->onColumnFilterChosen = [this](KindFilter filter) { setActiveColumnFilter(filter); };
+    m_chips->onColumnFilterChosen = [this](KindFilter filter) {
+        if (!m_chipsColumn) {
+            setActiveColumnFilter(filter);
+            return;
+        }
+        for (int i = 0; i < m_columns.size(); ++i) {
+            if (m_columns[i].id == *m_chipsColumn)
+                setColumnFilter(i, filter);
+        }
+    };
     // The columns offer their own kinds from the start, never the pane's.
     m_chips->setColumnFilters({}, KindFilter::all);
     auto *rule = new QWidget(m_headerGroup);
@@ -140,6 +150,13 @@ void ColumnsView::updateHeaderGroup()
     if (m_chips) {
         m_chips->setColumnListing(listing);
         const std::optional<int> active = activeColumnIndex();
+        const std::optional<QUuid> shown = active ? std::optional(m_columns[*active].id) : std::nullopt;
+        if (shown != m_chipsColumn) {
+            // A pick still sliding belongs to the column the chips showed until now.
+            if (CapsuleSegments *segments = m_chips->segments())
+                segments->finishSlide();
+            m_chipsColumn = shown;
+        }
         m_chips->setColumnFilters(active ? m_columns[*active].kinds : QList<KindFilter>{}, activeColumnFilter());
     }
 }
