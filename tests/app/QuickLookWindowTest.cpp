@@ -75,6 +75,8 @@ TEST_F(QuickLookWindowTest, SpaceOpensDownFollowsEscapeCloses)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     BrowserState *pane = window->appState()->activeBrowser();
+    // In the list, Down is the next file; in the grid the three would share a row.
+    pane->chooseViewMode(ViewMode::list);
     ASSERT_TRUE(waitUntil([&] { return pane->items().size() == 3 && fileView(window, pane); }, 20000));
     QWidget *view = fileView(window, pane);
     view->setFocus();

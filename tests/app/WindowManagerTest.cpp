@@ -3,6 +3,7 @@
 
 #include "support/XDisplay.h"
 
+#include <QtCore/QPoint>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 
@@ -204,15 +205,24 @@ TEST_F(WindowManagerTest, TheSwitcherIsAPlacedToolPanelThatBringsBackAMinimizedW
     // A drag on the footer's background moves the panel through the window manager.
     const int left = field("Absolute upper-left X");
     const int top = field("Absolute upper-left Y");
+    auto readPlace = [&] {
+        info = QString::fromLatin1(run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(panel)}).out);
+        return QPoint(field("Absolute upper-left X"), field("Absolute upper-left Y"));
+    };
     xdotool({QStringLiteral("mousemove"), QString::number(left + 400), QString::number(top + 425)});
     xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    xdotool({QStringLiteral("mousemove"), QString::number(left + 450), QString::number(top + 455)});
-    xdotool({QStringLiteral("mousemove"), QString::number(left + 500), QString::number(top + 485)});
+    // The window manager takes the pointer a moment after the press, and motion before that
+    // is not its: nudge until the panel follows, then check that it follows exactly.
+    bool following = false;
+    for (int nudge = 0; nudge < 20 && !following; ++nudge) {
+        xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("5"), QStringLiteral("3")});
+        following = waitUntil([&] { return readPlace() != QPoint(left, top); }, 250);
+    }
+    ASSERT_TRUE(following) << "the panel never moved with the drag: " << qPrintable(info);
+    const QPoint dragged = readPlace();
+    xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("100"), QStringLiteral("60")});
+    EXPECT_TRUE(waitUntil([&] { return readPlace() == dragged + QPoint(100, 60); })) << qPrintable(info);
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-    EXPECT_TRUE(waitUntil([&] {
-        info = QString::fromLatin1(run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(panel)}).out);
-        return field("Absolute upper-left X") == left + 100 && field("Absolute upper-left Y") == top + 60;
-    })) << qPrintable(info);
     ASSERT_TRUE(waitUntil([&] { return activeWindow() == panel; }));
 
     // One tab a window, in focus order: B's row is where the registry lists B.

@@ -931,12 +931,17 @@ TEST_F(PasteFromAnotherApp, AStoppedSshfsServerHoldsNothingUpAndTheCopyCleansUpW
     offer({mount.mountDir + QStringLiteral("/recording.mov")});
 
     StoppedProcesses sessions;
+    // The server stops answering the moment the paste lists its copy, so that a fast machine
+    // cannot finish the whole file between two steps of the loop below.
+    const QMetaObject::Connection stopping = QObject::connect(&service, &FileTransferService::operationsChanged, [&] {
+        if (!sessions.any() && !service.operations().isEmpty())
+            sessions.stop(descendantsOf(mount.serverPid()));
+    });
     std::optional<QUuid> cancelled;
     std::optional<FileTransferItemStatus> statusAtCancel;
     const std::optional<QList<QUrl>> landed = paste(nullptr, [&](std::chrono::milliseconds) {
         if (service.operations().isEmpty())
             return;
-        // The copy has begun: the server stops answering mid-read.
         if (!sessions.any())
             sessions.stop(descendantsOf(mount.serverPid()));
         else if (!cancelled) {
@@ -945,6 +950,7 @@ TEST_F(PasteFromAnotherApp, AStoppedSshfsServerHoldsNothingUpAndTheCopyCleansUpW
             service.cancel(*cancelled);
         }
     });
+    QObject::disconnect(stopping);
     ASSERT_TRUE(sessions.any()) << "no session process to stop";
     ASSERT_TRUE(cancelled);
     EXPECT_NE(statusAtCancel, FileTransferItemStatus::completed) << "the copy ended before the server stopped";
@@ -952,10 +958,12 @@ TEST_F(PasteFromAnotherApp, AStoppedSshfsServerHoldsNothingUpAndTheCopyCleansUpW
     applyLateReports();
     EXPECT_EQ(listed().status, FileTransferStatus::cancelled);
     EXPECT_TRUE(listed().finishedAt);
-    // Nothing landed; the copy thread, still blocked in its read, holds the staging folder.
+    // Nothing landed. The copy thread, still blocked in its read, holds at most its staging
+    // folder: none yet when the server stopped before the folder was made.
     const QStringList during = destinationNames();
-    ASSERT_EQ(during.size(), 1) << during.join(u',').toStdString();
-    EXPECT_TRUE(during.first().startsWith(QStringLiteral(".wrenfold-paste-")));
+    ASSERT_LE(during.size(), 1) << during.join(u',').toStdString();
+    if (!during.isEmpty())
+        EXPECT_TRUE(during.first().startsWith(QStringLiteral(".wrenfold-paste-"))) << during.first().toStdString();
 
     sessions.resume();
     EXPECT_TRUE(test::waitUntil([this] { return destinationNames().isEmpty(); }, 60000)) << destinationNames().join(u',').toStdString();

@@ -1,6 +1,7 @@
 #include "inspect/widgets/MetadataView.h"
 
 #include "activity/ActivityLog.h"
+#include "activity/ActivityStore.h"
 #include "inspect/PreviewReader.h"
 #include "model/locations/LocationNames.h"
 #include "platform/ByteCountFormatter.h"
@@ -162,6 +163,13 @@ void MetadataView::loadAll()
 }
 
 void MetadataView::loadLastChange()
+{
+    // The history's revision rises when an action is recorded, before its row is written:
+    // the file's steps are read once the writer has caught up.
+    ActivityLog::shared().store().writesDrained().then(this, [this] { readLastChange(); });
+}
+
+void MetadataView::readLastChange()
 {
     std::optional<ActivityFileEvent> found;
     if (m_item && !m_item->mail && m_item->url.isLocalFile()) {

@@ -53,6 +53,7 @@ private:
     void rebuild();
     void loadAll();
     void loadLastChange();
+    void readLastChange();
 
     std::optional<FileItem> m_item;
     bool m_showMore = false;
