@@ -14,16 +14,17 @@ struct FolderTreeModel::Node {
     int level = -1;
     Node *parent = nullptr;
     std::vector<std::unique_ptr<Node>> children;
+    /// Its place among its parent's children, kept by renumber(): views ask a row's parent
+    /// for every line they lay out, and a search of 20,000 siblings each time was quadratic.
+    int place = 0;
 
-    int row() const
+    int row() const { return parent ? place : 0; }
+
+    /// Sets the places of the children from `from` on, after children were added or removed there.
+    void renumber(std::size_t from = 0)
     {
-        if (!parent)
-            return 0;
-        for (std::size_t i = 0; i < parent->children.size(); ++i) {
-            if (parent->children[i].get() == this)
-                return int(i);
-        }
-        return 0;
+        for (std::size_t i = from; i < children.size(); ++i)
+            children[i]->place = int(i);
     }
 };
 
@@ -37,6 +38,7 @@ FolderTreeModel::FolderTreeModel(TreeStore &store, QList<QUrl> roots, QObject *p
         child->url = TreeStore::canonicalURL(url);
         child->level = 0;
         child->parent = m_root.get();
+        child->place = int(m_root->children.size());
         m_root->children.push_back(std::move(child));
     }
     for (auto signal : {&TreeStore::childrenChanged, &TreeStore::expandedChanged, &TreeStore::loadingChanged})
@@ -329,6 +331,7 @@ void FolderTreeModel::sync(Node &n)
         if (child.loadingRow || !wantedSet.contains(child.url)) {
             beginRemoveRows(parentIndex, i, i);
             n.children.erase(n.children.begin() + i);
+            n.renumber(std::size_t(i));
             endRemoveRows();
         }
     }
@@ -361,6 +364,7 @@ void FolderTreeModel::sync(Node &n)
             row->url = url;
             row->level = n.level + 1;
             row->parent = &n;
+            row->place = int(n.children.size());
             n.children.push_back(std::move(row));
         }
         endInsertRows();
@@ -375,6 +379,7 @@ void FolderTreeModel::sync(Node &n)
         row->level = n.level + 1;
         row->parent = &n;
         n.children.insert(n.children.begin() + i, std::move(row));
+        n.renumber(std::size_t(i));
         endInsertRows();
     }
     for (const auto &child : n.children)

@@ -17,6 +17,8 @@
 #include <QtCore/QPointer>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -216,9 +218,25 @@ void TreeStore::applyListing(const QUrl &url, quint64 generation, const QList<Fi
         if (entry.isDirectory && !entry.isHidden && !entry.isSymlink)
             folders << entry;
     }
-    std::ranges::sort(folders, [](const FileItem &a, const FileItem &b) {
-        return platform::localizedStandardCompare(a.name, b.name) < 0;
-    });
+    {
+        // One key per name, then byte compares: a folder of 20,000 subfolders spent most of
+        // its unfolding in the collator's compares.
+        platform::CollationKeys keys;
+        qsizetype characters = 0;
+        for (const FileItem &folder : std::as_const(folders))
+            characters += folder.name.size();
+        keys.reserve(folders.size(), characters);
+        for (const FileItem &folder : std::as_const(folders))
+            keys.append(folder.name);
+        std::vector<qsizetype> order(std::size_t(folders.size()));
+        std::iota(order.begin(), order.end(), qsizetype(0));
+        std::ranges::stable_sort(order, [&keys](qsizetype a, qsizetype b) { return keys.compare(a, keys, b) < 0; });
+        QList<FileItem> sorted;
+        sorted.reserve(folders.size());
+        for (const qsizetype i : order)
+            sorted << std::move(folders[i]);
+        folders = std::move(sorted);
+    }
     QList<QUrl> urls;
     urls.reserve(folders.size());
     bool iconsChanged = false;
