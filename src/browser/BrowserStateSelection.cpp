@@ -148,7 +148,9 @@ void startTask(Start start)
 /// A transfer whose count the pane has no use for: it reloads its folder instead.
 QCoro::Task<> transferIgnoringCount(QList<QUrl> urls, QUrl folder, UndoManager *undoManager)
 {
-    QCoro::Task<int> moving = FileOperations::transfer(urls, folder, undoManager, FileTransferKind::copy);
+    // A drop that is not a copy was decided a move: items of another file system get there
+    // with Shift only, and the person who held it expects them gone from where they were.
+    QCoro::Task<int> moving = FileOperations::transfer(urls, folder, undoManager, FileTransferKind::move);
     co_await std::move(moving);
 }
 

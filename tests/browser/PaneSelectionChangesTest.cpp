@@ -379,7 +379,7 @@ TEST_F(PaneSelectionDrop, ReturnsTheFoldersWhoseContentsChanged)
             if (const ServiceCall *moved = find(op)) {
                 EXPECT_EQ(moved->urls, localSources) << c.name;
                 EXPECT_EQ(moved->target, c.onto) << c.name;
-                EXPECT_EQ(moved->kind, op == QLatin1String("transfer") ? std::optional(FileTransferKind::copy) : std::nullopt) << c.name;
+                EXPECT_EQ(moved->kind, op == QLatin1String("transfer") ? std::optional(FileTransferKind::move) : std::nullopt) << c.name;
                 EXPECT_TRUE(moved->insideGrouping) << c.name;
                 EXPECT_EQ(moved->undo, &host.undo()) << c.name;
             }

@@ -254,10 +254,10 @@ TEST_F(GridDragDrop, FilesFromAnotherVolumeAreCopiedWithoutAKey)
     };
     const Case cases[] = {
         {"no key: copied", QStringLiteral("one.txt"), {}, Qt::CopyAction | Qt::MoveAction, Qt::CopyAction, true},
-        // The pane's drop hands items of another file system to the transfer queue as copies,
-        // so the file arrives and its source stays.
-        {"Shift, a source that allows a move: shown as a move", QStringLiteral("two.txt"), Qt::ShiftModifier,
-         Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, true},
+        // Shown as a move and carried out as one: the queue copies the file over, then
+        // removes its source.
+        {"Shift, a source that allows a move: moved", QStringLiteral("two.txt"), Qt::ShiftModifier,
+         Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, false},
         {"Shift, a copy-only source: refused", QStringLiteral("three.txt"), Qt::ShiftModifier, Qt::CopyAction, Qt::IgnoreAction, true},
     };
     for (const Case &c : cases) {
