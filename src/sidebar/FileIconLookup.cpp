@@ -13,6 +13,19 @@ FileIconMaker &maker()
     return installed;
 }
 
+IconImage madeIcon(const QUrl &standardized, const FileIconMaker &make)
+{
+    FileIcons::MadeIcon made = make(standardized, false, std::nullopt);
+    if (made.cacheable)
+        FileIcons::storeIcon(made.icon, standardized);
+    return made.icon;
+}
+
+FileIconMaker currentMaker()
+{
+    return maker() ? maker() : FileIconMaker(&FileIcons::makeIcon);
+}
+
 } // namespace
 
 QFuture<IconImage> fileIcon(const QUrl &url)
@@ -20,13 +33,16 @@ QFuture<IconImage> fileIcon(const QUrl &url)
     const QUrl standardized = platform::canonicalUrl(url);
     if (std::optional<IconImage> cached = FileIcons::cachedIcon(standardized))
         return QtFuture::makeReadyFuture(std::move(*cached));
-    const FileIconMaker make = maker() ? maker() : FileIconMaker(&FileIcons::makeIcon);
-    return platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [standardized, make] {
-        FileIcons::MadeIcon made = make(standardized, false, std::nullopt);
-        if (made.cacheable)
-            FileIcons::storeIcon(made.icon, standardized);
-        return made.icon;
-    });
+    return platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                      [standardized, make = currentMaker()] { return madeIcon(standardized, make); });
+}
+
+IconImage fileIconNow(const QUrl &url)
+{
+    const QUrl standardized = platform::canonicalUrl(url);
+    if (std::optional<IconImage> cached = FileIcons::cachedIcon(standardized))
+        return std::move(*cached);
+    return madeIcon(standardized, currentMaker());
 }
 
 void setFileIconMakerForTesting(FileIconMaker make)
