@@ -7,6 +7,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 #include <QCoro/QCoroTask>
@@ -73,12 +74,21 @@ public:
     void openSessionForTesting(const RemoteConnection &connection);
     void closeSessionsForTesting() { m_sessions.clear(); }
 
+    /// Closes the session under a session key, also when none is open there.
+    // TODO(stand-in): closing the connection to the server; until the sessions exist the
+    // session is dropped and the key recorded.
+    void disconnect(const QString &key);
+    /// The keys disconnect() was called with, in order (tests).
+    const QStringList &disconnectedKeysForTesting() const { return m_disconnected; }
+    void clearDisconnectedKeysForTesting() { m_disconnected.clear(); }
+
 private:
     RemoteSessionRegistry() = default;
 
     ListSource m_listSource;
     ConnectScript m_connectScript;
     QHash<QString, Session> m_sessions;
+    QStringList m_disconnected;
 };
 
 } // namespace wf

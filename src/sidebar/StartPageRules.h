@@ -24,6 +24,24 @@ struct StartItemActions {
     std::function<bool(const QUrl &)> isSelected;
     std::function<void(const QUrl &)> onSelect;
     std::function<void(const QUrl &)> onContextMenu;
+
+    /// Each action, doing nothing (or answering false) when it is not given.
+    void open(const QUrl &url) const
+    {
+        if (onOpen)
+            onOpen(url);
+    }
+    bool selected(const QUrl &url) const { return isSelected && isSelected(url); }
+    void select(const QUrl &url) const
+    {
+        if (onSelect)
+            onSelect(url);
+    }
+    void showMenu(const QUrl &url) const
+    {
+        if (onContextMenu)
+            onContextMenu(url);
+    }
 };
 
 /// The card grids' geometry: cards of 150 px, 10 apart, columns 10 to 240 wide.

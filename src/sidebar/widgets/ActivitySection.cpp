@@ -260,9 +260,8 @@ protected:
     {
         const QModelIndex index = indexAt(event->pos());
         event->accept();
-        if (!index.isValid() || m_model->entry(index.row()).header || !m_section->m_actions.onContextMenu)
-            return;
-        m_section->m_actions.onContextMenu(m_model->entry(index.row()).item.url);
+        if (index.isValid() && !m_model->entry(index.row()).header)
+            m_section->m_actions.showMenu(m_model->entry(index.row()).item.url);
     }
 
 private:
@@ -296,12 +295,12 @@ ActivitySection::ActivitySection(StartItemActions actions, QWidget *parent)
     transparent.setColor(QPalette::Base, Qt::transparent);
     m_list->setPalette(transparent);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
-        if (index.isValid() && !m_model->entry(index.row()).header && m_actions.onSelect)
-            m_actions.onSelect(m_model->entry(index.row()).item.url);
+        if (index.isValid() && !m_model->entry(index.row()).header)
+            m_actions.select(m_model->entry(index.row()).item.url);
     });
     connect(m_list, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid() && !m_model->entry(index.row()).header && m_actions.onOpen)
-            m_actions.onOpen(m_model->entry(index.row()).item.url);
+        if (index.isValid() && !m_model->entry(index.row()).header)
+            m_actions.open(m_model->entry(index.row()).item.url);
     });
 
     m_loading->setObjectName(QStringLiteral("recentLoading"));
@@ -386,7 +385,7 @@ void ActivitySection::refreshSelection()
 
 bool ActivitySection::isSelected(const QUrl &url) const
 {
-    return m_actions.isSelected && m_actions.isSelected(url);
+    return m_actions.selected(url);
 }
 
 std::optional<IconImage> ActivitySection::iconFor(const QUrl &url)

@@ -61,6 +61,8 @@ public:
 
     /// What assistive tools' default action does: action.
     void performAction();
+    void setSelectAction(std::function<void()> onSelect) { m_onSelect = std::move(onSelect); }
+    void setAction(std::function<void()> action) { m_action = std::move(action); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -37,22 +37,10 @@ void StartCardGrid::setEntries(const QList<Entry> &entries)
         StartCard::System icon;
         if (const auto found = m_icons.constFind(url); found != m_icons.cend())
             icon.image = *found;
-        const bool selected = m_actions.isSelected && m_actions.isSelected(url);
         auto *card = new StartCard(
-            icon, side, entry.title, entry.subtitle, selected,
-            [this, url] {
-                if (m_actions.onSelect)
-                    m_actions.onSelect(url);
-            },
-            [this, url] {
-                if (m_actions.onOpen)
-                    m_actions.onOpen(url);
-            },
-            this);
-        new RightClickCatcher(card, [this, url] {
-            if (m_actions.onContextMenu)
-                m_actions.onContextMenu(url);
-        });
+            icon, side, entry.title, entry.subtitle, m_actions.selected(url), [this, url] { m_actions.select(url); },
+            [this, url] { m_actions.open(url); }, this);
+        new RightClickCatcher(card, [this, url] { m_actions.showMenu(url); });
         m_layout->addWidget(card);
         m_cards.append(card);
     }
@@ -83,7 +71,7 @@ void StartCardGrid::setSubtitles(const QHash<QUrl, QString> &subtitles)
 void StartCardGrid::refreshSelection()
 {
     for (qsizetype i = 0; i < m_cards.size(); ++i)
-        m_cards.at(i)->setSelected(m_actions.isSelected && m_actions.isSelected(m_entries.at(i).url));
+        m_cards.at(i)->setSelected(m_actions.selected(m_entries.at(i).url));
 }
 
 void StartCardGrid::followIconScale()
