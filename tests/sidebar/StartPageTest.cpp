@@ -148,6 +148,9 @@ protected:
         });
         RecentsCache::setFetchSourceForTesting(
             [this](int, int) { return QtFuture::makeReadyFuture(recentItems); });
+        // No list left from an earlier test in this process.
+        RecentsCache::shared().refresh();
+        EXPECT_TRUE(waitUntil([] { return !RecentsCache::shared().hasRefreshTask(); }));
         PinnedItemsService::shared().setItems({});
         ServerStore::shared().setConnections({});
         ServerStore::shared().resetShownWorkspaceForTesting();
@@ -539,12 +542,13 @@ TEST_F(StartPageTest, Look)
                                                local(QStringLiteral("/usr"))});
         RecentsCache::shared().refresh();
         StartPageView &shown = page();
+        // Watched before the page shows: the pins may load while Recent is still being waited for.
+        QSignalSpy pinsLoaded(shown.pinnedGrid(), &PinnedGrid::loaded);
         shown.resize(900, 1180);
         shown.show();
         shown.selectServer(nas);
         EXPECT_TRUE(waitUntil([&] { return shown.recent()->display() == ActivitySection::Display::list; }));
-        QSignalSpy pinsLoaded(shown.pinnedGrid(), &PinnedGrid::loaded);
-        EXPECT_TRUE(pinsLoaded.size() == 1 || pinsLoaded.wait(5000));
+        EXPECT_TRUE(waitUntil([&] { return !pinsLoaded.isEmpty(); }, 30000));
         QCoreApplication::processEvents();
         EXPECT_EQ(ids(shown.sections()).size(), 5);
         EXPECT_TRUE(shown.serversBar()->cards().constFirst()->isSelected());

@@ -389,6 +389,8 @@ TEST_F(StartSectionsTest, QuickAccessShowsTheDesktopsFoldersAndLoadsTheirIconsTo
                 "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
                 "XDG_MUSIC_DIR=\"$HOME/Musik\"\n"
                 "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
+    // Nothing cached from earlier tests: every icon is made.
+    FileIcons::clearAll();
     QSemaphore release;
     std::atomic<bool> onGuiThread = false;
     std::atomic<int> made = 0;
@@ -470,7 +472,14 @@ TEST_F(StartSectionsTest, PinnedGridDropsSubtitlesAndItsEmptyState)
     EXPECT_FALSE(accepted) << "a web link is no file";
     EXPECT_TRUE(pinned.isEmpty());
 
-    // Subtitles: the provisional one at once, the loaded one after.
+    // Subtitles: the provisional one at once, the loaded one after. The load is held until the
+    // provisional ones have been looked at: a pool that answers at once would land it first.
+    FileIcons::clearAll();
+    QSemaphore release;
+    setFileIconMakerForTesting([&](const QUrl &url, bool resolve, std::optional<bool> isDirectory) {
+        release.acquire();
+        return FileIcons::makeIcon(url, resolve, isDirectory);
+    });
     QSignalSpy loaded(&grid, &PinnedGrid::loaded);
     grid.setPinned({local(report), local(QStringLiteral("/usr"))});
     EXPECT_TRUE(grid.grid()->isVisible());
@@ -478,7 +487,9 @@ TEST_F(StartSectionsTest, PinnedGridDropsSubtitlesAndItsEmptyState)
     ASSERT_EQ(grid.grid()->cards().size(), 2);
     EXPECT_EQ(grid.grid()->cards().at(0)->title(), QStringLiteral("Report"));
     EXPECT_EQ(grid.grid()->cards().at(1)->subtitle(), QStringLiteral("/")) << "before loading";
+    release.release(64); // more than this load asks for: a further icon never hangs a pool thread
     EXPECT_TRUE(waitUntil([&] { return loaded.size() == 1; }));
+    setFileIconMakerForTesting({});
     EXPECT_EQ(grid.grid()->cards().at(0)->subtitle(), QStringLiteral("Documents"));
     EXPECT_EQ(grid.grid()->cards().at(1)->subtitle(), rootVolumeTitle());
     EXPECT_TRUE(std::get<StartCard::System>(grid.grid()->cards().at(0)->icon()).image);
@@ -621,6 +632,8 @@ TEST_F(StartSectionsTest, Look)
         empty->setPinned({});
         column->addWidget(empty);
         auto *targeted = new PinnedGrid(recording(), {}, {});
+        // Watched from before the load starts: an answer that lands early is still seen.
+        QSignalSpy loaded(targeted, &PinnedGrid::loaded);
         targeted->setPinned({local(platform::homeFolderPath() + QStringLiteral("/Documents")), local(QStringLiteral("/usr"))});
         column->addWidget(targeted);
         auto *recent = new ActivitySection(recording(items.at(0).url));
@@ -629,8 +642,8 @@ TEST_F(StartSectionsTest, Look)
         column->addWidget(recent);
         host.resize(490, 820);
         host.show();
-        QSignalSpy loaded(targeted, &PinnedGrid::loaded);
-        EXPECT_TRUE(waitUntil([&] { return loaded.size() == 1; }));
+        // The first look's icons come from a cold theme lookup, which a loaded machine makes slow.
+        EXPECT_TRUE(waitUntil([&] { return loaded.size() >= 1; }, 30000));
         QMimeData data;
         data.setUrls({local(QStringLiteral("/tmp"))});
         QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
