@@ -283,6 +283,30 @@ TEST_F(StartPageTest, FoldedFlagsAreGlobalAndTheRecentFrameKeepsItsHeight)
     EXPECT_EQ(shown.section(QStringLiteral("recent"))->y(), 0) << "its header at the top";
 }
 
+/// The Favorites grid keeps its drop ring in a margin of its own; its cards still sit where
+/// Quick Access puts its own: as far in, as close under the header, and 22 above the next section.
+TEST_F(StartPageTest, FavoritesCardsLineUpWithTheOtherSections)
+{
+    PinnedItemsService::shared().setItems({local(tree.dir(QStringLiteral("a"))), local(tree.dir(QStringLiteral("b")))});
+    StartPageView &shown = page();
+    shown.resize(900, 1100);
+    shown.show();
+    QCoreApplication::processEvents();
+    const auto box = [&](const QWidget *widget) { return QRect(widget->mapTo(&shown, QPoint(0, 0)), widget->size()); };
+    ASSERT_FALSE(shown.quickAccess()->cards().isEmpty());
+    ASSERT_EQ(shown.pinnedGrid()->grid()->cards().size(), 2);
+    const QRect quickCard = box(shown.quickAccess()->cards().constFirst());
+    const QRect quickLast = box(shown.quickAccess()->cards().constLast());
+    const QRect pinCard = box(shown.pinnedGrid()->grid()->cards().constFirst());
+    const QRect quickHeader = box(shown.section(QStringLiteral("quickAccess"))->header());
+    const QRect pinHeader = box(shown.section(QStringLiteral("pinned"))->header());
+    const QRect recentHeader = box(shown.section(QStringLiteral("recent"))->header());
+    EXPECT_EQ(pinCard.left(), quickCard.left());
+    EXPECT_EQ(pinCard.top() - pinHeader.bottom(), quickCard.top() - quickHeader.bottom());
+    EXPECT_EQ(pinHeader.top() - quickLast.bottom() - 1, StartPageView::kSpacing);
+    EXPECT_EQ(recentHeader.top() - pinCard.bottom() - 1, StartPageView::kSpacing);
+}
+
 TEST_F(StartPageTest, OpeningFoldersFilesAndItemsOnAShare)
 {
     const QString folder = tree.dir(QStringLiteral("Projects"));

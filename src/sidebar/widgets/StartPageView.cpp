@@ -137,7 +137,7 @@ StartPageView::StartPageView(BrowserState *state, QWidget *parent)
     m_pinnedSection = new CollapsibleSection(QStringLiteral("pinned"), QStringLiteral("bookmark.fill"), tr("Favorites"), 0,
                                              collapsedKey(QStringLiteral("pinned")), m_pinned);
     // The grid's drop ring lies in its own margin: its cards line up with the others'.
-    m_pinnedSection->setContentIndent(CollapsibleSection::kContentIndent - PinnedGrid::kHaloInset);
+    m_pinnedSection->setContentOutset(PinnedGrid::kHaloInset);
     m_recent = new ActivitySection(actions);
     m_recentFrame = new RecentFrame(column);
     //: Start page: the section of the recently used items
@@ -149,9 +149,14 @@ StartPageView::StartPageView(BrowserState *state, QWidget *parent)
     recentStack->addStretch();
 
     for (QWidget *section : {static_cast<QWidget *>(m_volumes), static_cast<QWidget *>(m_servers),
-                             static_cast<QWidget *>(m_quickAccessSection), static_cast<QWidget *>(m_pinnedSection)})
+                             static_cast<QWidget *>(m_quickAccessSection)})
         stack->addWidget(section);
-    stack->addWidget(m_recentFrame);
+    // Favorites and Recent are always there: the ring's margin below the grid counts in their gap.
+    auto *tail = new QVBoxLayout;
+    tail->setSpacing(kSpacing - PinnedGrid::kHaloInset);
+    tail->addWidget(m_pinnedSection);
+    tail->addWidget(m_recentFrame);
+    stack->addLayout(tail);
     stack->addStretch();
     m_scroll->setWidget(column);
     // setWidget() makes the column paint the window colour; the page paints the content's.

@@ -248,9 +248,10 @@ void CollapsibleSection::setCount(int count)
     m_header->setCount(count);
 }
 
-void CollapsibleSection::setContentIndent(int indent)
+void CollapsibleSection::setContentOutset(int margin)
 {
-    m_contentFrame->layout()->setContentsMargins(indent, 0, 0, 0);
+    m_contentFrame->layout()->setContentsMargins(kContentIndent - margin, 0, 0, 0);
+    layout()->setSpacing(kSectionSpacing - margin);
 }
 
 QWidget *CollapsibleSection::header() const

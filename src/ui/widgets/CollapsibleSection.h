@@ -35,9 +35,10 @@ public:
     int count() const { return m_count; }
     /// Shows another count in the header's badge.
     void setCount(int count);
-    /// Content that draws in a margin of its own stands in less, so that its items line up
-    /// with other sections'.
-    void setContentIndent(int indent);
+    /// Content that draws in a margin of its own, `margin` wide on every side, stands in less
+    /// and sits closer to the header by that much, so that its items line up with other
+    /// sections'.
+    void setContentOutset(int margin);
     QString collapsedKey() const { return m_key; }
     bool isCollapsed() const { return m_collapsed; }
     QWidget *header() const;
