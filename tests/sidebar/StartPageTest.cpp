@@ -305,6 +305,18 @@ TEST_F(StartPageTest, FavoritesCardsLineUpWithTheOtherSections)
     EXPECT_EQ(pinCard.top() - pinHeader.bottom(), quickCard.top() - quickHeader.bottom());
     EXPECT_EQ(pinHeader.top() - quickLast.bottom() - 1, StartPageView::kSpacing);
     EXPECT_EQ(recentHeader.top() - pinCard.bottom() - 1, StartPageView::kSpacing);
+
+    // Folded, the header alone stands 22 above Recent; unfolded again, the cards do.
+    CollapsibleSection *favorites = shown.section(QStringLiteral("pinned"));
+    favorites->toggle();
+    EXPECT_TRUE(waitUntil([&] { return !shown.pinnedGrid()->isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box(shown.section(QStringLiteral("recent"))->header()).top() - box(favorites->header()).bottom() - 1,
+              StartPageView::kSpacing);
+    favorites->toggle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box(shown.section(QStringLiteral("recent"))->header()).top() - box(shown.pinnedGrid()->grid()->cards().constFirst()).bottom() - 1,
+              StartPageView::kSpacing);
 }
 
 TEST_F(StartPageTest, OpeningFoldersFilesAndItemsOnAShare)

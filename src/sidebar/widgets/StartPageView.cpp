@@ -151,12 +151,14 @@ StartPageView::StartPageView(BrowserState *state, QWidget *parent)
     for (QWidget *section : {static_cast<QWidget *>(m_volumes), static_cast<QWidget *>(m_servers),
                              static_cast<QWidget *>(m_quickAccessSection)})
         stack->addWidget(section);
-    // Favorites and Recent are always there: the ring's margin below the grid counts in their gap.
-    auto *tail = new QVBoxLayout;
-    tail->setSpacing(kSpacing - PinnedGrid::kHaloInset);
-    tail->addWidget(m_pinnedSection);
-    tail->addWidget(m_recentFrame);
-    stack->addLayout(tail);
+    // Favorites and Recent are always there: the ring's margin below the grid counts in their
+    // gap while the grid shows.
+    m_tail = new QVBoxLayout;
+    m_tail->addWidget(m_pinnedSection);
+    m_tail->addWidget(m_recentFrame);
+    stack->addLayout(m_tail);
+    m_pinned->parentWidget()->installEventFilter(this);
+    updateTailSpacing();
     stack->addStretch();
     m_scroll->setWidget(column);
     // setWidget() makes the column paint the window colour; the page paints the content's.
@@ -257,6 +259,20 @@ void StartPageView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     RecentsCache::shared().refreshIfStale();
+}
+
+void StartPageView::updateTailSpacing()
+{
+    const bool grid = m_pinned->parentWidget()->isVisibleTo(m_pinnedSection);
+    m_tail->setSpacing(grid ? kSpacing - PinnedGrid::kHaloInset : kSpacing);
+}
+
+bool StartPageView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The section folds by hiding the frame that holds the grid.
+    if (watched == m_pinned->parentWidget() && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        updateTailSpacing();
+    return QWidget::eventFilter(watched, event);
 }
 
 void StartPageView::paintEvent(QPaintEvent *)

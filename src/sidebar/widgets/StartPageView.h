@@ -11,6 +11,7 @@
 #include <optional>
 
 class QScrollArea;
+class QVBoxLayout;
 
 namespace wf {
 
@@ -91,6 +92,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     AppState *app() const;
@@ -98,6 +100,8 @@ private:
     void updateServers();
     void updatePinned();
     void updateRecent();
+    /// The gap above Recent: the Favorites grid's ring margin counts in it while the grid shows.
+    void updateTailSpacing();
     void refreshSelection();
     /// Whether a local path is a folder, links followed, read on the pool for a path on a
     /// network mount; `then` runs on the GUI thread while the page lives.
@@ -112,6 +116,7 @@ private:
     CollapsibleSection *m_pinnedSection;
     CollapsibleSection *m_recentSection;
     QWidget *m_recentFrame;
+    QVBoxLayout *m_tail;
     VolumesBar *m_volumesBar;
     ServersBar *m_serversBar;
     QuickAccessGrid *m_quickAccess;
