@@ -4,48 +4,19 @@
 #include "sidebar/SidebarSections.h"
 
 #include "app/AppState.h"
+#include "app/SavedServerActions.h"
 #include "browser/BrowserState.h"
 #include "model/locations/LocationPredicates.h"
 #include "model/locations/ServerStore.h"
 #include "operations/FileOperations.h"
 #include "platform/Paths.h"
-#include "remote/RemoteFailure.h"
-#include "remote/RemoteSessionRegistry.h"
-#include "remote/ServerConnectRequest.h"
-#include "remote/ServerPasswordStore.h"
 #include "sidebar/SmartFoldersService.h"
 
-#include <QCoro/QCoroTask>
 #include <QtCore/QPointer>
-#include <QtCore/QUuid>
 
 namespace wf {
 
 namespace {
-
-/// Connects to a saved server; the session shows the server in `pane` once open. A failure
-/// opens the window's server sheet to connect again, with the failure shown.
-QCoro::Task<> connectSavedServer(RemoteConnection connection, QPointer<AppState> app, QPointer<BrowserState> pane)
-{
-    const auto storedPassword = [&connection] {
-        return ServerPasswordStore::shared().password(connection.id()).value_or(QString());
-    };
-    const auto show = [pane](const QUrl &location) {
-        if (pane)
-            pane->navigate(location, true, false);
-    };
-    const RemoteSessionRegistry::Connected connected =
-        co_await RemoteSessionRegistry::shared().connect(connection, storedPassword(), show);
-    if (connected) {
-        ServerStore::shared().noteConnected(connection);
-        co_return;
-    }
-    if (!app)
-        co_return;
-    app->setPendingServerConnect(ServerConnectRequest{QUuid::createUuid(), connection, storedPassword(),
-                                                      RemoteFailure::make(connected.error(), connection),
-                                                      ServerSheetMode::reconnect, false});
-}
 
 /// Opens a pinned item: a folder (a link followed to it) in the pane, anything else with its
 /// application, under the URL that was pinned.

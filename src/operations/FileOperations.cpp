@@ -292,6 +292,23 @@ QCoro::Task<std::expected<void, QString>> FileOperations::eject(QUrl volume)
     co_return result;
 }
 
+namespace {
+
+QCoro::Task<> ejectIgnoringFailure(QUrl volume)
+{
+    QCoro::Task<std::expected<void, QString>> ejecting = FileOperations::eject(std::move(volume));
+    // A failure has beeped already.
+    const std::expected<void, QString> ejected = co_await std::move(ejecting);
+    Q_UNUSED(ejected);
+}
+
+} // namespace
+
+void FileOperations::ejectQuietly(const QUrl &volume)
+{
+    ejectIgnoringFailure(volume);
+}
+
 void FileOperations::setEjectForTesting(EjectScript script) { scripts().eject = std::move(script); }
 
 } // namespace wf

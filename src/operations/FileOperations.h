@@ -354,6 +354,8 @@ public:
     /// whether to show the text). Waits off the GUI thread. A script set for testing answers
     /// instead of the service.
     static QCoro::Task<std::expected<void, QString>> eject(QUrl volume);
+    /// eject() left to run on its own, for callers that show nothing more than its beep.
+    static void ejectQuietly(const QUrl &volume);
     using EjectScript = std::function<std::expected<void, QString>(const QUrl &)>;
     static void setEjectForTesting(EjectScript script);
 

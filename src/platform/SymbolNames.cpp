@@ -279,6 +279,7 @@ constexpr Entry kTable[] = {
     // The toolbar's gallery view mode and the Free Up Space page's disk map.
     {"squares.below.rectangle", "view-preview"},
     {"square.grid.3x3.square", "view-grid"},
+    {"square.grid.2x2.fill", "view-grid-symbolic"},
     // The folder gear of the chips bar and its terminal panel item.
     {"gearshape", "configure"},
     // The Mail Attachments popover's account pull-down.

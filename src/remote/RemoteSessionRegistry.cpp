@@ -62,6 +62,12 @@ void RemoteSessionRegistry::openSessionForTesting(const RemoteConnection &connec
     m_sessions.insert(connection.sessionKey(), Session{connection});
 }
 
+void RemoteSessionRegistry::disconnect(const QString &key)
+{
+    m_sessions.remove(key);
+    m_disconnected.append(key);
+}
+
 QCoro::Task<RemoteSessionRegistry::Connected> RemoteSessionRegistry::connect(RemoteConnection connection, QString password,
                                                                              std::function<void(const QUrl &)> show)
 {

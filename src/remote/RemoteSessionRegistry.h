@@ -7,6 +7,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 #include <QCoro/QCoroTask>
@@ -94,6 +95,14 @@ public:
     void openSessionForTesting(const QString &key) { m_sessions.insert(key, Session{}); }
     void closeSessionsForTesting() { m_sessions.clear(); }
 
+    /// Closes the session under a session key, also when none is open there.
+    // TODO(stand-in): closing the connection to the server; until the sessions exist the
+    // session is dropped and the key recorded.
+    void disconnect(const QString &key);
+    /// The keys disconnect() was called with, in order (tests).
+    const QStringList &disconnectedKeysForTesting() const { return m_disconnected; }
+    void clearDisconnectedKeysForTesting() { m_disconnected.clear(); }
+
 private:
     RemoteSessionRegistry() = default;
 
@@ -102,6 +111,7 @@ private:
     DownloadScript m_downloadScript;
     PermissionsScript m_permissionsScript;
     QHash<QString, Session> m_sessions;
+    QStringList m_disconnected;
 };
 
 } // namespace wf

@@ -19,6 +19,19 @@ FileIconMaker &maker()
     return installed;
 }
 
+IconImage madeIcon(const QUrl &standardized, const FileIconMaker &make)
+{
+    FileIcons::MadeIcon made = make(standardized, false, std::nullopt);
+    if (made.cacheable)
+        FileIcons::storeIcon(made.icon, standardized);
+    return made.icon;
+}
+
+FileIconMaker currentMaker()
+{
+    return maker() ? maker() : FileIconMaker(&FileIcons::makeIcon);
+}
+
 struct PendingIcon {
     QUrl url;
     FileIconMaker make;
@@ -60,10 +73,7 @@ void drainIcons()
             }
         }
         for (PendingIcon &item : batch) {
-            FileIcons::MadeIcon made = item.make(item.url, false, std::nullopt);
-            if (made.cacheable)
-                FileIcons::storeIcon(made.icon, item.url);
-            item.promise.addResult(std::move(made.icon));
+            item.promise.addResult(madeIcon(item.url, item.make));
             item.promise.finish();
         }
         batch.clear();
@@ -77,7 +87,7 @@ QFuture<IconImage> fileIcon(const QUrl &url)
     const QUrl standardized = platform::canonicalUrl(url);
     if (std::optional<IconImage> cached = FileIcons::cachedIcon(standardized))
         return QtFuture::makeReadyFuture(std::move(*cached));
-    PendingIcon item{standardized, maker() ? maker() : FileIconMaker(&FileIcons::makeIcon), QPromise<IconImage>()};
+    PendingIcon item{standardized, currentMaker(), QPromise<IconImage>()};
     item.promise.start();
     QFuture<IconImage> future = item.promise.future();
     IconQueue &queue = iconQueue();
@@ -92,6 +102,14 @@ QFuture<IconImage> fileIcon(const QUrl &url)
     if (startDrainer)
         platform::ThreadPools::userInitiated()->start(&drainIcons);
     return future;
+}
+
+IconImage fileIconNow(const QUrl &url)
+{
+    const QUrl standardized = platform::canonicalUrl(url);
+    if (std::optional<IconImage> cached = FileIcons::cachedIcon(standardized))
+        return std::move(*cached);
+    return madeIcon(standardized, currentMaker());
 }
 
 void setFileIconMakerForTesting(FileIconMaker make)

@@ -19,6 +19,10 @@ namespace wf {
 /// callers continue with `.then(context, …)` and drop an answer for a URL they no longer show.
 QFuture<IconImage> fileIcon(const QUrl &url);
 
+/// The same lookup made on the calling thread, for work already on a pool that needs several
+/// icons in one go. Blocks on disk on a miss: never call it on the GUI thread.
+IconImage fileIconNow(const QUrl &url);
+
 /// Replaces how a missed icon is made (tests count the calls and the thread); an empty
 /// function goes back to FileIcons::makeIcon. Not thread-safe against a lookup in flight.
 using FileIconMaker = std::function<FileIcons::MadeIcon(const QUrl &url, bool resolveDirectory, std::optional<bool> isDirectory)>;

@@ -15,6 +15,9 @@
 #include "sidebar/SidebarStoredLists.h"
 #include "sidebar/SidebarVisibilityStore.h"
 #include "sidebar/widgets/SidebarEditorControls.h"
+#include "ui/AppTheme.h"
+#include "ui/ControlColors.h"
+#include "ui/ThemeService.h"
 
 #include "sidebar/LayoutNotices.h"
 #include "support/SidebarRecords.h"
@@ -23,6 +26,7 @@
 #include <QtGui/QDragEnterEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QLineEdit>
 
 namespace wf::test {
@@ -70,7 +74,8 @@ protected:
     }
     SidebarLayoutDraft &draft() { return *app->sidebarDraft(); }
     /// Drops `payload` on the widget named `name`; whether it was taken. The editor rebuilds after.
-    bool drop(const QString &name, const QString &payload)
+    /// `line`: whether a row hovered shows its insertion line (rows only, for their own kind).
+    bool drop(const QString &name, const QString &payload, std::optional<bool> line = std::nullopt)
     {
         QWidget *target = editor->findChild<QWidget *>(name);
         EXPECT_NE(target, nullptr) << qPrintable(name);
@@ -81,6 +86,10 @@ protected:
         QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(target, &enter);
         EXPECT_TRUE(editor->dropTarget().has_value()) << "the hover marks, whatever the payload";
+        if (line) {
+            auto *row = qobject_cast<SidebarEditorRow *>(target);
+            EXPECT_TRUE(row && row->insertionAbove() == *line) << qPrintable(name + QLatin1String(" ← ") + payload);
+        }
         QDropEvent dropped(QPointF(5, 5), Qt::MoveAction, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(target, &dropped);
         const bool taken = dropped.isAccepted();
@@ -116,7 +125,7 @@ TEST_F(SidebarEditorTest, DropsOfSectionsAndRows)
     // Places.
     draft().setPlacesOrder({QStringLiteral("home"), QStringLiteral("desktop"), QStringLiteral("documents")});
     QCoreApplication::processEvents();
-    EXPECT_TRUE(drop(QStringLiteral("sidebarEditor.row.desktop"), QStringLiteral("place:documents")));
+    EXPECT_TRUE(drop(QStringLiteral("sidebarEditor.row.desktop"), QStringLiteral("place:documents"), true));
     EXPECT_EQ(draft().placesOrder(), (QStringList{"home", "documents", "desktop"})) << "onto the place above";
     EXPECT_TRUE(drop(QStringLiteral("sidebarEditor.row.desktop"), QStringLiteral("place:documents")));
     EXPECT_EQ(draft().placesOrder(), (QStringList{"home", "documents", "desktop"})) << "onto the place below: unchanged";
@@ -125,7 +134,7 @@ TEST_F(SidebarEditorTest, DropsOfSectionsAndRows)
 
     // Tags: the first move stores the whole order as shown.
     ASSERT_TRUE(draft().tagsOrder().isEmpty());
-    EXPECT_TRUE(drop(QStringLiteral("sidebarEditor.row.tag:red"), QStringLiteral("tagrow:tag:green")));
+    EXPECT_TRUE(drop(QStringLiteral("sidebarEditor.row.tag:red"), QStringLiteral("tagrow:tag:green"), true));
     EXPECT_EQ(draft().tagsOrder(), (QStringList{"tag:green", "tag:red", "tag:blue"}));
 
     // Pins.
@@ -137,8 +146,8 @@ TEST_F(SidebarEditorTest, DropsOfSectionsAndRows)
 
     // Refused pairings.
     const SidebarLayoutSnapshot now = draft().snapshot();
-    EXPECT_FALSE(drop(QStringLiteral("sidebarEditor.row.home"), QStringLiteral("tagrow:tag:red")));
-    EXPECT_FALSE(drop(QStringLiteral("sidebarEditor.row.tag:red"), QStringLiteral("place:home")));
+    EXPECT_FALSE(drop(QStringLiteral("sidebarEditor.row.home"), QStringLiteral("tagrow:tag:red"), false));
+    EXPECT_FALSE(drop(QStringLiteral("sidebarEditor.row.tag:red"), QStringLiteral("place:home"), false));
     EXPECT_FALSE(drop(QStringLiteral("sidebarEditor.card.places"), QStringLiteral("place:home")));
     EXPECT_FALSE(drop(QStringLiteral("sidebarEditor.hidden"), QStringLiteral("tagrow:tag:red")));
     EXPECT_EQ(draft().snapshot(), now);
@@ -220,6 +229,67 @@ TEST_F(SidebarEditorTest, DoneCancelEscapeAndReturn)
     EXPECT_EQ(stored(), QStringList{QStringLiteral("desktop")});
     EXPECT_EQ(notices.count, 1);
     SidebarVisibilityStore::shared().applyLayout({}, {}, SidebarVisibilityStore::defaultPlacesOrder(), QStringList(), {});
+}
+
+/// The whole editor under the system look on both sides and under a palette, with a section
+/// hidden (so the chips show), a dimmed row and a highlighted card. With WF_LOOK_DIR set the
+/// grabs are written there.
+TEST_F(SidebarEditorTest, Look)
+{
+    const QString out = qEnvironmentVariable("WF_LOOK_DIR");
+    const QPalette palette = QGuiApplication::palette();
+    draft().setSection(QStringLiteral("servers"), false);
+    draft().setSection(QStringLiteral("cloud"), false);
+    draft().setItem(QStringLiteral("desktop"), false);
+    QCoreApplication::processEvents();
+    // Cloud comes back highlighted (the manual clock holds it); a place hovers over Documents.
+    editor->findChild<QAbstractButton *>(QStringLiteral("sidebarEditor.add.cloud"))->click();
+    QCoreApplication::processEvents();
+    QMimeData data;
+    data.setText(QStringLiteral("place:home"));
+    auto *documents = editor->findChild<SidebarEditorRow *>(QStringLiteral("sidebarEditor.row.documents"));
+    ASSERT_NE(documents, nullptr);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(documents, &enter);
+    ASSERT_EQ(editor->dropTarget(), QStringLiteral("place:documents"));
+    QList<QImage> grabs;
+    for (const auto &[name, themeID, dark] : {std::tuple{"light", static_cast<const char *>(nullptr), false},
+                                              std::tuple{"dark", static_cast<const char *>(nullptr), true},
+                                              std::tuple{"palette", "nightshade", true}}) {
+        SCOPED_TRACE(name);
+        ThemeService::shared().apply(themeID ? AppTheme::named(QLatin1String(themeID)) : std::nullopt);
+        defaults.setInt(QLatin1String(ThemeService::kAppearanceKey), dark ? 2 : 1);
+        ThemeService::shared().applyAppearance();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ControlColors::scheme(), dark ? ColorScheme::dark : ColorScheme::light);
+        ASSERT_NE(editor->card(QStringLiteral("cloud")), nullptr);
+        EXPECT_TRUE(editor->card(QStringLiteral("cloud"))->isHighlighted()) << "a new look keeps the highlight";
+        EXPECT_EQ(editor->dropTarget(), QStringLiteral("place:documents")) << "and the hover";
+        auto *row = editor->findChild<SidebarEditorRow *>(QStringLiteral("sidebarEditor.row.documents"));
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->insertionAbove());
+        // A new look drops the icon cache: the rows' icons come back from the pool.
+        EXPECT_TRUE(waitUntil([&] {
+            const auto labels = editor->findChildren<SidebarEditorLabel *>();
+            return std::ranges::all_of(labels, [](const SidebarEditorLabel *label) {
+                return !label->item().iconLocation() || label->hasFileIcon();
+            });
+        }));
+        const QImage shot = editor->grab().toImage();
+        grabs << shot;
+        if (!out.isEmpty())
+            shot.save(QStringLiteral("%1/sidebar-editor-%2.png").arg(out, QLatin1String(name)));
+    }
+    // Each look draws the editor anew: the card fill and the text differ from look to look.
+    const auto card = editor->findChild<QWidget *>(QStringLiteral("sidebarEditor.card.favorites"));
+    ASSERT_NE(card, nullptr);
+    const QPoint inside = card->mapTo(editor.get(), QPoint(card->width() - 6, card->height() / 2));
+    EXPECT_NE(grabs.at(0).pixelColor(inside), grabs.at(1).pixelColor(inside)) << "light and dark cards";
+    EXPECT_NE(grabs.at(1), grabs.at(2)) << "the palette's own colours";
+    ThemeService::shared().apply(std::nullopt);
+    defaults.remove(QLatin1String(ThemeService::kAppearanceKey));
+    ThemeService::shared().applyAppearance();
+    QGuiApplication::setPalette(palette);
 }
 
 } // namespace

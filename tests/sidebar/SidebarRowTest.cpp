@@ -12,7 +12,6 @@
 #include "operations/FileDropOperation.h"
 #include "operations/FileOperations.h"
 #include "platform/Paths.h"
-#include "platform/StandInCalls.h"
 #include "platform/TimeSource.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "sidebar/FileIconLookup.h"
@@ -203,10 +202,11 @@ TEST_F(SidebarRowTest, TrailingButtonTooltipAndCaption)
         }
     }
 
-    // The buttons act: a server's disconnect goes to the server menu, a favourite is unpinned.
-    platform::StandInCalls::takeForTesting();
+    // The buttons act: a server's disconnect closes its session, a favourite is unpinned.
+    RemoteSessionRegistry::shared().clearDisconnectedKeysForTesting();
     makeRow(server(sftp))->accessoryButton()->click();
-    EXPECT_EQ(platform::StandInCalls::takeForTesting(), QStringList{"ServerRowMenu::disconnect(" + sftp.id() + ")"});
+    EXPECT_EQ(RemoteSessionRegistry::shared().disconnectedKeysForTesting(), QStringList{sftp.sessionKey()});
+    EXPECT_FALSE(RemoteSessionRegistry::shared().hasSession(sftp.sessionKey()));
     const std::unique_ptr<SidebarRow> favourite = makeRow(pin);
     hover(*favourite, true);
     favourite->accessoryButton()->click();

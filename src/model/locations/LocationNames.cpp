@@ -63,8 +63,12 @@ QString homePath()
 
 QString abbreviatingWithTilde(const QString &path)
 {
-    const QString home = homePath();
-    if (home == u"/" || !platform::isSameOrInside(path, home))
+    return abbreviatingWithTilde(path, homePath());
+}
+
+QString abbreviatingWithTilde(const QString &path, const QString &home)
+{
+    if (home.isEmpty() || home == u"/" || !platform::isSameOrInside(path, home))
         return path;
     return QLatin1Char('~') + path.mid(home.size());
 }

@@ -69,6 +69,8 @@ QString folderDisplayName(const QUrl &url);
 /// compared on whole path components ("/home/anna" stays as it is when home is "/home/ann");
 /// any other path as it is. Pure apart from reading the home folder.
 QString abbreviatingWithTilde(const QString &path);
+/// The same against a given home folder (canonical). Pure.
+QString abbreviatingWithTilde(const QString &path, const QString &home);
 
 /// Whether the location lies in the drive of synced documents (shown or not) or in a
 /// cloud-storage domain folder, where the address bar shows the display path.

@@ -1,9 +1,9 @@
 #include "remote/widgets/ServerRowMenu.h"
 
 #include "app/AppState.h"
+#include "app/SavedServerActions.h"
 #include "model/locations/RemoteConnection.h"
 #include "model/locations/ServerStore.h"
-#include "platform/StandInCalls.h"
 #include "remote/ServerConnection.h"
 #include "sidebar/SidebarSections.h"
 
@@ -12,9 +12,9 @@
 
 namespace wf::ServerRowMenu {
 
-void disconnect(const RemoteConnection &connection, AppState &)
+void disconnect(const RemoteConnection &connection, AppState &app)
 {
-    platform::StandInCalls::record(QStringLiteral("ServerRowMenu::disconnect(%1)").arg(connection.id()));
+    disconnectSavedServer(connection, app);
 }
 
 void addActions(QMenu &menu, const SidebarItem &item, AppState &app)

@@ -9,12 +9,10 @@ struct RemoteConnection;
 struct SidebarItem;
 
 /// The menu of a saved server's sidebar row, and what its rows do.
-// TODO(stand-in): the server row's own menu (edit, rename, hide and delete) and a real disconnect
-// (closing the session or unmounting the share, and moving the window's tabs off the server);
-// until then disconnect() is only recorded.
+// TODO(stand-in): the server row's own menu (edit, rename, hide and delete).
 namespace ServerRowMenu {
 
-/// Disconnects the server in the window of `app`.
+/// Disconnects the server in the window of `app` (disconnectSavedServer()).
 void disconnect(const RemoteConnection &connection, AppState &app);
 
 /// For a saved server's row ("server:"): "Connect", which opens the row, and while connected

@@ -1,5 +1,7 @@
 #include "SettingsToggle.h"
 
+#include "ui/ControlColors.h"
+
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -57,11 +59,10 @@ void SettingsToggle::paintEvent(QPaintEvent *)
     const QSizeF size = trackSize();
     const QRectF track = QRectF(QPointF(0, 0), size).translated((width() - size.width()) / 2.0, (height() - size.height()) / 2.0);
     const qreal radius = track.height() / 2;
-    QColor trackColor = palette().color(QPalette::Active, QPalette::Highlight);
-    if (!isChecked()) {
-        trackColor = palette().color(QPalette::Active, QPalette::WindowText);
-        trackColor.setAlphaF(0.2);
-    }
+    // The theme's accent and text colours, not the palette's: under a theme the application
+    // palette keeps the system's highlight.
+    const QColor trackColor =
+        isChecked() ? ControlColors::accent() : ControlColors::withOpacity(ControlColors::primary(), 0.2);
     painter.setPen(Qt::NoPen);
     painter.setBrush(trackColor);
     painter.drawRoundedRect(track, radius, radius);
@@ -73,8 +74,7 @@ void SettingsToggle::paintEvent(QPaintEvent *)
     painter.drawEllipse(QRectF(x, track.top() + kKnobInset, knob, knob));
 
     if (hasFocus()) {
-        QColor focus = palette().color(QPalette::Active, QPalette::Highlight);
-        focus.setAlphaF(0.5);
+        const QColor focus = ControlColors::withOpacity(ControlColors::accent(), 0.5);
         painter.setPen(QPen(focus, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);

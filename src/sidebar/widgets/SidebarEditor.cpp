@@ -14,6 +14,7 @@
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/PillButton.h"
+#include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
 
 #include <QtCore/QMimeData>
@@ -51,6 +52,56 @@ QLabel *text(const QString &value, double px, QFont::Weight weight, const QColor
     label->setPalette(palette);
     return label;
 }
+
+/// The editor's title and its hint on one baseline, 8 apart, in the colours of the look in
+/// force when painted. (Box layouts cannot align labels on their baselines.)
+class Heading : public QWidget
+{
+public:
+    Heading(QString title, QString hint, QWidget *parent)
+        : QWidget(parent)
+        , m_title(std::move(title))
+        , m_hint(std::move(hint))
+    {
+        setObjectName(QStringLiteral("sidebarEditor.heading"));
+        setAccessibleName(m_title);
+        setAccessibleDescription(m_hint);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        followTheme(this);
+    }
+
+    static QFont titleFont() { return controlFont(13, QFont::DemiBold); }
+    static QFont hintFont() { return controlFont(11); }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF title(titleFont());
+        const QFontMetricsF hint(hintFont());
+        return QSize(int(std::ceil(title.horizontalAdvance(m_title) + kGap + hint.horizontalAdvance(m_hint))),
+                     int(std::ceil(std::max(title.ascent(), hint.ascent()) + std::max(title.descent(), hint.descent()))));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QFontMetricsF title(titleFont());
+        const QFontMetricsF hint(hintFont());
+        const double baseline = std::max(title.ascent(), hint.ascent());
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(titleFont());
+        painter.setPen(ControlColors::primary());
+        painter.drawText(QPointF(0, baseline), m_title);
+        painter.setFont(hintFont());
+        painter.setPen(ControlColors::secondary());
+        painter.drawText(QPointF(title.horizontalAdvance(m_title) + kGap, baseline), m_hint);
+    }
+
+private:
+    static constexpr double kGap = 8;
+    QString m_title;
+    QString m_hint;
+};
 
 /// The zone of the hidden sections: a dashed accent border while a drag hovers it.
 class HiddenZone : public QWidget
@@ -107,9 +158,7 @@ SidebarEditor::SidebarEditor(AppState &app, SidebarLayoutDraft &draft, QWidget *
     auto *header = new QWidget(this);
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(16, 8, 16, 8);
-    headerLayout->addWidget(text(tr("Edit Sidebar"), 13, QFont::DemiBold, ControlColors::primary(), header), 0, Qt::AlignBaseline);
-    headerLayout->addSpacing(8);
-    headerLayout->addWidget(text(tr("Drag to reorder"), 11, QFont::Normal, ControlColors::secondary(), header), 0, Qt::AlignBaseline);
+    headerLayout->addWidget(new Heading(tr("Edit Sidebar"), tr("Drag to reorder"), header));
     headerLayout->addStretch(1);
     layout->addWidget(header);
 
@@ -164,6 +213,8 @@ SidebarEditor::SidebarEditor(AppState &app, SidebarLayoutDraft &draft, QWidget *
                         &SidebarLayoutDraft::pinsChanged})
         connect(&draft, signal, this, &SidebarEditor::scheduleRebuild);
     connect(&SidebarSectionsCache::shared(), &SidebarSectionsCache::sectionsChanged, this, &SidebarEditor::scheduleRebuild);
+    // The body's labels and the fold chevron take their colours when made: a new look makes them anew.
+    followTheme(this, [this] { scheduleRebuild(); });
     rebuild();
 }
 
@@ -302,7 +353,7 @@ QWidget *SidebarEditor::makeRows(const QString &id)
         }
         const QString payload = pin ? item.id : kind.isEmpty() ? QString() : kind + item.id;
         auto *row = new SidebarEditorRow(!payload.isEmpty(), m_draft->hiddenItems().contains(item.id),
-                                         !payload.isEmpty() && m_dropTarget == payload, new SidebarEditorLabel(item), trailing, rows);
+                                         !payload.isEmpty() && rowInsertion(payload), new SidebarEditorLabel(item), trailing, rows);
         row->setObjectName(QStringLiteral("sidebarEditor.row.") + item.id);
         if (!payload.isEmpty()) {
             row->setAcceptDrops(true);
@@ -369,16 +420,24 @@ void SidebarEditor::bringBack(const QString &chosen)
     }
 }
 
-void SidebarEditor::setDropTarget(const std::optional<QString> &target)
+bool SidebarEditor::rowInsertion(const QString &key) const
 {
-    if (m_dropTarget == target)
+    // "pin:…", "place:…" and "tagrow:…": the kind is what comes before the first colon.
+    const auto kind = [](const QString &text) { return text.section(QLatin1Char(':'), 0, 0); };
+    return m_dropTarget == key && kind(m_dropPayload) == kind(key);
+}
+
+void SidebarEditor::setDropTarget(const std::optional<QString> &target, const QString &payload)
+{
+    if (m_dropTarget == target && m_dropPayload == payload)
         return;
     m_dropTarget = target;
+    m_dropPayload = target ? payload : QString();
     for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it)
         it.value()->setInsertionAbove(m_dropTarget == QStringLiteral("section:") + it.key());
     for (auto it = m_dropKeys.cbegin(); it != m_dropKeys.cend(); ++it) {
         if (auto *row = qobject_cast<SidebarEditorRow *>(it.key()))
-            row->setInsertionAbove(m_dropTarget == it.value());
+            row->setInsertionAbove(rowInsertion(it.value()));
     }
     if (m_hiddenZone) {
         static_cast<HiddenZone *>(m_hiddenZone.data())->hovered = m_dropTarget == QStringLiteral("hidden");
@@ -468,7 +527,7 @@ bool SidebarEditor::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         // The hover marks even a payload the drop will refuse.
-        setDropTarget(m_dropKeys.value(watched));
+        setDropTarget(m_dropKeys.value(watched), drag->mimeData()->text());
         drag->setDropAction(Qt::MoveAction);
         drag->accept();
         return true;

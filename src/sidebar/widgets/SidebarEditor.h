@@ -64,7 +64,10 @@ private:
     QWidget *makeRows(const QString &id);
     QWidget *makeHiddenZone(const QStringList &hidden);
     void bringBack(const QString &chosen);
-    void setDropTarget(const std::optional<QString> &target);
+    /// Marks where the hovering `payload` would land; none clears the mark.
+    void setDropTarget(const std::optional<QString> &target, const QString &payload = {});
+    /// Whether the row whose key is `key` draws its insertion line: hovered by its own kind.
+    bool rowInsertion(const QString &key) const;
     bool dropOn(QObject *target, const QString &payload);
     void end(bool commit);
 
@@ -77,6 +80,7 @@ private:
     QHash<QObject *, QString> m_dropKeys;   ///< the hover marker of each drop target
     QHash<QObject *, QString> m_dragPayloads;
     std::optional<QString> m_dropTarget;
+    QString m_dropPayload;
     QHash<QString, double> m_arrived;
     QHash<QString, std::shared_ptr<platform::Timer>> m_arrivalTimers;
     std::shared_ptr<platform::TimeSource> m_clock;

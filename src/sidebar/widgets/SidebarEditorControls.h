@@ -72,6 +72,7 @@ public:
     bool isDimmed() const { return m_dimmed; }
     void setDimmed(bool dimmed);
     bool hasHandle() const { return m_handle; }
+    bool insertionAbove() const { return m_insertionAbove; }
     void setInsertionAbove(bool above);
 
 Q_SIGNALS:

@@ -41,14 +41,6 @@ std::shared_ptr<platform::TimeSource> &installedClock()
     return clock;
 }
 
-QCoro::Task<> ejectIgnoringFailure(QUrl volume)
-{
-    QCoro::Task<std::expected<void, QString>> ejecting = FileOperations::eject(volume);
-    // A failure has beeped already; the row shows nothing more.
-    const std::expected<void, QString> ejected = co_await std::move(ejecting);
-    Q_UNUSED(ejected);
-}
-
 } // namespace
 
 SidebarRowMetrics SidebarRowMetrics::forSize(SidebarIconSize size)
@@ -289,7 +281,7 @@ void SidebarRow::updateButton()
     const QUrl url = m_item.url;
     if (kind == QLatin1String("eject")) {
         m_button = new RowAccessoryButton(QStringLiteral("eject.fill"), 12, ControlColors::accent(), tr("Eject"), m_active,
-                                          [url] { ejectIgnoringFailure(url); }, this);
+                                          [url] { FileOperations::ejectQuietly(url); }, this);
     } else if (kind == QLatin1String("disconnect")) {
         const QString id = m_item.id;
         m_button = new RowAccessoryButton(QStringLiteral("xmark.circle.fill"), 13, ControlColors::systemRed(), tr("Disconnect"),

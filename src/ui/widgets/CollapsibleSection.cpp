@@ -24,7 +24,6 @@ namespace {
 constexpr int kRowHeight = 22;
 constexpr int kRowPadding = 4;
 constexpr int kRowSpacing = 9;
-constexpr int kContentIndent = 14;
 constexpr int kSectionSpacing = 10;
 constexpr qreal kHoverRadius = 6;
 constexpr double kHoverOpacity = 0.06;
@@ -66,15 +65,20 @@ class CountBadge : public QWidget
 public:
     CountBadge(int count, QWidget *parent)
         : QWidget(parent)
-        , m_text(QLocale().toString(count))
     {
         setObjectName(QStringLiteral("countBadge"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        const QFontMetricsF metrics(badgeFont());
-        setFixedSize(qCeil(metrics.horizontalAdvance(m_text) + 2 * 6), qCeil(metrics.height() + 2 * 1.5));
+        setCount(count);
     }
 
     QString text() const { return m_text; }
+    void setCount(int count)
+    {
+        m_text = QLocale().toString(count);
+        const QFontMetricsF metrics(badgeFont());
+        setFixedSize(qCeil(metrics.horizontalAdvance(m_text) + 2 * 6), qCeil(metrics.height() + 2 * 1.5));
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -129,6 +133,11 @@ CollapsibleSectionHeader::CollapsibleSectionHeader(CollapsibleSection *section, 
         row->addWidget(trailing);
     rereadTheme();
     followTheme(this, [this] { rereadTheme(); });
+}
+
+void CollapsibleSectionHeader::setCount(int count)
+{
+    static_cast<CountBadge *>(m_badge)->setCount(count);
 }
 
 void CollapsibleSectionHeader::rereadTheme()
@@ -198,7 +207,7 @@ CollapsibleSection::CollapsibleSection(const QString &id, const QString &icon, c
     stack->addWidget(m_header);
     stack->addWidget(m_contentFrame);
     auto *indent = new QVBoxLayout(m_contentFrame);
-    indent->setContentsMargins(kContentIndent, 0, 0, 0);
+    indent->setContentsMargins(CollapsibleSection::kContentIndent, 0, 0, 0);
     if (content)
         indent->addWidget(content);
 
@@ -229,6 +238,20 @@ CollapsibleSection::CollapsibleSection(const QString &id, const QString &icon, c
             Q_EMIT collapsedChanged(collapsed);
         }
     });
+}
+
+void CollapsibleSection::setCount(int count)
+{
+    if (count == m_count)
+        return;
+    m_count = count;
+    m_header->setCount(count);
+}
+
+void CollapsibleSection::setContentOutset(int margin)
+{
+    m_contentFrame->layout()->setContentsMargins(kContentIndent - margin, 0, 0, 0);
+    layout()->setSpacing(kSectionSpacing - margin);
 }
 
 QWidget *CollapsibleSection::header() const

@@ -22,6 +22,8 @@ class CollapsibleSection : public QWidget
 public:
     /// The fold and the chevron's turn animate over this many milliseconds, easing out.
     static constexpr int kFoldMilliseconds = 160;
+    /// How far the content stands in from the header's leading edge, unless set otherwise.
+    static constexpr int kContentIndent = 14;
 
     /// `icon` is a symbol name; `trailing` may be null. The section takes both widgets.
     CollapsibleSection(const QString &id, const QString &icon, const QString &title, int count,
@@ -31,6 +33,12 @@ public:
     QString id() const { return m_id; }
     QString title() const { return m_title; }
     int count() const { return m_count; }
+    /// Shows another count in the header's badge.
+    void setCount(int count);
+    /// Content that draws in a margin of its own, `margin` wide on every side, stands in less
+    /// and sits closer to the header by that much, so that its items line up with other
+    /// sections'.
+    void setContentOutset(int margin);
     QString collapsedKey() const { return m_key; }
     bool isCollapsed() const { return m_collapsed; }
     QWidget *header() const;
@@ -65,6 +73,7 @@ class CollapsibleSectionHeader : public QWidget
     Q_OBJECT
 public:
     CollapsibleSectionHeader(CollapsibleSection *section, const QString &icon, int count, QWidget *trailing);
+    void setCount(int count);
 
     CollapsibleSection *section() const { return m_section; }
     bool isHovered() const { return m_hovered; }

@@ -1,0 +1,59 @@
+#include "app/SavedServerActions.h"
+
+#include "app/AppState.h"
+#include "browser/BrowserState.h"
+#include "model/MountTable.h"
+#include "model/locations/RemoteConnection.h"
+#include "model/locations/RemoteScheme.h"
+#include "model/locations/ServerStore.h"
+#include "operations/FileOperations.h"
+#include "platform/Paths.h"
+#include "remote/RemoteFailure.h"
+#include "remote/RemoteSessionRegistry.h"
+#include "remote/ServerConnectRequest.h"
+#include "remote/ServerPasswordStore.h"
+#include "sidebar/SidebarSections.h"
+#include "sidebar/SidebarSectionsCache.h"
+#include "sidebar/StartPage.h"
+#include "sidebar/StartPageServers.h"
+
+#include <QtCore/QUuid>
+
+namespace wf {
+
+QCoro::Task<> connectSavedServer(RemoteConnection connection, QPointer<AppState> app, QPointer<BrowserState> pane)
+{
+    const QString password = ServerPasswordStore::shared().password(connection.id()).value_or(QString());
+    const auto show = [pane](const QUrl &location) {
+        if (pane)
+            pane->navigate(location, true, false);
+    };
+    const RemoteSessionRegistry::Connected connected = co_await RemoteSessionRegistry::shared().connect(connection, password, show);
+    if (connected) {
+        ServerStore::shared().noteConnected(connection);
+        co_return;
+    }
+    if (!app)
+        co_return;
+    app->setPendingServerConnect(ServerConnectRequest{QUuid::createUuid(), connection, password,
+                                                      RemoteFailure::make(connected.error(), connection),
+                                                      ServerSheetMode::reconnect, false});
+}
+
+void disconnectSavedServer(const RemoteConnection &connection, AppState &app)
+{
+    const std::optional<MountEntry> mount = shareMount(connection, MountTable::shared().entries(true));
+    const QList<BrowserState *> tabs = app.tabs();
+    QList<QUrl> locations;
+    for (const BrowserState *tab : tabs)
+        locations.append(tab->currentURL());
+    for (const int index : tabsLeavingServer(connection, locations, mount))
+        tabs.at(index)->navigate(StartPage::pageURL(), true, false);
+    if (isInAppScheme(connection.scheme))
+        RemoteSessionRegistry::shared().disconnect(connection.sessionKey());
+    else if (mount)
+        FileOperations::ejectQuietly(platform::fileUrl(MountTable::normalizedPath(mount->mountPoint)));
+    SidebarSectionsCache::shared().setSections(buildSidebarSections());
+}
+
+} // namespace wf
