@@ -4,7 +4,8 @@
 // them, the same 3 rows removed from a QStandardItemModel of 100,000 rows shown in a QListView
 // in icon mode. Targets: under 0.1 ms; under 2 ms; at most 2 x the stock model's three
 // removeRows. For comparison it also times a batch the grid has to find itself, from a
-// listing given to the pane directly.
+// listing given to the pane directly, and the turns of the event loop that follow a batch and
+// the stock removals (the work either leaves for later: painting, the stock view's layout).
 //
 //   bench/bench_grid_update [files]
 
@@ -64,9 +65,18 @@ int main(int argc, char **argv)
     // Three files gone and back again, each time as the pane's reload of the folder shows the
     // new listing. The pass is timed as soon as the listing is in place, before the queued
     // pass would run.
+    // A few turns of the event loop, as after a change.
+    const auto msOfTurnsAfter = [] {
+        QElapsedTimer turns;
+        turns.start();
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        return wf::bench::msSince(turns);
+    };
     std::vector<double> removals;
     std::vector<double> insertions;
     std::vector<double> *timing = nullptr;
+    std::vector<double> gridAfter;
     QObject::connect(&pane, &wf::BrowserState::isLoadingChanged, &window, [&] {
         if (pane.isLoading() || !timing)
             return;
@@ -76,6 +86,7 @@ int main(int argc, char **argv)
         if (path == wf::FileCollectionView::UpdatePath::batch) {
             timing->push_back(wf::bench::msSince(pass));
             timing = nullptr;
+            gridAfter.push_back(msOfTurnsAfter());
         }
     });
     const auto reloaded = [&](std::vector<double> &into) {
@@ -137,11 +148,13 @@ int main(int argc, char **argv)
     stock.show();
     QCoreApplication::processEvents();
     std::vector<double> stocks;
+    std::vector<double> stockAfter;
     for (int run = 0; run < 5; ++run) {
         timer.restart();
         for (int at = 0; at < 3; ++at)
             model.removeRows(count / 4 + at * 1000 + run, 1);
         stocks.push_back(wf::bench::msSince(timer));
+        stockAfter.push_back(msOfTurnsAfter());
     }
 
     const double batch = wf::bench::median(removals);
@@ -153,6 +166,8 @@ int main(int argc, char **argv)
     std::printf("  a pass bringing 3 back (batch):   %9.4f ms\n", wf::bench::median(insertions));
     std::printf("  QStandardItemModel, 3 removeRows: %9.4f ms\n", removeRows);
     std::printf("  ratio: %.2f (target at most 2)\n", batch / std::max(removeRows, 0.0001));
+    std::printf("  the turns after: grid %.4f ms, stock %.4f ms\n", wf::bench::median(gridAfter),
+                wf::bench::median(stockAfter));
     std::printf("  3 removed, found by comparing:    %9.4f ms (a listing given to the pane directly)\n",
                 wf::bench::median(compared));
     wf::platform::DefaultsStore::setShared(nullptr);
