@@ -194,6 +194,47 @@ TEST_F(GridUpdates, EachChangeTakesOneWayAndTilesThatStayKeepTheirPictures)
     }
 }
 
+TEST_F(GridUpdates, AFileThatMovesInABatchShowsItsNewRecordOnTheTileItKeeps)
+{
+    // Sorted by date, a file written again leaves its place and comes in again at the end: the
+    // same URL, so the same tile, which must read the file as it is now.
+    const QDateTime base = QDateTime::currentDateTime().addDays(-10);
+    for (int at = 0; at < 12; ++at) {
+        const QString name = QStringLiteral("s/file-%1.txt").arg(at, 3, 10, QLatin1Char('0'));
+        tree.file(name, QByteArray(10, 'x'));
+        QFile file(tree(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(base.addSecs(60 * at), QFileDevice::FileModificationTime));
+    }
+    GridPane grid(tree(QStringLiteral("s")), 700, 700);
+    grid.pane->setSortKey(SortKey::modified);
+    grid.pane->setSortAscending(true);
+    grid.settle();
+    ASSERT_EQ(grid.path(QStringLiteral("file-002.txt"))->item, 2);
+    (void)grid.viewport()->grab();
+    const QUrl grown = grid.url(QStringLiteral("file-002.txt"));
+    ASSERT_NE(grid.grid()->recordFor(grown), nullptr);
+    FileCollectionView *collection = grid.collection();
+    collection->passes().clear();
+
+    tree.file(QStringLiteral("s/file-002.txt"), QByteArray(5000, 'x'));
+    grid.pane->reload();
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<GridIndexPath> path = grid.path(QStringLiteral("file-002.txt"));
+        return path && grid.coordinator()->item(*path)->size == 5000 && !grid.pane->isLoading();
+    }, 20000));
+    grid.settle();
+    (void)grid.viewport()->grab();
+    EXPECT_TRUE(collection->passes().contains(Path::batch));
+    EXPECT_FALSE(collection->passes().contains(Path::reload));
+    EXPECT_EQ(grid.coordinator()->comparedListings, 0) << "the pane handed the changes over";
+    EXPECT_EQ(grid.path(QStringLiteral("file-002.txt"))->item, 11) << "the newest last";
+    FileCollectionItem *record = grid.grid()->recordFor(grown);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->fileItem->size, 5000);
+    EXPECT_EQ(record->cell().informationLine(), platform::formattedByteCount(5000));
+}
+
 TEST_F(GridUpdates, AKeystrokeInPlaceAClickForTheSelectionAndAScaleStepForOneLayout)
 {
     const QString folder = files(QStringLiteral("k"), 12);

@@ -369,12 +369,14 @@ void FileCollectionView::Coordinator::refreshUpdatedItems(const ListChanges &cha
         refreshVisibleItems();
         return;
     }
-    const QList<int> &updates = *changes.updates;
-    if (updates.isEmpty())
+    // A row inserted may bring back a URL whose tile is still kept, with the file as it was
+    // before it left (a file that moved in the order, or came back): it is configured too.
+    if (changes.updates->isEmpty() && changes.insertions.isEmpty())
         return;
     QSet<QUrl> updated;
-    for (const int at : updates)
-        updated.insert(items.at(at).url);
+    for (const QList<int> *rows : {&*changes.updates, &changes.insertions})
+        for (const int at : *rows)
+            updated.insert(items.at(at).url);
     refreshVisibleItems([&updated](const FileItem &file) { return updated.contains(file.url); });
 }
 

@@ -134,7 +134,8 @@ public:
     /// records kept off screen that pass are configured again when next drawn.
     void refreshVisibleItems(const std::function<bool(const FileItem &)> &which = {});
     /// After a batch: configures again the records of the files that stayed but read
-    /// differently now (the changes' updates; every record when they are not known).
+    /// differently now (the changes' updates; every record when they are not known) and of the
+    /// rows inserted.
     void refreshUpdatedItems(const ListChanges &changes);
     /// The first file of `items` whose lower-cased name begins with the lower-cased `typed`;
     /// none without one. Later matches are never looked at. The names are lower-cased once per
