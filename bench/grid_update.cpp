@@ -18,7 +18,6 @@
 #include "platform/Paths.h"
 #include "views/widgets/FileCollectionView.h"
 #include "views/widgets/GridView.h"
-#include "views/widgets/FileCollectionViewCoordinator.h"
 
 #include <QtCore/QFile>
 #include <QtGui/QStandardItemModel>

@@ -5,10 +5,10 @@
 #include "views/widgets/FileCollectionView.h"
 
 #include "browser/BrowserState.h"
+#include "browser/ListChanges.h"
 #include "browser/ScrollMemory.h"
 #include "browser/widgets/EmptyStateKeyCatcher.h"
 #include "views/GridCellView.h"
-#include "browser/ListChanges.h"
 #include "views/widgets/BackgroundContextCollectionView.h"
 #include "views/widgets/FileCollectionViewCoordinator.h"
 #include "views/widgets/PaneKeyboard.h"
