@@ -5,6 +5,7 @@
 #include "browser/DisplayedListing.h"
 #include "browser/PaneOwnView.h"
 #include "browser/FoldedNames.h"
+#include "browser/ListChanges.h"
 #include "browser/ListingOrder.h"
 #include "browser/LoadFailure.h"
 #include "browser/OutlineRow.h"
@@ -607,7 +608,11 @@ public:
     const std::optional<FilterCacheKey> &filteredCacheKey() const { return m_filteredCacheKey; }
     void setFilteredCacheKey(const std::optional<FilterCacheKey> &key) { m_filteredCacheKey = key; }
     const DisplayedListing &filteredCache() const { return m_filteredCache; }
-    void setFilteredCache(const DisplayedListing &items) { m_filteredCache = items; }
+    void setFilteredCache(const DisplayedListing &items)
+    {
+        m_filteredCache = items;
+        ++m_displayedRevision;
+    }
     const std::optional<FilterCacheKey> &groupedCacheKey() const { return m_groupedCacheKey; }
     void setGroupedCacheKey(const std::optional<FilterCacheKey> &key) { m_groupedCacheKey = key; }
     const QList<FileGroup> &groupedCache() const { return m_groupedCache; }
@@ -751,6 +756,22 @@ public:
     virtual void adoptSortedListing(const DisplayedListing &sorted, const ListingOrder &order);
     /// How many times the displayed listing was computed and ordered on the GUI thread.
     int listingSorts() const { return m_listingSorts; }
+    /// Moves on by one each time the memo of the displayed listing is replaced, so that one
+    /// value always stands for one displayed listing.
+    int displayedRevision() const { return m_displayedRevision; }
+    /// How a displayed listing came from the one before it: a load that replaces a listing
+    /// shown as it stands works out, on the pool beside its ordering, the changes by URL from
+    /// the displayed listing of `fromRevision` to the one it adopts, `toRevision`. `changes`
+    /// is none when they are more than kDisplayedChangeLimit. A view that shows the first and
+    /// is handed the second applies these instead of comparing two listings on the GUI thread.
+    struct DisplayedChange {
+        int fromRevision = 0;
+        int toRevision = 0;
+        std::optional<ListChanges> changes;
+    };
+    static constexpr int kDisplayedChangeLimit = 50;
+    /// The newest such change; none before the first.
+    const std::optional<DisplayedChange> &displayedChange() const { return m_displayedChange; }
 
     /// The person picked a view mode: the pane shows it, it becomes the mode of new tabs
     /// ("Wrenfold.settings.lastViewMode") and the pane's own and the folder's saved mode.
@@ -828,6 +849,8 @@ private:
     FoldedNames m_foldedNames;
     std::optional<ItemsStamp> m_foldedNamesStamp;
     int m_listingSorts = 0;
+    int m_displayedRevision = 0;
+    std::optional<DisplayedChange> m_displayedChange;
 
 public:
     // ---- Outline: folders unfolded in place in the list view --------------------------------
@@ -1130,9 +1153,12 @@ private:
     /// Steps that show a listing, in one turn of the GUI thread. `presorted` is the order of
     /// the listing in `presortOrder`, when it was sorted. `equalsShown`, when known, says whether the
     /// listing equals the items shown; `summary`, when made already, is the listing's.
+    /// `changes`, when worked out, turn the displayed listing of revision `changesFrom` into
+    /// the presorted one.
     void showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<qint32>> &presorted,
                      const ListingOrder &presortOrder, std::optional<bool> equalsShown,
-                     const std::optional<ListingSummary> &summary);
+                     const std::optional<ListingSummary> &summary,
+                     const std::optional<std::pair<int, std::optional<ListChanges>>> &changes = std::nullopt);
     /// Selects the entry asked for by navigation, once.
     void selectEntryAfterLoad(const QList<FileItem> &listing);
     /// Moves itemsRevision on by one without a notice: the write of items that follows

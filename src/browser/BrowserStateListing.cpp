@@ -114,6 +114,7 @@ DisplayedListing BrowserState::filteredItems()
         ++m_listingSorts;
 
     replaceReleasingOld(m_filteredCache, result);
+    ++m_displayedRevision;
     m_filteredCacheKey = key;
     setVisibleItemCount(int(result.size()));
     return result;
@@ -137,6 +138,7 @@ void BrowserState::adoptSortedListing(const DisplayedListing &sorted, const List
         || !m_searchQuery.trimmed().isEmpty() || m_isSearching || m_kindFilter != KindFilter::all || m_mailFilter.isActive())
         return;
     replaceReleasingOld(m_filteredCache, sorted);
+    ++m_displayedRevision;
     m_filteredCacheKey = presentFilterKey();
     setVisibleItemCount(int(sorted.size()));
 }

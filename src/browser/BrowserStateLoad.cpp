@@ -379,7 +379,26 @@ QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing,
 
     // The order is read once, here: the presorted copy is adopted only while it still holds.
     const ListingOrder order = pane->sortOrder();
+    // A reload of the folder shown: what its displayed listing is now, to tell the views what
+    // changed once the new one is ordered.
+    std::optional<std::pair<int, DisplayedListing>> displayedBefore;
+    if (pane->m_listedURL == url && pane->m_filteredCacheKey)
+        displayedBefore.emplace(pane->m_displayedRevision, pane->m_filteredCache);
     std::optional<QList<qint32>> presorted = co_await pane->presort(listing, order);
+    // The changes by URL from the displayed listing to the ordered one, on the pool, so that a
+    // view of a hundred thousand files applies a few removals instead of comparing them.
+    std::optional<std::pair<int, std::optional<ListChanges>>> changes;
+    if (displayedBefore && presorted && task.isLive()) {
+        QFuture<std::optional<ListChanges>> comparing = platform::ThreadPools::run(
+            platform::ThreadPools::userInitiated(), [before = displayedBefore->second, after = DisplayedListing(listing, *presorted)] {
+                return listChanges(before, after, kDisplayedChangeLimit);
+            });
+        std::optional<std::optional<ListChanges>> found = co_await settled(std::move(comparing));
+        if (found)
+            changes.emplace(displayedBefore->first, std::move(*found));
+    }
+    if (displayedBefore)
+        releaseOnPool(std::move(displayedBefore->second));
     std::optional<bool> equalsShown = comparison ? co_await settled(*comparison) : std::nullopt;
     // Not in a conditional expression: GCC 12 destroys a non-trivial co_await result there twice.
     std::optional<ListingSummary> summary;
@@ -405,7 +424,7 @@ QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing,
     if (clearsFallback)
         pane->m_unreadableFallback.reset();
     pane->m_listedIdentity = identity;
-    pane->showListing(listing, url, presorted, order, equalsShown, summary);
+    pane->showListing(listing, url, presorted, order, equalsShown, summary, changes);
     releaseLists();
     if (std::exchange(pane->m_changedWhileLoading, false)) {
         // The folder changed while it was listed: the fresh listing is shown, and the next
@@ -425,7 +444,8 @@ QCoro::Task<> BrowserState::applyListing(PaneTask task, QList<FileItem> listing,
 
 void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, const std::optional<QList<qint32>> &presorted,
                                const ListingOrder &presortOrder, std::optional<bool> equalsShown,
-                               const std::optional<ListingSummary> &summary)
+                               const std::optional<ListingSummary> &summary,
+                               const std::optional<std::pair<int, std::optional<ListChanges>>> &changes)
 {
     // One turn of the GUI thread from here to the end: the views see every write together.
     advanceItemsRevisionQuietly();
@@ -445,8 +465,13 @@ void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, 
     if (!replaced.isSharedWith(m_items))
         releaseOnPool(std::move(replaced));
     // The order was computed for `listing`; m_items now holds it, or a list equal to it.
-    if (presorted && shown.isSharedWith(listing))
+    if (presorted && shown.isSharedWith(listing)) {
+        const int revision = m_displayedRevision;
         adoptSortedListing(DisplayedListing(m_items, *presorted), presortOrder);
+        // The changes hold for the listing adopted just now, and for no other.
+        if (changes && m_displayedRevision != revision && m_filteredCache.items().isSharedWith(m_items))
+            m_displayedChange = DisplayedChange{changes->first, m_displayedRevision, changes->second};
+    }
     setListedURL(url);
     if (sameFolder) {
         refreshOutline();

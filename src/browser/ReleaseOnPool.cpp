@@ -48,6 +48,11 @@ void releaseOnPool(QList<OutlineRow> &&rows)
     release(std::move(rows), rows.size());
 }
 
+void releaseOnPool(std::shared_ptr<void> &&held, qsizetype parts)
+{
+    release(std::move(held), parts);
+}
+
 void releaseOnPool(QHash<QUrl, QList<FileItem>> &&listings)
 {
     qsizetype records = 0;

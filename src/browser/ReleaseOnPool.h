@@ -10,6 +10,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 
+#include <memory>
 #include <utility>
 
 namespace wf {
@@ -28,6 +29,9 @@ void releaseOnPool(DisplayedListing &&listing);
 void releaseOnPool(QList<FileGroup> &&groups);
 void releaseOnPool(QList<OutlineRow> &&rows);
 void releaseOnPool(QHash<QUrl, QList<FileItem>> &&listings);
+/// Any other value the caller holds the last share of (a table of a view keyed by URL, say):
+/// dropped on the pool when it has at least kPoolReleasedRecords `parts`, here otherwise.
+void releaseOnPool(std::shared_ptr<void> &&held, qsizetype parts);
 
 /// Stores `value` in `field` and releases what `field` held through releaseOnPool().
 template<typename T>

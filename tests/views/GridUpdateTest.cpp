@@ -9,6 +9,7 @@
 #include "browser/ScrollMemory.h"
 #include "model/DeviceImportIndex.h"
 #include "model/icons/FolderItemCountCache.h"
+#include "platform/ByteCountFormatter.h"
 #include "platform/LiveResizeTracker.h"
 #include "platform/NotificationCenter.h"
 #include "platform/TimeSource.h"
@@ -19,7 +20,6 @@
 #include "ui/ThemeService.h"
 #include "views/CellThumbnails.h"
 #include "views/GridPillPlacement.h"
-#include "views/ListChanges.h"
 #include "window/FolderContextMenuModel.h"
 #include "window/widgets/SelectionActionPillView.h"
 
@@ -75,49 +75,6 @@ bool showsCount(GridPane &grid, qsizetype count)
 
 // ---- Paths ---------------------------------------------------------------------------------------
 
-TEST(GridListChanges, TheFewestRemovalsAndInsertionsInApplyingOrder)
-{
-    const auto urls = [](const char *letters) {
-        QList<QUrl> list;
-        for (const char *at = letters; *at; ++at)
-            list.append(QUrl(QStringLiteral("file:///%1").arg(QChar::fromLatin1(*at))));
-        return list;
-    };
-    struct Case {
-        const char *name;
-        const char *from;
-        const char *to;
-        int limit;
-        std::optional<ListChanges> changes;
-    };
-    const Case cases[] = {
-        {"the same", "abcdef", "abcdef", 50, ListChanges{}},
-        {"three removed", "abcdefgh", "acdfh", 50, ListChanges{{6, 4, 1}, {}}},
-        {"two inserted", "abc", "xabyc", 50, ListChanges{{}, {0, 3}}},
-        {"one moved", "abcd", "bcda", 50, ListChanges{{0}, {3}}},
-        {"a replacement", "abc", "axc", 50, ListChanges{{1}, {1}}},
-        {"more changes than the limit", "abcdef", "uvwxyz", 5, std::nullopt},
-        {"counts further apart than the limit", "abcdefgh", "a", 3, std::nullopt},
-        {"all new", "", "ab", 50, ListChanges{{}, {0, 1}}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QList<QUrl> from = urls(c.from);
-        const QList<QUrl> to = urls(c.to);
-        const std::optional<ListChanges> changes = listChanges(from, to, c.limit);
-        EXPECT_EQ(changes, c.changes);
-        if (!changes)
-            continue;
-        // Applied as listed, the changes turn the one list into the other.
-        QList<QUrl> applied = from;
-        for (int row : changes->removals)
-            applied.removeAt(row);
-        for (int row : changes->insertions)
-            applied.insert(row, to[row]);
-        EXPECT_EQ(applied, to);
-    }
-}
-
 TEST_F(GridUpdates, EachChangeTakesOneWayAndTilesThatStayKeepTheirPictures)
 {
     const QString folder = files(QStringLiteral("u"), 200);
@@ -135,14 +92,44 @@ TEST_F(GridUpdates, EachChangeTakesOneWayAndTilesThatStayKeepTheirPictures)
         // The pane's watcher reloads the folder.
         ASSERT_TRUE(showsCount(grid, before - count));
     };
+    const auto removeAndAdd = [&] {
+        const qsizetype before = grid.coordinator()->items.size();
+        QFile::remove(tree(QStringLiteral("u/file-003.txt")));
+        QFile::remove(tree(QStringLiteral("u/file-150.txt")));
+        tree.file(QStringLiteral("u/file-000a.txt"));
+        tree.file(QStringLiteral("u/file-120a.txt"));
+        ASSERT_TRUE(waitUntil([&] {
+            return grid.coordinator()->items.size() == before && grid.path(QStringLiteral("file-120a.txt")).has_value()
+                && !grid.pane->isLoading();
+        }, 20000));
+    };
+    const auto removeAndGrow = [&] {
+        const qsizetype before = grid.coordinator()->items.size();
+        // Both changes reach the pane in one listing: it holds changes back while a name is
+        // edited in place.
+        grid.pane->setRenamingURL(grid.url(QStringLiteral("file-199.txt")));
+        grid.settle();
+        QFile::remove(tree(QStringLiteral("u/file-005.txt")));
+        tree.file(QStringLiteral("u/file-001.txt"), QByteArray(5000, 'x'));
+        QTest::qWait(300);
+        grid.pane->setRenamingURL(std::nullopt);
+        ASSERT_TRUE(showsCount(grid, before - 1));
+        ASSERT_TRUE(waitUntil([&] {
+            const std::optional<GridIndexPath> path = grid.path(QStringLiteral("file-001.txt"));
+            return path && grid.coordinator()->item(*path)->size == 5000;
+        }, 20000));
+    };
     struct Case {
         const char *name;
         std::function<void()> change;
         Path path;
         int removals;
+        int insertions = 0;
     };
     const Case cases[] = {
         {"three files removed from an ungrouped folder", [&] { removeFiles(3); }, Path::batch, 3},
+        {"two removed and two added", removeAndAdd, Path::batch, 2, 2},
+        {"one removed while a file on screen grew", removeAndGrow, Path::batch, 1},
         {"sixty removed", [&] { removeFiles(60); }, Path::reload, 0},
         {"grouped, one removed",
          [&] {
@@ -171,6 +158,7 @@ TEST_F(GridUpdates, EachChangeTakesOneWayAndTilesThatStayKeepTheirPictures)
         removed.clear();
         inserted.clear();
         thumbnailRequests.clear();
+        grid.coordinator()->comparedListings = 0;
         QSet<QUrl> shownBefore;
         for (const GridIndexPath &path : grid.grid()->visibleTiles())
             shownBefore.insert(grid.coordinator()->item(path)->url);
@@ -184,12 +172,67 @@ TEST_F(GridUpdates, EachChangeTakesOneWayAndTilesThatStayKeepTheirPictures)
             EXPECT_EQ(grid.grid()->verticalScrollBar()->value(), 500);
         if (c.path == Path::batch) {
             EXPECT_EQ(removed.count(), c.removals);
-            EXPECT_EQ(inserted.count(), 0);
+            EXPECT_EQ(inserted.count(), c.insertions);
+            // A file that changed asks again for its picture; one that stayed as it was never.
             for (const QUrl &asked : thumbnailRequests)
-                EXPECT_FALSE(shownBefore.contains(asked)) << "a tile that stayed asked for a picture: " << qPrintable(asked.fileName());
-            EXPECT_EQ(grid.shownNames().size(), 197);
+                EXPECT_FALSE(shownBefore.contains(asked) && asked.fileName() != QLatin1String("file-001.txt"))
+                    << "a tile that stayed asked for a picture: " << qPrintable(asked.fileName());
+            // The load handed over what changed: the grid compared no listings itself, and
+            // every row reads the pane's displayed file at its place.
+            EXPECT_EQ(grid.coordinator()->comparedListings, 0);
+            const DisplayedListing displayed = grid.pane->filteredItems();
+            ASSERT_EQ(grid.coordinator()->rowCount(grid.coordinator()->index(0, 0)), displayed.size());
+            for (int row = 0; row < displayed.size(); ++row)
+                ASSERT_EQ(grid.coordinator()->item({0, row})->url, displayed.at(row).url) << row;
+            // A tile that stayed while its file changed shows the file as it is now.
+            FileCollectionItem *grown = grid.grid()->recordFor(grid.url(QStringLiteral("file-001.txt")));
+            ASSERT_NE(grown, nullptr);
+            EXPECT_EQ(grown->fileItem->size, grid.coordinator()->item(*grid.path(QStringLiteral("file-001.txt")))->size);
+            if (grown->fileItem->size == 5000)
+                EXPECT_EQ(grown->cell().informationLine(), platform::formattedByteCount(5000));
         }
     }
+}
+
+TEST_F(GridUpdates, AFileThatMovesInABatchShowsItsNewRecordOnTheTileItKeeps)
+{
+    // Sorted by date, a file written again leaves its place and comes in again at the end: the
+    // same URL, so the same tile, which must read the file as it is now.
+    const QDateTime base = QDateTime::currentDateTime().addDays(-10);
+    for (int at = 0; at < 12; ++at) {
+        const QString name = QStringLiteral("s/file-%1.txt").arg(at, 3, 10, QLatin1Char('0'));
+        tree.file(name, QByteArray(10, 'x'));
+        QFile file(tree(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(base.addSecs(60 * at), QFileDevice::FileModificationTime));
+    }
+    GridPane grid(tree(QStringLiteral("s")), 700, 700);
+    grid.pane->setSortKey(SortKey::modified);
+    grid.pane->setSortAscending(true);
+    grid.settle();
+    ASSERT_EQ(grid.path(QStringLiteral("file-002.txt"))->item, 2);
+    (void)grid.viewport()->grab();
+    const QUrl grown = grid.url(QStringLiteral("file-002.txt"));
+    ASSERT_NE(grid.grid()->recordFor(grown), nullptr);
+    FileCollectionView *collection = grid.collection();
+    collection->passes().clear();
+
+    tree.file(QStringLiteral("s/file-002.txt"), QByteArray(5000, 'x'));
+    grid.pane->reload();
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<GridIndexPath> path = grid.path(QStringLiteral("file-002.txt"));
+        return path && grid.coordinator()->item(*path)->size == 5000 && !grid.pane->isLoading();
+    }, 20000));
+    grid.settle();
+    (void)grid.viewport()->grab();
+    EXPECT_TRUE(collection->passes().contains(Path::batch));
+    EXPECT_FALSE(collection->passes().contains(Path::reload));
+    EXPECT_EQ(grid.coordinator()->comparedListings, 0) << "the pane handed the changes over";
+    EXPECT_EQ(grid.path(QStringLiteral("file-002.txt"))->item, 11) << "the newest last";
+    FileCollectionItem *record = grid.grid()->recordFor(grown);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->fileItem->size, 5000);
+    EXPECT_EQ(record->cell().informationLine(), platform::formattedByteCount(5000));
 }
 
 TEST_F(GridUpdates, AKeystrokeInPlaceAClickForTheSelectionAndAScaleStepForOneLayout)

@@ -199,6 +199,10 @@ void BackgroundContextCollectionView::restoreCurrentTile()
     // The keyboard's place is kept by URL, so a reload keeps it where the tile still is.
     if (!m_currentURL || !selectionModel())
         return;
+    // Rows that came and went around it moved the current index with them.
+    const QModelIndex held = selectionModel()->currentIndex();
+    if (held.isValid() && held.parent().isValid() && held.data(UrlRole).toUrl() == *m_currentURL)
+        return;
     const std::optional<GridIndexPath> path = pathFor(*m_currentURL);
     const QModelIndex current = path ? indexOf(*path) : QModelIndex();
     if (!current.isValid() || current == selectionModel()->currentIndex())

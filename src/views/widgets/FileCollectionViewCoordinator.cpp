@@ -1,6 +1,7 @@
 #include "views/widgets/FileCollectionViewCoordinator.h"
 
 #include "browser/BrowserState.h"
+#include "browser/ReleaseOnPool.h"
 #include "model/FileGroup.h"
 #include "operations/FileClipboard.h"
 #include "views/FileCollectionItem.h"
@@ -35,16 +36,16 @@ void FileCollectionView::Coordinator::rebuildSections(bool samePlaces)
 {
     BrowserState *pane = state();
     sections.clear();
-    if (!samePlaces) {
-        m_paths.clear();
-        m_pathsStale = true;
-    }
+    if (!samePlaces)
+        forgetPaths();
     if (!pane)
         return;
     const DisplayedListing listed = pane->filteredItems();
     if (!listed.isSharedWith(items))
         m_lowerNames.reset();
-    items = listed;
+    // The rows shown before may hold the last share of their records.
+    replaceReleasingOld(items, listed);
+    itemsRevision = pane->displayedRevision();
     if (!pane->groupByKind()) {
         // One section even when empty, so that files coming into an empty folder arrive as a
         // batch; only kind groups come and go with their files.
@@ -53,6 +54,15 @@ void FileCollectionView::Coordinator::rebuildSections(bool samePlaces)
         for (const FileGroup &group : pane->groupedItems())
             sections.append({group.kind, DisplayedListing(group.items), pane->collapsedGroups().contains(group.kind)});
     }
+}
+
+void FileCollectionView::Coordinator::forgetPaths()
+{
+    m_pathsStale = true;
+    if (m_paths.isEmpty())
+        return;
+    const qsizetype parts = m_paths.size();
+    releaseOnPool(std::make_shared<QHash<QUrl, GridIndexPath>>(std::exchange(m_paths, {})), parts);
 }
 
 void FileCollectionView::Coordinator::indexPaths() const
@@ -80,8 +90,8 @@ void FileCollectionView::Coordinator::reload()
 
 const FileItem *FileCollectionView::Coordinator::item(const GridIndexPath &path) const
 {
-    if (m_batchRows)
-        return path.section == 0 && path.item >= 0 && path.item < m_batchRows->size() ? m_batchRows->at(path.item) : nullptr;
+    if (m_batch)
+        return path.section == 0 ? m_batch->at(path.item) : nullptr;
     if (path.section < 0 || path.section >= sections.size())
         return nullptr;
     const Section &section = sections[path.section];
@@ -257,34 +267,50 @@ bool FileCollectionView::Coordinator::hasSameItems(const DisplayedListing &displ
     return true;
 }
 
-bool FileCollectionView::Coordinator::applyBatch(const DisplayedListing &displayed, const QList<int> &removals,
-                                                 const QList<int> &insertions)
+const FileItem *FileCollectionView::Coordinator::BatchRows::at(int row) const
+{
+    if (row < 0 || row >= count())
+        return nullptr;
+    // Rows at the places inserted so far are new; the others stay from before, in order.
+    const auto insertedBefore = std::lower_bound(inserted.cbegin(), inserted.cend(), row);
+    if (insertedBefore != inserted.cend() && *insertedBefore == row)
+        return &after.at(row);
+    int old = row - int(insertedBefore - inserted.cbegin());
+    for (const int gone : removed) {
+        if (gone > old)
+            break;
+        ++old;
+    }
+    return &before.at(old);
+}
+
+bool FileCollectionView::Coordinator::applyBatch(const DisplayedListing &displayed, const ListChanges &changes)
 {
     if (sections.size() != 1 || sections[0].kind)
         return false;
-    const DisplayedListing old = sections[0].items;
-    QList<const FileItem *> rows;
-    rows.reserve(old.size());
-    for (qsizetype at = 0; at < old.size(); ++at)
-        rows.append(&old.at(at));
-    m_batchRows = std::move(rows);
+    m_batch = BatchRows{sections[0].items, displayed, {}, {}};
     const QModelIndex section = index(0, 0);
-    for (const int row : removals) {
+    for (const int row : changes.removals) {
         beginRemoveRows(section, row, row);
-        m_batchRows->removeAt(row);
+        m_batch->removed.insert(std::lower_bound(m_batch->removed.begin(), m_batch->removed.end(), row), row);
         endRemoveRows();
     }
-    for (const int row : insertions) {
+    for (const int row : changes.insertions) {
         beginInsertRows(section, row, row);
-        m_batchRows->insert(row, &displayed.at(row));
+        m_batch->inserted.append(row);
         endInsertRows();
     }
-    m_batchRows.reset();
-    items = displayed;
-    m_lowerNames.reset();
+    DisplayedListing before = std::move(m_batch->before);
+    m_batch.reset();
     sections[0].items = displayed;
-    m_paths.clear();
-    m_pathsStale = true;
+    items = displayed;
+    // `before` holds the last share of the rows that went, if anybody does.
+    releaseOnPool(std::move(before));
+    if (m_lowerNames) {
+        const qsizetype parts = m_lowerNames->starts.size();
+        releaseOnPool(std::make_shared<LowerNames>(*std::exchange(m_lowerNames, std::nullopt)), parts);
+    }
+    forgetPaths();
     return true;
 }
 
@@ -313,7 +339,7 @@ std::optional<GridIndexPath> FileCollectionView::Coordinator::indexPathOfItem(qs
 {
     if (position < 0 || position >= items.size())
         return std::nullopt;
-    if (sections.size() == 1 && !sections[0].kind && !m_batchRows)
+    if (sections.size() == 1 && !sections[0].kind && !m_batch)
         return GridIndexPath{0, int(position)};
     return indexPath(items.at(position).url);
 }
@@ -332,6 +358,26 @@ void FileCollectionView::Coordinator::refreshVisibleItems(const std::function<bo
         return record.fileItem && (!which || which(*record.fileItem));
     });
     view->viewport()->update();
+}
+
+void FileCollectionView::Coordinator::refreshUpdatedItems(const ListChanges &changes)
+{
+    BackgroundContextCollectionView *view = collectionView;
+    if (!view)
+        return;
+    if (!changes.updates) {
+        refreshVisibleItems();
+        return;
+    }
+    // A row inserted may bring back a URL whose tile is still kept, with the file as it was
+    // before it left (a file that moved in the order, or came back): it is configured too.
+    if (changes.updates->isEmpty() && changes.insertions.isEmpty())
+        return;
+    QSet<QUrl> updated;
+    for (const QList<int> *rows : {&*changes.updates, &changes.insertions})
+        for (const int at : *rows)
+            updated.insert(items.at(at).url);
+    refreshVisibleItems([&updated](const FileItem &file) { return updated.contains(file.url); });
 }
 
 // MARK: Model
@@ -363,8 +409,8 @@ int FileCollectionView::Coordinator::rowCount(const QModelIndex &parent) const
         return int(sections.size());
     if (parent.internalId() != kSectionId || parent.column() != 0 || parent.row() >= sections.size())
         return 0;
-    if (m_batchRows)
-        return parent.row() == 0 ? int(m_batchRows->size()) : 0;
+    if (m_batch)
+        return parent.row() == 0 ? m_batch->count() : 0;
     const Section &section = sections[parent.row()];
     return section.collapsed ? 0 : int(section.items.size());
 }

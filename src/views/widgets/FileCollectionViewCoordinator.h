@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/DisplayedListing.h"
+#include "browser/ListChanges.h"
 #include "model/GroupKind.h"
 #include "model/KindFilter.h"
 #include "model/SortKey.h"
@@ -44,8 +45,6 @@ public:
         qsizetype count = 0;
         std::optional<QUrl> firstURL;
         std::optional<QUrl> lastURL;
-    /// The pane's listedURL at the end of the last rebuild.
-    std::optional<QUrl> lastListedURL;
         int itemsRevision = 0;
         SortKey sortKey = SortKey::name;
         bool searchIsRanked = false;
@@ -85,6 +84,9 @@ public:
     QPointer<FileCollectionView> parentView;
     /// The pane's displayed files, in order.
     DisplayedListing items;
+    /// The pane's displayedRevision() of `items`: the listing a change the pane hands over
+    /// must start from.
+    std::optional<int> itemsRevision;
     QList<Section> sections;
     bool lastGroupByKind = false;
     bool lastShowCounts = true;
@@ -122,15 +124,19 @@ public:
     RenderKey renderKey(const DisplayedListing &displayed) const;
     /// Whether `items` holds exactly the URLs of `displayed`, in order.
     bool hasSameItems(const DisplayedListing &displayed) const;
-    /// Takes the pane's displayed files, which differ from the shown ones by `removals` and
-    /// `insertions` (ListChanges order) in the single ungrouped section, as row removals and
-    /// insertions of the model: no reset. False, changing nothing, when the shown listing is
-    /// not one ungrouped section.
-    bool applyBatch(const DisplayedListing &displayed, const QList<int> &removals, const QList<int> &insertions);
+    /// Takes the pane's displayed files, which differ from the shown ones by `changes` in the
+    /// single ungrouped section, as row removals and insertions of the model: no reset, and
+    /// work for the changed rows only. False, changing nothing, when the shown listing is not
+    /// one ungrouped section.
+    bool applyBatch(const DisplayedListing &displayed, const ListChanges &changes);
 
     /// Configures again the records on screen whose file passes `which` (all without it); the
     /// records kept off screen that pass are configured again when next drawn.
     void refreshVisibleItems(const std::function<bool(const FileItem &)> &which = {});
+    /// After a batch: configures again the records of the files that stayed but read
+    /// differently now (the changes' updates; every record when they are not known) and of the
+    /// rows inserted.
+    void refreshUpdatedItems(const ListChanges &changes);
     /// The first file of `items` whose lower-cased name begins with the lower-cased `typed`;
     /// none without one. Later matches are never looked at. The names are lower-cased once per
     /// listing shown, into one text searched at once.
@@ -138,6 +144,9 @@ public:
     /// Where a file of `items` is shown: none in a collapsed group. O(1) while ungrouped.
     std::optional<GridIndexPath> indexPathOfItem(qsizetype position) const;
 
+    /// How many times a pass compared the shown listing with the displayed one itself, the
+    /// pane having handed over no changes (tests count them).
+    int comparedListings = 0;
     /// How many times configure() ran (tests count them).
     int configureCount() const { return m_configures; }
 
@@ -220,8 +229,20 @@ private:
         QList<qsizetype> starts;
     };
     mutable std::optional<LowerNames> m_lowerNames;
-    /// While a batch runs: the rows of the single section, old and new records mixed.
-    std::optional<QList<const FileItem *>> m_batchRows;
+    /// While a batch runs: the single section between its old and its new rows, as the
+    /// listings and the changes applied so far (each list ascending), so that the model reads
+    /// consistently between the steps without a table of every row.
+    struct BatchRows {
+        DisplayedListing before;
+        DisplayedListing after;
+        QList<int> removed;  ///< old positions
+        QList<int> inserted; ///< new positions
+        int count() const { return int(before.size() - removed.size() + inserted.size()); }
+        const FileItem *at(int row) const;
+    };
+    std::optional<BatchRows> m_batch;
+    /// Drops the tile table, on the pool when it is large.
+    void forgetPaths();
     int m_configures = 0;
     std::optional<std::pair<QList<QUrl>, QList<QUrl>>> m_dragURLs; ///< files, archive entries
     DropSelfCheck m_dropCheck;

@@ -5,10 +5,10 @@
 #include "views/widgets/FileCollectionView.h"
 
 #include "browser/BrowserState.h"
+#include "browser/ListChanges.h"
 #include "browser/ScrollMemory.h"
 #include "browser/widgets/EmptyStateKeyCatcher.h"
 #include "views/GridCellView.h"
-#include "views/ListChanges.h"
 #include "views/widgets/BackgroundContextCollectionView.h"
 #include "views/widgets/FileCollectionViewCoordinator.h"
 #include "views/widgets/PaneKeyboard.h"
@@ -32,15 +32,14 @@ ScrollMemory::ScrollGeometry scrollGeometry(const BackgroundContextCollectionVie
     };
 }
 
-/// The changes from one listing to the other, by URL, without copying either.
-std::optional<ListChanges> changesBetween(const DisplayedListing &from, const DisplayedListing &to, int limit)
+/// The changes the pane worked out from the listing shown to the one displayed now, when it
+/// did: none when it did not; an empty inner value when they were too many to count.
+std::optional<std::optional<ListChanges>> handedChanges(const BrowserState &state, const std::optional<int> &shownRevision)
 {
-    return listChanges(int(from.size()), int(to.size()), [&](int x, int y) {
-        const FileItem &a = from.at(x);
-        const FileItem &b = to.at(y);
-        // Names differ far more cheaply than URLs when the files do.
-        return a.name == b.name && a.url == b.url;
-    }, limit);
+    const std::optional<BrowserState::DisplayedChange> &change = state.displayedChange();
+    if (!change || !shownRevision || change->fromRevision != *shownRevision || change->toRevision != state.displayedRevision())
+        return std::nullopt;
+    return change->changes;
 }
 
 /// Pane selection into the view, quietly: nothing when both already agree.
@@ -111,6 +110,9 @@ FileCollectionView::UpdatePath FileCollectionView::runPass()
 
     const DisplayedListing displayed = state->filteredItems();
     const Coordinator::RenderKey key = coordinator.renderKey(displayed);
+    // The same rows under a memo made again still count as the listing shown.
+    if (displayed.isSharedWith(coordinator.items))
+        coordinator.itemsRevision = state->displayedRevision();
     if (coordinator.lastRenderKey && *coordinator.lastRenderKey == key) {
         if (coordinator.lastSelection == state->selection())
             return UpdatePath::nothing;
@@ -125,10 +127,24 @@ FileCollectionView::UpdatePath FileCollectionView::runPass()
         return UpdatePath::selectionOnly;
     }
 
+    // Whether the tiles may read differently only where their files do.
+    bool onlyFilesChanged = false;
+    if (coordinator.lastRenderKey) {
+        Coordinator::RenderKey before = *coordinator.lastRenderKey;
+        before.count = key.count;
+        before.firstURL = key.firstURL;
+        before.lastURL = key.lastURL;
+        before.itemsRevision = key.itemsRevision;
+        onlyFilesChanged = before == key;
+    }
     coordinator.lastRenderKey = key;
     coordinator.lastSelection = state->selection();
-    const bool same = coordinator.hasSameItems(displayed);
-    const DisplayedListing shown = coordinator.items;
+    // What changed since the rows shown: handed over by the pane when its load worked it out,
+    // else found here.
+    const std::optional<std::optional<ListChanges>> handed =
+        displayed.isSharedWith(coordinator.items) ? std::nullopt : handedChanges(*state, coordinator.itemsRevision);
+    const bool same = handed ? *handed && (*handed)->size() == 0 : coordinator.hasSameItems(displayed);
+    const DisplayedListing &shown = coordinator.items;
     const bool groupingChanged = coordinator.lastGroupByKind != state->groupByKind()
                                  || coordinator.lastShowCounts != state->showGroupCounts()
                                  || coordinator.lastCollapsed != state->collapsedGroups();
@@ -149,20 +165,37 @@ FileCollectionView::UpdatePath FileCollectionView::runPass()
     if (same && !groupingChanged)
         path = UpdatePath::inPlace;
     else if (!same && !folderChanged && !groupingChanged && !state->groupByKind()
-             && coordinator.lastListedURL == state->listedURL()
-             && (changes = changesBetween(shown, displayed, kBatchLimit)))
+             && coordinator.lastListedURL == state->listedURL()) {
         // Only a folder's own listing changes by a batch: the first listing of a folder the
         // pane went to replaces the empty one it showed meanwhile, and reloads.
-        path = UpdatePath::batch;
+        if (handed) {
+            changes = *handed;
+        } else {
+            ++coordinator.comparedListings;
+            changes = listChanges(shown, displayed, kBatchLimit, false);
+        }
+        if (changes && changes->size() <= kBatchLimit)
+            path = UpdatePath::batch;
+    }
 
     bool restored = false;
-    if (path == UpdatePath::batch && !coordinator.applyBatch(displayed, changes->removals, changes->insertions))
+    if (path == UpdatePath::batch && !coordinator.applyBatch(displayed, *changes))
         path = UpdatePath::reload;
+    if (path == UpdatePath::batch)
+        coordinator.itemsRevision = state->displayedRevision();
     if (path == UpdatePath::inPlace) {
         coordinator.rebuildSections(true);
-        coordinator.refreshVisibleItems();
+        // A reload that changed no file redraws nothing.
+        if (handed && *handed && onlyFilesChanged)
+            coordinator.refreshUpdatedItems(**handed);
+        else
+            coordinator.refreshVisibleItems();
     } else if (path == UpdatePath::batch) {
-        coordinator.refreshVisibleItems();
+        // Tiles that stayed are drawn again only when their file reads differently.
+        if (onlyFilesChanged)
+            coordinator.refreshUpdatedItems(*changes);
+        else
+            coordinator.refreshVisibleItems();
     } else {
         coordinator.reload();
         // The position waits for the folder's own listing: the pane empties its items while
