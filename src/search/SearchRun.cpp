@@ -3,12 +3,17 @@
 #include "model/FileItemReader.h"
 #include "model/MountTable.h"
 #include "model/locations/RemoteUrl.h"
+#include "model/locations/ServerStore.h"
 #include "platform/DefaultsStore.h"
+#include "platform/SafeNames.h"
+#include "platform/TimeSource.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/UserFolders.h"
+#include "remote/RemoteSessionRegistry.h"
+#include "remote/ServerActivityLog.h"
 #include "search/FileIndex.h"
-#include "search/NameWalk.h"
+#include "search/IndexCrawler.h"
 #include "search/SearchIndex.h"
 #include "search/SearchUsage.h"
 #include "search/SpotlightSearch.h"
@@ -17,6 +22,7 @@
 #include <QCoro/QCoroTask>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
 #include <QtCore/QMetaObject>
 #include <QtCore/QSet>
 #include <QtCore/QTimeZone>
@@ -42,6 +48,30 @@ std::function<void()> &indexWorkHook()
     static std::function<void()> hook;
     return hook;
 }
+
+struct LocalWalkLimits {
+    qint64 rows = SearchRun::kLocalWalkRowLimit;
+    double progressSeconds = 0.3;
+    std::function<void()> hook;
+};
+
+LocalWalkLimits &localWalkLimits()
+{
+    static LocalWalkLimits limits;
+    return limits;
+}
+
+std::shared_ptr<platform::TimeSource> &serverWalkTime()
+{
+    static std::shared_ptr<platform::TimeSource> time;
+    return time;
+}
+
+struct WalkText {
+    Q_DECLARE_TR_FUNCTIONS(SearchRun)
+};
+
+constexpr std::chrono::milliseconds kServerProgressInterval{400};
 
 /// One result from the row's columns alone, as the index knows it.
 FileItem itemOfRow(const FileIndex &index, FileIndex::Row row)
@@ -132,13 +162,13 @@ struct SearchRun::Flows {
             co_return;
         }
         run.reset();
-        co_await settle(weak, flag, found.items, found.total, false);
+        co_await settle(weak, flag, found.items, found.total, false, true);
     }
 
     /// Delivers what the index or a walk found, reads it again and delivers once more; on
     /// `indexThenSpotlight` the search that reads files follows.
     static QCoro::Task<> settle(std::weak_ptr<SearchRun> weak, std::shared_ptr<CancelFlag> flag, QList<FileItem> items,
-                                int total, bool isPartial)
+                                int total, bool isPartial, bool totalFollowsRefresh)
     {
         std::shared_ptr<SearchRun> run = weak.lock();
         if (!run || flag->isSet())
@@ -164,7 +194,8 @@ struct SearchRun::Flows {
         run->namedResolved = refreshed.resolved;
         Update second;
         second.items = run->named + run->extra;
-        second.total = total + int(refreshed.items.size()) - int(items.size());
+        // The index's total loses what vanished; a walk's total was counted a moment ago.
+        second.total = totalFollowsRefresh ? total + int(refreshed.items.size()) - int(items.size()) : total;
         second.isRanked = true;
         second.isPartial = isPartial;
         second.route = run->route;
@@ -177,6 +208,226 @@ struct SearchRun::Flows {
         second.isFinished = true;
         second.hasMore = items.size() < total;
         post(weak, flag, second);
+    }
+
+    /// A folder the index does not cover, walked in a job of the user-initiated pool, or
+    /// answered from the pane's last walk of it.
+    static QCoro::Task<> walkLocal(std::weak_ptr<SearchRun> weak, std::shared_ptr<CancelFlag> flag, IndexSearch::Request request,
+                                   bool everything)
+    {
+        std::shared_ptr<SearchRun> run = weak.lock();
+        if (!run || flag->isSet())
+            co_return;
+        const SearchRoute route = run->route;
+        const std::optional<SearchWalkMemory::Local> remembered =
+            run->memory ? run->memory->local : std::optional<SearchWalkMemory::Local>();
+        const QString scope = request.scope.value_or(platform::homeFolderPath());
+        run.reset();
+
+        struct Walked {
+            Update update;
+            QString root;
+            std::optional<FileIndex> index; ///< to remember: a complete walk
+        };
+        const LocalWalkLimits limits = localWalkLimits();
+        QFuture<Walked> walking = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [=] {
+            Walked walked;
+            // Resolved here, not on the GUI thread: the folder may be on a share that hangs.
+            walked.root = platform::resolvingSymlinks(scope);
+            if (remembered && remembered->root == walked.root && remembered->everything == everything) {
+                walked.update = walkUpdate(remembered->index, true, request, false, route);
+                return walked;
+            }
+            auto limitFlag = std::make_shared<CancelFlag>();
+            IndexScope walkScope;
+            walkScope.roots = {walked.root};
+            walkScope.includesEverything = everything;
+            const auto stopped = [&] { return flag->isSet() || limitFlag->isSet(); };
+            // The step searches the copy it is handed and keeps nothing of it: a copy kept past
+            // the step would make the crawler's next append copy every column.
+            const auto progress = [&](const FileIndex &partial) {
+                if (limits.hook)
+                    limits.hook();
+                if (qint64(partial.count()) > limits.rows)
+                    limitFlag->set();
+                post(weak, flag, walkUpdate(partial, false, request, limitFlag->isSet(), route));
+            };
+            FileIndex index = IndexCrawler::walk(walkScope, std::min(QThread::idealThreadCount(), 8), stopped,
+                                                 limits.progressSeconds, progress);
+            if (qint64(index.count()) > limits.rows)
+                limitFlag->set();
+            walked.update = walkUpdate(index, true, request, limitFlag->isSet(), route);
+            if (!flag->isSet() && !limitFlag->isSet())
+                walked.index = std::move(index);
+            return walked;
+        });
+        Walked walked = co_await walking;
+        run = weak.lock();
+        if (!run || flag->isSet())
+            co_return;
+        if (walked.index && run->memory)
+            run->memory->local = SearchWalkMemory::Local{walked.root, everything, std::move(*walked.index)};
+        run.reset();
+        co_await settle(weak, flag, walked.update.items, walked.update.total, walked.update.isPartial, false);
+    }
+
+    /// One folder of a server walk: through the registry, and once more through a fresh
+    /// session when the connection was lost (never on a phone or tablet).
+    static QCoro::Task<std::optional<QList<FileItem>>> listFolder(QUrl url)
+    {
+        RemoteSessionRegistry &registry = RemoteSessionRegistry::shared();
+        QFuture<RemoteSessionRegistry::Listing> listing = registry.list(url);
+        const RemoteSessionRegistry::Listing first = co_await listing;
+        if (first)
+            co_return *first;
+        if (!isDroppedConnection(first.error()) || isDeviceLocation(url))
+            co_return std::nullopt;
+        QFuture<RemoteSessionRegistry::Reconnected> reconnecting = registry.reconnect(url);
+        const RemoteSessionRegistry::Reconnected fresh = co_await reconnecting;
+        if (!fresh || !*fresh)
+            co_return std::nullopt;
+        QFuture<RemoteSessionRegistry::Listing> again = (*fresh)(url);
+        const RemoteSessionRegistry::Listing second = co_await again;
+        if (!second)
+            co_return std::nullopt;
+        co_return *second;
+    }
+
+    /// The hits of a server walk's index as the items listed for their rows.
+    static QCoro::Task<Update> serverUpdate(FileIndex index, QList<std::optional<FileItem>> listed,
+                                            IndexSearch::Request request, bool isFinished, bool isPartial)
+    {
+        QFuture<IndexSearch::Result> searching = platform::ThreadPools::run(
+            platform::ThreadPools::userInitiated(), [index, request] { return IndexSearch::search(request, index, index.roots.constFirst()); });
+        const IndexSearch::Result result = co_await searching;
+        Update update;
+        for (const IndexSearch::Hit &hit : result.hits) {
+            if (qsizetype(hit.id) < listed.size() && listed[hit.id])
+                update.items.append(*listed[hit.id]);
+        }
+        update.total = result.total;
+        update.isFinished = isFinished;
+        update.hasMore = update.items.size() < result.total;
+        update.isRanked = true;
+        update.isPartial = isPartial;
+        update.route = SearchRoute::serverWalk;
+        co_return update;
+    }
+
+    /// A server or device location, walked folder by folder through its session, or answered
+    /// from the pane's last walk of it.
+    static QCoro::Task<> walkServer(std::weak_ptr<SearchRun> weak, std::shared_ptr<CancelFlag> flag)
+    {
+        std::shared_ptr<SearchRun> run = weak.lock();
+        if (!run || flag->isSet())
+            co_return;
+        if (!run->scope) {
+            Update nothing;
+            nothing.isFinished = true;
+            nothing.route = run->route;
+            post(weak, flag, nothing);
+            co_return;
+        }
+        const IndexSearch::Request request = run->makeRequest();
+        const QUrl scope = *run->scope;
+        const bool includeHidden = run->options.includeHidden;
+        const std::shared_ptr<SearchWalkMemory> memory = run->memory;
+        if (memory && memory->server && memory->server->scope == run->scope && memory->server->includesHidden == includeHidden
+            && memory->server->directOnly == request.directChildrenOnly && !memory->server->index.roots.isEmpty()) {
+            const SearchWalkMemory::Server &kept = *memory->server;
+            run.reset();
+            QCoro::Task<Update> answering = serverUpdate(kept.index, kept.listed, request, true, kept.isPartial);
+            const Update update = co_await answering;
+            post(weak, flag, update);
+            co_return;
+        }
+        const QString text = run->text;
+        run.reset();
+
+        FileIndex index;
+        const QString rootPath = platform::urlPath(scope);
+        index.addRoot(rootPath.isEmpty() ? QStringLiteral("/") : rootPath);
+        QList<std::pair<FileIndex::Row, QUrl>> queue{{index.roots.constFirst(), scope}};
+        QList<std::optional<FileItem>> listed{std::nullopt};
+        const std::shared_ptr<platform::TimeSource> time = serverWalkTime() ? serverWalkTime() : platform::TimeSource::system();
+        std::chrono::nanoseconds progressedAt = time->now();
+
+        const std::optional<QString> key = remoteServerKey(scope);
+        QString name;
+        if (key) {
+            name = bracketedHost(scope);
+            for (const RemoteConnection &connection : ServerStore::shared().connections()) {
+                if (connection.sessionKey() == *key) {
+                    name = connection.displayName();
+                    break;
+                }
+            }
+            //: Server activity line: a search of the server's folders started; the typed text
+            ServerActivityLog::shared().begin(*key, name, WalkText::tr("Searching for “%1”…").arg(text));
+            ServerActivityLog::shared().mute(*key);
+        }
+        int foldersRead = 0;
+        bool isPartial = false;
+        bool cancelled = false;
+        for (qsizetype position = 0; position < queue.size(); ++position) {
+            if (flag->isSet() || weak.expired()) {
+                cancelled = true;
+                break;
+            }
+            foldersRead = int(position + 1);
+            const auto [folderRow, folderUrl] = queue[position];
+            QCoro::Task<std::optional<QList<FileItem>>> listing = listFolder(folderUrl);
+            const std::optional<QList<FileItem>> items = co_await listing;
+            if (flag->isSet() || weak.expired()) {
+                cancelled = true;
+                break;
+            }
+            for (const FileItem &item : items.value_or(QList<FileItem>())) {
+                // Names come from outside: one that is no single child would break the name
+                // buffer or lead a result out of the folder searched.
+                if (!platform::isSafeChildName(item.name))
+                    continue;
+                const bool hidden = item.isHidden || item.name.startsWith(u'.');
+                quint8 flags = 0;
+                if (item.isDirectory)
+                    flags |= FileIndex::directory;
+                if (hidden)
+                    flags |= FileIndex::hidden;
+                if (item.isSymlink)
+                    flags |= FileIndex::symlink;
+                const qint64 modified = item.modifiedDate ? item.modifiedDate->toSecsSinceEpoch() : 0;
+                const FileIndex::Row row =
+                    index.append(platform::nativePath(item.name).value_or(item.name.toUtf8()), folderRow, flags, item.size.value_or(0), modified);
+                if (row == FileIndex::none)
+                    break;
+                index.link(row, folderRow);
+                listed.append(item);
+                if (item.isDirectory && !item.isSymlink && !request.directChildrenOnly && (!hidden || includeHidden))
+                    queue.append({row, item.url});
+            }
+            if (position >= kServerWalkFolderLimit || qint64(index.count()) > kServerWalkRowLimit) {
+                isPartial = queue.size() > position + 1;
+                break;
+            }
+            if (time->now() - progressedAt > kServerProgressInterval) {
+                QCoro::Task<Update> answering = serverUpdate(index, listed, request, false, false);
+                const Update update = co_await answering;
+                post(weak, flag, update);
+                progressedAt = time->now();
+            }
+        }
+        if (!cancelled) {
+            if (memory)
+                memory->server = SearchWalkMemory::Server{scope, includeHidden, request.directChildrenOnly, index, listed, isPartial};
+            QCoro::Task<Update> answering = serverUpdate(index, listed, request, true, isPartial);
+            const Update update = co_await answering;
+            post(weak, flag, update);
+        }
+        if (key) {
+            ServerActivityLog::shared().unmute(*key);
+            //: Server activity line: a search finished; how many folders were read
+            ServerActivityLog::shared().end(*key, name, WalkText::tr("Searched %n folders", nullptr, foldersRead), false);
+        }
     }
 };
 
@@ -249,7 +500,7 @@ void SearchRun::start()
     case SearchRoute::spotlight: startSpotlight(); return;
     case SearchRoute::index:
     case SearchRoute::indexThenSpotlight: Flows::indexRoute(weak_from_this(), cancelFlag); return;
-    case SearchRoute::serverWalk: walkServer(cancelFlag); return;
+    case SearchRoute::serverWalk: Flows::walkServer(weak_from_this(), cancelFlag); return;
     }
 }
 
@@ -370,39 +621,41 @@ void SearchRun::deliverSpotlight(bool finished)
 
 // ---- Walks ----------------------------------------------------------------------------------
 
-// TODO(stand-in): the walks of unindexed folders and servers; a folder the index does not cover
-// is walked for names holding the query's words, and a server location answers nothing.
 void SearchRun::walkLocal(const IndexSearch::Request &request, bool everything, const std::shared_ptr<CancelFlag> &flag)
 {
-    NameWalk walk;
-    walk.root = request.scope ? platform::resolvingSymlinks(*request.scope) : platform::homeFolderPath();
-    walk.showHidden = everything;
-    if (query) {
-        const NameWalk::Words words = NameWalk::Words::of(*query);
-        walk.wanted = words.wanted;
-        walk.unwanted = words.unwanted;
-    }
-    walk.limit = limit;
-    platform::ThreadPools::userInitiated()->start([walk = std::move(walk), run = weak_from_this(), flag, route = route] {
-        walk.run(*flag, [&](const NameWalk::Found &found) {
-            Update update;
-            update.items = found.items;
-            update.total = found.total;
-            update.isFinished = found.isFinished && route == SearchRoute::index;
-            update.hasMore = found.total > found.items.size();
-            update.route = route;
-            post(run, flag, std::move(update));
-        });
-    });
+    Flows::walkLocal(weak_from_this(), flag, request, everything);
 }
 
-void SearchRun::walkServer(const std::shared_ptr<CancelFlag> &flag)
+SearchRun::Update SearchRun::walkUpdate(const FileIndex &index, bool isFinished, const IndexSearch::Request &request,
+                                        bool limitReached, SearchRoute route)
 {
-    Update nothing;
-    nothing.isFinished = true;
-    nothing.isRanked = true;
-    nothing.route = route;
-    post(weak_from_this(), flag, nothing);
+    Update update;
+    update.isFinished = isFinished;
+    update.isRanked = true;
+    update.route = route;
+    if (index.roots.isEmpty())
+        return update;
+    const IndexSearch::Result result = IndexSearch::search(request, index, index.roots.constFirst());
+    update.items.reserve(result.hits.size());
+    for (const IndexSearch::Hit &hit : result.hits)
+        update.items.append(itemOfRow(index, hit.id));
+    update.total = result.total;
+    update.hasMore = update.items.size() < result.total;
+    update.isPartial = limitReached;
+    return update;
+}
+
+void SearchRun::setLocalWalkLimitsForTesting(qint64 rows, double progressSeconds, std::function<void()> hook)
+{
+    LocalWalkLimits &limits = localWalkLimits();
+    limits.rows = rows < 0 ? kLocalWalkRowLimit : rows;
+    limits.progressSeconds = progressSeconds < 0 ? 0.3 : progressSeconds;
+    limits.hook = std::move(hook);
+}
+
+void SearchRun::setServerWalkTimeSourceForTesting(std::shared_ptr<platform::TimeSource> time)
+{
+    serverWalkTime() = std::move(time);
 }
 
 // ---- Delivery -------------------------------------------------------------------------------

@@ -18,7 +18,12 @@
 
 namespace wf {
 
+namespace platform {
+class TimeSource;
+}
+
 class SpotlightSearch;
+struct FileIndex;
 
 /// One running search of a pane. The pane fills the fields, computes `query` and `route`,
 /// calls start() and applies what onUpdate delivers; it calls cancel() before it replaces or
@@ -110,6 +115,23 @@ public:
     /// work back with it).
     static void setIndexWorkHookForTesting(std::function<void()> hook);
 
+    /// The update of a walk's index: the request searched from its first root row, items made
+    /// from the rows; no items without a root. Partial when `limitReached`. Blocks while the
+    /// index is searched: call off the GUI thread.
+    static Update walkUpdate(const FileIndex &index, bool isFinished, const IndexSearch::Request &request, bool limitReached,
+                             SearchRoute route);
+
+    /// The local walk's limits: past `rows` rows it stops (partial, not remembered); its
+    /// progress comes every `progressSeconds`. `hook` runs in each progress step, on the walk's
+    /// thread. Negative values: the defaults (3,000,000 rows, 0.3 s).
+    static void setLocalWalkLimitsForTesting(qint64 rows, double progressSeconds, std::function<void()> hook = {});
+    /// The monotonic clock of the server walk's progress rhythm (null: the system's).
+    static void setServerWalkTimeSourceForTesting(std::shared_ptr<platform::TimeSource> time);
+
+    static constexpr qint64 kLocalWalkRowLimit = 3'000'000;
+    static constexpr int kServerWalkFolderLimit = 5'000; ///< the last queue position read
+    static constexpr qint64 kServerWalkRowLimit = 200'000;
+
 private:
     struct Flows;
     friend struct Flows;
@@ -125,7 +147,6 @@ private:
     void deliver(Update update, const std::shared_ptr<CancelFlag> &checking);
 
     void walkLocal(const IndexSearch::Request &request, bool everything, const std::shared_ptr<CancelFlag> &flag);
-    void walkServer(const std::shared_ptr<CancelFlag> &flag);
 
     void startSpotlight();
     /// The items that `named` does not hold by resolved path, in order.

@@ -259,11 +259,11 @@ TEST_F(SearchRunRoutesTest, FoldersTheIndexDoesNotCoverAreWalked)
     const QString other = canonical(outside);
     outside.file(QStringLiteral("walked-match.txt"), "x");
     FileIndex index = buildIndex({root}, {{root + QStringLiteral("/x.txt"), false, 1, 1}});
-    // A folder the index leaves unwalked, with a hidden file inside.
+    // A folder the index leaves unwalked, with another such folder inside.
     const FileIndex::Row skipped =
         index.append("node_modules", index.roots.constFirst(), FileIndex::directory | FileIndex::skipped, 0, 1);
     index.link(skipped, index.roots.constFirst());
-    indexed.file(QStringLiteral("node_modules/pkg/.walked-match-hidden"), "x");
+    indexed.file(QStringLiteral("node_modules/pkg/node_modules/dep/walked-match.js"), "x");
     useIndex(index);
 
     std::shared_ptr<SearchRun> run = makeRun(QStringLiteral("walked-match"), other);
@@ -275,7 +275,7 @@ TEST_F(SearchRunRoutesTest, FoldersTheIndexDoesNotCoverAreWalked)
     run = makeRun(QStringLiteral("walked-match"), root + QStringLiteral("/node_modules/pkg"));
     run->start();
     ASSERT_TRUE(waitFinished());
-    EXPECT_EQ(paths(received.last().items), QStringList{root + QStringLiteral("/node_modules/pkg/.walked-match-hidden")})
+    EXPECT_EQ(paths(received.last().items), QStringList{root + QStringLiteral("/node_modules/pkg/node_modules/dep/walked-match.js")})
         << "inside a skipped folder everything is walked";
 }
 

@@ -42,11 +42,13 @@ TEST(SearchRun, UpdatesArriveLaterAndNeverAfterCancel)
 {
     QList<SearchRun::Update> received;
     std::shared_ptr<SearchRun> run = recordingRun(received);
+    run->scope = QUrl(QStringLiteral("sftp://host/srv"));
     run->route = SearchRoute::serverWalk;
     run->start();
     EXPECT_TRUE(received.isEmpty()) << "never inside start()";
+    ASSERT_TRUE(test::waitUntil([&] { return !received.isEmpty(); }));
     runQueuedCalls();
-    ASSERT_EQ(received.size(), 1);
+    ASSERT_EQ(received.size(), 1) << "a server that lists nothing: one finished update";
     EXPECT_TRUE(received[0].items.isEmpty());
     EXPECT_TRUE(received[0].isFinished);
     EXPECT_EQ(received[0].route, SearchRoute::serverWalk);
@@ -177,7 +179,7 @@ TEST(SearchRun, QueryJoinsTheTextWithTheKinds)
     }
 }
 
-// ---- The stand-in walk of a local folder ------------------------------------------------------
+// ---- Walks of folders the index does not cover ------------------------------------------------
 
 namespace {
 
@@ -234,7 +236,7 @@ TEST(SearchRunWalk, NamesMatchWithoutRegardToCaseOrAccents)
         ASSERT_FALSE(received.isEmpty());
         EXPECT_EQ(names(received.last().items), c.found);
         EXPECT_EQ(received.last().total, c.found.size());
-        EXPECT_FALSE(received.last().isRanked) << "a walk has no relevance order";
+        EXPECT_TRUE(received.last().isRanked) << "a walk is searched like the index";
     }
 }
 
