@@ -309,6 +309,18 @@ constexpr Entry kTable[] = {
     // The workspace chip without a workspace, and its menu.
     {"square.stack.3d.up", "view-app-grid-symbolic"},
     {"slider.horizontal.3", "preferences-system-symbolic"},
+    // The search menu's rows and the Filters panel.
+    {"text.alignleft", "format-justify-left"},
+    {"chart.bar", "office-chart-bar"},
+    {"star", "rating-unrated"},
+    {"person", "avatar-default-symbolic"},
+    {"photo", "image-x-generic-symbolic"},
+    {"video", "video-x-generic-symbolic"},
+    {"tablecells", "x-office-spreadsheet-symbolic"},
+    {"arrow.right.doc.on.clipboard", "edit-paste"},
+    {"character.cursor.ibeam", "edit-rename"},
+    {"xmark.circle", "dialog-error-symbolic"},
+    {"stop.circle", "process-stop-symbolic"},
 };
 
 } // namespace
