@@ -1,5 +1,7 @@
 #include "search/MetadataTexts.h"
 
+#include "model/icons/FolderAppearanceCatalog.h"
+
 #include <QtCore/QLocale>
 
 #include <cmath>
@@ -15,15 +17,7 @@ std::optional<QString> trimmedString(const QVariantMap &map, const char *key)
     const QVariant value = map.value(QString::fromLatin1(key));
     if (value.typeId() != QMetaType::QString)
         return std::nullopt;
-    QString text = value.toString();
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return FolderAppearanceCatalog::trimmedSpacesAndTabs(value.toString());
 }
 
 } // namespace

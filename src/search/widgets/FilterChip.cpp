@@ -8,6 +8,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
+#include <cmath>
+
 namespace wf {
 
 namespace {
@@ -40,8 +42,9 @@ void FilterChip::setSelected(bool selected)
 
 QSize FilterChip::sizeHint() const
 {
-    const QFontMetrics metrics(controlFont(11.5, QFont::DemiBold));
-    int width = 2 * kPadding + metrics.horizontalAdvance(text());
+    // The fractional width, rounded up: an integer advance may fall short and elide the title.
+    const QFontMetricsF metrics(controlFont(11.5, QFont::DemiBold));
+    int width = 2 * kPadding + int(std::ceil(metrics.horizontalAdvance(text()))) + 1;
     if (!m_symbol.isEmpty())
         width += kSymbolPixels + kGap;
     return {width, chipHeight};
