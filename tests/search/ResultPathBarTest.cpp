@@ -6,6 +6,7 @@
 #include "model/locations/LocationNames.h"
 #include "network/VolumeRoot.h"
 #include "platform/Paths.h"
+#include "search/SearchRunUpdate.h"
 #include "search/widgets/ResultPathBar.h"
 #include "support/TestSupport.h"
 #include "ui/AppTheme.h"
@@ -139,7 +140,15 @@ TEST_F(ResultPathBarTest, ACrumbOpensItsFolderAndTheItemsCrumbSelectsIt)
         }
         QCoreApplication::processEvents();
     };
+    // A result of a search in its own folder: the search ends and the folder shows it selected.
+    FileItem found;
+    found.url = platform::fileUrl(report);
+    found.name = QStringLiteral("Report.pdf");
+    pane.setSearchQuery(QStringLiteral("rep"));
+    pane.applySearchUpdate(SearchRunUpdate{.items = {found}, .total = 1, .isFinished = true}, pane.currentURL());
+    ASSERT_TRUE(pane.isSearching());
     click(platform::fileUrl(report), QStringLiteral("Report.pdf"));
+    EXPECT_FALSE(pane.isSearching()) << "the search gives way to the folder";
     EXPECT_EQ(pane.currentURL(), platform::fileUrl(tree(QStringLiteral("Documents"))));
     EXPECT_EQ(pane.selectAfterLoad(), platform::fileUrl(report)) << "the item's own crumb selects it in its folder";
     ASSERT_TRUE(waitUntil([&] { return pane.items().size() == 2; }));

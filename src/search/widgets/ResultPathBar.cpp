@@ -184,7 +184,12 @@ void ResultPathBar::open(const Crumb &crumb)
         [state, target, select] {
             if (!state)
                 return;
-            state->navigate(target, true, false);
+            // The searched folder itself is where the pane is: navigating would change nothing
+            // while the results stay on show, so the search ends and the folder is listed again.
+            if (platform::canonicalUrl(target) == state->currentURL())
+                state->endSearch(false);
+            else
+                state->navigate(target, true, false);
             if (select)
                 state->setSelectAfterLoad(select);
         },
