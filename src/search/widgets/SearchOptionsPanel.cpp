@@ -321,7 +321,12 @@ SearchOptionsPanel::SearchOptionsPanel(BrowserState *state, QWidget *parent)
     top->setContentsMargins(14, 10, 14, 10);
     top->setSpacing(8);
     auto *symbol = new QLabel(header);
-    symbol->setPixmap(symbolPixmap(QStringLiteral("line.3.horizontal.decrease"), 12, ControlColors::secondary(), devicePixelRatioF()));
+    const auto drawSymbol = [symbol] {
+        symbol->setPixmap(symbolPixmap(QStringLiteral("line.3.horizontal.decrease"), 12, ControlColors::secondary(),
+                                       symbol->devicePixelRatioF()));
+    };
+    drawSymbol();
+    followTheme(symbol, drawSymbol);
     top->addWidget(symbol);
     //: Title of the search filters panel
     auto *title = new QLabel(PanelText::tr("Filters"), header);
