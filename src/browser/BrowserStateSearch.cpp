@@ -82,7 +82,6 @@ std::shared_ptr<SearchRun> makeRun(const QString &text, const std::optional<QUrl
     run->scope = scope;
     run->options = options;
     run->memory = std::move(memory);
-    run->showHidden = platform::DefaultsStore::shared().boolValue(QStringLiteral("Wrenfold.settings.showHiddenFiles")).value_or(false);
     run->order = order;
     run->pageSize = kSearchPageSize;
     run->limit = kSearchPageSize;

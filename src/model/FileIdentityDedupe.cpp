@@ -7,7 +7,16 @@ namespace wf {
 FileIdentityDedupe::Outcome FileIdentityDedupe::insert(const QUrl &url, const std::optional<FileIdentity> &identity, int index)
 {
     const QString path = platform::localPath(url).value_or(url.path());
-    const Key key = identity ? Key(*identity) : Key(platform::resolvingSymlinks(path));
+    return record(identity ? Key(*identity) : Key(platform::resolvingSymlinks(path)), path, index);
+}
+
+FileIdentityDedupe::Outcome FileIdentityDedupe::insertResolved(const QString &path, const QString &resolvedPath, int index)
+{
+    return record(Key(resolvedPath), path, index);
+}
+
+FileIdentityDedupe::Outcome FileIdentityDedupe::record(const Key &key, const QString &path, int index)
+{
     const auto [it, inserted] = entries.try_emplace(key, Entry{index, path});
     if (inserted)
         return Outcome::isNew();

@@ -55,8 +55,14 @@ struct FileIdentityDedupe {
     /// links resolved (as written where it cannot be resolved), which reads the disk: build
     /// lists off the GUI thread.
     Outcome insert(const QUrl &url, const std::optional<FileIdentity> &identity, int index);
+    /// Records one result whose path the caller resolved already (off the GUI thread): the key
+    /// is `resolvedPath`, and `path` is what stands for the file. Reads nothing.
+    Outcome insertResolved(const QString &path, const QString &resolvedPath, int index);
 
     friend bool operator==(const FileIdentityDedupe &, const FileIdentityDedupe &) = default;
+
+private:
+    Outcome record(const Key &key, const QString &path, int index);
 };
 
 } // namespace wf

@@ -1,5 +1,7 @@
 #include "model/FileItemReader.h"
 
+#include "platform/FileSystemCalls.h"
+
 #include "model/cloud/CloudProvidersService.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/MountTable.h"
@@ -294,9 +296,11 @@ std::optional<FileItem> FileItemReader::fromUrl(const QUrl &url)
     if (!native)
         return std::nullopt;
     const QString &path = *local;
-    struct statx st {};
-    if (::statx(AT_FDCWD, native->constData(), kStatxFlags, kStatxMask, &st) != 0)
+    // Through the replaceable layer: tests count which items were read again.
+    const std::expected<struct statx, int> status = platform::FileSystemCalls::shared().statx(*native, kStatxFlags, kStatxMask);
+    if (!status)
         return std::nullopt;
+    const struct statx &st = *status;
 
     FileItem item;
     item.url = url;

@@ -20,10 +20,42 @@ AlertService &AlertService::shared()
     return *service;
 }
 
-void AlertService::setPresenter(Presenter presenter) { m_presenter = std::move(presenter); }
-void AlertService::setTestAnswerer(Answerer answerer) { m_answerer = std::move(answerer); }
+void AlertService::setPresenter(Presenter presenter)
+{
+    if (!presenter) {
+        m_presenter = nullptr;
+        return;
+    }
+    m_presenter = [presenter = std::move(presenter)](const Alert &alert, AnswerReply reply) {
+        const QString text = alert.textField ? alert.textField->initialText : QString();
+        presenter(alert, [reply = std::move(reply), text](int button) { reply({button, text}); });
+    };
+}
+
+void AlertService::setAnsweringPresenter(AnsweringPresenter presenter) { m_presenter = std::move(presenter); }
+
+void AlertService::setTestAnswerer(Answerer answerer)
+{
+    if (!answerer) {
+        m_answerer = nullptr;
+        return;
+    }
+    m_answerer = [answerer = std::move(answerer)](const Alert &alert) {
+        return AlertAnswer{answerer(alert), alert.textField ? alert.textField->initialText : QString()};
+    };
+}
+
+void AlertService::setTestTextAnswerer(TextAnswerer answerer) { m_answerer = std::move(answerer); }
 
 quint64 AlertService::show(const Alert &alert, QObject *context, Reply reply)
+{
+    return showAsking(alert, context, [reply = std::move(reply)](const AlertAnswer &answer) {
+        if (reply)
+            reply(answer.button);
+    });
+}
+
+quint64 AlertService::showAsking(const Alert &alert, QObject *context, AnswerReply reply)
 {
     Alert shown = alert;
     shown.id = ++m_lastID;
@@ -33,11 +65,11 @@ quint64 AlertService::show(const Alert &alert, QObject *context, Reply reply)
     }
     const QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
-    m_open.insert(shown.id, [guard, hasContext, reply = std::move(reply)](int button) {
+    m_open.insert(shown.id, [guard, hasContext, reply = std::move(reply)](const AlertAnswer &answer) {
         if (hasContext && !guard)
             return;
         if (reply)
-            reply(button);
+            reply(answer);
     });
 
     const quint64 id = shown.id;
@@ -45,32 +77,32 @@ quint64 AlertService::show(const Alert &alert, QObject *context, Reply reply)
         finish(id, m_answerer(shown));
     } else if (m_presenter) {
         // The presenter may answer synchronously; finish() still replies later.
-        m_presenter(shown, [service = QPointer<AlertService>(this), id](int button) {
+        m_presenter(shown, [service = QPointer<AlertService>(this), id](const AlertAnswer &answer) {
             if (service)
-                service->finish(id, button);
+                service->finish(id, answer);
         });
     } else {
         qCWarning(lcPlatform) << "no alert presenter; answering" << alert.title << "with its cancel button";
-        finish(id, alert.cancelButton >= 0 ? alert.cancelButton : 0);
+        finish(id, {alert.cancelButton >= 0 ? alert.cancelButton : 0, {}});
     }
     return id;
 }
 
-void AlertService::finish(quint64 id, int button)
+void AlertService::finish(quint64 id, const AlertAnswer &answer)
 {
     const auto open = m_open.constFind(id);
     if (open == m_open.cend())
         return;
-    Reply reply = *open;
+    AnswerReply reply = *open;
     m_open.erase(open);
-    QMetaObject::invokeMethod(this, [reply = std::move(reply), button] { reply(button); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [reply = std::move(reply), answer] { reply(answer); }, Qt::QueuedConnection);
 }
 
 void AlertService::abort(quint64 id)
 {
     if (!m_open.contains(id))
         return;
-    finish(id, kAbortResponse);
+    finish(id, {kAbortResponse, {}});
     Q_EMIT aborted(id);
 }
 

@@ -8,6 +8,7 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace wf::platform {
 
@@ -24,8 +25,20 @@ struct Alert {
     /// The window the alert is modal to (a QWidget, held as QObject so that this layer needs
     /// no widgets; a QWindow names its widget); none means application-modal.
     QPointer<QObject> window;
+    /// A one-line field under the message, focused when the alert shows (a name to give).
+    struct TextField {
+        QString initialText;
+        int width = 240; ///< device-independent pixels
+    };
+    std::optional<TextField> textField;
     /// Given by the service when the alert is shown: what abort() names. 0 before.
     quint64 id = 0;
+};
+
+/// What the person answered: the button's index and, for an alert with a field, its text.
+struct AlertAnswer {
+    int button = 0;
+    QString text;
 };
 
 /// Shows alerts and hands back the index of the button the person chose.
@@ -38,20 +51,30 @@ class AlertService : public QObject
     Q_OBJECT
 public:
     using Reply = std::function<void(int button)>;
+    using AnswerReply = std::function<void(const AlertAnswer &)>;
     using Presenter = std::function<void(const Alert &, Reply)>;
+    using AnsweringPresenter = std::function<void(const Alert &, AnswerReply)>;
     using Answerer = std::function<int(const Alert &)>;
+    using TextAnswerer = std::function<AlertAnswer(const Alert &)>;
 
     static AlertService &shared();
 
+    /// A presenter that reports only the button; an alert's field then answers its initial text.
     void setPresenter(Presenter presenter);
+    /// A presenter that reports the button and the text of the alert's field.
+    void setAnsweringPresenter(AnsweringPresenter presenter);
     /// Answers every alert at once with what `answerer` returns (tests). Empty removes it.
     void setTestAnswerer(Answerer answerer);
+    /// The same with a button and a text for alerts with a field (tests). Empty removes it.
+    void setTestTextAnswerer(TextAnswerer answerer);
 
     /// The answer of an alert ended from code by abort().
     static constexpr int kAbortResponse = -1001;
 
     /// Shows the alert; answers its id, with which abort() can end it while it is shown.
     quint64 show(const Alert &alert, QObject *context, Reply reply);
+    /// The same, answering the button and the text of the alert's field.
+    quint64 showAsking(const Alert &alert, QObject *context, AnswerReply reply);
     /// The same as a future, for coroutines (`co_await AlertService::shared().ask(alert)`);
     /// `id`, when given, receives the alert's id before the call returns.
     QFuture<int> ask(const Alert &alert, quint64 *id = nullptr);
@@ -74,13 +97,13 @@ Q_SIGNALS:
 private:
     explicit AlertService(QObject *parent = nullptr);
     /// The first answer of an open alert reaches its reply later; any other is dropped.
-    void finish(quint64 id, int button);
+    void finish(quint64 id, const AlertAnswer &answer);
 
-    Presenter m_presenter;
-    Answerer m_answerer;
+    AnsweringPresenter m_presenter;
+    TextAnswerer m_answerer;
     mutable QMutex m_mutex;
     QList<Alert> m_shown;
-    QHash<quint64, Reply> m_open; ///< alerts shown and not answered yet, with their replies
+    QHash<quint64, AnswerReply> m_open; ///< alerts shown and not answered yet, with their replies
     quint64 m_lastID = 0;
 };
 

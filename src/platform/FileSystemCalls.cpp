@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
 
 namespace wf::platform {
 
@@ -62,6 +63,16 @@ std::expected<struct statvfs, int> FileSystemCalls::statvfs(const QByteArray &pa
     if (result != 0)
         return std::unexpected(errno);
     return st;
+}
+
+std::expected<QByteArray, int> FileSystemCalls::realpath(const QByteArray &path)
+{
+    char *resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved)
+        return std::unexpected(errno);
+    QByteArray bytes(resolved);
+    ::free(resolved);
+    return bytes;
 }
 
 std::expected<int, int> openRegularFile(const QByteArray &path)

@@ -36,6 +36,9 @@ public:
     /// statvfs(2) of a path: asks the file system holding it, and so waits for its server or
     /// daemon.
     virtual std::expected<struct statvfs, int> statvfs(const QByteArray &path);
+
+    /// realpath(3) of a path: every link on the way resolved, so every folder on it is asked.
+    virtual std::expected<QByteArray, int> realpath(const QByteArray &path);
 };
 
 /// Opens a file for reading only when it is a regular file: one status read (following links)

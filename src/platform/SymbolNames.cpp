@@ -346,6 +346,16 @@ constexpr Entry kTable[] = {
     {"person.badge.key.fill", "dialog-password-symbolic"},
     {"checkmark.square.fill", "checkbox-checked-symbolic"},
     {"square", "checkbox-symbolic"},
+    // The search menu's rows and the Filters panel.
+    {"text.alignleft", "format-justify-left"},
+    {"chart.bar", "office-chart-bar"},
+    {"star", "rating-unrated"},
+    {"photo", "image-x-generic-symbolic"},
+    {"video", "video-x-generic-symbolic"},
+    {"tablecells", "x-office-spreadsheet-symbolic"},
+    {"arrow.right.doc.on.clipboard", "edit-paste"},
+    {"character.cursor.ibeam", "edit-rename"},
+    {"xmark.circle", "dialog-error-symbolic"},
 };
 
 } // namespace

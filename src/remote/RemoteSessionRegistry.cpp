@@ -21,6 +21,15 @@ QFuture<RemoteSessionRegistry::Listing> RemoteSessionRegistry::list(const QUrl &
     return QtFuture::makeReadyFuture(Listing(QList<FileItem>()));
 }
 
+QFuture<RemoteSessionRegistry::Reconnected> RemoteSessionRegistry::reconnect(const QUrl &url)
+{
+    if (m_reconnectScript)
+        return m_reconnectScript(url);
+    //: A lost server session could not be opened again
+    return QtFuture::makeReadyFuture(
+        Reconnected(std::unexpected(Failure{QCoreApplication::translate("RemoteSessionRegistry", "Not connected")})));
+}
+
 std::optional<RemoteSessionRegistry::Session> RemoteSessionRegistry::session(const QString &key) const
 {
     const auto found = m_sessions.constFind(key);

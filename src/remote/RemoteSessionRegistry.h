@@ -28,6 +28,10 @@ public:
     // TODO(stand-in): the typed failures of the sessions, with their support codes.
     struct Failure {
         QString description; ///< the text a person reads
+        /// The session's connection was lost (a server that hung up, an expired session): a
+        /// fresh session may succeed where this one failed.
+        // TODO(stand-in): the typed remote errors decide this; tests set it.
+        bool dropped = false;
 
         friend bool operator==(const Failure &, const Failure &) = default;
     };
@@ -45,6 +49,16 @@ public:
     /// back to it.
     using ListSource = std::function<QFuture<Listing>(const QUrl &url)>;
     void setListSourceForTesting(ListSource source) { m_listSource = std::move(source); }
+
+    /// A fresh session's listing of the location's server, or why none could be opened.
+    using Reconnected = std::expected<ListSource, Failure>;
+    /// Opens a fresh session for the session key of `url` from its saved connection and hands
+    /// back its listing. Phones and tablets cannot be reconnected this way.
+    // TODO(stand-in): real sessions; without a test's script every reconnect fails with "Not
+    // connected".
+    QFuture<Reconnected> reconnect(const QUrl &url);
+    using ReconnectScript = std::function<QFuture<Reconnected>(const QUrl &url)>;
+    void setReconnectScriptForTesting(ReconnectScript script) { m_reconnectScript = std::move(script); }
 
     // ---- Sessions ------------------------------------------------------------------------
 
@@ -107,11 +121,18 @@ private:
     RemoteSessionRegistry() = default;
 
     ListSource m_listSource;
+    ReconnectScript m_reconnectScript;
     ConnectScript m_connectScript;
     DownloadScript m_downloadScript;
     PermissionsScript m_permissionsScript;
     QHash<QString, Session> m_sessions;
     QStringList m_disconnected;
 };
+
+/// Whether a failure means that the session's connection was lost.
+inline bool isDroppedConnection(const RemoteSessionRegistry::Failure &failure)
+{
+    return failure.dropped;
+}
 
 } // namespace wf

@@ -12,6 +12,8 @@
 
 namespace wf {
 
+struct MetadataPredicate;
+
 /// How a value is compared with the bound of a size or date test.
 enum class QueryComparison { atLeast, atMost, above, below, equal };
 
@@ -104,6 +106,11 @@ struct SearchQuery {
     bool containsText() const;
     /// Whether a negated part of the query holds plain text.
     bool hasNegatedText() const;
+
+    /// The condition a search that reads files tests: each term as a comparison of file
+    /// attributes, `matchContents` making a plain word without wildcards match the file's text
+    /// as well as its name. Pure (search/MetadataPredicate.cpp).
+    MetadataPredicate predicate(bool matchContents) const;
 
     friend bool operator==(const SearchQuery &, const SearchQuery &) = default;
 

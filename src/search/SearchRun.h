@@ -2,7 +2,6 @@
 
 #include "search/CancelFlag.h"
 #include "search/IndexSearch.h"
-#include "search/NameWalk.h"
 #include "search/SearchOptions.h"
 #include "search/SearchQuery.h"
 #include "search/SearchRoute.h"
@@ -10,6 +9,7 @@
 #include "search/SearchWalkMemory.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 #include <functional>
@@ -18,31 +18,41 @@
 
 namespace wf {
 
+namespace platform {
+class TimeSource;
+}
+
+class SpotlightSearch;
+struct FileIndex;
+
 /// One running search of a pane. The pane fills the fields, computes `query` and `route`,
 /// calls start() and applies what onUpdate delivers; it calls cancel() before it replaces or
 /// ends the search.
 ///
-/// GUI thread. Updates arrive on the GUI thread at a later turn than the call that caused them
-/// (never inside start() or loadMore()), and none after cancel(): every delivery checks the
-/// cancel flag that was current when its work began. A run that is released is not cancelled,
-/// but nothing more reaches it.
-// TODO(stand-in): the routes (index, index then desktop search, server walks), ranking, the
-// options' filters and the walk memory come with the search runs. Without a script a run with a
-// local folder as its scope and a word to find walks the folder for names holding every word
-// (NameWalk); any other run answers one empty, finished update, as an index that holds nothing
-// would. A test scripts the updates.
+/// The route decides who answers: the file-name index (ranked by the person's usage, its
+/// items read again from the disk before the run settles), the index and then a search that
+/// reads files, that search alone, or a walk of a server location. A folder the index does
+/// not cover is walked instead. Every update carries the whole list shown so far.
+///
+/// GUI thread; its flows are coroutines that hold the run weakly and check the cancel flag they
+/// started with after every wait. The index search, the refresh and the walks run on the
+/// user-initiated pool. Updates arrive on the GUI thread at a later turn than the call that
+/// caused them (never inside start() or loadMore()), and none after cancel(): every delivery
+/// checks the cancel flag that was current when its work began. A run that is released is not
+/// cancelled, but nothing more reaches it.
 class SearchRun : public std::enable_shared_from_this<SearchRun>
 {
 public:
     using Update = SearchRunUpdate;
     /// What a test makes start() do; it may call deliverLater() on the run.
     using Script = std::function<void(SearchRun &run)>;
+    /// Makes the run's search that reads files (tests script one).
+    using SpotlightFactory = std::function<std::unique_ptr<SpotlightSearch>(const SearchRun &run, std::function<void()> onReady)>;
 
     QString text; ///< trimmed
     std::optional<QUrl> scope; ///< none: the whole computer
     SearchOptions options;
     std::shared_ptr<SearchWalkMemory> memory; ///< the pane's; none for the Large files listing
-    bool showHidden = false; ///< dot-entries are found too (the pane shows hidden files)
     IndexSearch::Order order = IndexSearch::Order::bestMatch;
     int pageSize = 500;
     int limit = 500;
@@ -52,6 +62,16 @@ public:
     SearchRoute route = SearchRoute::index;
     /// The last update delivered.
     Update latest;
+    /// The results of the index or of the walk, as last delivered, with their resolved paths.
+    QList<FileItem> named;
+    QStringList namedResolved;
+    /// The results of the search that reads files that `named` does not hold.
+    QList<FileItem> extra;
+
+    SearchRun();
+    ~SearchRun();
+    SearchRun(const SearchRun &) = delete;
+    SearchRun &operator=(const SearchRun &) = delete;
 
     /// The parsed `text` joined with the options' kind query: the kinds become the last operand
     /// of a parsed `and`, otherwise the two form an `and`; either alone is the query, and
@@ -62,29 +82,79 @@ public:
     /// search or the index followed by it.
     static SearchRoute routeFor(const std::optional<SearchQuery> &query, const SearchOptions &options,
                                 const std::optional<QUrl> &scope);
+    /// The index search of this run: its query, scope, options' filters, limit and order; no
+    /// boosts; now.
+    IndexSearch::Request makeRequest() const;
 
     void start();
     /// Stops the run: nothing is delivered after it returns.
     void cancel();
     /// Asks for the next page when the latest update said there is more and the run is not
-    /// cancelled: the limit grows by a page and the run starts again under a fresh flag.
+    /// cancelled: the next batch of the search that reads files when there is one, else the
+    /// limit grows by a page and the run starts again under a fresh flag.
     void loadMore();
 
     /// Delivers `update` at a later turn of the GUI thread unless the flag current now is set
     /// by then or the run is gone. Updates of a run that does not rank are never ranked.
     void deliverLater(Update update);
 
-    /// Scripts what start() does in every run (an empty script: the stand-in's answer).
+    /// The items of `items` that are not below a network mount, read again from the disk (one
+    /// that can no longer be read is dropped), each with its path resolved; items below a
+    /// network mount stay as they are, unresolved. Stops, giving `items` unchanged, once `flag`
+    /// is set. Blocks on disk: call off the GUI thread.
+    struct Refreshed {
+        QList<FileItem> items;
+        QStringList resolved;
+    };
+    static Refreshed refresh(const QList<FileItem> &items, const CancelFlag &flag);
+
+    /// Scripts what start() does in every run (an empty script: the real routes).
     static void setScriptForTesting(Script script);
+    static void setSpotlightFactoryForTesting(SpotlightFactory factory);
+    /// Runs in the index route's job before it searches, on the pool's thread (a test holds the
+    /// work back with it).
+    static void setIndexWorkHookForTesting(std::function<void()> hook);
+
+    /// The update of a walk's index: the request searched from its first root row, items made
+    /// from the rows; no items without a root. Partial when `limitReached`. Blocks while the
+    /// index is searched: call off the GUI thread.
+    static Update walkUpdate(const FileIndex &index, bool isFinished, const IndexSearch::Request &request, bool limitReached,
+                             SearchRoute route);
+
+    /// The local walk's limits: past `rows` rows it stops (partial, not remembered); its
+    /// progress comes every `progressSeconds`. `hook` runs in each progress step, on the walk's
+    /// thread. Negative values: the defaults (3,000,000 rows, 0.3 s).
+    static void setLocalWalkLimitsForTesting(qint64 rows, double progressSeconds, std::function<void()> hook = {});
+    /// The monotonic clock of the server walk's progress rhythm (null: the system's).
+    static void setServerWalkTimeSourceForTesting(std::shared_ptr<platform::TimeSource> time);
+
+    static constexpr qint64 kLocalWalkRowLimit = 3'000'000;
+    static constexpr int kServerWalkFolderLimit = 5'000; ///< the last queue position read
+    static constexpr qint64 kServerWalkRowLimit = 200'000;
 
 private:
-    /// The walk that stands in for the routes: for a local folder scope and a query with at
-    /// least one word to find.
-    std::optional<NameWalk> nameWalk() const;
+    struct Flows;
+    friend struct Flows;
+    /// Deletes a search that reads files at the next turn: its own callbacks may be on the
+    /// stack when the run lets it go.
+    struct LaterDeleter {
+        void operator()(SpotlightSearch *search) const;
+    };
+
     /// Posts `update` to the GUI thread for `run`, to be delivered unless `checking` is set by
     /// then. Any thread.
     static void post(std::weak_ptr<SearchRun> run, std::shared_ptr<CancelFlag> checking, Update update);
     void deliver(Update update, const std::shared_ptr<CancelFlag> &checking);
+
+    void walkLocal(const IndexSearch::Request &request, bool everything, const std::shared_ptr<CancelFlag> &flag);
+
+    void startSpotlight();
+    /// The items that `named` does not hold by resolved path, in order.
+    QList<FileItem> withoutNamed(const QList<FileItem> &items, const QStringList &resolved) const;
+    /// Delivers `named` and `extra` while the search that reads files gathers or after.
+    void deliverSpotlight(bool finished);
+
+    std::unique_ptr<SpotlightSearch, LaterDeleter> m_spotlight;
 };
 
 } // namespace wf

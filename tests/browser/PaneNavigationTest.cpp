@@ -41,12 +41,26 @@ protected:
     {
         PaneTest::SetUp();
         TypedPathRecorder::setShared(&typed);
-        SearchUsage::clearRecordedUses();
+        forgetUses();
     }
     void TearDown() override
     {
         TypedPathRecorder::setShared(nullptr);
         PaneTest::TearDown();
+    }
+
+    /// The uses counted in the search ranking's table.
+    int recordedUses()
+    {
+        int count = 0;
+        for (const SearchUsage::Entry &entry : SearchUsage::table(defaults))
+            count += entry.count;
+        return count;
+    }
+    void forgetUses()
+    {
+        defaults.remove(QString::fromLatin1(SearchUsage::kDefaultsKey));
+        SearchUsage::dropCacheForTesting();
     }
 
     QStringList recentFolders() const
@@ -85,8 +99,8 @@ TEST_F(PaneNavigation, EntryPointsFollowTheirRules)
          {local(QStringLiteral("/home/anna/Work")), false, 1, {QStringLiteral("/home/anna/Work")}, {QStringLiteral("/home/anna/Work")}, 1, 1}},
         {"a virtual page is neither a typed path nor a recent folder", home, false, page("Recents"), true, false,
          {page("Recents"), false, 1, {}, {}, 1, 1}},
-        {"a server folder is counted as a use only", home, false, sftp(QStringLiteral("/srv")), true, false,
-         {sftp(QStringLiteral("/srv")), false, 1, {}, {}, 1, 1}},
+        {"a server folder is no typed path, recent folder or use", home, false, sftp(QStringLiteral("/srv")), true, false,
+         {sftp(QStringLiteral("/srv")), false, 1, {}, {}, 0, 1}},
         {"a temporary folder is not a recent folder", home, false, local(QStringLiteral("/tmp/x")), true, false,
          {local(QStringLiteral("/tmp/x")), false, 1, {QStringLiteral("/tmp/x")}, {}, 1, 1}},
         {"without history: no stacks, no visit stores, still a load", home, false, local(QStringLiteral("/etc")), false, false,
@@ -100,14 +114,14 @@ TEST_F(PaneNavigation, EntryPointsFollowTheirRules)
         {"a companion hands a virtual page to its server pane", home, true, page("Home"), true, false,
          {page("Home"), false, 1, {}, {}, 1, 1}},
         {"a companion hands a server URL to its server pane", home, true, sftp(QStringLiteral("/srv/sub")), true, false,
-         {sftp(QStringLiteral("/srv/sub")), false, 1, {}, {}, 1, 1}},
+         {sftp(QStringLiteral("/srv/sub")), false, 1, {}, {}, 0, 1}},
         {"a companion told to stay keeps any location", home, true, local(QStringLiteral("/etc")), true, true,
          {local(QStringLiteral("/etc")), true, 1, {QStringLiteral("/etc")}, {QStringLiteral("/etc")}, 1, 1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         defaults.remove(QLatin1String(kRecentFoldersKey));
-        SearchUsage::clearRecordedUses();
+        forgetUses();
         typed.paths.clear();
 
         RecordingPane owner(sftp(QStringLiteral("/srv")));
@@ -125,7 +139,7 @@ TEST_F(PaneNavigation, EntryPointsFollowTheirRules)
         EXPECT_EQ(moved.count(QStringLiteral("performLoad")), c.expect.loads);
         EXPECT_EQ(typed.paths, c.expect.typedPaths);
         EXPECT_EQ(recentFolders(), c.expect.recentFolders);
-        EXPECT_EQ(SearchUsage::recordedUses().size(), c.expect.usages);
+        EXPECT_EQ(recordedUses(), c.expect.usages);
         if (handedOff) {
             EXPECT_EQ(pane.currentURL(), c.start) << "the companion stays where it was";
             EXPECT_TRUE(pane.calls.isEmpty());

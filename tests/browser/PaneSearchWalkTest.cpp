@@ -1,5 +1,5 @@
 // Typing in a local folder's search field finds the names below it that hold the text, as
-// `find -iname` does, with the pane's hidden-file setting, and the results follow the folder
+// `find -iname` does, hidden items with the search's own option, and the results follow the folder
 // when another program moves it. Real folders, `find` and `mv` as the oracle and the mover.
 
 #include "LoadTestSupport.h"
@@ -47,7 +47,7 @@ using PaneSearchWalk = LoadTest;
 
 } // namespace
 
-TEST_F(PaneSearchWalk, TypingFindsWhatFindFindsWithThePanesHiddenSetting)
+TEST_F(PaneSearchWalk, TypingFindsWhatFindFindsWithTheHiddenFilesOption)
 {
     TempTree tree;
     for (const char *path : {"zlib.h", "ZLIB_README", "libzlib.so.1", "src/zlib/inflate.c", "src/zlib/zlib.h",
@@ -64,14 +64,18 @@ TEST_F(PaneSearchWalk, TypingFindsWhatFindFindsWithThePanesHiddenSetting)
         bool hidden;
     };
     const Case cases[] = {
-        {"hidden files not shown", false},
-        {"hidden files shown", true},
+        {"hidden files not included", false},
+        {"hidden files included", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        defaults.setBool(QStringLiteral("Wrenfold.settings.showHiddenFiles"), c.hidden);
+        // The pane's own hidden-file setting is for listings; a search asks its options.
+        defaults.setBool(QStringLiteral("Wrenfold.settings.showHiddenFiles"), !c.hidden);
         LoadingPane pane(local(rootPath));
         ASSERT_TRUE(loadAndWait(pane));
+        SearchOptions options;
+        options.includeHidden = c.hidden;
+        pane.setSearchOptions(options);
         pane.setSearchQuery(QStringLiteral("zlib"));
         ASSERT_TRUE(waitUntil([&] { return pane.isSearching() && !pane.searchIsWorking(); }));
         const QStringList expected = foundByFind(rootPath, QStringLiteral("zlib"), c.hidden);

@@ -4,6 +4,7 @@
 #include "operations/FileOperations.h"
 
 #include "model/CloudStateSupport.h"
+#include "platform/Paths.h"
 #include "search/SearchUsage.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,15 @@ class OpenItemsTest : public CloudStateTest
 protected:
     QList<QUrl> opened;
 
+    void forgetUses()
+    {
+        defaults.remove(QString::fromLatin1(SearchUsage::kDefaultsKey));
+        SearchUsage::dropCacheForTesting();
+    }
+
     void SetUp() override
     {
-        SearchUsage::clearRecordedUses();
+        forgetUses();
         // A file opened once its cloud download ends is opened through the file model's hook.
         FileOperations::installFileModelHooks();
         FileOperations::setWorkspaceOpenerForTesting([this](const QUrl &url) { opened.append(url); });
@@ -27,7 +34,7 @@ protected:
     {
         drainPools();
         FileOperations::setWorkspaceOpenerForTesting({});
-        SearchUsage::clearRecordedUses();
+        forgetUses();
     }
 };
 
@@ -37,7 +44,7 @@ TEST_F(OpenItemsTest, EveryOpenCountsOneUseEvenWhenTheOpenFails)
     for (const bool openerFails : {false, true}) {
         SCOPED_TRACE(openerFails ? "the opener fails" : "the opener works");
         opened.clear();
-        SearchUsage::clearRecordedUses();
+        forgetUses();
         int attempts = 0;
         FileOperations::setWorkspaceOpenerForTesting([&](const QUrl &url) {
             ++attempts;
@@ -48,12 +55,13 @@ TEST_F(OpenItemsTest, EveryOpenCountsOneUseEvenWhenTheOpenFails)
 
         FileOperations::open(url(file));
 
-        const QList<SearchUsage::Use> uses = SearchUsage::recordedUses();
+        const SearchUsage::Table uses = SearchUsage::table(defaults);
         EXPECT_EQ(uses.size(), 1) << "counted at once, before the open";
         if (!uses.isEmpty()) {
-            EXPECT_EQ(uses.front().url, url(file));
-            EXPECT_GE(uses.front().date, before.addSecs(-1));
-            EXPECT_LE(uses.front().date, QDateTime::currentDateTime());
+            EXPECT_EQ(uses.begin().key(), platform::resolvingSymlinks(file));
+            EXPECT_EQ(uses.begin()->count, 1);
+            EXPECT_GE(uses.begin()->last, before.addSecs(-1));
+            EXPECT_LE(uses.begin()->last, QDateTime::currentDateTime());
         }
         EXPECT_TRUE(waitUntil([&] { return attempts > 0; }, 10000));
         drainPools();
@@ -92,8 +100,8 @@ TEST_F(OpenItemsTest, AnItemOnlyInTheCloudIsDownloadedFirstWhileICloudDriveIsSho
         QObject::disconnect(watch);
         EXPECT_EQ(opened, QList<QUrl>{url(file)}) << "opened once, when the download ended or at once";
         EXPECT_EQ(downloadChanges > 0, c.downloadsFirst);
-        EXPECT_EQ(SearchUsage::recordedUses().size(), 1);
-        SearchUsage::clearRecordedUses();
+        EXPECT_EQ(SearchUsage::table(defaults).size(), 1);
+        forgetUses();
     }
 }
 

@@ -42,14 +42,16 @@ TEST(SearchRun, UpdatesArriveLaterAndNeverAfterCancel)
 {
     QList<SearchRun::Update> received;
     std::shared_ptr<SearchRun> run = recordingRun(received);
-    run->route = SearchRoute::spotlight;
+    run->scope = QUrl(QStringLiteral("sftp://host/srv"));
+    run->route = SearchRoute::serverWalk;
     run->start();
     EXPECT_TRUE(received.isEmpty()) << "never inside start()";
+    ASSERT_TRUE(test::waitUntil([&] { return !received.isEmpty(); }));
     runQueuedCalls();
-    ASSERT_EQ(received.size(), 1) << "without a script: the answer of an empty index";
+    ASSERT_EQ(received.size(), 1) << "a server that lists nothing: one finished update";
     EXPECT_TRUE(received[0].items.isEmpty());
     EXPECT_TRUE(received[0].isFinished);
-    EXPECT_EQ(received[0].route, SearchRoute::spotlight);
+    EXPECT_EQ(received[0].route, SearchRoute::serverWalk);
 
     run->deliverLater(more());
     run->cancel();
@@ -130,6 +132,13 @@ TEST(SearchRun, QueryAndRoute)
         {"a wildcard with contents", QStringLiteral("rep*"), true, {}, {}, folder, true, SearchRoute::index},
         {"a negated word with contents", QStringLiteral("report -draft"), true, {}, {}, folder, true, SearchRoute::spotlight},
         {"a folder on a network share", QStringLiteral("report"), false, {}, {}, smbMount, true, SearchRoute::index},
+        {"a pattern with contents", QStringLiteral("*.pdf"), true, {}, {}, folder, true, SearchRoute::index},
+        {"two words, one negated, with contents", QStringLiteral("a -b"), true, {}, {}, folder, true, SearchRoute::spotlight},
+        {"a contents field without the switch", QStringLiteral("contents:x"), false, {}, {}, folder, true, SearchRoute::spotlight},
+        {"a contents field with the switch", QStringLiteral("contents:x"), true, {}, {}, folder, true, SearchRoute::spotlight},
+        {"an author with a word", QStringLiteral("report author:kim"), true, {}, {}, folder, true, SearchRoute::spotlight},
+        {"tags on a network share", QString(), false, {}, {QStringLiteral("Red")}, smbMount, false, SearchRoute::spotlight},
+        {"nothing at all, whole computer", QString(), true, {}, {}, std::nullopt, false, SearchRoute::index},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,7 +179,7 @@ TEST(SearchRun, QueryJoinsTheTextWithTheKinds)
     }
 }
 
-// ---- The stand-in walk of a local folder ------------------------------------------------------
+// ---- Walks of folders the index does not cover ------------------------------------------------
 
 namespace {
 
@@ -227,7 +236,7 @@ TEST(SearchRunWalk, NamesMatchWithoutRegardToCaseOrAccents)
         ASSERT_FALSE(received.isEmpty());
         EXPECT_EQ(names(received.last().items), c.found);
         EXPECT_EQ(received.last().total, c.found.size());
-        EXPECT_FALSE(received.last().isRanked) << "a walk has no relevance order";
+        EXPECT_TRUE(received.last().isRanked) << "a walk is searched like the index";
     }
 }
 

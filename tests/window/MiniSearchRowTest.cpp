@@ -88,11 +88,11 @@ TEST_F(MiniSearchRowTest, EscapeStepsBackThroughTheMenuThenClosesTheSearch)
     QTest::keyClicks(window.row->pill()->field(), QStringLiteral("one"));
     EXPECT_EQ(state.searchQuery(), QStringLiteral("one")) << "the field writes the query";
     window.row->menu().open();
-    window.row->menu().showPage(2);
-    window.row->menu().setHighlight(QStringLiteral("row"));
+    window.row->menu().perform(SearchMenuModel::Action::opening(SearchMenuModel::Page::modified), state);
+    window.row->menu().setHighlight(QStringLiteral("date.week"));
 
     QTest::keyClick(window.row->pill()->field(), Qt::Key_Escape);
-    EXPECT_EQ(window.row->menu().page(), SearchMenuModel::rootPage);
+    EXPECT_EQ(window.row->menu().page(), SearchMenuModel::Page::root);
     EXPECT_TRUE(window.row->menu().isOpen());
     EXPECT_EQ(state.searchQuery(), QStringLiteral("one")) << "the first Escape only leaves the sub-page";
     EXPECT_TRUE(app.miniSearchExpanded());

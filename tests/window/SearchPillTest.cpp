@@ -7,6 +7,7 @@
 #include "browser/SearchTestSupport.h"
 #include "search/SearchMenuModel.h"
 #include "search/widgets/SearchMenuAnchor.h"
+#include "search/widgets/SearchMenuView.h"
 #include "settings/ShortcutSettings.h"
 #include "ui/AppTheme.h"
 #include "ui/ThemeService.h"
@@ -32,6 +33,7 @@ using Kind = SearchOptions::Kind;
 using KeyAction = SearchPillModel::KeyAction;
 using Mode = SearchPillModel::Mode;
 using Action = SearchMenuModel::Action;
+using Page = SearchMenuModel::Page;
 
 const QUrl kActivity = local(QStringLiteral("/__wrenfold__/Activity"));
 
@@ -42,16 +44,6 @@ protected:
     {
         ShortcutSettings::shared().resetForTesting();
         SearchTest::TearDown();
-    }
-
-    /// Scripted rows "a", "b", "c": "b" searches inside files.
-    static void scriptRows(SearchMenuModel &menu)
-    {
-        menu.setRowSource([](const BrowserState &, const SearchMenuModel &) {
-            return QList<SearchMenuModel::Row>{{QStringLiteral("a"), QStringLiteral("Open a page"), {Action::Type::open, 2}},
-                                               {QStringLiteral("b"), QStringLiteral("Inside files"), {Action::Type::searchContents}},
-                                               {QStringLiteral("c"), QStringLiteral("Names only"), {Action::Type::searchNames}}};
-        });
     }
 };
 
@@ -149,7 +141,7 @@ TEST_F(SearchPillTest, KeysWriteThePaneAndDriveTheMenu)
         bool matchContents;
         bool menuOpen;
         QString highlight;
-        int page;
+        SearchMenuModel::Page page;
     };
     struct Case {
         const char *name;
@@ -169,27 +161,30 @@ TEST_F(SearchPillTest, KeysWriteThePaneAndDriveTheMenu)
     };
     const QString text = QStringLiteral("report");
     const Case cases[] = {
-        {"Down without a menu passes", false, text, closed, Qt::Key_Down, {}, {false, 0, false, false, {}, 0}},
-        {"Down in a closed menu opens it on the first row", true, text, closed, Qt::Key_Down, {}, {true, 0, false, true, "a", 0}},
-        {"Up in a closed menu opens it on the last row", true, text, closed, Qt::Key_Up, {}, {true, 0, false, true, "c", 0}},
-        {"Down wraps from the last row", true, text, highlighted("c"), Qt::Key_Down, {}, {true, 0, false, true, "a", 0}},
-        {"Return on a highlighted row runs its action", true, text, highlighted("b"), Qt::Key_Return, {}, {true, 1, true, false, {}, 0}},
-        {"Return on a row that opens a page", true, text, highlighted("a"), Qt::Key_Return, {}, {true, 0, false, true, {}, 2}},
+        {"Down without a menu passes", false, text, closed, Qt::Key_Down, {}, {false, 0, false, false, {}, Page::root}},
+        {"Down in a closed menu opens it on the first row", true, text, closed, Qt::Key_Down, {}, {true, 0, false, true, "search.names", Page::root}},
+        {"Up in a closed menu opens it on the last row", true, text, closed, Qt::Key_Up, {}, {true, 0, false, true, "filter.location", Page::root}},
+        {"Down wraps from the last row", true, text, highlighted("filter.location"), Qt::Key_Down, {}, {true, 0, false, true, "search.names", Page::root}},
+        {"a highlight the cleared query took away starts again", true, QString(), highlighted("search.contents"), Qt::Key_Down, {},
+         {true, 0, false, true, "filter.kind", Page::root}},
+        {"Up from a lost highlight takes the last row", true, QString(), highlighted("search.contents"), Qt::Key_Up, {},
+         {true, 0, false, true, "filter.location", Page::root}},
+        {"Return on a highlighted row runs its action", true, text, highlighted("search.contents"), Qt::Key_Return, {}, {true, 1, true, false, {}, Page::root}},
+        {"Return on a row that opens a page", true, text, highlighted("filter.kind"), Qt::Key_Return, {}, {true, 0, false, true, {}, Page::kind}},
         {"Return without a highlight submits", true, text, [](SearchMenuModel &m) { m.open(); }, Qt::Key_Return, {},
-         {true, 1, false, false, {}, 0}},
-        {"Return on a highlight that is no row submits", true, text, highlighted("gone"), Qt::Key_Return, {}, {true, 1, false, false, {}, 0}},
-        {"Return without a menu runs the search", false, text, closed, Qt::Key_Return, {}, {true, 1, false, false, {}, 0}},
+         {true, 1, false, false, {}, Page::root}},
+        {"Return on a highlight that is no row submits", true, text, highlighted("gone"), Qt::Key_Return, {}, {true, 1, false, false, {}, Page::root}},
+        {"Return without a menu runs the search", false, text, closed, Qt::Key_Return, {}, {true, 1, false, false, {}, Page::root}},
         {"Alt+Return searches inside files", true, text, [](SearchMenuModel &m) { m.open(); }, Qt::Key_Return, Qt::AltModifier,
-         {true, 1, true, false, {}, 0}},
+         {true, 1, true, false, {}, Page::root}},
         {"Alt+Return in an empty field submits as Return", true, QString(), [](SearchMenuModel &m) { m.open(); }, Qt::Key_Return,
-         Qt::AltModifier, {true, 0, false, false, {}, 0}},
+         Qt::AltModifier, {true, 0, false, false, {}, Page::root}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         runs.clear();
         SearchPane pane(local(QStringLiteral("/data")));
         SearchMenuModel menu;
-        scriptRows(menu);
         pane.setSearchQuery(c.text);
         SearchMenuModel *model = c.withMenu ? &menu : nullptr;
         if (model)
@@ -254,12 +249,11 @@ TEST_F(SearchPillTest, TypingDropsTheHighlightSoReturnSubmits)
 {
     SearchPane pane(local(QStringLiteral("/data")));
     SearchMenuModel menu;
-    scriptRows(menu);
     PillWindow window(pane, &menu);
     window.pill->takeFocus();
     ASSERT_TRUE(menu.isOpen());
     QTest::keyClick(window.pill->field(), Qt::Key_Down);
-    EXPECT_EQ(menu.highlight(), QStringLiteral("a"));
+    EXPECT_EQ(menu.highlight(), QStringLiteral("filter.kind")) << "an empty field's first row";
     menu.close();
 
     QTest::keyClicks(window.pill->field(), QStringLiteral("rep"));
@@ -269,7 +263,7 @@ TEST_F(SearchPillTest, TypingDropsTheHighlightSoReturnSubmits)
     ASSERT_EQ(liveRuns().size(), 1);
     EXPECT_EQ(liveRuns().last()->text, QStringLiteral("rep"));
     EXPECT_FALSE(menu.isOpen()) << "submitting closes the menu";
-    EXPECT_EQ(menu.page(), SearchMenuModel::rootPage) << "Return performed no row";
+    EXPECT_EQ(menu.page(), Page::root) << "Return performed no row";
 }
 
 TEST_F(SearchPillTest, ModesChipsAndButtons)
@@ -428,15 +422,18 @@ TEST_F(SearchPillTest, FocusOpensAndClosesTheMenu)
     SearchPane pane(local(QStringLiteral("/data")));
     pane.setSearchQuery(QStringLiteral("kept"));
     SearchMenuModel menu;
-    scriptRows(menu);
-    menu.showPage(2);
-    menu.setHighlight(QStringLiteral("b"));
+    menu.open();
+    menu.perform(Action::opening(Page::tags), pane);
+    menu.setHighlight(QStringLiteral("tag.red"));
+    menu.close();
+    menu.perform(Action::opening(Page::tags), pane);
     PillWindow window(pane, &menu);
+    window.top.resize(460, 640); // room for the whole menu under the pill
     QSignalSpy focus(window.pill, &SearchPill::focusedChanged);
 
     window.pill->takeFocus();
     EXPECT_TRUE(menu.isOpen());
-    EXPECT_EQ(menu.page(), SearchMenuModel::rootPage);
+    EXPECT_EQ(menu.page(), Page::root);
     EXPECT_TRUE(menu.highlight().isEmpty());
     ASSERT_NE(window.pill->menuAnchor(), nullptr);
     EXPECT_TRUE(window.pill->menuAnchor()->isOpen());

@@ -132,9 +132,9 @@ TEST_F(TopToolbarTest, TheSearchCollapsesExpandsAndResets)
 
     // Escape with the menu on a sub-page only takes the menu back to its root.
     bar.searchMenu()->open();
-    bar.searchMenu()->showPage(1);
+    bar.searchMenu()->perform(SearchMenuModel::Action::opening(SearchMenuModel::Page::kind), *pane);
     QTest::keyClick(bar.searchPill()->field(), Qt::Key_Escape);
-    EXPECT_EQ(bar.searchMenu()->page(), SearchMenuModel::rootPage);
+    EXPECT_EQ(bar.searchMenu()->page(), SearchMenuModel::Page::root);
     EXPECT_EQ(pane->searchQuery(), QStringLiteral("report"));
     // At the root, Escape resets the search.
     QTest::keyClick(bar.searchPill()->field(), Qt::Key_Escape);

@@ -2,61 +2,14 @@
 
 #include "browser/BrowserState.h"
 #include "search/SearchMenuModel.h"
-#include "ui/ControlColors.h"
-#include "ui/widgets/ControlFont.h"
+#include "search/widgets/SearchMenuView.h"
 
 #include <QtCore/QEvent>
-#include <QtGui/QPainter>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
 
 namespace wf {
-
-namespace {
-
-constexpr int kPadding = 4;
-
-/// The painted rows of the drop-down.
-class SearchMenuList : public QWidget
-{
-public:
-    explicit SearchMenuList(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("searchMenuList"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-    QList<SearchMenuModel::Row> rows;
-    QString highlight;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(ControlColors::controlBorder(), 1));
-        painter.setBrush(ControlColors::solidFill());
-        painter.drawRoundedRect(bounds, 10, 10);
-        painter.setFont(controlFont(12.5));
-        int y = kPadding;
-        for (const SearchMenuModel::Row &row : rows) {
-            const QRect line(kPadding, y, width() - 2 * kPadding, SearchMenuAnchor::rowHeight);
-            const bool highlighted = !highlight.isEmpty() && row.id == highlight;
-            if (highlighted) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(ControlColors::selection());
-                painter.drawRoundedRect(line, 6, 6);
-            }
-            painter.setPen(highlighted ? ControlColors::onAccent() : ControlColors::primary());
-            painter.drawText(line.adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                             painter.fontMetrics().elidedText(row.title, Qt::ElideRight, line.width() - 20));
-            y += SearchMenuAnchor::rowHeight;
-        }
-    }
-};
-
-} // namespace
 
 SearchMenuAnchor::SearchMenuAnchor(SearchMenuModel *menu, BrowserState *state, QWidget *field)
     : QObject(field)
@@ -65,11 +18,18 @@ SearchMenuAnchor::SearchMenuAnchor(SearchMenuModel *menu, BrowserState *state, Q
     , m_field(field)
 {
     field->installEventFilter(this);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &SearchMenuAnchor::applicationStateChanged);
+}
+
+void SearchMenuAnchor::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (state != Qt::ApplicationActive && m_menu && m_panel)
+        m_menu->close();
 }
 
 SearchMenuAnchor::~SearchMenuAnchor()
 {
-    delete m_list.data();
+    hidePanel();
 }
 
 bool SearchMenuAnchor::isOpen() const
@@ -77,60 +37,93 @@ bool SearchMenuAnchor::isOpen() const
     return m_menu && m_menu->isOpen() && !(m_state && m_state->showSearchOptions());
 }
 
-QWidget *SearchMenuAnchor::list() const
+SearchMenuView *SearchMenuAnchor::list() const
 {
-    return m_list && m_list->isVisible() ? m_list.data() : nullptr;
+    return m_panel && m_panel->isVisible() ? m_panel.data() : nullptr;
+}
+
+void SearchMenuAnchor::hidePanel()
+{
+    if (m_watchingApp) {
+        qApp->removeEventFilter(this);
+        m_watchingApp = false;
+    }
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = nullptr;
+    if (m_panel) {
+        // Later: a row of the panel may be the one whose press closed the menu.
+        m_panel->hide();
+        m_panel->deleteLater();
+        m_panel = nullptr;
+    }
 }
 
 void SearchMenuAnchor::refresh()
 {
-    const QList<SearchMenuModel::Row> rows = isOpen() && m_state ? m_menu->rows(*m_state) : QList<SearchMenuModel::Row>{};
-    if (rows.isEmpty() || !m_field || !m_field->isVisible()) {
-        if (m_list)
-            m_list->hide();
+    if (!isOpen() || !m_state || !m_field || !m_field->isVisible() || m_field->window() == m_field.data()) {
+        hidePanel();
         return;
     }
     QWidget *window = m_field->window();
-    if (window == m_field.data())
-        return; // a field on its own has nothing to float in
-    if (!m_list || m_list->parentWidget() != window) {
-        delete m_list.data();
-        m_list = new SearchMenuList(window);
+    if (m_panel && m_panel->parentWidget() != window)
+        hidePanel();
+    if (!m_panel) {
+        m_panel = new SearchMenuView(m_menu, m_state, window);
+        m_window = window;
+        window->installEventFilter(this);
+        qApp->installEventFilter(this);
+        m_watchingApp = true;
     }
-    auto *list = static_cast<SearchMenuList *>(m_list.data());
-    list->rows = rows;
-    list->highlight = m_menu->highlight();
+    m_panel->rebuild();
     place();
-    list->show();
-    list->raise();
-    list->update();
+    m_panel->show();
+    m_panel->raise();
 }
 
 void SearchMenuAnchor::place()
 {
-    if (!m_list || !m_field)
+    if (!m_panel || !m_field || !m_window)
         return;
-    const auto *list = static_cast<SearchMenuList *>(m_list.data());
-    const QPoint below = m_field->mapTo(m_list->parentWidget(), QPoint(0, m_field->height() + 4));
-    m_list->setGeometry(below.x(), below.y(), m_field->width(), int(list->rows.size()) * rowHeight + 2 * kPadding);
+    const QSize size = m_panel->size();
+    const QPoint below = m_field->mapTo(m_window, QPoint(0, m_field->height() + gap));
+    int x = below.x();
+    int y = below.y();
+    x = std::max(x, margin);
+    x = std::min(x, m_window->width() - size.width() - margin);
+    y = std::min(y, m_window->height() - margin - size.height());
+    const QRect frame(QPoint(x, y), size);
+    if (m_panel->geometry() != frame)
+        m_panel->setGeometry(frame);
 }
 
 bool SearchMenuAnchor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_field) {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-            place();
-            break;
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::ParentChange:
-            refresh();
-            break;
-        default:
-            break;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (m_panel && m_field && m_menu && watched->isWidgetType()) {
+            const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+            const QRect panel(m_panel->mapToGlobal(QPoint(0, 0)), m_panel->size());
+            const QRect field(m_field->mapToGlobal(QPoint(0, 0)), m_field->size());
+            if (!panel.contains(global) && !field.contains(global))
+                m_menu->close();
         }
+        // The press goes on to what was pressed.
+        return false;
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (watched == m_field || watched == m_window)
+            place();
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+        if (watched == m_field)
+            refresh();
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

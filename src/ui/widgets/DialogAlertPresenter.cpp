@@ -5,6 +5,9 @@
 
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
@@ -38,7 +41,7 @@ QWidget *parentOf(const platform::Alert &alert)
     return nullptr;
 }
 
-void present(const platform::Alert &alert, platform::AlertService::Reply reply)
+void present(const platform::Alert &alert, platform::AlertService::AnswerReply reply)
 {
     QWidget *parent = parentOf(alert);
     // The title is the alert's bold first line, as people read alerts; the window title stays
@@ -61,7 +64,7 @@ void present(const platform::Alert &alert, platform::AlertService::Reply reply)
     }
     QObject::connect(box, &QMessageBox::finished, box, [box, buttons, cancel = alert.cancelButton, reply](int) {
         const qsizetype index = buttons.indexOf(box->clickedButton());
-        reply(index >= 0 ? int(index) : (cancel >= 0 ? cancel : 0));
+        reply({index >= 0 ? int(index) : (cancel >= 0 ? cancel : 0), {}});
     });
     // Ended from code: the service has answered already and drops what the box reports.
     QObject::connect(&platform::AlertService::shared(), &platform::AlertService::aborted, box, [box, id = alert.id](quint64 aborted) {
@@ -71,11 +74,56 @@ void present(const platform::Alert &alert, platform::AlertService::Reply reply)
     box->open();
 }
 
+/// An alert that asks for a name: its title and message over the field, the first button
+/// accepting and the cancel button (else the second) rejecting.
+void presentAsking(const platform::Alert &alert, platform::AlertService::AnswerReply reply)
+{
+    QWidget *parent = parentOf(alert);
+    auto *dialog = new QInputDialog(parent);
+    dialog->setWindowTitle(QApplication::applicationDisplayName());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setLabelText(alert.title + QStringLiteral("\n\n") + alert.message);
+    if (auto *label = dialog->findChild<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+    dialog->setTextValue(alert.textField->initialText);
+    const int accept = 0;
+    const int cancel = alert.cancelButton >= 0 ? alert.cancelButton : (alert.buttons.size() > 1 ? 1 : -1);
+    if (!alert.buttons.isEmpty())
+        dialog->setOkButtonText(alert.buttons.first());
+    if (cancel >= 0 && cancel < alert.buttons.size())
+        dialog->setCancelButtonText(alert.buttons.at(cancel));
+    if (auto *field = dialog->findChild<QLineEdit *>()) {
+        field->setFixedWidth(alert.textField->width);
+        field->selectAll();
+    }
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, reply, accept, cancel](int result) {
+        const int button = result == QDialog::Accepted ? accept : (cancel >= 0 ? cancel : accept);
+        reply({button, result == QDialog::Accepted ? dialog->textValue() : QString()});
+    });
+    QObject::connect(&platform::AlertService::shared(), &platform::AlertService::aborted, dialog, [dialog, id = alert.id](quint64 aborted) {
+        if (aborted == id)
+            dialog->done(QDialog::Rejected);
+    });
+    dialog->open();
+    if (auto *field = dialog->findChild<QLineEdit *>())
+        field->setFocus(Qt::OtherFocusReason);
+}
+
+void presentAny(const platform::Alert &alert, platform::AlertService::AnswerReply reply)
+{
+    if (alert.textField)
+        presentAsking(alert, std::move(reply));
+    else
+        present(alert, std::move(reply));
+}
+
 } // namespace
 
 void installDialogAlertPresenter()
 {
-    platform::AlertService::shared().setPresenter(&present);
+    platform::AlertService::shared().setAnsweringPresenter(&presentAny);
     platform::setBeepHandler([] { QApplication::beep(); });
 }
 
