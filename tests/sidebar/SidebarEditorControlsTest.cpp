@@ -1,7 +1,6 @@
 // The sidebar editor's building blocks: the chips' line breaking and layout, the card, the row,
 // the chip, the eye, the minus and the label, and how they look on either side.
 
-#include "sidebar/SidebarEditorChips.h"
 #include "sidebar/widgets/SidebarEditorControls.h"
 
 #include "model/icons/FileIcons.h"
@@ -9,6 +8,7 @@
 #include "sidebar/FileIconLookup.h"
 #include "sidebar/SidebarMetrics.h"
 #include "ui/ControlColors.h"
+#include "ui/widgets/FlowLayout.h"
 
 #include "support/SidebarRecords.h"
 #include "support/TestSupport.h"
@@ -52,24 +52,24 @@ QList<ChipsCase> chipsCases()
     };
 }
 
-TEST(SidebarEditorChips, LineBreaking)
+TEST(HiddenSectionChips, LineBreaking)
 {
     for (const ChipsCase &c : chipsCases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(SidebarEditorChips::rows(c.sizes, c.width, 6), c.rows);
-        EXPECT_EQ(SidebarEditorChips::size(c.sizes, c.width, 6), c.size);
-        EXPECT_EQ(SidebarEditorChips::positions(c.sizes, c.width, 6), c.positions);
+        EXPECT_EQ(FlowLayout::lines(c.sizes, c.width, 6), c.rows);
+        EXPECT_EQ(FlowLayout::size(c.sizes, c.width, 6, 6), c.size);
+        EXPECT_EQ(FlowLayout::positions(c.sizes, c.width, 6, 6), c.positions);
     }
 }
 
-TEST(SidebarEditorChips, TheLayoutPlacesRealWidgets)
+TEST(HiddenSectionChips, TheLayoutPlacesRealWidgets)
 {
     for (const ChipsCase &c : chipsCases()) {
         if (!c.width)
             continue;
         SCOPED_TRACE(c.name);
         QWidget host;
-        auto *layout = new SidebarEditorChipsLayout(6, &host);
+        auto *layout = new FlowLayout(&host, 6, 6);
         QList<QWidget *> chips;
         for (const QSize &size : c.sizes) {
             auto *chip = new QWidget(&host);
@@ -265,7 +265,7 @@ TEST_F(SidebarEditorControlsTest, Look)
         }
         column->addWidget(card);
         auto *chips = new QWidget(&host);
-        auto *flow = new SidebarEditorChipsLayout(6, chips);
+        auto *flow = new FlowLayout(chips, 6, 6);
         for (const char *title : {"Saved Searches", "Projects", "Cloud"})
             flow->addWidget(new HiddenSectionChip(QLatin1String(title), QLatin1String(title), {}));
         column->addWidget(chips);

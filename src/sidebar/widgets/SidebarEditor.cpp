@@ -15,6 +15,7 @@
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/PillButton.h"
 #include "ui/widgets/ThemeRedisplay.h"
+#include "ui/widgets/FlowLayout.h"
 #include "views/SymbolPixmap.h"
 
 #include <QtCore/QMimeData>
@@ -378,7 +379,7 @@ QWidget *SidebarEditor::makeHiddenZone(const QStringList &hidden)
     label->setContentsMargins(4, 0, 0, 0);
     layout->addWidget(label);
     auto *chips = new QWidget(zone);
-    auto *flow = new SidebarEditorChipsLayout(6, chips);
+    auto *flow = new FlowLayout(chips, 6, 6);
     for (const QString &id : hidden)
         flow->addWidget(new HiddenSectionChip(id, M::sectionTitle(id), [this, id] { bringBack(id); }, chips));
     layout->addWidget(chips);

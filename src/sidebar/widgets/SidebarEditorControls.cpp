@@ -3,7 +3,6 @@
 #include "model/icons/FileIcons.h"
 #include "platform/Paths.h"
 #include "sidebar/FileIconLookup.h"
-#include "sidebar/SidebarEditorChips.h"
 #include "sidebar/widgets/SidebarRow.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
@@ -351,82 +350,6 @@ void SidebarEditorLabel::paintEvent(QPaintEvent *)
     painter.setPen(ControlColors::withOpacity(ControlColors::primary(), 0.88));
     painter.drawText(QRectF(x, 0, width, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      metrics.elidedText(m_item.name, Qt::ElideMiddle, width));
-}
-
-// ---- Chips layout ---------------------------------------------------------------------------
-
-SidebarEditorChipsLayout::SidebarEditorChipsLayout(int spacing, QWidget *parent)
-    : QLayout(parent)
-    , m_spacing(spacing)
-{
-    setContentsMargins(0, 0, 0, 0);
-}
-
-SidebarEditorChipsLayout::~SidebarEditorChipsLayout()
-{
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
-
-void SidebarEditorChipsLayout::addItem(QLayoutItem *item)
-{
-    m_items.append(item);
-    invalidate();
-}
-
-int SidebarEditorChipsLayout::count() const
-{
-    return int(m_items.size());
-}
-
-QLayoutItem *SidebarEditorChipsLayout::itemAt(int index) const
-{
-    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
-}
-
-QLayoutItem *SidebarEditorChipsLayout::takeAt(int index)
-{
-    if (index < 0 || index >= m_items.size())
-        return nullptr;
-    QLayoutItem *item = m_items.takeAt(index);
-    invalidate();
-    return item;
-}
-
-QList<QSize> SidebarEditorChipsLayout::sizes() const
-{
-    QList<QSize> result;
-    for (const QLayoutItem *item : m_items)
-        result << item->sizeHint();
-    return result;
-}
-
-int SidebarEditorChipsLayout::heightForWidth(int width) const
-{
-    return SidebarEditorChips::size(sizes(), width, m_spacing).height();
-}
-
-QSize SidebarEditorChipsLayout::sizeHint() const
-{
-    return SidebarEditorChips::size(sizes(), std::nullopt, m_spacing);
-}
-
-QSize SidebarEditorChipsLayout::minimumSize() const
-{
-    QSize widest;
-    for (const QSize &size : sizes())
-        widest = widest.expandedTo(size);
-    return widest;
-}
-
-void SidebarEditorChipsLayout::setGeometry(const QRect &rect)
-{
-    QLayout::setGeometry(rect);
-    const QList<QSize> chips = sizes();
-    const QList<QPoint> at = SidebarEditorChips::positions(chips, rect.width(), m_spacing);
-    // Each chip at its own size: one wider than the line overflows it rather than shrinking.
-    for (int i = 0; i < int(m_items.size()); ++i)
-        m_items.at(i)->setGeometry(QRect(rect.topLeft() + at.at(i), chips.at(i)));
 }
 
 } // namespace wf

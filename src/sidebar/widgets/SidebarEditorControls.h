@@ -172,31 +172,4 @@ private:
     std::optional<IconImage> m_icon;
 };
 
-/// Lays chips out like words (SidebarEditorChips): each at its size hint, left to right,
-/// wrapping to a new line `spacing` below; a chip wider than the width overflows its own line.
-class SidebarEditorChipsLayout : public QLayout
-{
-    Q_OBJECT
-public:
-    explicit SidebarEditorChipsLayout(int spacing, QWidget *parent = nullptr);
-    ~SidebarEditorChipsLayout() override;
-
-    void addItem(QLayoutItem *item) override;
-    int count() const override;
-    QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
-    void setGeometry(const QRect &rect) override;
-
-private:
-    QList<QSize> sizes() const;
-
-    QList<QLayoutItem *> m_items;
-    int m_spacing;
-};
-
 } // namespace wf
