@@ -3,7 +3,7 @@
 #include "model/FileIdentity.h"
 #include "model/FileIdentityDedupe.h"
 #include "model/FileItemReader.h"
-#include "model/ISO8601.h"
+#include "model/RecentlyUsedList.h"
 #include "model/StoredRecord.h"
 #include "model/locations/LocationNames.h"
 #include "platform/DefaultsStore.h"
@@ -13,15 +13,11 @@
 #include "platform/UserFolders.h"
 #include "sidebar/RecentFolders.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
-#include <QtCore/QXmlStreamReader>
 
 #include <algorithm>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace wf {
 
@@ -51,52 +47,17 @@ bool isLater(const Boxed<QDateTime> &a, const Boxed<QDateTime> &b)
     return !b || *a > *b;
 }
 
-std::optional<QDateTime> attributeDate(const QXmlStreamAttributes &attributes, QLatin1StringView name)
-{
-    if (!attributes.hasAttribute(name))
-        return std::nullopt;
-    return parseISO8601(attributes.value(name));
-}
-
 } // namespace
 
 // ---- Fetching ------------------------------------------------------------------------------
 
-QString RecentsCache::recentlyUsedFilePath()
-{
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!data.startsWith(QLatin1Char('/')))
-        data = platform::homeFolderPath() + QStringLiteral("/.local/share");
-    return platform::canonicalPath(data + QStringLiteral("/recently-used.xbel"));
-}
+QString RecentsCache::recentlyUsedFilePath() { return RecentlyUsedList::defaultPath(); }
 
 QList<RecentsCache::RecentFileUse> RecentsCache::parseRecentlyUsed(QIODevice &device)
 {
     QList<RecentFileUse> uses;
-    QXmlStreamReader xml(&device);
-    while (xml.readNextStartElement()) {
-        if (xml.name() != u"xbel") {
-            xml.skipCurrentElement();
-            continue;
-        }
-        while (xml.readNextStartElement()) {
-            if (xml.name() == u"bookmark") {
-                const QXmlStreamAttributes attributes = xml.attributes();
-                const QUrl url = QUrl::fromEncoded(attributes.value(QLatin1StringView("href")).toUtf8());
-                if (url.isValid() && url.scheme() == u"file" && platform::localPath(url)) {
-                    const std::optional<QDateTime> visited = attributeDate(attributes, QLatin1StringView("visited"));
-                    const std::optional<QDateTime> modified = attributeDate(attributes, QLatin1StringView("modified"));
-                    QDateTime lastUse = visited.value_or(QDateTime());
-                    if (modified && (!lastUse.isValid() || *modified > lastUse))
-                        lastUse = *modified;
-                    uses.append({url, lastUse});
-                }
-            }
-            xml.skipCurrentElement();
-        }
-    }
-    if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-        qCInfo(lcRecents) << "recently used files read up to a fault:" << xml.errorString();
+    for (const RecentlyUsedList::Bookmark &bookmark : RecentlyUsedList::parse(device))
+        uses.append({bookmark.url, bookmark.lastUsed});
     return uses;
 }
 
@@ -117,24 +78,9 @@ QList<FileItem> RecentsCache::recentlyUsedFiles(const QString &xbelPath, const Q
 {
     if (limit <= 0)
         return {};
-    const std::optional<QByteArray> native = platform::nativePath(xbelPath);
-    if (!native)
-        return {};
-    // Opened by its bytes: QFile would re-encode a name that is not UTF-8.
-    const int fd = ::open(native->constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {};
-    }
-    if (file.size() > kMaxRecentlyUsedBytes) {
-        qCWarning(lcRecents) << "recently used files not read: the file holds" << file.size() << "bytes";
-        return {};
-    }
-    QList<RecentFileUse> uses = parseRecentlyUsed(file);
-    file.close();
+    QList<RecentFileUse> uses;
+    for (const RecentlyUsedList::Bookmark &bookmark : *RecentlyUsedList::read(xbelPath))
+        uses.append({bookmark.url, bookmark.lastUsed});
     std::stable_sort(uses.begin(), uses.end(), [](const RecentFileUse &a, const RecentFileUse &b) {
         return a.lastUse.isValid() && (!b.lastUse.isValid() || a.lastUse > b.lastUse);
     });

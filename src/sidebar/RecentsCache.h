@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FileItem.h"
+#include "model/RecentlyUsedList.h"
 #include "platform/TimeSource.h"
 
 #include <QtCore/QByteArray>
@@ -40,7 +41,7 @@ public:
     /// How long a refresh waits for its fetch; a home folder on a dead share can block a read.
     static constexpr std::chrono::seconds kRefreshTimeout{10};
     /// A recently-used file larger than this is not read at all.
-    static constexpr qint64 kMaxRecentlyUsedBytes = 64 * 1024 * 1024;
+    static constexpr qint64 kMaxRecentlyUsedBytes = RecentlyUsedList::kMaxBytes;
 
     /// A list reading its clock from `clock` (monotonic), starting with loadCachedItems().
     explicit RecentsCache(std::shared_ptr<platform::TimeSource> clock = platform::TimeSource::system(),
@@ -75,16 +76,16 @@ public:
 
         friend bool operator==(const RecentFileUse &, const RecentFileUse &) = default;
     };
-    /// The "file:" bookmarks of an XBEL document, in document order. Anything else (other
-    /// schemes, bookmarks without "href", text that stops being XML) is skipped: what was read
-    /// before a fault is kept. Pure.
+    /// The "file:" bookmarks of an XBEL document as RecentlyUsedList::parse() reads them, in
+    /// document order. Pure.
     static QList<RecentFileUse> parseRecentlyUsed(QIODevice &device);
 
     /// The recently used files under the home folder last used at or after `since`, newest
     /// first, at most `limit`: excluded paths, unreadable and hidden items and excluded folders
     /// are skipped, and a file reached by two paths appears once. Each has `lastOpenedDate` set
-    /// to its last use. A recently-used file above kMaxRecentlyUsedBytes gives nothing. Blocks
-    /// on disk: call off the GUI thread.
+    /// to its last use. A recently-used file above kMaxRecentlyUsedBytes gives nothing. Read
+    /// through RecentlyUsedList::read(), so an unchanged file is not parsed again. Blocks on
+    /// disk: call off the GUI thread.
     static QList<FileItem> recentlyUsedFiles(const QString &xbelPath, const QDateTime &since, int limit);
 
     /// `files` then `folders`, one item per canonical path: a later `lastOpenedDate` replaces an

@@ -6,6 +6,7 @@
 #include "platform/UserFolders.h"
 #include "sidebar/RecentFolders.h"
 
+#include "support/RecentlyUsedFiles.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QBuffer>
@@ -24,51 +25,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/// One bookmark of a fixture "recently-used.xbel".
-struct Bookmark {
-    Bookmark(QString path, QDateTime visited, std::optional<QDateTime> modified = std::nullopt)
-        : path(std::move(path)), visited(std::move(visited)), modified(std::move(modified))
-    {
-    }
-    QString path;
-    QDateTime visited;
-    std::optional<QDateTime> modified; ///< the visit when empty
-};
+using Bookmark = test::RecentBookmark;
 
-QString gtkDate(const QDateTime &date)
-{
-    // GTK writes microseconds and "Z".
-    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + QStringLiteral("123Z");
-}
-
-/// The bytes GTK's bookmark file writes for `bookmarks`: its namespaces, its per-application
-/// records and its microsecond timestamps.
-QByteArray xbel(const QList<Bookmark> &bookmarks)
-{
-    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                     "<xbel version=\"1.0\"\n"
-                     "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
-                     "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n"
-                     ">\n";
-    for (const Bookmark &b : bookmarks) {
-        const QByteArray visited = gtkDate(b.visited).toUtf8();
-        const QByteArray modified = gtkDate(b.modified.value_or(b.visited)).toUtf8();
-        out += "  <bookmark href=\"" + platform::fileUrl(b.path).toEncoded() + "\" added=\"" + visited + "\" modified=\""
-               + modified + "\" visited=\"" + visited + "\">\n"
-               "    <info>\n"
-               "      <metadata owner=\"http://freedesktop.org\">\n"
-               "        <mime:mime-type type=\"text/plain\"/>\n"
-               "        <bookmark:applications>\n"
-               "          <bookmark:application name=\"org.gnome.TextEditor\" exec=\"&apos;gnome-text-editor %u&apos;\" modified=\""
-               + modified + "\" count=\"1\"/>\n"
-               "        </bookmark:applications>\n"
-               "      </metadata>\n"
-               "    </info>\n"
-               "  </bookmark>\n";
-    }
-    out += "</xbel>";
-    return out;
-}
+QByteArray xbel(const QList<Bookmark> &bookmarks) { return test::recentlyUsedXbel(bookmarks); }
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {

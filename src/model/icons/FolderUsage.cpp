@@ -1,13 +1,10 @@
 #include "FolderUsage.h"
 
 #include "model/BulkDirectoryReader.h"
-#include "model/ISO8601.h"
+#include "model/RecentlyUsedList.h"
 #include "platform/Paths.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QSet>
-#include <QtCore/QStandardPaths>
-#include <QtCore/QXmlStreamReader>
 
 #include <algorithm>
 #include <vector>
@@ -15,44 +12,6 @@
 namespace wf {
 
 namespace {
-
-const QString kBookmarkNamespace = QStringLiteral("http://www.freedesktop.org/standards/desktop-bookmarks");
-
-struct Bookmark {
-    QString href;
-    QDateTime lastUsed;
-    QList<QDateTime> useDates; ///< the `modified` dates of its applications
-};
-
-QDateTime parseDate(QStringView text)
-{
-    return parseISO8601(text).value_or(QDateTime());
-}
-
-/// Reads one <bookmark> element, the reader standing on its start.
-Bookmark readBookmark(QXmlStreamReader &xml)
-{
-    Bookmark bookmark;
-    const QXmlStreamAttributes attributes = xml.attributes();
-    bookmark.href = attributes.value(QLatin1String("href")).toString();
-    bookmark.lastUsed = parseDate(attributes.value(QLatin1String("visited")));
-    if (!bookmark.lastUsed.isValid())
-        bookmark.lastUsed = parseDate(attributes.value(QLatin1String("modified")));
-    for (int depth = 1; depth > 0 && !xml.atEnd();) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement) {
-            --depth;
-        } else if (token == QXmlStreamReader::StartElement) {
-            ++depth;
-            if (xml.name() == u"application" && xml.namespaceUri() == kBookmarkNamespace) {
-                const QDateTime used = parseDate(xml.attributes().value(QLatin1String("modified")));
-                if (used.isValid())
-                    bookmark.useDates.append(used);
-            }
-        }
-    }
-    return bookmark;
-}
 
 /// Whether `path` (canonical) is the folder or lies below it.
 bool isAtOrBelow(const QString &path, const QString &folder)
@@ -69,24 +28,15 @@ QString lastComponent(const QString &path)
 
 void addOpenings(FolderUsage &usage, const QString &folder, const QDateTime &since)
 {
-    QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-               + QStringLiteral("/recently-used.xbel"));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QXmlStreamReader xml(&file);
+    const RecentlyUsedList::Bookmarks bookmarks = RecentlyUsedList::read();
     qsizetype results = 0;
-    while (results < FolderUsage::kMaxResults && !xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"bookmark"
-            || !xml.namespaceUri().isEmpty())
-            continue;
-        const Bookmark bookmark = readBookmark(xml);
-        if (xml.hasError())
-            break; // a bookmark cut short is not trusted; the ones before it stand
-        const QUrl url(bookmark.href);
-        if (!url.isLocalFile() || !bookmark.lastUsed.isValid() || bookmark.lastUsed < since)
+    for (const RecentlyUsedList::Bookmark &bookmark : *bookmarks) {
+        if (results >= FolderUsage::kMaxResults)
+            break;
+        if (!bookmark.lastUsed.isValid() || bookmark.lastUsed < since)
             continue;
         // The href is another program's text: "/a/b/../../etc" must not count as inside "/a".
-        const QString path = platform::localPathOrEmpty(url);
+        const QString path = platform::localPathOrEmpty(bookmark.url);
         if (!isAtOrBelow(path, folder))
             continue;
         ++results;

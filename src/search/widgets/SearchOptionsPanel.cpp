@@ -23,6 +23,7 @@
 #include "ui/widgets/PillButtonStyle.h"
 #include "ui/widgets/PlainTextButton.h"
 #include "ui/widgets/SymbolButton.h"
+#include "ui/widgets/RoundedFill.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "ui/widgets/TickSlider.h"
 #include "views/SymbolPixmap.h"
@@ -66,25 +67,12 @@ QString trimmedBlanks(const QString &text)
 }
 
 /// A section of the column: a rounded card at 5 % of the text colour.
-class Card : public QWidget
+QWidget *makeCard(QWidget *parent)
 {
-public:
-    explicit Card(QWidget *parent)
-        : QWidget(parent)
-    {
-        followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ControlColors::withOpacity(ControlColors::primary(), 0.05));
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
-    }
-};
+    auto *card = new RoundedFill([] { return ControlColors::withOpacity(ControlColors::primary(), 0.05); }, 10, parent);
+    followTheme(card);
+    return card;
+}
 
 /// The number of filters in use on an accent circle.
 class CountBadge : public QWidget
@@ -236,7 +224,7 @@ QLabel *sectionTitle(const QString &text, QWidget *parent)
 /// A card with its title row and a column for its content.
 QVBoxLayout *card(QVBoxLayout *sections, QWidget *parent, QWidget *header)
 {
-    auto *box = new Card(parent);
+    auto *box = makeCard(parent);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
@@ -497,7 +485,7 @@ SearchOptionsPanel::SearchOptionsPanel(BrowserState *state, QWidget *parent)
     tags->addLayout(dots);
 
     // The switches.
-    auto *switches = new Card(content);
+    auto *switches = makeCard(content);
     auto *switchColumn = new QVBoxLayout(switches);
     switchColumn->setContentsMargins(12, 0, 12, 0);
     switchColumn->setSpacing(0);

@@ -12,6 +12,7 @@
 #include "ui/widgets/CapsuleSegments.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/Divider.h"
+#include "ui/widgets/RoundedFill.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
 
@@ -169,23 +170,6 @@ private:
 
 namespace {
 
-/// The rounded, faintly filled frame behind the magnifying glass and the text field.
-class SearchFieldFrame : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ControlColors::withOpacity(ControlColors::secondary(), 0.12));
-        painter.drawRoundedRect(QRectF(rect()), 7, 7);
-    }
-};
-
 /// A symbol drawn in the secondary colour, `size` px square.
 class SecondarySymbol : public QWidget
 {
@@ -330,7 +314,7 @@ QWidget *FolderCustomizationView::makeGlyphSection()
     auto *controls = new QHBoxLayout;
     controls->setContentsMargins(0, 0, kBarRoom, 0);
     controls->setSpacing(8);
-    auto *frame = new SearchFieldFrame(section);
+    auto *frame = new RoundedFill([] { return ControlColors::withOpacity(ControlColors::secondary(), 0.12); }, 7, section);
     auto *inFrame = new QHBoxLayout(frame);
     inFrame->setContentsMargins(8, 5, 8, 5);
     inFrame->setSpacing(5);
