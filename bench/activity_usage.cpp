@@ -10,7 +10,9 @@
 //   bench/bench_activity_usage [files]      (default 200,000; made under the build tree)
 //
 // FolderUsage stops after FolderUsage::kMaxWalkEntries entries; past that, find walks more
-// of the tree than the survey does, and the line says so.
+// of the tree than the survey does, and the line says so: run it with 95000 as well for the
+// same work on both sides. The changed poll's parse is QXmlStreamReader's: its tokenizer alone
+// takes about twice xmllint's time on this file.
 
 #include "model/RecentlyUsedList.h"
 #include "model/icons/FolderUsage.h"
@@ -66,7 +68,7 @@ bool makeRecentlyUsed(const QString &path)
 {
     QList<wf::test::RecentBookmark> bookmarks;
     const QDateTime start = QDateTime::fromSecsSinceEpoch(1760000000, Qt::UTC);
-    for (int i = 0; i < 15000; ++i)
+    for (int i = 0; i < 18000; ++i)
         bookmarks.append({QStringLiteral("/home/someone/Documents/project %1/notes-%2.txt").arg(i % 97).arg(i),
                           start.addSecs(i * 37)});
     return wf::test::writeRecentlyUsed(path, wf::test::recentlyUsedXbel(bookmarks));
@@ -87,7 +89,7 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", base + "/data");
     QCoreApplication app(argc, argv);
     const int files = argc > 1 ? std::atoi(argv[1]) : 200000;
-    const QString root = QString::fromLocal8Bit(base) + QStringLiteral("/tree");
+    const QString root = QString::fromLocal8Bit(base) + QStringLiteral("/tree-%1").arg(files);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     std::printf("making a tree of %d files…\n", files);
     if (!makeTree(root, files, now)) {
