@@ -38,9 +38,11 @@ public:
     /// "$XDG_DATA_HOME/recently-used.xbel" (the home folder's ".local/share" without it).
     static QString defaultPath();
 
-    /// The "file:" bookmarks of an XBEL document, in document order. Anything else (other
-    /// schemes, bookmarks without "href", a bookmark the text stops inside) is skipped: what
-    /// was read before a fault is kept. Pure.
+    /// The "file:" bookmarks of an XBEL document (the children of its <xbel> root), in
+    /// document order, read from the bytes by the reader's own scanner: an XML tokenizer that
+    /// builds every text between the tags costs twice as much on a list of megabytes. Anything
+    /// else (other schemes, bookmarks without "href", a bookmark the text stops inside) is
+    /// skipped, and a break in the XML rules ends the read: what came before it is kept. Pure.
     static QList<Bookmark> parse(QIODevice &device);
 
     /// The bookmarks of the file at `path`: empty when it is missing, unreadable or above

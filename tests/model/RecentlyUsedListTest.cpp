@@ -3,6 +3,7 @@
 #include "support/RecentlyUsedFiles.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 
 #include <gtest/gtest.h>
@@ -70,4 +71,46 @@ TEST(RecentlyUsedList, ARewriteOfTheSameSizeWithinOneClockTickIsSeen)
     EXPECT_EQ(bookmarks->first().url, platform::fileUrl(QStringLiteral("/home/a/two.txt")));
 
     EXPECT_TRUE(RecentlyUsedList::read(tree(QStringLiteral("missing.xbel")))->isEmpty());
+}
+
+TEST(RecentlyUsedList, ReadsTheXmlRulesOtherWritersUse)
+{
+    const QByteArray head = "<?xml version=\"1.0\"?>\n<!DOCTYPE xbel [ <!ELEMENT xbel ANY> ]>\n"
+                            "<xbel xmlns:b=\"http://www.freedesktop.org/standards/desktop-bookmarks\""
+                            " xmlns:bookmark=\"urn:other\">\n";
+    const struct {
+        const char *name;
+        QByteArray body;
+        QList<RecentlyUsedList::Bookmark> expected;
+    } cases[] = {
+        {"entities, single quotes, a comment and CDATA",
+         "<!-- a <bookmark href=\"file:///not/this\"/> in a comment -->\n"
+         "<bookmark href='file:///home/a/R&amp;D/x&#x20;y.txt' visited=\"2024-01-01T00:00:00Z\">"
+         "<![CDATA[ <b:application modified=\"2030-01-01T00:00:00Z\"/> ]]>"
+         "<info><metadata><b:applications><b:application name=\"a\" modified='2024-01-01T00:00:05Z'/>"
+         "<bookmark:application modified=\"2024-01-01T00:00:09Z\"/></b:applications></metadata></info></bookmark>\n</xbel>",
+         {{QUrl::fromEncoded("file:///home/a/R&D/x y.txt"), QDateTime::fromSecsSinceEpoch(1704067200, Qt::UTC),
+           {QDateTime::fromSecsSinceEpoch(1704067205, Qt::UTC)}}}},
+        {"a broken end tag ends the read; what came before stands",
+         "<bookmark href=\"file:///home/a/one\" visited=\"2024-01-01T00:00:00Z\"/>\n"
+         "<bookmark href=\"file:///home/a/two\" visited=\"2024-01-01T00:00:00Z\"></bookmarks>\n"
+         "<bookmark href=\"file:///home/a/three\" visited=\"2024-01-01T00:00:00Z\"/>\n</xbel>",
+         {{QUrl::fromEncoded("file:///home/a/one"), QDateTime::fromSecsSinceEpoch(1704067200, Qt::UTC), {}}}},
+        {"an unknown entity ends the read",
+         "<bookmark href=\"file:///home/a/&nbsp;\" visited=\"2024-01-01T00:00:00Z\"/>\n</xbel>", {}},
+        {"bookmarks nested below another element are not the list's",
+         "<folder><bookmark href=\"file:///home/a/deep\" visited=\"2024-01-01T00:00:00Z\"/></folder>\n</xbel>", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = head + c.body;
+        QBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        EXPECT_EQ(RecentlyUsedList::parse(buffer), c.expected);
+    }
+
+    QByteArray otherRoot = "<bookmarks><bookmark href=\"file:///home/a/x\" visited=\"2024-01-01T00:00:00Z\"/></bookmarks>";
+    QBuffer buffer(&otherRoot);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(RecentlyUsedList::parse(buffer).isEmpty()) << "only an <xbel> document holds the list";
 }
