@@ -11,8 +11,7 @@
 //
 // FolderUsage stops after FolderUsage::kMaxWalkEntries entries; past that, find walks more
 // of the tree than the survey does, and the line says so: run it with 95000 as well for the
-// same work on both sides. The changed poll's parse is QXmlStreamReader's: its tokenizer alone
-// takes about twice xmllint's time on this file.
+// same work on both sides.
 
 #include "model/RecentlyUsedList.h"
 #include "model/icons/FolderUsage.h"
