@@ -48,15 +48,29 @@ QVariantMap storedVisits(const platform::DefaultsStore &defaults)
 
 } // namespace
 
+namespace {
+std::optional<QStringList> &temporaryFolderPathsForTesting()
+{
+    static std::optional<QStringList> paths;
+    return paths;
+}
+} // namespace
+
 bool isTemporaryFolderPath(const QString &path)
 {
-    const QString prefixes[] = {QStringLiteral("/tmp"), QStringLiteral("/var/tmp"), QStringLiteral("/dev/shm"),
-                                platform::canonicalPath(QDir::tempPath())};
+    const QStringList prefixes = temporaryFolderPathsForTesting().value_or(
+        QStringList{QStringLiteral("/tmp"), QStringLiteral("/var/tmp"), QStringLiteral("/dev/shm"),
+                    platform::canonicalPath(QDir::tempPath())});
     for (const QString &prefix : prefixes) {
         if (platform::isSameOrInside(path, prefix))
             return true;
     }
     return false;
+}
+
+void setTemporaryFolderPathsForTesting(std::optional<QStringList> paths)
+{
+    temporaryFolderPathsForTesting() = std::move(paths);
 }
 
 const QSet<QString> &recentFoldersExcludedPaths()

@@ -5,7 +5,10 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
 #include <QtCore/QSet>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
+
+#include <optional>
 
 namespace wf {
 
@@ -60,5 +63,8 @@ const QSet<QString> &recentFoldersExcludedPaths();
 /// "/dev/shm" and the process's temporary folder. Pure apart from reading the temporary
 /// folder's location.
 bool isTemporaryFolderPath(const QString &path);
+/// Replaces the temporary folders isTemporaryFolderPath() knows (none: the system's again), so
+/// that a test whose tree lies under /tmp can still visit it as a recent folder.
+void setTemporaryFolderPathsForTesting(std::optional<QStringList> paths);
 
 } // namespace wf

@@ -65,12 +65,15 @@ protected:
     void SetUp() override
     {
         platform::DefaultsStore::setShared(&defaults);
+        // The tree may lie under /tmp (a checkout there), which recent folders leave out.
+        setTemporaryFolderPathsForTesting(QStringList());
         root = makeTree(QStringLiteral("root"));
         file = tree(QStringLiteral("names.wfindex"));
     }
     void TearDown() override
     {
         store.reset();
+        setTemporaryFolderPathsForTesting(std::nullopt);
         platform::DefaultsStore::setShared(nullptr);
         platform::FileSystemCalls::setShared(nullptr);
         MountTable::setShared(nullptr);

@@ -304,7 +304,10 @@ TEST_F(SearchRunRoutesTest, FileMatchesFollowTheIndexResultsOnce)
     std::shared_ptr<SearchRun> run = makeRun(QStringLiteral("plan"), root, contents);
     EXPECT_EQ(run->route, SearchRoute::indexThenSpotlight);
     run->start();
-    ASSERT_TRUE(waitUntil([&] { return spotlight != nullptr; }, 30000)) << "the file search follows the index";
+    // The search that reads files starts in the same turn as the index's second update is
+    // posted, so wait for both.
+    ASSERT_TRUE(waitUntil([&] { return spotlight != nullptr && received.size() >= 2; }, 30000))
+        << "the file search follows the index";
     ASSERT_EQ(received.size(), 2);
     EXPECT_FALSE(received[1].isFinished);
 
