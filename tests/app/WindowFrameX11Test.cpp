@@ -82,7 +82,9 @@ TEST_F(WindowFrameX11Test, PlacesCascadesClampsAndRemembersFrames)
     // 1280 × 800 without panels: the default is 1240 × 760, centred.
     const QString a = open(QStringLiteral("open A"));
     EXPECT_TRUE(settlesAt(a, QRect(20, 20, 1240, 760))) << "A at " << text(clientGeometry(a));
-    EXPECT_EQ(managedSize(a), QSize(1240, 760));
+    // The window manager lists a new window a moment after it maps it.
+    EXPECT_TRUE(waitUntil([&] { return managedSize(a) == QSize(1240, 760); }, 5000))
+        << managedSize(a).width() << "x" << managedSize(a).height();
     EXPECT_EQ(child.send(QStringLiteral("frame")), QStringLiteral("frame none")) << "nothing saved while the window settles";
 
     // Settled: a resize is saved as the client geometry.
