@@ -16,6 +16,7 @@
 #include <pwd.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace wf {
@@ -108,6 +109,10 @@ private:
 
 struct AclHandle {
     acl_t acl = nullptr;
+    AclHandle() = default;
+    AclHandle(const AclHandle &) = delete;
+    AclHandle &operator=(const AclHandle &) = delete;
+    AclHandle(AclHandle &&other) noexcept : acl(std::exchange(other.acl, nullptr)) {}
     ~AclHandle()
     {
         if (acl)
@@ -289,6 +294,22 @@ std::optional<quint32> idOfName(ACLEntry::Kind kind, const QString &name)
     }
 }
 
+/// Whether the item's file system refuses access lists. Some (FUSE ones among them) answer a
+/// read as if the item simply had none, and only a write tells. The probe removes the list the
+/// read found absent, which changes nothing where lists are kept, and is refused with ENOTSUP
+/// where they are not. Someone else's item answers EPERM: taken as kept, and a change then
+/// reports the refusal.
+bool refusesLists(const OpenItem &item)
+{
+    const QByteArray path = item.procPath();
+    char probe = 0;
+    if (::getxattr(path.constData(), "system.posix_acl_access", &probe, 0) >= 0)
+        return false;
+    if (errno == ENOTSUP)
+        return true;
+    return ::removexattr(path.constData(), "system.posix_acl_access") != 0 && errno == ENOTSUP;
+}
+
 QString nameOf(ACLEntry::Kind kind, quint32 id)
 {
     const std::optional<QString> name = kind == ACLEntry::Kind::user ? accountName(id) : groupName(id);
@@ -318,6 +339,8 @@ std::expected<AccessList, platform::PosixError> AccessList::read(const QUrl &url
             return AccessList{{}, true};
         return std::unexpected(platform::PosixError::fromErrno(list.error()));
     }
+    if (::acl_equiv_mode(list->acl, nullptr) == 0 && refusesLists(*item))
+        return AccessList{{}, true};
     const std::optional<acl_entry_t> mask = findEntry(list->acl, ACL_MASK);
     const quint32 limit = mask ? permBits(*mask) : 07;
     QList<ACLEntry> users;
