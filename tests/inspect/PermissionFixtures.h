@@ -2,9 +2,12 @@
 
 // What the permission tests read back with the system's own tools, and the fixtures they share.
 
+#include "model/FileItem.h"
+#include "platform/Paths.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -49,6 +52,18 @@ inline bool touch(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly);
+}
+
+/// The record a folder listing gives for a local item.
+inline FileItem localFileItem(const QString &path)
+{
+    const QFileInfo info(path);
+    FileItem item;
+    item.url = platform::fileUrl(path);
+    item.name = info.fileName();
+    item.isDirectory = info.isDir() && !info.isSymLink();
+    item.isSymlink = info.isSymLink();
+    return item;
 }
 
 } // namespace wf::test

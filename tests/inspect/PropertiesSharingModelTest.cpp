@@ -30,16 +30,6 @@ void setMode(const QString &path, const char *mode)
     ASSERT_EQ(run(QStringLiteral("chmod"), {QString::fromUtf8(mode), path}).exitCode, 0);
 }
 
-FileItem localItem(const QString &path)
-{
-    FileItem item;
-    item.url = platform::fileUrl(path);
-    item.name = QFileInfo(path).fileName();
-    item.isDirectory = QFileInfo(path).isDir();
-    item.isSymlink = QFileInfo(path).isSymLink();
-    return item;
-}
-
 FileItem serverItem(const char *url, std::optional<qint64> mode, std::optional<QString> owner = {}, std::optional<QString> group = {})
 {
     FileItem item;
@@ -64,7 +54,7 @@ std::unique_ptr<PropertiesSharingModel> loadedModel(const QString &path, const c
 {
     if (mode)
         setMode(path, mode);
-    auto model = std::make_unique<PropertiesSharingModel>(localItem(path));
+    auto model = std::make_unique<PropertiesSharingModel>(test::localFileItem(path));
     model->load();
     EXPECT_TRUE(settle(*model));
     return model;
@@ -156,7 +146,7 @@ TEST(PropertiesSharingModel, NothingIsWrittenBeforeTheReadArrives)
         entered.release();
         release.acquire();
     });
-    PropertiesSharingModel model(localItem(path));
+    PropertiesSharingModel model(test::localFileItem(path));
     model.load();
     ASSERT_TRUE(entered.tryAcquire(1, 5000));
     EXPECT_EQ(model.mode(), std::nullopt);
@@ -173,7 +163,7 @@ TEST(PropertiesSharingModel, NothingIsWrittenBeforeTheReadArrives)
 
     // A read that fails keeps the rows empty and says why.
     PropertiesSharingModel::setReadHookForTesting(nullptr);
-    PropertiesSharingModel gone(localItem(tree(QStringLiteral("gone.txt"))));
+    PropertiesSharingModel gone(test::localFileItem(tree(QStringLiteral("gone.txt"))));
     gone.load();
     ASSERT_TRUE(settle(gone));
     EXPECT_EQ(gone.mode(), std::nullopt);
@@ -183,7 +173,7 @@ TEST(PropertiesSharingModel, NothingIsWrittenBeforeTheReadArrives)
 
 TEST(PropertiesSharingModelHelper, DISABLED_ChangeAndPrint)
 {
-    PropertiesSharingModel model(localItem(qEnvironmentVariable("WF_SHARING_PATH")));
+    PropertiesSharingModel model(test::localFileItem(qEnvironmentVariable("WF_SHARING_PATH")));
     model.load();
     settle(model);
     model.setAccess(A::readWrite, 0);
@@ -224,7 +214,7 @@ TEST(PropertiesSharingModel, KindsOfItemAndTheirTitles)
         {"sftp without a mode", serverItem("sftp://nas.local/home/a.txt", std::nullopt), C::serverNote},
         {"a phone item", serverItem("wrenfold-device://phone-1/DCIM/a.jpg", 0644), C::serverNote},
         {"an archive entry", archived, C::archiveNote},
-        {"a link", localItem(link), C::linkNote},
+        {"a link", test::localFileItem(link), C::linkNote},
         {"sftp with a mode", serverItem("sftp://nas.local/home/tool", 04755, QStringLiteral("root"), QStringLiteral("wheel")), C::server},
     };
     for (const Case &c : cases) {
@@ -245,7 +235,7 @@ TEST(PropertiesSharingModel, KindsOfItemAndTheirTitles)
     EXPECT_EQ(server.groupTitle(), QStringLiteral("—"));
     EXPECT_EQ(server.flags(), QList<PermissionFlag>{PermissionFlag::setuid});
 
-    PropertiesSharingModel local(localItem(file));
+    PropertiesSharingModel local(test::localFileItem(file));
     local.load();
     ASSERT_TRUE(settle(local));
     const QString me = QString::fromUtf8(run(QStringLiteral("id"), {QStringLiteral("-un")}).out.trimmed());
@@ -295,7 +285,7 @@ TEST(PropertiesSharingModel, EntriesAreAddedChangedAndRemoved)
         GTEST_SKIP() << "the test folder's file system refuses access lists";
     const QString path = tree.file(QStringLiteral("shared.txt"), "x");
     ASSERT_EQ(run(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:4242:r--"), path}).exitCode, 0);
-    PropertiesSharingModel model(localItem(path));
+    PropertiesSharingModel model(test::localFileItem(path));
     model.load();
     ASSERT_TRUE(settle(model));
     ASSERT_EQ(model.aclEntries().size(), 1);
@@ -334,7 +324,7 @@ TEST(PropertiesSharingModel, AVolumeWithoutListsOffersNoOne)
         GTEST_SKIP() << qPrintable(volume.skipReason());
     const QString path = volume.path(QStringLiteral("A.TXT"));
     ASSERT_TRUE(test::touch(path));
-    PropertiesSharingModel model(localItem(path));
+    PropertiesSharingModel model(test::localFileItem(path));
     model.load();
     ASSERT_TRUE(settle(model));
     EXPECT_TRUE(model.listsUnsupported());
