@@ -341,8 +341,11 @@ std::expected<AccessList, platform::PosixError> AccessList::read(const QUrl &url
     }
     if (::acl_equiv_mode(list->acl, nullptr) == 0 && refusesLists(*item))
         return AccessList{{}, true};
+    AccessList result;
     const std::optional<acl_entry_t> mask = findEntry(list->acl, ACL_MASK);
     const quint32 limit = mask ? permBits(*mask) : 07;
+    if (const std::optional<acl_entry_t> owningGroup = findEntry(list->acl, ACL_GROUP_OBJ); mask && owningGroup)
+        result.owningGroupRights = permBits(*owningGroup);
     QList<ACLEntry> users;
     QList<ACLEntry> groups;
     forEachEntry(list->acl, [&](acl_entry_t entry) {
@@ -359,7 +362,6 @@ std::expected<AccessList, platform::PosixError> AccessList::read(const QUrl &url
         named.access = sharingAccessOf(permBits(entry) & limit);
         (tag == ACL_USER ? users : groups).append(named);
     });
-    AccessList result;
     result.entries = users + groups;
     for (int i = 0; i < result.entries.size(); ++i)
         result.entries[i].index = i;

@@ -44,6 +44,9 @@ struct AccessList {
     QList<ACLEntry> entries;
     /// The file system keeps no access lists (ENOTSUP): nothing can be added.
     bool unsupported = false;
+    /// With named entries, the mode's group bits are the mask; these are the owning group's own
+    /// rights, what the Group row shows and changes. Nothing for a list without a mask.
+    std::optional<quint32> owningGroupRights;
 
     /// Fails with the errno and its text (ENOENT, EACCES, ELOOP for a link …).
     static std::expected<AccessList, platform::PosixError> read(const QUrl &url);

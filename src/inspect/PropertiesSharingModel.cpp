@@ -230,7 +230,10 @@ QCoro::Task<> PropertiesSharingModel::readStep()
         m_info = reading.info;
         Q_EMIT infoChanged();
     }
-    setMode(reading.attributes->permissionBits);
+    quint32 bits = reading.attributes->permissionBits;
+    if (reading.list && reading.list->owningGroupRights)
+        bits = (bits & ~070u) | (*reading.list->owningGroupRights << 3);
+    setMode(bits);
     const QList<ACLEntry> entries = reading.list ? reading.list->entries : QList<ACLEntry>();
     const bool unsupported = reading.list && reading.list->unsupported;
     if (entries != m_aclEntries || unsupported != m_listsUnsupported) {

@@ -181,6 +181,7 @@ TEST(AccessList, WritingTheModeKeepsNamedEntries)
     EXPECT_TRUE(entries.contains(QStringLiteral("user:65534:rwx")));
     EXPECT_TRUE(entries.contains(QStringLiteral("other::---")));
     EXPECT_EQ(entryOf(folder, Kind::user, 65534).access, A::readWrite);
+    EXPECT_EQ(AccessList::read(url(folder))->owningGroupRights, 05u) << "the group's own rights, not the mask's rwx";
 
     // Special bits go with a chmod that leaves the mask as the list gave it.
     ASSERT_TRUE(AccessList::writeMode(url(folder), 02750));

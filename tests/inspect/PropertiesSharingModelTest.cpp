@@ -290,6 +290,19 @@ TEST(PropertiesSharingModel, EntriesAreAddedChangedAndRemoved)
     ASSERT_TRUE(settle(model));
     ASSERT_EQ(model.aclEntries().size(), 1);
     EXPECT_TRUE(model.excludedNames().contains(QStringLiteral("4242")));
+
+    // The Group row is the owning group's own entry, not the mask that named entries widen.
+    ASSERT_EQ(run(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("g::---,u:4343:rw-"), path}).exitCode, 0);
+    model.load();
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(model.access(3), A::noAccess);
+    model.setAccess(A::readOnly, 3);
+    ASSERT_TRUE(settle(model));
+    EXPECT_TRUE(facl(path).contains(QStringLiteral("group::r--")));
+    EXPECT_TRUE(facl(path).contains(QStringLiteral("user:4343:rw-")));
+    ASSERT_EQ(run(QStringLiteral("setfacl"), {QStringLiteral("-x"), QStringLiteral("u:4343"), path}).exitCode, 0);
+    model.load();
+    ASSERT_TRUE(settle(model));
     EXPECT_TRUE(model.excludedNames().contains(QString::fromUtf8(run(QStringLiteral("id"), {QStringLiteral("-un")}).out.trimmed())));
 
     model.addPerson(QStringLiteral("nobody"));

@@ -28,13 +28,9 @@ bool settle(PropertiesSharingTab &tab)
     return test::waitUntil([&] { return !tab.model().isWorking(); }, 10000);
 }
 
-QAction *menuAction(AccessRow *row, const QString &text)
+QAction *menuAction(AccessRow *row, const QString &level)
 {
-    for (QAction *action : row->menu()->actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
+    return row->menu()->findChild<QAction *>(level, Qt::FindDirectChildrenOnly);
 }
 
 struct PeopleReset {
@@ -49,14 +45,15 @@ TEST(SharingTab, RowsShowAndChangeTheItemsAccess)
     const QString path = tree.file(QStringLiteral("notes.txt"), "x");
     ASSERT_EQ(run(QStringLiteral("chmod"), {QStringLiteral("644"), path}).exitCode, 0);
     PropertiesSharingTab tab(test::localFileItem(path));
-    EXPECT_EQ(tab.accessRow(6)->menuButton()->text(), QStringLiteral("—"));
+    EXPECT_EQ(tab.accessRow(6)->levelText(), QStringLiteral("—"));
     EXPECT_FALSE(tab.accessRow(6)->menuButton()->isEnabled());
     tab.show();
     ASSERT_TRUE(settle(tab));
     const QString me = QString::fromUtf8(run(QStringLiteral("id"), {QStringLiteral("-un")}).out.trimmed());
     EXPECT_EQ(tab.accessRow(6)->title(), me + QStringLiteral(" (Me)"));
-    EXPECT_EQ(tab.accessRow(6)->menuButton()->text(), QStringLiteral("Read & Write"));
-    EXPECT_EQ(tab.accessRow(0)->menuButton()->text(), QStringLiteral("Read only"));
+    EXPECT_EQ(tab.accessRow(6)->levelText(), QStringLiteral("Read & Write"));
+    EXPECT_EQ(tab.accessRow(6)->menuButton()->text(), QStringLiteral("Read && Write")) << "the ampersand shown, not a mnemonic";
+    EXPECT_EQ(tab.accessRow(0)->levelText(), QStringLiteral("Read only"));
     EXPECT_TRUE(tab.accessRow(0)->menuButton()->isEnabled());
     EXPECT_TRUE(tab.warningTexts().isEmpty());
     EXPECT_TRUE(tab.bannerText().isEmpty());
@@ -121,7 +118,7 @@ TEST(SharingTab, AddPersonOffersThoseNotListedAndAddsThePick)
     ASSERT_TRUE(settle(tab));
     ASSERT_EQ(tab.entryRows().size(), 1);
     EXPECT_EQ(tab.entryRows()[0]->title(), QStringLiteral("nobody"));
-    EXPECT_EQ(tab.entryRows()[0]->menuButton()->text(), QStringLiteral("Read & Write"));
+    EXPECT_EQ(tab.entryRows()[0]->levelText(), QStringLiteral("Read & Write"));
 
     tab.addPersonButton()->click();
     AddPersonPopover *popover = tab.addPersonPopover();

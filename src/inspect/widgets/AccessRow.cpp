@@ -12,6 +12,16 @@
 
 namespace wf {
 
+namespace {
+
+// Buttons and menus read "&" as a mnemonic mark: "Read & Write" must show as written.
+QString literal(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+} // namespace
+
 AccessRow::AccessRow(const QString &symbol, const QString &title, const QString &subtitle, QWidget *parent)
     : QWidget(parent)
     , m_symbol(symbol)
@@ -39,6 +49,8 @@ AccessRow::AccessRow(const QString &symbol, const QString &title, const QString 
     m_button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_button->setLayoutDirection(Qt::RightToLeft); // the chevron after the level
     m_button->setAutoRaise(true);
+    // The chevron symbol marks the menu; the style's own arrow would be a second mark.
+    m_button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_button->setMenu(m_menu);
     m_button->setAccessibleName(subtitle);
     row->addWidget(m_button);
@@ -50,7 +62,8 @@ void AccessRow::setChoices(const QList<SharingAccess> &levels, bool removable)
 {
     m_menu->clear();
     for (SharingAccess level : levels) {
-        QAction *action = m_menu->addAction(sharingAccessTitle(level));
+        QAction *action = m_menu->addAction(literal(sharingAccessTitle(level)));
+        action->setObjectName(rawValue(level));
         connect(action, &QAction::triggered, this, [this, level] { Q_EMIT chosen(level); });
     }
     if (removable) {
@@ -69,6 +82,11 @@ void AccessRow::setTitle(const QString &title)
 QString AccessRow::title() const
 {
     return m_title->text();
+}
+
+QString AccessRow::levelText() const
+{
+    return m_level ? sharingAccessTitle(*m_level) : QStringLiteral("—");
 }
 
 QString AccessRow::subtitle() const
@@ -105,7 +123,7 @@ void AccessRow::redraw()
     secondary.setColor(QPalette::WindowText, ControlColors::secondary());
     m_subtitle->setPalette(secondary);
     m_button->setIcon(QIcon(symbolPixmap(QStringLiteral("chevron.up.chevron.down"), 10, ControlColors::secondary(), ratio)));
-    m_button->setText(m_level ? sharingAccessTitle(*m_level) : QStringLiteral("—"));
+    m_button->setText(literal(levelText()));
     m_button->setEnabled(m_level.has_value());
     QPalette label = m_button->palette();
     label.setColor(QPalette::ButtonText, m_level == SharingAccess::noAccess ? ControlColors::secondary() : ControlColors::primary());

@@ -30,8 +30,11 @@ public:
     /// The level shown; nothing: "—" and a disabled menu.
     void setLevel(std::optional<SharingAccess> level);
     std::optional<SharingAccess> level() const { return m_level; }
+    /// What the menu's button reads: the level's title, or "—".
+    QString levelText() const;
     /// The menu's button, for tests and accessibility.
     QToolButton *menuButton() const { return m_button; }
+    /// Its actions are named by the levels' raw values, and "remove".
     QMenu *menu() const { return m_menu; }
 
 Q_SIGNALS:
