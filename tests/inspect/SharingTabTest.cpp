@@ -6,6 +6,7 @@
 
 #include "PermissionFixtures.h"
 #include "platform/Paths.h"
+#include "support/FatVolume.h"
 #include "support/TestSupport.h"
 
 #include <QtGui/QAction>
@@ -198,4 +199,20 @@ TEST(SharingTab, EntryRowsByKind)
     menuAction(&groupRow, QStringLiteral("Read only"))->trigger();
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(menuAction(&groupRow, QStringLiteral("No Access")), nullptr);
+}
+
+TEST(SharingTab, AddPersonIsDisabledWhereTheDiskKeepsNoLists)
+{
+    const test::FatVolume volume;
+    if (!volume.skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(volume.skipReason());
+    const QString path = volume.path(QStringLiteral("A.TXT"));
+    ASSERT_TRUE(test::touch(path));
+    PropertiesSharingTab tab(test::localFileItem(path));
+    EXPECT_FALSE(tab.addPersonButton()->isEnabled()) << "not before the read either";
+    tab.show();
+    ASSERT_TRUE(settle(tab));
+    EXPECT_FALSE(tab.addPersonButton()->isEnabled());
+    EXPECT_EQ(tab.addPersonButton()->toolTip(), QStringLiteral("This disk doesn’t keep access lists."));
+    EXPECT_TRUE(tab.accessRow(6)->menuButton()->isEnabled());
 }
