@@ -215,6 +215,38 @@ int settleMask(acl_t &acl)
     return 0;
 }
 
+/// The owner, owning group and others entries take the mode's three triples, each entry the
+/// mask limits cut down to what it really grants first.
+int setClasses(acl_t &acl, quint32 mode)
+{
+    int error = limitByMask(acl);
+    const std::pair<acl_tag_t, quint32> classes[] = {
+        {ACL_USER_OBJ, (mode >> 6) & 07}, {ACL_GROUP_OBJ, (mode >> 3) & 07}, {ACL_OTHER, mode & 07}};
+    for (const auto &[tag, bits] : classes) {
+        const std::optional<acl_entry_t> entry = findEntry(acl, tag);
+        if (!error)
+            error = entry ? setPermBits(*entry, bits) : EINVAL;
+    }
+    return error;
+}
+
+/// Settles the mask of an edited list (unless editing failed with `error`), checks it and
+/// writes it in one call.
+AccessList::Result settleAndWrite(const QByteArray &path, acl_t &acl, int error)
+{
+    if (!error)
+        error = settleMask(acl);
+    if (error != 0)
+        return std::unexpected(failure(error));
+    if (::acl_valid(acl) != 0)
+        return std::unexpected(failure(0));
+    if (const int refused = runBeforeWrite(); refused != 0)
+        return std::unexpected(failure(refused));
+    if (::acl_set_file(path.constData(), ACL_TYPE_ACCESS, acl) != 0)
+        return std::unexpected(failure(errno));
+    return {};
+}
+
 std::expected<AclHandle, int> readList(const OpenItem &item)
 {
     AclHandle handle;
@@ -236,19 +268,10 @@ AccessList::Result changeList(const QUrl &url, const std::function<int(acl_t &, 
         return std::unexpected(failure(list.error()));
     // Creating an entry or a mask may move the list: everything works on the handle's own pointer.
     acl_t &acl = list->acl;
-    if (const int error = limitByMask(acl); error != 0)
-        return std::unexpected(failure(error));
-    if (const int error = edit(acl, *item); error != 0)
-        return std::unexpected(failure(error));
-    if (const int error = settleMask(acl); error != 0)
-        return std::unexpected(failure(error));
-    if (::acl_valid(acl) != 0)
-        return std::unexpected(failure(0));
-    if (const int error = runBeforeWrite(); error != 0)
-        return std::unexpected(failure(error));
-    if (::acl_set_file(item->procPath().constData(), ACL_TYPE_ACCESS, acl) != 0)
-        return std::unexpected(failure(errno));
-    return {};
+    int error = limitByMask(acl);
+    if (!error)
+        error = edit(acl, *item);
+    return settleAndWrite(item->procPath(), acl, error);
 }
 
 int setNamedEntry(acl_t &acl, ACLEntry::Kind kind, quint32 qualifier, quint32 bits)
@@ -416,24 +439,9 @@ AccessList::Result AccessList::writeMode(const QUrl &url, quint32 mode)
     }
 
     acl_t &acl = list->acl;
-    int error = limitByMask(acl);
-    const std::pair<acl_tag_t, quint32> classes[] = {
-        {ACL_USER_OBJ, (mode >> 6) & 07}, {ACL_GROUP_OBJ, (mode >> 3) & 07}, {ACL_OTHER, mode & 07}};
-    for (const auto &[tag, bits] : classes) {
-        const std::optional<acl_entry_t> entry = findEntry(acl, tag);
-        if (!error)
-            error = entry ? setPermBits(*entry, bits) : EINVAL;
-    }
-    if (!error)
-        error = settleMask(acl);
-    if (error != 0)
-        return std::unexpected(failure(error));
-    if (::acl_valid(acl) != 0)
-        return std::unexpected(failure(0));
-    if (const int refused = runBeforeWrite(); refused != 0)
-        return std::unexpected(failure(refused));
-    if (::acl_set_file(path.constData(), ACL_TYPE_ACCESS, acl) != 0)
-        return std::unexpected(failure(errno));
+    int error = setClasses(acl, mode);
+    if (const Result written = settleAndWrite(path, acl, error); !written)
+        return written;
     // The list cannot carry special bits. A chmod sets them with the nine bits the list now
     // gives (the group bits being the mask), so the mask stays as written.
     if (const int refreshed = item->refreshStatus(); refreshed != 0)
@@ -442,6 +450,52 @@ AccessList::Result AccessList::writeMode(const QUrl &url, quint32 mode)
         if (::chmod(path.constData(), (mode & 07000) | (item->status().st_mode & 0777)) != 0)
             return std::unexpected(failure(errno));
     }
+    return {};
+}
+
+AccessList::Result AccessList::writeModeAndGrants(int fd, quint32 mode, const QList<Grant> &grants)
+{
+    const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return std::unexpected(failure(errno));
+    if (S_ISLNK(status.st_mode))
+        return std::unexpected(failure(ELOOP));
+    const auto chmodOnce = [&](quint32 bits) -> Result {
+        if (::chmod(path.constData(), bits & 07777) != 0)
+            return std::unexpected(failure(errno));
+        return {};
+    };
+    if (grants.isEmpty())
+        return chmodOnce(mode);
+
+    AclHandle list;
+    list.acl = ::acl_get_file(path.constData(), ACL_TYPE_ACCESS);
+    if (!list.acl) {
+        const int error = errno;
+        if (error == ENOTSUP) {
+            if (const Result bits = chmodOnce(mode); !bits)
+                return bits;
+        }
+        return std::unexpected(failure(error));
+    }
+    acl_t &acl = list.acl;
+    int error = setClasses(acl, mode);
+    for (const Grant &grant : grants) {
+        if (!error)
+            error = setNamedEntry(acl, grant.kind, grant.qualifier, grant.rights);
+    }
+    if (const Result written = settleAndWrite(path, acl, error); !written) {
+        if (written.error().code == ENOTSUP) {
+            if (const Result bits = chmodOnce(mode); !bits)
+                return bits;
+        }
+        return written;
+    }
+    if (::fstat(fd, &status) != 0)
+        return std::unexpected(failure(errno));
+    if ((status.st_mode & 07000) != (mode & 07000))
+        return chmodOnce((mode & 07000) | (status.st_mode & 0777));
     return {};
 }
 

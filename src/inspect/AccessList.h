@@ -67,6 +67,20 @@ struct AccessList {
     /// rights; otherwise one chmod.
     static Result writeMode(const QUrl &url, quint32 mode);
 
+    /// Rights for one person or group, as a folder's entries are handed down.
+    struct Grant {
+        ACLEntry::Kind kind = ACLEntry::Kind::user;
+        quint32 qualifier = 0;
+        quint32 rights = 0; ///< read 4, write 2, execute 1
+        friend bool operator==(const Grant &, const Grant &) = default;
+    };
+    /// Gives the item open at `fd` (an O_PATH descriptor of anything but a link) the twelve
+    /// mode bits and the grants: one list write holding the nine bits and the entries (an entry
+    /// of the same person is replaced, others stay), then a chmod only where special bits must
+    /// change. Without grants, one chmod. A file system without lists gets the mode, and the
+    /// call fails with ENOTSUP when there were grants to give.
+    static Result writeModeAndGrants(int fd, quint32 mode, const QList<Grant> &grants);
+
     /// Hooks for tests, process-wide (nullptr restores the default). `afterStatusRead` runs
     /// between a change's status read and its open, with the item's path (to swap the item);
     /// `beforeWrite` runs just before the list or the mode is written and may refuse the write

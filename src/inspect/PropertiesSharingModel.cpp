@@ -2,14 +2,17 @@
 
 #include "archives/ArchiveBrowser.h"
 #include "inspect/AccountNames.h"
+#include "inspect/EnclosedPermissions.h"
 #include "inspect/FileSystemAttributes.h"
 #include "model/locations/RemoteUrl.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
 #include "platform/PosixError.h"
 #include "platform/ThreadPools.h"
 #include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
 
+#include <QtCore/QLocale>
 #include <QtCore/QMutex>
 #include <QtCore/QPointer>
 
@@ -307,12 +310,54 @@ void PropertiesSharingModel::setMode(std::optional<quint32> mode)
     Q_EMIT modeChanged();
 }
 
-void PropertiesSharingModel::setWriteError(std::optional<QString> error)
+void PropertiesSharingModel::setWriteError(std::optional<QString> error, QString detail)
 {
-    if (m_writeError == error)
+    if (m_writeError == error && m_writeErrorDetail == detail)
         return;
     m_writeError = std::move(error);
+    m_writeErrorDetail = std::move(detail);
     Q_EMIT writeErrorChanged();
+}
+
+bool PropertiesSharingModel::canApplyToEnclosed() const
+{
+    return m_content == Content::local && m_info && m_info->isDirectory && m_mode;
+}
+
+void PropertiesSharingModel::applyToEnclosed()
+{
+    if (!canApplyToEnclosed() || m_applying)
+        return;
+    m_applying = true;
+    Q_EMIT applyingToEnclosedChanged();
+    enqueue([this, folderMode = *m_mode & 0777, entries = m_aclEntries] { return enclosedStep(folderMode, entries); });
+}
+
+QCoro::Task<> PropertiesSharingModel::enclosedStep(quint32 folderMode, QList<ACLEntry> entries)
+{
+    QPointer<PropertiesSharingModel> self(this);
+    const QString folder = platform::localPath(m_item.url).value_or(QString());
+    QFuture<EnclosedPermissions::Report> pending = platform::ThreadPools::run(
+        platform::ThreadPools::userInitiated(), [folder, folderMode, entries] { return EnclosedPermissions::apply(folder, folderMode, entries); });
+    const EnclosedPermissions::Report report = co_await pending;
+    if (!self)
+        co_return;
+    m_applying = false;
+    Q_EMIT applyingToEnclosedChanged();
+    if (report.folderUnreadable) {
+        setWriteError(tr("Couldn’t read the folder’s contents."));
+    } else if (!report.failures.isEmpty()) {
+        const QLocale locale;
+        QStringList lines;
+        for (qsizetype i = 0; i < report.failures.size() && i < 10; ++i)
+            lines.append(report.failures[i].first + QStringLiteral(": ") + report.failures[i].second);
+        //: Sharing tab banner after Apply to enclosed: %1 items of %2 reached could not be changed
+        setWriteError(tr("Couldn’t change %1 of %2 items.")
+                          .arg(locale.toString(qlonglong(report.failures.size())), locale.toString(qlonglong(report.reached))),
+                      lines.join(u'\n'));
+    } else {
+        setWriteError(std::nullopt);
+    }
 }
 
 } // namespace wf

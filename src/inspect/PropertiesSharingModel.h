@@ -52,6 +52,9 @@ public:
     std::optional<quint32> mode() const { return m_mode; }
     const std::optional<Info> &info() const { return m_info; }
     const std::optional<QString> &writeError() const { return m_writeError; }
+    /// More about the error, for the banner's tooltip: for Apply to enclosed, up to ten of the
+    /// items that could not be changed as "path: reason", one a line. Empty otherwise.
+    const QString &writeErrorDetail() const { return m_writeErrorDetail; }
     const QList<ACLEntry> &aclEntries() const { return m_aclEntries; }
     /// The item's file system keeps no access lists: nobody can be added.
     bool listsUnsupported() const { return m_listsUnsupported; }
@@ -78,6 +81,16 @@ public:
     /// The names Add person leaves out: the owner and everyone already listed.
     QStringList excludedNames() const;
 
+    /// Whether Apply to enclosed is offered: a local folder whose attributes have been read.
+    bool canApplyToEnclosed() const;
+    /// Apply to enclosed is under way.
+    bool isApplyingToEnclosed() const { return m_applying; }
+    /// Gives everything inside the folder the folder's nine bits and entries (see
+    /// EnclosedPermissions), with the mode and entries shown now. Nothing is read again and
+    /// nothing is posted; the banner tells how it went. A second call while one runs does
+    /// nothing.
+    void applyToEnclosed();
+
     void addPerson(const QString &name);
     void changeEntry(const ACLEntry &entry, SharingAccess level);
     void removeEntry(const ACLEntry &entry);
@@ -92,6 +105,7 @@ Q_SIGNALS:
     void writeErrorChanged();
     void aclEntriesChanged();
     void appliedModeChanged();
+    void applyingToEnclosedChanged();
     /// isWorking() turned false: everything asked has been done.
     void idle();
 
@@ -105,15 +119,18 @@ private:
     QCoro::Task<> writeModeStep(quint32 value);
     QCoro::Task<> serverModeStep(quint32 value, quint32 nineBits);
     QCoro::Task<> listStep(std::function<AccessList::Result()> change);
+    QCoro::Task<> enclosedStep(quint32 folderMode, QList<ACLEntry> entries);
 
     void setMode(std::optional<quint32> mode);
-    void setWriteError(std::optional<QString> error);
+    void setWriteError(std::optional<QString> error, QString detail = {});
 
     FileItem m_item;
     Content m_content = Content::local;
     std::optional<quint32> m_mode;
     std::optional<Info> m_info;
     std::optional<QString> m_writeError;
+    QString m_writeErrorDetail;
+    bool m_applying = false;
     QList<ACLEntry> m_aclEntries;
     bool m_listsUnsupported = false;
     quint32 m_appliedMode = 0;

@@ -1,5 +1,7 @@
 #include "inspect/PropertiesSharingModel.h"
 
+#include "inspect/EnclosedPermissions.h"
+
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "remote/RemoteSessionRegistry.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -342,4 +345,54 @@ TEST(PropertiesSharingModel, AVolumeWithoutListsOffersNoOne)
     ASSERT_TRUE(settle(model));
     EXPECT_TRUE(model.listsUnsupported());
     EXPECT_EQ(model.writeError(), std::nullopt);
+}
+
+TEST(PropertiesSharingModel, ApplyToEnclosedReportsWhatItCouldNotChange)
+{
+    test::TempTree tree;
+    if (!keepsAccessLists(tree))
+        GTEST_SKIP() << "the test folder's file system refuses access lists";
+    const QString top = tree.dir(QStringLiteral("top"));
+    tree.file(QStringLiteral("top/a.txt"), "x");
+    tree.file(QStringLiteral("top/sub/b.txt"), "x");
+    setMode(top, "750");
+    ASSERT_EQ(run(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:nobody:rwx"), top}).exitCode, 0);
+    const auto model = loadedModel(top, nullptr);
+    ASSERT_TRUE(model->canApplyToEnclosed());
+    ASSERT_EQ(model->aclEntries().size(), 1);
+
+    struct WriteHookReset {
+        ~WriteHookReset() { AccessList::setBeforeWriteHook(nullptr); }
+    } hookReset;
+    AccessList::setBeforeWriteHook([] { return EROFS; });
+    // The walk held at its one subfolder: a second click meanwhile does nothing.
+    QSemaphore entered, release;
+    std::atomic<int> walks{0};
+    EnclosedPermissions::setBeforeEnterHookForTesting([&](const QByteArray &) {
+        ++walks;
+        entered.release();
+        release.acquire();
+    });
+    model->applyToEnclosed();
+    ASSERT_TRUE(entered.tryAcquire(1, 5000));
+    EXPECT_TRUE(model->isApplyingToEnclosed());
+    model->applyToEnclosed();
+    release.release();
+    ASSERT_TRUE(settle(*model));
+    EnclosedPermissions::setBeforeEnterHookForTesting(nullptr);
+    EXPECT_EQ(walks.load(), 1);
+    EXPECT_FALSE(model->isApplyingToEnclosed());
+    EXPECT_EQ(model->writeError(), QStringLiteral("Couldn’t change 3 of 3 items."));
+    EXPECT_EQ(model->writeErrorDetail().split(u'\n').size(), 3);
+    EXPECT_TRUE(model->writeErrorDetail().contains(top + QStringLiteral("/a.txt: Read-only file system")));
+
+    AccessList::setBeforeWriteHook(nullptr);
+    model->applyToEnclosed();
+    ASSERT_TRUE(settle(*model));
+    EXPECT_EQ(model->writeError(), std::nullopt);
+    EXPECT_TRUE(facl(tree(QStringLiteral("top/sub/b.txt"))).contains(QStringLiteral("user:65534:rw-")));
+    EXPECT_EQ(octalMode(tree(QStringLiteral("top/a.txt"))).right(1), QStringLiteral("0"));
+
+    const auto file = loadedModel(tree(QStringLiteral("top/a.txt")), nullptr);
+    EXPECT_FALSE(file->canApplyToEnclosed()) << "only for folders";
 }
