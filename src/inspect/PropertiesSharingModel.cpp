@@ -94,6 +94,14 @@ void PropertiesSharingModel::setAccess(SharingAccess level, int shift)
     applyMode();
 }
 
+void PropertiesSharingModel::toggleBit(quint32 bit, int shift)
+{
+    if (!m_mode || !m_info || (m_content != Content::local && m_content != Content::server))
+        return;
+    setMode(*m_mode ^ ((bit & 07) << shift));
+    applyMode();
+}
+
 void PropertiesSharingModel::applyMode()
 {
     if (!m_mode || !m_info)

@@ -72,6 +72,8 @@ public:
     /// Sets one class's triple to the level's rights and applies the mode. Nothing happens
     /// before the read has arrived. The item's special bits are kept.
     void setAccess(SharingAccess level, int shift);
+    /// Flips one bit (4, 2 or 1 at the shift) and applies the mode; nothing before the read.
+    void toggleBit(quint32 bit, int shift);
     /// Writes the nine bits with the item's special bits, locally or through the server.
     void applyMode();
 

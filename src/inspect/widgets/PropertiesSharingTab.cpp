@@ -3,6 +3,9 @@
 #include "inspect/widgets/ACLRow.h"
 #include "inspect/widgets/AccessRow.h"
 #include "inspect/widgets/AddPersonPopover.h"
+#include "inspect/widgets/AdvancedPermissionsSection.h"
+#include "platform/AlertService.h"
+#include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlStyle.h"
@@ -19,6 +22,9 @@ namespace wf {
 namespace {
 
 constexpr int kShifts[3] = {6, 3, 0};
+
+/// The developer setting that shows the raw grid.
+constexpr QLatin1StringView kChmodAdvancedKey{"Wrenfold.settings.devtools.chmodAdvanced"};
 
 /// A rounded panel filled with a colour at an opacity, read while painting so a theme change
 /// shows at the next repaint.
@@ -89,9 +95,16 @@ PropertiesSharingTab::PropertiesSharingTab(const FileItem &item, QWidget *parent
     connect(&m_model, &PropertiesSharingModel::infoChanged, this, [this] {
         redrawRows();
         redrawAddPerson();
+        redrawApplyToEnclosed();
     });
     connect(&m_model, &PropertiesSharingModel::aclEntriesChanged, this, &PropertiesSharingTab::redrawEntries);
     connect(&m_model, &PropertiesSharingModel::writeErrorChanged, this, &PropertiesSharingTab::redrawBanner);
+    connect(&m_model, &PropertiesSharingModel::modeChanged, this, &PropertiesSharingTab::redrawApplyToEnclosed);
+    connect(&m_model, &PropertiesSharingModel::applyingToEnclosedChanged, this, &PropertiesSharingTab::redrawApplyToEnclosed);
+    connect(&platform::DefaultsStore::shared(), &platform::DefaultsStore::valueChanged, this, [this](const QString &key) {
+        if (key == kChmodAdvancedKey)
+            placeAdvanced();
+    });
 }
 
 PropertiesSharingTab::~PropertiesSharingTab() = default;
@@ -116,7 +129,9 @@ void PropertiesSharingTab::rebuild()
     m_entryRows.clear();
     m_banner = nullptr;
     m_bannerText = m_note = nullptr;
-    m_addPerson = nullptr;
+    m_addPerson = m_applyToEnclosed = nullptr;
+    m_advancedPlace = nullptr;
+    m_advanced = nullptr;
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -157,7 +172,8 @@ void PropertiesSharingTab::buildRows(bool withEntries)
     m_warnings->setSpacing(10);
     access->addLayout(m_warnings);
     column->addLayout(access);
-    // TODO(stand-in): the advanced grid goes here, after the rows.
+    m_advancedPlace = new QVBoxLayout;
+    column->addLayout(m_advancedPlace);
 
     m_bannerText = new QLabel;
     m_bannerText->setMaximumHeight(2 * m_bannerText->fontMetrics().lineSpacing() + 4);
@@ -178,9 +194,16 @@ void PropertiesSharingTab::buildRows(bool withEntries)
         m_addPerson->setMinimumHeight(34);
         connect(m_addPerson, &QToolButton::clicked, this, &PropertiesSharingTab::openAddPerson);
         bar->addWidget(m_addPerson);
-        // TODO(stand-in): "Apply to enclosed…" joins the bar for folders.
+        m_applyToEnclosed = new QToolButton(m_content);
+        m_applyToEnclosed->setObjectName(QStringLiteral("properties.applyToEnclosed"));
+        m_applyToEnclosed->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_applyToEnclosed->setMinimumHeight(34);
+        connect(m_applyToEnclosed, &QToolButton::clicked, this, &PropertiesSharingTab::confirmApplyToEnclosed);
+        bar->addWidget(m_applyToEnclosed);
         column->addLayout(bar);
     }
+    placeAdvanced();
+    redrawApplyToEnclosed();
     redrawRows();
     redrawEntries();
     redrawBanner();
@@ -265,7 +288,57 @@ void PropertiesSharingTab::redrawBanner()
     if (!m_banner)
         return;
     m_bannerText->setText(m_model.writeError().value_or(QString()));
+    m_banner->setToolTip(m_model.writeErrorDetail());
     m_banner->setVisible(m_model.writeError().has_value());
+}
+
+void PropertiesSharingTab::placeAdvanced()
+{
+    if (!m_advancedPlace)
+        return;
+    const bool wanted = platform::DefaultsStore::shared().boolValue(QString(kChmodAdvancedKey)).value_or(false);
+    if (wanted == (m_advanced != nullptr))
+        return;
+    if (wanted) {
+        m_advanced = new AdvancedPermissionsSection(m_model, m_content);
+        m_advancedPlace->addWidget(m_advanced);
+    } else {
+        delete m_advanced;
+        m_advanced = nullptr;
+    }
+}
+
+void PropertiesSharingTab::redrawApplyToEnclosed()
+{
+    if (!m_applyToEnclosed)
+        return;
+    const bool applying = m_model.isApplyingToEnclosed();
+    m_applyToEnclosed->setVisible(m_model.canApplyToEnclosed());
+    m_applyToEnclosed->setText(applying ? tr("Applying…") : tr("Apply to enclosed…"));
+    m_applyToEnclosed->setEnabled(!applying);
+}
+
+void PropertiesSharingTab::confirmApplyToEnclosed()
+{
+    if (!m_model.canApplyToEnclosed() || m_model.isApplyingToEnclosed())
+        return;
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    alert.title = tr("Apply these permissions to all enclosed items?");
+    const QString name = m_item.name.isEmpty() ? platform::lastPathComponent(m_item.url.path()) : m_item.name;
+    alert.message = tr("Every file and folder inside “%1” will get this folder’s permissions. You can’t undo this action.").arg(name);
+    alert.buttons = {tr("Apply"), tr("Cancel")};
+    alert.cancelButton = 1;
+    alert.window = window();
+    platform::AlertService::shared().show(alert, this, [this](int button) {
+        if (button == 0)
+            m_model.applyToEnclosed();
+    });
+}
+
+QString PropertiesSharingTab::bannerToolTip() const
+{
+    return m_banner ? m_banner->toolTip() : QString();
 }
 
 void PropertiesSharingTab::openAddPerson()

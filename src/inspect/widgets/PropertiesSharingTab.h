@@ -12,6 +12,7 @@ class QVBoxLayout;
 namespace wf {
 
 class AccessRow;
+class AdvancedPermissionsSection;
 class ACLRow;
 class AddPersonPopover;
 
@@ -38,6 +39,14 @@ public:
     /// The note shown instead of the rows; empty when there is none.
     QString noteText() const;
     QToolButton *addPersonButton() const { return m_addPerson; }
+    /// The raw grid, while "Wrenfold.settings.devtools.chmodAdvanced" is on; else nullptr.
+    AdvancedPermissionsSection *advancedSection() const { return m_advanced; }
+    /// "Apply to enclosed…": shown for a local folder once its attributes are read.
+    QToolButton *applyToEnclosedButton() const { return m_applyToEnclosed; }
+    /// The banner's tooltip (what Apply to enclosed could not change).
+    QString bannerToolTip() const;
+    /// Asks, then gives everything inside the folder its permissions.
+    void confirmApplyToEnclosed();
     AddPersonPopover *addPersonPopover() const { return m_popover; }
 
 protected:
@@ -53,6 +62,8 @@ private:
     void redrawWarnings();
     void redrawBanner();
     void openAddPerson();
+    void placeAdvanced();
+    void redrawApplyToEnclosed();
 
     FileItem m_item;
     PropertiesSharingModel m_model;
@@ -66,6 +77,9 @@ private:
     QLabel *m_bannerText = nullptr;
     QLabel *m_note = nullptr;
     QToolButton *m_addPerson = nullptr;
+    QToolButton *m_applyToEnclosed = nullptr;
+    QVBoxLayout *m_advancedPlace = nullptr;
+    AdvancedPermissionsSection *m_advanced = nullptr;
     AddPersonPopover *m_popover = nullptr;
     bool m_loaded = false;
 };
