@@ -4,7 +4,9 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 
 #include <gtest/gtest.h>
 
@@ -213,4 +215,32 @@ TEST(EnclosedPermissions, ItemsThatCannotBeChangedAreCountedAndNamed)
     EXPECT_EQ(octalMode(top + QStringLiteral("/a.txt")), QStringLiteral("644"));
     EXPECT_EQ(octalMode(top + QStringLiteral("/mine/deeper")), QStringLiteral("755"));
     EXPECT_EQ(octalMode(top + QStringLiteral("/mine/deeper/c.txt")), QStringLiteral("644"));
+}
+
+TEST(EnclosedPermissions, AVolumeMountedInsideIsLeftAsItIs)
+{
+    if (::geteuid() != 0 || !test::hasProgram(QStringLiteral("unshare")))
+        GTEST_SKIP() << "needs root and unshare for a private tmpfs";
+    test::TempTree tree;
+    const QString top = tree.dir(QStringLiteral("top"));
+    const QString mount = tree.dir(QStringLiteral("top/volume"));
+    tree.file(QStringLiteral("top/plain.txt"), "x");
+    // Mounted, filled and walked inside one private mount namespace; the modes are read there.
+    const QString script = QStringLiteral("mount -t tmpfs -o mode=0700 tmpfs \"$1\" && echo x > \"$1/f\" && chmod 600 \"$1/f\" "
+                                          "&& \"$2\" --gtest_also_run_disabled_tests --gtest_filter=EnclosedPermissionsHelper.DISABLED_ApplyAndPrint "
+                                          "&& stat -c 'MODE %a' \"$1\" \"$1/f\"");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("WF_APPLY_PATH"), top);
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                            QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), mount,
+                                            QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAllStandardOutput();
+    if (!output.contains("WFRESULT"))
+        GTEST_SKIP() << "no private tmpfs here: " << child.readAllStandardError().toStdString();
+    EXPECT_TRUE(output.contains("WFRESULT 1\n")) << "only plain.txt is reached: " << output.toStdString();
+    EXPECT_TRUE(output.contains("MODE 700\nMODE 600")) << output.toStdString();
+    EXPECT_EQ(octalMode(tree(QStringLiteral("top/plain.txt"))), QStringLiteral("644"));
 }
