@@ -244,3 +244,34 @@ TEST(EnclosedPermissions, AVolumeMountedInsideIsLeftAsItIs)
     EXPECT_TRUE(output.contains("MODE 700\nMODE 600")) << output.toStdString();
     EXPECT_EQ(octalMode(tree(QStringLiteral("top/plain.txt"))), QStringLiteral("644"));
 }
+
+// chmod and setfacl over a copy, split by kind as the rule is, give the same listing.
+TEST(EnclosedPermissions, TheSameResultAsChmodAndSetfacl)
+{
+    test::TempTree tree;
+    if (!test::keepsAccessLists(tree))
+        GTEST_SKIP() << "the test folder's file system refuses access lists";
+    const QString top = tree.dir(QStringLiteral("ours"));
+    for (const char *file : {"a.txt", "sub/b.txt", "sub/deeper/c.txt", ".hidden", "tool"})
+        tree.file(QStringLiteral("ours/") + QString::fromUtf8(file), "x");
+    tree.dir(QStringLiteral("ours/shared"));
+    tree.symlink(QStringLiteral("ours/link"), QStringLiteral("a.txt"));
+    const QString script = QStringLiteral("chmod 600 ours/a.txt && chmod 700 ours/sub && chmod 4755 ours/tool && chmod 2775 ours/shared "
+                                          "&& setfacl -m u:4242:rwx ours/sub/b.txt && cp -a ours peer "
+                                          "&& find peer -mindepth 1 -type d -exec chmod 755 {} + -exec setfacl -m u:65534:rwx,u:4343:r-x {} + "
+                                          "&& find peer -mindepth 1 -type f -exec chmod 644 {} + -exec setfacl -m u:65534:rw-,u:4343:r-- {} +");
+    ASSERT_EQ(run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && ") + script, QStringLiteral("sh"), tree.path()}).exitCode, 0);
+
+    const EnclosedPermissions::Report report =
+        EnclosedPermissions::apply(top, 0755, {entry(ACLEntry::Kind::user, 65534, A::readWrite), entry(ACLEntry::Kind::user, 4343, A::readOnly)});
+    EXPECT_TRUE(report.failures.isEmpty());
+    const auto listing = [&](const char *folder) {
+        return run(QStringLiteral("sh"),
+                   {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && find . -printf '%m %y %p\\n' | sort && getfacl -R -n -p . | sort"),
+                    QStringLiteral("sh"), tree(QString::fromUtf8(folder))})
+            .out;
+    };
+    const QByteArray ours = listing("ours");
+    EXPECT_TRUE(ours.contains("user:65534:rw-") && ours.contains("2775 d ./shared")) << ours.constData();
+    EXPECT_EQ(ours, listing("peer"));
+}
