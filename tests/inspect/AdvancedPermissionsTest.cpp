@@ -98,6 +98,10 @@ TEST(AdvancedPermissions, ApplyToEnclosedAsksFirst)
     ASSERT_TRUE(tab.applyToEnclosedButton()->isVisible());
     EXPECT_EQ(tab.applyToEnclosedButton()->text(), QStringLiteral("Apply to enclosed…"));
 
+    tab.model().addPerson(QStringLiteral("no-such-person"));
+    ASSERT_TRUE(settle(tab));
+    const QString banner = tab.bannerText();
+    ASSERT_FALSE(banner.isEmpty());
     int answer = 1;
     platform::AlertService::shared().setTestAnswerer([&](const platform::Alert &) { return answer; });
     tab.applyToEnclosedButton()->click();
@@ -110,6 +114,7 @@ TEST(AdvancedPermissions, ApplyToEnclosedAsksFirst)
     QCoreApplication::processEvents();
     ASSERT_TRUE(settle(tab));
     EXPECT_EQ(octalMode(inner), QStringLiteral("604")) << "Cancel changes nothing";
+    EXPECT_EQ(tab.bannerText(), banner) << "and leaves the banner as it was";
 
     answer = 0;
     tab.applyToEnclosedButton()->click();
