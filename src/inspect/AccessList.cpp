@@ -16,6 +16,7 @@
 #include <pwd.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -101,6 +102,7 @@ public:
     const struct stat &status() const { return m_status; }
     bool isDirectory() const { return S_ISDIR(m_status.st_mode); }
     int refreshStatus() { return ::fstat(m_fd, &m_status) == 0 ? 0 : errno; }
+    int fileSystemStatus(struct statfs &volume) const { return ::fstatfs(m_fd, &volume) == 0 ? 0 : errno; }
 
 private:
     int m_fd = -1;
@@ -317,11 +319,12 @@ std::optional<quint32> idOfName(ACLEntry::Kind kind, const QString &name)
     }
 }
 
-/// Whether the item's file system refuses access lists. Some (FUSE ones among them) answer a
-/// read as if the item simply had none, and only a write tells. The probe removes the list the
-/// read found absent, which changes nothing where lists are kept, and is refused with ENOTSUP
-/// where they are not. Someone else's item answers EPERM: taken as kept, and a change then
-/// reports the refusal.
+/// Whether the item's file system refuses access lists. A kernel file system says so on a read;
+/// a FUSE one answers a read as if the item had none, and hands list writes to its daemon as
+/// extended attributes. A read must never change an item, so the check asks the daemon to remove
+/// an attribute of a name nobody uses: one that keeps attributes answers that there is none, one
+/// that keeps none refuses. Someone else's item answers EPERM or EACCES: taken as keeping lists,
+/// and a change then reports the refusal.
 bool refusesLists(const OpenItem &item)
 {
     const QByteArray path = item.procPath();
@@ -330,7 +333,11 @@ bool refusesLists(const OpenItem &item)
         return false;
     if (errno == ENOTSUP)
         return true;
-    return ::removexattr(path.constData(), "system.posix_acl_access") != 0 && errno == ENOTSUP;
+    constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
+    struct statfs volume {};
+    if (item.fileSystemStatus(volume) != 0 || volume.f_type != kFuseMagic)
+        return false;
+    return ::removexattr(path.constData(), "user.com.fenwickery.wrenfold.no-such-attribute") != 0 && errno == ENOTSUP;
 }
 
 QString nameOf(ACLEntry::Kind kind, quint32 id)

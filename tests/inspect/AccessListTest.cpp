@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace wf;
@@ -247,6 +248,39 @@ TEST(AccessList, AVolumeWithoutListsSaysSo)
     EXPECT_FALSE(fileSystemAttributes(url(path))->hasExtendedACL);
     EXPECT_EQ(AccessList::add(url(path), Kind::user, QStringLiteral("nobody"), A::readOnly).error().description,
               QStringLiteral("Operation not supported"));
+}
+
+TEST(AccessList, ReadingChangesNothing)
+{
+    // The support check on a disk that answers reads as if no list were there must not touch
+    // the item: its change time stays, for a file and for a folder.
+    const test::FatVolume volume;
+    AclTree acl;
+    QStringList paths;
+    if (volume.skipReason().isEmpty()) {
+        paths << volume.path(QStringLiteral("READ.TXT"));
+        ASSERT_TRUE(test::touch(paths.last()));
+        paths << volume.path(QStringLiteral("FOLDER"));
+        ASSERT_TRUE(QDir().mkpath(paths.last()));
+    }
+    if (acl.skipReason().isEmpty()) {
+        paths << acl.tree().file(QStringLiteral("plain.txt"), "x") << acl.tree().dir(QStringLiteral("plain"));
+    }
+    if (paths.isEmpty())
+        GTEST_SKIP() << "neither a FAT volume nor a disk with access lists";
+    const auto changed = [](const QString &path) {
+        struct stat status {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+        return std::pair(status.st_ctim.tv_sec, status.st_ctim.tv_nsec);
+    };
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const auto before = changed(path);
+        // A change time has the clock's grain: a write now would show.
+        ::usleep(20'000);
+        ASSERT_TRUE(AccessList::read(url(path)).has_value());
+        EXPECT_EQ(changed(path), before);
+    }
 }
 
 TEST(AccessListHelper, DISABLED_WriteModeAndPrint)
