@@ -3,6 +3,9 @@
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 
+#include <acl/libacl.h>
+#include <sys/acl.h>
+
 #include <cerrno>
 
 namespace wf {
@@ -20,16 +23,23 @@ std::expected<FileSystemAttributes, int> fileSystemAttributesAtPath(const QStrin
     const std::optional<QByteArray> native = platform::nativePath(path);
     if (!native)
         return std::unexpected(EINVAL);
+    constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID;
     const std::expected<struct statx, int> st =
-        platform::FileSystemCalls::shared().statx(*native, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE);
+        platform::FileSystemCalls::shared().statx(*native, AT_SYMLINK_NOFOLLOW, kWanted);
     if (!st)
         return std::unexpected(st.error());
-    if ((st->stx_mask & (STATX_TYPE | STATX_MODE)) != (STATX_TYPE | STATX_MODE))
+    if ((st->stx_mask & kWanted) != kWanted)
         return std::unexpected(EIO);
     FileSystemAttributes attributes;
     attributes.isDirectory = S_ISDIR(st->stx_mode);
     attributes.specialBits = st->stx_mode & 07000;
     attributes.permissionBits = st->stx_mode & 0777;
+    attributes.isSymlink = S_ISLNK(st->stx_mode);
+    attributes.uid = st->stx_uid;
+    attributes.gid = st->stx_gid;
+    // A link carries no list of its own; a file system without lists answers ENOTSUP, which
+    // is "none" here as well.
+    attributes.hasExtendedACL = !attributes.isSymlink && ::acl_extended_file_nofollow(native->constData()) == 1;
     return attributes;
 }
 

@@ -29,9 +29,14 @@ bool PasteAsFile::canPaste(const QMimeData *clipboard)
 {
     if (!clipboard)
         return false;
-    if (clipboard->hasText() || clipboard->hasImage())
-        return true;
+    // The offered formats decide, not hasText(): that also answers true for file URLs alone,
+    // which the file clipboard pastes, and false for "text/plain;charset=utf-8" alone.
     const QStringList formats = clipboard->formats();
+    const auto isPlainText = [](const QString &format) {
+        return format == u"text/plain" || format.startsWith(QStringLiteral("text/plain;"));
+    };
+    if (std::ranges::any_of(formats, isPlainText) || clipboard->hasImage())
+        return true;
     return std::ranges::any_of(imageTypes(), [&](const QString &type) { return formats.contains(type); });
 }
 

@@ -40,8 +40,10 @@ public:
     /// image the clipboard holds only as a Qt image counts as PNG. No side effects.
     static std::optional<Payload> payload(const QMimeData *clipboard);
 
-    /// Whether the clipboard offers plain text or one of imageTypes() (a Qt image counts as
-    /// PNG): what the paste row of an empty folder needs to be enabled without files. Pure.
+    /// Whether the clipboard offers plain text ("text/plain", with or without parameters) or
+    /// one of imageTypes() (a Qt image counts as PNG), read from its formats: file URLs alone,
+    /// rich text or a PDF alone do not count. What the paste row of an empty folder needs to
+    /// be enabled without files. Pure.
     static bool canPaste(const QMimeData *clipboard);
 
     /// Whether `text` is blank or one link of the schemes http, https, file or data.

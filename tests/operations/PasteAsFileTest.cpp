@@ -220,3 +220,37 @@ TEST(PasteAsFile, FromTheClipboard)
 }
 
 } // namespace
+
+TEST(PasteAsFile, CanPasteGoesByTheOfferedFormats)
+{
+    struct Case {
+        const char *name;
+        std::function<void(QMimeData &)> fill;
+        bool expected;
+    };
+    const auto raw = [](const char *format) {
+        return [format](QMimeData &data) { data.setData(QString::fromLatin1(format), "x"); };
+    };
+    const Case cases[] = {
+        {"nothing", [](QMimeData &) {}, false},
+        {"file URLs alone", [](QMimeData &data) { data.setUrls({QUrl(QStringLiteral("file:///tmp/a.txt"))}); }, false},
+        {"plain text", raw("text/plain"), true},
+        {"plain text with a charset alone", raw("text/plain;charset=utf-8"), true},
+        {"rich text alone", raw("text/html"), false},
+        {"a PDF alone", raw("application/pdf"), false},
+        {"a TIFF", raw("image/tiff"), true},
+        {"a Qt image", [](QMimeData &data) { data.setImageData(QImage(2, 2, QImage::Format_RGB32)); }, true},
+        {"text with URLs",
+         [](QMimeData &data) {
+             data.setUrls({QUrl(QStringLiteral("file:///tmp/a.txt"))});
+             data.setText(QStringLiteral("a.txt"));
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        QMimeData data;
+        c.fill(data);
+        EXPECT_EQ(PasteAsFile::canPaste(&data), c.expected) << c.name;
+    }
+    EXPECT_FALSE(PasteAsFile::canPaste(nullptr));
+}

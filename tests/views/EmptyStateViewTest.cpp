@@ -89,6 +89,7 @@ TEST(EmptyStateViewTest, ThePasteRowFollowsTheClipboard)
         {"text", [] { auto *data = new QMimeData; data->setText(QStringLiteral("some words")); return data; }, true},
         {"an image", [] { auto *data = new QMimeData; data->setImageData(QImage(4, 4, QImage::Format_RGB32)); return data; }, true},
         {"a uri-list", [&] { auto *data = new QMimeData; data->setUrls({platform::fileUrl(file)}); return data; }, true},
+        {"rich text alone", [] { auto *data = new QMimeData; data->setHtml(QStringLiteral("<b>x</b>")); return data; }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +98,15 @@ TEST(EmptyStateViewTest, ThePasteRowFollowsTheClipboard)
         EXPECT_EQ(empty.view.canPaste(), c.enabled);
         EXPECT_EQ(empty.row(1)->isEnabled(), c.enabled);
     }
+
+    // The app's own cut, ended: the file URLs it left on the clipboard are pasted by nobody.
+    FileClipboard::shared().cut({platform::fileUrl(file)});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(empty.view.canPaste());
+    FileClipboard::shared().setLocalURLs({});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(empty.view.canPaste());
+    EXPECT_FALSE(empty.row(1)->isEnabled());
     clipboard->clear();
 }
 

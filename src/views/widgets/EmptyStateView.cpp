@@ -296,6 +296,9 @@ EmptyStateView::EmptyStateView(const QUrl &folderURL, std::function<void()> onNe
     // The chips follow the bindings; the paste row follows the clipboard.
     connect(&ShortcutSettings::shared(), &ShortcutSettings::versionChanged, this, &EmptyStateView::refreshRows);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &EmptyStateView::refreshRows);
+    // An own cut that ends leaves the system clipboard as it was: only the file clipboard tells.
+    if (m_clipboard)
+        connect(m_clipboard, &FileClipboard::changed, this, &EmptyStateView::refreshRows);
     refreshRows();
 }
 

@@ -1,0 +1,133 @@
+#include "inspect/widgets/AccessRow.h"
+
+#include "ui/ControlColors.h"
+#include "ui/widgets/ControlStyle.h"
+#include "views/SymbolPixmap.h"
+
+#include <QtGui/QAction>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
+
+namespace wf {
+
+namespace {
+
+// Buttons and menus read "&" as a mnemonic mark: "Read & Write" must show as written.
+QString literal(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+} // namespace
+
+AccessRow::AccessRow(const QString &symbol, const QString &title, const QString &subtitle, QWidget *parent)
+    : QWidget(parent)
+    , m_symbol(symbol)
+    , m_tint(ControlColors::secondary())
+    , m_icon(new QLabel(this))
+    , m_title(new QLabel(title, this))
+    , m_subtitle(new QLabel(subtitle, this))
+    , m_button(new QToolButton(this))
+    , m_menu(new QMenu(this))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    m_icon->setFixedSize(20, 20);
+    m_icon->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_icon);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    m_title->setFont(sizedFont(font(), 12.5, QFont::Medium));
+    m_subtitle->setFont(sizedFont(font(), 11, QFont::Normal));
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    row->addLayout(texts, 1);
+    m_button->setPopupMode(QToolButton::InstantPopup);
+    m_button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_button->setLayoutDirection(Qt::RightToLeft); // the chevron after the level
+    m_button->setAutoRaise(true);
+    // The chevron symbol marks the menu; the style's own arrow would be a second mark.
+    m_button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    m_button->setMenu(m_menu);
+    m_button->setAccessibleName(subtitle);
+    row->addWidget(m_button);
+    setChoices({SharingAccess::readWrite, SharingAccess::readOnly, SharingAccess::noAccess}, false);
+    redraw();
+}
+
+void AccessRow::setChoices(const QList<SharingAccess> &levels, bool removable)
+{
+    m_menu->clear();
+    for (SharingAccess level : levels) {
+        QAction *action = m_menu->addAction(literal(sharingAccessTitle(level)));
+        action->setObjectName(rawValue(level));
+        connect(action, &QAction::triggered, this, [this, level] { Q_EMIT chosen(level); });
+    }
+    if (removable) {
+        m_menu->addSeparator();
+        QAction *remove = m_menu->addAction(tr("Remove"));
+        remove->setObjectName(QStringLiteral("remove"));
+        connect(remove, &QAction::triggered, this, &AccessRow::removeRequested);
+    }
+}
+
+void AccessRow::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+QString AccessRow::title() const
+{
+    return m_title->text();
+}
+
+QString AccessRow::levelText() const
+{
+    return m_level ? sharingAccessTitle(*m_level) : QStringLiteral("—");
+}
+
+QString AccessRow::subtitle() const
+{
+    return m_subtitle->text();
+}
+
+void AccessRow::setSymbolTint(const QColor &tint)
+{
+    if (m_tint == tint)
+        return;
+    m_tint = tint;
+    redraw();
+}
+
+void AccessRow::setLevel(std::optional<SharingAccess> level)
+{
+    m_level = level;
+    redraw();
+}
+
+void AccessRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        redraw();
+}
+
+void AccessRow::redraw()
+{
+    const double ratio = devicePixelRatioF();
+    m_icon->setPixmap(symbolPixmap(m_symbol, 15, m_tint, ratio));
+    QPalette secondary = m_subtitle->palette();
+    secondary.setColor(QPalette::WindowText, ControlColors::secondary());
+    m_subtitle->setPalette(secondary);
+    m_button->setIcon(QIcon(symbolPixmap(QStringLiteral("chevron.up.chevron.down"), 10, ControlColors::secondary(), ratio)));
+    m_button->setText(literal(levelText()));
+    m_button->setEnabled(m_level.has_value());
+    QPalette label = m_button->palette();
+    label.setColor(QPalette::ButtonText, m_level == SharingAccess::noAccess ? ControlColors::secondary() : ControlColors::primary());
+    m_button->setPalette(label);
+}
+
+} // namespace wf

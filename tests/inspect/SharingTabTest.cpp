@@ -1,0 +1,218 @@
+#include "inspect/widgets/ACLRow.h"
+#include "inspect/widgets/AccessRow.h"
+#include "inspect/widgets/AddPersonPopover.h"
+#include "inspect/widgets/PropertiesSharingTab.h"
+#include "inspect/widgets/UserRowButton.h"
+
+#include "PermissionFixtures.h"
+#include "platform/Paths.h"
+#include "support/FatVolume.h"
+#include "support/TestSupport.h"
+
+#include <QtGui/QAction>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace wf;
+using test::octalMode;
+using test::run;
+using A = SharingAccess;
+
+namespace {
+
+bool settle(PropertiesSharingTab &tab)
+{
+    return test::waitUntil([&] { return !tab.model().isWorking(); }, 10000);
+}
+
+QAction *menuAction(AccessRow *row, const QString &level)
+{
+    return row->menu()->findChild<QAction *>(level, Qt::FindDirectChildrenOnly);
+}
+
+struct PeopleReset {
+    ~PeopleReset() { AddPersonPopover::setPeopleSourceForTesting(nullptr); }
+};
+
+} // namespace
+
+TEST(SharingTab, RowsShowAndChangeTheItemsAccess)
+{
+    test::TempTree tree;
+    const QString path = tree.file(QStringLiteral("notes.txt"), "x");
+    ASSERT_EQ(run(QStringLiteral("chmod"), {QStringLiteral("644"), path}).exitCode, 0);
+    PropertiesSharingTab tab(test::localFileItem(path));
+    EXPECT_EQ(tab.accessRow(6)->levelText(), QStringLiteral("—"));
+    EXPECT_FALSE(tab.accessRow(6)->menuButton()->isEnabled());
+    tab.show();
+    ASSERT_TRUE(settle(tab));
+    const QString me = QString::fromUtf8(run(QStringLiteral("id"), {QStringLiteral("-un")}).out.trimmed());
+    EXPECT_EQ(tab.accessRow(6)->title(), me + QStringLiteral(" (Me)"));
+    EXPECT_EQ(tab.accessRow(6)->levelText(), QStringLiteral("Read & Write"));
+    EXPECT_EQ(tab.accessRow(6)->menuButton()->text(), QStringLiteral("Read && Write")) << "the ampersand shown, not a mnemonic";
+    EXPECT_EQ(tab.accessRow(0)->levelText(), QStringLiteral("Read only"));
+    EXPECT_TRUE(tab.accessRow(0)->menuButton()->isEnabled());
+    EXPECT_TRUE(tab.warningTexts().isEmpty());
+    EXPECT_TRUE(tab.bannerText().isEmpty());
+    ASSERT_NE(tab.addPersonButton(), nullptr);
+    EXPECT_EQ(tab.addPersonButton()->objectName(), QStringLiteral("properties.addPerson"));
+
+    // Everyone may write: the world-writable warning and an orange globe.
+    menuAction(tab.accessRow(0), QStringLiteral("Read & Write"))->trigger();
+    ASSERT_TRUE(settle(tab));
+    EXPECT_EQ(octalMode(path), QStringLiteral("646"));
+    EXPECT_EQ(tab.warningTexts(), QStringList{QStringLiteral("Anyone with an account on this computer can change this file.")});
+    EXPECT_NE(tab.accessRow(0)->symbolTint(), tab.accessRow(3)->symbolTint());
+}
+
+TEST(SharingTab, NotesForWhatHasNoPermissionsHere)
+{
+    test::TempTree tree;
+    const QString link = tree.symlink(QStringLiteral("shortcut"), tree.file(QStringLiteral("target.txt"), "x"));
+    FileItem server;
+    server.url = QUrl(QStringLiteral("sftp://nas.local/home/a.txt"));
+    FileItem archived;
+    archived.url = QUrl(QStringLiteral("wrenfold-archive:///tmp/a.zip/inside.txt"));
+    struct Case {
+        const char *name;
+        FileItem item;
+        const char *note;
+    };
+    const Case cases[] = {
+        {"server without a mode", server, "This server doesn’t report permissions for its items."},
+        {"archive entry", archived, "Items inside an archive have no permissions to change."},
+        {"link", test::localFileItem(link), "“shortcut” is a link. Its permissions belong to the item it points to."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PropertiesSharingTab tab(c.item);
+        tab.show();
+        EXPECT_EQ(tab.noteText(), QString::fromUtf8(c.note));
+        EXPECT_EQ(tab.accessRow(6), nullptr);
+        EXPECT_EQ(tab.addPersonButton(), nullptr);
+    }
+    FileItem listed = server;
+    listed.posixMode = 04755;
+    PropertiesSharingTab tab(listed);
+    tab.show();
+    EXPECT_NE(tab.accessRow(6), nullptr);
+    EXPECT_EQ(tab.addPersonButton(), nullptr) << "no action bar for a server item";
+    EXPECT_EQ(tab.warningTexts(), QStringList{QStringLiteral("Runs with its owner's privileges, whoever opens it.")});
+}
+
+TEST(SharingTab, AddPersonOffersThoseNotListedAndAddsThePick)
+{
+    test::TempTree tree;
+    if (!test::keepsAccessLists(tree))
+        GTEST_SKIP() << "the test folder's file system refuses access lists";
+    const PeopleReset reset;
+    const QString me = QString::fromUtf8(run(QStringLiteral("id"), {QStringLiteral("-un")}).out.trimmed());
+    AddPersonPopover::setPeopleSourceForTesting([me] { return QStringList{QStringLiteral("alice"), QStringLiteral("nobody"), me}; });
+    const QString path = tree.file(QStringLiteral("plan.txt"), "x");
+    ASSERT_TRUE(test::setfacl({QStringLiteral("-m"), QStringLiteral("u:nobody:rw-"), path}));
+    PropertiesSharingTab tab(test::localFileItem(path));
+    tab.show();
+    ASSERT_TRUE(settle(tab));
+    ASSERT_EQ(tab.entryRows().size(), 1);
+    EXPECT_EQ(tab.entryRows()[0]->title(), QStringLiteral("nobody"));
+    EXPECT_EQ(tab.entryRows()[0]->levelText(), QStringLiteral("Read & Write"));
+
+    tab.addPersonButton()->click();
+    AddPersonPopover *popover = tab.addPersonPopover();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !popover->isLoading(); }));
+    EXPECT_EQ(popover->offeredNames(), QStringList{QStringLiteral("alice")});
+
+    // "alice" may not exist here: pick one who does, the pick goes through the same path.
+    popover->hide();
+    ASSERT_TRUE(run(QStringLiteral("setfacl"), {QStringLiteral("-x"), QStringLiteral("u:nobody"), path}).exitCode == 0);
+    tab.model().load();
+    ASSERT_TRUE(settle(tab));
+    tab.addPersonButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !popover->isLoading(); }));
+    popover->searchField()->setText(QStringLiteral("  NOB "));
+    const QList<UserRowButton *> rows = popover->findChildren<UserRowButton *>();
+    ASSERT_EQ(rows.size(), 1);
+    rows[0]->click();
+    EXPECT_FALSE(popover->isVisible());
+    ASSERT_TRUE(settle(tab));
+    EXPECT_TRUE(test::facl(path).contains(QStringLiteral("user:65534:r--")));
+    ASSERT_EQ(tab.entryRows().size(), 1);
+
+    // Remove from the entry's menu.
+    ACLRow *row = tab.entryRows()[0];
+    QAction *remove = row->menu()->findChild<QAction *>(QStringLiteral("remove"));
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+    ASSERT_TRUE(settle(tab));
+    EXPECT_TRUE(tab.entryRows().isEmpty());
+}
+
+TEST(SharingTab, AddPersonMatchesAnywhereIgnoringCase)
+{
+    const QStringList people{QStringLiteral("Bob"), QStringLiteral("alice"), QStringLiteral("malik")};
+    struct Case {
+        const char *name;
+        QStringList excluded;
+        const char *query;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"spaces offer everyone not left out", {QStringLiteral("Bob")}, "   ", {QStringLiteral("alice"), QStringLiteral("malik")}},
+        {"any case, anywhere", {}, "ALI", {QStringLiteral("alice"), QStringLiteral("malik")}},
+        {"all left out", people, "", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AddPersonPopover::matching(people, c.excluded, QString::fromUtf8(c.query)), c.expected) << c.name;
+
+    const PeopleReset reset;
+    AddPersonPopover::setPeopleSourceForTesting([people] { return people; });
+    AddPersonPopover popover;
+    popover.open(nullptr, people);
+    ASSERT_TRUE(test::waitUntil([&] { return !popover.isLoading(); }));
+    EXPECT_TRUE(popover.emptyLabel()->isVisible());
+    EXPECT_EQ(popover.emptyLabel()->text(), QStringLiteral("No users found"));
+}
+
+TEST(SharingTab, EntryRowsByKind)
+{
+    ACLEntry group;
+    group.kind = ACLEntry::Kind::group;
+    group.name = QStringLiteral("staff");
+    group.access = A::readOnly;
+    ACLRow groupRow(group);
+    EXPECT_EQ(groupRow.title(), QStringLiteral("staff"));
+    EXPECT_EQ(groupRow.menuButton()->text(), QStringLiteral("Read only"));
+    EXPECT_EQ(groupRow.subtitle(), QStringLiteral("Group"));
+    ACLEntry person = group;
+    person.kind = ACLEntry::Kind::user;
+    ACLRow personRow(person);
+    EXPECT_EQ(personRow.subtitle(), QStringLiteral("Added user"));
+
+    // Choosing the level shown still asks for it.
+    int chosen = 0;
+    QObject::connect(&groupRow, &AccessRow::chosen, [&](SharingAccess level) { chosen += level == A::readOnly; });
+    menuAction(&groupRow, QStringLiteral("Read only"))->trigger();
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(menuAction(&groupRow, QStringLiteral("No Access")), nullptr);
+}
+
+TEST(SharingTab, AddPersonIsDisabledWhereTheDiskKeepsNoLists)
+{
+    const test::FatVolume volume;
+    if (!volume.skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(volume.skipReason());
+    const QString path = volume.path(QStringLiteral("A.TXT"));
+    ASSERT_TRUE(test::touch(path));
+    PropertiesSharingTab tab(test::localFileItem(path));
+    EXPECT_FALSE(tab.addPersonButton()->isEnabled()) << "not before the read either";
+    tab.show();
+    ASSERT_TRUE(settle(tab));
+    EXPECT_FALSE(tab.addPersonButton()->isEnabled());
+    EXPECT_EQ(tab.addPersonButton()->toolTip(), QStringLiteral("This disk doesn’t keep access lists."));
+    EXPECT_TRUE(tab.accessRow(6)->menuButton()->isEnabled());
+}
