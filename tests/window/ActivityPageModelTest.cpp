@@ -6,6 +6,7 @@
 #include "activity/ActivityOnce.h"
 #include "activity/ActivityStore.h"
 #include "browser/BrowserState.h"
+#include "operations/FileTransferService.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
@@ -194,6 +195,46 @@ TEST_F(ActivityPageModelTest, SectionsOpenAndFoldByDatePageAndKind)
     page->setPage(ActivityPageModel::Page::attention);
     EXPECT_TRUE(page->isOpen(week));
     EXPECT_FALSE(page->isCollapsible(week));
+}
+
+TEST_F(ActivityPageModelTest, RunningTransfersShowOnlyUnnarrowedOnAllAndIntoTheFolderOfAFolderPage)
+{
+    const auto running = [](const QString &destination) {
+        FileTransferOperation operation;
+        operation.destinationFolder = platform::fileUrl(destination);
+        return FileTransferService::shared().startExternal(operation);
+    };
+    const QUuid inside = running(QStringLiteral("/data/top/sub"));
+    const QUuid elsewhere = running(QStringLiteral("/data/topping"));
+    const auto ids = [](const QList<FileTransferOperation> &operations) {
+        QSet<QUuid> found;
+        for (const FileTransferOperation &operation : operations)
+            found.insert(operation.id);
+        return found;
+    };
+
+    BrowserState folderPane(ActivityLog::activityURL(platform::fileUrl(QStringLiteral("/data/top"))));
+    const auto folderPage = model(folderPane);
+    EXPECT_EQ(ids(folderPage->runningTransfers()), QSet<QUuid>{inside});
+    folderPage->setIncludeInside(false);
+    EXPECT_EQ(ids(folderPage->runningTransfers()), QSet<QUuid>{inside});
+
+    const auto page = model();
+    EXPECT_EQ(ids(page->runningTransfers()), (QSet<QUuid>{inside, elsewhere}));
+    page->setPage(ActivityPageModel::Page::attention);
+    EXPECT_TRUE(page->runningTransfers().isEmpty());
+    page->setPage(ActivityPageModel::Page::all);
+    pane.setSearchQuery(QStringLiteral("x"));
+    EXPECT_TRUE(page->runningTransfers().isEmpty());
+    pane.setSearchQuery(QString());
+    ActivityFilters filters;
+    filters.initiators = {ActivityQuery::Initiator::you};
+    pane.setActivityFilters(filters);
+    EXPECT_TRUE(page->runningTransfers().isEmpty());
+
+    for (const QUuid &id : {inside, elsewhere})
+        FileTransferService::shared().setReceipt(std::nullopt, id);
+    EXPECT_TRUE(folderPage->runningTransfers().isEmpty());
 }
 
 TEST_F(ActivityPageModelTest, KeyHoldsTheKindOfTheDateNotItsDays)
