@@ -117,6 +117,8 @@ public:
         /// actions once: what a page of many date sections costs in a single pass. The query's
         /// own date bounds are ignored.
         QList<Counts> rangeCounts(const Query &query, const QList<Range> &ranges);
+        /// The statement rangeCounts() runs: two columns per range, count and problems. Pure.
+        static ActivityStatement rangeCountsStatement(const Query &query, const QList<Range> &ranges, bool manyPlaces);
         /// The actions that need attention in the whole history, whatever any filter says.
         qint64 attentionCounts();
         /// The earliest date among the matching actions.

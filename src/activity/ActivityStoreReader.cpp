@@ -336,15 +336,12 @@ ActivityStore::Counts ActivityStore::Reader::counts(const Query &query)
     return counts;
 }
 
-QList<ActivityStore::Counts> ActivityStore::Reader::rangeCounts(const Query &query, const QList<Range> &ranges)
+ActivityStatement ActivityStore::Reader::rangeCountsStatement(const Query &query, const QList<Range> &ranges, bool manyPlaces)
 {
-    QList<Counts> counts(ranges.size());
-    if (ranges.isEmpty())
-        return counts;
     Query bounded = query;
     bounded.since.reset();
     bounded.until.reset();
-    ActivityStatement made = statement(kCountsHead, bounded, {}, hasManyPlaces(bounded));
+    ActivityStatement made = statement(kCountsHead, bounded, {}, manyPlaces);
     int next = 5;
     for (const auto &parameter : std::as_const(made.parameters))
         next = std::max(next, parameter.first + 1);
@@ -363,6 +360,15 @@ QList<ActivityStore::Counts> ActivityStore::Reader::rangeCounts(const Query &que
         head += "coalesce(sum(" + inRange + "), 0), coalesce(sum(" + inRange + " AND status IN ('partial', 'failed')), 0)";
     }
     made.sql = head + made.sql.sliced(qstrlen(kCountsHead));
+    return made;
+}
+
+QList<ActivityStore::Counts> ActivityStore::Reader::rangeCounts(const Query &query, const QList<Range> &ranges)
+{
+    QList<Counts> counts(ranges.size());
+    if (ranges.isEmpty())
+        return counts;
+    const ActivityStatement made = rangeCountsStatement(query, ranges, hasManyPlaces(query));
     const StatementPointer prepared = prepare(m_db, made.sql);
     if (!prepared)
         return counts;
