@@ -6,6 +6,7 @@
 #include "activity/ActivityRowValues.h"
 #include "browser/BrowserState.h"
 #include "operations/FileTransferService.h"
+#include "platform/CountedText.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Delay.h"
 #include "platform/ThreadPools.h"
@@ -127,6 +128,8 @@ ActivityPageModel::~ActivityPageModel()
     m_relatedToken.cancel();
     m_worker->pool.waitForDone();
 }
+
+BrowserState *ActivityPageModel::state() const { return m_state.data(); }
 
 void ActivityPageModel::readDefaults()
 {
@@ -332,6 +335,61 @@ QList<ActivityPageModel::DayGroup> ActivityPageModel::dayGroups(const QList<Acti
             groups.append({title, {row}});
     }
     return groups;
+}
+
+// ---- header and empty state ----------------------------------------------------------------------
+
+bool ActivityPageModel::usesOneLineHeader(PaneChrome chrome, bool compactHeader)
+{
+    return chrome == PaneChrome::compact || (compactHeader && chrome == PaneChrome::full);
+}
+
+QString ActivityPageModel::countText() const
+{
+    if (m_page == Page::attention)
+        return platform::countedText("ActivityView", "%n need attention", "1 needs attention", m_total);
+    return platform::countedText("ActivityView", "%n actions", "1 action", m_total);
+}
+
+ActivityPageModel::EmptyState ActivityPageModel::emptyState() const
+{
+    const QString search = searchText();
+    if (m_unreadable)
+        return {QStringLiteral("exclamationmark.triangle"), tr("History unavailable"),
+                tr("Wrenfold couldn’t read the Activity history on this computer. Your files aren’t affected.")};
+    if (m_page == Page::attention && !isNarrowed())
+        return {QStringLiteral("checkmark.circle"), tr("Nothing needs attention"),
+                tr("Failed and partly completed actions appear here until you retry or dismiss them.")};
+    if (!search.isEmpty())
+        //: Activity page: nothing matches the search text, which is the placeholder
+        return {QStringLiteral("magnifyingglass"), tr("No results for “%1”").arg(search), {}};
+    if (isNarrowed())
+        return {QStringLiteral("line.3.horizontal.decrease"), tr("Nothing matches these filters"), {}};
+    if (folder())
+        return {QStringLiteral("clock.arrow.circlepath"), tr("Nothing has happened here yet"),
+                tr("What Wrenfold, a rule or an AI agent does in this folder shows up here.")};
+    return {QStringLiteral("clock.arrow.circlepath"), tr("No activity yet"),
+            tr("When you copy, move, rename or delete files in Wrenfold, or a rule or an AI agent does, it shows up here, "
+               "so you can always find where things went.")};
+}
+
+bool ActivityPageModel::hasContent() const
+{
+    return !m_sections.isEmpty() || !m_resolved.isEmpty() || !runningTransfers().isEmpty();
+}
+
+void ActivityPageModel::clearFilters()
+{
+    // One reload for the three changes: the key is compared once they are all made.
+    const bool shown = m_shown;
+    m_shown = false;
+    if (m_state) {
+        m_state->setActivityFilters({});
+        m_state->setSearchQuery(QString());
+    }
+    assign(this, m_date, std::optional<ActivitySpan>(), &ActivityPageModel::dateChanged);
+    m_shown = shown;
+    keyMayHaveChanged();
 }
 
 // ---- loading ----------------------------------------------------------------------------------

@@ -116,7 +116,7 @@ public:
     ActivityPageModel(BrowserState *state, Environment environment, QObject *parent = nullptr);
     ~ActivityPageModel() override;
 
-    BrowserState *state() const { return m_state.data(); }
+    BrowserState *state() const;
     ActivityPageActionHooks *hooks() const { return m_hooks; }
 
     // ---- state -------------------------------------------------------------------------------
@@ -182,6 +182,26 @@ public:
     static QList<DayGroup> dayGroups(const QList<ActivityEntry> &entries, const QDateTime &now, const QTimeZone &zone);
     QDateTime now() const { return m_environment.now(); }
     const QTimeZone &zone() const { return m_environment.zone; }
+
+    // ---- header and empty state ----------------------------------------------------------------
+    /// The one-line header: compact chrome, or full chrome with the one-line setting; medium
+    /// chrome always has the full header.
+    static bool usesOneLineHeader(PaneChrome chrome, bool compactHeader);
+    bool usesOneLineHeader() const { return usesOneLineHeader(m_chrome, m_compactHeader); }
+    /// "%n actions" on All, "%n need attention" on Needs Attention, of `total`.
+    QString countText() const;
+    /// What the page shows when it has nothing to list: the first case that holds.
+    struct EmptyState {
+        QString symbol;
+        QString title;
+        QString detail; ///< empty: none
+        friend bool operator==(const EmptyState &, const EmptyState &) = default;
+    };
+    EmptyState emptyState() const;
+    /// Whether the list has anything to show: sections, resolved entries or running transfers.
+    bool hasContent() const;
+    /// Empties the pane's filters and search text and the date; the page reloads once.
+    void clearFilters();
 
     // ---- loading -----------------------------------------------------------------------------
     /// The page came on screen: both load tasks start, and start again whenever their key

@@ -156,7 +156,7 @@ TEST_F(ActivityPageUndo, ThePageCountsTheActionsOfTheHistory)
     pane->navigate(ActivityLog::activityURL());
     ActivityView *page = pageOf(window, pane);
     ASSERT_NE(page, nullptr);
-    auto *total = page->findChild<QLabel *>(QStringLiteral("activityTotal"));
+    auto *total = page->findChild<QLabel *>(QStringLiteral("activity.count"));
     ASSERT_NE(total, nullptr);
     EXPECT_TRUE(waitUntil([&] { return total->text() == u"3 actions"; }, 10000)) << total->text().toStdString();
 }

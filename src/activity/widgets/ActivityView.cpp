@@ -1,26 +1,39 @@
 #include "activity/widgets/ActivityView.h"
 
+#include "activity/widgets/ActivityEmptyState.h"
+#include "activity/widgets/ActivityHeader.h"
 #include "browser/BrowserState.h"
-#include "platform/CountedText.h"
+#include "operations/FileTransferService.h"
 #include "window/ActivityPageModel.h"
+#include "window/PaneMetrics.h"
 
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QLayout>
+#include <QtWidgets/QVBoxLayout>
 
 namespace wf {
 
 ActivityView::ActivityView(BrowserState *state, QWidget *parent)
     : StandInPage(state, QStringLiteral("activity"), parent)
     , m_model(new ActivityPageModel(state, this))
-    , m_total(new QLabel(this))
 {
-    m_total->setObjectName(QStringLiteral("activityTotal"));
-    m_total->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_total->setTextFormat(Qt::PlainText);
-    layout()->addWidget(m_total);
-    showTotal();
-    connect(m_model, &ActivityPageModel::totalChanged, this, &ActivityView::showTotal);
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_list = findChild<QLabel *>(QStringLiteral("standInTitle"));
+    m_header = new ActivityHeader(m_model, this);
+    column->insertWidget(0, m_header);
+    m_empty = new ActivityEmptyState(m_model, this);
+    column->addWidget(m_empty, 1);
+    for (auto signal : {&ActivityPageModel::reloaded, &ActivityPageModel::pageChanged, &ActivityPageModel::dateChanged,
+                        &ActivityPageModel::unreadableChanged})
+        connect(m_model, signal, this, &ActivityView::showContent);
+    if (state) {
+        for (auto signal : {&BrowserState::activityFiltersChanged, &BrowserState::searchQueryChanged, &BrowserState::searchesPageChanged})
+            connect(state, signal, this, &ActivityView::showContent);
+    }
+    connect(&FileTransferService::shared(), &FileTransferService::operationsChanged, this, &ActivityView::showContent);
+    showContent();
 }
 
 ActivityView::~ActivityView() { disappear(); }
@@ -41,6 +54,8 @@ void ActivityView::resizeEvent(QResizeEvent *event)
 {
     StandInPage::resizeEvent(event);
     m_model->setWidth(event->size().width());
+    // The page fills its pane: the pane's chrome follows from the same width.
+    m_model->setChrome(PaneMetrics::forPaneWidth(event->size().width()).chrome);
 }
 
 void ActivityView::appear()
@@ -59,9 +74,14 @@ void ActivityView::disappear()
     m_model->disappeared();
 }
 
-void ActivityView::showTotal()
+void ActivityView::showContent()
 {
-    m_total->setText(platform::countedText("ActivityView", "%n actions", "1 action", int(m_model->total())));
+    const bool listed = m_model->hasContent();
+    if (m_list)
+        m_list->setVisible(listed);
+    m_empty->setVisible(!listed);
+    if (!listed)
+        m_empty->refresh();
 }
 
 } // namespace wf

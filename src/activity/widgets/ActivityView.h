@@ -2,16 +2,15 @@
 
 #include "ui/widgets/StandInPage.h"
 
-class QLabel;
-
 namespace wf {
 
+class ActivityEmptyState;
+class ActivityHeader;
 class ActivityPageModel;
 
 /// The Activity page: the history of what the app did to files. It owns the page's model and
 /// lends the model's hooks to its pane while it is shown, so that Undo reaches the page.
-// TODO(stand-in): the page shows only its title and the count of actions until its header and
-// list are built.
+// TODO(stand-in): below its header the page shows only its title where the list will be.
 class ActivityView : public StandInPage
 {
     Q_OBJECT
@@ -29,10 +28,12 @@ protected:
 private:
     void appear();
     void disappear();
-    void showTotal();
+    void showContent();
 
     ActivityPageModel *m_model = nullptr;
-    QLabel *m_total = nullptr;
+    ActivityHeader *m_header = nullptr;
+    ActivityEmptyState *m_empty = nullptr;
+    QWidget *m_list = nullptr;
 };
 
 } // namespace wf
