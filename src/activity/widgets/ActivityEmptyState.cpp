@@ -14,6 +14,8 @@ namespace wf {
 
 namespace {
 
+constexpr int kDetailWidth = 360;
+
 QLabel *centredLabel(qreal pixels, QFont::Weight weight, QWidget *parent)
 {
     QLabel *label = activityTextLabel(QString(), pixels, weight, ControlColors::secondary(), parent);
@@ -42,7 +44,7 @@ ActivityEmptyState::ActivityEmptyState(ActivityPageModel *model, QWidget *parent
     m_detail = centredLabel(12, QFont::Normal, this);
     m_detail->setObjectName(QStringLiteral("activity.empty.detail"));
     m_detail->setWordWrap(true);
-    m_detail->setMaximumWidth(360);
+    m_detail->setFixedWidth(kDetailWidth);
     stack->addWidget(m_detail, 0, Qt::AlignHCenter);
     m_clear = new PillButton(tr("Clear Filters"), PillButton::Style::secondary, this);
     m_clear->setObjectName(QStringLiteral("activity.clearFilters"));
@@ -67,6 +69,8 @@ void ActivityEmptyState::refresh()
     }
     m_title->setText(state.title);
     m_detail->setText(state.detail);
+    // A wrapped label centred in a column gets no height for its lines on its own.
+    m_detail->setFixedHeight(m_detail->heightForWidth(kDetailWidth));
     m_detail->setVisible(!state.detail.isEmpty());
     m_clear->setVisible(m_model->isNarrowed());
 }
