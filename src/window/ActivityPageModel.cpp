@@ -378,6 +378,12 @@ bool ActivityPageModel::hasContent() const
     return !m_sections.isEmpty() || !m_resolved.isEmpty() || !runningTransfers().isEmpty();
 }
 
+bool ActivityPageModel::isReadOnlyHistory() const
+{
+    const ActivityStore::State state = m_environment.storeState ? m_environment.storeState() : ActivityLog::shared().store().state();
+    return state == ActivityStore::State::newerVersion;
+}
+
 void ActivityPageModel::clearFilters()
 {
     // One reload for the three changes: the key is compared once they are all made.

@@ -103,6 +103,8 @@ public:
         QTimeZone zone = QTimeZone::systemTimeZone();
         /// Opens the worker's reader; empty: a reader of the shared history.
         std::function<std::unique_ptr<ActivityStore::Reader>()> openReader;
+        /// How the history's file opened; empty: the shared store's state.
+        std::function<ActivityStore::State()> storeState;
     };
 
     static constexpr int kPageSize = 200;
@@ -200,6 +202,8 @@ public:
     EmptyState emptyState() const;
     /// Whether the list has anything to show: sections, resolved entries or running transfers.
     bool hasContent() const;
+    /// A newer version of the app wrote the history: it is only read.
+    bool isReadOnlyHistory() const;
     /// Empties the pane's filters and search text and the date; the page reloads once.
     void clearFilters();
 

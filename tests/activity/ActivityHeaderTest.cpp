@@ -259,6 +259,22 @@ TEST_F(ActivityHeaderTest, CountFollowsThePageAndTheBadgeTheProblems)
     EXPECT_EQ(header.findChild<QLabel *>(QStringLiteral("activity.count"))->text(), QStringLiteral("1 needs attention"));
 }
 
+TEST_F(ActivityHeaderTest, AHistoryOfANewerVersionIsSaidToBeOnlyRead)
+{
+    for (const bool newer : {false, true}) {
+        BrowserState pane(ActivityLog::activityURL());
+        ActivityPageModel::Environment environment;
+        environment.time = time;
+        environment.storeState = [newer] { return newer ? ActivityStore::State::newerVersion : ActivityStore::State::usable; };
+        ActivityPageModel page(&pane, environment);
+        ActivityHeader header(&page);
+        QWidget *info = header.findChild<QWidget *>(QStringLiteral("activity.info"));
+        EXPECT_EQ(info != nullptr, newer);
+        if (info)
+            EXPECT_TRUE(info->findChildren<QLabel *>().last()->text().startsWith(QStringLiteral("This history was saved by a newer version")));
+    }
+}
+
 // ---- the menus -----------------------------------------------------------------------------------
 
 TEST_F(ActivityHeaderTest, FilterMenuTitlesRowsAndChoices)

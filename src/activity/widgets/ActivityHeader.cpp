@@ -148,7 +148,7 @@ void ActivityHeader::rebuild()
         row->addWidget(menus(false, controls));
         stack->addWidget(controls);
     }
-    if (ActivityLog::shared().store().state() == ActivityStore::State::newerVersion) {
+    if (m_model->isReadOnlyHistory()) {
         //: Activity page: the database is newer than this version
         QWidget *info = infoLabel(tr("This history was saved by a newer version of Wrenfold. This version only reads it; what "
                                      "you do now is kept and added when that version opens it again."),
