@@ -484,31 +484,46 @@ QCoro::Task<> ActivityPageModel::reload(platform::CancelToken token)
     if (token.isCancelled())
         co_return;
 
-    assign(this, m_unreadable, result.unreadable, &ActivityPageModel::unreadableChanged);
-    assign(this, m_earlierNames, result.earlierNames, &ActivityPageModel::earlierNamesChanged);
-    assign(this, m_sections, result.sections, &ActivityPageModel::sectionsChanged);
-    assign(this, m_total, result.total, &ActivityPageModel::totalChanged);
-    assign(this, m_menu, result.menu, &ActivityPageModel::menuChanged);
-    assign(this, m_attention, result.attention, &ActivityPageModel::attentionChanged);
-    assign(this, m_resolved, result.resolved, &ActivityPageModel::resolvedChanged);
+    // Every field is written before any signal goes out: a view reading the page on the first
+    // signal sees the whole result, never new sections over the old pages.
+    QList<void (ActivityPageModel::*)()> toEmit;
+    const auto write = [&toEmit](auto &field, const auto &value, void (ActivityPageModel::*signal)()) {
+        if (field == value)
+            return;
+        field = value;
+        toEmit.append(signal);
+    };
     QHash<ActivitySpan::Kind, QList<ActivityEntry>> loaded;
     QSet<ActivitySpan::Kind> ended;
-    m_lastRowIDs.clear();
+    QHash<ActivitySpan::Kind, qint64> lastRowIDs;
     QList<QList<ActivityEntry>> batches;
-    for (const Section &section : std::as_const(m_sections)) {
+    for (const Section &section : std::as_const(result.sections)) {
         const auto page = result.pages.constFind(section.span.kind);
         if (page == result.pages.cend())
             continue;
         loaded.insert(section.span.kind, page->entries);
         if (page->lastRowID)
-            m_lastRowIDs.insert(section.span.kind, *page->lastRowID);
+            lastRowIDs.insert(section.span.kind, *page->lastRowID);
         if (page->rows < kPageSize)
             ended.insert(section.span.kind);
         batches.append(page->entries);
     }
-    assign(this, m_loaded, loaded, &ActivityPageModel::loadedChanged);
-    assign(this, m_ended, ended, &ActivityPageModel::endedChanged);
+    // A page asked for before this result belongs to the pages this result replaces.
+    ++m_pageGeneration;
+    m_pagesLoading.clear();
+    m_lastRowIDs = lastRowIDs;
+    write(m_unreadable, result.unreadable, &ActivityPageModel::unreadableChanged);
+    write(m_earlierNames, result.earlierNames, &ActivityPageModel::earlierNamesChanged);
+    write(m_sections, result.sections, &ActivityPageModel::sectionsChanged);
+    write(m_total, result.total, &ActivityPageModel::totalChanged);
+    write(m_menu, result.menu, &ActivityPageModel::menuChanged);
+    write(m_attention, result.attention, &ActivityPageModel::attentionChanged);
+    write(m_resolved, result.resolved, &ActivityPageModel::resolvedChanged);
+    write(m_loaded, loaded, &ActivityPageModel::loadedChanged);
+    write(m_ended, ended, &ActivityPageModel::endedChanged);
     m_reloading = false;
+    for (const auto signal : std::as_const(toEmit))
+        Q_EMIT(this->*signal)();
     Q_EMIT reloaded();
 
     batches.append(m_resolved);
@@ -615,10 +630,11 @@ QCoro::Task<> ActivityPageModel::pageRun(ActivitySpan span, platform::CancelToke
     // Paged by the last row read, decoded or not: rows that no longer decode never end a
     // section early nor hide what is older.
     const ActivityQuery next = query(span, m_lastRowIDs.contains(span.kind) ? std::optional<qint64>(m_lastRowIDs.value(span.kind)) : std::nullopt);
+    const quint64 generation = m_pageGeneration;
     const std::shared_ptr<Worker::Slot> slot = m_worker->slot;
     QFuture<ActivityStore::Page> reading = platform::ThreadPools::run(&m_worker->pool, [slot, next] { return slot->get().entriesPage(next); });
     const ActivityStore::Page page = co_await reading;
-    if (token.isCancelled())
+    if (token.isCancelled() || generation != m_pageGeneration)
         co_return;
     m_pagesLoading.remove(span.kind);
     if (page.lastRowID)

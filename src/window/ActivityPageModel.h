@@ -305,6 +305,7 @@ private:
     /// Where each section's next page starts: the last row read, decoded or not.
     QHash<ActivitySpan::Kind, qint64> m_lastRowIDs;
     QSet<ActivitySpan::Kind> m_pagesLoading;
+    quint64 m_pageGeneration = 0;
     bool m_shown = false;
     bool m_reloading = false;
     std::optional<QueryKey> m_runningKey;

@@ -11,8 +11,10 @@
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "support/TestSupport.h"
+#include "window/ActivityListModel.h"
 #include "window/ActivityPageModel.h"
 
+#include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -201,6 +203,7 @@ TEST_F(ActivityPageModelTest, RunningTransfersShowOnlyUnnarrowedOnAllAndIntoTheF
 {
     const auto running = [](const QString &destination) {
         FileTransferOperation operation;
+        operation.id = QUuid::createUuid();
         operation.destinationFolder = platform::fileUrl(destination);
         return FileTransferService::shared().startExternal(operation);
     };
@@ -728,6 +731,123 @@ TEST_F(ActivityPageModelTest, LeavingThePageStopsItsRuns)
     time->advanceBy(150ms);
     waitForReloads(reloaded, 1);
     EXPECT_EQ(page->total(), 2);
+}
+
+// ---- the list ----------------------------------------------------------------------------------
+
+using ItemKind = ActivityListModel::ItemKind;
+
+QList<ItemKind> kindsOf(const ActivityListModel &list)
+{
+    QList<ItemKind> kinds;
+    for (const auto &item : list.items())
+        kinds.append(item.kind);
+    return kinds;
+}
+
+TEST_F(ActivityPageModelTest, ListOpensTodayAndYesterdayAndFoldsTheRestUntilUnfolded)
+{
+    move(daysAgo(0));
+    move(daysAgo(1));
+    move(daysAgo(4));
+    move(daysAgo(5));
+    const auto page = model();
+    ActivityListModel list(page.get());
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    open(*page);
+
+    // Today and Yesterday have no foldable header; their day headers have the normal form.
+    EXPECT_EQ(kindsOf(list), (QList<ItemKind>{ItemKind::dayHeader, ItemKind::entry, ItemKind::dayHeader, ItemKind::entry,
+                                              ItemKind::sectionHeader}));
+    EXPECT_FALSE(list.items().at(0).tight);
+    EXPECT_EQ(list.items().at(4).count, 2);
+    EXPECT_FALSE(list.items().at(4).open);
+
+    QSignalSpy loaded(page.get(), &ActivityPageModel::loadedChanged);
+    list.toggleSection(*list.items().at(4).span);
+    ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, 10000));
+    // The first day group of a foldable section has the tight header.
+    EXPECT_EQ(kindsOf(list).mid(4), (QList<ItemKind>{ItemKind::sectionHeader, ItemKind::dayHeader, ItemKind::entry,
+                                                     ItemKind::dayHeader, ItemKind::entry}));
+    EXPECT_TRUE(list.items().at(5).tight);
+    EXPECT_FALSE(list.items().at(7).tight);
+
+    // Folding keeps what was read.
+    list.toggleSection(*list.items().at(4).span);
+    EXPECT_EQ(list.items().size(), 5);
+    EXPECT_TRUE(page->loaded().contains(Kind::of(Case::previous7)));
+
+    // A date unfolds every section and hides the foldable headers; clearing it brings back the folds.
+    QSignalSpy reloaded(page.get(), &ActivityPageModel::reloaded);
+    page->setDate(page->menu().at(2).span); // Last 7 Days
+    waitForReloads(reloaded, 1);
+    EXPECT_FALSE(kindsOf(list).contains(ItemKind::sectionHeader));
+    page->setDate(std::nullopt);
+    waitForReloads(reloaded, 2);
+    EXPECT_EQ(kindsOf(list).last(), ItemKind::sectionHeader);
+}
+
+TEST_F(ActivityPageModelTest, ListShowsAStripOnlyWhileASectionHasMore)
+{
+    for (const int count : {199, 200}) {
+        ActivityLog::clearEntries();
+        for (int k = 0; k < count; ++k)
+            move(QDateTime(kNow.date(), QTime(14, 0), kZone).addSecs(-k));
+        const auto page = model();
+        ActivityListModel list(page.get());
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        open(*page);
+        EXPECT_EQ(kindsOf(list).contains(ItemKind::pagingStrip), count == 200) << count;
+        EXPECT_EQ(list.canFetchMore({}), count == 200);
+        if (count == 200) {
+            QSignalSpy ended(page.get(), &ActivityPageModel::endedChanged);
+            list.fetchMore({});
+            ASSERT_TRUE(waitUntil([&] { return !ended.isEmpty(); }, 10000));
+            EXPECT_FALSE(kindsOf(list).contains(ItemKind::pagingStrip));
+            EXPECT_EQ(page->loaded().value(Kind::of(Case::today)).size(), 200);
+        }
+    }
+}
+
+TEST_F(ActivityPageModelTest, ListShowsInProgressOnlyUnnarrowedAndAnUnfoldedSessionOldestFirst)
+{
+    const auto step = [&](int minute) {
+        ActivityEntry entry;
+        entry.date = daysAgo(0, QTime(9, minute));
+        entry.kind = ActivityKind::move;
+        entry.actor = ActivityActor::claude(QStringLiteral("s1"));
+        entry.items = {movedInto(QStringLiteral("/data/a"), QStringLiteral("s%1").arg(minute))};
+        entry.place = QStringLiteral("/data/a");
+        return save(entry);
+    };
+    const ActivityEntry older = step(1);
+    const ActivityEntry newer = step(2);
+    FileTransferOperation operation;
+    operation.id = QUuid::createUuid();
+    operation.destinationFolder = platform::fileUrl(QStringLiteral("/data/a"));
+    FileTransferItem item;
+    item.source = platform::fileUrl(QStringLiteral("/elsewhere/big.iso"));
+    item.destination = platform::fileUrl(QStringLiteral("/data/a/big.iso"));
+    item.totalBytes = 1 << 30;
+    operation.items = {item};
+    const QUuid running = FileTransferService::shared().startExternal(operation);
+
+    const auto page = model();
+    ActivityListModel list(page.get());
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    open(*page);
+    ASSERT_EQ(kindsOf(list), (QList<ItemKind>{ItemKind::inProgressHeader, ItemKind::transfer, ItemKind::dayHeader, ItemKind::session}));
+    list.toggleRow(list.items().at(3).row->id());
+    ASSERT_EQ(kindsOf(list).mid(3), (QList<ItemKind>{ItemKind::session, ItemKind::step, ItemKind::step}));
+    EXPECT_EQ(list.items().at(4).row->first().id, older.id);
+    EXPECT_EQ(list.items().at(5).row->first().id, newer.id);
+
+    QSignalSpy reloaded(page.get(), &ActivityPageModel::reloaded);
+    pane.setSearchQuery(QStringLiteral("s"));
+    time->advanceBy(200ms);
+    waitForReloads(reloaded, 1);
+    EXPECT_FALSE(kindsOf(list).contains(ItemKind::inProgressHeader));
+    FileTransferService::shared().setReceipt(std::nullopt, running);
 }
 
 } // namespace
