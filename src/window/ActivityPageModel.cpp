@@ -5,7 +5,10 @@
 #include "activity/ActivityLog.h"
 #include "activity/ActivityRowValues.h"
 #include "browser/BrowserState.h"
+#include "operations/ActivityUndo.h"
 #include "operations/FileTransferService.h"
+#include "platform/Paths.h"
+#include "rules/FolderRulesService.h"
 #include "platform/CountedText.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Delay.h"
@@ -398,6 +401,67 @@ void ActivityPageModel::clearFilters()
     keyMayHaveChanged();
 }
 
+// ---- actions ------------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QSet<QString>>> ActivityPageModel::confirmThroughSheet(QPointer<ActivityPageModel> self, ActivityEntry entry,
+                                                                               ActivityUndoCheck check)
+{
+    auto [pending, answer] = ActivityPendingUndo::ask(entry, check);
+    const QUuid id = pending.id;
+    if (self)
+        self->setPendingUndo(pending);
+    QCoro::Task<ActivityPendingUndo::Answer> answering = ActivityPendingUndo::answered(answer);
+    const ActivityPendingUndo::Answer answered = co_await answering;
+    if (self && self->m_pendingUndo && self->m_pendingUndo->id == id)
+        self->setPendingUndo(std::nullopt);
+    co_return answered;
+}
+
+bool ActivityPageModel::undoSelected()
+{
+    const std::optional<ActivityRowItem> row = selectedRow();
+    if (!row || row->isSession())
+        return false;
+    const auto facts = m_facts.constFind(row->first().id);
+    if (facts == m_facts.cend() || facts->availability != ActivityAvailability::undoable)
+        return false;
+    undo(row->first());
+    return true;
+}
+
+void ActivityPageModel::undo(const ActivityEntry &entry, QPointer<QObject> window)
+{
+    const QPointer<ActivityPageModel> self(this);
+    // The coroutine takes the page as a parameter: a capturing coroutine lambda would reach
+    // its captures through a lambda object that may be gone when it resumes.
+    ActivityActions::ConfirmUndo confirm = [self](const ActivityEntry &asked, const ActivityUndoCheck &check) {
+        return confirmThroughSheet(self, asked, check);
+    };
+    ActivityActions::undoAfterCheck(entry, std::move(confirm), window);
+}
+
+void ActivityPageModel::showFolderActivity(const QString &path)
+{
+    if (!m_state)
+        return;
+    QString folder = path;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    m_state->navigate(ActivityLog::activityURL(platform::fileUrl(folder)), true, false);
+}
+
+void ActivityPageModel::closeInspector()
+{
+    if (m_state && m_state->showPreview())
+        m_state->setShowPreview(false);
+}
+
+void ActivityPageModel::editRule(const QString &id)
+{
+    if (const std::optional<FolderRule> rule = FolderRulesService::shared().rule(id))
+        setEditingRule(rule);
+}
+
 // ---- loading ----------------------------------------------------------------------------------
 
 void ActivityPageModel::appeared()
@@ -405,6 +469,8 @@ void ActivityPageModel::appeared()
     if (m_shown)
         return;
     m_shown = true;
+    const QPointer<ActivityPageModel> self(this);
+    m_hooks->setUndoSelected([self] { return self && self->undoSelected(); });
     startReload();
     startRelated();
 }

@@ -207,6 +207,20 @@ public:
     /// Empties the pane's filters and search text and the date; the page reloads once.
     void clearFilters();
 
+    // ---- actions -------------------------------------------------------------------------------
+    /// The Undo command's ask: false for no selection, a session row, facts not worked out yet
+    /// or an entry that cannot be undone now; otherwise the selected entry's undo starts.
+    bool undoSelected();
+    /// Undo from the history after the check of its files; the sheet is asked through
+    /// `pendingUndo`, and what was left as it was is reported on `window`.
+    void undo(const ActivityEntry &entry, QPointer<QObject> window = {});
+    /// The folder's own Activity page, with history pushed; a trailing "/" changes nothing.
+    void showFolderActivity(const QString &path);
+    /// Turns the pane's inspector off.
+    void closeInspector();
+    /// Opens a folder rule for editing; a rule that is gone opens nothing.
+    void editRule(const QString &id);
+
     // ---- loading -----------------------------------------------------------------------------
     /// The page came on screen: both load tasks start, and start again whenever their key
     /// changes, until disappeared().
@@ -268,6 +282,8 @@ private:
     QCoro::Task<> relatedRun(platform::CancelToken token);
     QCoro::Task<> pageRun(ActivitySpan span, platform::CancelToken token);
     QCoro::Task<> factsRun(QList<ActivityEntry> entries, platform::CancelToken token);
+    static QCoro::Task<std::optional<QSet<QString>>> confirmThroughSheet(QPointer<ActivityPageModel> self, ActivityEntry entry,
+                                                                         ActivityUndoCheck check);
     static ReloadResult readAll(ActivityStore::Reader &reader, const ReloadInput &input);
     void readDefaults();
 

@@ -2,10 +2,12 @@
 // its derived values, its reloads with their waits on a manual clock, paging, counts, facts,
 // related actions and runs that a newer one superseded.
 
+#include "activity/ActivityActions.h"
 #include "activity/ActivityLog.h"
 #include "activity/ActivityOnce.h"
 #include "activity/ActivityStore.h"
 #include "browser/BrowserState.h"
+#include "operations/ActivityUndo.h"
 #include "operations/FileTransferService.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
@@ -87,6 +89,18 @@ protected:
             item.failed = QStringLiteral("No room");
         entry.items = {item};
         entry.place = folder;
+        return save(entry);
+    }
+
+    /// A step of one assistant session today at 9:`minute`.
+    ActivityEntry agentStep(int minute)
+    {
+        ActivityEntry entry;
+        entry.date = daysAgo(0, QTime(9, minute));
+        entry.kind = ActivityKind::move;
+        entry.actor = ActivityActor::claude(QStringLiteral("s1"));
+        entry.items = {movedInto(QStringLiteral("/data/a"), QStringLiteral("s%1").arg(minute))};
+        entry.place = QStringLiteral("/data/a");
         return save(entry);
     }
 
@@ -811,17 +825,8 @@ TEST_F(ActivityPageModelTest, ListShowsAStripOnlyWhileASectionHasMore)
 
 TEST_F(ActivityPageModelTest, ListShowsInProgressOnlyUnnarrowedAndAnUnfoldedSessionOldestFirst)
 {
-    const auto step = [&](int minute) {
-        ActivityEntry entry;
-        entry.date = daysAgo(0, QTime(9, minute));
-        entry.kind = ActivityKind::move;
-        entry.actor = ActivityActor::claude(QStringLiteral("s1"));
-        entry.items = {movedInto(QStringLiteral("/data/a"), QStringLiteral("s%1").arg(minute))};
-        entry.place = QStringLiteral("/data/a");
-        return save(entry);
-    };
-    const ActivityEntry older = step(1);
-    const ActivityEntry newer = step(2);
+    const ActivityEntry older = agentStep(1);
+    const ActivityEntry newer = agentStep(2);
     FileTransferOperation operation;
     operation.id = QUuid::createUuid();
     operation.destinationFolder = platform::fileUrl(QStringLiteral("/data/a"));
@@ -848,6 +853,71 @@ TEST_F(ActivityPageModelTest, ListShowsInProgressOnlyUnnarrowedAndAnUnfoldedSess
     waitForReloads(reloaded, 1);
     EXPECT_FALSE(kindsOf(list).contains(ItemKind::inProgressHeader));
     FileTransferService::shared().setReceipt(std::nullopt, running);
+}
+
+// ---- actions -----------------------------------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, UndoSelectedAnswersOnlyForASingleUndoableEntryWithItsFacts)
+{
+    const ActivityEntry single = move(daysAgo(0, QTime(8, 0)));
+    agentStep(1);
+    const ActivityEntry newest = agentStep(2);
+    ActivityAvailability availability = ActivityAvailability::undoable;
+    ActivityActions::setAvailabilityForTesting([&availability](const ActivityEntry &) { return availability; });
+
+    const auto page = model();
+    EXPECT_FALSE(page->hooks()->undoSelected()) << "the page has not set its undo yet";
+    open(*page);
+    EXPECT_FALSE(page->hooks()->undoSelected()) << "nothing selected";
+    page->setSelected(-newest.id);
+    EXPECT_TRUE(page->selectedRow() && page->selectedRow()->isSession());
+    EXPECT_FALSE(page->hooks()->undoSelected()) << "a session row";
+
+    page->setSelected(single.id);
+    ASSERT_TRUE(waitUntil([&] { return page->facts().contains(single.id); }, 10000));
+    for (const ActivityAvailability no : {ActivityAvailability::irreversible, ActivityAvailability::moved, ActivityAvailability::gone,
+                                          ActivityAvailability::changed, ActivityAvailability::undone, ActivityAvailability::nothingDone}) {
+        availability = no;
+        page->loadFacts({single});
+        ASSERT_TRUE(waitUntil([&] { return page->facts().value(single.id).availability == no; }, 10000));
+        EXPECT_FALSE(page->hooks()->undoSelected()) << int(no);
+    }
+    availability = ActivityAvailability::undoable;
+    page->loadFacts({single});
+    ASSERT_TRUE(waitUntil([&] { return page->facts().value(single.id).availability == ActivityAvailability::undoable; }, 10000));
+    EXPECT_TRUE(page->hooks()->undoSelected());
+    EXPECT_TRUE(ActivityActions::undosInProgress().contains(single.id));
+    // Its files are missing: the page asks through the sheet, and goes on only after the answer.
+    ASSERT_TRUE(waitUntil([&] { return page->pendingUndo().has_value(); }, 10000));
+    EXPECT_EQ(page->pendingUndo()->entry.id, single.id);
+    EXPECT_TRUE(ActivityActions::undosInProgress().contains(single.id));
+    page->pendingUndo()->answer(std::nullopt);
+    EXPECT_TRUE(waitUntil([] { return ActivityActions::undosInProgress().isEmpty(); }, 10000));
+    EXPECT_FALSE(page->pendingUndo());
+    ActivityActions::setAvailabilityForTesting({});
+}
+
+TEST_F(ActivityPageModelTest, FolderActivityInspectorAndRulesActions)
+{
+    const auto page = model();
+    const qsizetype back = pane.backStack().size();
+    page->showFolderActivity(QStringLiteral("/home/u/Documents/"));
+    EXPECT_EQ(pane.currentURL(), ActivityLog::activityURL(platform::fileUrl(QStringLiteral("/home/u/Documents"))));
+    EXPECT_EQ(pane.currentURL().path(), QStringLiteral("/__wrenfold__/Activity/home/u/Documents"));
+    EXPECT_EQ(pane.backStack().size(), back + 1);
+
+    pane.setShowPreview(false);
+    QSignalSpy preview(&pane, &BrowserState::showPreviewChanged);
+    page->closeInspector();
+    EXPECT_TRUE(preview.isEmpty()) << "closing a closed inspector changes nothing";
+    pane.setShowPreview(true);
+    page->closeInspector();
+    EXPECT_FALSE(pane.showPreview());
+
+    QSignalSpy editing(page.get(), &ActivityPageModel::editingRuleChanged);
+    page->editRule(QStringLiteral("no-such-rule"));
+    EXPECT_FALSE(page->editingRule());
+    EXPECT_TRUE(editing.isEmpty());
 }
 
 } // namespace
