@@ -6,6 +6,7 @@
 #include "activity/widgets/ActivityEmptyState.h"
 #include "activity/widgets/ActivityFilterMenu.h"
 #include "activity/widgets/ActivityHeader.h"
+#include "activity/widgets/ActivityListView.h"
 #include "activity/widgets/ActivityMenuContent.h"
 #include "browser/BrowserState.h"
 #include "platform/DefaultsStore.h"
@@ -13,11 +14,13 @@
 #include "platform/TimeSource.h"
 #include "support/TestSupport.h"
 #include "ui/widgets/CapsuleSegments.h"
+#include "window/ActivityListModel.h"
 #include "window/ActivityPageModel.h"
 #include "window/widgets/ContextMenuPanel.h"
 #include "window/widgets/ContextMenuRows.h"
 
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
@@ -359,6 +362,50 @@ TEST_F(ActivityHeaderTest, DateMenuListsFixedSpansThenMonthsAndYearsWithCounts)
     ActivityDateMenu::sections(page.get()).first().rows.first().handler();
     EXPECT_FALSE(page->date());
     EXPECT_FALSE(button.isAccented());
+}
+
+// ---- the list view -------------------------------------------------------------------------------
+
+TEST_F(ActivityHeaderTest, ListKeysWalkTheRowsAndAltBackspaceClearsTheFilters)
+{
+    save(kNow.addSecs(-60));
+    save(kNow.addSecs(-120));
+    save(kNow.addDays(-4));
+    BrowserState pane(ActivityLog::activityURL());
+    const auto page = model(pane);
+    ActivityListView view(page.get());
+    view.resize(900, 400);
+    view.show();
+    load(*page);
+    const QList<ActivityRowItem> rows = page->visibleRows();
+    ASSERT_EQ(rows.size(), 2) << "the folded section's row is not walked";
+
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(page->selected(), rows.first().id()) << "Down with nothing selected takes the first row";
+    QTest::keyClick(&view, Qt::Key_Down);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(page->selected(), rows.last().id());
+    page->setSelected(std::nullopt);
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(page->selected(), rows.last().id()) << "Up with nothing selected takes the last row";
+
+    // A click on the folded section's header unfolds it and reads its first page.
+    const auto &items = view.listModel()->items();
+    const auto header = std::find_if(items.cbegin(), items.cend(), [](const auto &item) { return item.kind == ActivityListModel::ItemKind::sectionHeader; });
+    ASSERT_NE(header, items.cend());
+    const QRect headerRect = view.visualRect(view.listModel()->index(int(header - items.cbegin())));
+    QSignalSpy loaded(page.get(), &ActivityPageModel::loadedChanged);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, headerRect.center());
+    ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, 10000));
+    EXPECT_EQ(page->visibleRows().size(), 3);
+
+    ActivityFilters filters;
+    filters.kinds = {ActivityQuery::Kind::copied};
+    pane.setActivityFilters(filters);
+    QTest::keyClick(&view, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(pane.activityFilters(), filters) << "Ctrl+Backspace is Move to Trash, not the list's";
+    QTest::keyClick(&view, Qt::Key_Backspace, Qt::AltModifier);
+    EXPECT_EQ(pane.activityFilters(), ActivityFilters());
 }
 
 } // namespace

@@ -48,6 +48,16 @@ protected:
         return found;
     }
 
+    /// A window on `folder` whose pane shows the Activity page; the page once shown.
+    ActivityView *openPage(const QString &folder, WrenfoldWindow *&window)
+    {
+        window = WindowOpener::openBrowser(platform::fileUrl(folder));
+        windows << window;
+        BrowserState *pane = window->appState()->activeBrowser();
+        pane->navigate(ActivityLog::activityURL());
+        return pageOf(window, pane);
+    }
+
     static void focus(WrenfoldWindow *window)
     {
         window->activateWindow();
@@ -101,6 +111,25 @@ TEST_F(ActivityPageUndo, CtrlZAsksTheShownPageFirstThenTheWindowsUndo)
     EXPECT_EQ(asked, 3);
 }
 
+TEST_F(ActivityPageUndo, CtrlZReachesThePageWhileTheWindowHasNothingToUndo)
+{
+    TempTree tree;
+    const QString folder = platform::canonicalPath(tree.dir(QStringLiteral("here")));
+    WrenfoldWindow *window = nullptr;
+    ActivityView *page = openPage(folder, window);
+    ASSERT_NE(page, nullptr);
+    focus(window);
+    int asked = 0;
+    page->model()->hooks()->setUndoSelected([&] {
+        ++asked;
+        return true;
+    });
+    QApplication::processEvents();
+    // The Edit menu's Undo is on while the page is lent, so its shortcut reaches the page.
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(ActivityPageUndo, WithTwoPagesTheActivePanesPageIsAsked)
 {
     TempTree tree;
@@ -150,11 +179,8 @@ TEST_F(ActivityPageUndo, ThePageCountsTheActionsOfTheHistory)
         item.to = folder + QStringLiteral("/f%1").arg(k);
         ActivityLog::log(ActivityKind::move, {item}, folder);
     }
-    WrenfoldWindow *window = WindowOpener::openBrowser(platform::fileUrl(folder));
-    windows << window;
-    BrowserState *pane = window->appState()->activeBrowser();
-    pane->navigate(ActivityLog::activityURL());
-    ActivityView *page = pageOf(window, pane);
+    WrenfoldWindow *window = nullptr;
+    ActivityView *page = openPage(folder, window);
     ASSERT_NE(page, nullptr);
     auto *total = page->findChild<QLabel *>(QStringLiteral("activity.count"));
     ASSERT_NE(total, nullptr);

@@ -2,6 +2,7 @@
 
 #include "activity/widgets/ActivityEmptyState.h"
 #include "activity/widgets/ActivityHeader.h"
+#include "activity/widgets/ActivityListView.h"
 #include "browser/BrowserState.h"
 #include "operations/FileTransferService.h"
 #include "window/ActivityPageModel.h"
@@ -20,9 +21,14 @@ ActivityView::ActivityView(BrowserState *state, QWidget *parent)
     auto *column = static_cast<QVBoxLayout *>(layout());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_list = findChild<QLabel *>(QStringLiteral("standInTitle"));
+    if (auto *title = findChild<QLabel *>(QStringLiteral("standInTitle"))) {
+        column->removeWidget(title);
+        delete title;
+    }
     m_header = new ActivityHeader(m_model, this);
-    column->insertWidget(0, m_header);
+    column->addWidget(m_header);
+    m_list = new ActivityListView(m_model, this);
+    column->addWidget(m_list, 1);
     m_empty = new ActivityEmptyState(m_model, this);
     column->addWidget(m_empty, 1);
     for (auto signal : {&ActivityPageModel::reloaded, &ActivityPageModel::pageChanged, &ActivityPageModel::dateChanged,

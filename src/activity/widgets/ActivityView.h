@@ -10,7 +10,8 @@ class ActivityPageModel;
 
 /// The Activity page: the history of what the app did to files. It owns the page's model and
 /// lends the model's hooks to its pane while it is shown, so that Undo reaches the page.
-// TODO(stand-in): below its header the page shows only its title where the list will be.
+// TODO(stand-in): the inspector, the undo sheet and toast, the problem cards' buttons, the folder
+// banner and the details of unfolded rows are not built yet.
 class ActivityView : public StandInPage
 {
     Q_OBJECT
