@@ -389,6 +389,16 @@ TEST_F(ActivityHeaderTest, ListKeysWalkTheRowsAndAltBackspaceClearsTheFilters)
     QTest::keyClick(&view, Qt::Key_Up);
     EXPECT_EQ(page->selected(), rows.last().id()) << "Up with nothing selected takes the last row";
 
+    // Right unfolds the selected row, Left folds it, Return turns it over; Escape clears the selection.
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_TRUE(page->expanded().contains(rows.last().id()));
+    QTest::keyClick(&view, Qt::Key_Left);
+    EXPECT_FALSE(page->expanded().contains(rows.last().id()));
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_TRUE(page->expanded().contains(rows.last().id()));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_FALSE(page->selected());
+
     // A click on the folded section's header unfolds it and reads its first page.
     const auto &items = view.listModel()->items();
     const auto header = std::find_if(items.cbegin(), items.cend(), [](const auto &item) { return item.kind == ActivityListModel::ItemKind::sectionHeader; });

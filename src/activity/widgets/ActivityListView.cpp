@@ -197,6 +197,25 @@ void ActivityListView::keyPressEvent(QKeyEvent *event)
         m_page->clearFilters();
         return;
     }
+    const std::optional<ActivityRowItem> selected = m_page->selectedRow();
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (selected && plain && (event->key() == Qt::Key_Right || event->key() == Qt::Key_Left || event->key() == Qt::Key_Return
+                              || event->key() == Qt::Key_Enter)) {
+        const bool open = m_page->expanded().contains(selected->id());
+        const bool wanted = event->key() == Qt::Key_Right ? true : event->key() == Qt::Key_Left ? false : !open;
+        if (wanted != open)
+            m_list->toggleRow(selected->id());
+        return;
+    }
+    if (selected && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::ControlModifier) {
+        ActivityActions::reveal(selected->first());
+        return;
+    }
+    // TODO(stand-in): Escape first hides a floating inspector once the inspector is built.
+    if (event->key() == Qt::Key_Escape && plain && m_page->selected()) {
+        m_page->setSelected(std::nullopt);
+        return;
+    }
     if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
         const QList<ActivityRowItem> rows = m_page->visibleRows();
         if (rows.isEmpty())
