@@ -376,6 +376,14 @@ ActivityPageModel::EmptyState ActivityPageModel::emptyState() const
                "so you can always find where things went.")};
 }
 
+QString ActivityPageModel::earlierNameBanner() const
+{
+    if (m_earlierNames.size() < 2)
+        return {};
+    //: Activity page of a folder that was renamed or moved; the placeholder is its previous name
+    return tr("Includes activity from when this folder was called “%1”.").arg(platform::lastPathComponent(m_earlierNames.at(1)));
+}
+
 bool ActivityPageModel::hasContent() const
 {
     return !m_sections.isEmpty() || !m_resolved.isEmpty() || !runningTransfers().isEmpty();

@@ -204,6 +204,9 @@ public:
     bool hasContent() const;
     /// A newer version of the app wrote the history: it is only read.
     bool isReadOnlyHistory() const;
+    /// On a folder page that had an earlier name: "Includes activity from when this folder was
+    /// called “name”." with the name it had last; empty otherwise.
+    QString earlierNameBanner() const;
     /// Empties the pane's filters and search text and the date; the page reloads once.
     void clearFilters();
 

@@ -6,6 +6,7 @@
 #include "activity/ActivityLog.h"
 #include "activity/ActivityOnce.h"
 #include "activity/ActivityStore.h"
+#include "activity/widgets/ActivityView.h"
 #include "browser/BrowserState.h"
 #include "operations/ActivityUndo.h"
 #include "operations/FileTransferService.h"
@@ -462,6 +463,14 @@ TEST_F(ActivityPageModelTest, FolderPageCoversEveryEarlierNameOnceLoaded)
     EXPECT_EQ(page->query(std::nullopt, std::nullopt).folders, page->earlierNames());
     // The three moves, one per name, and the two renames of the folder itself.
     EXPECT_EQ(page->total(), 5);
+    EXPECT_EQ(page->earlierNameBanner(), QStringLiteral("Includes activity from when this folder was called “Papers”."));
+    EXPECT_EQ(model()->earlierNameBanner(), QString()) << "no earlier name, no banner";
+
+    // The page shows the banner under its header once its names are read.
+    ActivityView view(&folderPane);
+    view.resize(1000, 600);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.findChild<QWidget *>(QStringLiteral("activity.banner")) != nullptr; }, 10000));
 }
 
 TEST_F(ActivityPageModelTest, AMissingReaderLeavesThePageUnreadableAfterEveryReload)

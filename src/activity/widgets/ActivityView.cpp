@@ -10,6 +10,7 @@
 
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
 namespace wf {
@@ -29,6 +30,7 @@ ActivityView::ActivityView(BrowserState *state, QWidget *parent)
     column->addWidget(m_header);
     m_list = new ActivityListView(m_model, this);
     column->addWidget(m_list, 1);
+    connect(m_model, &ActivityPageModel::earlierNamesChanged, this, &ActivityView::showBanner);
     m_empty = new ActivityEmptyState(m_model, this);
     column->addWidget(m_empty, 1);
     for (auto signal : {&ActivityPageModel::reloaded, &ActivityPageModel::pageChanged, &ActivityPageModel::dateChanged,
@@ -78,6 +80,24 @@ void ActivityView::disappear()
     if (pane && pane->activityPage() == m_model->hooks())
         pane->setActivityPage(nullptr);
     m_model->disappeared();
+}
+
+void ActivityView::showBanner()
+{
+    delete m_banner;
+    m_banner = nullptr;
+    const QString text = m_model->earlierNameBanner();
+    if (text.isEmpty())
+        return;
+    // Under the header, 20 px in from the sides: the folder's earlier name, 30 px high.
+    m_banner = new QWidget(this);
+    m_banner->setObjectName(QStringLiteral("activity.banner"));
+    auto *row = new QHBoxLayout(m_banner);
+    row->setContentsMargins(20, 0, 20, 6);
+    QWidget *label = ActivityHeader::infoLabel(text, m_banner);
+    label->setFixedHeight(30);
+    row->addWidget(label);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_header) + 1, m_banner);
 }
 
 void ActivityView::showContent()

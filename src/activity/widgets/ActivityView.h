@@ -10,8 +10,8 @@ class ActivityPageModel;
 
 /// The Activity page: the history of what the app did to files. It owns the page's model and
 /// lends the model's hooks to its pane while it is shown, so that Undo reaches the page.
-// TODO(stand-in): the inspector, the undo sheet and toast, the problem cards' buttons, the folder
-// banner and the details of unfolded rows are not built yet.
+// TODO(stand-in): the inspector, the undo sheet and toast, the problem cards' buttons and the
+// details of unfolded rows are not built yet.
 class ActivityView : public StandInPage
 {
     Q_OBJECT
@@ -30,11 +30,13 @@ private:
     void appear();
     void disappear();
     void showContent();
+    void showBanner();
 
     ActivityPageModel *m_model = nullptr;
     ActivityHeader *m_header = nullptr;
     ActivityEmptyState *m_empty = nullptr;
     QWidget *m_list = nullptr;
+    QWidget *m_banner = nullptr;
 };
 
 } // namespace wf
