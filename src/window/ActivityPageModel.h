@@ -184,6 +184,7 @@ public:
     static QList<DayGroup> dayGroups(const QList<ActivityEntry> &entries, const QDateTime &now, const QTimeZone &zone);
     QDateTime now() const { return m_environment.now(); }
     const QTimeZone &zone() const { return m_environment.zone; }
+    const std::shared_ptr<platform::TimeSource> &timeSource() const { return m_environment.time; }
 
     // ---- header and empty state ----------------------------------------------------------------
     /// The one-line header: compact chrome, or full chrome with the one-line setting; medium

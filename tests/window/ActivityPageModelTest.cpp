@@ -6,6 +6,7 @@
 #include "activity/ActivityLog.h"
 #include "activity/ActivityOnce.h"
 #include "activity/ActivityStore.h"
+#include "activity/widgets/ActivityUndoToast.h"
 #include "activity/widgets/ActivityView.h"
 #include "browser/BrowserState.h"
 #include "operations/ActivityUndo.h"
@@ -927,6 +928,51 @@ TEST_F(ActivityPageModelTest, FolderActivityInspectorAndRulesActions)
     page->editRule(QStringLiteral("no-such-rule"));
     EXPECT_FALSE(page->editingRule());
     EXPECT_TRUE(editing.isEmpty());
+}
+
+// ---- the undo toast ----------------------------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, UndoToastStaysEightSecondsPerUndoAndGoesWithThePage)
+{
+    const ActivityEntry first = move(daysAgo(0, QTime(8, 0)));
+    const ActivityEntry second = move(daysAgo(0, QTime(8, 1)));
+    ActivityPageModel::Environment environment;
+    environment.time = time;
+    environment.now = [] { return kNow; };
+    environment.zone = kZone;
+    ActivityView view(&pane, environment);
+    view.resize(1000, 700);
+    view.show();
+    ActivityLog &log = ActivityLog::shared();
+
+    log.setLastUndone(first);
+    ASSERT_NE(view.toast(), nullptr);
+    EXPECT_EQ(view.toast()->geometry().top(), ActivityView::kToastTopFull);
+    EXPECT_EQ(view.toast()->geometry().width(), ActivityUndoToast::kMaximumWidth);
+    time->advanceBy(std::chrono::milliseconds(7999));
+    EXPECT_NE(view.toast(), nullptr);
+    time->advanceBy(std::chrono::milliseconds(1));
+    EXPECT_EQ(view.toast(), nullptr);
+    EXPECT_FALSE(log.lastUndone());
+
+    // A second undo within the 8 s has its own 8 s.
+    log.setLastUndone(first);
+    time->advanceBy(std::chrono::seconds(5));
+    log.setLastUndone(second);
+    time->advanceBy(std::chrono::seconds(5));
+    ASSERT_NE(view.toast(), nullptr);
+    EXPECT_EQ(view.toast()->entry().id, second.id);
+    time->advanceBy(std::chrono::seconds(3));
+    EXPECT_EQ(view.toast(), nullptr);
+
+    // Under the one-line header it hangs higher; leaving the page clears it.
+    defaults.set(QStringLiteral("Wrenfold.settings.compactHeader"), true);
+    log.setLastUndone(first);
+    ASSERT_NE(view.toast(), nullptr);
+    EXPECT_EQ(view.toast()->geometry().top(), ActivityView::kToastTopOneLine);
+    view.hide();
+    EXPECT_FALSE(log.lastUndone());
+    EXPECT_EQ(view.toast(), nullptr);
 }
 
 } // namespace

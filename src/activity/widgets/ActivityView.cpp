@@ -3,6 +3,9 @@
 #include "activity/widgets/ActivityEmptyState.h"
 #include "activity/widgets/ActivityHeader.h"
 #include "activity/widgets/ActivityListView.h"
+#include "activity/widgets/ActivityUndoToast.h"
+#include "activity/ActivityLog.h"
+#include "operations/ActivityUndo.h"
 #include "browser/BrowserState.h"
 #include "operations/FileTransferService.h"
 #include "window/ActivityPageModel.h"
@@ -15,9 +18,26 @@
 
 namespace wf {
 
+namespace {
+
+/// Redo, then the toast goes: the undo it confirmed is undone itself.
+QCoro::Task<> redoThenClear(ActivityEntry entry)
+{
+    QCoro::Task<int> redoing = ActivityActions::redo(std::move(entry));
+    co_await redoing;
+    ActivityLog::shared().setLastUndone(std::nullopt);
+}
+
+} // namespace
+
 ActivityView::ActivityView(BrowserState *state, QWidget *parent)
+    : ActivityView(state, ActivityPageModel::Environment(), parent)
+{
+}
+
+ActivityView::ActivityView(BrowserState *state, ActivityPageModel::Environment environment, QWidget *parent)
     : StandInPage(state, QStringLiteral("activity"), parent)
-    , m_model(new ActivityPageModel(state, this))
+    , m_model(new ActivityPageModel(state, std::move(environment), this))
 {
     auto *column = static_cast<QVBoxLayout *>(layout());
     column->setContentsMargins(0, 0, 0, 0);
@@ -31,6 +51,10 @@ ActivityView::ActivityView(BrowserState *state, QWidget *parent)
     m_list = new ActivityListView(m_model, this);
     column->addWidget(m_list, 1);
     connect(m_model, &ActivityPageModel::earlierNamesChanged, this, &ActivityView::showBanner);
+    m_toastTimer = m_model->timeSource()->makeTimer();
+    connect(&ActivityLog::shared(), &ActivityLog::lastUndoneChanged, this, &ActivityView::showToast);
+    connect(m_model, &ActivityPageModel::chromeChanged, this, &ActivityView::placeToast);
+    connect(m_model, &ActivityPageModel::compactHeaderChanged, this, &ActivityView::placeToast);
     m_empty = new ActivityEmptyState(m_model, this);
     column->addWidget(m_empty, 1);
     for (auto signal : {&ActivityPageModel::reloaded, &ActivityPageModel::pageChanged, &ActivityPageModel::dateChanged,
@@ -64,6 +88,40 @@ void ActivityView::resizeEvent(QResizeEvent *event)
     m_model->setWidth(event->size().width());
     // The page fills its pane: the pane's chrome follows from the same width.
     m_model->setChrome(PaneMetrics::forPaneWidth(event->size().width()).chrome);
+    placeToast();
+}
+
+void ActivityView::showToast()
+{
+    delete m_toast;
+    m_toast = nullptr;
+    m_toastTimer->stop();
+    const std::optional<ActivityEntry> &undone = ActivityLog::shared().lastUndone();
+    if (!undone || !m_model->isShown())
+        return;
+    const ActivityEntry entry = *undone;
+    const auto clear = [] { ActivityLog::shared().setLastUndone(std::nullopt); };
+    m_toast = new ActivityUndoToast(
+        entry, [entry] { redoThenClear(entry); }, [entry] { ActivityActions::reveal(entry); }, clear, this);
+    placeToast();
+    m_toast->show();
+    m_toast->raise();
+    // A newer undo replaced this toast and gets its own time.
+    m_toastTimer->start(kToastTime, [id = entry.id] {
+        const std::optional<ActivityEntry> &shown = ActivityLog::shared().lastUndone();
+        if (shown && shown->id == id)
+            ActivityLog::shared().setLastUndone(std::nullopt);
+    });
+}
+
+void ActivityView::placeToast()
+{
+    if (!m_toast)
+        return;
+    const int top = m_model->usesOneLineHeader() ? kToastTopOneLine : kToastTopFull;
+    const int width = std::min(ActivityUndoToast::kMaximumWidth, std::max(0, this->width() - 40));
+    const int height = m_toast->sizeHint().height();
+    m_toast->setGeometry((this->width() - width) / 2, top, width, height);
 }
 
 void ActivityView::appear()
@@ -71,6 +129,7 @@ void ActivityView::appear()
     if (BrowserState *pane = state())
         pane->setActivityPage(m_model->hooks());
     m_model->appeared();
+    showToast();
 }
 
 void ActivityView::disappear()
@@ -79,7 +138,11 @@ void ActivityView::disappear()
     BrowserState *pane = state();
     if (pane && pane->activityPage() == m_model->hooks())
         pane->setActivityPage(nullptr);
+    const bool wasShown = m_model->isShown();
     m_model->disappeared();
+    // Leaving the page lets the toast go with it.
+    if (wasShown && ActivityLog::existing() && ActivityLog::shared().lastUndone())
+        ActivityLog::shared().setLastUndone(std::nullopt);
 }
 
 void ActivityView::showBanner()
