@@ -412,13 +412,15 @@ QList<ActivityFileEvent> ActivityLog::fileEvents(const QUrl &file, int limit) co
     return events;
 }
 
-QStringList ActivityLog::earlierPaths(const QString &path, int limit) const
+QStringList ActivityLog::earlierPaths(const QString &path, int limit) const { return earlierPaths(m_store->reader(), path, limit); }
+
+QStringList ActivityLog::earlierPaths(ActivityStore::Reader &reader, const QString &path, int limit)
 {
     QStringList paths{path};
     QString current = path;
     std::optional<qint64> before;
     for (int pass = 0; pass < limit; ++pass) {
-        const QList<ActivityStep> found = m_store->steps(current, before, 1);
+        const QList<ActivityStep> found = reader.steps(current, before, 1);
         if (found.isEmpty())
             break;
         const ActivityStep &step = found.first();

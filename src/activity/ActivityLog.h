@@ -3,6 +3,7 @@
 #include "activity/ActivityEntry.h"
 #include "activity/ActivityFileEvent.h"
 #include "activity/ActivityGroup.h"
+#include "activity/ActivityStore.h"
 #include "model/ActivityItem.h"
 #include "activity/ActivityKind.h"
 
@@ -20,7 +21,6 @@
 
 namespace wf {
 
-class ActivityStore;
 struct ActivityFileEvent;
 
 /// The history of what Wrenfold did to files: the recorder every subsystem reports to, and the
@@ -122,6 +122,8 @@ public:
     /// and renames that were not undone, until the step that made it; at most `limit` reads.
     /// GUI thread.
     QStringList earlierPaths(const QString &path, int limit) const;
+    /// The same over any reader: a worker thread's, with its own connection.
+    static QStringList earlierPaths(ActivityStore::Reader &reader, const QString &path, int limit);
 
     /// Clears the whole history (the settings window).
     void clearHistory();

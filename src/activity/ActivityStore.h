@@ -108,6 +108,17 @@ public:
         /// a run of rows that no longer decode never hides what is older.
         Page entriesPage(const Query &query);
         Counts counts(const Query &query);
+        /// A time range of rangeCounts(): its start belongs to it, its end (none: open) does not.
+        struct Range {
+            QDateTime since;
+            std::optional<QDateTime> until;
+        };
+        /// The counts() of the query within each range, in one statement that reads the matching
+        /// actions once: what a page of many date sections costs in a single pass. The query's
+        /// own date bounds are ignored.
+        QList<Counts> rangeCounts(const Query &query, const QList<Range> &ranges);
+        /// The statement rangeCounts() runs: two columns per range, count and problems. Pure.
+        static ActivityStatement rangeCountsStatement(const Query &query, const QList<Range> &ranges, bool manyPlaces);
         /// The actions that need attention in the whole history, whatever any filter says.
         qint64 attentionCounts();
         /// The earliest date among the matching actions.

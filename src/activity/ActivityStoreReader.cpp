@@ -336,6 +336,50 @@ ActivityStore::Counts ActivityStore::Reader::counts(const Query &query)
     return counts;
 }
 
+ActivityStatement ActivityStore::Reader::rangeCountsStatement(const Query &query, const QList<Range> &ranges, bool manyPlaces)
+{
+    Query bounded = query;
+    bounded.since.reset();
+    bounded.until.reset();
+    ActivityStatement made = statement(kCountsHead, bounded, {}, manyPlaces);
+    int next = 5;
+    for (const auto &parameter : std::as_const(made.parameters))
+        next = std::max(next, parameter.first + 1);
+    // Only fixed texts and parameter numbers enter the head; the instants are bound.
+    QByteArray head = "SELECT ";
+    for (qsizetype k = 0; k < ranges.size(); ++k) {
+        const Range &range = ranges.at(k);
+        QByteArray inRange = "time >= ?" + QByteArray::number(next);
+        made.parameters.append({next++, secondsSince1970(range.since)});
+        if (range.until) {
+            inRange += " AND time < ?" + QByteArray::number(next);
+            made.parameters.append({next++, secondsSince1970(*range.until)});
+        }
+        if (k > 0)
+            head += ", ";
+        head += "coalesce(sum(" + inRange + "), 0), coalesce(sum(" + inRange + " AND status IN ('partial', 'failed')), 0)";
+    }
+    made.sql = head + made.sql.sliced(qstrlen(kCountsHead));
+    return made;
+}
+
+QList<ActivityStore::Counts> ActivityStore::Reader::rangeCounts(const Query &query, const QList<Range> &ranges)
+{
+    QList<Counts> counts(ranges.size());
+    if (ranges.isEmpty())
+        return counts;
+    const ActivityStatement made = rangeCountsStatement(query, ranges, hasManyPlaces(query));
+    const StatementPointer prepared = prepare(m_db, made.sql);
+    if (!prepared)
+        return counts;
+    bindParameters(prepared.get(), made.parameters);
+    forEachRow(prepared.get(), [&counts](sqlite3_stmt *row) {
+        for (qsizetype k = 0; k < counts.size(); ++k)
+            counts[k] = {sqlite3_column_int64(row, int(2 * k)), sqlite3_column_int64(row, int(2 * k + 1))};
+    });
+    return counts;
+}
+
 qint64 ActivityStore::Reader::attentionCounts()
 {
     Query query;

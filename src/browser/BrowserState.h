@@ -644,7 +644,14 @@ public:
     void setPinnedKey(const std::optional<QString> &key) { m_pinnedKey = key; }
     /// The Activity page's hooks while it is shown in this pane, held weakly.
     ActivityPageHooks *activityPage() const { return m_activityPage.data(); }
-    void setActivityPage(ActivityPageHooks *hooks) { m_activityPage = hooks; }
+    /// Signals activityPageChanged() on a change: the Edit menu keeps Undo on while a page is lent.
+    void setActivityPage(ActivityPageHooks *hooks)
+    {
+        if (m_activityPage == hooks)
+            return;
+        m_activityPage = hooks;
+        Q_EMIT activityPageChanged();
+    }
 
     QHash<QUrl, PaneTask> &outlineLoads() { return m_outlineLoads; }
     QSet<QUrl> &outlineDeep() { return m_outlineDeep; }
@@ -1012,6 +1019,7 @@ Q_SIGNALS:
     void outlineRevisionChanged();
     void keepFoldersOnTopChanged();
     void activityFiltersChanged();
+    void activityPageChanged();
     void searchesPageChanged();
     void searchQueryChanged();
     void isSearchingChanged();

@@ -1,19 +1,58 @@
 #pragma once
 
 #include "ui/widgets/StandInPage.h"
+#include "window/ActivityPageModel.h"
+
+#include <memory>
 
 namespace wf {
 
-/// The Activity page: the history of what the app did to files.
-// TODO(stand-in): the page shows only its title until the Activity page is built.
+class ActivityEmptyState;
+class ActivityHeader;
+class ActivityUndoToast;
+
+/// The Activity page: the history of what the app did to files. It owns the page's model and
+/// lends the model's hooks to its pane while it is shown, so that Undo reaches the page.
+// TODO(stand-in): the inspector, the undo sheet, the problem cards' buttons, the details of
+// unfolded rows and the animations are not built yet.
 class ActivityView : public StandInPage
 {
     Q_OBJECT
 public:
-    explicit ActivityView(BrowserState *state, QWidget *parent = nullptr)
-        : StandInPage(state, QStringLiteral("activity"), parent)
-    {
-    }
+    explicit ActivityView(BrowserState *state, QWidget *parent = nullptr);
+    /// With the clock and history a test gives.
+    ActivityView(BrowserState *state, ActivityPageModel::Environment environment, QWidget *parent = nullptr);
+
+    /// How long the undo toast stays.
+    static constexpr std::chrono::seconds kToastTime{8};
+    /// The toast's distance from the top under the one-line and the full header.
+    static constexpr int kToastTopOneLine = 56;
+    static constexpr int kToastTopFull = 128;
+    ActivityUndoToast *toast() const { return m_toast; }
+    ~ActivityView() override;
+
+    ActivityPageModel *model() const { return m_model; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void appear();
+    void disappear();
+    void showContent();
+    void showBanner();
+    void showToast();
+    void placeToast();
+
+    ActivityPageModel *m_model = nullptr;
+    ActivityHeader *m_header = nullptr;
+    ActivityEmptyState *m_empty = nullptr;
+    QWidget *m_list = nullptr;
+    QWidget *m_banner = nullptr;
+    ActivityUndoToast *m_toast = nullptr;
+    std::unique_ptr<platform::Timer> m_toastTimer;
 };
 
 } // namespace wf

@@ -238,6 +238,8 @@ void AppMenuBar::observe()
         m_observed << connect(browser, &BrowserState::backStackChanged, this, resync);
         m_observed << connect(browser, &BrowserState::forwardStackChanged, this, resync);
         m_observed << connect(browser, &BrowserState::currentURLChanged, this, resync);
+        // Undo stays on while the Activity page lends its hooks, which it does once shown.
+        m_observed << connect(browser, &BrowserState::activityPageChanged, this, resync);
         // A server pane answers its local side while it shows that.
         m_observed << connect(browser, &BrowserState::serverCompanionChanged, this, reobserve);
     }

@@ -1,0 +1,242 @@
+#include "activity/widgets/ActivityListView.h"
+
+#include "activity/widgets/ActivityRowPainters.h"
+#include "operations/ActivityUndo.h"
+#include "ui/ControlColors.h"
+#include "ui/widgets/ControlFont.h"
+#include "views/SymbolPixmap.h"
+#include "window/ActivityListModel.h"
+#include "window/ActivityPageModel.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+
+namespace wf {
+
+namespace {
+
+using ItemKind = ActivityListModel::ItemKind;
+
+constexpr int kRowHeight = 28;
+
+const ActivityListModel::Item *itemAt(const ActivityListModel *list, const QModelIndex &index)
+{
+    if (!list || !index.isValid() || index.row() >= list->items().size())
+        return nullptr;
+    return &list->items().at(index.row());
+}
+
+ActivityRowLine lineOf(const ActivityPageModel &page, const ActivityListModel::Item &item)
+{
+    ActivityRowLine line;
+    line.canExpand = item.kind == ItemKind::entry || item.kind == ItemKind::session;
+    line.isExpanded = item.open;
+    line.isSelected = item.row && page.selected() == item.row->id();
+    line.dimmed = item.kind == ItemKind::resolved;
+    line.date = item.row ? std::optional(item.row->first().date) : std::nullopt;
+    line.height = kRowHeight;
+    line.narrow = page.width() < 760;
+    return line;
+}
+
+} // namespace
+
+ActivityListDelegate::ActivityListDelegate(ActivityPageModel *page, ActivityListModel *list, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_page(page)
+    , m_list(list)
+{
+}
+
+QSize ActivityListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const ActivityListModel::Item *item = itemAt(m_list, index);
+    if (!item)
+        return {};
+    const int width = option.rect.width();
+    switch (item->kind) {
+    case ItemKind::sectionHeader: return {width, 32};
+    case ItemKind::dayHeader:
+    case ItemKind::inProgressHeader:
+    case ItemKind::resolvedHeader: return {width, item->tight ? 20 : 24 + 8};
+    case ItemKind::pagingStrip: return {width, 1};
+    case ItemKind::transfer: return {width, 32};
+    default: return {width, kRowHeight};
+    }
+}
+
+void ActivityListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const ActivityListModel::Item *item = itemAt(m_list, index);
+    if (!item || !m_page)
+        return;
+    const QRect rect = option.rect;
+    painter->save();
+    switch (item->kind) {
+    case ItemKind::sectionHeader: {
+        const QPixmap chevron = symbolPixmap(item->open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 10,
+                                             ControlColors::secondary(), painter->device()->devicePixelRatioF());
+        painter->drawPixmap(rect.left() + 24, rect.center().y() - 5, chevron);
+        painter->setFont(controlFont(13, QFont::DemiBold));
+        painter->setPen(ControlColors::primary());
+        QString text = item->title;
+        if (item->problems > 0)
+            //: Activity list: a section's problems; the placeholder is how many
+            text += QStringLiteral("  ·  ") + tr("%1 problems").arg(item->problems);
+        painter->drawText(rect.adjusted(42, 0, -24, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        painter->setPen(ControlColors::secondary());
+        painter->drawText(rect.adjusted(42, 0, -24, 0), Qt::AlignRight | Qt::AlignVCenter, QString::number(item->count));
+        break;
+    }
+    case ItemKind::dayHeader:
+    case ItemKind::inProgressHeader:
+    case ItemKind::resolvedHeader: {
+        const QRect text = rect.adjusted(24, item->tight ? 0 : 8, -24, 0);
+        painter->setFont(controlFont(11, QFont::DemiBold));
+        painter->setPen(ControlColors::secondary());
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          item->title + QStringLiteral("  ") + QString::number(item->count));
+        break;
+    }
+    case ItemKind::entry:
+    case ItemKind::step:
+    case ItemKind::problem:
+    case ItemKind::resolved: {
+        const ActivityEntry &entry = item->row->first();
+        const ActivityRowFacts facts = m_page->facts().value(entry.id);
+        ActivityRowState state;
+        state.hovered = option.state & QStyle::State_MouseOver;
+        ActivityEntryRowPainter(entry, facts, lineOf(*m_page, *item), item->kind == ItemKind::step).paint(*painter, rect, state);
+        break;
+    }
+    case ItemKind::session: {
+        QList<ActivityRowFacts> facts;
+        for (const ActivityEntry &step : item->row->entries())
+            facts.append(m_page->facts().value(step.id));
+        ActivityRowState state;
+        state.hovered = option.state & QStyle::State_MouseOver;
+        ActivitySessionRowPainter(item->row->entries(), facts, lineOf(*m_page, *item)).paint(*painter, rect, state);
+        break;
+    }
+    case ItemKind::detail:
+    case ItemKind::transfer:
+        // TODO(stand-in): a row's receipt and files table and the running transfer's row.
+        painter->setFont(controlFont(11));
+        painter->setPen(ControlColors::secondary());
+        painter->drawText(rect.adjusted(48, 0, -24, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(Qt::AccessibleTextRole).toString());
+        break;
+    case ItemKind::pagingStrip: break;
+    }
+    painter->restore();
+}
+
+bool ActivityListDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const ActivityListModel::Item *item = itemAt(m_list, index);
+    if (!item || !m_page || event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    if (item->kind == ItemKind::sectionHeader) {
+        const ActivitySpan span = *item->span;
+        m_list->toggleSection(span);
+        return true;
+    }
+    if (!item->row)
+        return false;
+    const ActivityRowItem row = *item->row;
+    ActivityRowPart part = ActivityRowPart::row;
+    const ActivityRowLine line = lineOf(*m_page, *item);
+    if (row.isSession()) {
+        QList<ActivityRowFacts> facts;
+        for (const ActivityEntry &step : row.entries())
+            facts.append(m_page->facts().value(step.id));
+        part = ActivitySessionRowPainter(row.entries(), facts, line).hitTest(mouse->position().toPoint(), option.rect, {true});
+    } else {
+        part = ActivityEntryRowPainter(row.first(), m_page->facts().value(row.first().id), line, item->kind == ItemKind::step)
+                   .hitTest(mouse->position().toPoint(), option.rect, {true});
+    }
+    switch (part) {
+    case ActivityRowPart::disclosure: m_list->toggleRow(row.id()); return true;
+    case ActivityRowPart::undo: m_page->undo(row.first(), option.widget ? option.widget->window() : nullptr); return true;
+    case ActivityRowPart::show: ActivityActions::reveal(row.first()); return true;
+    case ActivityRowPart::retry: ActivityActions::retry(row.first()); return true;
+    // TODO(stand-in): Undo All of a session waits for the page's actions.
+    case ActivityRowPart::undoAll: return true;
+    case ActivityRowPart::row: m_page->setSelected(row.id()); return true;
+    }
+    return false;
+}
+
+ActivityListView::ActivityListView(ActivityPageModel *page, QWidget *parent)
+    : QListView(parent)
+    , m_page(page)
+    , m_list(new ActivityListModel(page, this))
+{
+    setObjectName(QStringLiteral("activity.list"));
+    setModel(m_list);
+    setItemDelegate(new ActivityListDelegate(page, m_list, this));
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setUniformItemSizes(false);
+    viewport()->setAutoFillBackground(false);
+    connect(page, &ActivityPageModel::selectedChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(page, &ActivityPageModel::factsChanged, viewport(), qOverload<>(&QWidget::update));
+}
+
+void ActivityListView::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_page)
+        return QListView::keyPressEvent(event);
+    if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::AltModifier) {
+        m_page->clearFilters();
+        return;
+    }
+    const std::optional<ActivityRowItem> selected = m_page->selectedRow();
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (selected && plain && (event->key() == Qt::Key_Right || event->key() == Qt::Key_Left || event->key() == Qt::Key_Return
+                              || event->key() == Qt::Key_Enter)) {
+        const bool open = m_page->expanded().contains(selected->id());
+        const bool wanted = event->key() == Qt::Key_Right ? true : event->key() == Qt::Key_Left ? false : !open;
+        if (wanted != open)
+            m_list->toggleRow(selected->id());
+        return;
+    }
+    if (selected && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::ControlModifier) {
+        ActivityActions::reveal(selected->first());
+        return;
+    }
+    // TODO(stand-in): Escape first hides a floating inspector once the inspector is built.
+    if (event->key() == Qt::Key_Escape && plain && m_page->selected()) {
+        m_page->setSelected(std::nullopt);
+        return;
+    }
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+        const QList<ActivityRowItem> rows = m_page->visibleRows();
+        if (rows.isEmpty())
+            return;
+        qsizetype at = -1;
+        for (qsizetype k = 0; k < rows.size(); ++k) {
+            if (m_page->selected() == rows.at(k).id())
+                at = k;
+        }
+        const bool down = event->key() == Qt::Key_Down;
+        // A step of an unfolded session is not among the walked rows: from it, Down starts over.
+        const qsizetype next = at < 0 ? (down ? 0 : rows.size() - 1) : std::clamp(at + (down ? 1 : -1), qsizetype(0), rows.size() - 1);
+        m_page->setSelected(rows.at(next).id());
+        for (qsizetype k = 0; k < m_list->items().size(); ++k) {
+            const auto &item = m_list->items().at(k);
+            if (item.row && item.row->id() == rows.at(next).id() && item.kind != ItemKind::step && item.kind != ItemKind::detail)
+                scrollTo(m_list->index(int(k)), QAbstractItemView::EnsureVisible);
+        }
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+} // namespace wf

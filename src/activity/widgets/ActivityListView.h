@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QStyledItemDelegate>
+
+namespace wf {
+
+class ActivityListModel;
+class ActivityPageModel;
+
+/// Paints the Activity list's items through the row painters and the headers' own drawing, and
+/// takes their clicks: a section header folds or unfolds, a row's chevron unfolds it, its Undo,
+/// Show and Retry act, anywhere else selects it. No widget per row. GUI thread.
+class ActivityListDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    ActivityListDelegate(ActivityPageModel *page, ActivityListModel *list, QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
+
+private:
+    QPointer<ActivityPageModel> m_page;
+    QPointer<ActivityListModel> m_list;
+};
+
+/// The Activity page's list: one item view over ActivityListModel, whose rows are built as they
+/// scroll into view on both pages (they are painted, so building them all at once on Needs
+/// Attention would buy nothing). Down and Up walk the rows the keyboard walks, Alt+Backspace
+/// clears the filters. GUI thread.
+class ActivityListView : public QListView
+{
+    Q_OBJECT
+public:
+    ActivityListView(ActivityPageModel *page, QWidget *parent = nullptr);
+
+    ActivityListModel *listModel() const { return m_list; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QPointer<ActivityPageModel> m_page;
+    ActivityListModel *m_list = nullptr;
+};
+
+} // namespace wf

@@ -1,0 +1,20 @@
+#include "activity/widgets/ActivityTextLabel.h"
+
+#include "ui/widgets/ControlFont.h"
+
+#include <QtWidgets/QLabel>
+
+namespace wf {
+
+QLabel *activityTextLabel(const QString &text, qreal pixels, QFont::Weight weight, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(controlFont(pixels, weight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace wf

@@ -1,0 +1,176 @@
+#include "activity/widgets/ActivityView.h"
+
+#include "activity/widgets/ActivityEmptyState.h"
+#include "activity/widgets/ActivityHeader.h"
+#include "activity/widgets/ActivityListView.h"
+#include "activity/widgets/ActivityUndoToast.h"
+#include "activity/ActivityLog.h"
+#include "operations/ActivityUndo.h"
+#include "browser/BrowserState.h"
+#include "operations/FileTransferService.h"
+#include "window/ActivityPageModel.h"
+#include "window/PaneMetrics.h"
+
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QVBoxLayout>
+
+namespace wf {
+
+namespace {
+
+/// Redo, then the toast goes: the undo it confirmed is undone itself.
+QCoro::Task<> redoThenClear(ActivityEntry entry)
+{
+    QCoro::Task<int> redoing = ActivityActions::redo(std::move(entry));
+    co_await redoing;
+    ActivityLog::shared().setLastUndone(std::nullopt);
+}
+
+} // namespace
+
+ActivityView::ActivityView(BrowserState *state, QWidget *parent)
+    : ActivityView(state, ActivityPageModel::Environment(), parent)
+{
+}
+
+ActivityView::ActivityView(BrowserState *state, ActivityPageModel::Environment environment, QWidget *parent)
+    : StandInPage(state, QStringLiteral("activity"), parent)
+    , m_model(new ActivityPageModel(state, std::move(environment), this))
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (auto *title = findChild<QLabel *>(QStringLiteral("standInTitle"))) {
+        column->removeWidget(title);
+        delete title;
+    }
+    m_header = new ActivityHeader(m_model, this);
+    column->addWidget(m_header);
+    m_list = new ActivityListView(m_model, this);
+    column->addWidget(m_list, 1);
+    connect(m_model, &ActivityPageModel::earlierNamesChanged, this, &ActivityView::showBanner);
+    m_toastTimer = m_model->timeSource()->makeTimer();
+    connect(&ActivityLog::shared(), &ActivityLog::lastUndoneChanged, this, &ActivityView::showToast);
+    connect(m_model, &ActivityPageModel::chromeChanged, this, &ActivityView::placeToast);
+    connect(m_model, &ActivityPageModel::compactHeaderChanged, this, &ActivityView::placeToast);
+    m_empty = new ActivityEmptyState(m_model, this);
+    column->addWidget(m_empty, 1);
+    for (auto signal : {&ActivityPageModel::reloaded, &ActivityPageModel::pageChanged, &ActivityPageModel::dateChanged,
+                        &ActivityPageModel::unreadableChanged})
+        connect(m_model, signal, this, &ActivityView::showContent);
+    if (state) {
+        for (auto signal : {&BrowserState::activityFiltersChanged, &BrowserState::searchQueryChanged, &BrowserState::searchesPageChanged})
+            connect(state, signal, this, &ActivityView::showContent);
+    }
+    connect(&FileTransferService::shared(), &FileTransferService::operationsChanged, this, &ActivityView::showContent);
+    showContent();
+}
+
+ActivityView::~ActivityView() { disappear(); }
+
+void ActivityView::showEvent(QShowEvent *event)
+{
+    StandInPage::showEvent(event);
+    appear();
+}
+
+void ActivityView::hideEvent(QHideEvent *event)
+{
+    StandInPage::hideEvent(event);
+    disappear();
+}
+
+void ActivityView::resizeEvent(QResizeEvent *event)
+{
+    StandInPage::resizeEvent(event);
+    m_model->setWidth(event->size().width());
+    // The page fills its pane: the pane's chrome follows from the same width.
+    m_model->setChrome(PaneMetrics::forPaneWidth(event->size().width()).chrome);
+    placeToast();
+}
+
+void ActivityView::showToast()
+{
+    delete m_toast;
+    m_toast = nullptr;
+    m_toastTimer->stop();
+    const std::optional<ActivityEntry> &undone = ActivityLog::shared().lastUndone();
+    if (!undone || !m_model->isShown())
+        return;
+    const ActivityEntry entry = *undone;
+    const auto clear = [] { ActivityLog::shared().setLastUndone(std::nullopt); };
+    m_toast = new ActivityUndoToast(
+        entry, [entry] { redoThenClear(entry); }, [entry] { ActivityActions::reveal(entry); }, clear, this);
+    placeToast();
+    m_toast->show();
+    m_toast->raise();
+    // A newer undo replaced this toast and gets its own time.
+    m_toastTimer->start(kToastTime, [id = entry.id] {
+        const std::optional<ActivityEntry> &shown = ActivityLog::shared().lastUndone();
+        if (shown && shown->id == id)
+            ActivityLog::shared().setLastUndone(std::nullopt);
+    });
+}
+
+void ActivityView::placeToast()
+{
+    if (!m_toast)
+        return;
+    const int top = m_model->usesOneLineHeader() ? kToastTopOneLine : kToastTopFull;
+    const int width = std::min(ActivityUndoToast::kMaximumWidth, std::max(0, this->width() - 40));
+    const int height = m_toast->sizeHint().height();
+    m_toast->setGeometry((this->width() - width) / 2, top, width, height);
+}
+
+void ActivityView::appear()
+{
+    if (BrowserState *pane = state())
+        pane->setActivityPage(m_model->hooks());
+    m_model->appeared();
+    showToast();
+}
+
+void ActivityView::disappear()
+{
+    // A newer page of the same pane may have registered its hooks already: leave those alone.
+    BrowserState *pane = state();
+    if (pane && pane->activityPage() == m_model->hooks())
+        pane->setActivityPage(nullptr);
+    const bool wasShown = m_model->isShown();
+    m_model->disappeared();
+    // Leaving the page lets the toast go with it.
+    if (wasShown && ActivityLog::existing() && ActivityLog::shared().lastUndone())
+        ActivityLog::shared().setLastUndone(std::nullopt);
+}
+
+void ActivityView::showBanner()
+{
+    delete m_banner;
+    m_banner = nullptr;
+    const QString text = m_model->earlierNameBanner();
+    if (text.isEmpty())
+        return;
+    // Under the header, 20 px in from the sides: the folder's earlier name, 30 px high.
+    m_banner = new QWidget(this);
+    m_banner->setObjectName(QStringLiteral("activity.banner"));
+    auto *row = new QHBoxLayout(m_banner);
+    row->setContentsMargins(20, 0, 20, 6);
+    QWidget *label = ActivityHeader::infoLabel(text, m_banner);
+    label->setFixedHeight(30);
+    row->addWidget(label);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_header) + 1, m_banner);
+}
+
+void ActivityView::showContent()
+{
+    const bool listed = m_model->hasContent();
+    if (m_list)
+        m_list->setVisible(listed);
+    m_empty->setVisible(!listed);
+    if (!listed)
+        m_empty->refresh();
+}
+
+} // namespace wf

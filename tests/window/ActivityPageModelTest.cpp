@@ -1,0 +1,978 @@
+// The Activity page's model over the real history database of the test's sandbox: its query,
+// its derived values, its reloads with their waits on a manual clock, paging, counts, facts,
+// related actions and runs that a newer one superseded.
+
+#include "activity/ActivityActions.h"
+#include "activity/ActivityLog.h"
+#include "activity/ActivityOnce.h"
+#include "activity/ActivityStore.h"
+#include "activity/widgets/ActivityUndoToast.h"
+#include "activity/widgets/ActivityView.h"
+#include "browser/BrowserState.h"
+#include "operations/ActivityUndo.h"
+#include "operations/FileTransferService.h"
+#include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+#include "platform/TimeSource.h"
+#include "support/TestSupport.h"
+#include "window/ActivityListModel.h"
+#include "window/ActivityPageModel.h"
+
+#include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace wf;
+using namespace wf::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Kind = ActivitySpan::Kind;
+using Case = ActivitySpan::Kind::Case;
+
+const QTimeZone kZone("Europe/Berlin");
+// A Wednesday afternoon.
+const QDateTime kNow(QDate(2026, 6, 17), QTime(15, 0), kZone);
+
+QDateTime daysAgo(int days, QTime at = QTime(12, 0)) { return QDateTime(kNow.date().addDays(-days), at, kZone); }
+
+ActivityItem movedInto(const QString &folder, const QString &name)
+{
+    ActivityItem item;
+    item.name = name;
+    item.from = QStringLiteral("/elsewhere/") + name;
+    item.to = folder + QLatin1Char('/') + name;
+    return item;
+}
+
+class ActivityPageModelTest : public ::testing::Test
+{
+protected:
+    platform::MemoryDefaultsStore defaults;
+    std::shared_ptr<platform::ManualTimeSource> time = std::make_shared<platform::ManualTimeSource>();
+    BrowserState pane{ActivityLog::activityURL()};
+    qint64 serial = 0;
+
+    void SetUp() override
+    {
+        platform::DefaultsStore::setShared(&defaults);
+        ActivityLog::clearEntries();
+    }
+    void TearDown() override
+    {
+        store().setWriterHeldForTesting(false);
+        drainPools();
+        platform::DefaultsStore::setShared(nullptr);
+    }
+
+    ActivityStore &store() { return ActivityLog::shared().store(); }
+
+    /// Stores an entry dated `date` with an id that follows that date (ids order the history).
+    ActivityEntry save(ActivityEntry entry)
+    {
+        entry.id = entry.date.toMSecsSinceEpoch() * 1000 + (++serial % 1000);
+        store().save(entry);
+        return entry;
+    }
+    ActivityEntry move(const QDateTime &date, const QString &folder = QStringLiteral("/data/a"),
+                       ActivityStatus status = ActivityStatus::done, ActivityKind kind = ActivityKind::move)
+    {
+        ActivityEntry entry;
+        entry.date = date;
+        entry.kind = kind;
+        entry.status = status;
+        ActivityItem item = movedInto(folder, QStringLiteral("f%1.txt").arg(serial));
+        if (status != ActivityStatus::done)
+            item.failed = QStringLiteral("No room");
+        entry.items = {item};
+        entry.place = folder;
+        return save(entry);
+    }
+
+    /// A step of one assistant session today at 9:`minute`.
+    ActivityEntry agentStep(int minute)
+    {
+        ActivityEntry entry;
+        entry.date = daysAgo(0, QTime(9, minute));
+        entry.kind = ActivityKind::move;
+        entry.actor = ActivityActor::claude(QStringLiteral("s1"));
+        entry.items = {movedInto(QStringLiteral("/data/a"), QStringLiteral("s%1").arg(minute))};
+        entry.place = QStringLiteral("/data/a");
+        return save(entry);
+    }
+
+    std::unique_ptr<ActivityPageModel> model(BrowserState &state, std::function<std::unique_ptr<ActivityStore::Reader>()> open = {})
+    {
+        ActivityPageModel::Environment environment;
+        environment.time = time;
+        environment.now = [] { return kNow; };
+        environment.zone = kZone;
+        environment.openReader = std::move(open);
+        return std::make_unique<ActivityPageModel>(&state, environment);
+    }
+    std::unique_ptr<ActivityPageModel> model() { return model(pane); }
+
+    /// Shows the page and waits for its first reload.
+    static void open(ActivityPageModel &page)
+    {
+        QSignalSpy reloaded(&page, &ActivityPageModel::reloaded);
+        page.appeared();
+        ASSERT_TRUE(waitUntil([&] { return reloaded.count() >= 1; }, 10000));
+    }
+    static void waitForReloads(QSignalSpy &reloaded, int count)
+    {
+        ASSERT_TRUE(waitUntil([&] { return reloaded.count() >= count; }, 10000)) << "reloads seen: " << reloaded.count();
+    }
+
+    static QList<Case> sectionCases(const ActivityPageModel &page)
+    {
+        QList<Case> cases;
+        for (const auto &section : page.sections())
+            cases.append(section.span.kind.which);
+        return cases;
+    }
+};
+
+// ---- the query and the derived values ----------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, QueryTakesThePaneFiltersAndTheSearchOnlyWhileTheFieldSearchesThePage)
+{
+    ActivityFilters filters;
+    filters.kinds = {ActivityQuery::Kind::copied};
+    filters.outcomes = {ActivityQuery::Outcome::failed};
+    pane.setActivityFilters(filters);
+    pane.setSearchesPage(true);
+    pane.setSearchQuery(QStringLiteral("report"));
+    const auto page = model();
+
+    const ActivityQuery query = page->query(std::nullopt, std::nullopt);
+    EXPECT_EQ(query.kinds, QSet<ActivityQuery::Kind>{ActivityQuery::Kind::copied});
+    EXPECT_EQ(query.outcomes, QSet<ActivityQuery::Outcome>{ActivityQuery::Outcome::failed});
+    EXPECT_TRUE(query.initiators.isEmpty());
+    EXPECT_EQ(query.search, QStringLiteral("report"));
+    EXPECT_EQ(query.limit, 200);
+    EXPECT_FALSE(query.since);
+    EXPECT_FALSE(query.until);
+    EXPECT_TRUE(page->isNarrowed());
+
+    pane.setSearchesPage(false);
+    EXPECT_EQ(page->searchText(), QString());
+    EXPECT_EQ(page->query(std::nullopt, std::nullopt).search, QString());
+}
+
+TEST_F(ActivityPageModelTest, QueryOfASpanIsBoundedByItAndPagesBelowTheGivenID)
+{
+    const auto page = model();
+    const QList<ActivitySpan> spans = ActivitySpan::listSections(kNow, std::nullopt, kZone);
+    const ActivityQuery today = page->query(spans.first(), 42);
+    EXPECT_EQ(today.since, spans.first().since);
+    EXPECT_EQ(today.until, spans.first().until);
+    EXPECT_EQ(today.before, 42);
+    page->setPage(ActivityPageModel::Page::attention);
+    EXPECT_TRUE(page->query(std::nullopt, std::nullopt).attention);
+}
+
+TEST_F(ActivityPageModelTest, SectionsOpenAndFoldByDatePageAndKind)
+{
+    const auto page = model();
+    const QList<ActivitySpan> spans = ActivitySpan::listSections(kNow, daysAgo(400), kZone);
+    const auto section = [&](Case which) {
+        for (const ActivitySpan &span : spans) {
+            if (span.kind.which == which)
+                return ActivityPageModel::Section{span, 1, 0};
+        }
+        ADD_FAILURE() << "no such section";
+        return ActivityPageModel::Section{};
+    };
+    const auto today = section(Case::today);
+    const auto yesterday = section(Case::yesterday);
+    const auto week = section(Case::previous7);
+
+    // All without a date: Today and Yesterday always open and never fold; others only once unfolded.
+    EXPECT_TRUE(page->isOpen(today));
+    EXPECT_TRUE(page->isOpen(yesterday));
+    EXPECT_FALSE(page->isCollapsible(today));
+    EXPECT_FALSE(page->isCollapsible(yesterday));
+    EXPECT_FALSE(page->isOpen(week));
+    EXPECT_TRUE(page->isCollapsible(week));
+    page->setOpened({week.span.kind});
+    EXPECT_TRUE(page->isOpen(week));
+
+    page->setOpened({});
+    page->setDate(week.span);
+    EXPECT_TRUE(page->isOpen(week));
+    EXPECT_FALSE(page->isCollapsible(week));
+    EXPECT_TRUE(page->isNarrowed());
+
+    page->setDate(std::nullopt);
+    page->setPage(ActivityPageModel::Page::attention);
+    EXPECT_TRUE(page->isOpen(week));
+    EXPECT_FALSE(page->isCollapsible(week));
+}
+
+TEST_F(ActivityPageModelTest, RunningTransfersShowOnlyUnnarrowedOnAllAndIntoTheFolderOfAFolderPage)
+{
+    const auto running = [](const QString &destination) {
+        FileTransferOperation operation;
+        operation.id = QUuid::createUuid();
+        operation.destinationFolder = platform::fileUrl(destination);
+        return FileTransferService::shared().startExternal(operation);
+    };
+    const QUuid inside = running(QStringLiteral("/data/top/sub"));
+    const QUuid elsewhere = running(QStringLiteral("/data/topping"));
+    const auto ids = [](const QList<FileTransferOperation> &operations) {
+        QSet<QUuid> found;
+        for (const FileTransferOperation &operation : operations)
+            found.insert(operation.id);
+        return found;
+    };
+
+    BrowserState folderPane(ActivityLog::activityURL(platform::fileUrl(QStringLiteral("/data/top"))));
+    const auto folderPage = model(folderPane);
+    EXPECT_EQ(ids(folderPage->runningTransfers()), QSet<QUuid>{inside});
+    folderPage->setIncludeInside(false);
+    EXPECT_EQ(ids(folderPage->runningTransfers()), QSet<QUuid>{inside});
+
+    const auto page = model();
+    EXPECT_EQ(ids(page->runningTransfers()), (QSet<QUuid>{inside, elsewhere}));
+    page->setPage(ActivityPageModel::Page::attention);
+    EXPECT_TRUE(page->runningTransfers().isEmpty());
+    page->setPage(ActivityPageModel::Page::all);
+    pane.setSearchQuery(QStringLiteral("x"));
+    EXPECT_TRUE(page->runningTransfers().isEmpty());
+    pane.setSearchQuery(QString());
+    ActivityFilters filters;
+    filters.initiators = {ActivityQuery::Initiator::you};
+    pane.setActivityFilters(filters);
+    EXPECT_TRUE(page->runningTransfers().isEmpty());
+
+    for (const QUuid &id : {inside, elsewhere})
+        FileTransferService::shared().setReceipt(std::nullopt, id);
+    EXPECT_TRUE(folderPage->runningTransfers().isEmpty());
+}
+
+TEST_F(ActivityPageModelTest, KeyHoldsTheKindOfTheDateNotItsDays)
+{
+    const auto page = model();
+    const ActivitySpan todayNow = ActivitySpan::listSections(kNow, std::nullopt, kZone).first();
+    const ActivitySpan todayLater = ActivitySpan::listSections(kNow.addDays(3), std::nullopt, kZone).first();
+    ASSERT_NE(todayNow, todayLater);
+    page->setDate(todayNow);
+    const ActivityPageModel::QueryKey before = page->queryKey();
+    page->setDate(todayLater);
+    EXPECT_EQ(page->queryKey(), before);
+    page->setIncludeInside(false);
+    EXPECT_NE(page->queryKey(), before);
+}
+
+TEST_F(ActivityPageModelTest, DayGroupsFollowRunsOfOneDayName)
+{
+    // Tuesday the 16th is Yesterday to Wednesday the 17th; Monday the 15th goes by its weekday.
+    const QDateTime tuesday(QDate(2026, 6, 16), QTime(18, 0), kZone);
+    const QDateTime monday(QDate(2026, 6, 15), QTime(9, 0), kZone);
+    const ActivityEntry late = move(tuesday);
+    const ActivityEntry early = move(tuesday.addSecs(-3600));
+    const ActivityEntry before = move(monday);
+
+    const auto groups = ActivityPageModel::dayGroups({late, early, before}, kNow, kZone);
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups.at(0).rows.size(), 2);
+    EXPECT_EQ(groups.at(1).rows.size(), 1);
+    EXPECT_NE(groups.at(0).title, groups.at(1).title);
+
+    const auto apart = ActivityPageModel::dayGroups({late, before, early}, kNow, kZone);
+    ASSERT_EQ(apart.size(), 3);
+    EXPECT_EQ(apart.at(0).title, apart.at(2).title);
+}
+
+TEST_F(ActivityPageModelTest, RunOnceGuardLetsOneOfTwoThreadsThrough)
+{
+    for (int round = 0; round < 50; ++round) {
+        ActivityOnce once;
+        std::atomic_int through = 0;
+        std::thread first([&] { through += once.claim() ? 1 : 0; });
+        std::thread second([&] { through += once.claim() ? 1 : 0; });
+        first.join();
+        second.join();
+        EXPECT_EQ(through.load(), 1);
+    }
+}
+
+// ---- loading -----------------------------------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, OpeningLoadsSectionsMenuAndFirstPagesOfTheOpenSections)
+{
+    for (int k = 0; k < 3; ++k)
+        move(daysAgo(0, QTime(10, k)));
+    move(daysAgo(1));
+    move(daysAgo(12)); // Previous 30 Days
+    move(QDateTime(QDate(2025, 3, 2), QTime(8, 0), kZone), QStringLiteral("/data/a"), ActivityStatus::failed);
+    const auto page = model();
+    open(*page);
+
+    EXPECT_EQ(sectionCases(*page), (QList<Case>{Case::today, Case::yesterday, Case::previous30, Case::year}));
+    EXPECT_EQ(page->total(), 6);
+    EXPECT_EQ(page->sections().last().problems, 1);
+    EXPECT_EQ(page->attention(), 1);
+    EXPECT_FALSE(page->unreadable());
+    // Only Today and Yesterday are read; the folded ones cost a count.
+    EXPECT_EQ(page->loaded().value(Kind::of(Case::today)).size(), 3);
+    EXPECT_EQ(page->loaded().value(Kind::of(Case::yesterday)).size(), 1);
+    EXPECT_FALSE(page->loaded().contains(Kind::of(Case::previous30)));
+    EXPECT_TRUE(page->ended().contains(Kind::of(Case::today)));
+    EXPECT_EQ(page->visibleRows().size(), 4);
+
+    // The menu: an empty span that ends is left out (Previous months of this year with nothing);
+    // one without an end stays with 0.
+    QHash<Case, qint64> menu;
+    QList<Kind> kinds;
+    for (const auto &choice : page->menu()) {
+        menu.insert(choice.span.kind.which, choice.count);
+        kinds.append(choice.span.kind);
+    }
+    EXPECT_EQ(menu.value(Case::today), 3);
+    EXPECT_EQ(menu.value(Case::yesterday), 1);
+    EXPECT_TRUE(menu.contains(Case::thisWeek));
+    EXPECT_TRUE(kinds.contains(Kind::yearOf(2025)));
+    EXPECT_FALSE(kinds.contains(Kind::monthOf(2026, 2)));
+}
+
+TEST_F(ActivityPageModelTest, AnEmptySpanWithAnEndLeavesTheMenuButOneWithoutStays)
+{
+    move(daysAgo(5)); // only in Previous 7 Days: Today has no end, Yesterday has one
+    const auto page = model();
+    open(*page);
+    EXPECT_EQ(sectionCases(*page), QList<Case>{Case::previous7});
+    QHash<Case, qint64> menu;
+    for (const auto &choice : page->menu())
+        menu.insert(choice.span.kind.which, choice.count);
+    EXPECT_FALSE(menu.contains(Case::yesterday));
+    ASSERT_TRUE(menu.contains(Case::today));
+    EXPECT_EQ(menu.value(Case::today), 0);
+}
+
+TEST_F(ActivityPageModelTest, AttentionCountIgnoresFiltersSearchDateAndFolder)
+{
+    move(daysAgo(0), QStringLiteral("/data/a"), ActivityStatus::failed);
+    move(daysAgo(20), QStringLiteral("/data/b"), ActivityStatus::partial);
+    move(daysAgo(0));
+    ActivityFilters filters;
+    filters.kinds = {ActivityQuery::Kind::renamed};
+    pane.setActivityFilters(filters);
+    pane.setSearchQuery(QStringLiteral("nothing like it"));
+    BrowserState folderPane(ActivityLog::activityURL(platform::fileUrl(QStringLiteral("/data/c"))));
+    for (BrowserState *state : {&pane, &folderPane}) {
+        const auto page = model(*state);
+        page->setDate(ActivitySpan::listSections(kNow, std::nullopt, kZone).first());
+        QSignalSpy reloaded(page.get(), &ActivityPageModel::reloaded);
+        page->appeared();
+        // The search text waits 200 ms before the first read.
+        time->advanceBy(200ms);
+        waitForReloads(reloaded, 1);
+        EXPECT_EQ(page->attention(), 2);
+        EXPECT_EQ(page->total(), 0);
+    }
+}
+
+TEST_F(ActivityPageModelTest, ChoosingTodayLoadsOnlyTodayAndTheSameKindAgainDoesNotReload)
+{
+    move(daysAgo(0));
+    move(daysAgo(3));
+    const auto page = model();
+    open(*page);
+    QSignalSpy reloaded(page.get(), &ActivityPageModel::reloaded);
+    page->setDate(ActivitySpan::listSections(kNow, std::nullopt, kZone).first());
+    waitForReloads(reloaded, 1);
+    EXPECT_EQ(sectionCases(*page), QList<Case>{Case::today});
+    EXPECT_EQ(page->loaded().value(Kind::of(Case::today)).size(), 1);
+
+    page->setDate(ActivitySpan::listSections(kNow.addDays(1), std::nullopt, kZone).first());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page->isReloading());
+    EXPECT_EQ(reloaded.count(), 1);
+}
+
+TEST_F(ActivityPageModelTest, NeedsAttentionLoadsEverySectionAndTheResolvedProblemsOfTheFolder)
+{
+    const QString folder = QStringLiteral("/data/top");
+    for (int k = 0; k < 45; ++k) {
+        ActivityEntry entry = move(daysAgo(k % 90), folder + QStringLiteral("/inner"), ActivityStatus::failed);
+        entry.resolved = true;
+        store().save(entry);
+    }
+    move(daysAgo(2), folder, ActivityStatus::partial);
+    move(daysAgo(40), folder, ActivityStatus::failed);
+    move(daysAgo(1), folder); // no problem
+    move(daysAgo(1), QStringLiteral("/data/other"), ActivityStatus::failed);
+
+    BrowserState folderPane(ActivityLog::activityURL(platform::fileUrl(folder)));
+    const auto page = model(folderPane);
+    page->setIncludeInside(false);
+    page->setPage(ActivityPageModel::Page::attention);
+    open(*page);
+
+    EXPECT_EQ(page->total(), 2);
+    for (const auto &section : page->sections())
+        EXPECT_TRUE(page->loaded().contains(section.span.kind)) << int(section.span.kind.which);
+    // The 40 newest problems of the folder and below hold one that was never dismissed.
+    ASSERT_EQ(page->resolved().size(), 39);
+    for (const ActivityEntry &entry : page->resolved()) {
+        EXPECT_TRUE(entry.resolved.value_or(false));
+        EXPECT_TRUE(entry.place->startsWith(folder + QStringLiteral("/")));
+    }
+
+    page->setPage(ActivityPageModel::Page::all);
+    QSignalSpy reloaded(page.get(), &ActivityPageModel::reloaded);
+    waitForReloads(reloaded, 1);
+    EXPECT_TRUE(page->resolved().isEmpty());
+}
+
+TEST_F(ActivityPageModelTest, FolderPageCoversEveryEarlierNameOnceLoaded)
+{
+    const QString first = QStringLiteral("/data/Drafts");
+    const QString second = QStringLiteral("/data/Papers");
+    const QString third = QStringLiteral("/data/Final");
+    move(daysAgo(9), first);
+    const auto rename = [&](const QString &from, const QString &to, const QDateTime &date) {
+        ActivityEntry entry;
+        entry.date = date;
+        entry.kind = ActivityKind::rename;
+        ActivityItem item;
+        item.name = platform::lastPathComponent(to);
+        item.from = from;
+        item.to = to;
+        entry.items = {item};
+        entry.place = QStringLiteral("/data");
+        save(entry);
+    };
+    rename(first, second, daysAgo(8));
+    move(daysAgo(7), second);
+    rename(second, third, daysAgo(6));
+    move(daysAgo(0), third);
+
+    BrowserState folderPane(ActivityLog::activityURL(platform::fileUrl(third)));
+    const auto page = model(folderPane);
+    EXPECT_EQ(page->folderScope(), QStringList{third});
+    open(*page);
+    EXPECT_EQ(page->earlierNames(), (QStringList{third, second, first}));
+    EXPECT_EQ(page->folderScope(), page->earlierNames());
+    EXPECT_EQ(page->query(std::nullopt, std::nullopt).folders, page->earlierNames());
+    // The three moves, one per name, and the two renames of the folder itself.
+    EXPECT_EQ(page->total(), 5);
+    EXPECT_EQ(page->earlierNameBanner(), QStringLiteral("Includes activity from when this folder was called “Papers”."));
+    EXPECT_EQ(model()->earlierNameBanner(), QString()) << "no earlier name, no banner";
+
+    // The page shows the banner under its header once its names are read.
+    ActivityView view(&folderPane);
+    view.resize(1000, 600);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.findChild<QWidget *>(QStringLiteral("activity.banner")) != nullptr; }, 10000));
+}
+
+TEST_F(ActivityPageModelTest, AMissingReaderLeavesThePageUnreadableAfterEveryReload)
+{
+    move(daysAgo(0));
+    const auto page = model(pane, [] { return std::make_unique<ActivityStore::Reader>(QStringLiteral("/nonexistent/Activity.sqlite")); });
+    open(*page);
+    EXPECT_TRUE(page->unreadable());
+    EXPECT_TRUE(page->sections().isEmpty());
+    QSignalSpy reloaded(page.get(), &ActivityPageModel::reloaded);
+    page->setPage(ActivityPageModel::Page::attention);
+    waitForReloads(reloaded, 1);
+    EXPECT_TRUE(page->unreadable());
+    EXPECT_TRUE(page->sections().isEmpty());
+}
+
+// ---- the waits ---------------------------------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, AChangedHistoryReloadsOnce150msAfterTheLastChange)
+{
+    const ActivityEntry entry = move(daysAgo(0));
+    const auto page = model();
+    open(*page);
+    QSignalSpy reloaded(page.get(), &ActivityPageModel::reloaded);
+
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0)
+            time->advanceBy(50ms);
+        ActivityEntry changed = entry;
+        changed.reason = QStringLiteral("change %1").arg(k);
+        ActivityLog::saveChanged(changed);
+    }
+    time->advanceBy(149ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reloaded.count(), 0);
+    EXPECT_TRUE(page->isReloading());
+    time->advanceBy(1ms);
+    waitForReloads(reloaded, 1);
+    drainPools();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reloaded.count(), 1);
+}
+
+TEST_F(ActivityPageModelTest, TypingWaits200msWhileClearingAndFilteringReloadAtOnce)
+{
+    move(daysAgo(0));
+    const auto page = model();
+    open(*page);
+    QSignalSpy reloaded(page.get(), &ActivityPageModel::reloaded);
+
+    pane.setSearchQuery(QStringLiteral("q"));
+    time->advanceBy(100ms);
+    pane.setSearchQuery(QStringLiteral("qz"));
+    time->advanceBy(199ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reloaded.count(), 0);
+    time->advanceBy(1ms);
+    waitForReloads(reloaded, 1);
+    EXPECT_EQ(page->readSearch(), QStringLiteral("qz"));
+    EXPECT_EQ(page->total(), 0);
+
+    // A filter with the same text: no wait.
+    ActivityFilters filters;
+    filters.kinds = {ActivityQuery::Kind::moved};
+    pane.setActivityFilters(filters);
+    waitForReloads(reloaded, 2);
+
+    pane.setSearchQuery(QString());
+    waitForReloads(reloaded, 3);
+    EXPECT_EQ(page->total(), 1);
+}
+
+TEST_F(ActivityPageModelTest, ASupersededRunWritesNothing)
+{
+    for (int k = 0; k < 3; ++k)
+        move(daysAgo(k));
+    const auto page = model();
+    open(*page);
+    QSignalSpy reloaded(page.get(), &ActivityPageModel::reloaded);
+    QList<qint64> totals;
+    QObject::connect(page.get(), &ActivityPageModel::totalChanged, page.get(), [&] { totals.append(page->total()); });
+
+    // The first run blocks in its job on this process's held writes; the second is queued
+    // behind it on the serial worker.
+    store().setWriterHeldForTesting(true);
+    page->setDate(ActivitySpan::listSections(kNow, std::nullopt, kZone).at(1)); // Yesterday
+    QCoreApplication::processEvents();
+    page->setDate(std::nullopt);
+    page->setPage(ActivityPageModel::Page::attention);
+    store().setWriterHeldForTesting(false);
+    waitForReloads(reloaded, 1);
+    drainPools();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reloaded.count(), 1);
+    EXPECT_EQ(totals, QList<qint64>{0});
+    EXPECT_TRUE(page->sections().isEmpty());
+}
+
+// ---- paging ------------------------------------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, PagingReachesEveryEntryPast199200And201)
+{
+    for (const int count : {199, 200, 201}) {
+        ActivityLog::clearEntries();
+        for (int k = 0; k < count; ++k)
+            move(QDateTime(kNow.date(), QTime(14, 0), kZone).addSecs(-k));
+        const auto page = model();
+        open(*page);
+        const auto today = page->sections().first();
+        ASSERT_EQ(today.count, count);
+        EXPECT_EQ(page->ended().contains(today.span.kind), count < 200) << count;
+        QSignalSpy pages(page.get(), &ActivityPageModel::loadedChanged);
+        while (!page->ended().contains(today.span.kind)) {
+            const int before = int(pages.count());
+            page->loadPage(today);
+            page->loadPage(today); // a second ask while one is loading loads nothing twice
+            ASSERT_TRUE(waitUntil([&] { return pages.count() > before; }, 10000));
+        }
+        EXPECT_EQ(page->loaded().value(today.span.kind).size(), count) << count;
+    }
+}
+
+TEST_F(ActivityPageModelTest, UndecodableRowsInTheMiddleNeverHideOlderEntries)
+{
+    QList<qint64> ids;
+    for (int k = 0; k < 450; ++k)
+        ids.append(move(QDateTime(kNow.date(), QTime(14, 0), kZone).addSecs(-k)).id);
+    store().waitForWrites();
+    // Rows 100 to 349, newest first, no longer decode.
+    const ProcessResult spoiled = run(QStringLiteral("sqlite3"), {store().path()}, 30000,
+                                      QStringLiteral("UPDATE actions SET data = x'7b7b' WHERE id <= %1 AND id >= %2;")
+                                          .arg(ids.at(100))
+                                          .arg(ids.at(349))
+                                          .toUtf8());
+    ASSERT_EQ(spoiled.exitCode, 0) << spoiled.err.toStdString();
+
+    const auto page = model();
+    open(*page);
+    const auto today = page->sections().first();
+    QSignalSpy pages(page.get(), &ActivityPageModel::loadedChanged);
+    for (int round = 0; round < 5 && !page->ended().contains(today.span.kind); ++round) {
+        const int before = int(pages.count());
+        page->loadPage(today);
+        ASSERT_TRUE(waitUntil([&] { return pages.count() > before; }, 10000));
+    }
+    EXPECT_TRUE(page->ended().contains(today.span.kind));
+    const QList<ActivityEntry> loaded = page->loaded().value(today.span.kind);
+    ASSERT_EQ(loaded.size(), 200);
+    EXPECT_EQ(loaded.last().id, ids.last());
+}
+
+// ---- counts in one pass --------------------------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, CountsInOnePassEqualOneStatementPerSpan)
+{
+    const QStringList folders{QStringLiteral("/data/a"), QStringLiteral("/data/b")};
+    for (int k = 0; k < 300; ++k) {
+        const ActivityStatus status = k % 7 == 0 ? ActivityStatus::failed : k % 11 == 0 ? ActivityStatus::partial : ActivityStatus::done;
+        move(kNow.addSecs(-qint64(k) * 2 * 24 * 3600 - k * 97), folders.at(k % 2), status,
+             k % 3 == 0 ? ActivityKind::copy : ActivityKind::move);
+    }
+    store().waitForWrites();
+    ActivityStore::Reader reader(store().path());
+    const std::optional<QDateTime> oldest = reader.oldestDate({});
+    ASSERT_TRUE(oldest);
+    ASSERT_LT(*oldest, kNow.addYears(-1));
+    QList<ActivitySpan> spans = ActivitySpan::listSections(kNow, oldest, kZone);
+    spans += ActivitySpan::dateMenuChoices(kNow, oldest, kZone);
+
+    ActivityQuery everything;
+    ActivityQuery narrowed;
+    narrowed.kinds = {ActivityQuery::Kind::moved};
+    narrowed.folders = {folders.first()};
+    ActivityQuery attention;
+    attention.attention = true;
+    for (const ActivityQuery &query : {everything, narrowed, attention}) {
+        QList<ActivityStore::Reader::Range> ranges;
+        for (const ActivitySpan &span : std::as_const(spans))
+            ranges.append({span.since, span.until});
+        const QList<ActivityStore::Counts> together = reader.rangeCounts(query, ranges);
+        ASSERT_EQ(together.size(), spans.size());
+        qint64 seen = 0;
+        for (qsizetype k = 0; k < spans.size(); ++k) {
+            ActivityQuery one = query;
+            one.since = spans.at(k).since;
+            one.until = spans.at(k).until;
+            EXPECT_EQ(together.at(k), reader.counts(one)) << spans.at(k).title(true).toStdString();
+            seen += together.at(k).matching;
+        }
+        EXPECT_GT(seen, 0);
+    }
+}
+
+// ---- facts and related actions -----------------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, FactsOfEntriesWithoutFailuresNeverOfferRetryOrCopy)
+{
+    TempTree tree;
+    const QString source = tree.file(QStringLiteral("in/report.txt"), "x");
+    const QString target = tree.dir(QStringLiteral("out"));
+    const auto copyOf = [&](bool failed) {
+        ActivityEntry entry;
+        entry.date = kNow;
+        entry.kind = ActivityKind::copy;
+        ActivityItem item;
+        item.name = QStringLiteral("report.txt");
+        item.from = source;
+        item.to = target + QStringLiteral("/report.txt");
+        if (failed)
+            item.failed = QStringLiteral("No room");
+        entry.items = {item};
+        entry.place = target;
+        entry.status = failed ? ActivityStatus::failed : ActivityStatus::done;
+        entry.id = ++serial;
+        return entry;
+    };
+    const auto facts = ActivityPageModel::computeFacts({copyOf(false), copyOf(true)});
+    ASSERT_EQ(facts.size(), 2);
+    EXPECT_FALSE(facts.at(0).second.canRetry);
+    EXPECT_FALSE(facts.at(0).second.canCopyElsewhere);
+    EXPECT_TRUE(facts.at(0).second.availability.has_value());
+    EXPECT_FALSE(facts.at(0).second.now.has_value());
+    EXPECT_TRUE(facts.at(1).second.canRetry);
+    EXPECT_TRUE(facts.at(1).second.canCopyElsewhere);
+}
+
+TEST_F(ActivityPageModelTest, LoadedEntriesGetTheirFacts)
+{
+    move(daysAgo(0));
+    const auto page = model();
+    open(*page);
+    const qint64 id = page->loaded().value(Kind::of(Case::today)).first().id;
+    ASSERT_TRUE(waitUntil([&] { return page->facts().contains(id); }, 10000));
+    EXPECT_TRUE(page->facts().value(id).availability.has_value());
+}
+
+TEST_F(ActivityPageModelTest, RelatedActionsAreTheFolderSameDayAtMostSix)
+{
+    const QString folder = QStringLiteral("/data/related");
+    move(daysAgo(1, QTime(23, 30)), folder); // the day before
+    QList<ActivityEntry> today;
+    for (int k = 0; k < 11; ++k)
+        today.append(move(daysAgo(0, QTime(1, 0).addSecs(k * 60)), folder));
+    ActivityEntry twoFolders;
+    twoFolders.date = daysAgo(0, QTime(2, 0));
+    twoFolders.kind = ActivityKind::move;
+    twoFolders.items = {movedInto(QStringLiteral("/data/x"), QStringLiteral("a")), movedInto(QStringLiteral("/data/y"), QStringLiteral("b"))};
+    twoFolders = save(twoFolders);
+
+    const auto page = model();
+    open(*page);
+    QSignalSpy related(page.get(), &ActivityPageModel::relatedChanged);
+    page->setSelected(today.first().id);
+    ASSERT_TRUE(waitUntil([&] { return !page->related().isEmpty(); }, 10000));
+    EXPECT_LE(page->related().size(), 6);
+    for (const ActivityEntry &entry : page->related()) {
+        EXPECT_NE(entry.id, today.first().id);
+        EXPECT_EQ(entry.date.toTimeZone(kZone).date(), kNow.date());
+    }
+
+    page->setSelected(twoFolders.id);
+    drainPools();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->related().isEmpty());
+}
+
+TEST_F(ActivityPageModelTest, LeavingThePageStopsItsRuns)
+{
+    move(daysAgo(0));
+    const auto page = model();
+    open(*page);
+    QSignalSpy reloaded(page.get(), &ActivityPageModel::reloaded);
+    page->disappeared();
+    move(daysAgo(0));
+    ActivityLog::saveChanged(page->loaded().value(Kind::of(Case::today)).first());
+    time->advanceBy(1s);
+    drainPools();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reloaded.count(), 0);
+    page->appeared();
+    time->advanceBy(150ms);
+    waitForReloads(reloaded, 1);
+    EXPECT_EQ(page->total(), 2);
+}
+
+// ---- the list ----------------------------------------------------------------------------------
+
+using ItemKind = ActivityListModel::ItemKind;
+
+QList<ItemKind> kindsOf(const ActivityListModel &list)
+{
+    QList<ItemKind> kinds;
+    for (const auto &item : list.items())
+        kinds.append(item.kind);
+    return kinds;
+}
+
+TEST_F(ActivityPageModelTest, ListOpensTodayAndYesterdayAndFoldsTheRestUntilUnfolded)
+{
+    move(daysAgo(0));
+    move(daysAgo(1));
+    move(daysAgo(4));
+    move(daysAgo(5));
+    const auto page = model();
+    ActivityListModel list(page.get());
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    open(*page);
+
+    // Today and Yesterday have no foldable header; their day headers have the normal form.
+    EXPECT_EQ(kindsOf(list), (QList<ItemKind>{ItemKind::dayHeader, ItemKind::entry, ItemKind::dayHeader, ItemKind::entry,
+                                              ItemKind::sectionHeader}));
+    EXPECT_FALSE(list.items().at(0).tight);
+    EXPECT_EQ(list.items().at(4).count, 2);
+    EXPECT_FALSE(list.items().at(4).open);
+
+    QSignalSpy loaded(page.get(), &ActivityPageModel::loadedChanged);
+    list.toggleSection(*list.items().at(4).span);
+    ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, 10000));
+    // The first day group of a foldable section has the tight header.
+    EXPECT_EQ(kindsOf(list).mid(4), (QList<ItemKind>{ItemKind::sectionHeader, ItemKind::dayHeader, ItemKind::entry,
+                                                     ItemKind::dayHeader, ItemKind::entry}));
+    EXPECT_TRUE(list.items().at(5).tight);
+    EXPECT_FALSE(list.items().at(7).tight);
+
+    // Folding keeps what was read.
+    list.toggleSection(*list.items().at(4).span);
+    EXPECT_EQ(list.items().size(), 5);
+    EXPECT_TRUE(page->loaded().contains(Kind::of(Case::previous7)));
+
+    // A date unfolds every section and hides the foldable headers; clearing it brings back the folds.
+    QSignalSpy reloaded(page.get(), &ActivityPageModel::reloaded);
+    page->setDate(page->menu().at(2).span); // Last 7 Days
+    waitForReloads(reloaded, 1);
+    EXPECT_FALSE(kindsOf(list).contains(ItemKind::sectionHeader));
+    page->setDate(std::nullopt);
+    waitForReloads(reloaded, 2);
+    EXPECT_EQ(kindsOf(list).last(), ItemKind::sectionHeader);
+}
+
+TEST_F(ActivityPageModelTest, ListShowsAStripOnlyWhileASectionHasMore)
+{
+    for (const int count : {199, 200}) {
+        ActivityLog::clearEntries();
+        for (int k = 0; k < count; ++k)
+            move(QDateTime(kNow.date(), QTime(14, 0), kZone).addSecs(-k));
+        const auto page = model();
+        ActivityListModel list(page.get());
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        open(*page);
+        EXPECT_EQ(kindsOf(list).contains(ItemKind::pagingStrip), count == 200) << count;
+        EXPECT_EQ(list.canFetchMore({}), count == 200);
+        if (count == 200) {
+            QSignalSpy ended(page.get(), &ActivityPageModel::endedChanged);
+            list.fetchMore({});
+            ASSERT_TRUE(waitUntil([&] { return !ended.isEmpty(); }, 10000));
+            EXPECT_FALSE(kindsOf(list).contains(ItemKind::pagingStrip));
+            EXPECT_EQ(page->loaded().value(Kind::of(Case::today)).size(), 200);
+        }
+    }
+}
+
+TEST_F(ActivityPageModelTest, ListShowsInProgressOnlyUnnarrowedAndAnUnfoldedSessionOldestFirst)
+{
+    const ActivityEntry older = agentStep(1);
+    const ActivityEntry newer = agentStep(2);
+    FileTransferOperation operation;
+    operation.id = QUuid::createUuid();
+    operation.destinationFolder = platform::fileUrl(QStringLiteral("/data/a"));
+    FileTransferItem item;
+    item.source = platform::fileUrl(QStringLiteral("/elsewhere/big.iso"));
+    item.destination = platform::fileUrl(QStringLiteral("/data/a/big.iso"));
+    item.totalBytes = 1 << 30;
+    operation.items = {item};
+    const QUuid running = FileTransferService::shared().startExternal(operation);
+
+    const auto page = model();
+    ActivityListModel list(page.get());
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    open(*page);
+    ASSERT_EQ(kindsOf(list), (QList<ItemKind>{ItemKind::inProgressHeader, ItemKind::transfer, ItemKind::dayHeader, ItemKind::session}));
+    list.toggleRow(list.items().at(3).row->id());
+    ASSERT_EQ(kindsOf(list).mid(3), (QList<ItemKind>{ItemKind::session, ItemKind::step, ItemKind::step}));
+    EXPECT_EQ(list.items().at(4).row->first().id, older.id);
+    EXPECT_EQ(list.items().at(5).row->first().id, newer.id);
+
+    QSignalSpy reloaded(page.get(), &ActivityPageModel::reloaded);
+    pane.setSearchQuery(QStringLiteral("s"));
+    time->advanceBy(200ms);
+    waitForReloads(reloaded, 1);
+    EXPECT_FALSE(kindsOf(list).contains(ItemKind::inProgressHeader));
+    FileTransferService::shared().setReceipt(std::nullopt, running);
+}
+
+// ---- actions -----------------------------------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, UndoSelectedAnswersOnlyForASingleUndoableEntryWithItsFacts)
+{
+    const ActivityEntry single = move(daysAgo(0, QTime(8, 0)));
+    agentStep(1);
+    const ActivityEntry newest = agentStep(2);
+    ActivityAvailability availability = ActivityAvailability::undoable;
+    ActivityActions::setAvailabilityForTesting([&availability](const ActivityEntry &) { return availability; });
+
+    const auto page = model();
+    EXPECT_FALSE(page->hooks()->undoSelected()) << "the page has not set its undo yet";
+    open(*page);
+    EXPECT_FALSE(page->hooks()->undoSelected()) << "nothing selected";
+    page->setSelected(-newest.id);
+    EXPECT_TRUE(page->selectedRow() && page->selectedRow()->isSession());
+    EXPECT_FALSE(page->hooks()->undoSelected()) << "a session row";
+
+    page->setSelected(single.id);
+    ASSERT_TRUE(waitUntil([&] { return page->facts().contains(single.id); }, 10000));
+    for (const ActivityAvailability no : {ActivityAvailability::irreversible, ActivityAvailability::moved, ActivityAvailability::gone,
+                                          ActivityAvailability::changed, ActivityAvailability::undone, ActivityAvailability::nothingDone}) {
+        availability = no;
+        page->loadFacts({single});
+        ASSERT_TRUE(waitUntil([&] { return page->facts().value(single.id).availability == no; }, 10000));
+        EXPECT_FALSE(page->hooks()->undoSelected()) << int(no);
+    }
+    availability = ActivityAvailability::undoable;
+    page->loadFacts({single});
+    ASSERT_TRUE(waitUntil([&] { return page->facts().value(single.id).availability == ActivityAvailability::undoable; }, 10000));
+    EXPECT_TRUE(page->hooks()->undoSelected());
+    EXPECT_TRUE(ActivityActions::undosInProgress().contains(single.id));
+    // Its files are missing: the page asks through the sheet, and goes on only after the answer.
+    ASSERT_TRUE(waitUntil([&] { return page->pendingUndo().has_value(); }, 10000));
+    EXPECT_EQ(page->pendingUndo()->entry.id, single.id);
+    EXPECT_TRUE(ActivityActions::undosInProgress().contains(single.id));
+    page->pendingUndo()->answer(std::nullopt);
+    EXPECT_TRUE(waitUntil([] { return ActivityActions::undosInProgress().isEmpty(); }, 10000));
+    EXPECT_FALSE(page->pendingUndo());
+    ActivityActions::setAvailabilityForTesting({});
+}
+
+TEST_F(ActivityPageModelTest, FolderActivityInspectorAndRulesActions)
+{
+    const auto page = model();
+    const qsizetype back = pane.backStack().size();
+    page->showFolderActivity(QStringLiteral("/home/u/Documents/"));
+    EXPECT_EQ(pane.currentURL(), ActivityLog::activityURL(platform::fileUrl(QStringLiteral("/home/u/Documents"))));
+    EXPECT_EQ(pane.currentURL().path(), QStringLiteral("/__wrenfold__/Activity/home/u/Documents"));
+    EXPECT_EQ(pane.backStack().size(), back + 1);
+
+    pane.setShowPreview(false);
+    QSignalSpy preview(&pane, &BrowserState::showPreviewChanged);
+    page->closeInspector();
+    EXPECT_TRUE(preview.isEmpty()) << "closing a closed inspector changes nothing";
+    pane.setShowPreview(true);
+    page->closeInspector();
+    EXPECT_FALSE(pane.showPreview());
+
+    QSignalSpy editing(page.get(), &ActivityPageModel::editingRuleChanged);
+    page->editRule(QStringLiteral("no-such-rule"));
+    EXPECT_FALSE(page->editingRule());
+    EXPECT_TRUE(editing.isEmpty());
+}
+
+// ---- the undo toast ----------------------------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, UndoToastStaysEightSecondsPerUndoAndGoesWithThePage)
+{
+    const ActivityEntry first = move(daysAgo(0, QTime(8, 0)));
+    const ActivityEntry second = move(daysAgo(0, QTime(8, 1)));
+    ActivityPageModel::Environment environment;
+    environment.time = time;
+    environment.now = [] { return kNow; };
+    environment.zone = kZone;
+    ActivityView view(&pane, environment);
+    view.resize(1000, 700);
+    view.show();
+    ActivityLog &log = ActivityLog::shared();
+
+    log.setLastUndone(first);
+    ASSERT_NE(view.toast(), nullptr);
+    EXPECT_EQ(view.toast()->geometry().top(), ActivityView::kToastTopFull);
+    EXPECT_EQ(view.toast()->geometry().width(), ActivityUndoToast::kMaximumWidth);
+    time->advanceBy(std::chrono::milliseconds(7999));
+    EXPECT_NE(view.toast(), nullptr);
+    time->advanceBy(std::chrono::milliseconds(1));
+    EXPECT_EQ(view.toast(), nullptr);
+    EXPECT_FALSE(log.lastUndone());
+
+    // A second undo within the 8 s has its own 8 s.
+    log.setLastUndone(first);
+    time->advanceBy(std::chrono::seconds(5));
+    log.setLastUndone(second);
+    time->advanceBy(std::chrono::seconds(5));
+    ASSERT_NE(view.toast(), nullptr);
+    EXPECT_EQ(view.toast()->entry().id, second.id);
+    time->advanceBy(std::chrono::seconds(3));
+    EXPECT_EQ(view.toast(), nullptr);
+
+    // Under the one-line header it hangs higher; leaving the page clears it.
+    defaults.set(QStringLiteral("Wrenfold.settings.compactHeader"), true);
+    log.setLastUndone(first);
+    ASSERT_NE(view.toast(), nullptr);
+    EXPECT_EQ(view.toast()->geometry().top(), ActivityView::kToastTopOneLine);
+    view.hide();
+    EXPECT_FALSE(log.lastUndone());
+    EXPECT_EQ(view.toast(), nullptr);
+}
+
+} // namespace
