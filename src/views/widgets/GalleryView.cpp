@@ -274,6 +274,14 @@ void GalleryView::refresh()
     if (!m_state)
         return;
     const DisplayedListing items = m_state->filteredItems();
+    // A new listing: the keyboard comes to the gallery at the next turn, as to the other views.
+    if (m_keyboardURL != m_state->listedURL()) {
+        m_keyboardURL = m_state->listedURL();
+        QTimer::singleShot(0, this, [this] {
+            if (m_state)
+                claimPaneKeyboard(this, 10, m_state, false);
+        });
+    }
     if (m_state->displayedRevision() != m_listedRevision) {
         m_listedRevision = m_state->displayedRevision();
         m_filmstrip->setItems(items);

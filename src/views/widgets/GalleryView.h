@@ -104,6 +104,7 @@ private:
     PreviewResizeHandle *m_handle = nullptr;
     GalleryInfoPanel *m_info = nullptr;
     int m_listedRevision = -1;
+    std::optional<QUrl> m_keyboardURL;
 };
 
 } // namespace wf
