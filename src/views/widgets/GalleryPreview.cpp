@@ -128,7 +128,17 @@ void GalleryPreview::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (m_picture) {
-        painter.drawImage(fitted(m_picture->deviceIndependentSize(), rect()), *m_picture);
+        const QRectF box = fitted(m_picture->deviceIndependentSize(), rect());
+        // Scaled once per picture and size: a smooth scale of a 1,600 px picture at every
+        // repaint would hold each step of the gallery.
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (box.size() * ratio).toSize();
+        if (m_scaled.isNull() || m_scaledFrom != m_picture->cacheKey() || m_scaled.size() != pixels) {
+            m_scaled = QPixmap::fromImage(m_picture->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            m_scaled.setDevicePixelRatio(ratio);
+            m_scaledFrom = m_picture->cacheKey();
+        }
+        painter.drawPixmap(box.topLeft(), m_scaled);
         return;
     }
     if (m_icon) {

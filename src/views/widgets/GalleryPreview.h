@@ -4,6 +4,7 @@
 #include "model/icons/IconImage.h"
 
 #include <QtGui/QImage>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -54,6 +55,8 @@ private:
     QString m_identity;
     std::optional<QImage> m_picture;
     std::optional<IconImage> m_icon;
+    QPixmap m_scaled;      ///< the picture at the size it was last drawn
+    qint64 m_scaledFrom = 0; ///< the cache key of the image it was made from
     int m_generation = 0;
     int m_prefetches = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
