@@ -4,6 +4,7 @@
 #include "model/TagColor.h"
 
 #include <QtCore/QSet>
+#include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -30,6 +31,29 @@ Provenance provenance(const FileItem &item);
 /// `folder` with the home folder at its start written "~": only when the home is the whole
 /// path or is followed by "/", so that "/home/alice" stays whole beside the home "/home/al".
 QString whereText(const QString &folder, const QString &home);
+
+/// What the Information section knows beyond the item itself; none while unknown.
+struct Facts {
+    std::optional<qint64> folderItems;
+    std::optional<qint64> folderBytes;
+    std::optional<QSize> dimensions;
+    std::optional<QString> colorSpace;
+    std::optional<QString> colorProfile;
+    QString home; ///< the home folder, for the "Where" row
+};
+using Row = std::pair<QString, QString>;
+/// The Information rows: Items and Size of a folder ("…" while unknown), Size of a file of
+/// known size, Created and Modified ("—" when missing), Dimensions with image facts; with
+/// `showMore` also Kind, Color space and Color profile when known, Last opened when known, and
+/// Where. Dates in the list's format, sizes as the app writes byte counts.
+QList<Row> informationRows(const FileItem &item, bool showMore, const Facts &facts);
+/// The Origin rows of an item that is not a local file: Connection and Path.
+QList<Row> originRows(const FileItem &item);
+
+enum class SyncNote { none, inCloud, remoteCopy };
+/// The sync strip an item gets: a cloud item not downloaded, an item not a local file, or none.
+SyncNote syncNote(const FileItem &item);
+QString syncText(SyncNote note);
 
 /// The colours among `names` whose names equal a colour tag's, ignoring case.
 QSet<TagColor> selectedColors(const QStringList &names);

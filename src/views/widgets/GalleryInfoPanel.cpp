@@ -1,8 +1,53 @@
 #include "views/widgets/GalleryInfoPanel.h"
 
 #include "browser/BrowserState.h"
+#include "model/SystemColors.h"
+#include "model/icons/FileIcons.h"
+#include "model/icons/FileTags.h"
+#include "platform/ByteCountFormatter.h"
+#include "platform/NotificationCenter.h"
+#include "ui/ControlColors.h"
+#include "ui/widgets/ControlFont.h"
+#include "ui/widgets/FlowLayout.h"
+#include "views/widgets/GalleryPanelComponents.h"
+#include "window/OpenWithService.h"
+
+#include <QtCore/QDir>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
 
 namespace wf {
+
+namespace {
+
+constexpr int kOpenWithRows = 5;
+
+QLabel *factChip(const QString &text, QWidget *parent)
+{
+    auto *chip = new QLabel(text, parent);
+    chip->setObjectName(QStringLiteral("galleryFactChip"));
+    chip->setFont(controlFont(10.5, QFont::DemiBold));
+    chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 2px 7px; }")
+                            .arg(ControlColors::withOpacity(ControlColors::primary(), 0.08).name(QColor::HexArgb)));
+    return chip;
+}
+
+QWidget *section(SectionHeader *header, QWidget *body, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header);
+    column->addWidget(body);
+    return box;
+}
+
+} // namespace
 
 GalleryInfoPanel::GalleryInfoPanel(const FileItem &item, BrowserState *state, QWidget *parent)
     : SurfaceBackground(Kind::sidebar, parent)
@@ -10,6 +55,254 @@ GalleryInfoPanel::GalleryInfoPanel(const FileItem &item, BrowserState *state, QW
     , m_state(state)
 {
     setObjectName(QStringLiteral("galleryInfoPanel"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+    platform::NotificationCenter::shared().addObserver(QString(kFileTagsDidChange), this, [this](const platform::Notification &notice) {
+        // Only a notice naming this item's file: others, and notices without a URL, are not ours.
+        if (notice.object.toUrl() == m_item.url && !m_item.url.isEmpty())
+            readTags();
+    });
+    setItem(item);
+}
+
+void GalleryInfoPanel::setItem(const FileItem &item)
+{
+    // The same file listed again (a tag change, a reload): its tags follow, and what is being
+    // typed or an open tag popup stays.
+    if (m_content && item.url == m_item.url && item.modifiedDate == m_item.modifiedDate && item.size == m_item.size
+        && item.isDirectory == m_item.isDirectory) {
+        m_item = item;
+        m_tagNames = item.tagNames ? *item.tagNames : QStringList();
+        rebuildTags();
+        return;
+    }
+    m_item = item;
+    m_nameDraft = item.displayName();
+    m_tagNames = item.tagNames ? *item.tagNames : QStringList();
+    m_noteDraft = item.url.isLocalFile() ? GalleryNotes::note(item.url.toLocalFile()) : QString();
+    m_facts = {};
+    m_facts.home = QDir::homePath();
+    m_apps.clear();
+    rebuild();
+}
+
+void GalleryInfoPanel::setShowMore(bool showMore)
+{
+    if (m_showMore == showMore)
+        return;
+    m_showMore = showMore;
+    rebuildInformation();
+}
+
+void GalleryInfoPanel::setFacts(const GalleryInfoRules::Facts &facts)
+{
+    m_facts = facts;
+    rebuildInformation();
+}
+
+void GalleryInfoPanel::setApps(const QList<platform::DesktopApplication> &apps)
+{
+    m_apps = apps;
+    rebuild();
+}
+
+QStringList GalleryInfoPanel::factChips() const
+{
+    QStringList texts;
+    if (m_facts_row)
+        for (const QLabel *chip : m_facts_row->findChildren<QLabel *>(QStringLiteral("galleryFactChip")))
+            texts.append(chip->text());
+    return texts;
+}
+
+void GalleryInfoPanel::rebuild()
+{
+    delete m_content;
+    m_addTag = nullptr; // it went with the content
+    m_content = new QWidget;
+    m_content->setAutoFillBackground(false);
+    m_column = new QVBoxLayout(m_content);
+    m_column->setContentsMargins(16, 16, 16, 16);
+    m_column->setSpacing(18);
+    m_informationSlot = nullptr;
+    m_information = nullptr;
+    m_origin = nullptr;
+    m_syncStrip = nullptr;
+    m_openWith = nullptr;
+
+    // The name header.
+    auto *header = new QWidget(m_content);
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(0, 0, 0, 0);
+    headerColumn->setSpacing(8);
+    auto *icon = new QLabel(header);
+    icon->setPixmap(FileIcons::icon(m_item).toIcon().pixmap(56, 56));
+    icon->setAlignment(Qt::AlignCenter);
+    headerColumn->addWidget(icon);
+    m_nameField = new QLineEdit(m_nameDraft, header);
+    m_nameField->setObjectName(QStringLiteral("galleryNameField"));
+    m_nameField->setFont(controlFont(15, QFont::DemiBold));
+    m_nameField->setAlignment(Qt::AlignCenter);
+    m_nameField->setFrame(false);
+    m_nameField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    // TODO(stand-in): committing a new name comes with renaming from the panel.
+    connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString &text) { m_nameDraft = text; });
+    headerColumn->addWidget(m_nameField);
+    m_facts_row = new QWidget(header);
+    auto *facts = new QHBoxLayout(m_facts_row);
+    facts->setContentsMargins(0, 0, 0, 0);
+    facts->setSpacing(6);
+    facts->addStretch(1);
+    facts->addWidget(factChip(GalleryInfoRules::kindLabel(m_item), m_facts_row));
+    if (!m_item.isDirectory && m_item.size)
+        facts->addWidget(factChip(platform::formattedByteCount(*m_item.size), m_facts_row));
+    facts->addWidget(new ProvenanceBadge(GalleryInfoRules::provenance(m_item), m_facts_row));
+    facts->addStretch(1);
+    headerColumn->addWidget(m_facts_row);
+    m_column->addWidget(header);
+
+    // The sync strip.
+    const GalleryInfoRules::SyncNote sync = GalleryInfoRules::syncNote(m_item);
+    if (sync != GalleryInfoRules::SyncNote::none) {
+        const QColor dot = sync == GalleryInfoRules::SyncNote::inCloud ? SystemColors::orange.in(ControlColors::scheme())
+                                                                       : SystemColors::green.in(ControlColors::scheme());
+        m_syncStrip = new SyncStrip(dot, GalleryInfoRules::syncText(sync), m_content);
+        m_column->addWidget(m_syncStrip);
+    }
+
+    // Information.
+    auto *information = new QWidget(m_content);
+    auto *informationColumn = new QVBoxLayout(information);
+    informationColumn->setContentsMargins(0, 0, 0, 0);
+    informationColumn->setSpacing(0);
+    m_informationHeader = new SectionHeader(tr("Information", "Gallery info section title"),
+                                            m_showMore ? tr("Show Less", "Collapses the gallery's Information section")
+                                                       : tr("Show All", "Expands the gallery's Information section"),
+                                            [this] { setShowMore(!m_showMore); }, information);
+    informationColumn->addWidget(m_informationHeader);
+    m_informationSlot = new QVBoxLayout;
+    informationColumn->addLayout(m_informationSlot);
+    m_column->addWidget(information);
+    rebuildInformation();
+
+    // Origin.
+    if (!m_item.url.isLocalFile()) {
+        m_origin = new GroupedRows(GalleryInfoRules::originRows(m_item), m_content);
+        m_column->addWidget(section(new SectionHeader(tr("Origin", "Gallery info section title"), std::nullopt, {}), m_origin, m_content));
+    }
+
+    // Tags.
+    m_tags = new QWidget(m_content);
+    new FlowLayout(m_tags, 6, 6);
+    m_column->addWidget(section(new SectionHeader(tr("Tags", "Gallery info section title"), std::nullopt, {}), m_tags, m_content));
+    rebuildTags();
+
+    // Note.
+    m_noteField = new QPlainTextEdit(m_content);
+    m_noteField->setObjectName(QStringLiteral("galleryNoteField"));
+    m_noteField->setFont(controlFont(12));
+    m_noteField->setPlainText(m_noteDraft);
+    m_noteField->setPlaceholderText(m_item.isDirectory ? tr("Write a note for this folder…", "Placeholder of a folder's note")
+                                                       : tr("Write a note for this file…", "Placeholder of a file's note"));
+    const int line = QFontMetrics(m_noteField->font()).lineSpacing();
+    m_noteField->setMinimumHeight(line + 16);
+    m_noteField->setMaximumHeight(line * 5 + 16);
+    m_noteField->setFrameShape(QFrame::NoFrame);
+    m_noteField->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border-radius: 10px; padding: 4px; }")
+                                   .arg(ControlColors::withOpacity(ControlColors::primary(), 0.06).name(QColor::HexArgb)));
+    m_noteField->setEnabled(m_item.url.isLocalFile());
+    connect(m_noteField, &QPlainTextEdit::textChanged, this, [this] { setNoteDraft(m_noteField->toPlainText()); });
+    m_column->addWidget(section(new SectionHeader(tr("Note", "Gallery info section title"), std::nullopt, {}), m_noteField, m_content));
+
+    // Open With: the first five, the first the default.
+    if (!m_apps.isEmpty()) {
+        auto *rows = new QWidget(m_content);
+        auto *rowsColumn = new QVBoxLayout(rows);
+        rowsColumn->setContentsMargins(0, 0, 0, 0);
+        rowsColumn->setSpacing(0);
+        for (qsizetype at = 0; at < std::min<qsizetype>(m_apps.size(), kOpenWithRows); ++at) {
+            if (at > 0) {
+                auto *inset = new QHBoxLayout;
+                inset->setContentsMargins(36, 0, 0, 0);
+                auto *divider = new QWidget(rows);
+                divider->setFixedHeight(1);
+                divider->setAutoFillBackground(true);
+                QPalette palette = divider->palette();
+                palette.setColor(QPalette::Window, ControlColors::separator());
+                divider->setPalette(palette);
+                inset->addWidget(divider);
+                rowsColumn->addLayout(inset);
+            }
+            const platform::DesktopApplication app = m_apps[at];
+            rowsColumn->addWidget(new AppRow(app, at == 0, [url = m_item.url, app] { OpenWithService::open(url, app); }, rows));
+        }
+        m_openWith = section(new SectionHeader(tr("Open With", "Gallery info section title"), std::nullopt, {}), rows, m_content);
+        m_column->addWidget(m_openWith);
+    }
+    m_column->addStretch(1);
+    m_scroll->setWidget(m_content);
+}
+
+void GalleryInfoPanel::rebuildInformation()
+{
+    if (!m_informationSlot)
+        return;
+    delete m_information;
+    m_information = new GroupedRows(GalleryInfoRules::informationRows(m_item, m_showMore, m_facts));
+    m_informationSlot->addWidget(m_information);
+    if (m_informationHeader)
+        m_informationHeader->setTrailing(m_showMore ? tr("Show Less", "Collapses the gallery's Information section")
+                                                    : tr("Show All", "Expands the gallery's Information section"));
+}
+
+void GalleryInfoPanel::rebuildTags()
+{
+    if (!m_tags)
+        return;
+    for (QWidget *child : m_tags->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child != m_addTag)
+            delete child;
+    auto *flow = static_cast<FlowLayout *>(m_tags->layout());
+    for (const QString &name : std::as_const(m_tagNames))
+        flow->addWidget(new TagPill(name, m_tags));
+    if (!m_addTag)
+        m_addTag = new AddTagMenu({}, [this](TagColor color) { toggleTag(color); }, m_tags);
+    else
+        flow->removeWidget(m_addTag);
+    flow->addWidget(m_addTag);
+    m_addTag->setSelected(GalleryInfoRules::selectedColors(m_tagNames));
+}
+
+void GalleryInfoPanel::readTags()
+{
+    m_tagNames = FileTags::tagNames(m_item.url);
+    rebuildTags();
+}
+
+void GalleryInfoPanel::toggleTag(TagColor color)
+{
+    if (!m_item.url.isLocalFile())
+        return;
+    const QUrl url = m_item.url;
+    // Read again, so that a tag another program added since is kept.
+    const QStringList next = GalleryInfoRules::toggled(FileTags::tagNames(url), color);
+    FileTags::editTags({url}, [&] { FileTags::writeTagNames(next, url); });
+    if (m_state)
+        m_state->reload();
+}
+
+void GalleryInfoPanel::setNoteDraft(const QString &text)
+{
+    if (text == m_noteDraft || !m_item.url.isLocalFile())
+        return;
+    m_noteDraft = text;
+    GalleryNotes::setNote(m_item.url.toLocalFile(), text);
 }
 
 } // namespace wf

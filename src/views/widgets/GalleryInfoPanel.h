@@ -1,17 +1,33 @@
 #pragma once
 
 #include "model/FileItem.h"
+#include "platform/MimeApplications.h"
 #include "ui/widgets/SurfaceBackground.h"
+#include "views/GalleryInfoRules.h"
 
 #include <QtCore/QPointer>
 
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QScrollArea;
+class QVBoxLayout;
+
 namespace wf {
 
+class AddTagMenu;
 class BrowserState;
+class GroupedRows;
+class SectionHeader;
 
-/// The gallery's panel about the shown item, beside the stage.
-// TODO(stand-in): the name, facts, actions, tags, note and Open With sections; until they come
-// the panel is its sidebar surface alone.
+/// The gallery's panel about the shown item, on a sidebar surface: a scrolling column of the
+/// name header (icon, name, kind, size and provenance chips), the sync strip when one applies,
+/// Information (with Show All, which stays as set from item to item), Origin for items that are
+/// not local files, Tags, a Note kept per path, and Open With when applications are known.
+/// A colour toggle reads the file's tags again first, so a tag another program added is kept;
+/// the panel reads them again whenever "Wrenfold.fileTagsDidChange" names its item. GUI thread.
+// TODO(stand-in): the preview, the action bar and the loader (image facts, folder figures and
+// applications), and renaming from the name field.
 class GalleryInfoPanel : public SurfaceBackground
 {
     Q_OBJECT
@@ -19,11 +35,66 @@ public:
     GalleryInfoPanel(const FileItem &item, BrowserState *state, QWidget *parent = nullptr);
 
     const FileItem &item() const { return m_item; }
-    void setItem(const FileItem &item) { m_item = item; }
+    /// Shows another item (or a new version of it); `showMore` stays.
+    void setItem(const FileItem &item);
+
+    // The panel's state, in its declared order.
+    const QString &nameDraft() const { return m_nameDraft; }
+    const QStringList &tagNames() const { return m_tagNames; }
+    const QString &noteDraft() const { return m_noteDraft; }
+    bool showMore() const { return m_showMore; }
+    void setShowMore(bool showMore);
+    const GalleryInfoRules::Facts &facts() const { return m_facts; }
+    const QList<platform::DesktopApplication> &apps() const { return m_apps; }
+    /// What the loader found; the sections follow.
+    void setFacts(const GalleryInfoRules::Facts &facts);
+    void setApps(const QList<platform::DesktopApplication> &apps);
+
+    /// Toggles a colour tag on the item's file and reloads the pane.
+    void toggleTag(TagColor color);
+    /// Stores the note as typed (the field calls it on every change).
+    void setNoteDraft(const QString &text);
+
+    // The pieces on show, for tests.
+    GroupedRows *informationRows() const { return m_information; }
+    GroupedRows *originRows() const { return m_origin; }
+    SectionHeader *informationHeader() const { return m_informationHeader; }
+    AddTagMenu *addTagMenu() const { return m_addTag; }
+    QLineEdit *nameField() const { return m_nameField; }
+    QPlainTextEdit *noteField() const { return m_noteField; }
+    QWidget *syncStrip() const { return m_syncStrip; }
+    QWidget *openWithSection() const { return m_openWith; }
+    QStringList factChips() const;
 
 private:
+    void rebuild();
+    void rebuildInformation();
+    void rebuildTags();
+    void readTags();
+
     FileItem m_item;
     QPointer<BrowserState> m_state;
+    QString m_nameDraft;
+    QStringList m_tagNames;
+    QString m_noteDraft;
+    bool m_showMore = false;
+    GalleryInfoRules::Facts m_facts;
+    QList<platform::DesktopApplication> m_apps;
+
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    QLineEdit *m_nameField = nullptr;
+    QWidget *m_facts_row = nullptr;
+    QWidget *m_syncStrip = nullptr;
+    SectionHeader *m_informationHeader = nullptr;
+    GroupedRows *m_information = nullptr;
+    QVBoxLayout *m_informationSlot = nullptr;
+    GroupedRows *m_origin = nullptr;
+    QWidget *m_tags = nullptr;
+    AddTagMenu *m_addTag = nullptr;
+    QPlainTextEdit *m_noteField = nullptr;
+    QWidget *m_openWith = nullptr;
 };
 
 } // namespace wf
