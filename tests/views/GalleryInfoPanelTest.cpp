@@ -5,6 +5,10 @@
 #include "model/XattrTestSupport.h"
 
 #include "model/FileItemReader.h"
+#include "model/cloud/CloudProvidersService.h"
+#include "platform/MimeApplications.h"
+#include "support/DesktopSandbox.h"
+#include "window/OpenWithService.h"
 #include "model/icons/FileTags.h"
 #include "platform/Beep.h"
 #include "platform/ByteCountFormatter.h"
@@ -16,6 +20,8 @@
 #include "views/widgets/GalleryPanelComponents.h"
 
 #include <QtCore/QProcess>
+
+#include <sys/stat.h>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -252,4 +258,49 @@ TEST_F(GalleryPanel, ARefusedTagWriteBeepsOnceAndShowsTheFilesRealTags)
     panel.toggleTag(TagColor::green);
     FileTags::setChangeRecorder({});
     EXPECT_EQ(recorded, 1);
+}
+
+TEST_F(GalleryPanel, AClickOnAnApplicationOpensTheItemWithIt)
+{
+    DesktopSandbox desktop;
+    const QString record = tree(QStringLiteral("record"));
+    const QString recorder = tree.file(QStringLiteral("bin/record.sh"),
+                                       QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(record).toUtf8());
+    ::chmod(QFile::encodeName(recorder).constData(), 0755);
+    DesktopSandbox::write(desktop.userApplications() + QStringLiteral("/rec.desktop"),
+                          QStringLiteral("[Desktop Entry]\nType=Application\nName=Recorder\nExec=%1 %f\nMimeType=text/plain;\n")
+                              .arg(recorder)
+                              .toUtf8());
+    platform::MimeApplications::shared().reload();
+    const QString file = tree.file(QStringLiteral("a b.txt"), "x");
+    GalleryInfoPanel panel(item(file), nullptr);
+    panel.setApps(OpenWithService::apps(QUrl::fromLocalFile(file)));
+    ASSERT_NE(panel.openWithSection(), nullptr);
+    const QList<AppRow *> rows = panel.openWithSection()->findChildren<AppRow *>();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows[0]->app().name, QStringLiteral("Recorder"));
+    rows[0]->click();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(record); }, 10000));
+    QFile written(record);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), (file + QStringLiteral("\n")).toUtf8());
+    platform::MimeApplications::shared().reload();
+}
+
+TEST_F(GalleryPanel, ItemsInACloudProvidersFolderNameTheProvider)
+{
+    CloudProvidersService::setCloudStorageRootForTesting(tree.dir(QStringLiteral("CloudStorage")));
+    FileItem synced = item(tree.file(QStringLiteral("CloudStorage/Dropbox/paper.txt"), "x"));
+    GalleryInfoPanel panel(synced, nullptr);
+    const ProvenanceBadge *badge = panel.findChild<ProvenanceBadge *>();
+    EXPECT_EQ(badge->provenance().kind, GalleryInfoRules::Provenance::Kind::cloud);
+    EXPECT_EQ(badge->provenance().label, QStringLiteral("Dropbox"));
+    EXPECT_EQ(badge->symbol(), QStringLiteral("icloud"));
+    EXPECT_EQ(panel.syncStrip(), nullptr) << "downloaded: no strip";
+    synced.isCloudEvicted = true;
+    synced.size = 99; // listed anew
+    panel.setItem(synced);
+    ASSERT_NE(panel.syncStrip(), nullptr);
+    EXPECT_EQ(static_cast<SyncStrip *>(panel.syncStrip())->text(), QStringLiteral("In the cloud — not downloaded"));
+    CloudProvidersService::setCloudStorageRootForTesting({});
 }
