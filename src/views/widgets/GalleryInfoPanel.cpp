@@ -13,6 +13,7 @@
 #include "window/OpenWithService.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPropertyAnimation>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -25,6 +26,7 @@ namespace wf {
 namespace {
 
 constexpr int kOpenWithRows = 5;
+constexpr int kShowMoreDuration = 180; ///< ms
 
 QLabel *factChip(const QString &text, QWidget *parent)
 {
@@ -97,7 +99,18 @@ void GalleryInfoPanel::setShowMore(bool showMore)
     if (m_showMore == showMore)
         return;
     m_showMore = showMore;
+    const int before = m_information ? m_information->height() : 0;
     rebuildInformation();
+    if (!m_information || !isVisible())
+        return;
+    // The section opens and closes over 0.18 s rather than jumping.
+    auto *growing = new QPropertyAnimation(m_information, "maximumHeight", m_information);
+    growing->setDuration(kShowMoreDuration);
+    growing->setEasingCurve(QEasingCurve::InOutQuad);
+    growing->setStartValue(before);
+    growing->setEndValue(m_information->sizeHint().height());
+    connect(growing, &QPropertyAnimation::finished, m_information, [rows = m_information] { rows->setMaximumHeight(QWIDGETSIZE_MAX); });
+    growing->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void GalleryInfoPanel::setFacts(const GalleryInfoRules::Facts &facts)
