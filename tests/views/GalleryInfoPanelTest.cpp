@@ -4,6 +4,8 @@
 #include "ListTableSupport.h"
 #include "model/XattrTestSupport.h"
 
+#include "archives/ArchiveService.h"
+#include "browser/BrowserState.h"
 #include "model/FileItemReader.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "platform/MimeApplications.h"
@@ -24,6 +26,7 @@
 #include <sys/stat.h>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
@@ -303,4 +306,84 @@ TEST_F(GalleryPanel, ItemsInACloudProvidersFolderNameTheProvider)
     ASSERT_NE(panel.syncStrip(), nullptr);
     EXPECT_EQ(static_cast<SyncStrip *>(panel.syncStrip())->text(), QStringLiteral("In the cloud — not downloaded"));
     CloudProvidersService::setCloudStorageRootForTesting({});
+}
+
+TEST_F(GalleryPanel, TheNameFieldRenamesTheItemOnlyForARealChange)
+{
+    const QString folder = tree.dir(QStringLiteral("names"));
+    const QString file = tree.file(QStringLiteral("names/old.txt"), "old");
+    const QString other = tree.file(QStringLiteral("names/taken.txt"), "taken");
+    BrowserState pane(platform::fileUrl(folder));
+    ASSERT_TRUE(loadAndWait(pane));
+    GalleryInfoPanel panel(item(file), &pane);
+    panel.show();
+    platform::resetBeepCount();
+
+    // Nothing to rename: no rename, no beep, the name back.
+    for (const QString typed : {QStringLiteral("old.txt"), QString(), QStringLiteral("   ")}) {
+        panel.nameField()->setText(typed);
+        panel.commitRename();
+        EXPECT_EQ(panel.nameField()->text(), item(file).displayName()) << typed.toStdString();
+    }
+    EXPECT_EQ(platform::beepCount(), 0);
+    EXPECT_TRUE(QFile::exists(file));
+
+    // A taken name: one beep, the other file untouched.
+    panel.nameField()->setText(QStringLiteral("taken.txt"));
+    panel.commitRename();
+    ASSERT_TRUE(waitUntil([] { return platform::beepCount() == 1; }));
+    EXPECT_TRUE(QFile::exists(file));
+    QFile kept(other);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("taken"));
+    EXPECT_EQ(panel.nameField()->text(), item(file).displayName());
+
+    // Escape: the name back and the pane's rename over.
+    pane.setRenamingURL(item(file).url);
+    panel.nameField()->setText(QStringLiteral("typed"));
+    QTest::keyClick(panel.nameField(), Qt::Key_Escape);
+    EXPECT_EQ(panel.nameField()->text(), item(file).displayName());
+    EXPECT_FALSE(pane.renamingURL());
+
+    // A new name: renamed on disk and selected.
+    panel.nameField()->setText(QStringLiteral("new.txt"));
+    panel.commitRename();
+    const QString renamed = tree(QStringLiteral("names/new.txt"));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(renamed); }));
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_TRUE(waitUntil([&] { return pane.selection() == QSet<QUrl>{platform::fileUrl(renamed)}; }));
+}
+
+TEST_F(GalleryPanel, AStepToAnotherItemEndsARenameInProgress)
+{
+    const QString folder = tree.dir(QStringLiteral("step"));
+    const QString a = tree.file(QStringLiteral("step/a.txt"), "a");
+    const QString b = tree.file(QStringLiteral("step/b.txt"), "b");
+    BrowserState pane(platform::fileUrl(folder));
+    ASSERT_TRUE(loadAndWait(pane));
+    GalleryInfoPanel panel(item(a), &pane);
+    pane.setRenamingURL(item(a).url);
+    panel.nameField()->setText(QStringLiteral("half typed"));
+    panel.setItem(item(b));
+    EXPECT_FALSE(pane.renamingURL()) << "the rename of the item no longer shown ends";
+    EXPECT_EQ(panel.nameField()->text(), item(b).displayName());
+    EXPECT_TRUE(QFile::exists(a));
+}
+
+TEST_F(GalleryPanel, ExtractingBesideListsAPlaceholderNamedAfterTheArchive)
+{
+    const QString folder = tree.dir(QStringLiteral("arch"));
+    const QString archive = tree.file(QStringLiteral("arch/photos.tar.gz"), "x");
+    BrowserState pane(platform::fileUrl(folder));
+    ASSERT_TRUE(loadAndWait(pane));
+    QList<QUrl> destinations;
+    ArchiveService::setExtractForTesting([&](const QUrl &, const QUrl &destination, platform::UndoManager *, BrowserState *, bool) {
+        destinations.append(destination);
+    });
+    pane.extractBeside(platform::fileUrl(archive));
+    EXPECT_TRUE(std::ranges::any_of(pane.items(), [](const FileItem &item) { return item.name == QStringLiteral("photos"); }))
+        << "the placeholder is listed";
+    ASSERT_TRUE(waitUntil([&] { return !destinations.isEmpty(); }));
+    EXPECT_EQ(destinations.front(), platform::fileUrl(tree(QStringLiteral("arch/photos"))));
+    ArchiveService::setExtractForTesting({});
 }

@@ -10,10 +10,16 @@
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/FlowLayout.h"
 #include "views/widgets/GalleryPanelComponents.h"
+#include "operations/FileOperations.h"
+#include "platform/Beep.h"
+#include "views/GalleryActions.h"
 #include "window/OpenWithService.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QtCore/QDir>
 #include <QtCore/QPropertyAnimation>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -70,6 +76,8 @@ GalleryInfoPanel::GalleryInfoPanel(const FileItem &item, BrowserState *state, QW
         if (notice.object.toUrl() == m_item.url && !m_item.url.isEmpty())
             readTags();
     });
+    if (state)
+        connect(state, &BrowserState::renamingURLChanged, this, &GalleryInfoPanel::renamingChanged);
     setItem(item);
 }
 
@@ -84,6 +92,10 @@ void GalleryInfoPanel::setItem(const FileItem &item)
         rebuildTags();
         return;
     }
+    // A rename of the item shown before ends with it, or every key would keep going to a field
+    // that no longer shows.
+    if (m_state && m_state->renamingURL() && *m_state->renamingURL() == m_item.url && m_item.url != item.url)
+        m_state->setRenamingURL(std::nullopt);
     m_item = item;
     m_nameDraft = item.displayName();
     m_tagNames = item.tagNames ? *item.tagNames : QStringList();
@@ -164,8 +176,9 @@ void GalleryInfoPanel::rebuild()
     m_nameField->setAlignment(Qt::AlignCenter);
     m_nameField->setFrame(false);
     m_nameField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
-    // TODO(stand-in): committing a new name comes with renaming from the panel.
     connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString &text) { m_nameDraft = text; });
+    connect(m_nameField, &QLineEdit::returnPressed, this, &GalleryInfoPanel::commitRename);
+    m_nameField->installEventFilter(this);
     headerColumn->addWidget(m_nameField);
     m_facts_row = new QWidget(header);
     auto *facts = new QHBoxLayout(m_facts_row);
@@ -308,6 +321,78 @@ void GalleryInfoPanel::toggleTag(TagColor color)
     FileTags::editTags({url}, [&] { FileTags::writeTagNames(next, url); });
     if (m_state)
         m_state->reload();
+}
+
+bool GalleryInfoPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_nameField) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            cancelRename();
+            return true;
+        }
+        // Leaving the field during the pane's rename of this item commits it; otherwise not.
+        if (event->type() == QEvent::FocusOut && m_state && m_state->renamingURL() == m_item.url)
+            commitRename();
+    }
+    return SurfaceBackground::eventFilter(watched, event);
+}
+
+void GalleryInfoPanel::renamingChanged()
+{
+    if (!m_nameField || !m_state)
+        return;
+    if (m_state->renamingURL() == m_item.url) {
+        m_nameField->setFocus(Qt::OtherFocusReason);
+        m_nameField->selectAll();
+    } else if (m_nameField->hasFocus()) {
+        m_nameField->clearFocus();
+    }
+}
+
+void GalleryInfoPanel::cancelRename()
+{
+    m_nameDraft = m_item.displayName();
+    if (m_nameField)
+        m_nameField->setText(m_nameDraft);
+    if (m_state && m_state->renamingURL())
+        m_state->setRenamingURL(std::nullopt);
+}
+
+void GalleryInfoPanel::commitRename()
+{
+    const QString typed = m_nameField ? m_nameField->text() : m_nameDraft;
+    if (m_state && m_state->renamingURL())
+        m_state->setRenamingURL(std::nullopt);
+    const std::optional<QString> name = GalleryActions::renameTarget(m_item, typed);
+    const auto restore = [this] {
+        m_nameDraft = m_item.displayName();
+        if (m_nameField)
+            m_nameField->setText(m_nameDraft);
+    };
+    if (!name) {
+        restore();
+        return;
+    }
+    m_nameDraft = *name;
+    [](QPointer<GalleryInfoPanel> panel, QPointer<BrowserState> pane, QUrl url, QString name) -> QCoro::Task<> {
+        QCoro::Task<std::expected<QUrl, platform::PosixError>> renaming =
+            FileOperations::rename(url, name, pane ? pane->keyWindowUndoManager() : nullptr);
+        const std::expected<QUrl, platform::PosixError> renamed = co_await renaming;
+        if (!renamed) {
+            // A taken name is refused by the rename itself: nothing is replaced.
+            platform::beep();
+            if (panel && panel->m_item.url == url) {
+                panel->m_nameDraft = panel->m_item.displayName();
+                if (panel->m_nameField)
+                    panel->m_nameField->setText(panel->m_nameDraft);
+            }
+            co_return;
+        }
+        if (pane) {
+            pane->setSelection({*renamed});
+            pane->reload();
+        }
+    }(this, m_state, m_item.url, *name);
 }
 
 void GalleryInfoPanel::setNoteDraft(const QString &text)

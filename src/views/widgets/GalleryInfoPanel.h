@@ -27,7 +27,7 @@ class SectionHeader;
 /// A colour toggle reads the file's tags again first, so a tag another program added is kept;
 /// the panel reads them again whenever "Wrenfold.fileTagsDidChange" names its item. GUI thread.
 // TODO(stand-in): the preview, the action bar and the loader (image facts, folder figures and
-// applications), and renaming from the name field.
+// applications).
 class GalleryInfoPanel : public SurfaceBackground
 {
     Q_OBJECT
@@ -54,6 +54,13 @@ public:
     void toggleTag(TagColor color);
     /// Stores the note as typed (the field calls it on every change).
     void setNoteDraft(const QString &text);
+    /// Renames the item to what the name field holds (Return, or the field losing the keyboard
+    /// while the pane renames this item): the pane's rename ends first; a name that changes
+    /// nothing, or an item that may not be renamed, restores the field without a beep; a
+    /// failure beeps once and restores it; success selects the new URL and reloads the pane.
+    void commitRename();
+    /// Escape: the display name back, and the pane's rename ended.
+    void cancelRename();
 
     // The pieces on show, for tests.
     GroupedRows *informationRows() const { return m_information; }
@@ -66,8 +73,12 @@ public:
     QWidget *openWithSection() const { return m_openWith; }
     QStringList factChips() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
+    void renamingChanged();
     void rebuildInformation();
     void rebuildTags();
     void readTags();
