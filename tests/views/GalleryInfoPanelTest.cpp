@@ -19,6 +19,7 @@
 #include "ui/widgets/FlowLayout.h"
 #include "views/GalleryInfoRules.h"
 #include "views/widgets/GalleryInfoPanel.h"
+#include "views/widgets/GalleryPreview.h"
 #include "views/widgets/GalleryPanelComponents.h"
 
 #include <QtCore/QProcess>
@@ -54,6 +55,12 @@ protected:
             if (name == label)
                 return text;
         return QStringLiteral("<none>");
+    }
+
+    static void settle()
+    {
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
     }
 
     TempTree tree;
@@ -386,4 +393,40 @@ TEST_F(GalleryPanel, ExtractingBesideListsAPlaceholderNamedAfterTheArchive)
     ASSERT_TRUE(waitUntil([&] { return !destinations.isEmpty(); }));
     EXPECT_EQ(destinations.front(), platform::fileUrl(tree(QStringLiteral("arch/photos"))));
     ArchiveService::setExtractForTesting({});
+}
+
+TEST_F(GalleryPanel, TheLoaderFillsTheFactsOncePerVersion)
+{
+    const QString folder = tree.dir(QStringLiteral("counted"));
+    for (const char *name : {"a.txt", "b.txt", ".hidden"})
+        tree.file(QStringLiteral("counted/") + QLatin1String(name), "12345");
+    tree.dir(QStringLiteral("counted/sub"));
+    QProcess find;
+    find.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("find '%1' -mindepth 1 -maxdepth 1 ! -name '.*' | wc -l").arg(folder)});
+    ASSERT_TRUE(find.waitForFinished());
+    const QString expected = QString::fromLatin1(find.readAllStandardOutput()).trimmed();
+
+    GalleryInfoPanel panel(item(folder), nullptr);
+    EXPECT_EQ(value(panel.informationRows(), QStringLiteral("Items")), QStringLiteral("…"));
+    ASSERT_TRUE(waitUntil([&] { return value(panel.informationRows(), QStringLiteral("Items")) != QStringLiteral("…"); }));
+    EXPECT_EQ(value(panel.informationRows(), QStringLiteral("Items")), expected);
+    EXPECT_EQ(panel.loadsStarted(), 1);
+    ASSERT_NE(panel.preview(), nullptr);
+    EXPECT_EQ(panel.preview()->item()->url, item(folder).url);
+
+    // The same version listed again loads nothing; a touched one loads again.
+    panel.setItem(item(folder));
+    EXPECT_EQ(panel.loadsStarted(), 1);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2003-03-03"), folder}), 0);
+    panel.setItem(item(folder));
+    EXPECT_EQ(panel.loadsStarted(), 2);
+
+    // A step to another item before the count comes: the count never lands there.
+    const QString text = tree.file(QStringLiteral("plain.txt"), "x");
+    GalleryInfoPanel stepping(item(folder), nullptr);
+    stepping.setItem(item(text));
+    drainPools();
+    GalleryPanel::settle();
+    EXPECT_FALSE(labels(stepping.informationRows()).contains(QStringLiteral("Items")));
+    EXPECT_EQ(stepping.item().url, item(text).url);
 }

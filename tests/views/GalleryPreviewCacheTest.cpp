@@ -7,6 +7,7 @@
 
 #include "model/FileItemReader.h"
 #include "platform/MemoryPressureMonitor.h"
+#include "platform/ThreadPools.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "views/GalleryPreviewCache.h"
 
@@ -88,9 +89,12 @@ protected:
 TEST_F(GalleryCache, TwoRequestsShareOneDecodeAndTheKeptPictureAnswersAtOnce)
 {
     const FileItem shot = item(photo(QStringLiteral("a.jpg"), {640, 480}));
+    // The decode waits until both requests are in.
+    auto held = std::make_unique<HeldPool>(platform::ThreadPools::userInitiated());
     const std::shared_ptr<Answer> first = request(shot);
     const std::shared_ptr<Answer> second = request(shot);
     EXPECT_TRUE(cache().isLoading(GalleryPreviewCache::key(shot)));
+    held.reset();
     ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }, 20000));
     EXPECT_EQ(cache().loadsStarted(), 1);
     ASSERT_TRUE(first->image && second->image);

@@ -12,9 +12,14 @@
 #include "views/widgets/GalleryPanelComponents.h"
 #include "operations/FileOperations.h"
 #include "platform/Beep.h"
+#include "inspect/ImageMetadata.h"
+#include "model/icons/FolderStats.h"
+#include "platform/ThreadPools.h"
 #include "views/GalleryActions.h"
+#include "views/widgets/GalleryPreview.h"
 #include "window/OpenWithService.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
 #include <QtCore/QDir>
@@ -65,6 +70,10 @@ GalleryInfoPanel::GalleryInfoPanel(const FileItem &item, BrowserState *state, QW
     setObjectName(QStringLiteral("galleryInfoPanel"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_previewSlot = new QVBoxLayout;
+    m_previewSlot->setContentsMargins(12, 12, 12, 12);
+    outer->addLayout(m_previewSlot);
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -90,6 +99,8 @@ void GalleryInfoPanel::setItem(const FileItem &item)
         m_item = item;
         m_tagNames = item.tagNames ? *item.tagNames : QStringList();
         rebuildTags();
+        if (identity() != m_loadedIdentity)
+            load();
         return;
     }
     // A rename of the item shown before ends with it, or every key would keep going to a field
@@ -103,7 +114,74 @@ void GalleryInfoPanel::setItem(const FileItem &item)
     m_facts = {};
     m_facts.home = QDir::homePath();
     m_apps.clear();
+    // A fresh picture for each item: its icon shows until its own picture comes.
+    delete m_preview;
+    m_preview = new GalleryPreview(this);
+    m_preview->setFixedHeight(240);
+    m_previewSlot->addWidget(m_preview);
+    m_preview->setItem(item);
     rebuild();
+    load();
+}
+
+QString GalleryInfoPanel::identity() const
+{
+    return GalleryPreview::loadIdentity(m_item);
+}
+
+void GalleryInfoPanel::load()
+{
+    m_loadedIdentity = identity();
+    ++m_loads;
+    [](QPointer<GalleryInfoPanel> panel, QString identity, FileItem item) -> QCoro::Task<> {
+        const auto current = [&] { return panel && panel->identity() == identity; };
+        if (item.url.isLocalFile()) {
+            const int readsBefore = panel->m_tagsRead;
+            QFuture<QStringList> tags = platform::ThreadPools::run(platform::ThreadPools::utility(), [url = item.url] { return FileTags::tagNames(url); });
+            QFuture<void> tagsRead(tags);
+            co_await tagsRead;
+            if (!current())
+                co_return;
+            // Tags read since (a notice after a write) are newer than these.
+            if (tags.resultCount() && panel->m_tagsRead == readsBefore) {
+                panel->m_tagNames = tags.result();
+                panel->rebuildTags();
+            }
+        }
+        QFuture<std::optional<ImageMetadata>> metadata = ImageMetadata::load(item);
+        QFuture<void> metadataRead(metadata);
+        co_await metadataRead;
+        if (!current())
+            co_return;
+        GalleryInfoRules::Facts facts = panel->m_facts;
+        if (metadata.resultCount() && metadata.result() && metadata.result()->pixelWidth > 0 && metadata.result()->pixelHeight > 0)
+            facts.dimensions = QSize(metadata.result()->pixelWidth, metadata.result()->pixelHeight);
+        panel->setFacts(facts);
+        if (!item.url.isLocalFile())
+            co_return;
+        if (item.isDirectory) {
+            QFuture<FolderStats> counting = platform::ThreadPools::run(platform::ThreadPools::utility(), [url = item.url] { return FolderStats::compute(url); });
+            QFuture<void> counted(counting);
+            co_await counted;
+            // A slow count of a folder shown before never lands on the next item.
+            if (!current())
+                co_return;
+            if (counting.resultCount()) {
+                facts = panel->m_facts;
+                facts.folderItems = counting.result().itemCount;
+                facts.folderBytes = counting.result().totalSize;
+                panel->setFacts(facts);
+            }
+        }
+        QFuture<QList<OpenWithService::App>> finding = platform::ThreadPools::run(
+            platform::ThreadPools::utility(), [url = item.url, folder = item.isDirectory] { return OpenWithService::apps(url, folder); });
+        QFuture<void> found(finding);
+        co_await found;
+        if (!current())
+            co_return;
+        if (finding.resultCount() && !finding.result().isEmpty())
+            panel->setApps(finding.result());
+    }(this, m_loadedIdentity, m_item);
 }
 
 void GalleryInfoPanel::setShowMore(bool showMore)
@@ -307,6 +385,7 @@ void GalleryInfoPanel::rebuildTags()
 
 void GalleryInfoPanel::readTags()
 {
+    ++m_tagsRead;
     m_tagNames = FileTags::tagNames(m_item.url);
     rebuildTags();
 }

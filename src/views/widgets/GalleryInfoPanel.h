@@ -17,17 +17,21 @@ namespace wf {
 
 class AddTagMenu;
 class BrowserState;
+class GalleryPreview;
 class GroupedRows;
 class SectionHeader;
 
-/// The gallery's panel about the shown item, on a sidebar surface: a scrolling column of the
+/// The gallery's panel about the shown item, on a sidebar surface: its picture at the top
+/// (made anew for each item), then a scrolling column of the
 /// name header (icon, name, kind, size and provenance chips), the sync strip when one applies,
 /// Information (with Show All, which stays as set from item to item), Origin for items that are
 /// not local files, Tags, a Note kept per path, and Open With when applications are known.
 /// A colour toggle reads the file's tags again first, so a tag another program added is kept;
-/// the panel reads them again whenever "Wrenfold.fileTagsDidChange" names its item. GUI thread.
-// TODO(stand-in): the preview, the action bar and the loader (image facts, folder figures and
-// applications).
+/// the panel reads them again whenever "Wrenfold.fileTagsDidChange" names its item. The facts
+/// load once per "path#modification time": the tags (utility pool), image facts, a local
+/// folder's figures and a local item's applications (utility pool); a load that another item
+/// overtook writes nothing. GUI thread.
+// TODO(stand-in): the action bar under the name header, and the colour facts of images.
 class GalleryInfoPanel : public SurfaceBackground
 {
     Q_OBJECT
@@ -72,6 +76,9 @@ public:
     QWidget *syncStrip() const { return m_syncStrip; }
     QWidget *openWithSection() const { return m_openWith; }
     QStringList factChips() const;
+    GalleryPreview *preview() const { return m_preview; }
+    /// Loads started for the item's identity "path#modification time" (tests).
+    int loadsStarted() const { return m_loads; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -82,6 +89,8 @@ private:
     void rebuildInformation();
     void rebuildTags();
     void readTags();
+    void load();
+    QString identity() const;
 
     FileItem m_item;
     QPointer<BrowserState> m_state;
@@ -92,6 +101,11 @@ private:
     GalleryInfoRules::Facts m_facts;
     QList<platform::DesktopApplication> m_apps;
 
+    QString m_loadedIdentity;
+    int m_loads = 0;
+    int m_tagsRead = 0; ///< reads of the file's tags on a notice, so a slower earlier read yields
+    GalleryPreview *m_preview = nullptr;
+    QVBoxLayout *m_previewSlot = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_column = nullptr;
