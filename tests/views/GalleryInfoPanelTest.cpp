@@ -18,6 +18,8 @@
 #include "ui/ThemeService.h"
 #include "ui/widgets/FlowLayout.h"
 #include "views/GalleryInfoRules.h"
+#include "browser/InspectorBridge.h"
+#include "views/widgets/GalleryActionBar.h"
 #include "views/widgets/GalleryInfoPanel.h"
 #include "views/widgets/GalleryPreview.h"
 #include "views/widgets/GalleryPanelComponents.h"
@@ -429,4 +431,45 @@ TEST_F(GalleryPanel, TheLoaderFillsTheFactsOncePerVersion)
     GalleryPanel::settle();
     EXPECT_FALSE(labels(stepping.informationRows()).contains(QStringLiteral("Items")));
     EXPECT_EQ(stepping.item().url, item(text).url);
+}
+
+TEST_F(GalleryPanel, TheActionBarOffersWhatSuitsTheItemAndActsOnItAlone)
+{
+    const QString folder = tree.dir(QStringLiteral("acts"));
+    const struct {
+        QString path;
+        QString primary;
+        bool openInMore;
+    } cases[] = {
+        {tree.file(QStringLiteral("acts/a.zip"), "PK"), QStringLiteral("Extract"), true},
+        {tree.file(QStringLiteral("acts/p.jpg"), "x"), QStringLiteral("Rotate"), true},
+        {tree.file(QStringLiteral("acts/t.txt"), "x"), QStringLiteral("Open"), false},
+        {tree.dir(QStringLiteral("acts/sub")), QStringLiteral("Open"), false},
+    };
+    BrowserState pane(platform::fileUrl(folder));
+    ASSERT_TRUE(loadAndWait(pane));
+    for (const auto &c : cases) {
+        GalleryActionBar bar(item(c.path), &pane);
+        EXPECT_EQ(bar.primaryButton()->text(), c.primary) << c.path.toStdString();
+        EXPECT_EQ(bar.moreEntries().value(0) == QStringLiteral("Open"), c.openInMore) << c.path.toStdString();
+        EXPECT_TRUE(bar.moreEntries().contains(QStringLiteral("Duplicate")));
+    }
+
+    const FileItem text = item(tree(QStringLiteral("acts/t.txt")));
+    GalleryActionBar bar(text, &pane);
+    QList<QUrl> looked;
+    QList<QUrl> described;
+    InspectorBridge::setQuickLookPresenter([&](const QList<QUrl> &urls, BrowserState *) { looked = urls; });
+    InspectorBridge::setPropertiesPresenter([&](const FileItem &shown) { described.append(shown.url); });
+    bar.quickLook();
+    EXPECT_EQ(looked, QList<QUrl>{text.url});
+    pane.setSelection({});
+    bar.runMore(QStringLiteral("Get Info"));
+    EXPECT_EQ(described, QList<QUrl>{text.url}) << "the item shown, not the folder";
+    InspectorBridge::setQuickLookPresenter({});
+    InspectorBridge::setPropertiesPresenter({});
+
+    bar.runMore(QStringLiteral("Duplicate"));
+    ASSERT_TRUE(waitUntil([&] { return pane.selection().size() == 1 && !pane.selection().contains(text.url); }, 10000));
+    EXPECT_TRUE(QFile::exists(pane.selection().begin()->toLocalFile()));
 }

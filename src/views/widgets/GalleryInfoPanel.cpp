@@ -16,6 +16,7 @@
 #include "model/icons/FolderStats.h"
 #include "platform/ThreadPools.h"
 #include "views/GalleryActions.h"
+#include "views/widgets/GalleryActionBar.h"
 #include "views/widgets/GalleryPreview.h"
 #include "window/OpenWithService.h"
 
@@ -238,6 +239,7 @@ void GalleryInfoPanel::rebuild()
     m_origin = nullptr;
     m_syncStrip = nullptr;
     m_openWith = nullptr;
+    m_actions = nullptr;
 
     // The name header.
     auto *header = new QWidget(m_content);
@@ -270,6 +272,8 @@ void GalleryInfoPanel::rebuild()
     facts->addStretch(1);
     headerColumn->addWidget(m_facts_row);
     m_column->addWidget(header);
+    m_actions = new GalleryActionBar(m_item, m_state, m_content);
+    m_column->addWidget(m_actions);
 
     // The sync strip.
     const GalleryInfoRules::SyncNote sync = GalleryInfoRules::syncNote(m_item);

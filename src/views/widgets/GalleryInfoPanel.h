@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace wf {
 
 class AddTagMenu;
+class GalleryActionBar;
 class BrowserState;
 class GalleryPreview;
 class GroupedRows;
@@ -31,7 +32,7 @@ class SectionHeader;
 /// load once per "path#modification time": the tags (utility pool), image facts, a local
 /// folder's figures and a local item's applications (utility pool); a load that another item
 /// overtook writes nothing. GUI thread.
-// TODO(stand-in): the action bar under the name header, and the colour facts of images.
+// TODO(stand-in): the colour facts of images (colour space and profile).
 class GalleryInfoPanel : public SurfaceBackground
 {
     Q_OBJECT
@@ -77,6 +78,7 @@ public:
     QWidget *openWithSection() const { return m_openWith; }
     QStringList factChips() const;
     GalleryPreview *preview() const { return m_preview; }
+    GalleryActionBar *actionBar() const { return m_actions; }
     /// Loads started for the item's identity "path#modification time" (tests).
     int loadsStarted() const { return m_loads; }
 
@@ -105,6 +107,7 @@ private:
     int m_loads = 0;
     int m_tagsRead = 0; ///< reads of the file's tags on a notice, so a slower earlier read yields
     GalleryPreview *m_preview = nullptr;
+    GalleryActionBar *m_actions = nullptr;
     QVBoxLayout *m_previewSlot = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
