@@ -53,7 +53,6 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
         if (!pane)
             return QStringLiteral("a pane");
         return std::nullopt;
-    case CommandID::asGallery: return QStringLiteral("the gallery");
     case CommandID::connectToServer: return QStringLiteral("the Connect to Server sheet");
     case CommandID::toggleDrawerButton: return QStringLiteral("the Drawer's button at the screen edge");
     case CommandID::globalDrawer: return QStringLiteral("the Drawer panel");

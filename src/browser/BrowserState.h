@@ -367,6 +367,11 @@ public:
     /// browsed, a folder navigated to, a file opened; any other archive is extracted beside
     /// itself (a lone ".gz" in mail storage beeps).
     void open(const FileItem &item);
+    /// Extracts the archive at `url` into a folder beside it named after it without its
+    /// suffix, listed as a placeholder until the job ends: a beep instead for an archive in
+    /// mail storage or one whose name leaves no safe folder name. What open() does with a
+    /// compressed file it cannot browse, and the gallery's Extract.
+    void extractBeside(const QUrl &url);
     /// Opens every selected entry; the folders of a multiple selection open in new tabs.
     void openSelection();
     void quickLookSelection();

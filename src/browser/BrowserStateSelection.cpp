@@ -384,8 +384,13 @@ void BrowserState::open(const FileItem &item)
         FileOperations::open(url);
         return;
     }
-    // A compressed file that is no archive to browse: mail's own files are never unpacked in
-    // place, anything else is extracted beside itself.
+    // A compressed file that is no archive to browse is extracted beside itself.
+    extractBeside(url);
+}
+
+void BrowserState::extractBeside(const QUrl &url)
+{
+    // Mail's own files are never unpacked in place.
     if (isInMailStorage(url)) {
         platform::beep();
         return;

@@ -9,11 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace wf::platform {
 
-std::optional<QImage> readImageFile(const QString &path, qint64 limitBytes, bool applyOrientation)
+std::optional<QImage> readImageFile(const QString &path, qint64 limitBytes, bool applyOrientation, int maxLongSide)
 {
     if (!path.startsWith(u'/'))
         return std::nullopt;
@@ -40,6 +41,14 @@ std::optional<QImage> readImageFile(const QString &path, qint64 limitBytes, bool
     const qint64 bytes = qint64(size.width()) * qint64(size.height()) * (depth / 8);
     if (bytes > limitBytes)
         return std::nullopt;
+    const int longSide = std::max(size.width(), size.height());
+    if (maxLongSide > 0 && longSide > maxLongSide) {
+        // The reader's size is the stored one, before any orientation turns it; scaling by the
+        // long side is the same either way.
+        const double factor = double(maxLongSide) / longSide;
+        reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * factor))),
+                                   std::max(1, int(std::lround(size.height() * factor)))));
+    }
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return std::nullopt;

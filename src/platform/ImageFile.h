@@ -16,8 +16,10 @@ inline constexpr qint64 kImageAllocationLimitBytes = 64ll * 1024 * 1024;
 /// `limitBytes` at its pixel depth (at least 4 bytes a pixel) before anything is decoded; a
 /// format that declares no size is refused for the same reason. Nothing for anything else,
 /// or when decoding fails. With `applyOrientation` an orientation tag (EXIF) is applied, so
-/// that the picture comes upright as a viewer shows it. Any thread; blocks on disk.
+/// that the picture comes upright as a viewer shows it. A `maxLongSide` above 0 decodes the
+/// picture at most that many pixels on its long side, never enlarged, letting formats that can
+/// (JPEG) decode only as much as that needs. Any thread; blocks on disk.
 std::optional<QImage> readImageFile(const QString &path, qint64 limitBytes = kImageAllocationLimitBytes,
-                                    bool applyOrientation = false);
+                                    bool applyOrientation = false, int maxLongSide = 0);
 
 } // namespace wf::platform

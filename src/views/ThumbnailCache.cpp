@@ -48,11 +48,6 @@ QThreadPool *networkQueue()
     return queue;
 }
 
-qint64 pixelCost(const QImage &image)
-{
-    return qint64(image.width()) * image.height() * 4;
-}
-
 } // namespace
 
 /// What one status read of the file found.
@@ -135,29 +130,12 @@ ThumbnailGate &ThumbnailCache::gate() const
 
 std::optional<QImage> ThumbnailCache::cached(const Key &key)
 {
-    const auto found = m_images.find(key);
-    if (found == m_images.end())
-        return std::nullopt;
-    m_order.splice(m_order.end(), m_order, found->order);
-    return found->image;
+    return m_images.find(key);
 }
 
 void ThumbnailCache::storeImage(const Key &key, const QImage &image)
 {
-    if (const auto old = m_images.find(key); old != m_images.end()) {
-        m_pixelBytes -= pixelCost(old->image);
-        m_order.erase(old->order);
-        m_images.erase(old);
-    }
-    m_order.push_back(key);
-    m_images.insert(key, {image, std::prev(m_order.end())});
-    m_pixelBytes += pixelCost(image);
-    while (!m_order.empty() && (m_images.size() > kMaxEntries || m_pixelBytes > kMaxPixelBytes)) {
-        const auto oldest = m_images.find(m_order.front());
-        m_pixelBytes -= pixelCost(oldest->image);
-        m_images.erase(oldest);
-        m_order.pop_front();
-    }
+    m_images.insert(key, image);
 }
 
 void ThumbnailCache::recordFailure(const Key &key)
@@ -175,8 +153,6 @@ void ThumbnailCache::recordFailure(const Key &key)
 void ThumbnailCache::removeImages()
 {
     m_images.clear();
-    m_order.clear();
-    m_pixelBytes = 0;
 }
 
 QCoro::Task<std::optional<QImage>> ThumbnailCache::deviceThumbnail(QUrl url)

@@ -2,6 +2,7 @@
 
 #include "platform/CancelToken.h"
 #include "platform/ThumbnailStore.h"
+#include "views/ImageMemory.h"
 #include "views/ThumbnailGate.h"
 
 #include <QtCore/QHash>
@@ -83,17 +84,13 @@ public:
     static QString secondsText(std::optional<double> seconds);
 
     // What the memory holds, for tests and the benchmark.
-    int imageCount() const { return int(m_images.size()); }
-    qint64 pixelBytes() const { return m_pixelBytes; }
+    int imageCount() const { return int(m_images.count()); }
+    qint64 pixelBytes() const { return m_images.pixelBytes(); }
     bool holdsImage(const Key &key) const { return m_images.contains(key); }
     bool holdsFailure(const Key &key) const { return m_failed.contains(key); }
     const platform::ThumbnailStore &store() const { return m_store; }
 
 private:
-    struct Entry {
-        QImage image;
-        std::list<Key>::iterator order;
-    };
     struct Pending {
         QPromise<QImage> promise;
         QList<platform::CancelToken> tokens;
@@ -114,9 +111,7 @@ private:
     std::shared_ptr<platform::ThumbnailGenerator> m_generator;
     ThumbnailGate *m_gate;
     platform::ThumbnailStore m_store;
-    QHash<Key, Entry> m_images;
-    std::list<Key> m_order;
-    qint64 m_pixelBytes = 0;
+    ImageMemory<Key> m_images{kMaxEntries, kMaxPixelBytes};
     QSet<Key> m_failed;
     std::list<Key> m_failedOrder;
     QHash<Key, std::shared_ptr<Pending>> m_pending;

@@ -1,6 +1,7 @@
 #include "platform/FolderIconFile.h"
 
 #include "platform/ImageFile.h"
+#include "support/PngBytes.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QBuffer>
@@ -15,42 +16,9 @@
 
 using namespace wf;
 using platform::FolderIconFile;
+using test::pngHeader;
 
 namespace {
-
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray bigEndian(quint32 value)
-{
-    QByteArray bytes(4, Qt::Uninitialized);
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray pngChunk(const QByteArray &typeAndData)
-{
-    return bigEndian(quint32(typeAndData.size() - 4)) + typeAndData + bigEndian(crc32(typeAndData));
-}
-
-/// A well-formed PNG declaring the given size with an empty data chunk: its header reads
-/// fine, and decoding would need width × height × 4 bytes before finding the data missing.
-QByteArray pngHeader(quint32 width, quint32 height)
-{
-    QByteArray header = "IHDR" + bigEndian(width) + bigEndian(height);
-    header.append(char(8)); // bit depth
-    header.append(char(6)); // RGBA
-    header.append(QByteArray(3, '\0'));
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk(header) + pngChunk("IDAT") + pngChunk("IEND");
-}
 
 QByteArray smallPng()
 {

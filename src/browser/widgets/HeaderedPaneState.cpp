@@ -66,7 +66,7 @@ bool HeaderedPaneState::event(QEvent *event)
 
 void HeaderedPaneState::applyEnvironment()
 {
-    m_header->setVisible(!EnvironmentValues::miniLayout(this) && !EnvironmentValues::treeBeside(this));
+    m_header->setVisible(EnvironmentValues::showsPaneBars(this));
 }
 
 } // namespace wf

@@ -26,9 +26,16 @@ void showItemMenu(BrowserState *state, const FileItem &item)
         return;
     if (!state->selection().contains(item.url))
         state->setSelection({item.url});
+    showItemMenuAt(state, item, QCursor::pos());
+}
+
+void showItemMenuAt(BrowserState *state, const FileItem &item, QPoint at)
+{
+    if (!state)
+        return;
     ContextMenuPanel::shared().show(FileContextMenuModel(item, state, windowOf(state), FileContextMenuModel::windowOpener(),
                                                          [] { ContextMenuPanel::shared().dismiss(); }),
-                                    QCursor::pos());
+                                    at);
 }
 
 void showFolderMenu(BrowserState *state)

@@ -3,6 +3,7 @@
 #include "window/SelectionActionPill.h"
 
 #include <QtCore/QList>
+#include <QtCore/QPoint>
 
 #include <optional>
 
@@ -18,6 +19,9 @@ namespace FileViewMenus {
 /// A secondary click on an item: an unselected item becomes the whole selection, then its
 /// file menu shows in the context-menu panel at the pointer. Nothing without a pane.
 void showItemMenu(BrowserState *state, const FileItem &item);
+/// The file menu of `item` in the context-menu panel at `at` (screen), leaving the selection
+/// as it is. Nothing without a pane.
+void showItemMenuAt(BrowserState *state, const FileItem &item, QPoint at);
 /// A secondary click on empty space: the folder's menu in the context-menu panel at the
 /// pointer. Nothing without a pane.
 void showFolderMenu(BrowserState *state);

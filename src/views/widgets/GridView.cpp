@@ -69,7 +69,7 @@ bool GridView::event(QEvent *event)
 
 void GridView::applyEnvironment()
 {
-    const bool bars = !EnvironmentValues::miniLayout(this) && !EnvironmentValues::treeBeside(this);
+    const bool bars = EnvironmentValues::showsPaneBars(this);
     if (m_header)
         m_header->setVisible(bars);
     if (m_chips)

@@ -36,6 +36,9 @@ public:
 
     static bool treeBeside(const QWidget *widget);
     static void setTreeBeside(QWidget *widget, bool beside);
+    /// Whether a pane's header and chips bar show: neither in the mini layout nor with the
+    /// folder tree beside the pane.
+    static bool showsPaneBars(const QWidget *widget) { return !miniLayout(widget) && !treeBeside(widget); }
 
     static bool onBackdrop(const QWidget *widget);
     static void setOnBackdrop(QWidget *widget, bool onBackdrop);
