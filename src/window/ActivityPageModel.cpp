@@ -5,6 +5,8 @@
 #include "activity/ActivityLog.h"
 #include "activity/ActivityRowValues.h"
 #include "browser/BrowserState.h"
+#include "inspect/QuickLookCoordinator.h"
+#include "platform/Beep.h"
 #include "operations/ActivityUndo.h"
 #include "operations/FileTransferService.h"
 #include "platform/Paths.h"
@@ -447,6 +449,50 @@ void ActivityPageModel::undo(const ActivityEntry &entry, QPointer<QObject> windo
     };
     ActivityActions::undoAfterCheck(entry, std::move(confirm), window);
 }
+
+void ActivityPageModel::showFiles(const ActivityRowItem &row, const ActivityEntry &fallback)
+{
+    for (const ActivityEntry &entry : row.entries()) {
+        if (entry.canShowFiles(m_facts.value(entry.id).availability)) {
+            ActivityActions::reveal(entry);
+            return;
+        }
+    }
+    ActivityActions::reveal(fallback);
+}
+
+namespace {
+
+QCoro::Task<> quickLookOf(ActivityEntry entry)
+{
+    QFuture<QList<QUrl>> finding =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [entry] { return ActivityActions::existingURLs(entry); });
+    const QList<QUrl> urls = co_await finding;
+    if (urls.isEmpty()) {
+        platform::beep();
+        co_return;
+    }
+    QuickLookCoordinator::shared().show(urls);
+}
+
+QCoro::Task<> undoAllOf(QList<ActivityEntry> entries, QPointer<QObject> window)
+{
+    auto result = std::make_shared<ActivityUndoResult>();
+    QCoro::Task<> grouped = ActivityLog::grouping([entries, result]() -> QCoro::Task<> {
+        QCoro::Task<ActivityUndoResult> undoing = ActivityActions::undoAll(entries);
+        *result = co_await undoing;
+    });
+    co_await grouped;
+    if (result->count == 0 && result->notRestored.isEmpty())
+        platform::beep();
+    ActivityActions::reportNotRestored(*result, window);
+}
+
+} // namespace
+
+void ActivityPageModel::quickLook(const ActivityEntry &entry) { quickLookOf(entry); }
+
+void ActivityPageModel::undoAll(const ActivityRowItem &row, QPointer<QObject> window) { undoAllOf(row.entries(), window); }
 
 void ActivityPageModel::showFolderActivity(const QString &path)
 {

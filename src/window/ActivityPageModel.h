@@ -224,6 +224,13 @@ public:
     void closeInspector();
     /// Opens a folder rule for editing; a rule that is gone opens nothing.
     void editRule(const QString &id);
+    /// Reveals the files of the row's first entry whose files can be shown, judged with its
+    /// facts; else those of `fallback`.
+    void showFiles(const ActivityRowItem &row, const ActivityEntry &fallback);
+    /// Quick Look of the entry's files that exist, found off the GUI thread; a beep for none.
+    void quickLook(const ActivityEntry &entry);
+    /// Undoes every step of a row in one grouping; what was left as it was is reported on `window`.
+    void undoAll(const ActivityRowItem &row, QPointer<QObject> window = {});
 
     // ---- loading -----------------------------------------------------------------------------
     /// The page came on screen: both load tasks start, and start again whenever their key

@@ -6,7 +6,10 @@
 #include "activity/ActivityLog.h"
 #include "activity/ActivityOnce.h"
 #include "activity/ActivityStore.h"
+#include "activity/widgets/ActivityInspector.h"
+#include "activity/widgets/ActivityUndoSheet.h"
 #include "activity/widgets/ActivityUndoToast.h"
+#include "activity/widgets/ActivityListView.h"
 #include "activity/widgets/ActivityView.h"
 #include "browser/BrowserState.h"
 #include "operations/ActivityUndo.h"
@@ -20,6 +23,8 @@
 
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -106,14 +111,20 @@ protected:
         return save(entry);
     }
 
-    std::unique_ptr<ActivityPageModel> model(BrowserState &state, std::function<std::unique_ptr<ActivityStore::Reader>()> open = {})
+    /// The manual clock, the fixed now and the zone of the tests.
+    ActivityPageModel::Environment environment() const
     {
         ActivityPageModel::Environment environment;
         environment.time = time;
         environment.now = [] { return kNow; };
         environment.zone = kZone;
-        environment.openReader = std::move(open);
-        return std::make_unique<ActivityPageModel>(&state, environment);
+        return environment;
+    }
+    std::unique_ptr<ActivityPageModel> model(BrowserState &state, std::function<std::unique_ptr<ActivityStore::Reader>()> open = {})
+    {
+        ActivityPageModel::Environment made = environment();
+        made.openReader = std::move(open);
+        return std::make_unique<ActivityPageModel>(&state, made);
     }
     std::unique_ptr<ActivityPageModel> model() { return model(pane); }
 
@@ -936,11 +947,7 @@ TEST_F(ActivityPageModelTest, UndoToastStaysEightSecondsPerUndoAndGoesWithThePag
 {
     const ActivityEntry first = move(daysAgo(0, QTime(8, 0)));
     const ActivityEntry second = move(daysAgo(0, QTime(8, 1)));
-    ActivityPageModel::Environment environment;
-    environment.time = time;
-    environment.now = [] { return kNow; };
-    environment.zone = kZone;
-    ActivityView view(&pane, environment);
+    ActivityView view(&pane, environment());
     view.resize(1000, 700);
     view.show();
     ActivityLog &log = ActivityLog::shared();
@@ -973,6 +980,176 @@ TEST_F(ActivityPageModelTest, UndoToastStaysEightSecondsPerUndoAndGoesWithThePag
     view.hide();
     EXPECT_FALSE(log.lastUndone());
     EXPECT_EQ(view.toast(), nullptr);
+}
+
+// ---- the inspector and the undo sheet ---------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, InspectorDocksFromWidth1000FloatsBelowAndEscapeHidesOnlyAFloatingOne)
+{
+    const ActivityEntry hostile = move(daysAgo(0, QTime(8, 0)));
+    const ActivityEntry other = move(daysAgo(0, QTime(9, 0)));
+    ActivityView view(&pane, environment());
+    view.resize(1200, 700);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.model()->visibleRows().size() == 2; }, 10000));
+    auto *list = view.findChild<ActivityListView *>();
+    ASSERT_NE(list, nullptr);
+
+    pane.setShowPreview(false);
+    view.model()->setSelected(hostile.id);
+    EXPECT_EQ(view.inspector(), nullptr) << "the pane's inspector is off";
+    pane.setShowPreview(true);
+    ActivityInspector *inspector = view.inspector();
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_FALSE(inspector->isFloating());
+    EXPECT_EQ(inspector->geometry(), QRect(1200 - ActivityInspector::kWidth, 0, ActivityInspector::kWidth, 700));
+    EXPECT_EQ(list->geometry().right(), 1200 - ActivityInspector::kWidth - 1) << "docked, it takes its width from the list";
+
+    // Docked, Escape clears the selection, which takes the inspector away.
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(view.model()->selected());
+    EXPECT_EQ(view.inspector(), nullptr);
+    EXPECT_TRUE(pane.showPreview());
+
+    view.resize(800, 600);
+    view.model()->setSelected(hostile.id);
+    ASSERT_NE(view.inspector(), nullptr);
+    EXPECT_TRUE(view.inspector()->isFloating());
+    EXPECT_EQ(view.inspector()->geometry(), QRect(800 - ActivityInspector::kWidth - 10, 10, ActivityInspector::kWidth, 580));
+    EXPECT_EQ(list->geometry().width(), 800) << "floating, it lies over the list";
+    // Floating, Escape hides the inspector first and keeps the selection.
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(view.model()->selected(), hostile.id);
+    EXPECT_FALSE(pane.showPreview());
+    EXPECT_EQ(view.inspector(), nullptr);
+
+    // A new selection builds a new inspector; its close button turns the pane's inspector off.
+    pane.setShowPreview(true);
+    ActivityInspector *before = view.inspector();
+    ASSERT_NE(before, nullptr);
+    const QPointer<ActivityInspector> old(before);
+    view.model()->setSelected(other.id);
+    ASSERT_NE(view.inspector(), nullptr);
+    EXPECT_NE(view.inspector(), before);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull()) << "the old one goes";
+    auto *close = view.inspector()->findChild<QPushButton *>(QStringLiteral("activity.inspector.close"));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_FALSE(pane.showPreview());
+}
+
+TEST_F(ActivityPageModelTest, UndoSheetShowsWhileAnUndoIsPendingAndClosingItCancels)
+{
+    const ActivityEntry entry = move(daysAgo(0, QTime(8, 0)));
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+
+    ActivityUndoCheck check;
+    check.missing = entry.items;
+    auto [pending, answer] = ActivityPendingUndo::ask(entry, check);
+    view.model()->setPendingUndo(pending);
+    ASSERT_NE(view.undoSheet(), nullptr);
+    EXPECT_TRUE(view.undoSheet()->isVisible());
+    EXPECT_EQ(view.undoSheet()->pending().id, pending.id);
+    EXPECT_EQ(view.undoSheet()->windowModality(), Qt::WindowModal);
+
+    const QPointer<ActivityUndoSheet> sheet(view.undoSheet());
+    sheet->reject();
+    EXPECT_FALSE(view.model()->pendingUndo()) << "the page's question goes with its sheet";
+    EXPECT_EQ(view.undoSheet(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return answer.isFinished(); }));
+    EXPECT_FALSE(answer.result().has_value()) << "closing answers cancel";
+    EXPECT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+
+    // A question the page drops closes its sheet.
+    auto [second, secondAnswer] = ActivityPendingUndo::ask(entry, check);
+    view.model()->setPendingUndo(second);
+    ASSERT_NE(view.undoSheet(), nullptr);
+    view.model()->setPendingUndo(std::nullopt);
+    EXPECT_EQ(view.undoSheet(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return secondAnswer.isFinished(); }));
+    EXPECT_FALSE(secondAnswer.result().has_value());
+}
+
+// ---- problem cards -----------------------------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, ProblemCardOffersRetryOfItsFailuresNotCancelledCopyElsewhereAndAlwaysDismiss)
+{
+    ActivityEntry entry;
+    for (int k = 0; k < 4; ++k) {
+        ActivityItem item = movedInto(QStringLiteral("/data/a"), QStringLiteral("f%1.txt").arg(k));
+        if (k < 3)
+            item.failed = QStringLiteral("No room");
+        if (k == 2)
+            item.cancelled = true;
+        entry.items.append(item);
+    }
+    using Button = ActivityListDelegate::ProblemButton;
+    struct Row {
+        bool retry, copy;
+        QList<Button> buttons;
+        QStringList titles;
+    };
+    const QList<Row> rows = {
+        {true, true, {Button::retry, Button::copyElsewhere, Button::dismiss}, {"Retry 2 files", "Copy to Another Location…", "Dismiss"}},
+        {true, false, {Button::retry, Button::dismiss}, {"Retry 2 files", "Dismiss"}},
+        {false, true, {Button::copyElsewhere, Button::dismiss}, {"Copy to Another Location…", "Dismiss"}},
+        {false, false, {Button::dismiss}, {"Dismiss"}},
+    };
+    const QRect rect(0, 100, 900, 82);
+    for (const Row &row : rows) {
+        ActivityRowFacts facts;
+        facts.canRetry = row.retry;
+        facts.canCopyElsewhere = row.copy;
+        const auto places = ActivityListDelegate::problemButtons(entry, facts, rect);
+        QList<Button> buttons;
+        QStringList titles;
+        for (const auto &place : places) {
+            buttons.append(place.button);
+            titles.append(place.title);
+            EXPECT_TRUE(rect.contains(place.rect)) << place.title.toStdString();
+            EXPECT_EQ(place.prominent, place.button == Button::retry);
+        }
+        EXPECT_EQ(buttons, row.buttons);
+        EXPECT_EQ(titles, row.titles);
+        for (qsizetype k = 1; k < places.size(); ++k)
+            EXPECT_GT(places.at(k).rect.left(), places.at(k - 1).rect.right()) << "side by side, leading first";
+    }
+}
+
+TEST_F(ActivityPageModelTest, DismissOnAProblemCardMovesItUnderResolved)
+{
+    const ActivityEntry failed = move(daysAgo(0, QTime(8, 0)), QStringLiteral("/data/a"), ActivityStatus::failed);
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    view.model()->setPage(ActivityPageModel::Page::attention);
+    auto *list = view.findChild<ActivityListView *>();
+    ASSERT_NE(list, nullptr);
+    const auto cardRow = [&] {
+        const auto &items = list->listModel()->items();
+        for (qsizetype k = 0; k < items.size(); ++k) {
+            if (items.at(k).kind == ActivityListModel::ItemKind::problem && items.at(k).row->id() == failed.id)
+                return int(k);
+        }
+        return -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return cardRow() >= 0 && view.model()->facts().contains(failed.id); }, 10000));
+    const QModelIndex card = list->listModel()->index(cardRow());
+    const QRect rect = list->visualRect(card);
+    EXPECT_EQ(rect.height(), 28 + ActivityListDelegate::kExplanationHeight + ActivityListDelegate::kButtonRowHeight);
+    const auto places = ActivityListDelegate::problemButtons(failed, view.model()->facts().value(failed.id), rect);
+    ASSERT_EQ(places.last().button, ActivityListDelegate::ProblemButton::dismiss);
+    QSignalSpy reloaded(view.model(), &ActivityPageModel::reloaded);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, places.last().rect.center());
+    time->advanceBy(150ms);
+    waitForReloads(reloaded, 1);
+    ASSERT_TRUE(waitUntil([&] { return cardRow() < 0; }, 10000));
+    ASSERT_EQ(view.model()->resolved().size(), 1);
+    EXPECT_EQ(view.model()->resolved().first().id, failed.id);
+    EXPECT_EQ(view.model()->attention(), 0) << "the badge goes down";
 }
 
 } // namespace
