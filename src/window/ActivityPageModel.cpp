@@ -435,7 +435,7 @@ bool ActivityPageModel::undoSelected()
     const auto facts = m_facts.constFind(row->first().id);
     if (facts == m_facts.cend() || facts->availability != ActivityAvailability::undoable)
         return false;
-    undo(row->first());
+    undo(row->first(), m_reportWindow);
     return true;
 }
 

@@ -212,6 +212,8 @@ public:
     void clearFilters();
 
     // ---- actions -------------------------------------------------------------------------------
+    /// The window on which the page reports what an undo left as it was (the page's own).
+    void setReportWindow(QPointer<QObject> window) { m_reportWindow = std::move(window); }
     /// The Undo command's ask: false for no selection, a session row, facts not worked out yet
     /// or an entry that cannot be undone now; otherwise the selected entry's undo starts.
     bool undoSelected();
@@ -299,6 +301,7 @@ private:
     void readDefaults();
 
     QPointer<BrowserState> m_state;
+    QPointer<QObject> m_reportWindow;
     Environment m_environment;
     ActivityPageActionHooks *m_hooks = nullptr;
     std::shared_ptr<Worker> m_worker;

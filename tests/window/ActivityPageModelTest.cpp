@@ -14,6 +14,9 @@
 #include "browser/BrowserState.h"
 #include "operations/ActivityUndo.h"
 #include "operations/FileTransferService.h"
+#include "inspect/QuickLookCoordinator.h"
+#include "platform/AlertService.h"
+#include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
@@ -22,6 +25,7 @@
 #include "window/ActivityPageModel.h"
 
 #include <QtTest/QAbstractItemModelTester>
+#include <QtCore/QFileInfo>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
@@ -1150,6 +1154,96 @@ TEST_F(ActivityPageModelTest, DismissOnAProblemCardMovesItUnderResolved)
     ASSERT_EQ(view.model()->resolved().size(), 1);
     EXPECT_EQ(view.model()->resolved().first().id, failed.id);
     EXPECT_EQ(view.model()->attention(), 0) << "the badge goes down";
+}
+
+// ---- Undo All and Quick Look on real files ------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, UndoAllPutsBackEveryStepOfASessionAndReportsWhatItLeft)
+{
+    TempTree tree;
+    const QString root = platform::canonicalPath(tree.dir(QStringLiteral("root")));
+    tree.dir(QStringLiteral("root/from"));
+    const auto step = [&](int minute, const QString &name, bool present) {
+        if (present)
+            tree.file(QStringLiteral("root/to/") + name, "moved");
+        ActivityEntry entry;
+        entry.date = daysAgo(0, QTime(9, minute));
+        entry.kind = ActivityKind::move;
+        entry.actor = ActivityActor::claude(QStringLiteral("s1"));
+        entry.items = {ActivityItem::make(platform::fileUrl(root + QStringLiteral("/from/") + name),
+                                          platform::fileUrl(root + QStringLiteral("/to/") + name))};
+        entry.place = root + QStringLiteral("/to");
+        return save(entry);
+    };
+    const ActivityEntry older = step(1, QStringLiteral("a.txt"), true);
+    const ActivityEntry gone = step(2, QStringLiteral("<img src=x>gone.txt"), false);
+    const ActivityEntry newer = step(3, QStringLiteral("c.txt"), true);
+    platform::AlertService &alerts = platform::AlertService::shared();
+    alerts.clearShown();
+    alerts.setTestAnswerer([](const platform::Alert &) { return 0; });
+
+    const auto page = model();
+    page->undoAll(ActivityRowItem::session({newer, gone, older}));
+    ASSERT_TRUE(waitUntil([&] { return !alerts.shownAlerts().isEmpty(); }, 10000));
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/from/a.txt")));
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/from/c.txt")));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/to/a.txt")));
+    ASSERT_EQ(alerts.shownAlerts().size(), 1);
+    EXPECT_TRUE(alerts.shownAlerts().first().title.contains(QStringLiteral("<img src=x>gone.txt")))
+        << alerts.shownAlerts().first().title.toStdString();
+    // One grouping: both undos are recorded, each marking its own step undone.
+    drainPools();
+    EXPECT_TRUE(waitUntil([&] {
+        const auto a = store().entry(older.id);
+        const auto c = store().entry(newer.id);
+        return a && c && a->undoneBy && c->undoneBy;
+    }, 10000));
+    alerts.setTestAnswerer({});
+}
+
+TEST_F(ActivityPageModelTest, SpaceShowsTheExistingFilesOfTheSelectedRowInQuickLookElseBeeps)
+{
+    TempTree tree;
+    const QString root = platform::canonicalPath(tree.dir(QStringLiteral("root")));
+    tree.file(QStringLiteral("root/to/here.txt"), "x");
+    ActivityEntry present;
+    present.date = daysAgo(0, QTime(8, 0));
+    present.kind = ActivityKind::move;
+    present.items = {ActivityItem::make(platform::fileUrl(root + QStringLiteral("/from/here.txt")),
+                                        platform::fileUrl(root + QStringLiteral("/to/here.txt")))};
+    present.place = root + QStringLiteral("/to");
+    present = save(present);
+    ActivityEntry missing = present;
+    missing.date = daysAgo(0, QTime(8, 30));
+    missing.items = {ActivityItem::make(platform::fileUrl(root + QStringLiteral("/from/no.txt")),
+                                        platform::fileUrl(root + QStringLiteral("/to/no.txt")))};
+    missing = save(missing);
+
+    QuickLookCoordinator &quickLook = QuickLookCoordinator::shared();
+    quickLook.resetForTesting();
+    QList<QUrl> shown;
+    quickLook.setPresenter({[] { return false; }, [&shown](const QList<QUrl> &urls, QScreen *) { shown = urls; }});
+    platform::resetBeepCount();
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.model()->visibleRows().size() == 2; }, 10000));
+    auto *list = view.findChild<ActivityListView *>();
+
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(shown.isEmpty()) << "nothing selected";
+    view.model()->setSelected(present.id);
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }, 10000));
+    EXPECT_EQ(shown, QList<QUrl>{platform::fileUrl(root + QStringLiteral("/to/here.txt"))});
+
+    shown.clear();
+    view.model()->setSelected(missing.id);
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([] { return platform::beepCount() == 1; }, 10000));
+    EXPECT_TRUE(shown.isEmpty());
+    quickLook.setPresenter({});
+    quickLook.resetForTesting();
 }
 
 } // namespace

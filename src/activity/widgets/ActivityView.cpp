@@ -255,6 +255,7 @@ void ActivityView::showUndoSheet()
 
 void ActivityView::appear()
 {
+    m_model->setReportWindow(window());
     if (BrowserState *pane = state())
         pane->setActivityPage(m_model->hooks());
     m_model->appeared();
