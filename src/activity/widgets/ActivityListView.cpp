@@ -270,6 +270,10 @@ ActivityListView::ActivityListView(ActivityPageModel *page, QWidget *parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setUniformItemSizes(false);
+    // Rows take the list's width: when the inspector docks and narrows it, they lay out again
+    // instead of running past its edge.
+    setResizeMode(QListView::Adjust);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     connect(page, &ActivityPageModel::selectedChanged, viewport(), qOverload<>(&QWidget::update));
     connect(page, &ActivityPageModel::factsChanged, viewport(), qOverload<>(&QWidget::update));
