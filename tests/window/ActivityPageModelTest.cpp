@@ -10,6 +10,8 @@
 #include "activity/widgets/ActivityUndoSheet.h"
 #include "activity/widgets/ActivityUndoToast.h"
 #include "activity/widgets/ActivityListView.h"
+#include "activity/widgets/ActivityDetailViews.h"
+#include "activity/widgets/ActivityTransferRow.h"
 #include "activity/widgets/ActivityView.h"
 #include "browser/BrowserState.h"
 #include "operations/ActivityUndo.h"
@@ -115,6 +117,19 @@ protected:
         return save(entry);
     }
 
+    /// A running copy of one large file into /data/a; the test ends it.
+    static QUuid startTransfer()
+    {
+        FileTransferOperation operation;
+        operation.id = QUuid::createUuid();
+        operation.destinationFolder = platform::fileUrl(QStringLiteral("/data/a"));
+        FileTransferItem item;
+        item.source = platform::fileUrl(QStringLiteral("/elsewhere/big.iso"));
+        item.destination = platform::fileUrl(QStringLiteral("/data/a/big.iso"));
+        item.totalBytes = 1 << 30;
+        operation.items = {item};
+        return FileTransferService::shared().startExternal(operation);
+    }
     /// The manual clock, the fixed now and the zone of the tests.
     ActivityPageModel::Environment environment() const
     {
@@ -852,15 +867,7 @@ TEST_F(ActivityPageModelTest, ListShowsInProgressOnlyUnnarrowedAndAnUnfoldedSess
 {
     const ActivityEntry older = agentStep(1);
     const ActivityEntry newer = agentStep(2);
-    FileTransferOperation operation;
-    operation.id = QUuid::createUuid();
-    operation.destinationFolder = platform::fileUrl(QStringLiteral("/data/a"));
-    FileTransferItem item;
-    item.source = platform::fileUrl(QStringLiteral("/elsewhere/big.iso"));
-    item.destination = platform::fileUrl(QStringLiteral("/data/a/big.iso"));
-    item.totalBytes = 1 << 30;
-    operation.items = {item};
-    const QUuid running = FileTransferService::shared().startExternal(operation);
+    const QUuid running = startTransfer();
 
     const auto page = model();
     ActivityListModel list(page.get());
@@ -1244,6 +1251,53 @@ TEST_F(ActivityPageModelTest, SpaceShowsTheExistingFilesOfTheSelectedRowInQuickL
     EXPECT_TRUE(shown.isEmpty());
     quickLook.setPresenter({});
     quickLook.resetForTesting();
+}
+
+// ---- widgets over the list ---------------------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, RunningTransfersGetTheirRowAndAnUnfoldedRowItsFilesTable)
+{
+    ActivityEntry many;
+    many.date = daysAgo(0, QTime(8, 0));
+    many.kind = ActivityKind::move;
+    for (int k = 0; k < 7; ++k)
+        many.items.append(movedInto(QStringLiteral("/data/a"), QStringLiteral("f%1.txt").arg(k)));
+    many.place = QStringLiteral("/data/a");
+    many = save(many);
+    const QUuid running = startTransfer();
+
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    auto *list = view.findChild<ActivityListView *>();
+    ASSERT_NE(list, nullptr);
+    const auto rowOf = [&](ActivityListModel::ItemKind kind) {
+        const auto &items = list->listModel()->items();
+        for (qsizetype k = 0; k < items.size(); ++k) {
+            if (items.at(k).kind == kind)
+                return int(k);
+        }
+        return -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return rowOf(ItemKind::entry) >= 0 && rowOf(ItemKind::transfer) >= 0; }, 10000));
+    auto *transfer = qobject_cast<ActivityTransferRow *>(list->indexWidget(list->listModel()->index(rowOf(ItemKind::transfer))));
+    ASSERT_NE(transfer, nullptr);
+    EXPECT_EQ(transfer->operation().id, running);
+
+    list->listModel()->toggleRow(many.id);
+    ASSERT_GE(rowOf(ItemKind::detail), 0);
+    const QModelIndex detail = list->listModel()->index(rowOf(ItemKind::detail));
+    auto *table = qobject_cast<ActivityFilesTable *>(list->indexWidget(detail));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->lineTexts().size(), ActivityFilesTable::kFolded);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->visualRect(detail).height(), table->sizeHint().height());
+    // Show all makes the table taller, and its item with it.
+    const int folded = list->visualRect(detail).height();
+    table->showAll();
+    EXPECT_TRUE(waitUntil([&] { return list->visualRect(detail).height() > folded; }, 5000));
+    EXPECT_EQ(table->lineTexts().size(), 7);
+    FileTransferService::shared().setReceipt(std::nullopt, running);
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include "activity/ActivityEntryTexts.h"
 #include "activity/ActivityRowValues.h"
+#include "activity/widgets/ActivityDetailViews.h"
 #include "activity/widgets/ActivityRowPainters.h"
+#include "activity/widgets/ActivityTransferRow.h"
+#include "operations/FileTransferService.h"
 #include "ui/widgets/PillButtonStyle.h"
 #include "browser/BrowserState.h"
 #include "operations/ActivityUndo.h"
@@ -15,6 +18,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QVBoxLayout>
 
 namespace wf {
 
@@ -23,6 +27,7 @@ namespace {
 using ItemKind = ActivityListModel::ItemKind;
 
 constexpr int kRowHeight = 28;
+constexpr int kTransferHeight = 32;
 /// Below this page width the inspector floats over the list.
 constexpr double kFloatingBelow = 1000;
 
@@ -104,7 +109,13 @@ QSize ActivityListDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
     case ItemKind::inProgressHeader:
     case ItemKind::resolvedHeader: return {width, item->tight ? 20 : 24 + 8};
     case ItemKind::pagingStrip: return {width, 1};
-    case ItemKind::transfer: return {width, 32};
+    case ItemKind::transfer: return {width, kTransferHeight};
+    case ItemKind::detail: {
+        // The files table sits over the item: the item is as tall as the table wants.
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        const QWidget *table = view ? view->indexWidget(index) : nullptr;
+        return {width, table ? table->sizeHint().height() : kRowHeight};
+    }
     case ItemKind::problem: return {width, kRowHeight + kExplanationHeight + kButtonRowHeight};
     default: return {width, kRowHeight};
     }
@@ -168,11 +179,7 @@ void ActivityListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     }
     case ItemKind::detail:
     case ItemKind::transfer:
-        // TODO(stand-in): a row's receipt and files table and the running transfer's row.
-        painter->setFont(controlFont(11));
-        painter->setPen(ControlColors::secondary());
-        painter->drawText(rect.adjusted(48, 0, -24, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          index.data(Qt::AccessibleTextRole).toString());
+        // Their widgets lie over them.
         break;
     case ItemKind::pagingStrip: break;
     }
@@ -275,8 +282,51 @@ ActivityListView::ActivityListView(ActivityPageModel *page, QWidget *parent)
     setResizeMode(QListView::Adjust);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    connect(m_list, &QAbstractItemModel::modelReset, this, &ActivityListView::placeWidgets);
     connect(page, &ActivityPageModel::selectedChanged, viewport(), qOverload<>(&QWidget::update));
     connect(page, &ActivityPageModel::factsChanged, viewport(), qOverload<>(&QWidget::update));
+}
+
+void ActivityListView::placeWidgets()
+{
+    if (!m_page)
+        return;
+    const QList<FileTransferOperation> transfers = m_page->runningTransfers();
+    for (qsizetype k = 0; k < m_list->items().size(); ++k) {
+        const ActivityListModel::Item &item = m_list->items().at(k);
+        const QModelIndex index = m_list->index(int(k));
+        QWidget *widget = nullptr;
+        if (item.kind == ItemKind::transfer) {
+            for (const FileTransferOperation &operation : transfers) {
+                if (operation.id == item.transfer)
+                    widget = new ActivityTransferRow(operation, kTransferHeight, FileTransferService::shared());
+            }
+        } else if (item.kind == ItemKind::detail && item.row) {
+            const ActivityEntry &entry = item.row->first();
+            auto *table = new ActivityFilesTable(entry, m_page->facts().value(entry.id).now, false);
+            widget = table;
+            if (entry.receipt) {
+                // A receipt goes above the files it names.
+                widget = new QWidget;
+                auto *stack = new QVBoxLayout(widget);
+                stack->setContentsMargins(0, 0, 0, 0);
+                stack->setSpacing(0);
+                stack->addWidget(new ActivityReceiptView(entry, *entry.receipt, widget));
+                stack->addWidget(table);
+            }
+            // "Show all" makes the table taller: the items lay out again.
+            widget->installEventFilter(this);
+        }
+        if (widget)
+            setIndexWidget(index, widget);
+    }
+}
+
+bool ActivityListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && watched != viewport())
+        scheduleDelayedItemsLayout();
+    return QListView::eventFilter(watched, event);
 }
 
 void ActivityListView::keyPressEvent(QKeyEvent *event)

@@ -60,8 +60,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    /// Gives each running transfer its row and each unfolded row its files table.
+    void placeWidgets();
+
     QPointer<ActivityPageModel> m_page;
     ActivityListModel *m_list = nullptr;
 };

@@ -16,8 +16,8 @@ struct ActivityInspectorActions;
 
 /// The Activity page: the history of what the app did to files. It owns the page's model and
 /// lends the model's hooks to its pane while it is shown, so that Undo reaches the page.
-// TODO(stand-in): the problem cards' buttons, the details of unfolded rows and the running
-// transfers' rows are not built yet.
+// TODO(stand-in): the inspector shows only its title, time and buttons (ActivityInspector), and
+// nothing slides or fades yet.
 class ActivityView : public StandInPage
 {
     Q_OBJECT
