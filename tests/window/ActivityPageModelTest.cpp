@@ -30,6 +30,7 @@
 #include <QtCore/QFileInfo>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
@@ -1000,7 +1001,7 @@ TEST_F(ActivityPageModelTest, InspectorDocksFromWidth1000FloatsBelowAndEscapeHid
     const ActivityEntry hostile = move(daysAgo(0, QTime(8, 0)));
     const ActivityEntry other = move(daysAgo(0, QTime(9, 0)));
     ActivityView view(&pane, environment());
-    view.resize(1200, 700);
+    view.resize(1000, 700);
     view.show();
     ASSERT_TRUE(waitUntil([&] { return view.model()->visibleRows().size() == 2; }, 10000));
     auto *list = view.findChild<ActivityListView *>();
@@ -1013,8 +1014,8 @@ TEST_F(ActivityPageModelTest, InspectorDocksFromWidth1000FloatsBelowAndEscapeHid
     ActivityInspector *inspector = view.inspector();
     ASSERT_NE(inspector, nullptr);
     EXPECT_FALSE(inspector->isFloating());
-    EXPECT_EQ(inspector->geometry(), QRect(1200 - ActivityInspector::kWidth, 0, ActivityInspector::kWidth, 700));
-    EXPECT_EQ(list->geometry().right(), 1200 - ActivityInspector::kWidth - 1) << "docked, it takes its width from the list";
+    EXPECT_EQ(inspector->geometry(), QRect(1000 - ActivityInspector::kWidth, 0, ActivityInspector::kWidth, 700));
+    EXPECT_EQ(list->geometry().right(), 1000 - ActivityInspector::kWidth - 1) << "docked, it takes its width from the list";
 
     // Docked, Escape clears the selection, which takes the inspector away.
     QTest::keyClick(list, Qt::Key_Escape);
@@ -1022,12 +1023,12 @@ TEST_F(ActivityPageModelTest, InspectorDocksFromWidth1000FloatsBelowAndEscapeHid
     EXPECT_EQ(view.inspector(), nullptr);
     EXPECT_TRUE(pane.showPreview());
 
-    view.resize(800, 600);
+    view.resize(999, 600);
     view.model()->setSelected(hostile.id);
     ASSERT_NE(view.inspector(), nullptr);
     EXPECT_TRUE(view.inspector()->isFloating());
-    EXPECT_EQ(view.inspector()->geometry(), QRect(800 - ActivityInspector::kWidth - 10, 10, ActivityInspector::kWidth, 580));
-    EXPECT_EQ(list->geometry().width(), 800) << "floating, it lies over the list";
+    EXPECT_EQ(view.inspector()->geometry(), QRect(999 - ActivityInspector::kWidth - 10, 10, ActivityInspector::kWidth, 580));
+    EXPECT_EQ(list->geometry().width(), 999) << "floating, it lies over the list";
     // Floating, Escape hides the inspector first and keeps the selection.
     QTest::keyClick(list, Qt::Key_Escape);
     EXPECT_EQ(view.model()->selected(), hostile.id);
@@ -1298,6 +1299,46 @@ TEST_F(ActivityPageModelTest, RunningTransfersGetTheirRowAndAnUnfoldedRowItsFile
     EXPECT_TRUE(waitUntil([&] { return list->visualRect(detail).height() > folded; }, 5000));
     EXPECT_EQ(table->lineTexts().size(), 7);
     FileTransferService::shared().setReceipt(std::nullopt, running);
+}
+
+TEST_F(ActivityPageModelTest, HostileNamesKeepEveryRowOneLineAndTheInspectorItsButtons)
+{
+    const QStringList names = {QStringLiteral("two\nlines.txt"), QStringLiteral("evil\u202Etxt.exe"), QString(4000, QLatin1Char('n'))};
+    QList<ActivityEntry> entries;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        ActivityEntry entry;
+        entry.date = daysAgo(0, QTime(8, int(k)));
+        entry.kind = ActivityKind::move;
+        entry.items = {movedInto(QStringLiteral("/data/a"), names.at(k))};
+        entry.place = QStringLiteral("/data/a");
+        entries.append(save(entry));
+    }
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    pane.setShowPreview(true);
+    auto *list = view.findChild<ActivityListView *>();
+    ASSERT_TRUE(waitUntil([&] { return view.model()->visibleRows().size() == 3; }, 10000));
+    for (qsizetype k = 0; k < list->listModel()->items().size(); ++k) {
+        const auto &item = list->listModel()->items().at(k);
+        if (item.kind == ActivityListModel::ItemKind::entry)
+            EXPECT_EQ(list->visualRect(list->listModel()->index(int(k))).height(), 28);
+    }
+    for (const ActivityEntry &entry : std::as_const(entries)) {
+        view.model()->setSelected(entry.id);
+        ActivityInspector *inspector = view.inspector();
+        ASSERT_NE(inspector, nullptr);
+        QCoreApplication::processEvents();
+        auto *title = inspector->findChild<QLabel *>(QStringLiteral("activity.inspector.title"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_LE(title->height(), title->fontMetrics().lineSpacing() * ActivityInspector::kTitleLines);
+        EXPECT_FALSE(title->text().contains(QLatin1Char('\n')));
+        EXPECT_EQ(inspector->width(), ActivityInspector::kWidth);
+        // The buttons stay inside the panel.
+        for (QPushButton *button : inspector->findChildren<QPushButton *>())
+            EXPECT_TRUE(inspector->rect().contains(button->geometry())) << button->objectName().toStdString();
+        EXPECT_FALSE(inspector->grab().isNull());
+    }
 }
 
 } // namespace

@@ -39,7 +39,15 @@ ActivityInspector::ActivityInspector(ActivityRowItem row, ActivityRowFacts facts
 
     auto *top = new QHBoxLayout;
     const ActivityEntry &lead = m_row.first();
-    QLabel *title = plainLabel(lead.summary(), controlFont(15, QFont::DemiBold), this);
+    // At most three lines: a name of thousands of characters, or one with line breaks, must
+    // leave room for the buttons.
+    const QFont titleFont = controlFont(15, QFont::DemiBold);
+    QString summary = lead.summary();
+    summary.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const int titleWidth = kWidth - 32 - 40;
+    summary = QFontMetrics(titleFont).elidedText(summary, Qt::ElideMiddle, titleWidth * kTitleLines - titleWidth / 2);
+    QLabel *title = plainLabel(summary, titleFont, this);
+    title->setMaximumHeight(QFontMetrics(titleFont).lineSpacing() * kTitleLines);
     title->setObjectName(QStringLiteral("activity.inspector.title"));
     top->addWidget(title, 1);
     auto *close = new PillStyleButton(QStringLiteral("×"), PillButtonStyle{.compact = true}, this);

@@ -19,6 +19,7 @@ class ActivityInspector : public QFrame
     Q_OBJECT
 public:
     static constexpr int kWidth = 310;
+    static constexpr int kTitleLines = 3;
 
     ActivityInspector(ActivityRowItem row, ActivityRowFacts facts, ActivityInspectorActions actions, QWidget *parent = nullptr);
 
