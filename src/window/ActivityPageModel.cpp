@@ -330,10 +330,22 @@ QList<ActivityPageModel::DayGroup> ActivityPageModel::dayGroups(const QList<Acti
 QList<ActivityPageModel::DayGroup> ActivityPageModel::dayGroups(const QList<ActivityEntry> &entries, const QDateTime &now, const QTimeZone &zone)
 {
     QList<DayGroup> groups;
+    // The name follows from the local day alone: a row inside the last named day's bounds takes
+    // its name without converting and formatting its date again, which a long section would
+    // otherwise do for each of its thousands of rows.
+    qint64 dayStart = 0;
+    qint64 dayEnd = 0;
+    QString title;
     for (const ActivityRowItem &row : ActivityRowItem::rows(entries, zone)) {
         // A session is dated by its first step as listed, the newest.
         const QDateTime date = row.entries().isEmpty() ? QDateTime::fromSecsSinceEpoch(0, Qt::UTC) : row.first().date;
-        const QString title = activityDayName(date, now, zone);
+        const qint64 at = date.toMSecsSinceEpoch();
+        if (groups.isEmpty() || at < dayStart || at >= dayEnd) {
+            title = activityDayName(date, now, zone);
+            const QDate day = date.toTimeZone(zone).date();
+            dayStart = day.startOfDay(zone).toMSecsSinceEpoch();
+            dayEnd = day.addDays(1).startOfDay(zone).toMSecsSinceEpoch();
+        }
         if (!groups.isEmpty() && groups.last().title == title)
             groups.last().rows.append(row);
         else
