@@ -8,6 +8,7 @@
 #include "activity/ActivityStore.h"
 #include "activity/widgets/ActivityInspector.h"
 #include "activity/widgets/ActivityUndoSheet.h"
+#include "rules/widgets/FolderRuleEditorSheet.h"
 #include "activity/widgets/ActivityUndoToast.h"
 #include "activity/widgets/ActivityListView.h"
 #include "activity/widgets/ActivityDetailViews.h"
@@ -1051,7 +1052,7 @@ TEST_F(ActivityPageModelTest, InspectorDocksFromWidth1000FloatsBelowAndEscapeHid
     EXPECT_FALSE(pane.showPreview());
 }
 
-TEST_F(ActivityPageModelTest, UndoSheetShowsWhileAnUndoIsPendingAndClosingItCancels)
+TEST_F(ActivityPageModelTest, UndoSheetAndRuleEditorShowWhileTheirFieldIsSetAndClosingClearsIt)
 {
     const ActivityEntry entry = move(daysAgo(0, QTime(8, 0)));
     ActivityView view(&pane, environment());
@@ -1074,6 +1075,20 @@ TEST_F(ActivityPageModelTest, UndoSheetShowsWhileAnUndoIsPendingAndClosingItCanc
     ASSERT_TRUE(waitUntil([&] { return answer.isFinished(); }));
     EXPECT_FALSE(answer.result().has_value()) << "closing answers cancel";
     EXPECT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+
+    // A rule opened for editing shows the editor for its folder until the editor closes.
+    FolderRule rule;
+    rule.id = QStringLiteral("6F1C0C86-8C3D-4B0E-9E51-0D2A4F7A4B11");
+    rule.folderPath = QStringLiteral("/data/a");
+    view.model()->setEditingRule(rule);
+    ASSERT_NE(view.ruleEditor(), nullptr);
+    EXPECT_EQ(view.ruleEditor()->request().existing, rule);
+    EXPECT_EQ(view.ruleEditor()->request().folder, platform::fileUrl(QStringLiteral("/data/a")));
+    EXPECT_EQ(view.ruleEditor()->request().state, &pane);
+    EXPECT_TRUE(view.ruleEditor()->isVisible());
+    view.ruleEditor()->reject();
+    EXPECT_FALSE(view.model()->editingRule());
+    EXPECT_EQ(view.ruleEditor(), nullptr);
 
     // A question the page drops closes its sheet.
     auto [second, secondAnswer] = ActivityPendingUndo::ask(entry, check);

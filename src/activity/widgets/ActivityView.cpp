@@ -9,6 +9,8 @@
 #include "activity/ActivityLog.h"
 #include "operations/ActivityUndo.h"
 #include "browser/BrowserState.h"
+#include "platform/Paths.h"
+#include "rules/widgets/FolderRuleEditorSheet.h"
 #include "operations/FileTransferService.h"
 #include "window/ActivityPageModel.h"
 #include "window/PaneMetrics.h"
@@ -73,15 +75,18 @@ ActivityView::ActivityView(BrowserState *state, ActivityPageModel::Environment e
     if (state)
         connect(state, &BrowserState::showPreviewChanged, this, &ActivityView::showInspector);
     connect(m_model, &ActivityPageModel::pendingUndoChanged, this, &ActivityView::showUndoSheet);
+    connect(m_model, &ActivityPageModel::editingRuleChanged, this, &ActivityView::showRuleEditor);
     showContent();
 }
 
 ActivityView::~ActivityView()
 {
-    if (m_sheet) {
-        // The sheet answers cancel as it goes; the page it would tell is going first.
-        disconnect(m_sheet, nullptr, this, nullptr);
-        delete m_sheet;
+    // The sheets answer as they go; the page they would tell is going first.
+    for (QDialog *sheet : {static_cast<QDialog *>(m_sheet), static_cast<QDialog *>(m_ruleEditor)}) {
+        if (sheet) {
+            disconnect(sheet, nullptr, this, nullptr);
+            delete sheet;
+        }
     }
     disappear();
 }
@@ -251,6 +256,32 @@ void ActivityView::showUndoSheet()
             m_model->setPendingUndo(std::nullopt);
     });
     m_sheet->open();
+}
+
+void ActivityView::showRuleEditor()
+{
+    const std::optional<FolderRule> &rule = m_model->editingRule();
+    if (m_ruleEditor && (!rule || m_ruleEditor->request().existing != rule)) {
+        FolderRuleEditorSheet *old = m_ruleEditor;
+        m_ruleEditor = nullptr;
+        old->close();
+    }
+    if (!rule || m_ruleEditor)
+        return;
+    FolderRulesService::EditorRequest request;
+    request.id = QUuid::createUuid();
+    request.folder = platform::fileUrl(rule->folderPath);
+    request.state = state();
+    request.existing = rule;
+    m_ruleEditor = new FolderRuleEditorSheet(request, this);
+    m_ruleEditor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_ruleEditor, &QDialog::finished, this, [this, sheet = m_ruleEditor] {
+        if (m_ruleEditor != sheet)
+            return;
+        m_ruleEditor = nullptr;
+        m_model->setEditingRule(std::nullopt);
+    });
+    m_ruleEditor->open();
 }
 
 void ActivityView::appear()

@@ -11,6 +11,7 @@ class ActivityEmptyState;
 class ActivityHeader;
 class ActivityInspector;
 class ActivityUndoSheet;
+class FolderRuleEditorSheet;
 class ActivityUndoToast;
 struct ActivityInspectorActions;
 
@@ -40,6 +41,8 @@ public:
     ActivityInspector *inspector() const { return m_inspector; }
     /// The sheet that asks about an undo's edited or missing files while one is pending.
     ActivityUndoSheet *undoSheet() const { return m_sheet; }
+    /// The rule editor while a rule is open for editing.
+    FolderRuleEditorSheet *ruleEditor() const { return m_ruleEditor; }
     /// What the page's buttons do for a row: the inspector's and the problem cards'.
     ActivityInspectorActions actionsFor(const ActivityRowItem &row);
     ~ActivityView() override;
@@ -61,6 +64,7 @@ private:
     void showInspector();
     void placeInspector();
     void showUndoSheet();
+    void showRuleEditor();
 
     ActivityPageModel *m_model = nullptr;
     ActivityHeader *m_header = nullptr;
@@ -71,6 +75,7 @@ private:
     ActivityInspector *m_inspector = nullptr;
     ActivityRowFacts m_inspectorFacts;
     ActivityUndoSheet *m_sheet = nullptr;
+    FolderRuleEditorSheet *m_ruleEditor = nullptr;
     std::unique_ptr<platform::Timer> m_toastTimer;
 };
 
