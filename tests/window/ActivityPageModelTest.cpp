@@ -9,6 +9,7 @@
 #include "activity/widgets/ActivityInspector.h"
 #include "activity/widgets/ActivityUndoSheet.h"
 #include "rules/widgets/FolderRuleEditorSheet.h"
+#include "ui/widgets/PillButtonStyle.h"
 #include "activity/widgets/ActivityUndoToast.h"
 #include "activity/widgets/ActivityListView.h"
 #include "activity/widgets/ActivityDetailViews.h"
@@ -1354,6 +1355,77 @@ TEST_F(ActivityPageModelTest, HostileNamesKeepEveryRowOneLineAndTheInspectorItsB
             EXPECT_TRUE(inspector->rect().contains(button->geometry())) << button->objectName().toStdString();
         EXPECT_FALSE(inspector->grab().isNull());
     }
+}
+
+// ---- end to end --------------------------------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, MovesAndAnEditedCopyUndoneFromThePageAndTheMoveDoneAgain)
+{
+    TempTree tree;
+    const QString root = platform::canonicalPath(tree.dir(QStringLiteral("root")));
+    tree.dir(QStringLiteral("root/from"));
+    const auto path = [&](const QString &relative) { return root + QLatin1Char('/') + relative; };
+    const auto itemOf = [&](const QString &from, const QString &to) {
+        return ActivityItem::make(platform::fileUrl(path(from)), platform::fileUrl(path(to)));
+    };
+    const auto entryOf = [&](ActivityKind kind, int minute, QList<ActivityItem> items) {
+        ActivityEntry entry;
+        entry.date = daysAgo(0, QTime(8, minute));
+        entry.kind = kind;
+        entry.items = std::move(items);
+        entry.place = path(QStringLiteral("to"));
+        return save(entry);
+    };
+    for (const char *name : {"m1.txt", "m2.txt", "m3.txt"})
+        tree.file(QStringLiteral("root/to/") + QLatin1String(name), "moved");
+    const ActivityEntry moveTwo = entryOf(ActivityKind::move, 0,
+                                          {itemOf(QStringLiteral("from/m1.txt"), QStringLiteral("to/m1.txt")),
+                                           itemOf(QStringLiteral("from/m2.txt"), QStringLiteral("to/m2.txt"))});
+    entryOf(ActivityKind::move, 1, {itemOf(QStringLiteral("from/m3.txt"), QStringLiteral("to/m3.txt"))});
+    tree.file(QStringLiteral("root/from/c.txt"), "copy");
+    tree.file(QStringLiteral("root/to/c.txt"), "copy");
+    ActivityItem copied = itemOf(QStringLiteral("from/c.txt"), QStringLiteral("to/c.txt"));
+    copied.size = 4;
+    // As the copy was when it was made: a minute before its edit.
+    copied.modified = double(QDateTime::currentSecsSinceEpoch() - 60);
+    const ActivityEntry copy = entryOf(ActivityKind::copy, 2, {copied});
+    tree.file(QStringLiteral("root/to/c.txt"), "the copy, changed since");
+
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    ActivityPageModel *page = view.model();
+    ASSERT_TRUE(waitUntil([&] { return page->visibleRows().size() == 3 && page->facts().size() == 3; }, 10000));
+    EXPECT_EQ(page->facts().value(copy.id).availability, ActivityAvailability::undoable);
+
+    // The changed copy: the sheet asks, and keeping the edit leaves nothing to undo.
+    page->setSelected(copy.id);
+    ASSERT_TRUE(page->hooks()->undoSelected());
+    ASSERT_TRUE(waitUntil([&] { return view.undoSheet() != nullptr; }, 10000));
+    view.undoSheet()->setKeepsEdited(true);
+    EXPECT_EQ(view.undoSheet()->confirmCount(), 0);
+    EXPECT_FALSE(view.undoSheet()->confirmButton()->isEnabled());
+    view.undoSheet()->reject();
+    ASSERT_TRUE(waitUntil([] { return ActivityActions::undosInProgress().isEmpty(); }, 10000));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("to/c.txt")))) << "cancelled: the copy stays";
+
+    // The move: nothing changed, so no sheet; the files go back and the toast offers Redo.
+    page->setSelected(moveTwo.id);
+    ASSERT_TRUE(page->hooks()->undoSelected());
+    ASSERT_TRUE(waitUntil([&] { return view.toast() != nullptr; }, 10000));
+    EXPECT_EQ(view.undoSheet(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("from/m1.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("from/m2.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("to/m1.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("to/m3.txt")))) << "the other move is left alone";
+
+    auto *redo = view.toast()->findChild<QPushButton *>(QStringLiteral("activity.toast.redo"));
+    ASSERT_NE(redo, nullptr);
+    redo->click();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path(QStringLiteral("to/m1.txt"))); }, 10000));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("to/m2.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("from/m1.txt"))));
+    EXPECT_TRUE(waitUntil([&] { return view.toast() == nullptr; }, 10000)) << "Redo clears the toast";
 }
 
 } // namespace
