@@ -16,6 +16,7 @@
 #include "activity/widgets/ActivityTransferRow.h"
 #include "activity/widgets/ActivityView.h"
 #include "browser/BrowserState.h"
+#include "browser/WindowRegistry.h"
 #include "operations/ActivityUndo.h"
 #include "operations/FileTransferService.h"
 #include "inspect/QuickLookCoordinator.h"
@@ -1426,6 +1427,47 @@ TEST_F(ActivityPageModelTest, MovesAndAnEditedCopyUndoneFromThePageAndTheMoveDon
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("to/m2.txt"))));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("from/m1.txt"))));
     EXPECT_TRUE(waitUntil([&] { return view.toast() == nullptr; }, 10000)) << "Redo clears the toast";
+}
+
+TEST_F(ActivityPageModelTest, ShowRevealsTheFirstStepWhoseFilesCanBeShownAndBeepsWhenTheyAreGone)
+{
+    TempTree tree;
+    const QString root = platform::canonicalPath(tree.dir(QStringLiteral("root")));
+    const QString kept = tree.file(QStringLiteral("root/to/kept.txt"), "x");
+    const auto stepOf = [&](ActivityKind kind, int minute, const QString &name) {
+        ActivityEntry entry;
+        entry.date = daysAgo(0, QTime(9, minute));
+        entry.kind = kind;
+        entry.actor = ActivityActor::claude(QStringLiteral("s1"));
+        entry.items = {ActivityItem::make(platform::fileUrl(root + QStringLiteral("/from/") + name),
+                                          kind == ActivityKind::deleteForever ? std::optional<QUrl>()
+                                                                              : platform::fileUrl(root + QStringLiteral("/to/") + name))};
+        entry.place = root + QStringLiteral("/to");
+        return save(entry);
+    };
+    const ActivityEntry moved = stepOf(ActivityKind::move, 1, QStringLiteral("kept.txt"));
+    const ActivityEntry deleted = stepOf(ActivityKind::deleteForever, 2, QStringLiteral("old.txt"));
+    const ActivityEntry gone = stepOf(ActivityKind::move, 3, QStringLiteral("gone.txt"));
+
+    WindowOpenerBridge &opener = WindowOpenerBridge::shared();
+    opener.setPendingReveal(std::nullopt);
+    int opened = 0;
+    opener.setOpenWindow([&opened](std::optional<QUrl>) -> QWindow * {
+        ++opened;
+        return nullptr;
+    });
+    platform::resetBeepCount();
+    const auto page = model();
+    // The session lists its deletion for good first: the move's file is the one revealed.
+    page->showFiles(ActivityRowItem::session({deleted, moved}), deleted);
+    ASSERT_TRUE(waitUntil([&] { return opened == 1; }, 10000));
+    EXPECT_EQ(opener.pendingReveal(), platform::fileUrl(kept));
+
+    page->showFiles(ActivityRowItem::entry(gone), gone);
+    ASSERT_TRUE(waitUntil([] { return platform::beepCount() == 1; }, 10000));
+    EXPECT_EQ(opened, 1);
+    opener.setOpenWindow(WindowOpenerBridge::OpenWindowAction());
+    opener.setPendingReveal(std::nullopt);
 }
 
 } // namespace
