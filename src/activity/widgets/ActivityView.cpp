@@ -11,6 +11,8 @@
 #include "browser/BrowserState.h"
 #include "platform/Paths.h"
 #include "rules/widgets/FolderRuleEditorSheet.h"
+#include "ui/ControlColors.h"
+#include "ui/widgets/FloatingSurface.h"
 #include "operations/FileTransferService.h"
 #include "window/ActivityPageModel.h"
 #include "window/PaneMetrics.h"
@@ -221,14 +223,28 @@ void ActivityView::placeInspector()
     auto *column = static_cast<QVBoxLayout *>(layout());
     const bool docked = width() >= kDockedWidth;
     column->setContentsMargins(0, 0, m_inspector && docked ? ActivityInspector::kWidth : 0, 0);
+    if (!m_inspector || docked) {
+        delete m_inspectorSurface;
+        m_inspectorSurface = nullptr;
+    }
     if (!m_inspector)
         return;
     m_inspector->setFloating(!docked);
     if (docked) {
         m_inspector->setGeometry(width() - ActivityInspector::kWidth, 0, ActivityInspector::kWidth, height());
     } else {
-        m_inspector->setGeometry(width() - ActivityInspector::kWidth - kFloatingMargin, kFloatingMargin, ActivityInspector::kWidth,
-                                 std::max(0, height() - 2 * kFloatingMargin));
+        const QRect card(width() - ActivityInspector::kWidth - kFloatingMargin, kFloatingMargin, ActivityInspector::kWidth,
+                         std::max(0, height() - 2 * kFloatingMargin));
+        m_inspector->setGeometry(card);
+        // A floating surface of the same shape lies under the card and casts its shadow.
+        if (!m_inspectorSurface) {
+            QColor border = ControlColors::separator();
+            border.setAlphaF(border.alphaF() * 0.7);
+            m_inspectorSurface = new GlassPanel(12, border, this);
+        }
+        m_inspectorSurface->setGeometry(card);
+        m_inspectorSurface->show();
+        m_inspectorSurface->raise();
     }
     m_inspector->raise();
     if (m_toast)

@@ -73,6 +73,7 @@ private:
     QWidget *m_banner = nullptr;
     ActivityUndoToast *m_toast = nullptr;
     ActivityInspector *m_inspector = nullptr;
+    QWidget *m_inspectorSurface = nullptr; ///< under a floating inspector: its shadow
     ActivityRowFacts m_inspectorFacts;
     ActivityUndoSheet *m_sheet = nullptr;
     FolderRuleEditorSheet *m_ruleEditor = nullptr;
