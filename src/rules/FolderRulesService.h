@@ -93,6 +93,7 @@ public:
         QUrl folder;
         QPointer<BrowserState> state; ///< the pane that asked
         std::optional<FolderRule> prefill;
+        std::optional<FolderRule> existing; ///< a rule opened for editing, not a new one
         friend bool operator==(const EditorRequest &, const EditorRequest &) = default;
     };
 

@@ -5,6 +5,8 @@
 #include "activity/ActivityLog.h"
 #include "activity/ActivityRowValues.h"
 #include "browser/BrowserState.h"
+#include "inspect/QuickLookCoordinator.h"
+#include "platform/Beep.h"
 #include "operations/ActivityUndo.h"
 #include "operations/FileTransferService.h"
 #include "platform/Paths.h"
@@ -328,10 +330,22 @@ QList<ActivityPageModel::DayGroup> ActivityPageModel::dayGroups(const QList<Acti
 QList<ActivityPageModel::DayGroup> ActivityPageModel::dayGroups(const QList<ActivityEntry> &entries, const QDateTime &now, const QTimeZone &zone)
 {
     QList<DayGroup> groups;
+    // The name follows from the local day alone: a row inside the last named day's bounds takes
+    // its name without converting and formatting its date again, which a long section would
+    // otherwise do for each of its thousands of rows.
+    qint64 dayStart = 0;
+    qint64 dayEnd = 0;
+    QString title;
     for (const ActivityRowItem &row : ActivityRowItem::rows(entries, zone)) {
         // A session is dated by its first step as listed, the newest.
         const QDateTime date = row.entries().isEmpty() ? QDateTime::fromSecsSinceEpoch(0, Qt::UTC) : row.first().date;
-        const QString title = activityDayName(date, now, zone);
+        const qint64 at = date.toMSecsSinceEpoch();
+        if (groups.isEmpty() || at < dayStart || at >= dayEnd) {
+            title = activityDayName(date, now, zone);
+            const QDate day = date.toTimeZone(zone).date();
+            dayStart = day.startOfDay(zone).toMSecsSinceEpoch();
+            dayEnd = day.addDays(1).startOfDay(zone).toMSecsSinceEpoch();
+        }
         if (!groups.isEmpty() && groups.last().title == title)
             groups.last().rows.append(row);
         else
@@ -433,7 +447,7 @@ bool ActivityPageModel::undoSelected()
     const auto facts = m_facts.constFind(row->first().id);
     if (facts == m_facts.cend() || facts->availability != ActivityAvailability::undoable)
         return false;
-    undo(row->first());
+    undo(row->first(), m_reportWindow);
     return true;
 }
 
@@ -447,6 +461,50 @@ void ActivityPageModel::undo(const ActivityEntry &entry, QPointer<QObject> windo
     };
     ActivityActions::undoAfterCheck(entry, std::move(confirm), window);
 }
+
+void ActivityPageModel::showFiles(const ActivityRowItem &row, const ActivityEntry &fallback)
+{
+    for (const ActivityEntry &entry : row.entries()) {
+        if (entry.canShowFiles(m_facts.value(entry.id).availability)) {
+            ActivityActions::reveal(entry);
+            return;
+        }
+    }
+    ActivityActions::reveal(fallback);
+}
+
+namespace {
+
+QCoro::Task<> quickLookOf(ActivityEntry entry)
+{
+    QFuture<QList<QUrl>> finding =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [entry] { return ActivityActions::existingURLs(entry); });
+    const QList<QUrl> urls = co_await finding;
+    if (urls.isEmpty()) {
+        platform::beep();
+        co_return;
+    }
+    QuickLookCoordinator::shared().show(urls);
+}
+
+QCoro::Task<> undoAllOf(QList<ActivityEntry> entries, QPointer<QObject> window)
+{
+    auto result = std::make_shared<ActivityUndoResult>();
+    QCoro::Task<> grouped = ActivityLog::grouping([entries, result]() -> QCoro::Task<> {
+        QCoro::Task<ActivityUndoResult> undoing = ActivityActions::undoAll(entries);
+        *result = co_await undoing;
+    });
+    co_await grouped;
+    if (result->count == 0 && result->notRestored.isEmpty())
+        platform::beep();
+    ActivityActions::reportNotRestored(*result, window);
+}
+
+} // namespace
+
+void ActivityPageModel::quickLook(const ActivityEntry &entry) { quickLookOf(entry); }
+
+void ActivityPageModel::undoAll(const ActivityRowItem &row, QPointer<QObject> window) { undoAllOf(row.entries(), window); }
 
 void ActivityPageModel::showFolderActivity(const QString &path)
 {

@@ -212,6 +212,8 @@ public:
     void clearFilters();
 
     // ---- actions -------------------------------------------------------------------------------
+    /// The window on which the page reports what an undo left as it was (the page's own).
+    void setReportWindow(QPointer<QObject> window) { m_reportWindow = std::move(window); }
     /// The Undo command's ask: false for no selection, a session row, facts not worked out yet
     /// or an entry that cannot be undone now; otherwise the selected entry's undo starts.
     bool undoSelected();
@@ -224,6 +226,13 @@ public:
     void closeInspector();
     /// Opens a folder rule for editing; a rule that is gone opens nothing.
     void editRule(const QString &id);
+    /// Reveals the files of the row's first entry whose files can be shown, judged with its
+    /// facts; else those of `fallback`.
+    void showFiles(const ActivityRowItem &row, const ActivityEntry &fallback);
+    /// Quick Look of the entry's files that exist, found off the GUI thread; a beep for none.
+    void quickLook(const ActivityEntry &entry);
+    /// Undoes every step of a row in one grouping; what was left as it was is reported on `window`.
+    void undoAll(const ActivityRowItem &row, QPointer<QObject> window = {});
 
     // ---- loading -----------------------------------------------------------------------------
     /// The page came on screen: both load tasks start, and start again whenever their key
@@ -292,6 +301,7 @@ private:
     void readDefaults();
 
     QPointer<BrowserState> m_state;
+    QPointer<QObject> m_reportWindow;
     Environment m_environment;
     ActivityPageActionHooks *m_hooks = nullptr;
     std::shared_ptr<Worker> m_worker;

@@ -6,11 +6,22 @@
 #include "activity/ActivityLog.h"
 #include "activity/ActivityOnce.h"
 #include "activity/ActivityStore.h"
+#include "activity/widgets/ActivityInspector.h"
+#include "activity/widgets/ActivityUndoSheet.h"
+#include "rules/widgets/FolderRuleEditorSheet.h"
+#include "ui/widgets/PillButtonStyle.h"
 #include "activity/widgets/ActivityUndoToast.h"
+#include "activity/widgets/ActivityListView.h"
+#include "activity/widgets/ActivityDetailViews.h"
+#include "activity/widgets/ActivityTransferRow.h"
 #include "activity/widgets/ActivityView.h"
 #include "browser/BrowserState.h"
+#include "browser/WindowRegistry.h"
 #include "operations/ActivityUndo.h"
 #include "operations/FileTransferService.h"
+#include "inspect/QuickLookCoordinator.h"
+#include "platform/AlertService.h"
+#include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
@@ -19,7 +30,11 @@
 #include "window/ActivityPageModel.h"
 
 #include <QtTest/QAbstractItemModelTester>
+#include <QtCore/QFileInfo>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -106,14 +121,33 @@ protected:
         return save(entry);
     }
 
-    std::unique_ptr<ActivityPageModel> model(BrowserState &state, std::function<std::unique_ptr<ActivityStore::Reader>()> open = {})
+    /// A running copy of one large file into /data/a; the test ends it.
+    static QUuid startTransfer()
+    {
+        FileTransferOperation operation;
+        operation.id = QUuid::createUuid();
+        operation.destinationFolder = platform::fileUrl(QStringLiteral("/data/a"));
+        FileTransferItem item;
+        item.source = platform::fileUrl(QStringLiteral("/elsewhere/big.iso"));
+        item.destination = platform::fileUrl(QStringLiteral("/data/a/big.iso"));
+        item.totalBytes = 1 << 30;
+        operation.items = {item};
+        return FileTransferService::shared().startExternal(operation);
+    }
+    /// The manual clock, the fixed now and the zone of the tests.
+    ActivityPageModel::Environment environment() const
     {
         ActivityPageModel::Environment environment;
         environment.time = time;
         environment.now = [] { return kNow; };
         environment.zone = kZone;
-        environment.openReader = std::move(open);
-        return std::make_unique<ActivityPageModel>(&state, environment);
+        return environment;
+    }
+    std::unique_ptr<ActivityPageModel> model(BrowserState &state, std::function<std::unique_ptr<ActivityStore::Reader>()> open = {})
+    {
+        ActivityPageModel::Environment made = environment();
+        made.openReader = std::move(open);
+        return std::make_unique<ActivityPageModel>(&state, made);
     }
     std::unique_ptr<ActivityPageModel> model() { return model(pane); }
 
@@ -837,15 +871,7 @@ TEST_F(ActivityPageModelTest, ListShowsInProgressOnlyUnnarrowedAndAnUnfoldedSess
 {
     const ActivityEntry older = agentStep(1);
     const ActivityEntry newer = agentStep(2);
-    FileTransferOperation operation;
-    operation.id = QUuid::createUuid();
-    operation.destinationFolder = platform::fileUrl(QStringLiteral("/data/a"));
-    FileTransferItem item;
-    item.source = platform::fileUrl(QStringLiteral("/elsewhere/big.iso"));
-    item.destination = platform::fileUrl(QStringLiteral("/data/a/big.iso"));
-    item.totalBytes = 1 << 30;
-    operation.items = {item};
-    const QUuid running = FileTransferService::shared().startExternal(operation);
+    const QUuid running = startTransfer();
 
     const auto page = model();
     ActivityListModel list(page.get());
@@ -936,11 +962,7 @@ TEST_F(ActivityPageModelTest, UndoToastStaysEightSecondsPerUndoAndGoesWithThePag
 {
     const ActivityEntry first = move(daysAgo(0, QTime(8, 0)));
     const ActivityEntry second = move(daysAgo(0, QTime(8, 1)));
-    ActivityPageModel::Environment environment;
-    environment.time = time;
-    environment.now = [] { return kNow; };
-    environment.zone = kZone;
-    ActivityView view(&pane, environment);
+    ActivityView view(&pane, environment());
     view.resize(1000, 700);
     view.show();
     ActivityLog &log = ActivityLog::shared();
@@ -973,6 +995,479 @@ TEST_F(ActivityPageModelTest, UndoToastStaysEightSecondsPerUndoAndGoesWithThePag
     view.hide();
     EXPECT_FALSE(log.lastUndone());
     EXPECT_EQ(view.toast(), nullptr);
+}
+
+// ---- the inspector and the undo sheet ---------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, InspectorDocksFromWidth1000FloatsBelowAndEscapeHidesOnlyAFloatingOne)
+{
+    const ActivityEntry hostile = move(daysAgo(0, QTime(8, 0)));
+    const ActivityEntry other = move(daysAgo(0, QTime(9, 0)));
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.model()->visibleRows().size() == 2; }, 10000));
+    auto *list = view.findChild<ActivityListView *>();
+    ASSERT_NE(list, nullptr);
+
+    pane.setShowPreview(false);
+    view.model()->setSelected(hostile.id);
+    EXPECT_EQ(view.inspector(), nullptr) << "the pane's inspector is off";
+    pane.setShowPreview(true);
+    ActivityInspector *inspector = view.inspector();
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_FALSE(inspector->isFloating());
+    EXPECT_EQ(inspector->geometry(), QRect(1000 - ActivityInspector::kWidth, 0, ActivityInspector::kWidth, 700));
+    EXPECT_EQ(list->geometry().right(), 1000 - ActivityInspector::kWidth - 1) << "docked, it takes its width from the list";
+
+    // Docked, Escape clears the selection, which takes the inspector away.
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(view.model()->selected());
+    EXPECT_EQ(view.inspector(), nullptr);
+    EXPECT_TRUE(pane.showPreview());
+
+    view.resize(999, 600);
+    view.model()->setSelected(hostile.id);
+    ASSERT_NE(view.inspector(), nullptr);
+    EXPECT_TRUE(view.inspector()->isFloating());
+    EXPECT_EQ(view.inspector()->geometry(), QRect(999 - ActivityInspector::kWidth - 10, 10, ActivityInspector::kWidth, 580));
+    EXPECT_EQ(list->geometry().width(), 999) << "floating, it lies over the list";
+    // Floating, Escape hides the inspector first and keeps the selection.
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(view.model()->selected(), hostile.id);
+    EXPECT_FALSE(pane.showPreview());
+    EXPECT_EQ(view.inspector(), nullptr);
+
+    // A new selection builds a new inspector; its close button turns the pane's inspector off.
+    pane.setShowPreview(true);
+    ActivityInspector *before = view.inspector();
+    ASSERT_NE(before, nullptr);
+    const QPointer<ActivityInspector> old(before);
+    view.model()->setSelected(other.id);
+    ASSERT_NE(view.inspector(), nullptr);
+    EXPECT_NE(view.inspector(), before);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull()) << "the old one goes";
+    auto *close = view.inspector()->findChild<QPushButton *>(QStringLiteral("activity.inspector.close"));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_FALSE(pane.showPreview());
+}
+
+TEST_F(ActivityPageModelTest, UndoSheetAndRuleEditorShowWhileTheirFieldIsSetAndClosingClearsIt)
+{
+    const ActivityEntry entry = move(daysAgo(0, QTime(8, 0)));
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+
+    ActivityUndoCheck check;
+    check.missing = entry.items;
+    auto [pending, answer] = ActivityPendingUndo::ask(entry, check);
+    view.model()->setPendingUndo(pending);
+    ASSERT_NE(view.undoSheet(), nullptr);
+    EXPECT_TRUE(view.undoSheet()->isVisible());
+    EXPECT_EQ(view.undoSheet()->pending().id, pending.id);
+    EXPECT_EQ(view.undoSheet()->windowModality(), Qt::WindowModal);
+
+    const QPointer<ActivityUndoSheet> sheet(view.undoSheet());
+    sheet->reject();
+    EXPECT_FALSE(view.model()->pendingUndo()) << "the page's question goes with its sheet";
+    EXPECT_EQ(view.undoSheet(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return answer.isFinished(); }));
+    EXPECT_FALSE(answer.result().has_value()) << "closing answers cancel";
+    EXPECT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+
+    // A rule opened for editing shows the editor for its folder until the editor closes.
+    FolderRule rule;
+    rule.id = QStringLiteral("6F1C0C86-8C3D-4B0E-9E51-0D2A4F7A4B11");
+    rule.folderPath = QStringLiteral("/data/a");
+    view.model()->setEditingRule(rule);
+    ASSERT_NE(view.ruleEditor(), nullptr);
+    EXPECT_EQ(view.ruleEditor()->request().existing, rule);
+    EXPECT_EQ(view.ruleEditor()->request().folder, platform::fileUrl(QStringLiteral("/data/a")));
+    EXPECT_EQ(view.ruleEditor()->request().state, &pane);
+    EXPECT_TRUE(view.ruleEditor()->isVisible());
+    view.ruleEditor()->reject();
+    EXPECT_FALSE(view.model()->editingRule());
+    EXPECT_EQ(view.ruleEditor(), nullptr);
+
+    // A question the page drops closes its sheet.
+    auto [second, secondAnswer] = ActivityPendingUndo::ask(entry, check);
+    view.model()->setPendingUndo(second);
+    ASSERT_NE(view.undoSheet(), nullptr);
+    view.model()->setPendingUndo(std::nullopt);
+    EXPECT_EQ(view.undoSheet(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return secondAnswer.isFinished(); }));
+    EXPECT_FALSE(secondAnswer.result().has_value());
+}
+
+// ---- problem cards -----------------------------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, ProblemCardOffersRetryOfItsFailuresNotCancelledCopyElsewhereAndAlwaysDismiss)
+{
+    ActivityEntry entry;
+    for (int k = 0; k < 4; ++k) {
+        ActivityItem item = movedInto(QStringLiteral("/data/a"), QStringLiteral("f%1.txt").arg(k));
+        if (k < 3)
+            item.failed = QStringLiteral("No room");
+        if (k == 2)
+            item.cancelled = true;
+        entry.items.append(item);
+    }
+    using Button = ActivityListDelegate::ProblemButton;
+    struct Row {
+        bool retry, copy;
+        QList<Button> buttons;
+        QStringList titles;
+    };
+    const QList<Row> rows = {
+        {true, true, {Button::retry, Button::copyElsewhere, Button::dismiss}, {"Retry 2 files", "Copy to Another Location…", "Dismiss"}},
+        {true, false, {Button::retry, Button::dismiss}, {"Retry 2 files", "Dismiss"}},
+        {false, true, {Button::copyElsewhere, Button::dismiss}, {"Copy to Another Location…", "Dismiss"}},
+        {false, false, {Button::dismiss}, {"Dismiss"}},
+    };
+    const QRect rect(0, 100, 900, 82);
+    for (const Row &row : rows) {
+        ActivityRowFacts facts;
+        facts.canRetry = row.retry;
+        facts.canCopyElsewhere = row.copy;
+        const auto places = ActivityListDelegate::problemButtons(entry, facts, rect);
+        QList<Button> buttons;
+        QStringList titles;
+        for (const auto &place : places) {
+            buttons.append(place.button);
+            titles.append(place.title);
+            EXPECT_TRUE(rect.contains(place.rect)) << place.title.toStdString();
+            EXPECT_EQ(place.prominent, place.button == Button::retry);
+        }
+        EXPECT_EQ(buttons, row.buttons);
+        EXPECT_EQ(titles, row.titles);
+        for (qsizetype k = 1; k < places.size(); ++k)
+            EXPECT_GT(places.at(k).rect.left(), places.at(k - 1).rect.right()) << "side by side, leading first";
+    }
+}
+
+TEST_F(ActivityPageModelTest, DismissOnAProblemCardMovesItUnderResolved)
+{
+    const ActivityEntry failed = move(daysAgo(0, QTime(8, 0)), QStringLiteral("/data/a"), ActivityStatus::failed);
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    view.model()->setPage(ActivityPageModel::Page::attention);
+    auto *list = view.findChild<ActivityListView *>();
+    ASSERT_NE(list, nullptr);
+    const auto cardRow = [&] {
+        const auto &items = list->listModel()->items();
+        for (qsizetype k = 0; k < items.size(); ++k) {
+            if (items.at(k).kind == ActivityListModel::ItemKind::problem && items.at(k).row->id() == failed.id)
+                return int(k);
+        }
+        return -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return cardRow() >= 0 && view.model()->facts().contains(failed.id); }, 10000));
+    const QModelIndex card = list->listModel()->index(cardRow());
+    const QRect rect = list->visualRect(card);
+    EXPECT_EQ(rect.height(), 28 + ActivityListDelegate::kExplanationHeight + ActivityListDelegate::kButtonRowHeight);
+    const auto places = ActivityListDelegate::problemButtons(failed, view.model()->facts().value(failed.id), rect);
+    ASSERT_EQ(places.last().button, ActivityListDelegate::ProblemButton::dismiss);
+    QSignalSpy reloaded(view.model(), &ActivityPageModel::reloaded);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, places.last().rect.center());
+    time->advanceBy(150ms);
+    waitForReloads(reloaded, 1);
+    ASSERT_TRUE(waitUntil([&] { return cardRow() < 0; }, 10000));
+    ASSERT_EQ(view.model()->resolved().size(), 1);
+    EXPECT_EQ(view.model()->resolved().first().id, failed.id);
+    EXPECT_EQ(view.model()->attention(), 0) << "the badge goes down";
+}
+
+// ---- Undo All and Quick Look on real files ------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, UndoAllPutsBackEveryStepOfASessionAndReportsWhatItLeft)
+{
+    TempTree tree;
+    const QString root = platform::canonicalPath(tree.dir(QStringLiteral("root")));
+    tree.dir(QStringLiteral("root/from"));
+    const auto step = [&](int minute, const QString &name, bool present) {
+        if (present)
+            tree.file(QStringLiteral("root/to/") + name, "moved");
+        ActivityEntry entry;
+        entry.date = daysAgo(0, QTime(9, minute));
+        entry.kind = ActivityKind::move;
+        entry.actor = ActivityActor::claude(QStringLiteral("s1"));
+        entry.items = {ActivityItem::make(platform::fileUrl(root + QStringLiteral("/from/") + name),
+                                          platform::fileUrl(root + QStringLiteral("/to/") + name))};
+        entry.place = root + QStringLiteral("/to");
+        return save(entry);
+    };
+    const ActivityEntry older = step(1, QStringLiteral("a.txt"), true);
+    const ActivityEntry gone = step(2, QStringLiteral("<img src=x>gone.txt"), false);
+    const ActivityEntry newer = step(3, QStringLiteral("c.txt"), true);
+    platform::AlertService &alerts = platform::AlertService::shared();
+    alerts.clearShown();
+    alerts.setTestAnswerer([](const platform::Alert &) { return 0; });
+
+    const auto page = model();
+    page->undoAll(ActivityRowItem::session({newer, gone, older}));
+    ASSERT_TRUE(waitUntil([&] { return !alerts.shownAlerts().isEmpty(); }, 10000));
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/from/a.txt")));
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/from/c.txt")));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/to/a.txt")));
+    ASSERT_EQ(alerts.shownAlerts().size(), 1);
+    EXPECT_TRUE(alerts.shownAlerts().first().title.contains(QStringLiteral("<img src=x>gone.txt")))
+        << alerts.shownAlerts().first().title.toStdString();
+    // One grouping: both undos are recorded, each marking its own step undone.
+    drainPools();
+    EXPECT_TRUE(waitUntil([&] {
+        const auto a = store().entry(older.id);
+        const auto c = store().entry(newer.id);
+        return a && c && a->undoneBy && c->undoneBy;
+    }, 10000));
+    alerts.setTestAnswerer({});
+}
+
+TEST_F(ActivityPageModelTest, SpaceShowsTheExistingFilesOfTheSelectedRowInQuickLookElseBeeps)
+{
+    TempTree tree;
+    const QString root = platform::canonicalPath(tree.dir(QStringLiteral("root")));
+    tree.file(QStringLiteral("root/to/here.txt"), "x");
+    ActivityEntry present;
+    present.date = daysAgo(0, QTime(8, 0));
+    present.kind = ActivityKind::move;
+    present.items = {ActivityItem::make(platform::fileUrl(root + QStringLiteral("/from/here.txt")),
+                                        platform::fileUrl(root + QStringLiteral("/to/here.txt")))};
+    present.place = root + QStringLiteral("/to");
+    present = save(present);
+    ActivityEntry missing = present;
+    missing.date = daysAgo(0, QTime(8, 30));
+    missing.items = {ActivityItem::make(platform::fileUrl(root + QStringLiteral("/from/no.txt")),
+                                        platform::fileUrl(root + QStringLiteral("/to/no.txt")))};
+    missing = save(missing);
+
+    QuickLookCoordinator &quickLook = QuickLookCoordinator::shared();
+    quickLook.resetForTesting();
+    QList<QUrl> shown;
+    quickLook.setPresenter({[] { return false; }, [&shown](const QList<QUrl> &urls, QScreen *) { shown = urls; }});
+    platform::resetBeepCount();
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.model()->visibleRows().size() == 2; }, 10000));
+    auto *list = view.findChild<ActivityListView *>();
+
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(shown.isEmpty()) << "nothing selected";
+    view.model()->setSelected(present.id);
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }, 10000));
+    EXPECT_EQ(shown, QList<QUrl>{platform::fileUrl(root + QStringLiteral("/to/here.txt"))});
+
+    shown.clear();
+    view.model()->setSelected(missing.id);
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([] { return platform::beepCount() == 1; }, 10000));
+    EXPECT_TRUE(shown.isEmpty());
+    quickLook.setPresenter({});
+    quickLook.resetForTesting();
+}
+
+// ---- widgets over the list ---------------------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, RunningTransfersGetTheirRowAndAnUnfoldedRowItsFilesTable)
+{
+    ActivityEntry many;
+    many.date = daysAgo(0, QTime(8, 0));
+    many.kind = ActivityKind::move;
+    for (int k = 0; k < 7; ++k)
+        many.items.append(movedInto(QStringLiteral("/data/a"), QStringLiteral("f%1.txt").arg(k)));
+    many.place = QStringLiteral("/data/a");
+    many = save(many);
+    const QUuid running = startTransfer();
+
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    auto *list = view.findChild<ActivityListView *>();
+    ASSERT_NE(list, nullptr);
+    const auto rowOf = [&](ActivityListModel::ItemKind kind) {
+        const auto &items = list->listModel()->items();
+        for (qsizetype k = 0; k < items.size(); ++k) {
+            if (items.at(k).kind == kind)
+                return int(k);
+        }
+        return -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return rowOf(ItemKind::entry) >= 0 && rowOf(ItemKind::transfer) >= 0; }, 10000));
+    auto *transfer = qobject_cast<ActivityTransferRow *>(list->indexWidget(list->listModel()->index(rowOf(ItemKind::transfer))));
+    ASSERT_NE(transfer, nullptr);
+    EXPECT_EQ(transfer->operation().id, running);
+
+    list->listModel()->toggleRow(many.id);
+    ASSERT_GE(rowOf(ItemKind::detail), 0);
+    const QModelIndex detail = list->listModel()->index(rowOf(ItemKind::detail));
+    auto *table = qobject_cast<ActivityFilesTable *>(list->indexWidget(detail));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->lineTexts().size(), ActivityFilesTable::kFolded);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->visualRect(detail).height(), table->sizeHint().height());
+    // Show all makes the table taller, and its item with it.
+    const int folded = list->visualRect(detail).height();
+    table->showAll();
+    EXPECT_TRUE(waitUntil([&] { return list->visualRect(detail).height() > folded; }, 5000));
+    EXPECT_EQ(table->lineTexts().size(), 7);
+    FileTransferService::shared().setReceipt(std::nullopt, running);
+}
+
+TEST_F(ActivityPageModelTest, HostileNamesKeepEveryRowOneLineAndTheInspectorItsButtons)
+{
+    const QStringList names = {QStringLiteral("two\nlines.txt"), QStringLiteral("evil\u202Etxt.exe"), QString(4000, QLatin1Char('n'))};
+    QList<ActivityEntry> entries;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        ActivityEntry entry;
+        entry.date = daysAgo(0, QTime(8, int(k)));
+        entry.kind = ActivityKind::move;
+        entry.items = {movedInto(QStringLiteral("/data/a"), names.at(k))};
+        entry.place = QStringLiteral("/data/a");
+        entries.append(save(entry));
+    }
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    pane.setShowPreview(true);
+    auto *list = view.findChild<ActivityListView *>();
+    ASSERT_TRUE(waitUntil([&] { return view.model()->visibleRows().size() == 3; }, 10000));
+    for (qsizetype k = 0; k < list->listModel()->items().size(); ++k) {
+        const auto &item = list->listModel()->items().at(k);
+        if (item.kind == ActivityListModel::ItemKind::entry)
+            EXPECT_EQ(list->visualRect(list->listModel()->index(int(k))).height(), 28);
+    }
+    for (const ActivityEntry &entry : std::as_const(entries)) {
+        view.model()->setSelected(entry.id);
+        ActivityInspector *inspector = view.inspector();
+        ASSERT_NE(inspector, nullptr);
+        QCoreApplication::processEvents();
+        auto *title = inspector->findChild<QLabel *>(QStringLiteral("activity.inspector.title"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_LE(title->height(), title->fontMetrics().lineSpacing() * ActivityInspector::kTitleLines);
+        EXPECT_FALSE(title->text().contains(QLatin1Char('\n')));
+        EXPECT_EQ(inspector->width(), ActivityInspector::kWidth);
+        // The buttons stay inside the panel.
+        for (QPushButton *button : inspector->findChildren<QPushButton *>())
+            EXPECT_TRUE(inspector->rect().contains(button->geometry())) << button->objectName().toStdString();
+        EXPECT_FALSE(inspector->grab().isNull());
+    }
+}
+
+// ---- end to end --------------------------------------------------------------------------------
+
+TEST_F(ActivityPageModelTest, MovesAndAnEditedCopyUndoneFromThePageAndTheMoveDoneAgain)
+{
+    TempTree tree;
+    const QString root = platform::canonicalPath(tree.dir(QStringLiteral("root")));
+    tree.dir(QStringLiteral("root/from"));
+    const auto path = [&](const QString &relative) { return root + QLatin1Char('/') + relative; };
+    const auto itemOf = [&](const QString &from, const QString &to) {
+        return ActivityItem::make(platform::fileUrl(path(from)), platform::fileUrl(path(to)));
+    };
+    const auto entryOf = [&](ActivityKind kind, int minute, QList<ActivityItem> items) {
+        ActivityEntry entry;
+        entry.date = daysAgo(0, QTime(8, minute));
+        entry.kind = kind;
+        entry.items = std::move(items);
+        entry.place = path(QStringLiteral("to"));
+        return save(entry);
+    };
+    for (const char *name : {"m1.txt", "m2.txt", "m3.txt"})
+        tree.file(QStringLiteral("root/to/") + QLatin1String(name), "moved");
+    const ActivityEntry moveTwo = entryOf(ActivityKind::move, 0,
+                                          {itemOf(QStringLiteral("from/m1.txt"), QStringLiteral("to/m1.txt")),
+                                           itemOf(QStringLiteral("from/m2.txt"), QStringLiteral("to/m2.txt"))});
+    entryOf(ActivityKind::move, 1, {itemOf(QStringLiteral("from/m3.txt"), QStringLiteral("to/m3.txt"))});
+    tree.file(QStringLiteral("root/from/c.txt"), "copy");
+    tree.file(QStringLiteral("root/to/c.txt"), "copy");
+    ActivityItem copied = itemOf(QStringLiteral("from/c.txt"), QStringLiteral("to/c.txt"));
+    copied.size = 4;
+    // As the copy was when it was made: a minute before its edit.
+    copied.modified = double(QDateTime::currentSecsSinceEpoch() - 60);
+    const ActivityEntry copy = entryOf(ActivityKind::copy, 2, {copied});
+    tree.file(QStringLiteral("root/to/c.txt"), "the copy, changed since");
+
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    ActivityPageModel *page = view.model();
+    ASSERT_TRUE(waitUntil([&] { return page->visibleRows().size() == 3 && page->facts().size() == 3; }, 10000));
+    EXPECT_EQ(page->facts().value(copy.id).availability, ActivityAvailability::undoable);
+
+    // The changed copy: the sheet asks, and keeping the edit leaves nothing to undo.
+    page->setSelected(copy.id);
+    ASSERT_TRUE(page->hooks()->undoSelected());
+    ASSERT_TRUE(waitUntil([&] { return view.undoSheet() != nullptr; }, 10000));
+    view.undoSheet()->setKeepsEdited(true);
+    EXPECT_EQ(view.undoSheet()->confirmCount(), 0);
+    EXPECT_FALSE(view.undoSheet()->confirmButton()->isEnabled());
+    view.undoSheet()->reject();
+    ASSERT_TRUE(waitUntil([] { return ActivityActions::undosInProgress().isEmpty(); }, 10000));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("to/c.txt")))) << "cancelled: the copy stays";
+
+    // The move: nothing changed, so no sheet; the files go back and the toast offers Redo.
+    page->setSelected(moveTwo.id);
+    ASSERT_TRUE(page->hooks()->undoSelected());
+    ASSERT_TRUE(waitUntil([&] { return view.toast() != nullptr; }, 10000));
+    EXPECT_EQ(view.undoSheet(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("from/m1.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("from/m2.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("to/m1.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("to/m3.txt")))) << "the other move is left alone";
+
+    auto *redo = view.toast()->findChild<QPushButton *>(QStringLiteral("activity.toast.redo"));
+    ASSERT_NE(redo, nullptr);
+    redo->click();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path(QStringLiteral("to/m1.txt"))); }, 10000));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("to/m2.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("from/m1.txt"))));
+    EXPECT_TRUE(waitUntil([&] { return view.toast() == nullptr; }, 10000)) << "Redo clears the toast";
+}
+
+TEST_F(ActivityPageModelTest, ShowRevealsTheFirstStepWhoseFilesCanBeShownAndBeepsWhenTheyAreGone)
+{
+    TempTree tree;
+    const QString root = platform::canonicalPath(tree.dir(QStringLiteral("root")));
+    const QString kept = tree.file(QStringLiteral("root/to/kept.txt"), "x");
+    const auto stepOf = [&](ActivityKind kind, int minute, const QString &name) {
+        ActivityEntry entry;
+        entry.date = daysAgo(0, QTime(9, minute));
+        entry.kind = kind;
+        entry.actor = ActivityActor::claude(QStringLiteral("s1"));
+        entry.items = {ActivityItem::make(platform::fileUrl(root + QStringLiteral("/from/") + name),
+                                          kind == ActivityKind::deleteForever ? std::optional<QUrl>()
+                                                                              : platform::fileUrl(root + QStringLiteral("/to/") + name))};
+        entry.place = root + QStringLiteral("/to");
+        return save(entry);
+    };
+    const ActivityEntry moved = stepOf(ActivityKind::move, 1, QStringLiteral("kept.txt"));
+    const ActivityEntry deleted = stepOf(ActivityKind::deleteForever, 2, QStringLiteral("old.txt"));
+    const ActivityEntry gone = stepOf(ActivityKind::move, 3, QStringLiteral("gone.txt"));
+
+    WindowOpenerBridge &opener = WindowOpenerBridge::shared();
+    opener.setPendingReveal(std::nullopt);
+    int opened = 0;
+    opener.setOpenWindow([&opened](std::optional<QUrl>) -> QWindow * {
+        ++opened;
+        return nullptr;
+    });
+    platform::resetBeepCount();
+    const auto page = model();
+    // The session lists its deletion for good first: the move's file is the one revealed.
+    page->showFiles(ActivityRowItem::session({deleted, moved}), deleted);
+    ASSERT_TRUE(waitUntil([&] { return opened == 1; }, 10000));
+    EXPECT_EQ(opener.pendingReveal(), platform::fileUrl(kept));
+
+    page->showFiles(ActivityRowItem::entry(gone), gone);
+    ASSERT_TRUE(waitUntil([] { return platform::beepCount() == 1; }, 10000));
+    EXPECT_EQ(opened, 1);
+    opener.setOpenWindow(WindowOpenerBridge::OpenWindowAction());
+    opener.setPendingReveal(std::nullopt);
 }
 
 } // namespace

@@ -1,6 +1,13 @@
 #include "activity/widgets/ActivityListView.h"
 
+#include "activity/ActivityEntryTexts.h"
+#include "activity/ActivityRowValues.h"
+#include "activity/widgets/ActivityDetailViews.h"
 #include "activity/widgets/ActivityRowPainters.h"
+#include "activity/widgets/ActivityTransferRow.h"
+#include "operations/FileTransferService.h"
+#include "ui/widgets/PillButtonStyle.h"
+#include "browser/BrowserState.h"
 #include "operations/ActivityUndo.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
@@ -11,6 +18,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QVBoxLayout>
 
 namespace wf {
 
@@ -19,6 +27,9 @@ namespace {
 using ItemKind = ActivityListModel::ItemKind;
 
 constexpr int kRowHeight = 28;
+constexpr int kTransferHeight = 32;
+/// Below this page width the inspector floats over the list.
+constexpr double kFloatingBelow = 1000;
 
 const ActivityListModel::Item *itemAt(const ActivityListModel *list, const QModelIndex &index)
 {
@@ -40,7 +51,44 @@ ActivityRowLine lineOf(const ActivityPageModel &page, const ActivityListModel::I
     return line;
 }
 
+/// The failed items a retry would take again: those not cancelled.
+QList<ActivityItem> retriedItems(const ActivityEntry &entry)
+{
+    QList<ActivityItem> items;
+    for (const ActivityItem &item : entry.items) {
+        if (item.failed && !item.cancelled.value_or(false))
+            items.append(item);
+    }
+    return items;
+}
+
+/// The indent of a card's explanation and buttons: under the row's text, past its time column.
+int problemIndent() { return activityTimeColumnWidth() + 74; }
+
 } // namespace
+
+QList<ActivityListDelegate::ProblemButtonPlace> ActivityListDelegate::problemButtons(const ActivityEntry &entry, const ActivityRowFacts &facts,
+                                                                                     const QRect &rect)
+{
+    QList<ProblemButtonPlace> places;
+    if (facts.canRetry)
+        //: Activity problem card: tries the failed files again; the placeholder counts them ("3 files")
+        places.append({ProblemButton::retry, tr("Retry %1").arg(activityCountText(retriedItems(entry))), {}, true});
+    if (facts.canCopyElsewhere)
+        places.append({ProblemButton::copyElsewhere, tr("Copy to Another Location…"), {}, false});
+    //: Activity problem card: takes the entry out of Needs Attention
+    places.append({ProblemButton::dismiss, tr("Dismiss"), {}, false});
+    const PillButtonStyle style{.compact = true};
+    int x = rect.left() + problemIndent();
+    const int top = rect.top() + kRowHeight + kExplanationHeight + (kButtonRowHeight - pillHeight(style)) / 2;
+    for (ProblemButtonPlace &place : places) {
+        place.prominent = place.button == ProblemButton::retry;
+        const QSize size = pillSize(PillButtonStyle{.prominent = place.prominent, .compact = true}, place.title);
+        place.rect = QRect(QPoint(x, top), size);
+        x += size.width() + 8;
+    }
+    return places;
+}
 
 ActivityListDelegate::ActivityListDelegate(ActivityPageModel *page, ActivityListModel *list, QObject *parent)
     : QStyledItemDelegate(parent)
@@ -61,7 +109,14 @@ QSize ActivityListDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
     case ItemKind::inProgressHeader:
     case ItemKind::resolvedHeader: return {width, item->tight ? 20 : 24 + 8};
     case ItemKind::pagingStrip: return {width, 1};
-    case ItemKind::transfer: return {width, 32};
+    case ItemKind::transfer: return {width, kTransferHeight};
+    case ItemKind::detail: {
+        // The files table sits over the item: the item is as tall as the table wants.
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        const QWidget *table = view ? view->indexWidget(index) : nullptr;
+        return {width, table ? table->sizeHint().height() : kRowHeight};
+    }
+    case ItemKind::problem: return {width, kRowHeight + kExplanationHeight + kButtonRowHeight};
     default: return {width, kRowHeight};
     }
 }
@@ -107,7 +162,10 @@ void ActivityListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         const ActivityRowFacts facts = m_page->facts().value(entry.id);
         ActivityRowState state;
         state.hovered = option.state & QStyle::State_MouseOver;
-        ActivityEntryRowPainter(entry, facts, lineOf(*m_page, *item), item->kind == ItemKind::step).paint(*painter, rect, state);
+        const QRect rowRect = item->kind == ItemKind::problem ? QRect(rect.topLeft(), QSize(rect.width(), kRowHeight)) : rect;
+        ActivityEntryRowPainter(entry, facts, lineOf(*m_page, *item), item->kind == ItemKind::step).paint(*painter, rowRect, state);
+        if (item->kind == ItemKind::problem)
+            paintProblem(*painter, entry, facts, rect);
         break;
     }
     case ItemKind::session: {
@@ -121,15 +179,30 @@ void ActivityListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     }
     case ItemKind::detail:
     case ItemKind::transfer:
-        // TODO(stand-in): a row's receipt and files table and the running transfer's row.
-        painter->setFont(controlFont(11));
-        painter->setPen(ControlColors::secondary());
-        painter->drawText(rect.adjusted(48, 0, -24, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          index.data(Qt::AccessibleTextRole).toString());
+        // Their widgets lie over them.
         break;
     case ItemKind::pagingStrip: break;
     }
     painter->restore();
+}
+
+void ActivityListDelegate::paintProblem(QPainter &painter, const ActivityEntry &entry, const ActivityRowFacts &facts, const QRect &rect) const
+{
+    const QRect explanation(rect.left() + problemIndent(), rect.top() + kRowHeight, rect.width() - problemIndent() - 24, kExplanationHeight);
+    painter.setFont(controlFont(11));
+    painter.setPen(ControlColors::secondary());
+    painter.drawText(explanation, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     painter.fontMetrics().elidedText(entry.attentionExplanation(), Qt::ElideRight, explanation.width()));
+    for (const ProblemButtonPlace &place : problemButtons(entry, facts, rect)) {
+        const QRectF pill = QRectF(place.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(place.prominent ? Qt::NoPen : QPen(ControlColors::separator(), 1));
+        painter.setBrush(place.prominent ? ControlColors::selection() : QColor(Qt::transparent));
+        painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+        painter.setFont(pillLabelFont(PillButtonStyle{.prominent = place.prominent, .compact = true}));
+        painter.setPen(place.prominent ? QColor(Qt::white) : ControlColors::primary());
+        painter.drawText(place.rect, Qt::AlignCenter | Qt::TextSingleLine, place.title);
+    }
 }
 
 bool ActivityListDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option, const QModelIndex &index)
@@ -148,6 +221,20 @@ bool ActivityListDelegate::editorEvent(QEvent *event, QAbstractItemModel *, cons
     if (!item->row)
         return false;
     const ActivityRowItem row = *item->row;
+    if (item->kind == ItemKind::problem) {
+        const ActivityEntry &entry = row.first();
+        for (const ProblemButtonPlace &place : problemButtons(entry, m_page->facts().value(entry.id), option.rect)) {
+            if (!place.rect.contains(mouse->position().toPoint()))
+                continue;
+            QWidget *window = option.widget ? option.widget->window() : nullptr;
+            switch (place.button) {
+            case ProblemButton::retry: ActivityActions::retry(entry); break;
+            case ProblemButton::copyElsewhere: ActivityActions::copyFailedElsewhere(entry, window); break;
+            case ProblemButton::dismiss: ActivityActions::setResolved(entry, true); break;
+            }
+            return true;
+        }
+    }
     ActivityRowPart part = ActivityRowPart::row;
     const ActivityRowLine line = lineOf(*m_page, *item);
     if (row.isSession()) {
@@ -164,9 +251,15 @@ bool ActivityListDelegate::editorEvent(QEvent *event, QAbstractItemModel *, cons
     case ActivityRowPart::undo: m_page->undo(row.first(), option.widget ? option.widget->window() : nullptr); return true;
     case ActivityRowPart::show: ActivityActions::reveal(row.first()); return true;
     case ActivityRowPart::retry: ActivityActions::retry(row.first()); return true;
-    // TODO(stand-in): Undo All of a session waits for the page's actions.
-    case ActivityRowPart::undoAll: return true;
-    case ActivityRowPart::row: m_page->setSelected(row.id()); return true;
+    case ActivityRowPart::undoAll: m_page->undoAll(row, option.widget ? option.widget->window() : nullptr); return true;
+    case ActivityRowPart::row:
+        m_page->setSelected(row.id());
+        // A click opens the inspector and takes the keys; the arrows only move the selection.
+        if (BrowserState *pane = m_page->state())
+            pane->setShowPreview(true);
+        if (option.widget)
+            const_cast<QWidget *>(option.widget)->setFocus(Qt::MouseFocusReason);
+        return true;
     }
     return false;
 }
@@ -184,9 +277,56 @@ ActivityListView::ActivityListView(ActivityPageModel *page, QWidget *parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setUniformItemSizes(false);
+    // Rows take the list's width: when the inspector docks and narrows it, they lay out again
+    // instead of running past its edge.
+    setResizeMode(QListView::Adjust);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    connect(m_list, &QAbstractItemModel::modelReset, this, &ActivityListView::placeWidgets);
     connect(page, &ActivityPageModel::selectedChanged, viewport(), qOverload<>(&QWidget::update));
     connect(page, &ActivityPageModel::factsChanged, viewport(), qOverload<>(&QWidget::update));
+}
+
+void ActivityListView::placeWidgets()
+{
+    if (!m_page)
+        return;
+    const QList<FileTransferOperation> transfers = m_page->runningTransfers();
+    for (qsizetype k = 0; k < m_list->items().size(); ++k) {
+        const ActivityListModel::Item &item = m_list->items().at(k);
+        const QModelIndex index = m_list->index(int(k));
+        QWidget *widget = nullptr;
+        if (item.kind == ItemKind::transfer) {
+            for (const FileTransferOperation &operation : transfers) {
+                if (operation.id == item.transfer)
+                    widget = new ActivityTransferRow(operation, kTransferHeight, FileTransferService::shared());
+            }
+        } else if (item.kind == ItemKind::detail && item.row) {
+            const ActivityEntry &entry = item.row->first();
+            auto *table = new ActivityFilesTable(entry, m_page->facts().value(entry.id).now, false);
+            widget = table;
+            if (entry.receipt) {
+                // A receipt goes above the files it names.
+                widget = new QWidget;
+                auto *stack = new QVBoxLayout(widget);
+                stack->setContentsMargins(0, 0, 0, 0);
+                stack->setSpacing(0);
+                stack->addWidget(new ActivityReceiptView(entry, *entry.receipt, widget));
+                stack->addWidget(table);
+            }
+            // "Show all" makes the table taller: the items lay out again.
+            widget->installEventFilter(this);
+        }
+        if (widget)
+            setIndexWidget(index, widget);
+    }
+}
+
+bool ActivityListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && watched != viewport())
+        scheduleDelayedItemsLayout();
+    return QListView::eventFilter(watched, event);
 }
 
 void ActivityListView::keyPressEvent(QKeyEvent *event)
@@ -211,7 +351,16 @@ void ActivityListView::keyPressEvent(QKeyEvent *event)
         ActivityActions::reveal(selected->first());
         return;
     }
-    // TODO(stand-in): Escape first hides a floating inspector once the inspector is built.
+    if (selected && event->key() == Qt::Key_Space && plain) {
+        m_page->quickLook(selected->first());
+        return;
+    }
+    // A floating inspector covers part of the list: Escape hides it before it clears anything.
+    BrowserState *pane = m_page->state();
+    if (event->key() == Qt::Key_Escape && plain && selected && pane && pane->showPreview() && m_page->width() < kFloatingBelow) {
+        m_page->closeInspector();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && plain && m_page->selected()) {
         m_page->setSelected(std::nullopt);
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "activity/ActivityRowItem.h"
+
 #include <QtCore/QPointer>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QStyledItemDelegate>
@@ -16,6 +18,21 @@ class ActivityListDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
+    /// A problem card's explanation and its button row below the row itself.
+    static constexpr int kExplanationHeight = 20;
+    static constexpr int kButtonRowHeight = 34;
+    /// The buttons of a problem card, leading first.
+    enum class ProblemButton { retry, copyElsewhere, dismiss };
+    struct ProblemButtonPlace {
+        ProblemButton button;
+        QString title;
+        QRect rect;
+        bool prominent = false;
+    };
+    /// Where a card's buttons sit in its item's rect: "Retry %1" (its failed items not cancelled)
+    /// and "Copy to Another Location…" when the facts allow them, "Dismiss" always.
+    static QList<ProblemButtonPlace> problemButtons(const ActivityEntry &entry, const ActivityRowFacts &facts, const QRect &rect);
+
     ActivityListDelegate(ActivityPageModel *page, ActivityListModel *list, QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -23,6 +40,8 @@ public:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
 
 private:
+    void paintProblem(QPainter &painter, const ActivityEntry &entry, const ActivityRowFacts &facts, const QRect &rect) const;
+
     QPointer<ActivityPageModel> m_page;
     QPointer<ActivityListModel> m_list;
 };
@@ -41,8 +60,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    /// Gives each running transfer its row and each unfolded row its files table.
+    void placeWidgets();
+
     QPointer<ActivityPageModel> m_page;
     ActivityListModel *m_list = nullptr;
 };

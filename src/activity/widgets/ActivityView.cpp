@@ -2,11 +2,17 @@
 
 #include "activity/widgets/ActivityEmptyState.h"
 #include "activity/widgets/ActivityHeader.h"
+#include "activity/widgets/ActivityInspector.h"
+#include "activity/widgets/ActivityUndoSheet.h"
 #include "activity/widgets/ActivityListView.h"
 #include "activity/widgets/ActivityUndoToast.h"
 #include "activity/ActivityLog.h"
 #include "operations/ActivityUndo.h"
 #include "browser/BrowserState.h"
+#include "platform/Paths.h"
+#include "rules/widgets/FolderRuleEditorSheet.h"
+#include "ui/ControlColors.h"
+#include "ui/widgets/FloatingSurface.h"
 #include "operations/FileTransferService.h"
 #include "window/ActivityPageModel.h"
 #include "window/PaneMetrics.h"
@@ -65,10 +71,27 @@ ActivityView::ActivityView(BrowserState *state, ActivityPageModel::Environment e
             connect(state, signal, this, &ActivityView::showContent);
     }
     connect(&FileTransferService::shared(), &FileTransferService::operationsChanged, this, &ActivityView::showContent);
+    // A new selection builds a new inspector; facts worked out later change its buttons.
+    for (auto signal : {&ActivityPageModel::selectedChanged, &ActivityPageModel::factsChanged, &ActivityPageModel::reloaded})
+        connect(m_model, signal, this, &ActivityView::showInspector);
+    if (state)
+        connect(state, &BrowserState::showPreviewChanged, this, &ActivityView::showInspector);
+    connect(m_model, &ActivityPageModel::pendingUndoChanged, this, &ActivityView::showUndoSheet);
+    connect(m_model, &ActivityPageModel::editingRuleChanged, this, &ActivityView::showRuleEditor);
     showContent();
 }
 
-ActivityView::~ActivityView() { disappear(); }
+ActivityView::~ActivityView()
+{
+    // The sheets answer as they go; the page they would tell is going first.
+    for (QDialog *sheet : {static_cast<QDialog *>(m_sheet), static_cast<QDialog *>(m_ruleEditor)}) {
+        if (sheet) {
+            disconnect(sheet, nullptr, this, nullptr);
+            delete sheet;
+        }
+    }
+    disappear();
+}
 
 void ActivityView::showEvent(QShowEvent *event)
 {
@@ -89,6 +112,7 @@ void ActivityView::resizeEvent(QResizeEvent *event)
     // The page fills its pane: the pane's chrome follows from the same width.
     m_model->setChrome(PaneMetrics::forPaneWidth(event->size().width()).chrome);
     placeToast();
+    placeInspector();
 }
 
 void ActivityView::showToast()
@@ -124,8 +148,161 @@ void ActivityView::placeToast()
     m_toast->setGeometry((this->width() - width) / 2, top, width, height);
 }
 
+ActivityInspectorActions ActivityView::actionsFor(const ActivityRowItem &row)
+{
+    const QPointer<ActivityPageModel> page(m_model);
+    const QPointer<QWidget> window(this->window());
+    const ActivityEntry lead = row.first();
+    ActivityInspectorActions actions;
+    actions.show = [page, row, lead] {
+        if (page)
+            page->showFiles(row, lead);
+    };
+    actions.quickLook = [page, lead] {
+        if (page)
+            page->quickLook(lead);
+    };
+    actions.undo = [page, lead, window] {
+        if (page)
+            page->undo(lead, window.data());
+    };
+    if (row.isSession()) {
+        actions.undoAll = [page, row, window] {
+            if (page)
+                page->undoAll(row, window.data());
+        };
+    }
+    actions.redo = [lead] { ActivityActions::redo(lead); };
+    actions.retry = [lead] { ActivityActions::retry(lead); };
+    actions.copyElsewhere = [lead, window] { ActivityActions::copyFailedElsewhere(lead, window.data()); };
+    actions.resolve = [lead](bool resolved) { ActivityActions::setResolved(lead, resolved); };
+    actions.folderActivity = [page](const QString &folder) {
+        if (page)
+            page->showFolderActivity(folder);
+    };
+    actions.editRule = [page](const QString &id) {
+        if (page)
+            page->editRule(id);
+    };
+    actions.select = [page](qint64 id) {
+        if (page)
+            page->setSelected(id);
+    };
+    actions.close = [page] {
+        if (page)
+            page->closeInspector();
+    };
+    return actions;
+}
+
+void ActivityView::showInspector()
+{
+    const std::optional<ActivityRowItem> row = m_model->selectedRow();
+    const bool wanted = row && state() && state()->showPreview();
+    if (!wanted) {
+        delete m_inspector;
+        m_inspector = nullptr;
+        placeInspector();
+        return;
+    }
+    const ActivityRowFacts facts = m_model->facts().value(row->first().id);
+    // The same row with the same facts keeps its inspector, so a reload does not rebuild it.
+    if (m_inspector && m_inspector->row() == *row && m_inspectorFacts == facts)
+        return;
+    // The old one may be the sender of the click that led here: it goes once that has returned.
+    if (m_inspector)
+        m_inspector->deleteLater();
+    m_inspector = new ActivityInspector(*row, facts, actionsFor(*row), this);
+    m_inspectorFacts = facts;
+    placeInspector();
+    m_inspector->show();
+}
+
+void ActivityView::placeInspector()
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    const bool docked = width() >= kDockedWidth;
+    column->setContentsMargins(0, 0, m_inspector && docked ? ActivityInspector::kWidth : 0, 0);
+    if (!m_inspector || docked) {
+        delete m_inspectorSurface;
+        m_inspectorSurface = nullptr;
+    }
+    if (!m_inspector)
+        return;
+    m_inspector->setFloating(!docked);
+    if (docked) {
+        m_inspector->setGeometry(width() - ActivityInspector::kWidth, 0, ActivityInspector::kWidth, height());
+    } else {
+        const QRect card(width() - ActivityInspector::kWidth - kFloatingMargin, kFloatingMargin, ActivityInspector::kWidth,
+                         std::max(0, height() - 2 * kFloatingMargin));
+        m_inspector->setGeometry(card);
+        // A floating surface of the same shape lies under the card and casts its shadow.
+        if (!m_inspectorSurface) {
+            QColor border = ControlColors::separator();
+            border.setAlphaF(border.alphaF() * 0.7);
+            m_inspectorSurface = new GlassPanel(12, border, this);
+        }
+        m_inspectorSurface->setGeometry(card);
+        m_inspectorSurface->show();
+        m_inspectorSurface->raise();
+    }
+    m_inspector->raise();
+    if (m_toast)
+        m_toast->raise();
+}
+
+void ActivityView::showUndoSheet()
+{
+    const std::optional<ActivityPendingUndo> &pending = m_model->pendingUndo();
+    if (m_sheet && (!pending || m_sheet->pending().id != pending->id)) {
+        // Closing answers cancel, which counts only when the sheet had not answered yet.
+        ActivityUndoSheet *old = m_sheet;
+        m_sheet = nullptr;
+        old->close();
+    }
+    if (!pending || m_sheet)
+        return;
+    m_sheet = new ActivityUndoSheet(*pending, this);
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    const QUuid id = pending->id;
+    connect(m_sheet, &QDialog::finished, this, [this, id, sheet = m_sheet] {
+        if (m_sheet == sheet)
+            m_sheet = nullptr;
+        if (m_model->pendingUndo() && m_model->pendingUndo()->id == id)
+            m_model->setPendingUndo(std::nullopt);
+    });
+    m_sheet->open();
+}
+
+void ActivityView::showRuleEditor()
+{
+    const std::optional<FolderRule> &rule = m_model->editingRule();
+    if (m_ruleEditor && (!rule || m_ruleEditor->request().existing != rule)) {
+        FolderRuleEditorSheet *old = m_ruleEditor;
+        m_ruleEditor = nullptr;
+        old->close();
+    }
+    if (!rule || m_ruleEditor)
+        return;
+    FolderRulesService::EditorRequest request;
+    request.id = QUuid::createUuid();
+    request.folder = platform::fileUrl(rule->folderPath);
+    request.state = state();
+    request.existing = rule;
+    m_ruleEditor = new FolderRuleEditorSheet(request, this);
+    m_ruleEditor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_ruleEditor, &QDialog::finished, this, [this, sheet = m_ruleEditor] {
+        if (m_ruleEditor != sheet)
+            return;
+        m_ruleEditor = nullptr;
+        m_model->setEditingRule(std::nullopt);
+    });
+    m_ruleEditor->open();
+}
+
 void ActivityView::appear()
 {
+    m_model->setReportWindow(window());
     if (BrowserState *pane = state())
         pane->setActivityPage(m_model->hooks());
     m_model->appeared();

@@ -9,12 +9,16 @@ namespace wf {
 
 class ActivityEmptyState;
 class ActivityHeader;
+class ActivityInspector;
+class ActivityUndoSheet;
+class FolderRuleEditorSheet;
 class ActivityUndoToast;
+struct ActivityInspectorActions;
 
 /// The Activity page: the history of what the app did to files. It owns the page's model and
 /// lends the model's hooks to its pane while it is shown, so that Undo reaches the page.
-// TODO(stand-in): the inspector, the undo sheet, the problem cards' buttons, the details of
-// unfolded rows and the animations are not built yet.
+// TODO(stand-in): the inspector shows only its title, time and buttons (ActivityInspector), and
+// nothing slides or fades yet.
 class ActivityView : public StandInPage
 {
     Q_OBJECT
@@ -29,6 +33,18 @@ public:
     static constexpr int kToastTopOneLine = 56;
     static constexpr int kToastTopFull = 128;
     ActivityUndoToast *toast() const { return m_toast; }
+    /// The inspector is docked from this width on, and floats over the list below it.
+    static constexpr int kDockedWidth = 1000;
+    /// A floating inspector's distance from the page's edges.
+    static constexpr int kFloatingMargin = 10;
+    /// The inspector of the selected row while the pane's inspector is on, else none.
+    ActivityInspector *inspector() const { return m_inspector; }
+    /// The sheet that asks about an undo's edited or missing files while one is pending.
+    ActivityUndoSheet *undoSheet() const { return m_sheet; }
+    /// The rule editor while a rule is open for editing.
+    FolderRuleEditorSheet *ruleEditor() const { return m_ruleEditor; }
+    /// What the page's buttons do for a row: the inspector's and the problem cards'.
+    ActivityInspectorActions actionsFor(const ActivityRowItem &row);
     ~ActivityView() override;
 
     ActivityPageModel *model() const { return m_model; }
@@ -45,6 +61,10 @@ private:
     void showBanner();
     void showToast();
     void placeToast();
+    void showInspector();
+    void placeInspector();
+    void showUndoSheet();
+    void showRuleEditor();
 
     ActivityPageModel *m_model = nullptr;
     ActivityHeader *m_header = nullptr;
@@ -52,6 +72,11 @@ private:
     QWidget *m_list = nullptr;
     QWidget *m_banner = nullptr;
     ActivityUndoToast *m_toast = nullptr;
+    ActivityInspector *m_inspector = nullptr;
+    QWidget *m_inspectorSurface = nullptr; ///< under a floating inspector: its shadow
+    ActivityRowFacts m_inspectorFacts;
+    ActivityUndoSheet *m_sheet = nullptr;
+    FolderRuleEditorSheet *m_ruleEditor = nullptr;
     std::unique_ptr<platform::Timer> m_toastTimer;
 };
 
