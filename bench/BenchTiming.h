@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -20,6 +21,12 @@ inline double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+/// Prints whether a target was met, in the line form every benchmark's report uses.
+inline void verdict(const char *what, bool met)
+{
+    std::printf("  %s: %s\n", what, met ? "met" : "MISSED");
 }
 
 inline double msSince(const QElapsedTimer &timer)

@@ -61,8 +61,6 @@ ActivityEntry entryWith(int n, const QDateTime &newest)
     return entry;
 }
 
-void verdict(const char *what, bool met) { std::printf("  %s: %s\n", what, met ? "met" : "MISSED"); }
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -147,7 +145,7 @@ int main(int argc, char **argv)
     std::printf("Activity list: %lld rows read in %.1f ms, longest stall %.1f ms, largest growth %ld KiB per page\n",
                 qint64(loadedToday()), oursMs, longest, largestGrowthKb);
     std::printf("plain QListView of %d summaries: %.1f ms; ratio %.2f\n", kEntries, peerMs, oursMs / std::max(peerMs, 0.001));
-    verdict("no stall over 50 ms", longest <= 50);
-    verdict("at most 3x the plain list", oursMs <= 3 * peerMs);
+    bench::verdict("no stall over 50 ms", longest <= 50);
+    bench::verdict("at most 3x the plain list", oursMs <= 3 * peerMs);
     return 0;
 }

@@ -113,8 +113,6 @@ QList<ActivityStatement> reloadStatements(const ActivityPageModel &page, Activit
     return statements;
 }
 
-void verdict(const char *what, bool met) { std::printf("  %s: %s\n", what, met ? "met" : "MISSED"); }
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -149,7 +147,7 @@ int main(int argc, char **argv)
     bench::runEventsUntil([&] { return reloads >= 1; }, opening);
     std::printf("opening: loaded in %.1f ms, %lld actions in %lld sections; longest GUI stall %.1f ms (CPU %.1f ms)\n",
                 bench::msSince(openTimer), page.total(), qint64(page.sections().size()), opening.longestMs, opening.longestCpuMs);
-    verdict("longest stall under 50 ms", opening.longestMs < 50);
+    bench::verdict("longest stall under 50 ms", opening.longestMs < 50);
 
     // Filtering: Copied, then "report" typed (the reload after the 200 ms wait is what is timed).
     ActivityFilters filters;
@@ -173,8 +171,8 @@ int main(int argc, char **argv)
     const double tool = toolTime(store.path(), reloadStatements(page, reader));
     std::printf("filtering: Copied and \"report\" loaded in %.1f ms (%lld actions); sqlite3 tool %.1f ms, ratio %.2f\n",
                 filterMs, page.total(), tool, filterMs / tool);
-    verdict("under 100 ms", filterMs < 100);
-    verdict("at most 1.5x the tool", filterMs <= 1.5 * tool);
+    bench::verdict("under 100 ms", filterMs < 100);
+    bench::verdict("at most 1.5x the tool", filterMs <= 1.5 * tool);
 
     // Facts of a page of 200 entries whose files are in place.
     QTemporaryDir files;
@@ -218,6 +216,6 @@ int main(int argc, char **argv)
     const double statMs = bench::median(statRuns);
     std::printf("facts: 200 entries (%lld files) in %.1f ms; xargs stat %.1f ms, ratio %.2f\n", qint64(paths.size()), factsMs,
                 statMs, factsMs / statMs);
-    verdict("at most 3x stat", factsMs <= 3 * statMs);
+    bench::verdict("at most 3x stat", factsMs <= 3 * statMs);
     return 0;
 }
