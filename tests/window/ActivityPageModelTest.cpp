@@ -5,14 +5,18 @@
 #include "activity/ActivityActions.h"
 #include "activity/ActivityLog.h"
 #include "activity/ActivityOnce.h"
+#include "activity/ActivityRowValues.h"
 #include "activity/ActivityStore.h"
 #include "activity/widgets/ActivityInspector.h"
 #include "activity/widgets/ActivityUndoSheet.h"
+#include "rules/FolderRulesService.h"
 #include "rules/widgets/FolderRuleEditorSheet.h"
+#include "ui/widgets/PartMotion.h"
 #include "ui/widgets/PillButtonStyle.h"
 #include "activity/widgets/ActivityUndoToast.h"
 #include "activity/widgets/ActivityListView.h"
 #include "activity/widgets/ActivityDetailViews.h"
+#include "activity/widgets/ActivityProblemCard.h"
 #include "activity/widgets/ActivityTransferRow.h"
 #include "activity/widgets/ActivityView.h"
 #include "browser/BrowserState.h"
@@ -31,6 +35,8 @@
 
 #include <QtTest/QAbstractItemModelTester>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QVariantAnimation>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -55,6 +61,13 @@ const QTimeZone kZone("Europe/Berlin");
 const QDateTime kNow(QDate(2026, 6, 17), QTime(15, 0), kZone);
 
 QDateTime daysAgo(int days, QTime at = QTime(12, 0)) { return QDateTime(kNow.date().addDays(-days), at, kZone); }
+
+/// Waits for a part of the page to end its move in: the places asserted are where it rests.
+/// The part is asked for each time, since the page may build it anew meanwhile.
+bool settles(const std::function<QWidget *()> &part)
+{
+    return waitUntil([&] { return part() && !PartMotion::of(part()); }, 5000);
+}
 
 ActivityItem movedInto(const QString &folder, const QString &name)
 {
@@ -891,6 +904,78 @@ TEST_F(ActivityPageModelTest, ListShowsInProgressOnlyUnnarrowedAndAnUnfoldedSess
     FileTransferService::shared().setReceipt(std::nullopt, running);
 }
 
+TEST_F(ActivityPageModelTest, DownFromAStepOfAnUnfoldedSessionSelectsTheFirstRow)
+{
+    move(daysAgo(0, QTime(11, 0)));
+    agentStep(1);
+    agentStep(2);
+    const auto page = model();
+    ActivityListView view(page.get());
+    view.resize(900, 400);
+    view.show();
+    open(*page);
+    const QList<ActivityRowItem> rows = page->visibleRows();
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_TRUE(rows.last().isSession());
+    view.listModel()->toggleRow(rows.last().id());
+    // A step is selected by its own entry's id, which is not among the rows the keys walk.
+    const qint64 step = rows.last().entries().last().id;
+    page->setSelected(step);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(page->selected(), rows.first().id());
+}
+
+TEST_F(ActivityPageModelTest, ClickingASectionHeaderFoldsItAndTurnsItsChevron)
+{
+    move(daysAgo(0));
+    move(daysAgo(4));
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    auto *list = view.findChild<ActivityListView *>();
+    ASSERT_NE(list, nullptr);
+    const auto headerRow = [&] {
+        const auto &items = list->listModel()->items();
+        for (qsizetype k = 0; k < items.size(); ++k) {
+            if (items.at(k).kind == ItemKind::sectionHeader)
+                return int(k);
+        }
+        return -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return headerRow() >= 0; }, 10000));
+    auto *delegate = qobject_cast<ActivityListDelegate *>(list->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const Kind section = Kind::of(Case::previous7);
+    EXPECT_EQ(delegate->chevronTurn(section), nullptr) << "a header seen for the first time does not turn";
+
+    const auto clickHeader = [&] {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->listModel()->index(headerRow())).center());
+    };
+    for (const bool open : {true, false}) {
+        clickHeader();
+        EXPECT_EQ(view.model()->opened().contains(section), open);
+        QVariantAnimation *turn = delegate->chevronTurn(section);
+        ASSERT_NE(turn, nullptr) << open;
+        EXPECT_EQ(turn->duration(), ActivityListDelegate::kChevronTurnMs);
+        EXPECT_EQ(turn->endValue().toReal(), open ? 90 : 0) << "down while unfolded";
+        QSignalSpy turned(turn, &QVariantAnimation::finished);
+        ASSERT_TRUE(turned.wait(5000));
+        EXPECT_EQ(delegate->chevronTurn(section), nullptr);
+    }
+    // A turn reversed halfway goes back from where it stands, in the time that is left.
+    clickHeader();
+    QVariantAnimation *turn = delegate->chevronTurn(section);
+    ASSERT_NE(turn, nullptr);
+    turn->pause();
+    turn->setCurrentTime(ActivityListDelegate::kChevronTurnMs / 2);
+    const qreal halfway = turn->currentValue().toReal();
+    clickHeader();
+    ASSERT_EQ(delegate->chevronTurn(section), turn);
+    EXPECT_EQ(turn->startValue().toReal(), halfway);
+    EXPECT_EQ(turn->endValue().toReal(), 0);
+    EXPECT_LT(turn->duration(), ActivityListDelegate::kChevronTurnMs);
+}
+
 // ---- actions -----------------------------------------------------------------------------------
 
 TEST_F(ActivityPageModelTest, UndoSelectedAnswersOnlyForASingleUndoableEntryWithItsFacts)
@@ -956,6 +1041,44 @@ TEST_F(ActivityPageModelTest, FolderActivityInspectorAndRulesActions)
     EXPECT_TRUE(editing.isEmpty());
 }
 
+TEST_F(ActivityPageModelTest, ANewPageShownBeforeTheOldOneLeavesKeepsItsHooks)
+{
+    ActivityView old(&pane, environment());
+    old.show();
+    ASSERT_EQ(pane.activityPage(), old.model()->hooks());
+    ActivityView fresh(&pane, environment());
+    fresh.show();
+    EXPECT_EQ(pane.activityPage(), fresh.model()->hooks());
+    old.hide();
+    EXPECT_EQ(pane.activityPage(), fresh.model()->hooks()) << "the old page leaves the new one's hooks alone";
+    fresh.hide();
+    EXPECT_EQ(pane.activityPage(), nullptr);
+}
+
+TEST_F(ActivityPageModelTest, EditRuleOfARuleThatExistsOpensTheEditorWithIt)
+{
+    TempTree tree;
+    const QString folder = platform::canonicalPath(tree.dir(QStringLiteral("rules")));
+    const FolderRule made(platform::fileUrl(folder), {FolderRule::Condition::ofText(FolderRule::Condition::Type::nameContains, QStringLiteral("."))},
+                          FolderRule::Action::addTag(QStringLiteral("Red")));
+    FolderRulesService::shared().add(made);
+    const std::optional<FolderRule> rule = FolderRulesService::shared().rule(made.id);
+    ASSERT_TRUE(rule);
+    const auto forget = qScopeGuard([&] { FolderRulesService::shared().remove(made.id); });
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    view.model()->editRule(rule->id);
+    ASSERT_NE(view.ruleEditor(), nullptr);
+    EXPECT_EQ(view.ruleEditor()->request().existing, rule);
+    EXPECT_EQ(view.ruleEditor()->request().folder, platform::fileUrl(rule->folderPath));
+    view.ruleEditor()->reject();
+    EXPECT_EQ(view.ruleEditor(), nullptr);
+    FolderRulesService::shared().remove(made.id);
+    view.model()->editRule(made.id);
+    EXPECT_EQ(view.ruleEditor(), nullptr) << "a rule that is gone opens nothing";
+}
+
 // ---- the undo toast ----------------------------------------------------------------------------
 
 TEST_F(ActivityPageModelTest, UndoToastStaysEightSecondsPerUndoAndGoesWithThePage)
@@ -969,13 +1092,26 @@ TEST_F(ActivityPageModelTest, UndoToastStaysEightSecondsPerUndoAndGoesWithThePag
 
     log.setLastUndone(first);
     ASSERT_NE(view.toast(), nullptr);
+    // It comes down from above its place, fading in.
+    const PartMotion *arrival = PartMotion::of(view.toast());
+    ASSERT_NE(arrival, nullptr);
+    EXPECT_EQ(arrival->animation()->duration(), PartMotion::durationMs);
+    EXPECT_LT(view.toast()->geometry().top(), ActivityView::kToastTopFull);
+    EXPECT_NE(view.toast()->graphicsEffect(), nullptr);
+    ASSERT_TRUE(settles([&] { return view.toast(); }));
+    EXPECT_EQ(view.toast()->graphicsEffect(), nullptr);
     EXPECT_EQ(view.toast()->geometry().top(), ActivityView::kToastTopFull);
     EXPECT_EQ(view.toast()->geometry().width(), ActivityUndoToast::kMaximumWidth);
     time->advanceBy(std::chrono::milliseconds(7999));
     EXPECT_NE(view.toast(), nullptr);
+    const QPointer<ActivityUndoToast> leaving(view.toast());
     time->advanceBy(std::chrono::milliseconds(1));
     EXPECT_EQ(view.toast(), nullptr);
     EXPECT_FALSE(log.lastUndone());
+    // The old one rises and fades away, taking no clicks, and goes at the end.
+    ASSERT_FALSE(leaving.isNull());
+    EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(waitUntil([&] { return leaving.isNull(); }, 5000));
 
     // A second undo within the 8 s has its own 8 s.
     log.setLastUndone(first);
@@ -987,10 +1123,24 @@ TEST_F(ActivityPageModelTest, UndoToastStaysEightSecondsPerUndoAndGoesWithThePag
     time->advanceBy(std::chrono::seconds(3));
     EXPECT_EQ(view.toast(), nullptr);
 
+    // Medium chrome keeps the full header, and the toast under it, whatever compactHeader says;
+    // compact chrome has the one-line header even without it.
+    defaults.set(QStringLiteral("Wrenfold.settings.compactHeader"), true);
+    view.model()->setChrome(PaneChrome::medium);
+    log.setLastUndone(first);
+    ASSERT_TRUE(settles([&] { return view.toast(); }));
+    EXPECT_EQ(view.toast()->geometry().top(), ActivityView::kToastTopFull);
+    defaults.set(QStringLiteral("Wrenfold.settings.compactHeader"), false);
+    view.model()->setChrome(PaneChrome::compact);
+    ASSERT_NE(view.toast(), nullptr);
+    EXPECT_EQ(view.toast()->geometry().top(), ActivityView::kToastTopOneLine);
+    log.setLastUndone(std::nullopt);
+    view.model()->setChrome(PaneChrome::full);
+
     // Under the one-line header it hangs higher; leaving the page clears it.
     defaults.set(QStringLiteral("Wrenfold.settings.compactHeader"), true);
     log.setLastUndone(first);
-    ASSERT_NE(view.toast(), nullptr);
+    ASSERT_TRUE(settles([&] { return view.toast(); }));
     EXPECT_EQ(view.toast()->geometry().top(), ActivityView::kToastTopOneLine);
     view.hide();
     EXPECT_FALSE(log.lastUndone());
@@ -1017,6 +1167,12 @@ TEST_F(ActivityPageModelTest, InspectorDocksFromWidth1000FloatsBelowAndEscapeHid
     ActivityInspector *inspector = view.inspector();
     ASSERT_NE(inspector, nullptr);
     EXPECT_FALSE(inspector->isFloating());
+    // Docked, it slides in from the trailing edge without fading.
+    ASSERT_NE(PartMotion::of(inspector), nullptr);
+    EXPECT_GT(inspector->geometry().left(), 1000 - ActivityInspector::kWidth);
+    EXPECT_EQ(inspector->graphicsEffect(), nullptr);
+    ASSERT_TRUE(settles([&] { return view.inspector(); }));
+    inspector = view.inspector();
     EXPECT_EQ(inspector->geometry(), QRect(1000 - ActivityInspector::kWidth, 0, ActivityInspector::kWidth, 700));
     EXPECT_EQ(list->geometry().right(), 1000 - ActivityInspector::kWidth - 1) << "docked, it takes its width from the list";
 
@@ -1030,6 +1186,9 @@ TEST_F(ActivityPageModelTest, InspectorDocksFromWidth1000FloatsBelowAndEscapeHid
     view.model()->setSelected(hostile.id);
     ASSERT_NE(view.inspector(), nullptr);
     EXPECT_TRUE(view.inspector()->isFloating());
+    // Floating, it slides and fades in.
+    EXPECT_NE(view.inspector()->graphicsEffect(), nullptr);
+    ASSERT_TRUE(settles([&] { return view.inspector(); }));
     EXPECT_EQ(view.inspector()->geometry(), QRect(999 - ActivityInspector::kWidth - 10, 10, ActivityInspector::kWidth, 580));
     EXPECT_EQ(list->geometry().width(), 999) << "floating, it lies over the list";
     // Floating, Escape hides the inspector first and keeps the selection.
@@ -1046,6 +1205,7 @@ TEST_F(ActivityPageModelTest, InspectorDocksFromWidth1000FloatsBelowAndEscapeHid
     view.model()->setSelected(other.id);
     ASSERT_NE(view.inspector(), nullptr);
     EXPECT_NE(view.inspector(), before);
+    EXPECT_EQ(PartMotion::of(view.inspector()), nullptr) << "another row's inspector takes the place at once";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(old.isNull()) << "the old one goes";
     auto *close = view.inspector()->findChild<QPushButton *>(QStringLiteral("activity.inspector.close"));
@@ -1115,37 +1275,91 @@ TEST_F(ActivityPageModelTest, ProblemCardOffersRetryOfItsFailuresNotCancelledCop
             item.cancelled = true;
         entry.items.append(item);
     }
-    using Button = ActivityListDelegate::ProblemButton;
     struct Row {
         bool retry, copy;
-        QList<Button> buttons;
+        QStringList names;
         QStringList titles;
     };
     const QList<Row> rows = {
-        {true, true, {Button::retry, Button::copyElsewhere, Button::dismiss}, {"Retry 2 files", "Copy to Another Location…", "Dismiss"}},
-        {true, false, {Button::retry, Button::dismiss}, {"Retry 2 files", "Dismiss"}},
-        {false, true, {Button::copyElsewhere, Button::dismiss}, {"Copy to Another Location…", "Dismiss"}},
-        {false, false, {Button::dismiss}, {"Dismiss"}},
+        {true, true, {"activity.problem.retry", "activity.problem.copy", "activity.problem.dismiss"},
+         {"Retry 2 files", "Copy to Another Location…", "Dismiss"}},
+        {true, false, {"activity.problem.retry", "activity.problem.dismiss"}, {"Retry 2 files", "Dismiss"}},
+        {false, true, {"activity.problem.copy", "activity.problem.dismiss"}, {"Copy to Another Location…", "Dismiss"}},
+        {false, false, {"activity.problem.dismiss"}, {"Dismiss"}},
     };
-    const QRect rect(0, 100, 900, 82);
     for (const Row &row : rows) {
         ActivityRowFacts facts;
         facts.canRetry = row.retry;
         facts.canCopyElsewhere = row.copy;
-        const auto places = ActivityListDelegate::problemButtons(entry, facts, rect);
-        QList<Button> buttons;
-        QStringList titles;
-        for (const auto &place : places) {
-            buttons.append(place.button);
-            titles.append(place.title);
-            EXPECT_TRUE(rect.contains(place.rect)) << place.title.toStdString();
-            EXPECT_EQ(place.prominent, place.button == Button::retry);
+        int retried = 0, copied = 0, resolved = 0;
+        ActivityInspectorActions actions;
+        actions.retry = [&] { ++retried; };
+        actions.copyElsewhere = [&] { ++copied; };
+        actions.resolve = [&](bool on) { resolved += on ? 1 : -100; };
+        ActivityProblemCard card(entry, facts, actions);
+        card.resize(900, card.sizeHint().height());
+        card.show();
+        QCoreApplication::processEvents();
+        QStringList names, titles;
+        const QList<QPushButton *> buttons = card.buttons();
+        for (QPushButton *button : buttons) {
+            names.append(button->objectName());
+            titles.append(button->text());
+            EXPECT_EQ(button->accessibleName(), button->text());
+            EXPECT_TRUE(card.rect().contains(QRect(button->mapTo(&card, QPoint()), button->size()))) << button->text().toStdString();
+            auto *pill = qobject_cast<PillStyleButton *>(button);
+            ASSERT_NE(pill, nullptr);
+            EXPECT_EQ(pill->pillStyle().prominent, button->objectName() == QStringLiteral("activity.problem.retry"));
         }
-        EXPECT_EQ(buttons, row.buttons);
+        EXPECT_EQ(names, row.names);
         EXPECT_EQ(titles, row.titles);
-        for (qsizetype k = 1; k < places.size(); ++k)
-            EXPECT_GT(places.at(k).rect.left(), places.at(k - 1).rect.right()) << "side by side, leading first";
+        for (qsizetype k = 1; k < buttons.size(); ++k)
+            EXPECT_GT(buttons.at(k)->mapTo(&card, QPoint()).x(), buttons.at(k - 1)->mapTo(&card, QPoint(buttons.at(k - 1)->width(), 0)).x())
+                << "side by side, leading first";
+        for (QPushButton *button : buttons)
+            button->click();
+        EXPECT_EQ(retried, row.retry ? 1 : 0);
+        EXPECT_EQ(copied, row.copy ? 1 : 0);
+        EXPECT_EQ(resolved, 1) << "Dismiss resolves the entry";
+        // The explanation indents past the time column, and the files show how each one ended.
+        auto *explanation = card.findChild<QWidget *>(QStringLiteral("activity.problem.explanation"));
+        ASSERT_NE(explanation, nullptr);
+        EXPECT_EQ(explanation->mapTo(&card, QPoint()).x(), activityTimeColumnWidth() + 74);
+        EXPECT_NE(card.findChild<ActivityFilesTable *>(), nullptr);
     }
+
+    // Retry counts what it would take again, by kind.
+    const auto failedItems = [](int files, int folders) {
+        ActivityEntry counted;
+        for (int k = 0; k < files + folders; ++k) {
+            ActivityItem item = movedInto(QStringLiteral("/data/a"), QStringLiteral("i%1").arg(k));
+            item.failed = QStringLiteral("No room");
+            item.folder = k >= files;
+            counted.items.append(item);
+        }
+        return counted;
+    };
+    const QList<std::pair<ActivityEntry, QString>> counts = {
+        {failedItems(3, 0), QStringLiteral("Retry 3 files")},
+        {failedItems(0, 1), QStringLiteral("Retry 1 folder")},
+        {failedItems(2, 1), QStringLiteral("Retry 3 items")},
+    };
+    ActivityRowFacts retryable;
+    retryable.canRetry = true;
+    for (const auto &[counted, title] : counts) {
+        ActivityProblemCard card(counted, retryable, {});
+        ASSERT_FALSE(card.buttons().isEmpty());
+        EXPECT_EQ(card.buttons().first()->text(), title);
+    }
+
+    // Facts worked out later bring the buttons they allow.
+    ActivityProblemCard card(entry, {}, {});
+    ASSERT_EQ(card.buttons().size(), 1);
+    ActivityRowFacts later;
+    later.canRetry = true;
+    card.setFacts(later);
+    ASSERT_EQ(card.buttons().size(), 2);
+    EXPECT_EQ(card.buttons().first()->text(), QStringLiteral("Retry 2 files"));
 }
 
 TEST_F(ActivityPageModelTest, DismissOnAProblemCardMovesItUnderResolved)
@@ -1167,12 +1381,16 @@ TEST_F(ActivityPageModelTest, DismissOnAProblemCardMovesItUnderResolved)
     };
     ASSERT_TRUE(waitUntil([&] { return cardRow() >= 0 && view.model()->facts().contains(failed.id); }, 10000));
     const QModelIndex card = list->listModel()->index(cardRow());
+    auto *body = qobject_cast<ActivityProblemCard *>(list->indexWidget(card));
+    ASSERT_NE(body, nullptr) << "the card's text and buttons are widgets on its item";
+    QCoreApplication::processEvents();
     const QRect rect = list->visualRect(card);
-    EXPECT_EQ(rect.height(), 28 + ActivityListDelegate::kExplanationHeight + ActivityListDelegate::kButtonRowHeight);
-    const auto places = ActivityListDelegate::problemButtons(failed, view.model()->facts().value(failed.id), rect);
-    ASSERT_EQ(places.last().button, ActivityListDelegate::ProblemButton::dismiss);
+    EXPECT_EQ(rect.height(), 28 + body->sizeHint().height());
+    EXPECT_EQ(body->geometry(), rect.adjusted(0, 28, 0, 0)) << "under its row, which stays painted";
+    QPushButton *dismiss = body->buttons().last();
+    ASSERT_EQ(dismiss->objectName(), QStringLiteral("activity.problem.dismiss"));
     QSignalSpy reloaded(view.model(), &ActivityPageModel::reloaded);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, places.last().rect.center());
+    QTest::mouseClick(dismiss, Qt::LeftButton, {}, dismiss->rect().center());
     time->advanceBy(150ms);
     waitForReloads(reloaded, 1);
     ASSERT_TRUE(waitUntil([&] { return cardRow() < 0; }, 10000));

@@ -1,12 +1,11 @@
 #include "activity/widgets/ActivityListView.h"
 
-#include "activity/ActivityEntryTexts.h"
 #include "activity/ActivityRowValues.h"
 #include "activity/widgets/ActivityDetailViews.h"
+#include "activity/widgets/ActivityProblemCard.h"
 #include "activity/widgets/ActivityRowPainters.h"
 #include "activity/widgets/ActivityTransferRow.h"
 #include "operations/FileTransferService.h"
-#include "ui/widgets/PillButtonStyle.h"
 #include "browser/BrowserState.h"
 #include "operations/ActivityUndo.h"
 #include "ui/ControlColors.h"
@@ -15,10 +14,13 @@
 #include "window/ActivityListModel.h"
 #include "window/ActivityPageModel.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
 
 namespace wf {
 
@@ -51,44 +53,13 @@ ActivityRowLine lineOf(const ActivityPageModel &page, const ActivityListModel::I
     return line;
 }
 
-/// The failed items a retry would take again: those not cancelled.
-QList<ActivityItem> retriedItems(const ActivityEntry &entry)
+/// Where an item's row is painted: a card's row is its top line, over the card's widget.
+QRect rowRect(const ActivityListModel::Item &item, const QRect &rect)
 {
-    QList<ActivityItem> items;
-    for (const ActivityItem &item : entry.items) {
-        if (item.failed && !item.cancelled.value_or(false))
-            items.append(item);
-    }
-    return items;
+    return item.kind == ItemKind::problem ? QRect(rect.topLeft(), QSize(rect.width(), kRowHeight)) : rect;
 }
-
-/// The indent of a card's explanation and buttons: under the row's text, past its time column.
-int problemIndent() { return activityTimeColumnWidth() + 74; }
 
 } // namespace
-
-QList<ActivityListDelegate::ProblemButtonPlace> ActivityListDelegate::problemButtons(const ActivityEntry &entry, const ActivityRowFacts &facts,
-                                                                                     const QRect &rect)
-{
-    QList<ProblemButtonPlace> places;
-    if (facts.canRetry)
-        //: Activity problem card: tries the failed files again; the placeholder counts them ("3 files")
-        places.append({ProblemButton::retry, tr("Retry %1").arg(activityCountText(retriedItems(entry))), {}, true});
-    if (facts.canCopyElsewhere)
-        places.append({ProblemButton::copyElsewhere, tr("Copy to Another Location…"), {}, false});
-    //: Activity problem card: takes the entry out of Needs Attention
-    places.append({ProblemButton::dismiss, tr("Dismiss"), {}, false});
-    const PillButtonStyle style{.compact = true};
-    int x = rect.left() + problemIndent();
-    const int top = rect.top() + kRowHeight + kExplanationHeight + (kButtonRowHeight - pillHeight(style)) / 2;
-    for (ProblemButtonPlace &place : places) {
-        place.prominent = place.button == ProblemButton::retry;
-        const QSize size = pillSize(PillButtonStyle{.prominent = place.prominent, .compact = true}, place.title);
-        place.rect = QRect(QPoint(x, top), size);
-        x += size.width() + 8;
-    }
-    return places;
-}
 
 ActivityListDelegate::ActivityListDelegate(ActivityPageModel *page, ActivityListModel *list, QObject *parent)
     : QStyledItemDelegate(parent)
@@ -116,7 +87,13 @@ QSize ActivityListDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
         const QWidget *table = view ? view->indexWidget(index) : nullptr;
         return {width, table ? table->sizeHint().height() : kRowHeight};
     }
-    case ItemKind::problem: return {width, kRowHeight + kExplanationHeight + kButtonRowHeight};
+    case ItemKind::problem: {
+        // The card's widget lies under its row and sets the rest of the height.
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        const QWidget *card = view ? view->indexWidget(index) : nullptr;
+        return {width, kRowHeight + (card ? card->sizeHint().height()
+                                          : ActivityProblemCard::kExplanationHeight + ActivityProblemCard::kButtonRowHeight)};
+    }
     default: return {width, kRowHeight};
     }
 }
@@ -130,9 +107,16 @@ void ActivityListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->save();
     switch (item->kind) {
     case ItemKind::sectionHeader: {
-        const QPixmap chevron = symbolPixmap(item->open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 10,
-                                             ControlColors::secondary(), painter->device()->devicePixelRatioF());
-        painter->drawPixmap(rect.left() + 24, rect.center().y() - 5, chevron);
+        // The chevron points right while folded and turns down as the section unfolds.
+        const QVariantAnimation *turn = item->span ? chevronTurn(item->span->kind) : nullptr;
+        const qreal angle = turn ? turn->currentValue().toReal() : item->open ? 90 : 0;
+        const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.right"), 10, ControlColors::secondary(), painter->device()->devicePixelRatioF());
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(rect.left() + 29, rect.center().y());
+        painter->rotate(angle);
+        painter->drawPixmap(QPointF(-5, -5), chevron);
+        painter->restore();
         painter->setFont(controlFont(13, QFont::DemiBold));
         painter->setPen(ControlColors::primary());
         QString text = item->title;
@@ -162,10 +146,7 @@ void ActivityListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         const ActivityRowFacts facts = m_page->facts().value(entry.id);
         ActivityRowState state;
         state.hovered = option.state & QStyle::State_MouseOver;
-        const QRect rowRect = item->kind == ItemKind::problem ? QRect(rect.topLeft(), QSize(rect.width(), kRowHeight)) : rect;
-        ActivityEntryRowPainter(entry, facts, lineOf(*m_page, *item), item->kind == ItemKind::step).paint(*painter, rowRect, state);
-        if (item->kind == ItemKind::problem)
-            paintProblem(*painter, entry, facts, rect);
+        ActivityEntryRowPainter(entry, facts, lineOf(*m_page, *item), item->kind == ItemKind::step).paint(*painter, rowRect(*item, rect), state);
         break;
     }
     case ItemKind::session: {
@@ -186,23 +167,51 @@ void ActivityListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->restore();
 }
 
-void ActivityListDelegate::paintProblem(QPainter &painter, const ActivityEntry &entry, const ActivityRowFacts &facts, const QRect &rect) const
+void ActivityListDelegate::turnChevron(const ActivitySpan::Kind &section, bool open)
 {
-    const QRect explanation(rect.left() + problemIndent(), rect.top() + kRowHeight, rect.width() - problemIndent() - 24, kExplanationHeight);
-    painter.setFont(controlFont(11));
-    painter.setPen(ControlColors::secondary());
-    painter.drawText(explanation, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     painter.fontMetrics().elidedText(entry.attentionExplanation(), Qt::ElideRight, explanation.width()));
-    for (const ProblemButtonPlace &place : problemButtons(entry, facts, rect)) {
-        const QRectF pill = QRectF(place.rect).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(place.prominent ? Qt::NoPen : QPen(ControlColors::separator(), 1));
-        painter.setBrush(place.prominent ? ControlColors::selection() : QColor(Qt::transparent));
-        painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-        painter.setFont(pillLabelFont(PillButtonStyle{.prominent = place.prominent, .compact = true}));
-        painter.setPen(place.prominent ? QColor(Qt::white) : ControlColors::primary());
-        painter.drawText(place.rect, Qt::AlignCenter | Qt::TextSingleLine, place.title);
+    QVariantAnimation *&turn = m_turns[section];
+    const qreal from = turn ? turn->currentValue().toReal() : open ? 0 : 90;
+    const qreal to = open ? 90 : 0;
+    if (!turn) {
+        turn = new QVariantAnimation(this);
+        turn->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(turn, &QVariantAnimation::valueChanged, this, [this, section] { updateSection(section); });
+        connect(turn, &QVariantAnimation::finished, this, [this, section] {
+            if (QVariantAnimation *done = m_turns.take(section))
+                done->deleteLater();
+            updateSection(section);
+        });
     }
+    turn->stop();
+    // A turn reversed halfway takes half the time back.
+    turn->setDuration(std::max(1, int(std::lround(kChevronTurnMs * std::abs(to - from) / 90))));
+    turn->setStartValue(from);
+    turn->setEndValue(to);
+    turn->start();
+}
+
+void ActivityListDelegate::updateSection(const ActivitySpan::Kind &section)
+{
+    auto *view = qobject_cast<QAbstractItemView *>(parent());
+    if (!view || !m_list)
+        return;
+    for (qsizetype k = 0; k < m_list->items().size(); ++k) {
+        const ActivityListModel::Item &item = m_list->items().at(k);
+        if (item.kind == ItemKind::sectionHeader && item.span && item.span->kind == section) {
+            view->update(m_list->index(int(k)));
+            return;
+        }
+    }
+}
+
+void ActivityListDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // The widgets take their whole item, bar a card's row, which stays painted and clickable.
+    const ActivityListModel::Item *item = itemAt(m_list, index);
+    QRect rect = option.rect;
+    if (item && item->kind == ItemKind::problem)
+        rect.setTop(rect.top() + kRowHeight);
+    editor->setGeometry(rect);
 }
 
 bool ActivityListDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option, const QModelIndex &index)
@@ -221,20 +230,6 @@ bool ActivityListDelegate::editorEvent(QEvent *event, QAbstractItemModel *, cons
     if (!item->row)
         return false;
     const ActivityRowItem row = *item->row;
-    if (item->kind == ItemKind::problem) {
-        const ActivityEntry &entry = row.first();
-        for (const ProblemButtonPlace &place : problemButtons(entry, m_page->facts().value(entry.id), option.rect)) {
-            if (!place.rect.contains(mouse->position().toPoint()))
-                continue;
-            QWidget *window = option.widget ? option.widget->window() : nullptr;
-            switch (place.button) {
-            case ProblemButton::retry: ActivityActions::retry(entry); break;
-            case ProblemButton::copyElsewhere: ActivityActions::copyFailedElsewhere(entry, window); break;
-            case ProblemButton::dismiss: ActivityActions::setResolved(entry, true); break;
-            }
-            return true;
-        }
-    }
     ActivityRowPart part = ActivityRowPart::row;
     const ActivityRowLine line = lineOf(*m_page, *item);
     if (row.isSession()) {
@@ -243,8 +238,11 @@ bool ActivityListDelegate::editorEvent(QEvent *event, QAbstractItemModel *, cons
             facts.append(m_page->facts().value(step.id));
         part = ActivitySessionRowPainter(row.entries(), facts, line).hitTest(mouse->position().toPoint(), option.rect, {true});
     } else {
+        const QRect rect = rowRect(*item, option.rect);
+        if (!rect.contains(mouse->position().toPoint()))
+            return false;
         part = ActivityEntryRowPainter(row.first(), m_page->facts().value(row.first().id), line, item->kind == ItemKind::step)
-                   .hitTest(mouse->position().toPoint(), option.rect, {true});
+                   .hitTest(mouse->position().toPoint(), rect, {true});
     }
     switch (part) {
     case ActivityRowPart::disclosure: m_list->toggleRow(row.id()); return true;
@@ -271,7 +269,8 @@ ActivityListView::ActivityListView(ActivityPageModel *page, QWidget *parent)
 {
     setObjectName(QStringLiteral("activity.list"));
     setModel(m_list);
-    setItemDelegate(new ActivityListDelegate(page, m_list, this));
+    m_delegate = new ActivityListDelegate(page, m_list, this);
+    setItemDelegate(m_delegate);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -283,8 +282,46 @@ ActivityListView::ActivityListView(ActivityPageModel *page, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     connect(m_list, &QAbstractItemModel::modelReset, this, &ActivityListView::placeWidgets);
+    connect(m_list, &QAbstractItemModel::modelReset, this, &ActivityListView::turnChevrons);
+    turnChevrons();
     connect(page, &ActivityPageModel::selectedChanged, viewport(), qOverload<>(&QWidget::update));
     connect(page, &ActivityPageModel::factsChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(page, &ActivityPageModel::factsChanged, this, &ActivityListView::updateCards);
+}
+
+void ActivityListView::setActionsFor(std::function<ActivityInspectorActions(const ActivityRowItem &)> actionsFor)
+{
+    m_actionsFor = std::move(actionsFor);
+    placeWidgets();
+}
+
+void ActivityListView::turnChevrons()
+{
+    QHash<ActivitySpan::Kind, bool> open;
+    for (const ActivityListModel::Item &item : m_list->items()) {
+        if (item.kind != ItemKind::sectionHeader || !item.span)
+            continue;
+        open.insert(item.span->kind, item.open);
+        // A header seen for the first time has always looked this way.
+        const auto was = m_sectionsOpen.constFind(item.span->kind);
+        if (was != m_sectionsOpen.constEnd() && *was != item.open)
+            m_delegate->turnChevron(item.span->kind, item.open);
+    }
+    // A header that was hidden (a date chosen) comes back as it stands, without a turn.
+    m_sectionsOpen = open;
+}
+
+void ActivityListView::updateCards()
+{
+    if (!m_page)
+        return;
+    for (qsizetype k = 0; k < m_list->items().size(); ++k) {
+        const ActivityListModel::Item &item = m_list->items().at(k);
+        if (item.kind != ItemKind::problem || !item.row)
+            continue;
+        if (auto *card = qobject_cast<ActivityProblemCard *>(indexWidget(m_list->index(int(k)))))
+            card->setFacts(m_page->facts().value(item.row->first().id));
+    }
 }
 
 void ActivityListView::placeWidgets()
@@ -315,6 +352,11 @@ void ActivityListView::placeWidgets()
                 stack->addWidget(table);
             }
             // "Show all" makes the table taller: the items lay out again.
+            widget->installEventFilter(this);
+        } else if (item.kind == ItemKind::problem && item.row) {
+            const ActivityEntry &entry = item.row->first();
+            const ActivityInspectorActions actions = m_actionsFor ? m_actionsFor(*item.row) : ActivityInspectorActions();
+            widget = new ActivityProblemCard(entry, m_page->facts().value(entry.id), actions);
             widget->installEventFilter(this);
         }
         if (widget)

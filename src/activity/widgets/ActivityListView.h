@@ -1,10 +1,15 @@
 #pragma once
 
+#include "activity/ActivityInspectorActions.h"
 #include "activity/ActivityRowItem.h"
+#include "activity/ActivitySpan.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QStyledItemDelegate>
+
+class QVariantAnimation;
 
 namespace wf {
 
@@ -13,37 +18,33 @@ class ActivityPageModel;
 
 /// Paints the Activity list's items through the row painters and the headers' own drawing, and
 /// takes their clicks: a section header folds or unfolds, a row's chevron unfolds it, its Undo,
-/// Show and Retry act, anywhere else selects it. No widget per row. GUI thread.
+/// Show and Retry act, anywhere else selects it. No widget per row: only the few items with
+/// more than a line (an unfolded row's files, a problem card's text and buttons, a running
+/// transfer) carry one, placed by the view. GUI thread.
 class ActivityListDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    /// A problem card's explanation and its button row below the row itself.
-    static constexpr int kExplanationHeight = 20;
-    static constexpr int kButtonRowHeight = 34;
-    /// The buttons of a problem card, leading first.
-    enum class ProblemButton { retry, copyElsewhere, dismiss };
-    struct ProblemButtonPlace {
-        ProblemButton button;
-        QString title;
-        QRect rect;
-        bool prominent = false;
-    };
-    /// Where a card's buttons sit in its item's rect: "Retry %1" (its failed items not cancelled)
-    /// and "Copy to Another Location…" when the facts allow them, "Dismiss" always.
-    static QList<ProblemButtonPlace> problemButtons(const ActivityEntry &entry, const ActivityRowFacts &facts, const QRect &rect);
-
     ActivityListDelegate(ActivityPageModel *page, ActivityListModel *list, QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    /// How long a section's chevron takes to turn when the section folds or unfolds.
+    static constexpr int kChevronTurnMs = 180;
+    /// Turns a section's chevron down (open) or back to the right, from where it stands.
+    void turnChevron(const ActivitySpan::Kind &section, bool open);
+    /// The turn of a section's chevron while it runs (degrees from pointing right), else none.
+    QVariantAnimation *chevronTurn(const ActivitySpan::Kind &section) const { return m_turns.value(section); }
 
 private:
-    void paintProblem(QPainter &painter, const ActivityEntry &entry, const ActivityRowFacts &facts, const QRect &rect) const;
+    void updateSection(const ActivitySpan::Kind &section);
 
     QPointer<ActivityPageModel> m_page;
     QPointer<ActivityListModel> m_list;
+    QHash<ActivitySpan::Kind, QVariantAnimation *> m_turns;
 };
 
 /// The Activity page's list: one item view over ActivityListModel, whose rows are built as they
@@ -57,17 +58,27 @@ public:
     ActivityListView(ActivityPageModel *page, QWidget *parent = nullptr);
 
     ActivityListModel *listModel() const { return m_list; }
+    /// What a problem card's buttons do for its row; the page gives them (the inspector's).
+    void setActionsFor(std::function<ActivityInspectorActions(const ActivityRowItem &)> actionsFor);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    /// Gives each running transfer its row and each unfolded row its files table.
+    /// Gives each running transfer its row, each unfolded row its files table and each problem
+    /// card its text and buttons.
     void placeWidgets();
+    /// Facts worked out later change the cards' buttons.
+    void updateCards();
+    /// A section that folded or unfolded since the last build turns its chevron.
+    void turnChevrons();
 
     QPointer<ActivityPageModel> m_page;
     ActivityListModel *m_list = nullptr;
+    std::function<ActivityInspectorActions(const ActivityRowItem &)> m_actionsFor;
+    ActivityListDelegate *m_delegate = nullptr;
+    QHash<ActivitySpan::Kind, bool> m_sectionsOpen;
 };
 
 } // namespace wf

@@ -2,6 +2,7 @@
 
 #include "ui/widgets/ControlFont.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 
 namespace wf {
@@ -15,6 +16,30 @@ QLabel *activityTextLabel(const QString &text, qreal pixels, QFont::Weight weigh
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
+}
+
+ActivityElidedLine::ActivityElidedLine(QString text, QFont font, QColor color, Qt::TextElideMode mode, QWidget *parent)
+    : QWidget(parent)
+    , m_text(std::move(text))
+    , m_color(color)
+    , m_mode(mode)
+{
+    setFont(font);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setFixedHeight(fontMetrics().height());
+    setAccessibleName(m_text);
+}
+
+QString ActivityElidedLine::shown() const
+{
+    return fontMetrics().elidedText(m_text, m_mode, width(), Qt::TextSingleLine);
+}
+
+void ActivityElidedLine::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(m_color);
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown());
 }
 
 } // namespace wf

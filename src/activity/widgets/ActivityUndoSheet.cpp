@@ -1,6 +1,7 @@
 #include "activity/widgets/ActivityUndoSheet.h"
 
 #include "activity/widgets/ActivityColors.h"
+#include "activity/widgets/ActivityTextLabel.h"
 
 #include "activity/ActivityDayName.h"
 #include "activity/ActivityPlaceTexts.h"
@@ -67,33 +68,6 @@ private:
     int m_points;
     QColor m_color;
     std::optional<QColor> m_fill;
-};
-
-/// One line of text that is cut in the middle when it does not fit.
-class MiddleElided : public QWidget
-{
-public:
-    MiddleElided(QString text, QFont font, QColor color, QWidget *parent)
-        : QWidget(parent), m_text(std::move(text)), m_color(color)
-    {
-        setFont(font);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(fontMetrics().height());
-        setAccessibleName(m_text);
-    }
-    QString shown() const { return fontMetrics().elidedText(m_text, Qt::ElideMiddle, width()); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(m_color);
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown());
-    }
-
-private:
-    QString m_text;
-    QColor m_color;
 };
 
 /// The rounded panel behind the file summary: the text colour at 4.5 %.
@@ -253,14 +227,15 @@ ActivityUndoSheet::ActivityUndoSheet(ActivityPendingUndo pending, QWidget *paren
         edits->setSpacing(2);
         const QDateTime now = QDateTime::currentDateTime();
         for (qsizetype i = 0; i < std::min<qsizetype>(check.changed.size(), kListedEdits); ++i) {
-            auto *line = new MiddleElided(editedLine(check.changed.at(i), now), controlFont(12), secondaryColor(), panel);
+            auto *line = new ActivityElidedLine(editedLine(check.changed.at(i), now), controlFont(12), secondaryColor(), Qt::ElideMiddle,
+                                                panel);
             line->setObjectName(QStringLiteral("activity.undoSheet.edited"));
             edits->addWidget(line);
         }
         if (check.changed.size() > kListedEdits) {
             //: the files a list does not name; plural-aware
-            auto *more = new MiddleElided(platform::countedText("ActivityFilesTable", "%n more", "1 more", check.changed.size() - kListedEdits),
-                                          controlFont(12), secondaryColor(), panel);
+            auto *more = new ActivityElidedLine(platform::countedText("ActivityFilesTable", "%n more", "1 more", check.changed.size() - kListedEdits),
+                                                controlFont(12), secondaryColor(), Qt::ElideMiddle, panel);
             more->setObjectName(QStringLiteral("activity.undoSheet.more"));
             edits->addWidget(more);
         }

@@ -13,6 +13,7 @@
 #include "rules/widgets/FolderRuleEditorSheet.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/FloatingSurface.h"
+#include "ui/widgets/PartMotion.h"
 #include "operations/FileTransferService.h"
 #include "window/ActivityPageModel.h"
 #include "window/PaneMetrics.h"
@@ -54,7 +55,10 @@ ActivityView::ActivityView(BrowserState *state, ActivityPageModel::Environment e
     }
     m_header = new ActivityHeader(m_model, this);
     column->addWidget(m_header);
-    m_list = new ActivityListView(m_model, this);
+    auto *list = new ActivityListView(m_model, this);
+    // A problem card's buttons do what the inspector's do.
+    list->setActionsFor([this](const ActivityRowItem &row) { return actionsFor(row); });
+    m_list = list;
     column->addWidget(m_list, 1);
     connect(m_model, &ActivityPageModel::earlierNamesChanged, this, &ActivityView::showBanner);
     m_toastTimer = m_model->timeSource()->makeTimer();
@@ -117,10 +121,16 @@ void ActivityView::resizeEvent(QResizeEvent *event)
 
 void ActivityView::showToast()
 {
-    delete m_toast;
-    m_toast = nullptr;
     m_toastTimer->stop();
     const std::optional<ActivityEntry> &undone = ActivityLog::shared().lastUndone();
+    if (m_toast) {
+        // A toast that goes rises and fades; one a newer undo replaces goes at once, under it.
+        if (!undone || !m_model->isShown())
+            PartMotion::start(m_toast, PartMotion::Edge::top, false);
+        else
+            delete m_toast;
+        m_toast = nullptr;
+    }
     if (!undone || !m_model->isShown())
         return;
     const ActivityEntry entry = *undone;
@@ -130,6 +140,7 @@ void ActivityView::showToast()
     placeToast();
     m_toast->show();
     m_toast->raise();
+    PartMotion::start(m_toast, PartMotion::Edge::top, true);
     // A newer undo replaced this toast and gets its own time.
     m_toastTimer->start(kToastTime, [id = entry.id] {
         const std::optional<ActivityEntry> &shown = ActivityLog::shared().lastUndone();
@@ -145,7 +156,7 @@ void ActivityView::placeToast()
     const int top = m_model->usesOneLineHeader() ? kToastTopOneLine : kToastTopFull;
     const int width = std::min(ActivityUndoToast::kMaximumWidth, std::max(0, this->width() - 40));
     const int height = m_toast->sizeHint().height();
-    m_toast->setGeometry((this->width() - width) / 2, top, width, height);
+    PartMotion::place(m_toast, QRect((this->width() - width) / 2, top, width, height));
 }
 
 ActivityInspectorActions ActivityView::actionsFor(const ActivityRowItem &row)
@@ -200,8 +211,14 @@ void ActivityView::showInspector()
     const std::optional<ActivityRowItem> row = m_model->selectedRow();
     const bool wanted = row && state() && state()->showPreview();
     if (!wanted) {
-        delete m_inspector;
+        // It slides back out the way it came; a floating one fades with its surface.
+        const bool floating = width() < kDockedWidth;
+        if (m_inspector)
+            PartMotion::start(m_inspector, PartMotion::Edge::trailing, false, floating);
+        if (m_inspectorSurface)
+            PartMotion::start(m_inspectorSurface, PartMotion::Edge::trailing, false);
         m_inspector = nullptr;
+        m_inspectorSurface = nullptr;
         placeInspector();
         return;
     }
@@ -209,6 +226,8 @@ void ActivityView::showInspector()
     // The same row with the same facts keeps its inspector, so a reload does not rebuild it.
     if (m_inspector && m_inspector->row() == *row && m_inspectorFacts == facts)
         return;
+    // Only an inspector that was not there slides in: another row's takes its place at once.
+    const bool arriving = !m_inspector;
     // The old one may be the sender of the click that led here: it goes once that has returned.
     if (m_inspector)
         m_inspector->deleteLater();
@@ -216,6 +235,18 @@ void ActivityView::showInspector()
     m_inspectorFacts = facts;
     placeInspector();
     m_inspector->show();
+
+    if (arriving)
+        slideInInspector();
+}
+
+void ActivityView::slideInInspector()
+{
+    // Docked, it slides in from the trailing edge; floating, it fades in as it slides.
+    const bool floating = width() < kDockedWidth;
+    PartMotion::start(m_inspector, PartMotion::Edge::trailing, true, floating);
+    if (m_inspectorSurface)
+        PartMotion::start(m_inspectorSurface, PartMotion::Edge::trailing, true);
 }
 
 void ActivityView::placeInspector()
@@ -231,18 +262,18 @@ void ActivityView::placeInspector()
         return;
     m_inspector->setFloating(!docked);
     if (docked) {
-        m_inspector->setGeometry(width() - ActivityInspector::kWidth, 0, ActivityInspector::kWidth, height());
+        PartMotion::place(m_inspector, QRect(width() - ActivityInspector::kWidth, 0, ActivityInspector::kWidth, height()));
     } else {
         const QRect card(width() - ActivityInspector::kWidth - kFloatingMargin, kFloatingMargin, ActivityInspector::kWidth,
                          std::max(0, height() - 2 * kFloatingMargin));
-        m_inspector->setGeometry(card);
+        PartMotion::place(m_inspector, card);
         // A floating surface of the same shape lies under the card and casts its shadow.
         if (!m_inspectorSurface) {
             QColor border = ControlColors::separator();
             border.setAlphaF(border.alphaF() * 0.7);
             m_inspectorSurface = new GlassPanel(12, border, this);
         }
-        m_inspectorSurface->setGeometry(card);
+        PartMotion::place(m_inspectorSurface, card);
         m_inspectorSurface->show();
         m_inspectorSurface->raise();
     }

@@ -62,6 +62,7 @@ private:
     void showToast();
     void placeToast();
     void showInspector();
+    void slideInInspector();
     void placeInspector();
     void showUndoSheet();
     void showRuleEditor();

@@ -13,6 +13,7 @@
 #include "search/widgets/SearchOptionsPanel.h"
 #include "terminal/widgets/TerminalPanel.h"
 #include "ui/widgets/Divider.h"
+#include "ui/widgets/PartMotion.h"
 #include "window/PaneSlot.h"
 #include "window/ToolbarLayoutRules.h"
 #include "window/widgets/CompactInfoBar.h"
@@ -21,7 +22,6 @@
 #include "window/widgets/MiniSearchRow.h"
 
 #include <QtGui/QResizeEvent>
-#include <QtCore/QVariantAnimation>
 #include <QtWidgets/QGraphicsOpacityEffect>
 
 #include <algorithm>
@@ -41,133 +41,6 @@ Divider *faintDivider(Qt::Orientation orientation, QWidget *parent)
     divider->setGraphicsEffect(effect);
     return divider;
 }
-
-/// The move of a toggled part in from its edge, or out to it, with a fade, over 0.18 s
-/// ease-in-out. It places the part: at the rectangle the pane's layout gives it, shifted
-/// toward the edge by what is left of the move. A part that leaves is deleted at the end.
-class PartMotion : public QObject
-{
-public:
-    enum class Edge { top, bottom, trailing };
-    static constexpr int durationMs = 180;
-
-    /// Starts the move of `part` in or out; a move already running turns round where it is.
-    static void start(QWidget *part, Edge edge, bool entering)
-    {
-        if (PartMotion *running = of(part)) {
-            running->turn(entering);
-            return;
-        }
-        new PartMotion(part, edge, entering);
-    }
-    /// Puts the part at `rect`, shifted while it moves.
-    static void place(QWidget *part, const QRect &rect)
-    {
-        if (PartMotion *motion = of(part)) {
-            motion->m_rect = rect;
-            motion->apply();
-        } else {
-            part->setGeometry(rect);
-        }
-    }
-
-private:
-    PartMotion(QWidget *part, Edge edge, bool entering)
-        : QObject(part)
-        , m_part(part)
-        , m_edge(edge)
-        , m_rect(part->geometry())
-        , m_entering(entering)
-    {
-        setObjectName(QStringLiteral("partMotion"));
-        // A part that leaves takes no more input.
-        part->setAttribute(Qt::WA_TransparentForMouseEvents, !entering);
-        auto *existing = qobject_cast<QGraphicsOpacityEffect *>(part->graphicsEffect());
-        m_baseOpacity = existing ? existing->opacity() : 1.0;
-        m_effect = existing ? existing : new QGraphicsOpacityEffect(part);
-        if (!existing)
-            part->setGraphicsEffect(m_effect);
-        m_ownsEffect = !existing;
-        m_animation = new QVariantAnimation(this);
-        m_animation->setEasingCurve(QEasingCurve::InOutQuad);
-        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-            m_presence = value.toDouble();
-            apply();
-        });
-        connect(m_animation, &QVariantAnimation::finished, this, &PartMotion::finish);
-        m_presence = entering ? 0.0 : 1.0;
-        run();
-    }
-
-    /// Moves from where the part is to in or out, in the share of the time that is left.
-    void run()
-    {
-        const qreal target = m_entering ? 1.0 : 0.0;
-        m_animation->stop();
-        m_animation->setDuration(std::max(1, int(std::lround(durationMs * std::abs(target - m_presence)))));
-        m_animation->setStartValue(m_presence);
-        m_animation->setEndValue(target);
-        apply();
-        m_animation->start();
-    }
-
-    void turn(bool entering)
-    {
-        if (entering == m_entering)
-            return;
-        m_entering = entering;
-        m_part->setAttribute(Qt::WA_TransparentForMouseEvents, !entering);
-        run();
-    }
-
-    static PartMotion *of(QWidget *part)
-    {
-        for (QObject *child : part->children()) {
-            if (auto *motion = dynamic_cast<PartMotion *>(child))
-                return motion;
-        }
-        return nullptr;
-    }
-
-    void apply()
-    {
-        const qreal away = 1 - m_presence;
-        QRect rect = m_rect;
-        switch (m_edge) {
-        case Edge::top: rect.translate(0, -qRound(away * rect.height())); break;
-        case Edge::bottom: rect.translate(0, qRound(away * rect.height())); break;
-        case Edge::trailing: rect.translate(qRound(away * rect.width()), 0); break;
-        }
-        m_part->setGeometry(rect);
-        m_effect->setOpacity(m_baseOpacity * m_presence);
-    }
-
-    void finish()
-    {
-        if (!m_entering) {
-            m_part->hide();
-            m_part->deleteLater();
-            return;
-        }
-        m_presence = 1;
-        apply();
-        if (m_ownsEffect)
-            m_part->setGraphicsEffect(nullptr);
-        // Off the part at once, so that the next placing finds no motion.
-        setParent(nullptr);
-        deleteLater();
-    }
-
-    QWidget *m_part;
-    Edge m_edge;
-    QRect m_rect;
-    bool m_entering;
-    QVariantAnimation *m_animation = nullptr;
-    qreal m_presence = 0;
-    qreal m_baseOpacity = 1;
-    QGraphicsOpacityEffect *m_effect = nullptr;
-    bool m_ownsEffect = false;
-};
 
 using Edge = PartMotion::Edge;
 
