@@ -17,6 +17,7 @@
 #include "activity/widgets/ActivityListView.h"
 #include "activity/widgets/ActivityDetailViews.h"
 #include "activity/widgets/ActivityProblemCard.h"
+#include "activity/widgets/ActivityTextLabel.h"
 #include "activity/widgets/ActivityTransferRow.h"
 #include "activity/widgets/ActivityView.h"
 #include "browser/BrowserState.h"
@@ -1573,6 +1574,49 @@ TEST_F(ActivityPageModelTest, HostileNamesKeepEveryRowOneLineAndTheInspectorItsB
         for (QPushButton *button : inspector->findChildren<QPushButton *>())
             EXPECT_TRUE(inspector->rect().contains(button->geometry())) << button->objectName().toStdString();
         EXPECT_FALSE(inspector->grab().isNull());
+    }
+}
+
+TEST_F(ActivityPageModelTest, HostileNamesKeepEveryProblemCardReadable)
+{
+    const QStringList names = {QStringLiteral("two\nlines.txt"), QStringLiteral("evil\u202Etxt.exe"), QString(4000, QLatin1Char('n'))};
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        ActivityEntry entry;
+        entry.date = daysAgo(0, QTime(8, int(k)));
+        entry.kind = ActivityKind::move;
+        entry.status = ActivityStatus::failed;
+        ActivityItem item = movedInto(QStringLiteral("/data/a"), names.at(k));
+        item.failed = QStringLiteral("Could not move “%1”").arg(names.at(k));
+        entry.items = {item};
+        entry.place = QStringLiteral("/data/a");
+        save(entry);
+    }
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    view.model()->setPage(ActivityPageModel::Page::attention);
+    auto *list = view.findChild<ActivityListView *>();
+    ASSERT_NE(list, nullptr);
+    const auto cards = [&] {
+        QList<ActivityProblemCard *> found;
+        for (qsizetype k = 0; k < list->listModel()->items().size(); ++k) {
+            if (list->listModel()->items().at(k).kind == ActivityListModel::ItemKind::problem)
+                found.append(qobject_cast<ActivityProblemCard *>(list->indexWidget(list->listModel()->index(int(k)))));
+        }
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return cards().size() == 3 && view.model()->facts().size() == 3; }, 10000));
+    QCoreApplication::processEvents();
+    for (ActivityProblemCard *card : cards()) {
+        ASSERT_NE(card, nullptr);
+        auto *explanation = card->findChild<ActivityElidedLine *>(QStringLiteral("activity.problem.explanation"));
+        ASSERT_NE(explanation, nullptr);
+        EXPECT_EQ(explanation->height(), ActivityProblemCard::kExplanationHeight) << "one line, whatever the name holds";
+        EXPECT_LE(explanation->fontMetrics().horizontalAdvance(explanation->shown()), explanation->width());
+        EXPECT_LE(card->width(), list->viewport()->width());
+        for (QPushButton *button : card->buttons())
+            EXPECT_TRUE(card->rect().contains(QRect(button->mapTo(card, QPoint()), button->size()))) << button->objectName().toStdString();
+        EXPECT_FALSE(card->grab().isNull());
     }
 }
 
