@@ -141,6 +141,37 @@ TEST_P(ActivityFilesTableTest, OutcomesInNeedsAttention)
     grabbed(table, QStringLiteral("outcomes"));
 }
 
+TEST_P(ActivityFilesTableTest, ANameThatFillsTheLineLeavesTheOutcomeClear)
+{
+    const QString name(4000, QLatin1Char('n'));
+    ActivityItem item = fileItem(QStringLiteral("/srv/orig/") + name, QStringLiteral("/srv/Invoices/") + name);
+    item.failed = QStringLiteral("No space");
+    ActivityFilesTable table(entryOf(ActivityKind::copy, {item}, QStringLiteral("/srv/Invoices")), std::nullopt, true);
+    table.resize(700, table.sizeHint().height());
+    table.show();
+    QWidget *line = nullptr;
+    for (QWidget *child : table.findChildren<QWidget *>()) {
+        if (child->accessibleName().startsWith(name))
+            line = child;
+    }
+    ASSERT_NE(line, nullptr);
+    const QString status = line->accessibleName().section(QStringLiteral(" | "), -1);
+    ASSERT_FALSE(status.isEmpty());
+    const QImage image = line->grab().toImage();
+    // The folder's icon is blue; nothing of it may reach the outcome at the trailing edge.
+    const int outcome = line->fontMetrics().horizontalAdvance(status) + 16 + 8;
+    const qreal ratio = image.devicePixelRatio();
+    int blue = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = int((line->width() - outcome) * ratio); x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.blue() - pixel.red() > 60)
+                ++blue;
+        }
+    }
+    EXPECT_EQ(blue, 0);
+}
+
 TEST_P(ActivityFilesTableTest, TheIconWarmUpMakesEachExtensionOnce)
 {
     QStringList seen;

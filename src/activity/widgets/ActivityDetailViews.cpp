@@ -108,7 +108,9 @@ protected:
         const QString lead = metrics.elidedText(m_parts.lead, Qt::ElideMiddle, std::max<qreal>(0, left));
         painter.drawText(QRectF(x, 0, left, height()), Qt::AlignVCenter | Qt::AlignLeft, lead);
         x += metrics.horizontalAdvance(lead);
-        if (!m_parts.folder)
+        // A name that took the whole room leaves none for the folder: its icon would lie over
+        // the status.
+        if (!m_parts.folder || x + metrics.horizontalAdvance(u' ') + 12 > width() - statusWidth)
             return;
         x += metrics.horizontalAdvance(u' ');
         const IconImage folderIcon = activityPlaceIcon(*m_parts.folder);
