@@ -285,6 +285,10 @@ TEST_F(ActivityPageModelTest, RunningTransfersShowOnlyUnnarrowedOnAllAndIntoTheF
     EXPECT_EQ(ids(folderPage->runningTransfers()), QSet<QUuid>{inside});
     folderPage->setIncludeInside(false);
     EXPECT_EQ(ids(folderPage->runningTransfers()), QSet<QUuid>{inside});
+    // A page whose query matches nothing still lists the transfer, not its empty state.
+    open(*folderPage);
+    EXPECT_TRUE(folderPage->sections().isEmpty());
+    EXPECT_TRUE(folderPage->hasContent());
 
     const auto page = model();
     EXPECT_EQ(ids(page->runningTransfers()), (QSet<QUuid>{inside, elsewhere}));
@@ -302,6 +306,7 @@ TEST_F(ActivityPageModelTest, RunningTransfersShowOnlyUnnarrowedOnAllAndIntoTheF
     for (const QUuid &id : {inside, elsewhere})
         FileTransferService::shared().setReceipt(std::nullopt, id);
     EXPECT_TRUE(folderPage->runningTransfers().isEmpty());
+    EXPECT_FALSE(folderPage->hasContent());
 }
 
 TEST_F(ActivityPageModelTest, KeyHoldsTheKindOfTheDateNotItsDays)
