@@ -1065,7 +1065,8 @@ TEST_F(ActivityPageModelTest, EditRuleOfARuleThatExistsOpensTheEditorWithIt)
 {
     TempTree tree;
     const QString folder = platform::canonicalPath(tree.dir(QStringLiteral("rules")));
-    const FolderRule made(platform::fileUrl(folder), {FolderRule::Condition::ofText(FolderRule::Condition::Type::nameContains, QStringLiteral("."))},
+    const FolderRule made(platform::fileUrl(folder),
+                          {FolderRule::Condition::ofText(FolderRule::Condition::Type::nameContains, QStringLiteral("."))},
                           FolderRule::Action::addTag(QStringLiteral("Red")));
     FolderRulesService::shared().add(made);
     const std::optional<FolderRule> rule = FolderRulesService::shared().rule(made.id);

@@ -110,7 +110,8 @@ void ActivityListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         // The chevron points right while folded and turns down as the section unfolds.
         const QVariantAnimation *turn = item->span ? chevronTurn(item->span->kind) : nullptr;
         const qreal angle = turn ? turn->currentValue().toReal() : item->open ? 90 : 0;
-        const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.right"), 10, ControlColors::secondary(), painter->device()->devicePixelRatioF());
+        const QPixmap chevron =
+            symbolPixmap(QStringLiteral("chevron.right"), 10, ControlColors::secondary(), painter->device()->devicePixelRatioF());
         painter->save();
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->translate(rect.left() + 29, rect.center().y());
@@ -146,7 +147,8 @@ void ActivityListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         const ActivityRowFacts facts = m_page->facts().value(entry.id);
         ActivityRowState state;
         state.hovered = option.state & QStyle::State_MouseOver;
-        ActivityEntryRowPainter(entry, facts, lineOf(*m_page, *item), item->kind == ItemKind::step).paint(*painter, rowRect(*item, rect), state);
+        ActivityEntryRowPainter(entry, facts, lineOf(*m_page, *item), item->kind == ItemKind::step)
+            .paint(*painter, rowRect(*item, rect), state);
         break;
     }
     case ItemKind::session: {

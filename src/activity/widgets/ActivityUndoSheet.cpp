@@ -234,8 +234,8 @@ ActivityUndoSheet::ActivityUndoSheet(ActivityPendingUndo pending, QWidget *paren
         }
         if (check.changed.size() > kListedEdits) {
             //: the files a list does not name; plural-aware
-            auto *more = new ActivityElidedLine(platform::countedText("ActivityFilesTable", "%n more", "1 more", check.changed.size() - kListedEdits),
-                                                controlFont(12), secondaryColor(), Qt::ElideMiddle, panel);
+            const QString count = platform::countedText("ActivityFilesTable", "%n more", "1 more", check.changed.size() - kListedEdits);
+            auto *more = new ActivityElidedLine(count, controlFont(12), secondaryColor(), Qt::ElideMiddle, panel);
             more->setObjectName(QStringLiteral("activity.undoSheet.more"));
             edits->addWidget(more);
         }
