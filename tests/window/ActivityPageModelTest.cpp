@@ -42,6 +42,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -1128,6 +1129,15 @@ TEST_F(ActivityPageModelTest, UndoToastStaysEightSecondsPerUndoAndGoesWithThePag
     ASSERT_NE(view.toast(), nullptr);
     EXPECT_EQ(view.toast()->entry().id, second.id);
     time->advanceBy(std::chrono::seconds(3));
+    EXPECT_EQ(view.toast(), nullptr);
+
+    // Close clears it at once, without waiting for its time.
+    log.setLastUndone(first);
+    ASSERT_NE(view.toast(), nullptr);
+    auto *close = view.toast()->findChild<QToolButton *>(QStringLiteral("activity.toast.close"));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_FALSE(log.lastUndone());
     EXPECT_EQ(view.toast(), nullptr);
 
     // Medium chrome keeps the full header, and the toast under it, whatever compactHeader says;
