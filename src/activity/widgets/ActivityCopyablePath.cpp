@@ -1,5 +1,6 @@
 #include "activity/widgets/ActivityCopyablePath.h"
 
+#include "activity/widgets/ActivityTextLabel.h"
 #include "platform/TimeSource.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
@@ -26,7 +27,7 @@ ActivityCopyablePath::ActivityCopyablePath(const QString &path, QWidget *content
     , m_path(path)
     , m_clock(clock ? std::move(clock) : platform::TimeSource::system())
 {
-    setToolTip(path);
+    setToolTip(activityPlainToolTip(path));
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);

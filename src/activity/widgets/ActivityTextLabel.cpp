@@ -2,6 +2,7 @@
 
 #include "ui/widgets/ControlFont.h"
 
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QLabel>
 
 namespace wf {
@@ -15,6 +16,13 @@ QLabel *activityTextLabel(const QString &text, qreal pixels, QFont::Weight weigh
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
+}
+
+QString activityPlainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace wf

@@ -72,7 +72,8 @@ ActivityView::ActivityView(BrowserState *state, ActivityPageModel::Environment e
     }
     connect(&FileTransferService::shared(), &FileTransferService::operationsChanged, this, &ActivityView::showContent);
     // A new selection builds a new inspector; facts worked out later change its buttons.
-    for (auto signal : {&ActivityPageModel::selectedChanged, &ActivityPageModel::factsChanged, &ActivityPageModel::reloaded})
+    for (auto signal : {&ActivityPageModel::selectedChanged, &ActivityPageModel::factsChanged, &ActivityPageModel::reloaded,
+                        &ActivityPageModel::relatedChanged})
         connect(m_model, signal, this, &ActivityView::showInspector);
     if (state)
         connect(state, &BrowserState::showPreviewChanged, this, &ActivityView::showInspector);
@@ -205,15 +206,18 @@ void ActivityView::showInspector()
         placeInspector();
         return;
     }
-    const ActivityRowFacts facts = m_model->facts().value(row->first().id);
-    // The same row with the same facts keeps its inspector, so a reload does not rebuild it.
-    if (m_inspector && m_inspector->row() == *row && m_inspectorFacts == facts)
+    // One facts per entry of the row, the empty facts where the page has none yet.
+    QList<ActivityRowFacts> facts;
+    for (const ActivityEntry &entry : row->entries())
+        facts.append(m_model->facts().value(entry.id));
+    // The same row with the same facts and related entries keeps its inspector, so a reload
+    // does not rebuild it.
+    if (m_inspector && m_inspector->row() == *row && m_inspector->facts() == facts && m_inspector->related() == m_model->related())
         return;
     // The old one may be the sender of the click that led here: it goes once that has returned.
     if (m_inspector)
         m_inspector->deleteLater();
-    m_inspector = new ActivityInspector(*row, facts, actionsFor(*row), this);
-    m_inspectorFacts = facts;
+    m_inspector = new ActivityInspector(*row, facts, m_model->related(), actionsFor(*row), this);
     placeInspector();
     m_inspector->show();
 }
