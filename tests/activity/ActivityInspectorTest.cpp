@@ -191,6 +191,8 @@ TEST_F(ActivityInspectorTest, SessionShowsSparklesItsTitleAndEveryStepsChanges)
     EXPECT_EQ(textOf(QStringLiteral("activity.inspector.title")), activitySessionTitle(row.entries()).first);
     EXPECT_EQ(factValue(QStringLiteral("agent")), QStringLiteral("Claude"));
     EXPECT_NE(part(QStringLiteral("activity.inspector.failure")), nullptr) << "the older step failed";
+    EXPECT_EQ(textOf(QStringLiteral("activity.inspector.cause")), newest.attentionExplanation()) << "the newest step explains";
+    EXPECT_EQ(textOf(QStringLiteral("activity.inspector.statusText")), QStringLiteral("1 of 2 done")) << "counted over both steps";
     EXPECT_EQ(footerButtons(), (QStringList{"show", "undoAll"}));
 
     QStringList names;
