@@ -9,6 +9,7 @@
 #include "activity/widgets/ActivityCopyablePath.h"
 #include "activity/widgets/ActivityInspectorParts.h"
 #include "model/SystemColors.h"
+#include "platform/TimeSource.h"
 #include "platform/ByteCountFormatter.h"
 #include "rules/FolderRulesService.h"
 #include "ui/ControlColors.h"
@@ -73,9 +74,11 @@ protected:
         QLocale::setDefault(m_saved);
     }
 
-    ActivityInspector &show(const ActivityRowItem &row, QList<ActivityRowFacts> facts = {}, QList<ActivityEntry> related = {})
+    ActivityInspector &show(const ActivityRowItem &row, QList<ActivityRowFacts> facts = {}, QList<ActivityEntry> related = {},
+                            ActivityInspectorClock clock = {})
     {
-        inspector = std::make_unique<ActivityInspector>(row, std::move(facts), std::move(related), recorder.actions());
+        inspector = std::make_unique<ActivityInspector>(row, std::move(facts), std::move(related), recorder.actions(), nullptr,
+                                                        std::move(clock));
         inspector->resize(ActivityInspector::kWidth, 900);
         inspector->show();
         QCoreApplication::processEvents();
@@ -473,6 +476,26 @@ TEST_F(ActivityInspectorTest, HostileNamesAreElidedMadeSafeAndCopiedAsStored)
     ActivitySelectableName label(safeName, activityDisplaySafe(safeName));
     label.setSelection(0, 3);
     EXPECT_EQ(label.copiedText(), safeName.first(3));
+}
+
+TEST_F(ActivityInspectorTest, TheClockGivenDecidesTheDayAndTimesTheCopyMark)
+{
+    using namespace std::chrono_literals;
+    const QDateTime now(QDate(2026, 3, 4), QTime(15, 0), QTimeZone::utc());
+    auto time = std::make_shared<platform::ManualTimeSource>();
+    ActivityEntry entry = moveOf(1);
+    entry.date = QDateTime(QDate(2026, 3, 3), QTime(9, 5), QTimeZone::utc());
+    show(ActivityRowItem::entry(entry), {}, {}, ActivityInspectorClock{time, [now] { return now; }, QTimeZone::utc()});
+    EXPECT_TRUE(textOf(QStringLiteral("activity.inspector.subtitle")).startsWith(QStringLiteral("Yesterday at ")));
+    EXPECT_EQ(part(QStringLiteral("activity.inspector.subtitle"))->toolTip(), QStringLiteral("Yesterday"));
+
+    auto *path = inspector->findChild<ActivityCopyablePath *>();
+    ASSERT_NE(path, nullptr);
+    path->copy();
+    EXPECT_TRUE(path->isCopied());
+    time->advanceBy(ActivityCopyablePath::kCopiedFor);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(path->isCopied());
 }
 
 TEST_F(ActivityInspectorTest, ThemeChangeRebuildsTheContent)

@@ -94,7 +94,7 @@ protected:
 
 /// A folder or location of the facts card: its place icon and display name over the trail of
 /// its parent, copied when clicked.
-QWidget *pathValue(const QString &path, QWidget *parent)
+QWidget *pathValue(const QString &path, const std::shared_ptr<platform::TimeSource> &clock, QWidget *parent)
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -109,7 +109,7 @@ QWidget *pathValue(const QString &path, QWidget *parent)
                                          controlFont(11), ActivityColors::secondary(), Qt::ElideLeft, content);
     trail->setObjectName(QStringLiteral("activity.inspector.pathTrail"));
     column->addWidget(trail);
-    return new ActivityCopyablePath(path, content, parent);
+    return new ActivityCopyablePath(path, content, parent, clock);
 }
 
 QString factName(ActivityInspectorFact::Line line)
@@ -132,12 +132,13 @@ QString factName(ActivityInspectorFact::Line line)
 } // namespace
 
 ActivityInspector::ActivityInspector(ActivityRowItem row, QList<ActivityRowFacts> facts, QList<ActivityEntry> related,
-                                     ActivityInspectorActions actions, QWidget *parent)
+                                     ActivityInspectorActions actions, QWidget *parent, ActivityInspectorClock clock)
     : QFrame(parent)
     , m_row(std::move(row))
     , m_facts(std::move(facts))
     , m_related(std::move(related))
     , m_actions(std::move(actions))
+    , m_clock(std::move(clock))
 {
     setObjectName(QStringLiteral("activity.inspector"));
     setFixedWidth(kWidth);
@@ -177,8 +178,8 @@ void ActivityInspector::rebuild()
         m_showsAllFiles = true;
         rebuild();
     };
-    sections->addWidget(activityInspectorMainSection(values, m_showsAllFiles, m_actions, showAll, content));
-    if (QWidget *related = activityInspectorRelatedSection(values, m_related, m_actions, content))
+    sections->addWidget(activityInspectorMainSection(values, m_showsAllFiles, m_actions, showAll, m_clock.time, content));
+    if (QWidget *related = activityInspectorRelatedSection(values, m_related, m_actions, m_clock.zone, content))
         sections->addWidget(related);
     sections->addStretch(1);
     m_scroll->setWidget(content);
@@ -209,8 +210,8 @@ QWidget *ActivityInspector::buildHeader(const ActivityInspectorValues &values, Q
                                          kTitleLines, header);
     title->setObjectName(QStringLiteral("activity.inspector.title"));
     texts->addWidget(title);
-    const QDateTime now = QDateTime::currentDateTime();
-    QLabel *subtitle = activityWrappedLabel(values.subtitle(now), controlFont(12), ActivityColors::secondary(), kTitleWidth, 2, header);
+    const QDateTime now = m_clock.now ? m_clock.now() : QDateTime::currentDateTime();
+    QLabel *subtitle = activityWrappedLabel(values.subtitle(now, m_clock.zone), controlFont(12), ActivityColors::secondary(), kTitleWidth, 2, header);
     subtitle->setObjectName(QStringLiteral("activity.inspector.subtitle"));
     subtitle->setToolTip(activityPlainToolTip(values.subtitleToolTip(now)));
     texts->addWidget(subtitle);
@@ -287,7 +288,7 @@ QWidget *ActivityInspector::buildFacts(const ActivityInspectorValues &values, QW
         case Line::from:
         case Line::to:
         case Line::now:
-            value = pathValue(fact.path, line);
+            value = pathValue(fact.path, m_clock.time, line);
             break;
         case Line::why:
         case Line::agent:

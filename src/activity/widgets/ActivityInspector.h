@@ -3,8 +3,13 @@
 #include "activity/ActivityInspectorActions.h"
 #include "activity/ActivityRowItem.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QList>
+#include <QtCore/QTimeZone>
 #include <QtWidgets/QFrame>
+
+#include <functional>
+#include <memory>
 
 class QPushButton;
 class QScrollArea;
@@ -12,6 +17,18 @@ class QScrollArea;
 namespace wf {
 
 class ActivityInspectorValues;
+
+namespace platform {
+class TimeSource;
+} // namespace platform
+
+/// Where the inspector takes the time from: the page's clock and day boundaries, so that its
+/// "Today" is the list's.
+struct ActivityInspectorClock {
+    std::shared_ptr<platform::TimeSource> time; ///< times the copy check marks; none: the system's
+    std::function<QDateTime()> now;             ///< none: the current time
+    QTimeZone zone = QTimeZone::systemTimeZone();
+};
 
 /// The panel beside the Activity list about its selected row ("activity.inspector"): a header
 /// (the row's symbol, title, when and who, and the close button), the facts card, "What went
@@ -33,7 +50,7 @@ public:
     /// `facts` holds one element per entry of the row, in row order; `related` the other
     /// actions in the same folder, in the page's order.
     ActivityInspector(ActivityRowItem row, QList<ActivityRowFacts> facts, QList<ActivityEntry> related,
-                      ActivityInspectorActions actions, QWidget *parent = nullptr);
+                      ActivityInspectorActions actions, QWidget *parent = nullptr, ActivityInspectorClock clock = {});
     ~ActivityInspector() override;
 
     const ActivityRowItem &row() const { return m_row; }
@@ -59,6 +76,7 @@ private:
     QList<ActivityRowFacts> m_facts;
     QList<ActivityEntry> m_related;
     ActivityInspectorActions m_actions;
+    ActivityInspectorClock m_clock;
     bool m_showsAllFiles = false;
     bool m_floating = false;
     QScrollArea *m_scroll = nullptr;

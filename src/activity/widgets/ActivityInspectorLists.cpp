@@ -132,7 +132,7 @@ QWidget *nameBlock(const QString &caption, const QString &stored, bool old, std:
     return block;
 }
 
-QWidget *nameSection(const ActivityInspectorValues &values, QWidget *parent)
+QWidget *nameSection(const ActivityInspectorValues &values, const std::shared_ptr<platform::TimeSource> &clock, QWidget *parent)
 {
     //: Activity inspector: section for a renamed item
     auto *section = new ActivityInspectorSection(ListTexts::tr("Name"), QStringLiteral("activity.inspector.name"), parent);
@@ -157,7 +157,7 @@ QWidget *nameSection(const ActivityInspectorValues &values, QWidget *parent)
         auto *where = new ActivityElidedText(ListTexts::tr("in %1").arg(activityDisplaySafe(activityBreadcrumb(folderPath))),
                                              controlFont(11), ActivityColors::secondary(), Qt::ElideLeft);
         where->setObjectName(QStringLiteral("activity.inspector.folder"));
-        column->addWidget(new ActivityCopyablePath(folderPath, where, stack));
+        column->addWidget(new ActivityCopyablePath(folderPath, where, stack, clock));
     }
     card->column()->addWidget(stack);
     return section;
@@ -217,12 +217,12 @@ QWidget *filesSection(const ActivityInspectorValues &values, bool showsAll, cons
 class RelatedLine : public QAbstractButton
 {
 public:
-    RelatedLine(const ActivityEntry &entry, QWidget *parent)
+    RelatedLine(const ActivityEntry &entry, const QTimeZone &zone, QWidget *parent)
         : QAbstractButton(parent)
         , m_symbol(entry.symbol())
         , m_tint(entry.tint())
         , m_summary(entry.summary())
-        , m_time(QLocale().toString(entry.date.toLocalTime().time(), QLocale::ShortFormat))
+        , m_time(QLocale().toString(entry.date.toTimeZone(zone).time(), QLocale::ShortFormat))
     {
         setObjectName(QStringLiteral("activity.related"));
         setFont(controlFont(12));
@@ -263,13 +263,13 @@ private:
 
 QWidget *activityInspectorMainSection(const ActivityInspectorValues &values, bool showsAll,
                                       const ActivityInspectorActions &actions, std::function<void()> showAll,
-                                      QWidget *parent)
+                                      const std::shared_ptr<platform::TimeSource> &clock, QWidget *parent)
 {
     switch (values.mainList()) {
     case ActivityInspectorList::changes:
         return changesSection(values, showsAll, std::move(showAll), parent);
     case ActivityInspectorList::name:
-        return nameSection(values, parent);
+        return nameSection(values, clock, parent);
     case ActivityInspectorList::files:
         return filesSection(values, showsAll, actions, std::move(showAll), parent);
     }
@@ -277,7 +277,7 @@ QWidget *activityInspectorMainSection(const ActivityInspectorValues &values, boo
 }
 
 QWidget *activityInspectorRelatedSection(const ActivityInspectorValues &values, const QList<ActivityEntry> &related,
-                                         const ActivityInspectorActions &actions, QWidget *parent)
+                                         const ActivityInspectorActions &actions, const QTimeZone &zone, QWidget *parent)
 {
     if (related.isEmpty())
         return nullptr;
@@ -292,7 +292,7 @@ QWidget *activityInspectorRelatedSection(const ActivityInspectorValues &values, 
         });
     }
     for (const ActivityEntry &entry : related.first(std::min<qsizetype>(related.size(), ActivityInspectorValues::kRelated))) {
-        auto *line = new RelatedLine(entry, section->card());
+        auto *line = new RelatedLine(entry, zone, section->card());
         QObject::connect(line, &QAbstractButton::clicked, line, [action = actions.select, id = entry.id] {
             if (action)
                 action(id);

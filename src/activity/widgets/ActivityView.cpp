@@ -217,7 +217,10 @@ void ActivityView::showInspector()
     // The old one may be the sender of the click that led here: it goes once that has returned.
     if (m_inspector)
         m_inspector->deleteLater();
-    m_inspector = new ActivityInspector(*row, facts, m_model->related(), actionsFor(*row), this);
+    // The page's clock and day boundaries, so that the inspector's "Today" is the list's.
+    const auto now = [model = QPointer(m_model)] { return model ? model->now() : QDateTime::currentDateTime(); };
+    const ActivityInspectorClock clock{m_model->timeSource(), now, m_model->zone()};
+    m_inspector = new ActivityInspector(*row, facts, m_model->related(), actionsFor(*row), this, clock);
     placeInspector();
     m_inspector->show();
 }
