@@ -24,8 +24,8 @@ struct ActivityInspectorStatus {
     friend bool operator==(const ActivityInspectorStatus &, const ActivityInspectorStatus &) = default;
 };
 
-/// One label–value line of the facts card. A path line carries the path, every other line its
-/// text (already made safe).
+/// One label–value line of the facts card. A path line carries the path as stored, every other
+/// line its text (already made safe).
 struct ActivityInspectorFact {
     enum class Line { status, rule, why, agent, fromApp, from, to, now, size };
 
@@ -55,8 +55,8 @@ enum class ActivityInspectorList { changes, name, files };
 /// What the activity inspector shows of one row and its facts, without widgets: the lead entry,
 /// the totals, the header texts, the facts card, the list chosen and its limits, and the footer
 /// buttons. Everything is recomputed from the inputs, so a new row, new facts or a changed rule
-/// shows by building it again. Names, paths and reasons come out made safe. GUI thread
-/// (translated texts).
+/// shows by building it again. Names and reasons come out made safe; paths as stored, since
+/// they are copied, and the widget shows them made safe. GUI thread (translated texts).
 class ActivityInspectorValues
 {
 public:

@@ -447,7 +447,7 @@ TEST_F(ActivityInspectorTest, EveryButtonCallsItsClosureOnce)
 TEST_F(ActivityInspectorTest, HostileNamesAreElidedMadeSafeAndCopiedAsStored)
 {
     const QString name = QString(2000, u'a') + QChar(0x202E) + QString(2000, u'b') + QStringLiteral(".txt");
-    const QString folder = home(QStringLiteral("Doc<img src=x>s"));
+    const QString folder = home(QStringLiteral("Doc<img src=x>\u202Es"));
     ActivityEntry rename = entryOf(ActivityKind::rename, {fileItem(folder + QStringLiteral("/old.txt"), folder + u'/' + name)});
     show(rename);
 
@@ -470,6 +470,8 @@ TEST_F(ActivityInspectorTest, HostileNamesAreElidedMadeSafeAndCopiedAsStored)
     path->copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), folder);
     EXPECT_TRUE(path->toolTip().contains(QStringLiteral("&lt;img src=x&gt;"))) << "shown as typed, not as markup";
+    EXPECT_FALSE(path->toolTip().contains(QChar(0x202E)));
+    EXPECT_FALSE(textOf(QStringLiteral("activity.inspector.folder")).contains(QChar(0x202E)));
 
     // A selection copies the stored characters at the same place.
     const QString safeName = QStringLiteral("x\u202Ey.txt");
