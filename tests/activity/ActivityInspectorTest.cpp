@@ -478,6 +478,8 @@ TEST_F(ActivityInspectorTest, HostileNamesAreElidedMadeSafeAndCopiedAsStored)
     ActivitySelectableName label(safeName, activityDisplaySafe(safeName));
     label.setSelection(0, 3);
     EXPECT_EQ(label.copiedText(), safeName.first(3));
+    QTest::keyClick(&label, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), safeName.first(3)) << "the copy key copies the stored characters";
 }
 
 TEST_F(ActivityInspectorTest, TheClockGivenDecidesTheDayAndTimesTheCopyMark)
