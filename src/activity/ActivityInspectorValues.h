@@ -30,10 +30,10 @@ struct ActivityInspectorFact {
     enum class Line { status, rule, why, agent, fromApp, from, to, now, size };
 
     Line line = Line::status;
-    QString label;
-    QString text;  ///< status, rule (the recorded name), why, agent, fromApp, size
-    QString path;  ///< from, to, now: the full path
-    QString ruleID; ///< rule
+    QString label{};
+    QString text{};   ///< status, rule (the recorded name), why, agent, fromApp, size
+    QString path{};   ///< from, to, now: the full path
+    QString ruleID{}; ///< rule
 
     friend bool operator==(const ActivityInspectorFact &, const ActivityInspectorFact &) = default;
 };

@@ -163,7 +163,7 @@ ActivityEntry moveOf(int count, int failed = 0)
 
 ActivityRowFacts factsOf(std::optional<ActivityAvailability> availability, bool retry = false, bool copy = false)
 {
-    return ActivityRowFacts{.availability = availability, .canRetry = retry, .canCopyElsewhere = copy};
+    return ActivityRowFacts{.availability = availability, .canRetry = retry, .canCopyElsewhere = copy, .now = std::nullopt};
 }
 
 FolderRule ruleFor(bool enabled)

@@ -74,7 +74,7 @@ std::optional<ActivityInspectorFact> lineOf(const ActivityInspectorValues &value
 
 ActivityRowFacts factsOf(std::optional<ActivityAvailability> availability, bool retry = false, bool copy = false)
 {
-    return ActivityRowFacts{.availability = availability, .canRetry = retry, .canCopyElsewhere = copy};
+    return ActivityRowFacts{.availability = availability, .canRetry = retry, .canCopyElsewhere = copy, .now = std::nullopt};
 }
 
 TEST_F(ActivityInspectorValuesTest, SessionLeadsWithItsNewestStepAndCountsEveryStep)
