@@ -155,8 +155,12 @@ void GalleryInfoPanel::load()
         if (!current())
             co_return;
         GalleryInfoRules::Facts facts = panel->m_facts;
-        if (metadata.resultCount() && metadata.result() && metadata.result()->pixelWidth > 0 && metadata.result()->pixelHeight > 0)
-            facts.dimensions = QSize(metadata.result()->pixelWidth, metadata.result()->pixelHeight);
+        if (const std::optional<ImageMetadata> image = metadata.resultCount() ? metadata.result() : std::nullopt) {
+            if (image->pixelWidth > 0 && image->pixelHeight > 0)
+                facts.dimensions = QSize(image->pixelWidth, image->pixelHeight);
+            facts.colorSpace = image->colorSpace;
+            facts.colorProfile = image->colorProfile;
+        }
         panel->setFacts(facts);
         if (!item.url.isLocalFile())
             co_return;
