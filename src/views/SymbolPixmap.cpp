@@ -38,8 +38,8 @@ QPixmap symbolPixmap(const QString &symbol, int points, const QColor &color, dou
         heavier.fill(Qt::transparent);
         QPainter layering(&heavier);
         layering.setRenderHint(QPainter::SmoothPixmapTransform);
-        const double step = 0.45 * ratio;
-        for (const QPointF offset : {QPointF(-step, 0), QPointF(step, 0), QPointF(0, -step * 0.5), QPointF(0, 0)})
+        const double step = 0.3 * ratio;
+        for (const QPointF offset : {QPointF(-step, 0), QPointF(step, 0), QPointF(0, 0)})
             layering.drawImage(offset, image);
         layering.end();
         image = heavier;

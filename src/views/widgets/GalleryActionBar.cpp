@@ -30,7 +30,9 @@ QPushButton *roundChip(const QString &name, const QString &symbol, QWidget *pare
     chip->setToolTip(name);
     chip->setAccessibleName(name);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; background: %1; }")
+    // A round chip: a menu's drop-down arrow has no place on it.
+    chip->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; background: %1; }"
+                                       " QPushButton::menu-indicator { image: none; width: 0; }")
                             .arg(ControlColors::withOpacity(ControlColors::primary(), 0.1).name(QColor::HexArgb)));
     return chip;
 }
