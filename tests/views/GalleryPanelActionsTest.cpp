@@ -17,6 +17,7 @@
 #include "model/FileItemReader.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "platform/Beep.h"
+#include "platform/ByteCountFormatter.h"
 #include "platform/MemoryPressureMonitor.h"
 #include "platform/SymbolNames.h"
 #include "views/GalleryPreviewCache.h"
@@ -29,6 +30,7 @@
 #include <QtCore/QSemaphore>
 #include <QtGui/QColorSpace>
 #include <QtGui/QImageReader>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
@@ -553,4 +555,36 @@ TEST_F(GalleryPanelActions, ThePanelDrawsForAFolderAPictureAnArchiveAndAServerIt
     EXPECT_NE(server.originRows(), nullptr);
     EXPECT_EQ(server.openWithSection(), nullptr);
     EXPECT_TRUE(server.grab().save(review + QStringLiteral("/panel-server.png")));
+}
+
+TEST_F(GalleryPanelActions, ALongKindIsCutRatherThanTheRowRunningPastTheEdge)
+{
+    const QString file = tree.file(QStringLiteral("notes.txt"), "notes");
+    GalleryInfoPanel panel(*FileItemReader::fromUrl(QUrl::fromLocalFile(file)), nullptr);
+    panel.resize(260, 700);
+    panel.show();
+    GalleryPane::settle();
+    const QList<QLabel *> chips = panel.findChildren<QLabel *>(QStringLiteral("galleryFactChip"));
+    const ProvenanceBadge *badge = panel.findChild<ProvenanceBadge *>();
+    ASSERT_EQ(chips.size(), 2);
+    ASSERT_NE(badge, nullptr);
+    const QWidget *row = badge->parentWidget();
+    const int rightEdge = badge->mapTo(&panel, QPoint(badge->width(), 0)).x();
+    EXPECT_LE(rightEdge, panel.width() - 16) << "the badge stays inside the panel's inset";
+    EXPECT_GE(badge->width(), badge->sizeHint().width()) << "the badge is never squeezed";
+    EXPECT_GE(chips[1]->width(), chips[1]->sizeHint().width()) << "nor the size";
+    EXPECT_LE(row->mapTo(&panel, QPoint(row->width(), 0)).x(), panel.width());
+    const QString kind = panel.factChips().front();
+    EXPECT_FALSE(kind.endsWith(u'…')) << "the whole kind is still known: " << kind.toStdString();
+    if (chips[0]->text() != kind) {
+        EXPECT_TRUE(chips[0]->text().endsWith(u'…'));
+        EXPECT_EQ(chips[0]->toolTip(), kind);
+    }
+    EXPECT_EQ(chips[1]->text(), platform::formattedByteCount(5)) << "the size is never cut";
+
+    // Wide enough: nothing is cut.
+    panel.resize(480, 700);
+    GalleryPane::settle();
+    EXPECT_EQ(chips[0]->text(), kind);
+    EXPECT_TRUE(chips[0]->toolTip().isEmpty());
 }
