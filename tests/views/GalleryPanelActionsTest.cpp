@@ -563,28 +563,32 @@ TEST_F(GalleryPanelActions, ALongKindIsCutRatherThanTheRowRunningPastTheEdge)
     GalleryInfoPanel panel(*FileItemReader::fromUrl(QUrl::fromLocalFile(file)), nullptr);
     panel.resize(260, 700);
     panel.show();
-    GalleryPane::settle();
-    const QList<QLabel *> chips = panel.findChildren<QLabel *>(QStringLiteral("galleryFactChip"));
+    // The applications found rebuild the column: look once the load's steps are over.
+    for (int step = 0; step < 4; ++step) {
+        drainPools();
+        GalleryPane::settle();
+    }
+    const auto chips = [&] { return panel.findChildren<QLabel *>(QStringLiteral("galleryFactChip")); };
     const ProvenanceBadge *badge = panel.findChild<ProvenanceBadge *>();
-    ASSERT_EQ(chips.size(), 2);
+    ASSERT_EQ(chips().size(), 2);
     ASSERT_NE(badge, nullptr);
     const QWidget *row = badge->parentWidget();
     const int rightEdge = badge->mapTo(&panel, QPoint(badge->width(), 0)).x();
     EXPECT_LE(rightEdge, panel.width() - 16) << "the badge stays inside the panel's inset";
     EXPECT_GE(badge->width(), badge->sizeHint().width()) << "the badge is never squeezed";
-    EXPECT_GE(chips[1]->width(), chips[1]->sizeHint().width()) << "nor the size";
+    EXPECT_GE(chips()[1]->width(), chips()[1]->sizeHint().width()) << "nor the size";
     EXPECT_LE(row->mapTo(&panel, QPoint(row->width(), 0)).x(), panel.width());
     const QString kind = panel.factChips().front();
     EXPECT_FALSE(kind.endsWith(u'…')) << "the whole kind is still known: " << kind.toStdString();
-    if (chips[0]->text() != kind) {
-        EXPECT_TRUE(chips[0]->text().endsWith(u'…'));
-        EXPECT_EQ(chips[0]->toolTip(), kind);
+    if (chips()[0]->text() != kind) {
+        EXPECT_TRUE(chips()[0]->text().endsWith(u'…'));
+        EXPECT_EQ(chips()[0]->toolTip(), kind);
     }
-    EXPECT_EQ(chips[1]->text(), platform::formattedByteCount(5)) << "the size is never cut";
+    EXPECT_EQ(chips()[1]->text(), platform::formattedByteCount(5)) << "the size is never cut";
 
     // Wide enough: nothing is cut.
     panel.resize(480, 700);
     GalleryPane::settle();
-    EXPECT_EQ(chips[0]->text(), kind);
-    EXPECT_TRUE(chips[0]->toolTip().isEmpty());
+    EXPECT_EQ(chips()[0]->text(), kind);
+    EXPECT_TRUE(chips()[0]->toolTip().isEmpty());
 }
