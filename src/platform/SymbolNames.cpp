@@ -237,6 +237,8 @@ constexpr Entry kTable[] = {
     {"terminal", "utilities-terminal"},
     {"sidebar.left", "sidebar-show-symbolic"},
     {"plus.square.on.square", "tab-new"},
+    // The gallery's Rotate.
+    {"rotate.right", "object-rotate-right"},
     {"macwindow.badge.plus", "window-new"},
     // The toolbar's Compare item.
     {"arrow.left.arrow.right", "document-swap"},

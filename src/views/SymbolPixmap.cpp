@@ -13,13 +13,14 @@
 
 namespace wf {
 
-QPixmap symbolPixmap(const QString &symbol, int points, const QColor &color, double ratio)
+QPixmap symbolPixmap(const QString &symbol, int points, const QColor &color, double ratio, bool bold)
 {
     // Lists draw the same few symbols in a few colours on every row, and a rendition parses the
     // SVG, so renditions are kept; the themes drawn from never change while the app runs.
     static QHash<QString, QPixmap> cache;
     const int pixels = std::max(1, int(std::lround(points * ratio)));
-    const QString key = symbol + u'#' + QString::number(pixels) + u'#' + QString::number(quint64(color.rgba64()), 16) + u'#' + QString::number(ratio);
+    const QString key = symbol + u'#' + QString::number(pixels) + u'#' + QString::number(quint64(color.rgba64()), 16) + u'#'
+                        + QString::number(ratio) + (bold ? QStringLiteral("#b") : QString());
     if (const auto found = cache.constFind(key); found != cache.cend())
         return *found;
     if (cache.size() > 1024)
@@ -30,6 +31,19 @@ QPixmap symbolPixmap(const QString &symbol, int points, const QColor &color, dou
         image.fill(Qt::transparent);
     }
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (bold) {
+        // The silhouette laid over itself a little to each side: thin strokes widen and at
+        // small sizes stop fading into the background.
+        QImage heavier(image.size(), QImage::Format_ARGB32_Premultiplied);
+        heavier.fill(Qt::transparent);
+        QPainter layering(&heavier);
+        layering.setRenderHint(QPainter::SmoothPixmapTransform);
+        const double step = 0.3 * ratio;
+        for (const QPointF offset : {QPointF(-step, 0), QPointF(step, 0), QPointF(0, 0)})
+            layering.drawImage(offset, image);
+        layering.end();
+        image = heavier;
+    }
     QPainter tint(&image);
     tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
     tint.fillRect(image.rect(), color);

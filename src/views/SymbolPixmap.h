@@ -15,7 +15,8 @@ struct IconImage;
 QPixmap cellIconPixmap(const IconImage &icon, double size, double ratio);
 
 /// A symbol ("chevron.right") drawn as a silhouette in one colour, `points` square at the
-/// device pixel ratio `ratio`; transparent when no installed icon theme draws it. GUI thread.
-QPixmap symbolPixmap(const QString &symbol, int points, const QColor &color, double ratio);
+/// device pixel ratio `ratio`; transparent when no installed icon theme draws it. `bold`
+/// thickens the theme's strokes, which come in one weight, by about a pixel. GUI thread.
+QPixmap symbolPixmap(const QString &symbol, int points, const QColor &color, double ratio, bool bold = false);
 
 } // namespace wf

@@ -31,7 +31,8 @@ TEST(ActivityCopyablePath, AClickCopiesThePathAndTheMarkGoesAfterItsTime)
     ActivityCopyablePath row(path, new QLabel(QStringLiteral("Report")), nullptr, clock);
     row.resize(240, 24);
     row.show();
-    EXPECT_EQ(row.toolTip(), path);
+    // The tooltip is the whole path, made safe: the override and the line break show as U+FFFD.
+    EXPECT_EQ(row.toolTip(), QStringLiteral("/home/ann/Documents/Re\uFFFDport\uFFFD2024.pdf"));
     EXPECT_EQ(row.copyButton()->objectName(), QStringLiteral("activity.inspector.copyPath"));
     EXPECT_EQ(row.copyButton()->toolTip(), QStringLiteral("Copy Path"));
     EXPECT_EQ(buttonOpacity(row), 0.0) << "hidden until the pointer comes";

@@ -1231,6 +1231,25 @@ TEST_F(ActivityPageModelTest, InspectorDocksFromWidth1000FloatsBelowAndEscapeHid
     EXPECT_FALSE(pane.showPreview());
 }
 
+TEST_F(ActivityPageModelTest, InspectorGetsEachEntrysFactsAndIsBuiltAgainWithTheRelatedActions)
+{
+    const QString folder = QStringLiteral("/data/related");
+    const ActivityEntry first = move(daysAgo(0, QTime(8, 0)), folder);
+    move(daysAgo(0, QTime(8, 5)), folder);
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    pane.setShowPreview(true);
+    ASSERT_TRUE(waitUntil([&] { return view.model()->visibleRows().size() == 2; }, 10000));
+    view.model()->setSelected(first.id);
+    ASSERT_NE(view.inspector(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view.inspector() && !view.inspector()->related().isEmpty(); }, 10000));
+    EXPECT_EQ(view.inspector()->related(), view.model()->related());
+    EXPECT_EQ(view.inspector()->facts().size(), 1) << "one facts per entry of the row";
+    EXPECT_EQ(view.inspector()->facts().first(), view.model()->facts().value(first.id));
+    EXPECT_NE(view.inspector()->findChild<QWidget *>(QStringLiteral("activity.inspector.related")), nullptr);
+}
+
 TEST_F(ActivityPageModelTest, UndoSheetAndRuleEditorShowWhileTheirFieldIsSetAndClosingClearsIt)
 {
     const ActivityEntry entry = move(daysAgo(0, QTime(8, 0)));

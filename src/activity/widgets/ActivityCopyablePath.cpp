@@ -1,5 +1,8 @@
 #include "activity/widgets/ActivityCopyablePath.h"
 
+#include "activity/ActivityPlaceTexts.h"
+#include "activity/widgets/ActivityTextLabel.h"
+#include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
@@ -26,7 +29,8 @@ ActivityCopyablePath::ActivityCopyablePath(const QString &path, QWidget *content
     , m_path(path)
     , m_clock(clock ? std::move(clock) : platform::TimeSource::system())
 {
-    setToolTip(path);
+    // Shown made safe and as typed; the copy is the path as stored.
+    setToolTip(activityPlainToolTip(activityDisplaySafe(platform::displayText(path))));
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);

@@ -3,6 +3,7 @@
 #include "ui/widgets/ControlFont.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QLabel>
 
 namespace wf {
@@ -16,6 +17,13 @@ QLabel *activityTextLabel(const QString &text, qreal pixels, QFont::Weight weigh
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
+}
+
+QString activityPlainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 ActivityElidedLine::ActivityElidedLine(QString text, QFont font, QColor color, Qt::TextElideMode mode, QWidget *parent)

@@ -76,7 +76,8 @@ ActivityView::ActivityView(BrowserState *state, ActivityPageModel::Environment e
     }
     connect(&FileTransferService::shared(), &FileTransferService::operationsChanged, this, &ActivityView::showContent);
     // A new selection builds a new inspector; facts worked out later change its buttons.
-    for (auto signal : {&ActivityPageModel::selectedChanged, &ActivityPageModel::factsChanged, &ActivityPageModel::reloaded})
+    for (auto signal : {&ActivityPageModel::selectedChanged, &ActivityPageModel::factsChanged, &ActivityPageModel::reloaded,
+                        &ActivityPageModel::relatedChanged})
         connect(m_model, signal, this, &ActivityView::showInspector);
     if (state)
         connect(state, &BrowserState::showPreviewChanged, this, &ActivityView::showInspector);
@@ -222,17 +223,23 @@ void ActivityView::showInspector()
         placeInspector();
         return;
     }
-    const ActivityRowFacts facts = m_model->facts().value(row->first().id);
-    // The same row with the same facts keeps its inspector, so a reload does not rebuild it.
-    if (m_inspector && m_inspector->row() == *row && m_inspectorFacts == facts)
+    // One facts per entry of the row, the empty facts where the page has none yet.
+    QList<ActivityRowFacts> facts;
+    for (const ActivityEntry &entry : row->entries())
+        facts.append(m_model->facts().value(entry.id));
+    // The same row with the same facts and related entries keeps its inspector, so a reload
+    // does not rebuild it.
+    if (m_inspector && m_inspector->row() == *row && m_inspector->facts() == facts && m_inspector->related() == m_model->related())
         return;
     // Only an inspector that was not there slides in: another row's takes its place at once.
     const bool arriving = !m_inspector;
     // The old one may be the sender of the click that led here: it goes once that has returned.
     if (m_inspector)
         m_inspector->deleteLater();
-    m_inspector = new ActivityInspector(*row, facts, actionsFor(*row), this);
-    m_inspectorFacts = facts;
+    // The page's clock and day boundaries, so that the inspector's "Today" is the list's.
+    const auto now = [model = QPointer(m_model)] { return model ? model->now() : QDateTime::currentDateTime(); };
+    const ActivityInspectorClock clock{m_model->timeSource(), now, m_model->zone()};
+    m_inspector = new ActivityInspector(*row, facts, m_model->related(), actionsFor(*row), this, clock);
     placeInspector();
     m_inspector->show();
 

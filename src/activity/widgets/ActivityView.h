@@ -74,7 +74,6 @@ private:
     ActivityUndoToast *m_toast = nullptr;
     ActivityInspector *m_inspector = nullptr;
     QWidget *m_inspectorSurface = nullptr; ///< under a floating inspector: its shadow
-    ActivityRowFacts m_inspectorFacts;
     ActivityUndoSheet *m_sheet = nullptr;
     FolderRuleEditorSheet *m_ruleEditor = nullptr;
     std::unique_ptr<platform::Timer> m_toastTimer;

@@ -30,7 +30,9 @@ QPushButton *roundChip(const QString &name, const QString &symbol, QWidget *pare
     chip->setToolTip(name);
     chip->setAccessibleName(name);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; background: %1; }")
+    // A round chip: a menu's drop-down arrow has no place on it.
+    chip->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; background: %1; }"
+                                       " QPushButton::menu-indicator { image: none; width: 0; }")
                             .arg(ControlColors::withOpacity(ControlColors::primary(), 0.1).name(QColor::HexArgb)));
     return chip;
 }
@@ -52,6 +54,11 @@ GalleryActionBar::GalleryActionBar(const FileItem &item, BrowserState *state, QW
                                                                         : tr("Open", "Gallery action: open the item");
     m_primaryButton = new QPushButton(text, this);
     m_primaryButton->setObjectName(QStringLiteral("galleryPrimaryAction"));
+    m_primarySymbol = m_primary == GalleryActions::Primary::extract  ? QStringLiteral("archivebox")
+                      : m_primary == GalleryActions::Primary::rotate ? QStringLiteral("rotate.right")
+                                                                     : QStringLiteral("arrow.up.forward.app");
+    m_primaryButton->setIcon(QIcon(symbolPixmap(m_primarySymbol, 12, Qt::white, devicePixelRatioF(), true)));
+    m_primaryButton->setIconSize(QSize(12, 12));
     m_primaryButton->setFixedHeight(32);
     m_primaryButton->setFont(controlFont(12.5, QFont::DemiBold));
     m_primaryButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border-radius: 16px; }")

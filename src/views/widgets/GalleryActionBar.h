@@ -25,6 +25,8 @@ public:
 
     GalleryActions::Primary primary() const { return m_primary; }
     QPushButton *primaryButton() const { return m_primaryButton; }
+    /// The symbol beside the primary button's text.
+    const QString &primarySymbol() const { return m_primarySymbol; }
     /// The More menu's entries in order, by text.
     QStringList moreEntries() const;
     /// Runs a More entry by its text (tests, and the menu itself).
@@ -44,6 +46,7 @@ private:
     QPointer<BrowserState> m_state;
     GalleryActions::Primary m_primary;
     QPushButton *m_primaryButton;
+    QString m_primarySymbol;
     QMenu *m_more;
 };
 

@@ -26,6 +26,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QPropertyAnimation>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QResizeEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -40,9 +41,47 @@ namespace {
 constexpr int kOpenWithRows = 5;
 constexpr int kShowMoreDuration = 180; ///< ms
 
-QLabel *factChip(const QString &text, QWidget *parent)
+constexpr int kShortestChip = 44; ///< px a cut chip keeps: "Pla…" still reads as a word
+
+/// A fact chip that gives up width before the others do: in a panel narrower than the whole
+/// row its text ends in "…", and the tooltip holds the whole text, rather than the row running
+/// past the panel's edge and cutting the last chip in half.
+class FactChip : public QLabel
 {
-    auto *chip = new QLabel(text, parent);
+public:
+    FactChip(const QString &text, QWidget *parent)
+        : QLabel(text, parent)
+        , m_full(text)
+    {
+        setProperty("fullText", text);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize shown = QLabel::sizeHint();
+        return {shown.width() - fontMetrics().horizontalAdvance(text()) + fontMetrics().horizontalAdvance(m_full), shown.height()};
+    }
+    QSize minimumSizeHint() const override { return {std::min(sizeHint().width(), kShortestChip), sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const int padding = QLabel::sizeHint().width() - fontMetrics().horizontalAdvance(text());
+        const QString shown =
+            width() >= sizeHint().width() ? m_full : fontMetrics().elidedText(m_full, Qt::ElideRight, width() - padding);
+        if (shown == text())
+            return;
+        setText(shown);
+        setToolTip(shown == m_full ? QString() : m_full);
+    }
+
+private:
+    QString m_full;
+};
+
+QLabel *factChip(const QString &text, QWidget *parent, bool mayShorten = false)
+{
+    QLabel *chip = mayShorten ? new FactChip(text, parent) : new QLabel(text, parent);
     chip->setObjectName(QStringLiteral("galleryFactChip"));
     chip->setFont(controlFont(10.5, QFont::DemiBold));
     chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 2px 7px; }")
@@ -155,8 +194,12 @@ void GalleryInfoPanel::load()
         if (!current())
             co_return;
         GalleryInfoRules::Facts facts = panel->m_facts;
-        if (metadata.resultCount() && metadata.result() && metadata.result()->pixelWidth > 0 && metadata.result()->pixelHeight > 0)
-            facts.dimensions = QSize(metadata.result()->pixelWidth, metadata.result()->pixelHeight);
+        if (const std::optional<ImageMetadata> image = metadata.resultCount() ? metadata.result() : std::nullopt) {
+            if (image->pixelWidth > 0 && image->pixelHeight > 0)
+                facts.dimensions = QSize(image->pixelWidth, image->pixelHeight);
+            facts.colorSpace = image->colorSpace;
+            facts.colorProfile = image->colorProfile;
+        }
         panel->setFacts(facts);
         if (!item.url.isLocalFile())
             co_return;
@@ -221,7 +264,7 @@ QStringList GalleryInfoPanel::factChips() const
     QStringList texts;
     if (m_facts_row)
         for (const QLabel *chip : m_facts_row->findChildren<QLabel *>(QStringLiteral("galleryFactChip")))
-            texts.append(chip->text());
+            texts.append(chip->property("fullText").isValid() ? chip->property("fullText").toString() : chip->text());
     return texts;
 }
 
@@ -265,10 +308,12 @@ void GalleryInfoPanel::rebuild()
     facts->setContentsMargins(0, 0, 0, 0);
     facts->setSpacing(6);
     facts->addStretch(1);
-    facts->addWidget(factChip(GalleryInfoRules::kindLabel(m_item), m_facts_row));
+    facts->addWidget(factChip(GalleryInfoRules::kindLabel(m_item), m_facts_row, true));
     if (!m_item.isDirectory && m_item.size)
         facts->addWidget(factChip(platform::formattedByteCount(*m_item.size), m_facts_row));
-    facts->addWidget(new ProvenanceBadge(GalleryInfoRules::provenance(m_item), m_facts_row));
+    auto *badge = new ProvenanceBadge(GalleryInfoRules::provenance(m_item), m_facts_row);
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // the kind gives way, not this
+    facts->addWidget(badge);
     facts->addStretch(1);
     headerColumn->addWidget(m_facts_row);
     m_column->addWidget(header);

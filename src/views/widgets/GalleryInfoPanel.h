@@ -29,10 +29,9 @@ class SectionHeader;
 /// not local files, Tags, a Note kept per path, and Open With when applications are known.
 /// A colour toggle reads the file's tags again first, so a tag another program added is kept;
 /// the panel reads them again whenever "Wrenfold.fileTagsDidChange" names its item. The facts
-/// load once per "path#modification time": the tags (utility pool), image facts, a local
-/// folder's figures and a local item's applications (utility pool); a load that another item
-/// overtook writes nothing. GUI thread.
-// TODO(stand-in): the colour facts of images (colour space and profile).
+/// load once per "path#modification time": the tags (utility pool), image facts (size, colour
+/// model and profile), a local folder's figures and a local item's applications (utility pool);
+/// a load that another item overtook writes nothing. GUI thread.
 class GalleryInfoPanel : public SurfaceBackground
 {
     Q_OBJECT

@@ -23,6 +23,7 @@
 #include "window/widgets/ToolbarSegments.h"
 #include "window/widgets/ToolbarUtilityIcon.h"
 #include "workspaces/widgets/WorkspaceChip.h"
+#include "ui/widgets/RetireWidget.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -34,17 +35,6 @@
 namespace wf {
 
 namespace {
-
-/// Takes `widget` out of the toolbar now (lookups by id no longer find it) and deletes it
-/// later: a row of one of them (the More menu's Pane Layout) may be what changed the pane.
-void retire(QWidget *widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
 
 const QString kShowPathBar = QStringLiteral("Wrenfold.settings.showPathBar");
 
@@ -224,7 +214,7 @@ void TopToolbar::bind(BrowserState *state)
         disconnect(m_pill, nullptr, this, nullptr); // its last focus change is not the new pane's
     for (QWidget *old : {static_cast<QWidget *>(m_history), m_address, static_cast<QWidget *>(m_searchButton),
                          static_cast<QWidget *>(m_pill), m_modeSlot, static_cast<QWidget *>(m_strip), static_cast<QWidget *>(m_more)})
-        retire(old);
+        retireWidget(old);
     m_history = m_address = m_modeSlot = nullptr;
     m_back = m_forward = nullptr;
     m_start = nullptr;
@@ -270,7 +260,7 @@ void TopToolbar::bind(BrowserState *state)
 
 void TopToolbar::rebuildStrip()
 {
-    retire(m_strip);
+    retireWidget(m_strip);
     m_strip = new ScrollingUtilityIcons(ToolbarLayoutStore::shared().visibleItems(), m_layout.twoRow ? m_layout.iconBudget
                                                                                                        : ToolbarLayoutRules::kUnboundedBudget,
                                         m_state, m_app, this);
@@ -278,7 +268,7 @@ void TopToolbar::rebuildStrip()
 
 void TopToolbar::rebuildModeSlot()
 {
-    retire(m_modeSlot);
+    retireWidget(m_modeSlot);
     m_modeSlot = nullptr;
     if (!m_state)
         return;
