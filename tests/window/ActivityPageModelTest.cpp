@@ -1614,7 +1614,8 @@ TEST_F(ActivityPageModelTest, HostileNamesKeepEveryRowOneLineAndTheInspectorItsB
 
 TEST_F(ActivityPageModelTest, HostileNamesKeepEveryProblemCardReadable)
 {
-    const QStringList names = {QStringLiteral("two\nlines.txt"), QStringLiteral("evil\u202Etxt.exe"), QString(4000, QLatin1Char('n'))};
+    const QStringList names = {QStringLiteral("two\nlines.txt"), QStringLiteral("evil\u202Etxt.exe"), QString(4000, QLatin1Char('n')),
+                               QStringLiteral("<img src=x>.txt")};
     for (qsizetype k = 0; k < names.size(); ++k) {
         ActivityEntry entry;
         entry.date = daysAgo(0, QTime(8, int(k)));
@@ -1640,7 +1641,7 @@ TEST_F(ActivityPageModelTest, HostileNamesKeepEveryProblemCardReadable)
         }
         return found;
     };
-    ASSERT_TRUE(waitUntil([&] { return cards().size() == 3 && view.model()->facts().size() == 3; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return cards().size() == 4 && view.model()->facts().size() == 4; }, 10000));
     QCoreApplication::processEvents();
     for (ActivityProblemCard *card : cards()) {
         ASSERT_NE(card, nullptr);
@@ -1648,6 +1649,7 @@ TEST_F(ActivityPageModelTest, HostileNamesKeepEveryProblemCardReadable)
         ASSERT_NE(explanation, nullptr);
         EXPECT_EQ(explanation->height(), ActivityProblemCard::kExplanationHeight) << "one line, whatever the name holds";
         EXPECT_LE(explanation->fontMetrics().horizontalAdvance(explanation->shown()), explanation->width());
+        EXPECT_FALSE(explanation->toolTip().contains(QStringLiteral("<img"))) << "a name is never read as markup";
         EXPECT_LE(card->width(), list->viewport()->width());
         for (QPushButton *button : card->buttons())
             EXPECT_TRUE(card->rect().contains(QRect(button->mapTo(card, QPoint()), button->size()))) << button->objectName().toStdString();

@@ -80,7 +80,8 @@ void ActivityProblemCard::build()
     auto *explanation = new ActivityElidedLine(text, controlFont(11), ControlColors::secondary(), Qt::ElideRight, m_body);
     explanation->setObjectName(QStringLiteral("activity.problem.explanation"));
     explanation->setFixedHeight(kExplanationHeight);
-    explanation->setToolTip(text);
+    // The explanation names files: a name that looks like markup is shown as typed.
+    explanation->setToolTip(activityPlainToolTip(text));
     auto *explanationRow = new QHBoxLayout;
     explanationRow->setContentsMargins(indent, 0, 24, 0);
     explanationRow->addWidget(explanation);

@@ -17,7 +17,6 @@ struct ActivityInspectorActions;
 
 /// The Activity page: the history of what the app did to files. It owns the page's model and
 /// lends the model's hooks to its pane while it is shown, so that Undo reaches the page.
-// TODO(stand-in): the inspector shows only its title, time and buttons (ActivityInspector).
 class ActivityView : public StandInPage
 {
     Q_OBJECT
