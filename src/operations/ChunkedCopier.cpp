@@ -788,6 +788,11 @@ std::expected<QString, CopyError> landPending(PendingFile &file, const QString &
             return ::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD, bytes.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
         });
     }
+    // Closed before it is named: sshfs keeps a file unlinked while open as ".fuse_hidden…" on
+    // the server until the handle's release, which comes after close() returns. Its bytes are
+    // flushed already; a close that fails still means they may not have arrived.
+    if (::close(file.fd.release()) != 0 && errno != EINTR)
+        return std::unexpected(CopyError::writeFailed(CopyError::Underlying::posix(lastError())));
     const QString hidden = platform::pathFromNative(file.hiddenPath);
     std::expected<QString, CopyError> landed = nameCopy(destination, hooks, [&](const QString &target, const QByteArray &) {
         const auto renamed = platform::renameNoReplace(hidden, target);
