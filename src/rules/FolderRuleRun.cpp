@@ -277,8 +277,9 @@ QCoro::Task<> FolderRulesService::run(Pass pass, QPointer<platform::UndoManager>
         if (pass.trigger == FolderRulesHistory::Trigger::background)
             record.reversals = reversals;
         QFuture<bool> recorded = m_history.add(record, oneWay || !undoStep ? nullptr : undoManager.data());
-        // The journal goes once the record that replaces it is on disk.
-        recorded.then(this, [journal](bool onDisk) {
+        // The journal goes once the record that replaces it is on disk, even when the service
+        // is gone by then (the application object as context: see ruleStore::update()).
+        recorded.then(QCoreApplication::instance(), [journal](bool onDisk) {
             if (journal && onDisk)
                 journal->finish();
         });
@@ -435,7 +436,7 @@ void FolderRulesService::recoverInterruptedPasses()
         record.symbol = only ? only->symbol() : QStringLiteral("wand.and.stars");
         record.reversals = reversals;
         const QString file = journal.file;
-        m_history.add(record, nullptr).then(this, [file](bool onDisk) {
+        m_history.add(record, nullptr).then(QCoreApplication::instance(), [file](bool onDisk) {
             if (onDisk)
                 RulesPassJournal::remove(file);
         });

@@ -297,7 +297,7 @@ void FolderRulesHistory::setRecords(QList<Record> records)
 QFuture<bool> FolderRulesHistory::write(std::function<QJsonArray(QJsonArray)> change)
 {
     QFuture<bool> written = ruleStore::update(m_defaults, QLatin1StringView(kDefaultsKey), std::move(change),
-                                              BackgroundTidy::Change::history, this);
+                                              BackgroundTidy::Change::history);
     readStored(false);
     return written;
 }

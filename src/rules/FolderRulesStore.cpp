@@ -202,7 +202,7 @@ void FolderRulesService::reloadRules()
 
 void FolderRulesService::write(StoreChange change)
 {
-    ruleStore::update(m_defaults, QLatin1StringView(kDefaultsKey), std::move(change), BackgroundTidy::Change::rules, this);
+    ruleStore::update(m_defaults, QLatin1StringView(kDefaultsKey), std::move(change), BackgroundTidy::Change::rules);
     load(false);
 }
 

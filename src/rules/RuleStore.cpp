@@ -4,6 +4,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QJsonDocument>
 
 #include <sys/stat.h>
@@ -38,14 +39,17 @@ bool isStoredArray(const QVariant &value)
 }
 
 QFuture<bool> update(platform::DefaultsStore &defaults, const QString &key, std::function<QJsonArray(QJsonArray)> change,
-                     BackgroundTidy::Change announced, QObject *context)
+                     BackgroundTidy::Change announced)
 {
     storedRecord::keepUnreadable(defaults, key, isStoredArray);
     QFuture<bool> written = defaults.update(key, [change](const QVariant &current) -> QVariant {
         return QJsonDocument(change(storedArray(current))).toJson(QJsonDocument::Compact);
     });
-    // The other process reloads on the notice: it goes once the change is on disk.
-    written.then(context, [announced](bool onDisk) {
+    // The other process reloads on the notice: it goes once the change is on disk. The store's
+    // writer finishes the future on its own thread and Qt then posts to the context from there,
+    // which races with a context destroyed meanwhile on this thread; the application object
+    // outlives every write, and the notice is due whether or not the caller still exists.
+    written.then(QCoreApplication::instance(), [announced](bool onDisk) {
         if (onDisk)
             BackgroundTidy::post(announced);
     });

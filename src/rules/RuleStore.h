@@ -36,9 +36,10 @@ bool isStoredArray(const QVariant &value);
 
 /// Changes the array under `key` by `change` (a pure function: it runs again on what is on disk
 /// when the store writes), after keeping a value that holds no array aside once; tells the other
-/// process through the notice of `announced` once the change is on disk. GUI thread.
+/// process through the notice of `announced` once the change is on disk, even when the caller
+/// is gone by then. GUI thread.
 QFuture<bool> update(platform::DefaultsStore &defaults, const QString &key, std::function<QJsonArray(QJsonArray)> change,
-                     BackgroundTidy::Change announced, QObject *context);
+                     BackgroundTidy::Change announced);
 
 } // namespace ruleStore
 } // namespace wf
