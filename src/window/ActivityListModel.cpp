@@ -91,6 +91,10 @@ void ActivityListModel::rebuild()
             }
         }
     }
+    // Transfers and reloads come often with nothing new to show; a reset would rebuild every
+    // row's widgets and lose what they hold (a files table shown in full, a card's focus).
+    if (items == m_items)
+        return;
     beginResetModel();
     m_items = std::move(items);
     endResetModel();

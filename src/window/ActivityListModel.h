@@ -46,6 +46,8 @@ public:
         std::optional<ActivitySpan> span;      ///< section headers, day groups, rows and strips: their section
         std::optional<ActivityRowItem> row;    ///< rows, steps, details, cards and resolved entries
         std::optional<QUuid> transfer;         ///< transfer rows
+
+        friend bool operator==(const Item &, const Item &) = default;
     };
 
     enum Role { KindRole = Qt::UserRole + 1, RowIDRole, TightRole, OpenRole, CountRole };

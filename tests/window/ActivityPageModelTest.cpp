@@ -1536,6 +1536,7 @@ TEST_F(ActivityPageModelTest, RunningTransfersGetTheirRowAndAnUnfoldedRowItsFile
         many.items.append(movedInto(QStringLiteral("/data/a"), QStringLiteral("f%1.txt").arg(k)));
     many.place = QStringLiteral("/data/a");
     many = save(many);
+    const ActivityEntry other = move(daysAgo(0, QTime(7, 0)));
     const QUuid running = startTransfer();
 
     ActivityView view(&pane, environment());
@@ -1558,17 +1559,28 @@ TEST_F(ActivityPageModelTest, RunningTransfersGetTheirRowAndAnUnfoldedRowItsFile
 
     list->listModel()->toggleRow(many.id);
     ASSERT_GE(rowOf(ItemKind::detail), 0);
-    const QModelIndex detail = list->listModel()->index(rowOf(ItemKind::detail));
-    auto *table = qobject_cast<ActivityFilesTable *>(list->indexWidget(detail));
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->lineTexts().size(), ActivityFilesTable::kFolded);
+    // Looked up each time: a reload that changes the list puts new widgets on its items.
+    const auto detail = [&] { return list->listModel()->index(rowOf(ItemKind::detail)); };
+    const auto table = [&] { return qobject_cast<ActivityFilesTable *>(list->indexWidget(detail())); };
+    ASSERT_NE(table(), nullptr);
+    EXPECT_EQ(table()->lineTexts().size(), ActivityFilesTable::kFolded);
     QCoreApplication::processEvents();
-    EXPECT_EQ(list->visualRect(detail).height(), table->sizeHint().height());
+    EXPECT_EQ(list->visualRect(detail()).height(), table()->sizeHint().height());
     // Show all makes the table taller, and its item with it.
-    const int folded = list->visualRect(detail).height();
-    table->showAll();
-    EXPECT_TRUE(waitUntil([&] { return list->visualRect(detail).height() > folded; }, 5000));
-    EXPECT_EQ(table->lineTexts().size(), 7);
+    const int folded = list->visualRect(detail()).height();
+    table()->showAll();
+    EXPECT_TRUE(waitUntil([&] { return list->visualRect(detail()).height() > folded; }, 5000));
+    EXPECT_EQ(table()->lineTexts().size(), 7);
+
+    // Transfer updates that change nothing in the list leave its widgets alone; a change that
+    // rebuilds it keeps the table shown in full.
+    const QPointer<ActivityFilesTable> before = table();
+    Q_EMIT FileTransferService::shared().operationsChanged();
+    EXPECT_EQ(table(), before.data());
+    list->listModel()->toggleRow(other.id);
+    ASSERT_TRUE(waitUntil([&] { return table() && table() != before.data(); }, 10000));
+    EXPECT_TRUE(table()->showsAll());
+    EXPECT_EQ(table()->lineTexts().size(), 7);
     FileTransferService::shared().setReceipt(std::nullopt, running);
 }
 

@@ -283,6 +283,8 @@ ActivityListView::ActivityListView(ActivityPageModel *page, QWidget *parent)
     setResizeMode(QListView::Adjust);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    // The widgets on the items go with a reset: what the person unfolded in them is kept.
+    connect(m_list, &QAbstractItemModel::modelAboutToBeReset, this, &ActivityListView::keepWidgetStates);
     connect(m_list, &QAbstractItemModel::modelReset, this, &ActivityListView::placeWidgets);
     connect(m_list, &QAbstractItemModel::modelReset, this, &ActivityListView::turnChevrons);
     turnChevrons();
@@ -326,6 +328,22 @@ void ActivityListView::updateCards()
     }
 }
 
+void ActivityListView::keepWidgetStates()
+{
+    m_filesShownInFull.clear();
+    for (qsizetype k = 0; k < m_list->items().size(); ++k) {
+        const ActivityListModel::Item &item = m_list->items().at(k);
+        if (item.kind != ItemKind::detail || !item.row)
+            continue;
+        QWidget *widget = indexWidget(m_list->index(int(k)));
+        auto *table = widget ? qobject_cast<ActivityFilesTable *>(widget) : nullptr;
+        if (widget && !table)
+            table = widget->findChild<ActivityFilesTable *>();
+        if (table && table->showsAll())
+            m_filesShownInFull.insert(item.row->first().id);
+    }
+}
+
 void ActivityListView::placeWidgets()
 {
     if (!m_page)
@@ -343,6 +361,8 @@ void ActivityListView::placeWidgets()
         } else if (item.kind == ItemKind::detail && item.row) {
             const ActivityEntry &entry = item.row->first();
             auto *table = new ActivityFilesTable(entry, m_page->facts().value(entry.id).now, false);
+            if (m_filesShownInFull.contains(entry.id))
+                table->showAll();
             widget = table;
             if (entry.receipt) {
                 // A receipt goes above the files it names.

@@ -6,6 +6,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QStyledItemDelegate>
 
@@ -68,6 +69,7 @@ protected:
 private:
     /// Gives each running transfer its row, each unfolded row its files table and each problem
     /// card its text and buttons.
+    void keepWidgetStates();
     void placeWidgets();
     /// Facts worked out later change the cards' buttons.
     void updateCards();
@@ -79,6 +81,7 @@ private:
     std::function<ActivityInspectorActions(const ActivityRowItem &)> m_actionsFor;
     ActivityListDelegate *m_delegate = nullptr;
     QHash<ActivitySpan::Kind, bool> m_sectionsOpen;
+    QSet<qint64> m_filesShownInFull; ///< entries whose files table showed every line before a reset
 };
 
 } // namespace wf
