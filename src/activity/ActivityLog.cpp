@@ -10,6 +10,7 @@
 #include "platform/DistributedNotices.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
+#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -300,10 +301,10 @@ ActivityEntry ActivityLog::record(ActivityEntry entry)
         const qint64 undone = *entry.undoes;
         const qint64 by = entry.id;
         QPointer<ActivityLog> self(&log);
-        log.m_store->writesDrained().then(&log, [self, undone, by] {
+        log.m_store->writesDrained().then(QCoreApplication::instance(), platform::guardedBy(&log, [self, undone, by] {
             if (self && self->markUndone(undone, by))
                 Q_EMIT self->recentChanged();
-        });
+        }));
     }
     Q_EMIT log.recentChanged();
     log.raiseRevision();

@@ -25,7 +25,9 @@
 #include "window/PaneSlot.h"
 #include "window/PinnedTabsStore.h"
 #include "window/ToolbarLayoutStore.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 #include <QtGui/QWindow>
 
@@ -196,7 +198,7 @@ void AppState::checkWorkspaceFolders(const Workspace &workspace)
     for (const WorkspaceOutline::Entry &entry : outline.entries())
         urls << entry.url;
     const QPointer<AppState> self(this);
-    WorkspaceAvailability::problems(urls).then(this, [self, outline, name = workspace.name](const QHash<QUrl, WorkspaceAvailability::Problem> &problems) {
+    WorkspaceAvailability::problems(urls).then(QCoreApplication::instance(), platform::guardedBy(this, [self, outline, name = workspace.name](const QHash<QUrl, WorkspaceAvailability::Problem> &problems) {
         if (!self || problems.isEmpty())
             return;
         QStringList lines;
@@ -227,7 +229,7 @@ void AppState::checkWorkspaceFolders(const Workspace &workspace)
         notice.autoDismiss = 8;
         notice.state = self->activeTab();
         IslandNoticeService::shared().show(notice);
-    });
+    }));
 }
 
 void AppState::applyWorkspaceView(BrowserState *browser, std::optional<ViewMode> viewMode, std::optional<SortKey> sortKey,

@@ -33,12 +33,14 @@
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/RecentsCache.h"
 #include "model/TagsService.h"
+#include "platform/GuardedContinuation.h"
 
 #include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <QtCore/QCoreApplication>
 
 namespace wf {
 
@@ -207,10 +209,10 @@ void findArchiveTrail(const PaneTask &task, const QUrl &url)
         return;
     QFuture<std::optional<ArchiveBrowser::Split>> splitting =
         platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return ArchiveBrowser::split(url); });
-    splitting.then(pane, [task, url](const std::optional<ArchiveBrowser::Split> &parts) {
+    splitting.then(QCoreApplication::instance(), platform::guardedBy(pane, [task, url](const std::optional<ArchiveBrowser::Split> &parts) {
         if (BrowserState *live = task.pane(); live && !task.isCancelled() && parts)
             ArchiveTrails::shared().setTrail(live, url, archiveTrail(*parts));
-    });
+    }));
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "operations/TrashEmptying.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
@@ -111,7 +113,7 @@ void DiskSpaceService::refreshTrashSize(const QList<QUrl> &trashFolders)
     QFuture<Measured> measuring = platform::ThreadPools::run(platform::ThreadPools::utility(), [trashFolders, home] {
         return Measured{contentsBytes(trashFolders), capacityOf(home)};
     });
-    measuring.then(this, [this](const Measured &measured) {
+    measuring.then(QCoreApplication::instance(), platform::guardedBy(this, [this](const Measured &measured) {
         m_running = false;
         setTrashBytes(measured.trashBytes);
         setBootCapacity(measured.capacity);
@@ -119,7 +121,7 @@ void DiskSpaceService::refreshTrashSize(const QList<QUrl> &trashFolders)
             refreshTrashSize(*pending);
         else
             Q_EMIT isRefreshingChanged();
-    });
+    }));
 }
 
 } // namespace wf

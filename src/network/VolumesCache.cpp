@@ -7,7 +7,9 @@
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 
@@ -108,7 +110,7 @@ void VolumesCache::readDetails()
         for (const Volume &volume : volumes)
             read.append(readDetails(volume));
         return read;
-    }).then(this, [self, run, volumes](const QList<Details> &read) {
+    }).then(QCoreApplication::instance(), platform::guardedBy(this, [self, run, volumes](const QList<Details> &read) {
         // A later list or reading takes over.
         if (!self || self->m_detailsRun != run || self->m_volumes.size() != volumes.size())
             return;
@@ -121,7 +123,7 @@ void VolumesCache::readDetails()
             updated[i].availableBytes = read.at(i).availableBytes;
         }
         self->setVolumes(updated);
-    });
+    }));
 }
 
 } // namespace wf

@@ -8,7 +8,9 @@
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
 #include <QtCore/QPromise>
@@ -87,7 +89,7 @@ QCoro::Task<std::optional<QList<QUrl>>> copiedOutWithinLimit(QList<QUrl> sandbox
     QFuture<QList<QUrl>> copying = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [sandboxed] {
         return copySandboxedFilesToStaging(sandboxed);
     });
-    copying.then(context, [settle](const QList<QUrl> &copies) { settle(copies); });
+    copying.then(QCoreApplication::instance(), platform::guardedBy(context, [settle](const QList<QUrl> &copies) { settle(copies); }));
     Answer result = co_await answer;
     limit->stop();
     co_return result;
@@ -168,7 +170,7 @@ void FileClipboard::copyThroughArchive(const QList<QUrl> &kept)
     const quint64 started = ++m_writes;
     const QString firstName = platform::lastPathComponent(platform::urlPath(kept.first()));
     QFuture<std::expected<QList<QUrl>, ArchiveBrowser::Failure>> extracting = ArchiveExtraction::materializeEntries(entries);
-    extracting.then(this, [this, started, others, firstName](const std::expected<QList<QUrl>, ArchiveBrowser::Failure> &extracted) {
+    extracting.then(QCoreApplication::instance(), platform::guardedBy(this, [this, started, others, firstName](const std::expected<QList<QUrl>, ArchiveBrowser::Failure> &extracted) {
         if (m_writes != started)
             return;
         if (!extracted) {
@@ -176,7 +178,7 @@ void FileClipboard::copyThroughArchive(const QList<QUrl> &kept)
             return;
         }
         copy(*extracted + others);
-    });
+    }));
 }
 
 bool FileClipboard::holdsOwnContent() const

@@ -9,7 +9,9 @@
 #include "operations/FileOperations.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFuture>
 
 namespace wf {
@@ -184,13 +186,13 @@ void FileTransferService::removeEmptiedFolders()
         }
         return forgotten;
     });
-    pass.then(this, [this](const QList<QUrl> &forgotten) {
+    pass.then(QCoreApplication::instance(), platform::guardedBy(this, [this](const QList<QUrl> &forgotten) {
         bool changed = false;
         for (const QUrl &folder : forgotten)
             changed |= m_foldersToRemoveOnceEmptied.removeOne(folder);
         if (changed)
             Q_EMIT foldersToRemoveOnceEmptiedChanged();
-    });
+    }));
 }
 
 void FileTransferService::forgetUnlisted()

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
+#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
@@ -495,11 +496,11 @@ void FileTransferService::measureItems(const QUuid &id, const QList<QUrl> &urls)
                                        sizes.append(totalBytes(url));
                                    return sizes;
                                })
-        .then(this, [this, id](const QList<qint64> &sizes) {
+        .then(QCoreApplication::instance(), platform::guardedBy(this, [this, id](const QList<qint64> &sizes) {
             // A measurement that ended before then() was attached would land right inside the
             // caller's start(); the sizes come on a later turn, the same way every time.
             QMetaObject::invokeMethod(this, [this, id, sizes] { applySizes(id, sizes); }, Qt::QueuedConnection);
-        });
+        }));
 }
 
 void FileTransferService::applySizes(const QUuid &id, const QList<qint64> &sizes)

@@ -7,7 +7,9 @@
 #include "platform/ThreadPools.h"
 #include "platform/UserFolders.h"
 #include "sidebar/PinnedItemsService.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFileSystemWatcher>
 #include <QtCore/QHash>
@@ -111,12 +113,12 @@ void FinderFavoritesImporter::readAndImport(bool afterChange)
             result.kinds.insert(entry.url, itemKind(entry.url));
         return result;
     });
-    read.then(this, [this, afterChange](const Read &result) {
+    read.then(QCoreApplication::instance(), platform::guardedBy(this, [this, afterChange](const Read &result) {
         importNew(result.entries, [&result](const QUrl &url) { return result.kinds.value(url, ItemKind::unreadable); });
         if (afterChange && m_afterChange)
             m_afterChange();
         Q_EMIT imported();
-    });
+    }));
 }
 
 QList<QUrl> FinderFavoritesImporter::importNew(const QList<FinderFavorites::Entry> &entries, const ReadKind &readKind)

@@ -5,6 +5,8 @@
 #include "platform/UserFolders.h"
 #include "sidebar/FileIconLookup.h"
 #include "sidebar/TreeStore.h"
+#include "platform/GuardedContinuation.h"
+#include <QtCore/QCoreApplication>
 
 namespace wf {
 
@@ -196,10 +198,10 @@ void FolderTreeModel::ensureShown(const QModelIndex &index)
         return;
     }
     const QPointer<FolderTreeModel> self(this);
-    fileIcon(key).then(this, [self, key](IconImage made) {
+    fileIcon(key).then(QCoreApplication::instance(), platform::guardedBy(this, [self, key](IconImage made) {
         if (self)
             self->iconArrived(key, made);
-    });
+    }));
 }
 
 void FolderTreeModel::iconArrived(const QUrl &url, const IconImage &icon)

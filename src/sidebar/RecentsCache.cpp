@@ -12,7 +12,9 @@
 #include "platform/ThreadPools.h"
 #include "platform/UserFolders.h"
 #include "sidebar/RecentFolders.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
@@ -210,9 +212,9 @@ void RecentsCache::refresh()
     if (!m_timeout)
         m_timeout = m_clock->makeTimer();
     m_timeout->start(kRefreshTimeout, [this, generation] { giveUpRefresh(generation); });
-    fetch(kRefreshDays, kRefreshLimit).then(this, [this, generation](const QList<FileItem> &items) {
+    fetch(kRefreshDays, kRefreshLimit).then(QCoreApplication::instance(), platform::guardedBy(this, [this, generation](const QList<FileItem> &items) {
         finishRefresh(generation, items);
-    });
+    }));
 }
 
 void RecentsCache::finishRefresh(quint64 generation, const QList<FileItem> &items)

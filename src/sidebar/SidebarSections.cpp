@@ -28,6 +28,7 @@
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/UserFolders.h"
+#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -192,7 +193,7 @@ void refreshRemoteProjects(const QString &folder)
     // Not the cache itself: the first build runs while the shared cache is being made.
     QObject *context = QCoreApplication::instance();
     platform::ThreadPools::run(platform::ThreadPools::utility(), [folder] { return listProjectFolders(folder); })
-        .then(context, [folder](const QStringList &names) {
+        .then(QCoreApplication::instance(), platform::guardedBy(context, [folder](const QStringList &names) {
             RemoteProjects &state = remoteProjects();
             state.listing = false;
             if (state.folder == folder && state.names == names)
@@ -200,7 +201,7 @@ void refreshRemoteProjects(const QString &folder)
             state.folder = folder;
             state.names = names;
             SidebarSectionsCache::shared().setSections(buildSidebarSections());
-        });
+        }));
 }
 
 QList<SidebarItem> projectItems()

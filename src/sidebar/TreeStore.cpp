@@ -12,7 +12,9 @@
 #include "platform/ThreadPools.h"
 #include "platform/UserFolders.h"
 #include "remote/RemoteSessionRegistry.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QPointer>
 
@@ -136,13 +138,13 @@ void TreeStore::probeIfNeeded(const QUrl &url)
     Q_EMIT runningProbesChanged();
     const QString path = platform::localPathOrEmpty(url);
     QtConcurrent::run(platform::ThreadPools::utility(), [path] { return hasSubfolder(path); })
-        .then(this, [self = QPointer(this), url](bool answer) {
+        .then(QCoreApplication::instance(), platform::guardedBy(this, [self = QPointer(this), url](bool answer) {
             if (!self)
                 return;
             self->setHasChildren(url, answer);
             self->m_probes.remove(url);
             Q_EMIT self->runningProbesChanged();
-        });
+        }));
 }
 
 bool TreeStore::hasSubfolder(const QString &path)
@@ -192,17 +194,17 @@ void TreeStore::loadChildren(const QUrl &url)
     const QPointer<TreeStore> self(this);
     const quint64 generation = listing->generation;
     if (isInAppRemote(url)) {
-        RemoteSessionRegistry::shared().list(url).then(this, [self, url, generation](const RemoteSessionRegistry::Listing &result) {
+        RemoteSessionRegistry::shared().list(url).then(QCoreApplication::instance(), platform::guardedBy(this, [self, url, generation](const RemoteSessionRegistry::Listing &result) {
             if (self)
                 self->applyListing(url, generation, result.value_or(QList<FileItem>()), true);
-        });
+        }));
         return;
     }
     FileItemReader::listFolder(url, false, false, listing->token)
-        .then(this, [self, url, generation](const FileItemReader::Listing &result) {
+        .then(QCoreApplication::instance(), platform::guardedBy(this, [self, url, generation](const FileItemReader::Listing &result) {
             if (self)
                 self->applyListing(url, generation, result.value_or(QList<FileItem>()), false);
-        });
+        }));
 }
 
 void TreeStore::applyListing(const QUrl &url, quint64 generation, const QList<FileItem> &entries, bool remote)

@@ -4,7 +4,9 @@
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
 #include <QtGui/QGuiApplication>
 
@@ -108,7 +110,7 @@ void FullDiskAccessState::refresh()
     // Overlapping probes each apply their own answer: the last to finish wins. The context
     // object drops the answer of a state that no longer exists.
     platform::ThreadPools::run(platform::ThreadPools::utility(), [] { return canOpenAny(probePaths()); })
-        .then(this, [this](bool granted) { applyProbe(granted); });
+        .then(QCoreApplication::instance(), platform::guardedBy(this, [this](bool granted) { applyProbe(granted); }));
 }
 
 QStringList FullDiskAccessState::probePaths()

@@ -7,7 +7,9 @@
 #include "window/FileManagerReveal.h"
 #include "window/FolderMenuRules.h"
 #include "window/TypedPathHistory.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
@@ -96,9 +98,9 @@ void BreadcrumbModel::showInFileManager()
         }
     }
     platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return ArchiveBrowser::split(url); })
-        .then(this, [url](const std::optional<ArchiveBrowser::Split> &split) {
+        .then(QCoreApplication::instance(), platform::guardedBy(this, [url](const std::optional<ArchiveBrowser::Split> &split) {
             FileManagerReveal::showItems({split ? split->archive : url});
-        });
+        }));
 }
 
 void BreadcrumbModel::clearTypedHistory()

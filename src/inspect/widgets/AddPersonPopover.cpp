@@ -3,7 +3,9 @@
 #include "inspect/LocalAccounts.h"
 #include "inspect/widgets/UserRowButton.h"
 #include "platform/ThreadPools.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -85,14 +87,14 @@ void AddPersonPopover::open(QWidget *anchor, const QStringList &excluded)
     std::function<QStringList()> source = peopleSource();
     QPointer<AddPersonPopover> self(this);
     platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [source] { return source ? source() : localAccountNames(); })
-        .then(this, [self, generation](const QStringList &people) {
+        .then(QCoreApplication::instance(), platform::guardedBy(this, [self, generation](const QStringList &people) {
             if (!self || generation != self->m_generation)
                 return;
             self->m_people = people;
             self->m_loading = false;
             self->refill();
             Q_EMIT self->loaded();
-        });
+        }));
 }
 
 QStringList AddPersonPopover::offeredNames() const

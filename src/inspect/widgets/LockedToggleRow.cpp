@@ -7,7 +7,9 @@
 #include "platform/Paths.h"
 #include "platform/PosixError.h"
 #include "platform/ThreadPools.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QCheckBox>
 
 #include <sys/stat.h>
@@ -71,7 +73,7 @@ void LockedToggleRow::toggled(bool locked)
     // An ioctl may wait for a network file system: the switch waits for the answer.
     platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [native = *native, locked] {
         return platform::FileFlags::shared().setImmutable(native, locked);
-    }).then(this, [self, url, locked](const std::expected<void, int> &result) {
+    }).then(QCoreApplication::instance(), platform::guardedBy(this, [self, url, locked](const std::expected<void, int> &result) {
         if (!self)
             return;
         self->m_writing = false;
@@ -93,7 +95,7 @@ void LockedToggleRow::toggled(bool locked)
         platform::NotificationCenter::shared().post(QStringLiteral("Wrenfold.fileAttributesChanged"),
                                                     QVariant::fromValue(platform::fileUrl(folder.isEmpty() ? QStringLiteral("/") : folder)));
         Q_EMIT self->written();
-    });
+    }));
 }
 
 } // namespace wf

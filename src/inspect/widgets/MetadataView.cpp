@@ -12,7 +12,9 @@
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/Divider.h"
 #include "views/ListCellValues.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QBoxLayout>
@@ -139,26 +141,26 @@ void MetadataView::loadAll()
     if (item.isDirectory) {
         if (const std::optional<QString> path = platform::localPath(item.url)) {
             platform::ThreadPools::run(platform::ThreadPools::utility(), [path = *path] { return countEntries(path); })
-                .then(this, [self, token](int count) {
+                .then(QCoreApplication::instance(), platform::guardedBy(this, [self, token](int count) {
                     if (self && !token.isCancelled()) {
                         self->m_folderCount = count;
                         self->rebuild();
                     }
-                });
+                }));
         }
     }
-    ImageMetadata::load(item).then(this, [self, token](const std::optional<ImageMetadata> &facts) {
+    ImageMetadata::load(item).then(QCoreApplication::instance(), platform::guardedBy(this, [self, token](const std::optional<ImageMetadata> &facts) {
         if (self && !token.isCancelled()) {
             self->m_image = facts;
             self->rebuild();
         }
-    });
-    VideoMetadata::load(item, token).then(this, [self, token](const std::optional<VideoMetadata> &facts) {
+    }));
+    VideoMetadata::load(item, token).then(QCoreApplication::instance(), platform::guardedBy(this, [self, token](const std::optional<VideoMetadata> &facts) {
         if (self && !token.isCancelled()) {
             self->m_video = facts;
             self->rebuild();
         }
-    });
+    }));
     loadLastChange();
 }
 
@@ -166,7 +168,7 @@ void MetadataView::loadLastChange()
 {
     // The history's revision rises when an action is recorded, before its row is written:
     // the file's steps are read once the writer has caught up.
-    ActivityLog::shared().store().writesDrained().then(this, [this] { readLastChange(); });
+    ActivityLog::shared().store().writesDrained().then(QCoreApplication::instance(), platform::guardedBy(this, [this] { readLastChange(); }));
 }
 
 void MetadataView::readLastChange()

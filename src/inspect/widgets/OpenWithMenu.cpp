@@ -5,7 +5,9 @@
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "ui/widgets/ControlFont.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QMimeDatabase>
 
 namespace wf {
@@ -40,13 +42,13 @@ OpenWithMenu::OpenWithMenu(const QUrl &url, QWidget *parent)
             app.reset();
         std::optional<IconImage> icon = app ? FileIcons::applicationIcon(app->icon) : std::nullopt;
         return std::make_pair(app, icon);
-    }).then(this, [self](const std::pair<std::optional<platform::DesktopApplication>, std::optional<IconImage>> &found) {
+    }).then(QCoreApplication::instance(), platform::guardedBy(this, [self](const std::pair<std::optional<platform::DesktopApplication>, std::optional<IconImage>> &found) {
         if (!self)
             return;
         self->showDefault(found.first ? std::optional<QString>(found.first->name) : std::nullopt, QString());
         if (found.second)
             self->setIcon(found.second->toIcon());
-    });
+    }));
 }
 
 void OpenWithMenu::showDefault(const std::optional<QString> &name, const QString &)

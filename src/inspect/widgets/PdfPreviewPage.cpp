@@ -3,7 +3,9 @@
 #include "inspect/PreviewContent.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
@@ -176,7 +178,7 @@ void PdfPreviewPage::updateVisiblePages()
         page.token = platform::CancelToken();
         ++m_renderRequests;
         const platform::CancelToken token = page.token;
-        m_document->render(index, width, token).then(this, [this, index, width, token](const std::expected<QImage, PreviewFailure> &result) {
+        m_document->render(index, width, token).then(QCoreApplication::instance(), platform::guardedBy(this, [this, index, width, token](const std::expected<QImage, PreviewFailure> &result) {
             if (token.isCancelled())
                 return;
             const auto found = m_pages.find(index);
@@ -193,7 +195,7 @@ void PdfPreviewPage::updateVisiblePages()
                 page.failed = true;
             }
             m_canvas->update(pageRect(index));
-        });
+        }));
     }
 }
 

@@ -16,7 +16,9 @@
 #include "platform/ContentTypes.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
 #include <QtWidgets/QBoxLayout>
 
@@ -126,17 +128,17 @@ void PropertiesOverviewTab::buildFolder()
     const platform::CancelToken token = m_token;
     QPointer<PropertiesRow> containsRow(contains), sizeRow(size);
     platform::ThreadPools::run(platform::ThreadPools::utility(), [url] { return FolderStats::compute(url); })
-        .then(this, [containsRow, token](const FolderStats &stats) {
+        .then(QCoreApplication::instance(), platform::guardedBy(this, [containsRow, token](const FolderStats &stats) {
             if (containsRow && !token.isCancelled())
                 containsRow->setValueText(PropertiesFacts::itemCount(stats.itemCount, stats.hiddenCount));
-        });
+        }));
     if (measurable) {
         // Measured afresh each time the tab appears; the size cache is neither read nor filled.
         platform::ThreadPools::run(platform::ThreadPools::utility(), [url, token] { return FolderSizeCache::measureSize(url, token); })
-            .then(this, [sizeRow, token](qint64 total) {
+            .then(QCoreApplication::instance(), platform::guardedBy(this, [sizeRow, token](qint64 total) {
                 if (sizeRow && !token.isCancelled())
                     sizeRow->setValueText(tr("%1 on disk").arg(platform::formattedByteCount(total)));
-            });
+            }));
     }
 }
 
@@ -169,10 +171,10 @@ void PropertiesOverviewTab::buildFile()
     QPointer<PropertiesRow> sizeRow(size);
     if (m_item.size) {
         platform::ThreadPools::run(platform::ThreadPools::utility(), [local] { return OverviewValues::allocatedSize(local); })
-            .then(this, [sizeRow, token, bytes = *m_item.size](std::optional<qint64> allocated) {
+            .then(QCoreApplication::instance(), platform::guardedBy(this, [sizeRow, token, bytes = *m_item.size](std::optional<qint64> allocated) {
                 if (sizeRow && !token.isCancelled())
                     sizeRow->setValueText(OverviewValues::sizeText(bytes, allocated));
-            });
+            }));
     }
     if (cloudOnly)
         return; // a cloud-only file's contents are never read
@@ -186,27 +188,27 @@ void PropertiesOverviewTab::buildFile()
     const QString type = m_item.utType ? *m_item.utType : QString();
     if (platform::ContentTypes::isImage(type)) {
         platform::ThreadPools::run(platform::ThreadPools::utility(), [url = m_item.url] { return PropertiesFacts::pixelSize(url); })
-            .then(this, [self, token, insertAfterKind](const std::optional<QSizeF> &size) {
+            .then(QCoreApplication::instance(), platform::guardedBy(this, [self, token, insertAfterKind](const std::optional<QSizeF> &size) {
                 if (self && !token.isCancelled() && size)
                     insertAfterKind(tr("Dimensions"), PropertiesFacts::pixelSizeText(size->width(), size->height()));
-            });
+            }));
     }
     if (platform::ContentTypes::isText(type) || platform::ContentTypes::isSourceCode(type)) {
         platform::ThreadPools::run(platform::ThreadPools::utility(), [local, token] { return OverviewValues::countLines(local, token); })
-            .then(this, [self, token, insertAfterKind](std::optional<qint64> lines) {
+            .then(QCoreApplication::instance(), platform::guardedBy(this, [self, token, insertAfterKind](std::optional<qint64> lines) {
                 if (self && !token.isCancelled() && lines)
                     insertAfterKind(tr("Lines"), QLocale().toString(*lines));
-            });
+            }));
     }
     QPointer<PropertiesRow> digestRow(m_digest);
     platform::ThreadPools::run(platform::ThreadPools::utility(), [local, token] { return OverviewValues::sha256(local, token); })
-        .then(this, [digestRow, token](const std::optional<QString> &digest) {
+        .then(QCoreApplication::instance(), platform::guardedBy(this, [digestRow, token](const std::optional<QString> &digest) {
             if (!digestRow || token.isCancelled())
                 return;
             // An unreadable file shows "—", never "Computing…" for ever.
             digestRow->setValueText(digest ? OverviewValues::digestText(*digest) : kDash);
             digestRow->setValueToolTip(digest.value_or(QString()));
-        });
+        }));
 }
 
 } // namespace wf

@@ -12,7 +12,9 @@
 #include "platform/ThreadPools.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtGui/QFontDatabase>
@@ -192,10 +194,10 @@ void QuickLookPreview::start()
         if (probe.item && probe.item->isDirectory)
             probe.folderCount = PreviewReader::visibleChildCount(path);
         return probe;
-    }).then(this, [this, token](const Probe &probe) {
+    }).then(QCoreApplication::instance(), platform::guardedBy(this, [this, token](const Probe &probe) {
         if (!token.isCancelled())
             probed(probe);
-    });
+    }));
 }
 
 void QuickLookPreview::probed(const Probe &probe)
@@ -221,7 +223,7 @@ void QuickLookPreview::probed(const Probe &probe)
         return;
     case PreviewRenderer::text:
         platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [path] { return PreviewReader::readTextHead(path); })
-            .then(this, [this, token](const std::expected<PreviewReader::TextHead, PreviewFailure> &head) {
+            .then(QCoreApplication::instance(), platform::guardedBy(this, [this, token](const std::expected<PreviewReader::TextHead, PreviewFailure> &head) {
                 if (token.isCancelled())
                     return;
                 if (!head) {
@@ -230,13 +232,13 @@ void QuickLookPreview::probed(const Probe &probe)
                 }
                 showPage(new TextPage(*head, m_pages));
                 settle();
-            });
+            }));
         return;
     case PreviewRenderer::pdf: {
         // The document stays ours until its page takes it: its worker must never be the one
         // that destroys it, as it would be if a dropped continuation held the last reference.
         m_pendingPdf = std::make_unique<PdfDocument>();
-        m_pendingPdf->open(path).then(this, [this, token](const std::expected<PdfDocument::Info, PreviewFailure> &info) {
+        m_pendingPdf->open(path).then(QCoreApplication::instance(), platform::guardedBy(this, [this, token](const std::expected<PdfDocument::Info, PreviewFailure> &info) {
             if (token.isCancelled() || !m_pendingPdf)
                 return;
             if (!info) {
@@ -249,7 +251,7 @@ void QuickLookPreview::probed(const Probe &probe)
             page->resize(m_pages->size());
             page->setDocument(std::move(m_pendingPdf), *info);
             settle();
-        });
+        }));
         return;
     }
     case PreviewRenderer::media: {
@@ -283,7 +285,7 @@ void QuickLookPreview::decodeImage(const QString &type)
     m_decoding = true;
     platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
                                [path, type, view, ratio] { return PreviewReader::decodeImage(path, type, view, ratio); })
-        .then(this, [this, token](const std::expected<PreviewReader::DecodedImage, PreviewReader::ImageFailure> &decoded) {
+        .then(QCoreApplication::instance(), platform::guardedBy(this, [this, token](const std::expected<PreviewReader::DecodedImage, PreviewReader::ImageFailure> &decoded) {
             if (token.isCancelled())
                 return;
             m_decoding = false;
@@ -302,7 +304,7 @@ void QuickLookPreview::decodeImage(const QString &type)
             m_decoded = decoded->image.size();
             m_declared = decoded->declared;
             settle();
-        });
+        }));
 }
 
 void QuickLookPreview::fail(PreviewFailure failure, QSize declared)

@@ -12,7 +12,9 @@
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/SymbolButton.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
 #include <QtMultimedia/QAudioOutput>
 #include <QtMultimedia/QMediaMetaData>
@@ -184,10 +186,10 @@ void VideoPreview::setUrl(const QUrl &url)
     // The card needs the item's facts should the player refuse the file.
     QPointer<VideoPreview> guard(this);
     platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return FileItemReader::fromUrl(url); })
-        .then(this, [guard, url](const std::optional<FileItem> &item) {
+        .then(QCoreApplication::instance(), platform::guardedBy(this, [guard, url](const std::optional<FileItem> &item) {
             if (guard && guard->m_url == url && item)
                 guard->m_card->setItem(*item);
-        });
+        }));
 }
 
 bool VideoPreview::showsFailure() const

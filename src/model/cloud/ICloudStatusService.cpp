@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/ThreadPools.h"
+#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -390,10 +391,10 @@ void ICloudStatusService::refresh(bool force)
         for (const QString &root : std::as_const(roots))
             collectEvicted(root, found);
         return found;
-    }).then(this, [self](const QSet<QString> &found) {
+    }).then(QCoreApplication::instance(), platform::guardedBy(this, [self](const QSet<QString> &found) {
         if (self)
             self->applyScan(found);
-    });
+    }));
 }
 
 void ICloudStatusService::applyScan(const QSet<QString> &found)

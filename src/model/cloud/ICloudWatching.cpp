@@ -4,7 +4,9 @@
 
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 
 #include <cmath>
@@ -187,7 +189,7 @@ void ICloudStatusService::progressEnded(const QString &key)
     const QUrl url = platform::fileUrl(key);
     QPointer<ICloudStatusService> self(this);
     platform::ThreadPools::run(platform::ThreadPools::utility(), [url] { return isDownloaded(url); })
-        .then(this, [self, key, url](bool downloaded) {
+        .then(QCoreApplication::instance(), platform::guardedBy(this, [self, key, url](bool downloaded) {
             if (!self)
                 return;
             if (downloaded) {
@@ -196,7 +198,7 @@ void ICloudStatusService::progressEnded(const QString &key)
             } else {
                 self->bumpVersion();
             }
-        });
+        }));
 }
 
 void ICloudStatusService::pollWatched()
@@ -219,10 +221,10 @@ void ICloudStatusService::pollWatched()
     m_polling = true;
     QPointer<ICloudStatusService> self(this);
     platform::ThreadPools::run(platform::ThreadPools::utility(), [keys = m_watched.keys()] { return pollNow(keys); })
-        .then(this, [self](const PollResult &results) {
+        .then(QCoreApplication::instance(), platform::guardedBy(this, [self](const PollResult &results) {
             if (self)
                 self->applyPollResults(results);
-        });
+        }));
 }
 
 void ICloudStatusService::applyPollResults(const PollResult &results)

@@ -11,7 +11,9 @@
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/PillButtonStyle.h"
 #include "views/SymbolPixmap.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
@@ -189,10 +191,10 @@ void IslandActivityRow::enterEvent(QEnterEvent *event)
         // It reads the disk: off the GUI thread, once per row; a row gone by then gets nothing.
         QFuture<ActivityAvailability> found = QtConcurrent::run(platform::ThreadPools::utility(),
                                                                 [entry = m_entry] { return ActivityActions::availability(entry); });
-        found.then(this, [this](ActivityAvailability availability) {
+        found.then(QCoreApplication::instance(), platform::guardedBy(this, [this](ActivityAvailability availability) {
             m_availability = availability;
             refreshButtons();
-        });
+        }));
     }
     refreshButtons();
     update();

@@ -11,7 +11,9 @@
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
@@ -400,7 +402,7 @@ std::optional<IconImage> ActivitySection::iconFor(const QUrl &url)
         return std::nullopt;
     m_asked.insert(url);
     const QPointer<ActivitySection> self(this);
-    fileIcon(url).then(this, [self, url](const IconImage &icon) {
+    fileIcon(url).then(QCoreApplication::instance(), platform::guardedBy(this, [self, url](const IconImage &icon) {
         if (!self)
             return;
         self->m_asked.remove(url);
@@ -417,7 +419,7 @@ std::optional<IconImage> ActivitySection::iconFor(const QUrl &url)
             }
             return;
         }
-    });
+    }));
     return std::nullopt;
 }
 

@@ -8,7 +8,9 @@
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantAnimation>
@@ -160,13 +162,13 @@ void PinnedGrid::load()
     const QPointer<PinnedGrid> self(this);
     platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
                                [urls = m_pinned] { return loadIconsAndSubtitles(urls); })
-        .then(this, [self, generation](const Loaded &loaded) {
+        .then(QCoreApplication::instance(), platform::guardedBy(this, [self, generation](const Loaded &loaded) {
             if (!self || self->m_generation != generation)
                 return;
             self->m_grid->setIcons(loaded.icons);
             self->m_grid->setSubtitles(loaded.subtitles);
             Q_EMIT self->loaded();
-        });
+        }));
 }
 
 void PinnedGrid::refreshSelection()

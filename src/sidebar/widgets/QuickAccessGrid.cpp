@@ -2,7 +2,9 @@
 
 #include "platform/ThreadPools.h"
 #include "sidebar/FileIconLookup.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 
 namespace wf {
@@ -34,12 +36,12 @@ void QuickAccessGrid::showEvent(QShowEvent *event)
     const quint64 showing = ++m_showing;
     const QPointer<QuickAccessGrid> self(this);
     platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [folders = m_folders] { return loadIcons(folders); })
-        .then(this, [self, showing](const QHash<QUrl, IconImage> &icons) {
+        .then(QCoreApplication::instance(), platform::guardedBy(this, [self, showing](const QHash<QUrl, IconImage> &icons) {
             if (!self || self->m_showing != showing)
                 return;
             self->setIcons(icons);
             Q_EMIT self->iconsLoaded();
-        });
+        }));
 }
 
 void QuickAccessGrid::hideEvent(QHideEvent *event)

@@ -14,7 +14,9 @@
 #include "ui/ControlColors.h"
 #include "ui/widgets/Divider.h"
 #include "views/SymbolPixmap.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QPainter>
@@ -60,13 +62,13 @@ RailButton::RailButton(const SidebarItem &item, QWidget *parent)
     if (const std::optional<QUrl> location = item.iconLocation()) {
         // Never made here: a slow or remote volume would hold the window.
         const QPointer<RailButton> self(this);
-        fileIcon(*location).then(this, [self](IconImage icon) {
+        fileIcon(*location).then(QCoreApplication::instance(), platform::guardedBy(this, [self](IconImage icon) {
             if (!self)
                 return;
             self->m_icon = std::move(icon);
             self->update();
             Q_EMIT self->iconLoaded();
-        });
+        }));
     }
 }
 

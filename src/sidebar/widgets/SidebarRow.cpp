@@ -20,7 +20,9 @@
 #include "ui/ThemeService.h"
 #include "ui/widgets/ControlFont.h"
 #include "views/SymbolPixmap.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>
 #include <QtCore/QStorageInfo>
 #include <QtGui/QDragEnterEvent>
@@ -216,34 +218,34 @@ void SidebarRow::startLoads()
     if (url.isLocalFile() && platform::canonicalUrl(url) != homeTrashURL()) {
         ++m_pendingLoads;
         platform::ThreadPools::run(platform::ThreadPools::utility(), [url] { return isDroppableFolder(url); })
-            .then(this, [self, url](bool droppable) {
+            .then(QCoreApplication::instance(), platform::guardedBy(this, [self, url](bool droppable) {
                 if (!self || self->m_item.url != url)
                     return;
                 self->m_isFolder = droppable;
                 self->finishLoad();
-            });
+            }));
     }
     if (const std::optional<QUrl> location = m_item.iconLocation()) {
         ++m_pendingLoads;
-        fileIcon(*location).then(this, [self, url](IconImage icon) {
+        fileIcon(*location).then(QCoreApplication::instance(), platform::guardedBy(this, [self, url](IconImage icon) {
             if (!self || self->m_item.url != url)
                 return;
             self->m_fileIcon = std::move(icon);
             self->update();
             self->finishLoad();
-        });
+        }));
     }
     if (m_item.canEject && !m_item.subtitle && url.isLocalFile()) {
         ++m_pendingLoads;
         platform::ThreadPools::run(platform::ThreadPools::utility(), [url] { return freeSpaceText(url); })
-            .then(this, [self, url](std::optional<QString> text) {
+            .then(QCoreApplication::instance(), platform::guardedBy(this, [self, url](std::optional<QString> text) {
                 if (!self || self->m_item.url != url)
                     return;
                 self->m_freeSpace = std::move(text);
                 self->updateGeometry();
                 self->update();
                 self->finishLoad();
-            });
+            }));
     }
     if (m_pendingLoads == 0)
         QMetaObject::invokeMethod(this, &SidebarRow::loaded, Qt::QueuedConnection);

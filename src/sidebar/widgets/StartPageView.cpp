@@ -25,7 +25,9 @@
 #include "ui/widgets/ThemeRedisplay.h"
 #include "window/FileContextMenuModel.h"
 #include "window/widgets/ContextMenuPanel.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 #include <QtGui/QCursor>
 #include <QtGui/QPainter>
@@ -79,7 +81,7 @@ void readItem(const QUrl &url, QObject *context, std::function<void(std::optiona
     const std::optional<QString> path = platform::localPath(url);
     if (path && onNetworkMount(*path)) {
         platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return FileItemReader::fromUrl(url); })
-            .then(context, [then = std::move(then)](const std::optional<FileItem> &item) { then(item); });
+            .then(QCoreApplication::instance(), platform::guardedBy(context, [then = std::move(then)](const std::optional<FileItem> &item) { then(item); }));
         return;
     }
     then(FileItemReader::fromUrl(url));
@@ -293,7 +295,7 @@ void StartPageView::readFolderKind(const QUrl &url, std::function<void(bool fold
     if (onNetworkMount(*path)) {
         // A dead share would hold the window: the answer comes from the pool.
         platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [p = *path] { return isFolderOnDisk(p); })
-            .then(this, [then = std::move(then)](bool folder) { then(folder); });
+            .then(QCoreApplication::instance(), platform::guardedBy(this, [then = std::move(then)](bool folder) { then(folder); }));
         return;
     }
     then(isFolderOnDisk(*path));

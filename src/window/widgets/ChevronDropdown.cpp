@@ -11,6 +11,7 @@
 #include "window/CrumbRole.h"
 #include "window/widgets/ContextMenuPanel.h"
 #include "window/widgets/TrailingCrumbsLayout.h"
+#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QCoreApplication>
@@ -255,10 +256,10 @@ void ChevronDropdownContent::startListing()
     const platform::CancelToken token = m_token;
     platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [parent = m_parent, token] {
         return token.isCancelled() ? QList<QUrl>() : runListing(parent);
-    }).then(this, [this, token](const QList<QUrl> &siblings) {
+    }).then(QCoreApplication::instance(), platform::guardedBy(this, [this, token](const QList<QUrl> &siblings) {
         if (!token.isCancelled())
             showListing(siblings);
-    });
+    }));
 }
 
 void ChevronDropdownContent::hideEvent(QHideEvent *event)

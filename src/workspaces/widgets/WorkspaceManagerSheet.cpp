@@ -26,7 +26,9 @@
 #include "workspaces/widgets/WorkspaceSearchField.h"
 #include "workspaces/widgets/WorkspaceSymbolView.h"
 #include "workspaces/widgets/WorkspaceText.h"
+#include "platform/GuardedContinuation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QScopedValueRollback>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -428,14 +430,14 @@ void WorkspaceManagerSheet::refreshProblems()
     const quint64 generation = ++m_checkGeneration;
     QFuture<Problems> check = problemsCheck() ? problemsCheck()(urls) : WorkspaceAvailability::problems(urls);
     const QPointer<WorkspaceManagerSheet> self(this);
-    check.then(this, [self, generation](const Problems &found) {
+    check.then(QCoreApplication::instance(), platform::guardedBy(this, [self, generation](const Problems &found) {
         // A check overtaken by a newer one describes folders that are no longer the saved ones.
         if (!self || generation != self->m_checkGeneration)
             return;
         self->m_problems = found;
         self->refresh();
         self->rebuildDetail();
-    });
+    }));
 }
 
 void WorkspaceManagerSheet::startEditor(bool fromFolders)
@@ -865,10 +867,10 @@ void WorkspaceManagerSheet::locate(const WorkspaceOutline::Entry &entry, const W
     options.message = options.title;
     options.window = this;
     const QPointer<WorkspaceManagerSheet> self(this);
-    platform::FileChooser::shared().chooseFolder(options).then(this, [self, entry, workspace](const std::optional<QUrl> &folder) {
+    platform::FileChooser::shared().chooseFolder(options).then(QCoreApplication::instance(), platform::guardedBy(this, [self, entry, workspace](const std::optional<QUrl> &folder) {
         if (self)
             self->useLocatedFolder(folder, entry, workspace);
-    });
+    }));
 }
 
 namespace {
