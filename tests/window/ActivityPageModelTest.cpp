@@ -166,9 +166,12 @@ protected:
     }
     std::unique_ptr<ActivityPageModel> model() { return model(pane); }
 
-    /// Shows the page and waits for its first reload.
+    /// Shows the page, once what the test saved is written, and waits for its first reload.
     static void open(ActivityPageModel &page)
     {
+        // Saves are queued to the store's writer: a page read before it caught up would miss
+        // the last of them.
+        ActivityLog::shared().store().waitForWrites();
         QSignalSpy reloaded(&page, &ActivityPageModel::reloaded);
         page.appeared();
         ASSERT_TRUE(waitUntil([&] { return reloaded.count() >= 1; }, 10000));
