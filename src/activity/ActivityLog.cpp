@@ -9,8 +9,8 @@
 #include "platform/DefaultsStore.h"
 #include "platform/DistributedNotices.h"
 #include "platform/FileSystemCalls.h"
-#include "platform/Paths.h"
 #include "platform/GuardedContinuation.h"
+#include "platform/Paths.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>

@@ -10,6 +10,7 @@
 #include "model/locations/RemoteUrl.h"
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/UserFolders.h"
 #include "settings/ShortcutSettings.h"
 #include "ui/IslandNoticeService.h"
@@ -25,7 +26,6 @@
 #include "window/PaneSlot.h"
 #include "window/PinnedTabsStore.h"
 #include "window/ToolbarLayoutStore.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>

@@ -23,6 +23,7 @@
 #include "network/VolumeRoot.h"
 #include "operations/TrashFolders.h"
 #include "platform/DefaultsStore.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -33,7 +34,6 @@
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/RecentsCache.h"
 #include "model/TagsService.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QCoro/QCoroFuture>
 

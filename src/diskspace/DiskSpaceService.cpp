@@ -3,9 +3,9 @@
 #include "model/locations/LocationNames.h"
 #include "operations/FileTransferService.h"
 #include "operations/TrashEmptying.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

@@ -5,9 +5,9 @@
 #include "network/VolumeRoot.h"
 #include "model/locations/LocationNames.h"
 #include "platform/FileSystemCalls.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>

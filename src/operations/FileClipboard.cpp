@@ -5,10 +5,10 @@
 #include "model/mail/MailAttachmentsService.h"
 #include "operations/PasteWaits.h"
 #include "platform/Beep.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

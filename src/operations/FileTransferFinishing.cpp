@@ -7,9 +7,9 @@
 #include "archives/ArchiveBrowser.h"
 #include "operations/DropStaging.h"
 #include "operations/FileOperations.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFuture>

@@ -4,10 +4,10 @@
 #include "model/BulkDirectoryReader.h"
 #include "operations/FileOperations.h"
 #include "operations/TransferNotifier.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>

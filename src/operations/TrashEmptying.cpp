@@ -8,12 +8,12 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/CancelToken.h"
 #include "platform/Delay.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/TimeSource.h"
 #include "ui/IslandNoticeService.h"
 #include "platform/AlertService.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>

@@ -3,11 +3,11 @@
 #include "model/StoredRecord.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "platform/DefaultsStore.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/UserFolders.h"
 #include "sidebar/PinnedItemsService.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>

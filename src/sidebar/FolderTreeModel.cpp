@@ -1,11 +1,11 @@
 #include "sidebar/FolderTreeModel.h"
 
 #include "model/icons/FileIcons.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "sidebar/FileIconLookup.h"
 #include "sidebar/TreeStore.h"
-#include "platform/GuardedContinuation.h"
 #include <QtCore/QCoreApplication>
 
 namespace wf {

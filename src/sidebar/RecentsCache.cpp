@@ -7,12 +7,12 @@
 #include "model/StoredRecord.h"
 #include "model/locations/LocationNames.h"
 #include "platform/DefaultsStore.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/UserFolders.h"
 #include "sidebar/RecentFolders.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>

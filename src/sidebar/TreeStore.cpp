@@ -8,11 +8,11 @@
 #include "platform/CancelToken.h"
 #include "platform/Collation.h"
 #include "platform/DefaultsStore.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/UserFolders.h"
 #include "remote/RemoteSessionRegistry.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>

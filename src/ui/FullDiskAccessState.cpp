@@ -2,9 +2,9 @@
 
 #include "platform/DefaultsStore.h"
 #include "platform/FileSystemCalls.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>

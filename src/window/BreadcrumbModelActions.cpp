@@ -3,11 +3,11 @@
 #include "archives/ArchiveBrowser.h"
 #include "browser/BrowserState.h"
 #include "browser/LocationTrail.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
 #include "window/FileManagerReveal.h"
 #include "window/FolderMenuRules.h"
 #include "window/TypedPathHistory.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QClipboard>

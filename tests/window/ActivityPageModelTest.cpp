@@ -1660,7 +1660,7 @@ TEST_F(ActivityPageModelTest, HostileNamesKeepEveryProblemCardReadable)
     QCoreApplication::processEvents();
     for (ActivityProblemCard *card : cards()) {
         ASSERT_NE(card, nullptr);
-        auto *explanation = card->findChild<ActivityElidedLine *>(QStringLiteral("activity.problem.explanation"));
+        auto *explanation = card->findChild<ActivityElidedText *>(QStringLiteral("activity.problem.explanation"));
         ASSERT_NE(explanation, nullptr);
         EXPECT_EQ(explanation->height(), ActivityProblemCard::kExplanationHeight) << "one line, whatever the name holds";
         EXPECT_LE(explanation->fontMetrics().horizontalAdvance(explanation->shown()), explanation->width());

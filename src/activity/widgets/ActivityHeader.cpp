@@ -11,10 +11,10 @@
 #include "ui/ThemeService.h"
 #include "ui/widgets/CapsuleSegments.h"
 #include "ui/widgets/ControlFont.h"
+#include "ui/widgets/RoundedFill.h"
 #include "views/SymbolPixmap.h"
 #include "window/ActivityPageModel.h"
 
-#include <QtGui/QPainter>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -24,23 +24,6 @@
 namespace wf {
 
 namespace {
-
-/// The faint rounded fill behind an information line.
-class InfoLine : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ControlColors::withOpacity(ControlColors::primary(), 0.045));
-        painter.drawRoundedRect(QRectF(rect()), 9, 9);
-    }
-};
 
 /// The middle-elided folder name of the title, with room given up before the count's.
 class ElidedTitle : public QLabel
@@ -89,7 +72,8 @@ ActivityHeader::ActivityHeader(ActivityPageModel *model, QWidget *parent)
 
 QWidget *ActivityHeader::infoLabel(const QString &text, QWidget *parent)
 {
-    auto *line = new InfoLine(parent);
+    // The faint rounded fill behind an information line.
+    auto *line = new RoundedFill([] { return ControlColors::withOpacity(ControlColors::primary(), 0.045); }, 9, parent);
     line->setObjectName(QStringLiteral("activity.info"));
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(10, 6, 10, 6);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "activity/widgets/ActivityTextLabel.h"
 #include "ui/widgets/RoundedFill.h"
 
 #include <QtGui/QColor>
@@ -39,42 +40,6 @@ private:
     QColor m_color;
     std::optional<QColor> m_fill;
     qreal m_radius = 0;
-};
-
-/// One line of plain text cut to the width it gets (in the middle, at the head or the tail),
-/// optionally after an inline icon and optionally struck through in a colour of its own.
-class ActivityElidedText : public QWidget
-{
-    Q_OBJECT
-public:
-    ActivityElidedText(QString text, QFont font, QColor color, Qt::TextElideMode mode, QWidget *parent = nullptr);
-
-    /// An icon before the text, lowered by `lowered` below the text's centre, then a thin space.
-    void setIcon(QPixmap icon, qreal lowered);
-    /// A line through the text in `color`.
-    void setStrike(QColor color);
-
-    const QString &text() const { return m_text; }
-    const QColor &color() const { return m_color; }
-    bool isStruck() const { return m_strike.has_value(); }
-    /// The text as drawn at the present width.
-    QString shown() const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    qreal iconWidth() const;
-
-    QString m_text;
-    QColor m_color;
-    Qt::TextElideMode m_mode;
-    QPixmap m_icon;
-    qreal m_lowered = 0;
-    std::optional<QColor> m_strike;
 };
 
 /// A name that can be selected with the pointer. It shows `shown` (the stored name made

@@ -77,7 +77,9 @@ void ActivityProblemCard::build()
     const int indent = ActivityColors::detailIndent();
 
     const QString text = m_entry.attentionExplanation();
-    auto *explanation = new ActivityElidedLine(text, controlFont(11), ControlColors::secondary(), Qt::ElideRight, m_body);
+    auto *explanation = new ActivityElidedText(text, controlFont(11), ControlColors::secondary(), Qt::ElideRight, m_body);
+    // Cut to the card's width: a long explanation never widens the card.
+    explanation->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     explanation->setObjectName(QStringLiteral("activity.problem.explanation"));
     explanation->setFixedHeight(kExplanationHeight);
     // The explanation names files: a name that looks like markup is shown as typed.

@@ -227,15 +227,18 @@ ActivityUndoSheet::ActivityUndoSheet(ActivityPendingUndo pending, QWidget *paren
         edits->setSpacing(2);
         const QDateTime now = QDateTime::currentDateTime();
         for (qsizetype i = 0; i < std::min<qsizetype>(check.changed.size(), kListedEdits); ++i) {
-            auto *line = new ActivityElidedLine(editedLine(check.changed.at(i), now), controlFont(12), secondaryColor(), Qt::ElideMiddle,
+            auto *line = new ActivityElidedText(editedLine(check.changed.at(i), now), controlFont(12), secondaryColor(), Qt::ElideMiddle,
                                                 panel);
+            // Cut to the sheet's width: a long name never widens the sheet.
+            line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             line->setObjectName(QStringLiteral("activity.undoSheet.edited"));
             edits->addWidget(line);
         }
         if (check.changed.size() > kListedEdits) {
             //: the files a list does not name; plural-aware
             const QString count = platform::countedText("ActivityFilesTable", "%n more", "1 more", check.changed.size() - kListedEdits);
-            auto *more = new ActivityElidedLine(count, controlFont(12), secondaryColor(), Qt::ElideMiddle, panel);
+            auto *more = new ActivityElidedText(count, controlFont(12), secondaryColor(), Qt::ElideMiddle, panel);
+            more->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             more->setObjectName(QStringLiteral("activity.undoSheet.more"));
             edits->addWidget(more);
         }

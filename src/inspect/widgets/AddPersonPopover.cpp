@@ -2,8 +2,8 @@
 
 #include "inspect/LocalAccounts.h"
 #include "inspect/widgets/UserRowButton.h"
-#include "platform/ThreadPools.h"
 #include "platform/GuardedContinuation.h"
+#include "platform/ThreadPools.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>

@@ -3,11 +3,11 @@
 #include "activity/ActivityLog.h"
 #include "platform/Beep.h"
 #include "platform/FileFlags.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/PosixError.h"
 #include "platform/ThreadPools.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QCheckBox>

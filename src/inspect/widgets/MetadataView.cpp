@@ -6,13 +6,13 @@
 #include "model/locations/LocationNames.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/CountedText.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/Divider.h"
 #include "views/ListCellValues.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>

@@ -1,11 +1,11 @@
 #include "inspect/widgets/OpenWithMenu.h"
 
 #include "model/icons/FileIcons.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/MimeApplications.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "ui/widgets/ControlFont.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMimeDatabase>

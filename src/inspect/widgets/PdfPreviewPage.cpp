@@ -1,9 +1,9 @@
 #include "inspect/widgets/PdfPreviewPage.h"
 
 #include "inspect/PreviewContent.h"
+#include "platform/GuardedContinuation.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QPaintEvent>

@@ -18,6 +18,7 @@
 #include "model/mail/MailMessageLink.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/DefaultsStore.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
@@ -32,7 +33,6 @@
 #include "window/CompactInfoText.h"
 #include "window/FileManagerReveal.h"
 #include "window/FolderMenuRules.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QBoxLayout>

@@ -10,6 +10,7 @@
 #include "model/locations/LocationPredicates.h"
 #include "model/locations/RemoteUrl.h"
 #include "platform/Beep.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/RelativeDate.h"
 #include "platform/ThreadPools.h"
@@ -303,23 +304,20 @@ void PropertiesActivityTab::stopPolling()
 
 void PropertiesActivityTab::pollCycle()
 {
-    // Results come back through a guard rather than `this` as context: the tab may be gone by
-    // then, and nothing is applied to a tab that no longer exists.
-    const QPointer<PropertiesActivityTab> self(this);
+    // The tab may be gone when a result comes back: nothing is applied to a tab that no
+    // longer exists.
     const QString path = platform::localPathOrEmpty(m_item.url);
     if (!m_usageInFlight) {
         m_usageInFlight = true;
         ++m_usageReads;
         platform::ThreadPools::run(platform::ThreadPools::utility(), [path] { return readUsage(path); })
-            .then(QCoreApplication::instance(), [self](const UsageRead &read) {
-                if (!self)
-                    return;
-                self->m_usageInFlight = false;
-                self->m_facts.usedDates = read.usedDates;
-                self->m_facts.lastUsed = read.lastUsed;
-                self->m_facts.modified = read.modified;
-                self->refresh();
-            });
+            .then(QCoreApplication::instance(), platform::guardedBy(this, [this](const UsageRead &read) {
+                m_usageInFlight = false;
+                m_facts.usedDates = read.usedDates;
+                m_facts.lastUsed = read.lastUsed;
+                m_facts.modified = read.modified;
+                refresh();
+            }));
     }
     if (m_realFolder && m_cycle % kSurveyEvery == 0 && !m_surveyInFlight) {
         m_surveyInFlight = true;
@@ -330,13 +328,11 @@ void PropertiesActivityTab::pollCycle()
         const QUrl url = m_item.url;
         platform::ThreadPools::run(platform::ThreadPools::utility(), [url, since, now, zone] {
             return FolderUsage(url, since, now, zone);
-        }).then(QCoreApplication::instance(), [self](const FolderUsage &usage) {
-            if (!self)
-                return;
-            self->m_surveyInFlight = false;
-            self->m_facts.inside = usage;
-            self->refresh();
-        });
+        }).then(QCoreApplication::instance(), platform::guardedBy(this, [this](const FolderUsage &usage) {
+            m_surveyInFlight = false;
+            m_facts.inside = usage;
+            refresh();
+        }));
     }
     ++m_cycle;
     m_timer->start(kPollInterval, [this] { pollCycle(); });
@@ -346,11 +342,7 @@ void PropertiesActivityTab::loadHistory()
 {
     // The revision rises when an action is recorded, before its row is written: the item's
     // steps are read once the writer has caught up.
-    const QPointer<PropertiesActivityTab> self(this);
-    ActivityLog::shared().store().writesDrained().then(QCoreApplication::instance(), [self] {
-        if (self)
-            self->readHistory();
-    });
+    ActivityLog::shared().store().writesDrained().then(QCoreApplication::instance(), platform::guardedBy(this, [this] { readHistory(); }));
 }
 
 void PropertiesActivityTab::readHistory()

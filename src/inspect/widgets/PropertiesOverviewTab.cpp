@@ -14,9 +14,9 @@
 #include "model/locations/RemoteUrl.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/ContentTypes.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>

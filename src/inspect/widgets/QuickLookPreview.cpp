@@ -8,11 +8,11 @@
 #include "inspect/widgets/VideoPreview.h"
 #include "model/FileItemReader.h"
 #include "model/locations/LocationPredicates.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QBuffer>

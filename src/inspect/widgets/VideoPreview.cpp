@@ -7,12 +7,12 @@
 #include "model/icons/FileIcons.h"
 #include "platform/ContentTypes.h"
 #include "platform/DefaultsStore.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/SymbolButton.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>

@@ -4,10 +4,10 @@
 #include "model/cloud/CloudProvidersService.h"
 #include "platform/ContentTypes.h"
 #include "platform/DefaultsStore.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/ThreadPools.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

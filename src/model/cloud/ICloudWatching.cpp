@@ -2,9 +2,9 @@
 
 #include "model/cloud/ICloudStatusService.h"
 
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>

@@ -5,13 +5,13 @@
 #include "activity/ActivityDayName.h"
 #include "activity/widgets/ActivityChipView.h"
 #include "activity/widgets/ActivityUndoSheet.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/PillButtonStyle.h"
 #include "views/SymbolPixmap.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>

@@ -2,6 +2,7 @@
 
 #include "model/icons/FileIcons.h"
 #include "operations/widgets/TransferGauges.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/RelativeDate.h"
 #include "platform/UserFolders.h"
@@ -11,7 +12,6 @@
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QAbstractListModel>

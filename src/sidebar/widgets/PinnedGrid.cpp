@@ -1,6 +1,7 @@
 #include "sidebar/widgets/PinnedGrid.h"
 
 #include "model/locations/LocationNames.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "sidebar/FileIconLookup.h"
@@ -8,7 +9,6 @@
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>

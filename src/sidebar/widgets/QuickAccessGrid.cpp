@@ -1,8 +1,8 @@
 #include "sidebar/widgets/QuickAccessGrid.h"
 
+#include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
 #include "sidebar/FileIconLookup.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>

@@ -1,6 +1,7 @@
 #include "sidebar/widgets/SidebarEditorControls.h"
 
 #include "model/icons/FileIcons.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "sidebar/FileIconLookup.h"
 #include "sidebar/widgets/SidebarRow.h"
@@ -8,7 +9,6 @@
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "sidebar/FileIconLookup.h"
 #include "sidebar/SidebarColumnRules.h"
@@ -14,7 +15,6 @@
 #include "ui/ControlColors.h"
 #include "ui/widgets/Divider.h"
 #include "views/SymbolPixmap.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>

@@ -8,6 +8,7 @@
 #include "operations/FileDropOperation.h"
 #include "operations/FileOperations.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
@@ -20,7 +21,6 @@
 #include "ui/ThemeService.h"
 #include "ui/widgets/ControlFont.h"
 #include "views/SymbolPixmap.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>

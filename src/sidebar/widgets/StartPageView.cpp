@@ -10,6 +10,7 @@
 #include "network/widgets/VolumesBar.h"
 #include "operations/FileOperations.h"
 #include "platform/FileSystemCalls.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "remote/widgets/ServersBar.h"
@@ -25,7 +26,6 @@
 #include "ui/widgets/ThemeRedisplay.h"
 #include "window/FileContextMenuModel.h"
 #include "window/widgets/ContextMenuPanel.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>

@@ -3,6 +3,7 @@
 #include "model/BulkDirectoryReader.h"
 #include "operations/widgets/TransferGauges.h"
 #include "platform/Collation.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "ui/ControlColors.h"
@@ -11,7 +12,6 @@
 #include "window/CrumbRole.h"
 #include "window/widgets/ContextMenuPanel.h"
 #include "window/widgets/TrailingCrumbsLayout.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QCoreApplication>

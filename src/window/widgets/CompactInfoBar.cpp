@@ -5,6 +5,7 @@
 #include "drawer/ShelfService.h"
 #include "model/FileItemReader.h"
 #include "model/icons/FileTags.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -15,7 +16,6 @@
 #include "ui/widgets/SymbolButton.h"
 #include "views/widgets/ThumbnailView.h"
 #include "window/CompactInfoText.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QPainter>

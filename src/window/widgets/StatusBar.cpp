@@ -5,6 +5,7 @@
 #include "browser/widgets/PaneStateStyle.h"
 #include "diskspace/DiskSpaceService.h"
 #include "network/NetworkPageStatus.h"
+#include "platform/GuardedContinuation.h"
 #include "search/widgets/ResultPathBar.h"
 #include "share/ShareLinkService.h"
 #include "ui/ControlColors.h"
@@ -13,7 +14,6 @@
 #include "ui/widgets/ThemeRedisplay.h"
 #include "window/StatusBarText.h"
 #include "window/widgets/EnvironmentValues.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QPainter>

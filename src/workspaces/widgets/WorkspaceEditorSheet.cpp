@@ -5,6 +5,7 @@
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "platform/FileChooser.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "ui/ControlColors.h"
@@ -27,7 +28,6 @@
 #include "workspaces/widgets/WorkspaceOptionsSection.h"
 #include "workspaces/widgets/WorkspaceSummarySection.h"
 #include "workspaces/widgets/WorkspaceText.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QVariantAnimation>

@@ -5,6 +5,7 @@
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/FileChooser.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "platform/NotificationCenter.h"
@@ -26,7 +27,6 @@
 #include "workspaces/widgets/WorkspaceSearchField.h"
 #include "workspaces/widgets/WorkspaceSymbolView.h"
 #include "workspaces/widgets/WorkspaceText.h"
-#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QScopedValueRollback>
