@@ -432,11 +432,13 @@ TEST_F(FolderRulePasses, TheUndoIsThePassesOwnStep)
     FileOperations::setBeforeRenameForTesting([&](const QString &from, const QString &) {
         if (!from.endsWith(QStringLiteral("a.log")))
             return;
+        // The move runs on a pool thread, which waits here until the window has taken the step:
+        // a pass whose jobs end before it awaits them never gives the window a turn of its own.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [&] {
             undo.registerStep(&undo, [&] { QFile::remove(folder + QStringLiteral("/persons.txt")); }, QStringLiteral("Paste"));
             tree.file(QStringLiteral("Desk/persons.txt"), "mine");
             registered = true;
-        }, Qt::QueuedConnection);
+        }, QThread::currentThread() == QCoreApplication::instance()->thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
     });
     const auto unhook = qScopeGuard([] { FileOperations::setBeforeRenameForTesting({}); });
     runPassNow(pane);
