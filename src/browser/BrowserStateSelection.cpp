@@ -17,7 +17,9 @@
 #include "model/locations/LocationPredicates.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "model/MountTable.h"
+#include "operations/FailureNotice.h"
 #include "operations/FileOperations.h"
+#include "operations/PendingDrop.h"
 #include "operations/TrashFolders.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
@@ -290,6 +292,10 @@ QCoro::Task<QSet<QUrl>> dropInto(QPointer<BrowserState> pane, QList<QUrl> urls, 
         platform::beep();
         co_return QSet<QUrl>();
     }
+    // "file://tmp/x.txt" names a file on a computer called "tmp": never /tmp/x.txt here.
+    FailureNotice::showOnOtherComputer(PendingDrop::takeOtherComputerURLs(urls));
+    if (urls.isEmpty())
+        co_return QSet<QUrl>();
 
     QList<QUrl> entries;
     QList<QUrl> others;

@@ -7,6 +7,7 @@
 
 #include <QtCore/QCoreApplication>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace wf::FailureNotice {
@@ -113,13 +114,10 @@ QString reason(const Failure &failure)
     return sentence(failure.description);
 }
 
-void show(const QList<Failure> &failures)
+namespace {
+
+void showWarning(const QString &title, const QString &subtitle)
 {
-    if (failures.isEmpty())
-        return;
-    const Failure &first = failures.first();
-    for (const Failure &failure : failures)
-        qCInfo(lcFailures).noquote() << title(failure) << "-" << failure.description;
     IslandNotices *notices = IslandNotices::shared();
     if (!notices)
         return;
@@ -127,12 +125,53 @@ void show(const QList<Failure> &failures)
     notice.id = QUuid::createUuid();
     notice.tone = IslandNotices::Tone::warning;
     notice.symbol = QStringLiteral("exclamationmark.triangle.fill");
-    notice.title = title(first, failures.size());
-    notice.subtitle = reason(first);
+    notice.title = title;
+    notice.subtitle = subtitle;
     notice.autoDismiss = kShownSeconds;
     // No folder and no pane: a notice with a folder stays out of windows of several panes,
     // and this one must reach the person wherever they started the operation.
     notices->show(notice);
+}
+
+} // namespace
+
+void show(const QList<Failure> &failures)
+{
+    if (failures.isEmpty())
+        return;
+    const Failure &first = failures.first();
+    for (const Failure &failure : failures)
+        qCInfo(lcFailures).noquote() << title(failure) << "-" << failure.description;
+    showWarning(title(first, failures.size()), reason(first));
+}
+
+QString otherComputerTitle(const QList<QUrl> &urls)
+{
+    if (urls.size() == 1)
+        return tr("Couldn’t use %1").arg(quoted(urls.first()));
+    return tr("Couldn’t use %n items", nullptr, int(urls.size()));
+}
+
+QString otherComputerReason(const QList<QUrl> &urls)
+{
+    if (urls.isEmpty())
+        return {};
+    const QString host = urls.first().host();
+    const bool oneHost = std::ranges::all_of(urls, [&](const QUrl &url) { return url.host() == host; });
+    if (!oneHost)
+        return tr("They are on other computers, not on this one.");
+    //: A dropped or pasted file lies on another computer; %1 is that computer's name
+    return urls.size() == 1 ? tr("It is on the computer “%1”, not on this one.").arg(host)
+                            : tr("They are on the computer “%1”, not on this one.").arg(host);
+}
+
+void showOnOtherComputer(const QList<QUrl> &urls)
+{
+    if (urls.isEmpty())
+        return;
+    for (const QUrl &url : urls)
+        qCInfo(lcFailures).noquote() << "left out a file of another computer:" << url.toDisplayString();
+    showWarning(otherComputerTitle(urls), otherComputerReason(urls));
 }
 
 } // namespace wf::FailureNotice

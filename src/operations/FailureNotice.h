@@ -43,6 +43,13 @@ QString reason(const Failure &failure);
 /// first item, or the count; the reason is the first failure's.
 void show(const QList<Failure> &failures);
 
+/// "Couldn’t use “x.txt”": a dropped or pasted file URL names another computer, so it is no
+/// file here (see platform::isOtherComputerFileUrl()); the reason names that computer.
+QString otherComputerTitle(const QList<QUrl> &urls);
+QString otherComputerReason(const QList<QUrl> &urls);
+/// Shows one notice for `urls` (nothing for none): the drop or paste left them out.
+void showOnOtherComputer(const QList<QUrl> &urls);
+
 } // namespace FailureNotice
 
 } // namespace wf

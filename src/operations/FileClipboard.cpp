@@ -47,14 +47,48 @@ QByteArray gnomeCopiedFiles(const QList<QUrl> &urls, FileClipboard::Mode mode)
     return lines;
 }
 
+/// The files of this computer among `urls`, in their canonical form.
 QList<QUrl> localFilesOnly(const QList<QUrl> &urls)
 {
     QList<QUrl> local;
     for (const QUrl &url : urls) {
-        if (url.isLocalFile())
-            local << url;
+        if (const std::optional<QString> path = platform::localPath(url))
+            local << platform::fileUrl(*path);
     }
     return local;
+}
+
+QList<QUrl> otherComputerFilesOnly(const QList<QUrl> &urls)
+{
+    QList<QUrl> elsewhere;
+    for (const QUrl &url : urls) {
+        if (platform::isOtherComputerFileUrl(url))
+            elsewhere << url;
+    }
+    return elsewhere;
+}
+
+/// The URLs of `data`'s text/uri-list, else those of its x-special/gnome-copied-files lines
+/// (whose first line is the mode), each passed through `only`.
+QList<QUrl> listedURLs(const QMimeData *data, QList<QUrl> (*only)(const QList<QUrl> &))
+{
+    if (!data)
+        return {};
+    if (data->hasUrls()) {
+        const QList<QUrl> listed = only(data->urls());
+        if (!listed.isEmpty())
+            return listed;
+    }
+    const QByteArray copied = data->data(QString::fromLatin1(FileClipboard::kGnomeCopiedFilesType));
+    QList<QUrl> urls;
+    const QList<QByteArray> lines = copied.split('\n');
+    // A cut by another program is copied here.
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        if (!line.isEmpty())
+            urls << QUrl::fromEncoded(line);
+    }
+    return only(urls);
 }
 
 constexpr int kContainerWaitAttempts = 16;
@@ -268,23 +302,22 @@ QCoro::Task<QList<QUrl>> FileClipboard::urlsForPaste()
 
 QList<QUrl> FileClipboard::fileURLs(const QMimeData *data)
 {
-    if (!data)
+    return listedURLs(data, localFilesOnly);
+}
+
+QList<QUrl> FileClipboard::otherComputerURLs(const QMimeData *data)
+{
+    return listedURLs(data, otherComputerFilesOnly);
+}
+
+QList<QUrl> FileClipboard::otherComputerURLs() const
+{
+    if (holdsOwnContent() || !hasGuiClipboard())
         return {};
-    if (data->hasUrls()) {
-        const QList<QUrl> listed = localFilesOnly(data->urls());
-        if (!listed.isEmpty())
-            return listed;
-    }
-    const QByteArray copied = data->data(QString::fromLatin1(kGnomeCopiedFilesType));
-    QList<QUrl> urls;
-    const QList<QByteArray> lines = copied.split('\n');
-    // The first line is the mode ("copy" or "cut"); a cut by another program is copied here.
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines.at(i).trimmed();
-        if (!line.isEmpty())
-            urls << QUrl::fromEncoded(line);
-    }
-    return localFilesOnly(urls);
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data || holdsOwnWrite(data))
+        return {};
+    return otherComputerURLs(data);
 }
 
 bool FileClipboard::cancelCut()

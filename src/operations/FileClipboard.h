@@ -86,7 +86,9 @@ public:
     void setTimeSourceForTesting(std::shared_ptr<platform::TimeSource> time);
 
     /// Whether urls() holds anything.
-    bool hasContent() const { return !urls().isEmpty(); }
+    /// Also while the system clipboard holds only files of another computer: pasting them says
+    /// why nothing came, rather than pasting their URLs as text.
+    bool hasContent() const { return !urls().isEmpty() || !otherComputerURLs().isEmpty(); }
     /// Whether `url` is in the app's current list and that list was cut. O(1).
     bool isCut(const QUrl &url) const
     {
@@ -99,6 +101,11 @@ public:
     /// The local file URLs of `data`: those of text/uri-list, else those of
     /// x-special/gnome-copied-files, else none. Pure.
     static QList<QUrl> fileURLs(const QMimeData *data);
+    /// The file URLs of `data`, read as fileURLs() reads them, that name another computer
+    /// (platform::isOtherComputerFileUrl()): a paste leaves them out with a notice. Pure.
+    static QList<QUrl> otherComputerURLs(const QMimeData *data);
+    /// Those of the system clipboard, when it holds another program's list; none otherwise.
+    QList<QUrl> otherComputerURLs() const;
 
     /// Whether `data` carries the token the app wrote last.
     bool holdsOwnWrite(const QMimeData *data) const;

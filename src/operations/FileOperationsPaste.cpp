@@ -395,6 +395,8 @@ QCoro::Task<QList<QUrl>> FileOperations::paste(FileClipboard *clipboard, QUrl fo
     };
 
     if (!hasLocalContent) {
+        // Read before any wait, while the list is the one the person pasted.
+        FailureNotice::showOnOtherComputer(clipboard->otherComputerURLs());
         QCoro::Task<std::optional<QList<QUrl>>> crossApp = pasteCrossApp(folder, undo.data());
         const std::optional<QList<QUrl>> handled = co_await std::move(crossApp);
         if (handled)

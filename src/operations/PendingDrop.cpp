@@ -3,6 +3,7 @@
 #include "archives/ArchiveEntryPromise.h"
 #include "operations/CrossAppPaste.h"
 #include "operations/DropStaging.h"
+#include "operations/FailureNotice.h"
 #include "operations/PasteWaits.h"
 #include "platform/Delay.h"
 #include "platform/Paths.h"
@@ -33,10 +34,22 @@ QList<QUrl> PendingDrop::fileURLs(const QMimeData &data)
 {
     QList<QUrl> urls;
     for (const QUrl &url : data.urls()) {
-        if (url.isLocalFile())
+        if (const std::optional<QString> path = platform::localPath(url))
+            urls << platform::fileUrl(*path);
+        else if (platform::isOtherComputerFileUrl(url))
             urls << url;
     }
     return urls;
+}
+
+QList<QUrl> PendingDrop::takeOtherComputerURLs(QList<QUrl> &urls)
+{
+    QList<QUrl> elsewhere;
+    QList<QUrl> here;
+    for (const QUrl &url : std::as_const(urls))
+        (platform::isOtherComputerFileUrl(url) ? elsewhere : here) << url;
+    urls = std::move(here);
+    return elsewhere;
 }
 
 void PendingDrop::writeInAppActions(QMimeData &data, Qt::DropActions actions)
@@ -189,6 +202,7 @@ QCoro::Task<QList<QUrl>> PendingDrop::resolveURLs(PendingDrop drop, int attempts
             landedNames.insert(platform::lastPathComponent(*path));
     }
 
+    FailureNotice::showOnOtherComputer(takeOtherComputerURLs(drop.directURLs));
     std::vector<Candidate> missing;
     QList<QUrl> remote;
     for (const QUrl &url : std::as_const(drop.directURLs)) {

@@ -44,9 +44,13 @@ struct PendingDrop {
     /// The MIME types a drop target accepts: "text/uri-list" and the app's private types.
     static QStringList readableTypes();
 
-    /// The local file URLs a drag carries under "text/uri-list", in order. Linux drags bring
-    /// no file promises: this is all a drop receives besides archive entries.
+    /// The file URLs a drag carries under "text/uri-list", in order. Linux drags bring no file
+    /// promises: this is all a drop receives besides archive entries. A file of this computer
+    /// comes in its canonical form; one that names another computer is kept as it is, so that
+    /// the drop refuses it by name (takeOtherComputerURLs()) rather than leaving it out unseen.
     static QList<QUrl> fileURLs(const QMimeData &data);
+    /// Removes from `urls` the file URLs that name another computer and answers them, in order.
+    static QList<QUrl> takeOtherComputerURLs(QList<QUrl> &urls);
 
     /// Puts the actions a drag allows inside the app on `data`. A Qt drag offers one set of
     /// actions, which is the one for other applications; our own views read this one instead.
@@ -79,7 +83,8 @@ struct PendingDrop {
     ///    (isSandboxedContainerItem()), made in a second staging folder; both staging folders
     ///    are recorded under the application's name when it is known;
     /// 4. the server and device items of directURLs, unchanged.
-    /// Other schemes (web pages) are left out. The preparing row shows when this takes longer
+    /// Other schemes (web pages) are left out; file URLs of another computer are left out with
+    /// one notice naming them. The preparing row shows when this takes longer
     /// than 150 ms. A staging folder that received nothing is removed. Empty: nothing to drop.
     /// GUI thread.
     static QCoro::Task<QList<QUrl>> resolveURLs(PendingDrop drop, int attempts, std::chrono::nanoseconds interval,

@@ -290,13 +290,49 @@ bool isActionablePath(const QString &path)
     return nativePath(path).has_value();
 }
 
+namespace {
+
+/// This computer's host name as gethostname() gives it, read once: it names the machine in a
+/// file URL another program wrote ("file://ann-laptop/home/ann/a.txt").
+const QString &ownHostName()
+{
+    static const QString name = [] {
+        char buffer[256] = {};
+        if (::gethostname(buffer, sizeof buffer - 1) != 0)
+            return QString();
+        return QString::fromLocal8Bit(buffer);
+    }();
+    return name;
+}
+
+bool namesThisComputer(const QString &host)
+{
+    if (host.isEmpty() || host.compare(u"localhost", Qt::CaseInsensitive) == 0)
+        return true;
+    const QString &own = ownHostName();
+    return !own.isEmpty() && host.compare(own, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool isOtherComputerFileUrl(const QUrl &url)
+{
+    return url.isLocalFile() && !namesThisComputer(url.host());
+}
+
 std::optional<QString> localPath(const QUrl &url)
 {
-    if (!url.isLocalFile())
+    // A host other than this computer is not a path here: Qt's reading of "file://tmp/x.txt"
+    // is "//tmp/x.txt", which folds to /tmp/x.txt, a file the URL never named.
+    if (!url.isLocalFile() || !namesThisComputer(url.host()))
+        return std::nullopt;
+    // A "/" escaped inside a name cannot be a file name; unescaped, it would name another file.
+    const QString encoded = url.path(QUrl::FullyEncoded);
+    if (encoded.contains(u"%2F", Qt::CaseInsensitive))
         return std::nullopt;
     // The path as the URL encodes it, so that a byte that is not UTF-8 comes back as itself
-    // instead of as U+FFFD. A URL naming a host keeps Qt's reading ("//host/share").
-    const QString path = url.host().isEmpty() ? urlPath(url) : url.toLocalFile();
+    // instead of as U+FFFD.
+    const QString path = urlPath(url);
     if (!path.startsWith(QLatin1Char('/')))
         return std::nullopt;
     return canonicalPath(path);

@@ -71,8 +71,13 @@ QString decodedName(const char *bytes, qsizetype length);
 /// percent-encodes (see pathFromNative()); nothing for any other URL and for a file URL
 /// without an absolute path ("file:" alone must not stand for the current folder). The one
 /// way from a file URL to a path: QUrl::toLocalFile() turns a byte that is not UTF-8 into
-/// U+FFFD. Pure.
+/// U+FFFD. A file URL names this computer when its host is empty, "localhost" or this
+/// computer's own host name; one that names another host has no local path (it is not turned
+/// into "/host/…"), nor has one whose path escapes a "/" inside a name ("%2F"). Any thread.
 std::optional<QString> localPath(const QUrl &url);
+/// Whether `url` is a file URL that names another computer than this one: a drop or paste of
+/// it is refused rather than read as a local path. Any thread.
+bool isOtherComputerFileUrl(const QUrl &url);
 /// localPath(), or an empty string for a URL that has none.
 QString localPathOrEmpty(const QUrl &url);
 /// The path of any URL (a server's, an archive entry's) decoded as pathFromNative() decodes

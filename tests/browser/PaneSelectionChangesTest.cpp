@@ -5,6 +5,7 @@
 #include "SelectionTestSupport.h"
 
 #include "operations/TrashFolders.h"
+#include "support/RecordingIslandNotices.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -342,7 +343,9 @@ TEST_F(PaneSelectionDrop, ReturnsTheFoldersWhoseContentsChanged)
         QSet<QUrl> changed;
         bool reloads;
         int beeps = 0;
+        int notices = 0;
     };
+    const QUrl elsewhere = QUrl::fromEncoded("file://tmp/x.txt");
     const Case cases[] = {
         {"archive entries and files", {a, entry, b}, target, false,
          {QStringLiteral("copyArchiveEntries"), QStringLiteral("transfer")},
@@ -357,6 +360,10 @@ TEST_F(PaneSelectionDrop, ReturnsTheFoldersWhoseContentsChanged)
          {QStringLiteral("remote.transfer")}, {}, false},
         {"onto a folder inside an archive", {a}, ArchiveBrowser::entryURL(local(QStringLiteral("/data/in/pack.zip")), QStringLiteral("docs")),
          false, {}, {}, false, 1},
+        // Not /tmp/x.txt: x.txt on a computer called "tmp".
+        {"a file of another computer left out, ours moved", {elsewhere, a}, target, false, {QStringLiteral("transfer")},
+         {target, local(QStringLiteral("/data/one"))}, true, 0, 1},
+        {"only a file of another computer", {elsewhere}, target, false, {}, {}, false, 0, 1},
     };
     for (const Case &c : cases) {
         RecordingHost host;
@@ -364,15 +371,19 @@ TEST_F(PaneSelectionDrop, ReturnsTheFoldersWhoseContentsChanged)
         calls.clear();
         platform::resetBeepCount();
         const int refreshes = pane->refreshToken();
+        test::RecordingIslandNotices notices;
+        IslandNotices::setShared(&notices);
         const QSet<QUrl> changed = QCoro::waitFor(pane->dropItems(c.dropped, c.onto, c.forceCopy));
         finishTasks();
+        IslandNotices::setShared(nullptr);
+        EXPECT_EQ(notices.shown.size(), c.notices) << c.name;
         EXPECT_EQ(changed, c.changed) << c.name;
         EXPECT_EQ(ops(), c.ops) << c.name;
         EXPECT_EQ(pane->refreshToken(), refreshes + (c.reloads ? 1 : 0)) << c.name;
         EXPECT_EQ(platform::beepCount(), c.beeps) << c.name;
         QList<QUrl> localSources;
         for (const QUrl &url : c.dropped) {
-            if (url.isLocalFile())
+            if (platform::localPath(url))
                 localSources << url;
         }
         for (const QString &op : {QStringLiteral("transfer"), QStringLiteral("copy")}) {

@@ -91,9 +91,19 @@ TEST_F(FileClipboardTest, ReadsOtherProgramsFilesAndCopiesTheirCut)
         const char *name;
         QList<std::pair<QString, QByteArray>> formats;
         QList<QUrl> expected;
+        QList<QUrl> elsewhere = {}; ///< files of another computer, which a paste names and leaves out
     };
+    QUrl onLocalhost = a;
+    onLocalhost.setHost(QStringLiteral("localhost"));
+    const QUrl otherHost = QUrl::fromEncoded("file://tmp/a.txt");
     const Case cases[] = {
         {"text only", {{QStringLiteral("text/plain"), "words"}}, {}},
+        {"this computer named as localhost", {{QStringLiteral("text/uri-list"), onLocalhost.toEncoded() + "\r\n"}}, {a}},
+        {"another computer's file beside one of ours",
+         {{QStringLiteral("text/uri-list"), otherHost.toEncoded() + "\r\n" + b.toEncoded() + "\r\n"}}, {b}, {otherHost}},
+        {"only another computer's file", {{QStringLiteral("text/uri-list"), otherHost.toEncoded() + "\r\n"}}, {}, {otherHost}},
+        {"another computer's file in the gnome list",
+         {{QStringLiteral("x-special/gnome-copied-files"), "copy\n" + otherHost.toEncoded()}}, {}, {otherHost}},
         {"uri list, web links left out",
          {{QStringLiteral("text/uri-list"), a.toEncoded() + "\r\nhttps://example.org/x\r\n"}}, {a}},
         {"gnome list alone, marked cut", {{QStringLiteral("x-special/gnome-copied-files"), gnomeCut}}, {a, b}},
@@ -113,7 +123,10 @@ TEST_F(FileClipboardTest, ReadsOtherProgramsFilesAndCopiesTheirCut)
         writeAsAnotherProgram(c.formats);
         EXPECT_EQ(FileClipboard::fileURLs(systemClipboard()->mimeData()), c.expected);
         EXPECT_EQ(clipboard.urls(), c.expected);
-        EXPECT_EQ(clipboard.hasContent(), !c.expected.isEmpty());
+        EXPECT_EQ(FileClipboard::otherComputerURLs(systemClipboard()->mimeData()), c.elsewhere);
+        EXPECT_EQ(clipboard.otherComputerURLs(), c.elsewhere);
+        // A paste of only another computer's files is still a paste: it says why nothing came.
+        EXPECT_EQ(clipboard.hasContent(), !c.expected.isEmpty() || !c.elsewhere.isEmpty());
         // Another program's cut is pasted as a copy, quietly.
         EXPECT_EQ(clipboard.currentMode(), FileClipboard::Mode::copy);
         EXPECT_FALSE(clipboard.isCut(a));

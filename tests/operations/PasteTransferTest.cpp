@@ -34,6 +34,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
+#include <QtCore/QTemporaryFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -406,6 +407,46 @@ TEST_F(PasteTransfer, pasteEngineEdgeCases)
         for (const QString &line : engineLines)
             EXPECT_TRUE(line.startsWith(QLatin1String("paste: hasLocalContent="))) << line.toStdString();
         EXPECT_TRUE(queued().isEmpty()) << queued().join(u'\n').toStdString();
+    }
+}
+
+// Another program's list may name a file on another computer ("file://tmp/x.txt" is x.txt on a
+// computer called "tmp"): the paste names it and leaves it out, and never reads it as /tmp/x.txt.
+TEST_F(PasteTransfer, aFileOfAnotherComputerIsNamedAndLeftOut)
+{
+    // A link is placed at once; a file's copy would wait in the queue, which is not run here.
+    tree.file(QStringLiteral("src/a"));
+    tree.symlink(QStringLiteral("src/mine.txt"), QStringLiteral("a"));
+    tree.dir(QStringLiteral("dest"));
+    // A real /tmp/<name>, which the URL would have named had its host been read as a folder.
+    QTemporaryFile inTmp(QStringLiteral("/tmp/wf-elsewhere-XXXXXX.txt"));
+    ASSERT_TRUE(inTmp.open());
+    const QString name = platform::lastPathComponent(inTmp.fileName());
+    const QUrl elsewhere = QUrl::fromEncoded("file://tmp/" + QUrl::toPercentEncoding(name));
+    struct Case {
+        const char *name;
+        QList<QUrl> listed;
+        QStringList pasted;
+    };
+    const Case cases[] = {
+        {"beside a file of ours", {elsewhere, url(QStringLiteral("src/mine.txt"))}, {"dest/mine.txt"}},
+        {"alone", {elsewhere}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(at(QStringLiteral("dest/mine.txt")));
+        notices.shown.clear();
+        auto *data = new QMimeData;
+        data->setUrls(c.listed);
+        QGuiApplication::clipboard()->setMimeData(data);
+        ASSERT_TRUE(clipboard.hasContent());
+        platform::UndoManager undo;
+        EXPECT_EQ(relative(paste(QStringLiteral("dest"), &undo)), c.pasted);
+        ASSERT_EQ(notices.shown.size(), 1);
+        EXPECT_EQ(notices.shown[0].title, QStringLiteral("Couldn’t use “%1”").arg(name));
+        EXPECT_EQ(notices.shown[0].subtitle, QStringLiteral("It is on the computer “tmp”, not on this one."));
+        EXPECT_EQ(found(at(QStringLiteral("dest"))), c.pasted.isEmpty() ? QStringList() : QStringList{"./mine.txt"});
+        EXPECT_TRUE(QFileInfo::exists(inTmp.fileName()));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace wf::platform;
 
@@ -63,6 +64,46 @@ TEST(Paths, CanonicalUrlTouchesOnlyFileUrls)
     const QUrl remote(QStringLiteral("sftp://me@host:22/a/../b/"));
     EXPECT_EQ(canonicalUrl(remote), remote);
     EXPECT_EQ(fileUrl(QStringLiteral("/tmp/x/")).toLocalFile(), QStringLiteral("/tmp/x"));
+}
+
+// A file URL's host says which computer holds the file: only this one's files have a path
+// here, read from the URL's path (GLib reads them the same way).
+TEST(Paths, FileUrlsOfAnotherComputerHaveNoLocalPath)
+{
+    char buffer[256] = {};
+    ASSERT_EQ(::gethostname(buffer, sizeof buffer - 1), 0);
+    const QByteArray own(buffer);
+    ASSERT_FALSE(own.isEmpty());
+    struct Case {
+        QByteArray url;
+        std::optional<QString> path;
+        bool otherComputer;
+    };
+    const Case cases[] = {
+        {"file:///tmp/x.txt", QStringLiteral("/tmp/x.txt"), false},
+        {"file://localhost/home/ann/a.txt", QStringLiteral("/home/ann/a.txt"), false},
+        {"file://LOCALHOST/home/ann/a.txt", QStringLiteral("/home/ann/a.txt"), false},
+        {"file://" + own + "/home/ann/a%20b.txt", QStringLiteral("/home/ann/a b.txt"), false},
+        {"file://" + own.toUpper() + "/home/ann/a.txt", QStringLiteral("/home/ann/a.txt"), false},
+        // Qt reads this as "//tmp/x.txt", which folds to a file the URL never named.
+        {"file://tmp/x.txt", std::nullopt, true},
+        {"file://fileserver/share/report.pdf", std::nullopt, true},
+        {"file://" + own + ".example.org/home/ann/a.txt", std::nullopt, true},
+        // No name holds a "/": an escaped one would name another file.
+        {"file:///tmp/a%2Fb.txt", std::nullopt, false},
+        {"file:///tmp/a%2fb.txt", std::nullopt, false},
+        {"file:///tmp/a%25.txt", QStringLiteral("/tmp/a%.txt"), false},
+        {"sftp://tmp/x.txt", std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        const QUrl url = QUrl::fromEncoded(c.url);
+        EXPECT_EQ(localPath(url), c.path);
+        EXPECT_EQ(isOtherComputerFileUrl(url), c.otherComputer);
+        if (!c.path) {
+            EXPECT_EQ(canonicalUrl(url), url) << "a URL with no path here stays as it came";
+        }
+    }
 }
 
 TEST(Paths, NamesThatAreNotUtf8KeepTheirBytes)

@@ -11,10 +11,12 @@
 #include "platform/TimeSource.h"
 #include "sidebar/RecentsCache.h"
 #include "support/FatVolume.h"
+#include "support/RecordingIslandNotices.h"
 #include "support/XvfbChild.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
+#include <QtCore/QTemporaryFile>
 #include <QtGui/QDragMoveEvent>
 #include <QtGui/QDropEvent>
 #include <QtTest/QTest>
@@ -230,6 +232,46 @@ TEST_F(GridDragDrop, DropsMoveAndCopyOnDiskAsTheyShowed)
         EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(source) == c.sourceStays; }, 20000));
         grid.settle();
     }
+}
+
+// "file://tmp/x.txt" is x.txt on a computer called "tmp": a move of it refuses it by name and
+// leaves /tmp/x.txt where it is, while the drop's own files go on.
+TEST_F(GridDragDrop, AFileOfAnotherComputerIsRefusedByNameNeverMoved)
+{
+    tree.file("src/mine.txt", "m");
+    tree.dir("pane");
+    GridPane grid(tree("pane"));
+    QTemporaryFile inTmp(QStringLiteral("/tmp/wf-elsewhere-XXXXXX.txt"));
+    ASSERT_TRUE(inTmp.open());
+    const QString name = platform::lastPathComponent(inTmp.fileName());
+    const QUrl elsewhere = QUrl::fromEncoded("file://tmp/" + QUrl::toPercentEncoding(name));
+    RecordingIslandNotices notices;
+    IslandNotices::setShared(&notices);
+    struct Case {
+        const char *name;
+        QList<QUrl> dropped;
+        QString landed; ///< relative to pane; empty for nothing
+    };
+    const Case cases[] = {
+        {"alone", {elsewhere}, {}},
+        {"beside a file of ours", {elsewhere, platform::fileUrl(tree("src/mine.txt"))}, QStringLiteral("mine.txt")},
+    };
+    holdKeys(Qt::ShiftModifier);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.shown.clear();
+        const std::unique_ptr<QMimeData> data = filesData(c.dropped);
+        EXPECT_EQ(drop(grid, *data, emptySpace(grid)), Qt::MoveAction);
+        ASSERT_TRUE(waitUntil([&] { return !notices.shown.isEmpty(); }, 20000));
+        EXPECT_EQ(notices.shown[0].title, QStringLiteral("Couldn’t use “%1”").arg(name));
+        if (!c.landed.isEmpty()) {
+            ASSERT_TRUE(waitUntil([&] { return findIn(tree("pane")).contains(c.landed); }, 20000));
+        }
+        EXPECT_TRUE(QFileInfo::exists(inTmp.fileName()));
+        EXPECT_FALSE(findIn(tree("pane")).contains(name));
+        grid.settle();
+    }
+    IslandNotices::setShared(nullptr);
 }
 
 TEST_F(GridDragDrop, FilesFromAnotherVolumeAreCopiedWithoutAKey)

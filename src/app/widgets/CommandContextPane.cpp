@@ -17,6 +17,7 @@
 #include "model/cloud/ICloudStatusService.h"
 #include "model/locations/LocationNames.h"
 #include "model/locations/LocationPredicates.h"
+#include "operations/FailureNotice.h"
 #include "operations/FileClipboard.h"
 #include "operations/FileOperations.h"
 #include "operations/TrashEmptying.h"
@@ -325,7 +326,10 @@ void CommandContext::performPaneCommand(CommandID command) const
             platform::beep();
             return;
         }
+        FailureNotice::showOnOtherComputer(clipboard->otherComputerURLs());
         const QList<QUrl> urls = clipboard->urls();
+        if (urls.isEmpty())
+            return;
         const QUrl folder = pane->currentURL();
         const QPointer<BrowserState> target = pane;
         const QPointer<FileClipboard> clip = clipboard;
