@@ -30,11 +30,15 @@ struct ActivityNotRestored {
 struct ActivityUndoResult {
     int count = 0;
     QList<ActivityNotRestored> notRestored;
+    /// Items that came back beside their old place since its name was taken meanwhile: (the
+    /// path they went back to, the path they came back at, "a copy.txt").
+    QList<std::pair<QString, QString>> relocated;
 
     ActivityUndoResult &operator+=(const ActivityUndoResult &other)
     {
         count += other.count;
         notRestored += other.notRestored;
+        relocated += other.relocated;
         return *this;
     }
 };

@@ -11,6 +11,7 @@
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
 #include "operations/RenameToFreeName.h"
+#include "operations/UndoReport.h"
 #include "platform/Beep.h"
 #include "platform/FileChooser.h"
 #include "platform/FileFlags.h"
@@ -110,6 +111,7 @@ struct Pair {
 
 struct MoveBackOutcome {
     QList<std::pair<QString, QString>> moved; ///< (where the action left it, where it is now)
+    QList<std::pair<QString, QString>> relocated; ///< (where it was, where it is now instead)
     QList<std::pair<QUrl, QUrl>> otherVolume;  ///< (where it was, where it is): for the transfer queue
     QList<ActivityNotRestored> notRestored;
 };
@@ -171,6 +173,8 @@ MoveBackOutcome moveBackNow(const QList<Pair> &pairs)
         }
         FolderViewStore::folderMoved(platform::fileUrl(pair.current), platform::fileUrl(*landed));
         outcome.moved.append({pair.current, *landed});
+        if (*landed != pair.original)
+            outcome.relocated.append({pair.original, *landed});
     }
     return outcome;
 }
@@ -245,6 +249,7 @@ QCoro::Task<ActivityUndoResult> moveBack(QList<ActivityItem> items, ActivityCont
         platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [pairs] { return moveBackNow(pairs); });
     const MoveBackOutcome outcome = co_await moving;
     result.notRestored += outcome.notRestored;
+    result.relocated += outcome.relocated;
     result.count += int(outcome.moved.size() + outcome.otherVolume.size());
     const ActivityContext::Scope scope(context);
     if (!outcome.moved.isEmpty()) {
@@ -305,6 +310,14 @@ QCoro::Task<ActivityUndoResult> putBackFromTrash(QList<ActivityItem> items, Acti
     });
     const FileOperations::TrashRestoreOutcome restored = co_await std::move(restoring);
     result.count += int(restored.restored.size());
+    QHash<QUrl, QUrl> wentBackTo; // where each item was in the Trash → where it was before
+    for (const auto &[was, inTrash] : checked.first)
+        wentBackTo.insert(inTrash, was);
+    for (const auto &[inTrash, now] : restored.restored) {
+        const QUrl wanted = wentBackTo.value(inTrash);
+        if (!wanted.isEmpty() && platform::canonicalUrl(now) != wanted)
+            result.relocated.append({platform::localPathOrEmpty(wanted), platform::localPathOrEmpty(now)});
+    }
     for (const auto &[was, error] : restored.failed) {
         const QString path = platform::localPathOrEmpty(was);
         result.notRestored.append({platform::lastPathComponent(path), path, reasonNotMovedBack(error.description)});
@@ -633,6 +646,7 @@ QCoro::Task<> undoAfterCheck(ActivityEntry entry, ConfirmUndo confirm, QPointer<
     QCoro::Task<ActivityUndoResult> undoing = undo(entry, leave);
     const ActivityUndoResult result = co_await std::move(undoing);
     reportNotRestored(result, window.data());
+    reportRelocated(result);
     if (result.count < 1) {
         platform::beep();
         co_return;
@@ -640,6 +654,14 @@ QCoro::Task<> undoAfterCheck(ActivityEntry entry, ConfirmUndo confirm, QPointer<
     QCoro::Task<std::optional<ActivityEntry>> rereading = storedAfterWrites(entry.id);
     const std::optional<ActivityEntry> undone = co_await std::move(rereading);
     ActivityLog::shared().setLastUndone(undone.value_or(entry));
+}
+
+void reportRelocated(const ActivityUndoResult &result)
+{
+    UndoReport report;
+    for (const auto &[wanted, landed] : result.relocated)
+        report.addRelocation(platform::fileUrl(wanted), platform::fileUrl(landed));
+    report.show();
 }
 
 QCoro::Task<int> redo(ActivityEntry entry)
@@ -652,6 +674,7 @@ QCoro::Task<int> redo(ActivityEntry entry)
         co_return 0;
     QCoro::Task<ActivityUndoResult> undoing = ActivityActions::undo(*undo);
     const ActivityUndoResult undone = co_await std::move(undoing);
+    reportRelocated(undone);
     const int count = undone.count;
     if (count < 1)
         co_return count;

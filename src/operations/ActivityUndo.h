@@ -58,6 +58,9 @@ using ConfirmUndo = std::function<QCoro::Task<std::optional<QSet<QString>>>(cons
 /// beep when it undid nothing, else lastUndone() is the stored entry (for the toast); and the
 /// items it left are reported on `window`. Never blocks on the writer.
 QCoro::Task<> undoAfterCheck(ActivityEntry entry, ConfirmUndo confirm, QPointer<QObject> window = {});
+/// Tells the person, in one notice, of every item `result` put back under another name
+/// ("“a.txt” was put back as “a copy.txt”."), as Edit › Undo does; nothing when there is none.
+void reportRelocated(const ActivityUndoResult &result);
 /// Does an undone entry again by undoing its undo: the entry loses `undoneBy`, its status is
 /// worked out from its items again, it is saved and shown, revision() rises and the notice
 /// goes. Answers how many items the undo of the undo acted on; 0 and nothing done without an

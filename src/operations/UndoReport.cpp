@@ -16,6 +16,8 @@ namespace {
 
 /// More lines than this make the alert taller than a screen.
 constexpr qsizetype kListedFailures = 10;
+/// A notice is read in passing: the first few names, then how many more.
+constexpr qsizetype kListedRelocations = 8;
 
 QString tr(const char *text, const char *comment = nullptr, int n = -1)
 {
@@ -97,8 +99,12 @@ void UndoReport::show() const
             notice.title = m_relocations.size() == 1
                 ? m_relocations.first()
                 : tr("%n items were put back under other names", nullptr, int(m_relocations.size()));
-            if (m_relocations.size() > 1)
-                notice.subtitle = m_relocations.mid(0, kListedFailures).join(u' ');
+            if (m_relocations.size() > 1) {
+                QStringList lines = m_relocations.mid(0, kListedRelocations);
+                if (m_relocations.size() > kListedRelocations)
+                    lines.append(tr("And %n more.", nullptr, int(m_relocations.size() - kListedRelocations)));
+                notice.subtitle = lines.join(u' ');
+            }
             notice.autoDismiss = 8.0;
             notices->show(notice);
         }

@@ -498,6 +498,7 @@ QCoro::Task<> undoAllOf(QList<ActivityEntry> entries, QPointer<QObject> window)
     if (result->count == 0 && result->notRestored.isEmpty())
         platform::beep();
     ActivityActions::reportNotRestored(*result, window);
+    ActivityActions::reportRelocated(*result);
 }
 
 } // namespace

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace wf;
 using namespace wf::test;
 
@@ -119,6 +121,62 @@ TEST_F(ActivityUndoFlowTest, NothingEditedAsksNothing)
     EXPECT_EQ(undone.id, entry.id);
     EXPECT_EQ(undone.status, ActivityStatus::undone) << "the stored entry, as the undo left it";
     EXPECT_TRUE(undone.undoneBy);
+}
+
+// A name taken since the action sends the item back beside it, never over the newcomer, and
+// the person hears where it went, as Edit › Undo tells them.
+TEST_F(ActivityUndoFlowTest, AnItemPutBackUnderAnotherNameIsNamedInANotice)
+{
+    const auto renamed = [this](const QString &from, const QString &to) {
+        EXPECT_EQ(::rename(QFile::encodeName(at(from)).constData(), QFile::encodeName(at(to)).constData()), 0);
+        ActivityEntry entry;
+        entry.date = QDateTime::currentDateTimeUtc();
+        entry.kind = ActivityKind::rename;
+        entry.items = {ActivityItem::make(url(from), url(to))};
+        entry.status = entry.derivedStatus();
+        return stored(ActivityLog::record(entry).id);
+    };
+    struct Case {
+        const char *name;
+        std::function<ActivityEntry()> act; ///< does and records the action, then takes the name
+        QString putBack;                    ///< where the undo put the item
+        QString notice;
+    };
+    const Case cases[] = {
+        {"a file", [&] {
+             tree.file(QStringLiteral("f/file1.bin"), "mine");
+             const ActivityEntry entry = renamed(QStringLiteral("f/file1.bin"), QStringLiteral("f/file2.bin"));
+             tree.file(QStringLiteral("f/file1.bin"), "another program's");
+             return entry;
+         },
+         QStringLiteral("f/file1 copy.bin"), QStringLiteral("“file1.bin” was put back as “file1 copy.bin”.")},
+        {"a folder", [&] {
+             tree.file(QStringLiteral("d/Folder/inside.txt"), "mine");
+             const ActivityEntry entry = renamed(QStringLiteral("d/Folder"), QStringLiteral("d/Renamed"));
+             tree.dir(QStringLiteral("d/Folder"));
+             return entry;
+         },
+         QStringLiteral("d/Folder copy"), QStringLiteral("“Folder” was put back as “Folder copy”.")},
+        // Two renames that swap names, the older one undone first: its name is the other's now.
+        {"a swap undone oldest first", [&] {
+             tree.file(QStringLiteral("s/a.txt"), "mine");
+             tree.file(QStringLiteral("s/b.txt"), "the other");
+             const ActivityEntry older = renamed(QStringLiteral("s/a.txt"), QStringLiteral("s/c.txt"));
+             renamed(QStringLiteral("s/b.txt"), QStringLiteral("s/a.txt"));
+             return older;
+         },
+         QStringLiteral("s/a copy.txt"), QStringLiteral("“a.txt” was put back as “a copy.txt”.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.shown.clear();
+        const ActivityEntry entry = c.act();
+        undoAfterCheck(entry, answering(QSet<QString>()));
+        EXPECT_TRUE(QFileInfo::exists(at(c.putBack)));
+        ASSERT_EQ(notices.shown.size(), 1);
+        EXPECT_EQ(notices.shown[0].title, c.notice);
+        EXPECT_EQ(platform::AlertService::shared().shownAlerts().size(), 0);
+    }
 }
 
 TEST_F(ActivityUndoFlowTest, AnEditedFileIsAskedAboutOnceAndTheAnswerDecides)

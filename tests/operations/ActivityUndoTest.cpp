@@ -481,6 +481,23 @@ TEST_F(ActivityUndoTest, TheReportNamesEightItemsAndCountsTheRest)
     EXPECT_EQ(alerts.last().title, QStringLiteral("Couldn’t undo “f0.txt”"));
 }
 
+TEST_F(ActivityUndoTest, TheNoticeOfItemsPutBackElsewhereNamesEightAndCountsTheRest)
+{
+    ActivityUndoResult result;
+    ActivityActions::reportRelocated(result);
+    EXPECT_TRUE(notices.shown.isEmpty()) << "nothing put back elsewhere, nothing shown";
+    for (int i = 0; i < 10; ++i)
+        result.relocated.append({at(QStringLiteral("f%1.txt").arg(i)), at(QStringLiteral("f%1 copy.txt").arg(i))});
+    ActivityActions::reportRelocated(result);
+    ASSERT_EQ(notices.shown.size(), 1);
+    EXPECT_EQ(notices.shown[0].title, QStringLiteral("10 items were put back under other names"));
+    EXPECT_TRUE(notices.shown[0].subtitle.startsWith(QStringLiteral("“f0.txt” was put back as “f0 copy.txt”. ")));
+    EXPECT_TRUE(notices.shown[0].subtitle.contains(QStringLiteral("“f7.txt” was put back as “f7 copy.txt”.")));
+    EXPECT_FALSE(notices.shown[0].subtitle.contains(QStringLiteral("f8.txt")));
+    EXPECT_TRUE(notices.shown[0].subtitle.endsWith(QStringLiteral("And 2 more.")));
+    EXPECT_TRUE(platform::AlertService::shared().shownAlerts().isEmpty());
+}
+
 // --- reveal, retry and undo of several ---------------------------------------------------------------
 
 void revealed(const ActivityEntry &entry)
