@@ -14,6 +14,9 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
+#include <QtTest/QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +202,48 @@ TEST(SharingTab, EntryRowsByKind)
     menuAction(&groupRow, QStringLiteral("Read only"))->trigger();
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(menuAction(&groupRow, QStringLiteral("No Access")), nullptr);
+}
+
+// The menu opens on the level in force, checked and current, so that the keys start from it:
+// Return keeps it, Up picks the one above. An arrow from nothing used to land on Read & Write.
+TEST(SharingTab, TheLevelMenuOpensOnTheLevelInForce)
+{
+    test::TempTree tree;
+    const QString path = tree.file(QStringLiteral("notes.txt"), "x");
+    ASSERT_EQ(run(QStringLiteral("chmod"), {QStringLiteral("640"), path}).exitCode, 0);
+    PropertiesSharingTab tab(test::localFileItem(path));
+    tab.show();
+    ASSERT_TRUE(settle(tab));
+    AccessRow *others = tab.accessRow(0);
+    ASSERT_EQ(others->levelText(), QStringLiteral("No Access"));
+    struct Case {
+        const char *name;
+        QList<Qt::Key> keys;
+        std::optional<A> chosen;
+    };
+    const Case cases[] = {
+        {"Return keeps the level", {Qt::Key_Return}, A::noAccess},
+        {"Escape: nothing", {Qt::Key_Escape}, std::nullopt},
+        {"Up, Return: the level above", {Qt::Key_Up, Qt::Key_Return}, A::readOnly},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<A> chosen;
+        const QMetaObject::Connection connection =
+            QObject::connect(others, &AccessRow::chosen, [&](SharingAccess level) { chosen = level; });
+        QMenu *menu = others->menu();
+        menu->popup(others->menuButton()->mapToGlobal(QPoint(0, others->menuButton()->height())));
+        ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }, 10000));
+        ASSERT_NE(menu->activeAction(), nullptr);
+        EXPECT_EQ(menu->activeAction(), menuAction(others, QStringLiteral("No Access")));
+        EXPECT_TRUE(menu->activeAction()->isChecked());
+        EXPECT_EQ(std::count_if(menu->actions().cbegin(), menu->actions().cend(), [](QAction *a) { return a->isChecked(); }), 1);
+        for (const Qt::Key key : c.keys)
+            QTest::keyClick(menu, key);
+        ASSERT_TRUE(test::waitUntil([&] { return !menu->isVisible(); }, 10000));
+        EXPECT_EQ(chosen, c.chosen);
+        QObject::disconnect(connection);
+    }
 }
 
 TEST(SharingTab, AddPersonIsDisabledWhereTheDiskKeepsNoLists)

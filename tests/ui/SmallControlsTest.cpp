@@ -4,6 +4,7 @@
 #include "ui/widgets/ScrollEdgeFade.h"
 #include "ui/widgets/TickSlider.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
@@ -11,6 +12,8 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSlider>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 #include <limits>
 
@@ -69,6 +72,41 @@ TEST_F(ThemeServiceTest, ATickSliderSnapsItsKnobAndKeepsItsTicksAndLabel)
     EXPECT_EQ(knob->palette().color(QPalette::Highlight), ThemeService::shared().colors()->accent);
     ThemeService::shared().apply(std::nullopt);
     EXPECT_EQ(knob->palette().color(QPalette::Highlight), slider.palette().color(QPalette::Highlight));
+}
+
+// One key press is one mark: the fine steps underneath would snap straight back. Assistive
+// tools read the snapped value, in the owner's words.
+TEST_F(ThemeServiceTest, ATickSliderMovesOneMarkPerKeyAndReadsItsValueInWords)
+{
+    TickSlider slider(1, 0, 3, 1, QStringLiteral("Largest size"), 4);
+    slider.setValueText([](double value) { return QStringList{"0", "1 MB", "100 MB", "Any size"}.value(int(value)); });
+    QSlider *knob = slider.slider();
+    struct Case {
+        int key;
+        double value;
+    };
+    const Case cases[] = {{Qt::Key_Right, 2}, {Qt::Key_Right, 3}, {Qt::Key_Right, 3}, {Qt::Key_Left, 2},
+                          {Qt::Key_Home, 0}, {Qt::Key_Up, 1}, {Qt::Key_End, 3}, {Qt::Key_Down, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        QTest::keyClick(knob, Qt::Key(c.key));
+        EXPECT_EQ(slider.value(), c.value);
+    }
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(knob);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Slider);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Largest size"));
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("100 MB"));
+    QAccessibleValueInterface *value = accessible->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toDouble(), 2);
+    EXPECT_EQ(value->maximumValue().toDouble(), 3);
+    EXPECT_EQ(value->minimumStepSize().toDouble(), 1);
+    QSignalSpy written(&slider, &TickSlider::valueChanged);
+    value->setCurrentValue(0.8); // a tool sets a value between marks: it snaps
+    EXPECT_EQ(slider.value(), 1);
+    EXPECT_EQ(written.count(), 1);
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("1 MB"));
 }
 
 // --- resize drag strip ------------------------------------------------------------------------

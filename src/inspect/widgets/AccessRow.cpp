@@ -5,6 +5,7 @@
 #include "views/SymbolPixmap.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QActionGroup>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -52,6 +53,11 @@ AccessRow::AccessRow(const QString &symbol, const QString &title, const QString 
     // The chevron symbol marks the menu; the style's own arrow would be a second mark.
     m_button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_button->setMenu(m_menu);
+    // The menu opens on the level in force, so that Return keeps it and an arrow moves from it.
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        if (QAction *current = m_levels ? m_levels->checkedAction() : nullptr)
+            m_menu->setActiveAction(current);
+    });
     m_button->setAccessibleName(subtitle);
     row->addWidget(m_button);
     setChoices({SharingAccess::readWrite, SharingAccess::readOnly, SharingAccess::noAccess}, false);
@@ -61,9 +67,15 @@ AccessRow::AccessRow(const QString &symbol, const QString &title, const QString 
 void AccessRow::setChoices(const QList<SharingAccess> &levels, bool removable)
 {
     m_menu->clear();
+    delete m_levels;
+    m_levels = new QActionGroup(this);
+    m_levels->setExclusive(true);
     for (SharingAccess level : levels) {
         QAction *action = m_menu->addAction(literal(sharingAccessTitle(level)));
         action->setObjectName(rawValue(level));
+        action->setCheckable(true);
+        action->setChecked(m_level == level);
+        m_levels->addAction(action);
         connect(action, &QAction::triggered, this, [this, level] { Q_EMIT chosen(level); });
     }
     if (removable) {
@@ -105,6 +117,8 @@ void AccessRow::setSymbolTint(const QColor &tint)
 void AccessRow::setLevel(std::optional<SharingAccess> level)
 {
     m_level = level;
+    for (QAction *action : m_levels->actions())
+        action->setChecked(level && action->objectName() == rawValue(*level));
     redraw();
 }
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QActionGroup;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -56,6 +57,7 @@ private:
     QLabel *m_subtitle;
     QToolButton *m_button;
     QMenu *m_menu;
+    QActionGroup *m_levels = nullptr; ///< the menu's levels, the one in force checked
     std::optional<SharingAccess> m_level;
 };
 

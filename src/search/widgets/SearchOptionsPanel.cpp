@@ -455,6 +455,9 @@ SearchOptionsPanel::SearchOptionsPanel(BrowserState *state, QWidget *parent)
     //: Accessibility label of the size slider in the Filters panel
     m_slider = new TickSlider(sizePosition(state ? state->searchOptions() : SearchOptions()), 0, sizeStops - 1, 1,
                               PanelText::tr("Largest size"), 4, content);
+    m_slider->setValueText([this](double position) {
+        return sizeSummary(withSizePosition(m_state ? m_state->searchOptions() : SearchOptions(), position));
+    });
     connect(m_slider, &TickSlider::valueChanged, this, [this](double position) {
         if (m_state && !m_refreshing)
             store(withSizePosition(m_state->searchOptions(), position));

@@ -3,6 +3,8 @@
 #include "ui/ThemeService.h"
 #include "ui/widgets/ThemeRedisplay.h"
 
+#include <QtGui/QAccessible>
+#include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QVBoxLayout>
 
@@ -10,6 +12,65 @@
 #include <cmath>
 
 namespace wf {
+
+namespace {
+
+/// The bar of a TickSlider as assistive tools see it: the snapped value, not the fine position
+/// of the QSlider underneath.
+class TickSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit TickSliderAccessible(QSlider *bar)
+        : QAccessibleWidget(bar, QAccessible::Slider)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return slider()->valueText();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QVariant currentValue() const override { return slider()->value(); }
+    void setCurrentValue(const QVariant &value) override
+    {
+        slider()->setValue(TickSlider::snapped(value.toDouble(), slider()->lower(), slider()->upper(), slider()->step()));
+    }
+    QVariant maximumValue() const override { return slider()->upper(); }
+    QVariant minimumValue() const override { return slider()->lower(); }
+    QVariant minimumStepSize() const override { return slider()->step(); }
+
+private:
+    TickSlider *slider() const { return static_cast<TickSlider *>(widget()->parentWidget()); }
+};
+
+QAccessibleInterface *tickSliderAccessible(const QString &className, QObject *object)
+{
+    auto *bar = qobject_cast<QSlider *>(object);
+    if (className != QLatin1String(QSlider::staticMetaObject.className()) || !bar
+        || !qobject_cast<TickSlider *>(bar->parentWidget()))
+        return nullptr;
+    return new TickSliderAccessible(bar);
+}
+
+void installTickSliderAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(tickSliderAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace
 
 TickSlider::TickSlider(double value, double lower, double upper, double step, const QString &label, int tickMarks,
                        QWidget *parent)
@@ -26,8 +87,15 @@ TickSlider::TickSlider(double value, double lower, double upper, double step, co
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_slider);
     m_slider->setAttribute(Qt::WA_MacSmallSize);
+    installTickSliderAccessibility();
     m_slider->setRange(0, upper > lower ? kFineSteps : 0);
     m_slider->setTracking(true); // continuous: every move of the knob snaps
+    // A key moves the knob a whole mark: a fine step would snap straight back to where it was.
+    if (upper > lower && step > 0) {
+        const int mark = std::max(1, int(std::lround(kFineSteps * step / (upper - lower))));
+        m_slider->setSingleStep(mark);
+        m_slider->setPageStep(2 * mark);
+    }
     if (tickMarks >= 2) {
         m_slider->setTickPosition(QSlider::TicksBelow);
         m_slider->setTickInterval(std::max(1, kFineSteps / (tickMarks - 1)));
@@ -54,7 +122,18 @@ void TickSlider::setValue(double value)
         return;
     m_value = value;
     placeKnob();
+    announceValue();
     Q_EMIT valueChanged(value);
+}
+
+void TickSlider::setValueText(std::function<QString(double)> text)
+{
+    m_valueText = std::move(text);
+}
+
+QString TickSlider::valueText() const
+{
+    return m_valueText ? m_valueText(m_value) : QString::number(m_value);
 }
 
 void TickSlider::knobMoved(int position)
@@ -64,9 +143,16 @@ void TickSlider::knobMoved(int position)
     const double value = snapped(valueAt(position), m_lower, m_upper, m_step);
     if (value != m_value) {
         m_value = value;
+        announceValue();
         Q_EMIT valueChanged(value);
     }
     placeKnob();
+}
+
+void TickSlider::announceValue()
+{
+    QAccessibleValueChangeEvent event(m_slider, m_value);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TickSlider::placeKnob()

@@ -2,6 +2,8 @@
 
 #include <QtWidgets/QWidget>
 
+#include <functional>
+
 class QSlider;
 
 namespace wf {
@@ -10,8 +12,9 @@ namespace wf {
 /// jumps from mark to mark while dragged, and valueChanged() gives the snapped value each time
 /// it differs from the value held. The double range is mapped onto kFineSteps integer steps of
 /// the underlying QSlider. The range, the tick count and the accessible label are fixed at
-/// creation. The filled part of the bar takes the theme's accent, else the palette's
-/// highlight. GUI thread.
+/// creation. An arrow key moves the knob one mark, Page Up and Down two. Assistive tools see a
+/// slider whose value is the snapped one, in words where the owner gives them. The filled part
+/// of the bar takes the theme's accent, else the palette's highlight. GUI thread.
 class TickSlider : public QWidget
 {
     Q_OBJECT
@@ -24,6 +27,10 @@ public:
     double value() const { return m_value; }
     /// A change from the owner: the knob moves there; nothing is snapped.
     void setValue(double value);
+    /// The words for a value, which assistive tools read as the slider's value ("100 MB");
+    /// without it, the number.
+    void setValueText(std::function<QString(double value)> text);
+    QString valueText() const;
 
     double lower() const { return m_lower; }
     double upper() const { return m_upper; }
@@ -45,6 +52,7 @@ private:
     void placeKnob();
     int positionFor(double value) const;
     double valueAt(int position) const;
+    void announceValue();
     void takeAccent();
 
     QSlider *m_slider;
@@ -54,6 +62,7 @@ private:
     const double m_step;
     const QString m_label;
     const int m_tickMarks;
+    std::function<QString(double)> m_valueText;
     bool m_placing = false;
 };
 
