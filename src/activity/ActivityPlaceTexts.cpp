@@ -91,6 +91,12 @@ QString activityIsolated(const QString &name)
     return QChar(0x2068) + activityDisplaySafe(name) + QChar(0x2069);
 }
 
+QString activityAccessibleText(QString text)
+{
+    text.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+    return text;
+}
+
 QString activityHomePath()
 {
     // The texts are drawn at every repaint of a list: the home folder is looked up once.

@@ -21,6 +21,9 @@ QString activityDisplaySafe(const QString &text);
 /// A name set into a sentence: activityDisplaySafe() between U+2068 and U+2069, so that a
 /// right-to-left name keeps to its own place. Pure; any thread.
 QString activityIsolated(const QString &name);
+/// `text` for assistive tools: without the isolation marks activityIsolated() sets around
+/// names, which a screen reader would speak or show as characters of the name.
+QString activityAccessibleText(QString text);
 
 /// The home folder the texts call "Home": the canonical QDir::homePath(). Any thread.
 QString activityHomePath();

@@ -1,5 +1,6 @@
 #include "window/ActivityListModel.h"
 
+#include "activity/ActivityPlaceTexts.h"
 #include "operations/FileTransferService.h"
 
 #include <algorithm>
@@ -114,10 +115,11 @@ QVariant ActivityListModel::data(const QModelIndex &index, int role) const
     case OpenRole: return item.open;
     case CountRole: return item.count;
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         if (item.row)
             return item.row->first().summary();
         return item.title;
+    case Qt::AccessibleTextRole:
+        return activityAccessibleText(item.row ? item.row->first().summary() : item.title);
     case Qt::AccessibleDescriptionRole:
         if (item.kind == ItemKind::sectionHeader || item.kind == ItemKind::dayHeader || item.kind == ItemKind::inProgressHeader
             || item.kind == ItemKind::resolvedHeader)

@@ -3,11 +3,13 @@
 
 #include "ActivityTextSupport.h"
 
+#include "activity/ActivityPlaceTexts.h"
 #include "activity/widgets/ActivityChipView.h"
 #include "activity/widgets/ActivityColors.h"
 #include "activity/widgets/ActivityRowHost.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -272,6 +274,22 @@ TEST_P(ActivityRowsTest, AHostileNameKeepsTheRowOneLine)
     chip.setChip(ActivityChip{.kind = ActivityChip::Kind::failed, .count = 2, .all = false, .of = 4});
     EXPECT_EQ(chip.sizeHint().height(), 18);
     EXPECT_EQ(chip.accessibleName(), QStringLiteral("2 of 4 failed"));
+}
+
+// The marks that keep a name's direction apart inside a sentence are for drawing: a screen
+// reader would speak or show them as part of the name.
+TEST_P(ActivityRowsTest, AccessibleTextsCarryNoIsolationMarks)
+{
+    ActivityEntry entry = moveOf(1);
+    entry.items.first().name = QStringLiteral("report-3.txt");
+    const ActivityEntryRowPainter painter(entry, {}, {});
+    ASSERT_TRUE(painter.accessibleName().contains(QChar(0x2068))) << "drawn isolated";
+    ActivityRowHost host(painter, {});
+    const QString name = QAccessible::queryAccessibleInterface(&host)->text(QAccessible::Name);
+    EXPECT_TRUE(name.contains(QStringLiteral("report-3.txt"))) << name.toStdString();
+    for (const char16_t mark : {u'\u2066', u'\u2067', u'\u2068', u'\u2069'})
+        EXPECT_FALSE(name.contains(QChar(mark))) << name.toStdString();
+    EXPECT_EQ(activityAccessibleText(activityIsolated(QStringLiteral("ملف"))), QStringLiteral("ملف"));
 }
 
 TEST_P(ActivityRowsTest, PartsAreNamedForAccessibility)

@@ -1,5 +1,6 @@
 #include "activity/widgets/ActivityChipView.h"
 
+#include "activity/ActivityPlaceTexts.h"
 #include "activity/widgets/ActivityRowPainters.h"
 
 #include <QtGui/QPainter>
@@ -18,7 +19,7 @@ void ActivityChipView::setChip(const std::optional<ActivityChip> &chip)
     if (m_chip == chip)
         return;
     m_chip = chip;
-    setAccessibleName(m_chip ? m_chip->title() : QString());
+    setAccessibleName(activityAccessibleText(m_chip ? m_chip->title() : QString()));
     updateGeometry();
     update();
 }

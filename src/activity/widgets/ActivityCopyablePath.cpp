@@ -48,7 +48,7 @@ ActivityCopyablePath::ActivityCopyablePath(const QString &path, QWidget *content
     //: Activity inspector: copy a path to the clipboard
     const QString copyPath = tr("Copy Path");
     m_button->setToolTip(copyPath);
-    m_button->setAccessibleName(copyPath);
+    m_button->setAccessibleName(activityAccessibleText(copyPath));
     m_button->setAutoRaise(true);
     m_button->setFixedSize(kButtonSize, kButtonSize);
     m_button->setIconSize(QSize(kSymbolPoints, kSymbolPoints));

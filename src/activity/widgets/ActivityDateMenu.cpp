@@ -1,5 +1,6 @@
 #include "activity/widgets/ActivityDateMenu.h"
 
+#include "activity/ActivityPlaceTexts.h"
 #include "activity/widgets/ActivityFilterMenu.h"
 #include "activity/widgets/ActivityMenuContent.h"
 #include "browser/BrowserState.h"
@@ -19,9 +20,9 @@ ActivityDateMenu::ActivityDateMenu(ActivityPageModel *model, bool flat, QWidget 
     , m_model(model)
 {
     setObjectName(QStringLiteral("activity.date"));
-    setAccessibleName(title());
+    setAccessibleName(activityAccessibleText(title()));
     connect(model, &ActivityPageModel::dateChanged, this, [this] {
-        setAccessibleName(title());
+        setAccessibleName(activityAccessibleText(title()));
         updateGeometry();
         update();
     });

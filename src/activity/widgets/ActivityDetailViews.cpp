@@ -51,7 +51,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         if (!m_parts.name.isEmpty())
             setToolTip(m_parts.name);
-        setAccessibleName(text());
+        setAccessibleName(activityAccessibleText(text()));
     }
     QString text() const
     {

@@ -1,5 +1,6 @@
 #include "activity/widgets/ActivityFilterMenu.h"
 
+#include "activity/ActivityPlaceTexts.h"
 #include "activity/widgets/ActivityMenuContent.h"
 #include "browser/BrowserState.h"
 #include "ui/ControlColors.h"
@@ -27,10 +28,10 @@ ActivityFilterMenu::ActivityFilterMenu(BrowserState *pane, bool flat, QWidget *p
     , m_pane(pane)
 {
     setObjectName(QStringLiteral("activity.filter"));
-    setAccessibleName(title());
+    setAccessibleName(activityAccessibleText(title()));
     if (pane) {
         connect(pane, &BrowserState::activityFiltersChanged, this, [this] {
-            setAccessibleName(title());
+            setAccessibleName(activityAccessibleText(title()));
             updateGeometry();
             update();
         });

@@ -221,7 +221,7 @@ QWidget *ActivityInspector::buildHeader(const ActivityInspectorValues &values, Q
     auto *close = new CloseButton(header);
     //: Activity inspector: close it
     const QString closeText = tr("Close");
-    close->setAccessibleName(closeText);
+    close->setAccessibleName(activityAccessibleText(closeText));
     close->setToolTip(closeText);
     connect(close, &QPushButton::clicked, this, [this] {
         if (m_actions.close)

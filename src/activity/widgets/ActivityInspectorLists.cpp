@@ -128,7 +128,7 @@ QWidget *nameBlock(const QString &caption, const QString &stored, bool old, std:
     name->setPalette(palette);
     row->addWidget(name, 1);
     column->addLayout(row);
-    block->setAccessibleName(caption + QLatin1Char(' ') + shown);
+    block->setAccessibleName(activityAccessibleText(caption + QLatin1Char(' ') + shown));
     return block;
 }
 
@@ -229,7 +229,7 @@ public:
         setFixedHeight(kLineHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(m_summary);
+        setAccessibleName(activityAccessibleText(m_summary));
         setText(m_summary);
     }
     QSize sizeHint() const override { return {0, kLineHeight}; }

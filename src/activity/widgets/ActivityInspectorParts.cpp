@@ -1,5 +1,6 @@
 #include "activity/widgets/ActivityInspectorParts.h"
 
+#include "activity/ActivityPlaceTexts.h"
 #include "activity/widgets/ActivityColors.h"
 #include "activity/widgets/ActivityTextLabel.h"
 #include "ui/ControlColors.h"
@@ -59,7 +60,7 @@ ActivitySelectableName::ActivitySelectableName(QString stored, const QString &sh
     setTextFormat(Qt::PlainText);
     setText(shown);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setAccessibleName(shown);
+    setAccessibleName(activityAccessibleText(shown));
 }
 
 QString ActivitySelectableName::copiedText() const

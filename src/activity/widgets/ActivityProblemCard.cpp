@@ -1,5 +1,6 @@
 #include "activity/widgets/ActivityProblemCard.h"
 
+#include "activity/ActivityPlaceTexts.h"
 #include "activity/ActivityEntryTexts.h"
 #include "activity/widgets/ActivityColors.h"
 #include "activity/widgets/ActivityDetailViews.h"
@@ -98,7 +99,7 @@ void ActivityProblemCard::build()
     const auto add = [&](const QString &title, const char *name, bool prominent, std::function<void()> action) {
         auto *button = new PillStyleButton(title, PillButtonStyle{.prominent = prominent, .compact = true}, m_body);
         button->setObjectName(QLatin1String(name));
-        button->setAccessibleName(title);
+        button->setAccessibleName(activityAccessibleText(title));
         connect(button, &QPushButton::clicked, this, [action = std::move(action)] {
             if (action)
                 action();

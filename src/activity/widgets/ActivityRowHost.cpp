@@ -1,5 +1,6 @@
 #include "activity/widgets/ActivityRowHost.h"
 
+#include "activity/ActivityPlaceTexts.h"
 #include "activity/widgets/ActivityDetailViews.h"
 
 #include <QtCore/QVariantAnimation>
@@ -66,8 +67,8 @@ void ActivityRowHost::build()
 {
     if (const auto *entry = std::get_if<ActivityEntryRowPainter>(&m_row)) {
         setObjectName(QStringLiteral("activity.row"));
-        setAccessibleName(entry->accessibleName());
-        setAccessibleDescription(entry->accessibleValue());
+        setAccessibleName(activityAccessibleText(entry->accessibleName()));
+        setAccessibleDescription(activityAccessibleText(entry->accessibleValue()));
         if (entry->line().isExpanded && entry->line().canExpand) {
             m_detail = new QWidget(this);
             auto *stack = new QVBoxLayout(m_detail);
@@ -80,7 +81,7 @@ void ActivityRowHost::build()
     } else {
         const auto &session = std::get<ActivitySessionRowPainter>(m_row);
         setObjectName(QStringLiteral("activity.session"));
-        setAccessibleName(session.accessibleName());
+        setAccessibleName(activityAccessibleText(session.accessibleName()));
     }
     const int height = lineHeight() + (m_detail ? m_detail->sizeHint().height() : 0);
     setFixedHeight(height);

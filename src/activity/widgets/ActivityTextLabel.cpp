@@ -1,5 +1,6 @@
 #include "activity/widgets/ActivityTextLabel.h"
 
+#include "activity/ActivityPlaceTexts.h"
 #include "ui/widgets/ControlFont.h"
 
 #include <QtGui/QPainter>
@@ -52,7 +53,7 @@ ActivityElidedText::ActivityElidedText(QString text, QFont font, QColor color, Q
     // Preferred, not Ignored: a layout that aligns it gives it its hint, cut to the room there is.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(fontMetrics().height());
-    setAccessibleName(m_text);
+    setAccessibleName(activityAccessibleText(m_text));
 }
 
 void ActivityElidedText::setIcon(QPixmap icon, qreal lowered)

@@ -124,7 +124,7 @@ void ActivityTransferRow::refresh()
     m_pause->setText(paused ? tr("Resume") :
                               //: Activity: hold a running transfer
                               tr("Pause"));
-    setAccessibleName(wf::verb(m_operation.kind) + QStringLiteral(" \u00B7 ") + progressText(m_operation));
+    setAccessibleName(activityAccessibleText(wf::verb(m_operation.kind) + QStringLiteral(" \u00B7 ") + progressText(m_operation)));
     update();
 }
 

@@ -95,7 +95,7 @@ public:
         : QWidget(parent), m_chosen(std::move(chosen))
     {
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(title);
+        setAccessibleName(activityAccessibleText(title));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
@@ -118,7 +118,7 @@ public:
     {
         m_mark->setSymbol(selected ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"),
                           selected ? ActivityColors::accent() : secondaryColor());
-        setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+        setAccessibleDescription(activityAccessibleText(selected ? QStringLiteral("selected") : QString()));
     }
 
 protected:

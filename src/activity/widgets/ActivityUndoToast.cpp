@@ -1,5 +1,6 @@
 #include "activity/widgets/ActivityUndoToast.h"
 
+#include "activity/ActivityPlaceTexts.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/ControlFont.h"
@@ -27,7 +28,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setMinimumWidth(kSymbol + kGap + 60);
         setFixedHeight(std::max(fontMetrics().height(), kSymbol));
-        setAccessibleName(m_text);
+        setAccessibleName(activityAccessibleText(m_text));
     }
     QString shown() const { return fontMetrics().elidedText(m_text, Qt::ElideMiddle, width() - kSymbol - kGap); }
     QSize sizeHint() const override { return {kSymbol + kGap + fontMetrics().horizontalAdvance(m_text) + 1, height()}; }
