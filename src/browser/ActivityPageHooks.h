@@ -16,6 +16,9 @@ public:
     /// Undoes the entries selected on the page; false when the page had nothing to undo, so
     /// that the window's undo runs instead.
     virtual bool undoSelected() = 0;
+    /// Does again the page's last undo, the one its toast offers to redo; false when there is
+    /// none, so that the window's redo runs instead.
+    virtual bool redoLastUndone() = 0;
 };
 
 } // namespace wf

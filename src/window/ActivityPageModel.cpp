@@ -451,6 +451,22 @@ bool ActivityPageModel::undoSelected()
     return true;
 }
 
+bool ActivityPageModel::redoLastUndone()
+{
+    const std::optional<ActivityEntry> undone = ActivityLog::shared().lastUndone();
+    if (!undone)
+        return false;
+    redoThenForget(*undone);
+    return true;
+}
+
+QCoro::Task<> ActivityPageModel::redoThenForget(ActivityEntry entry)
+{
+    QCoro::Task<int> redoing = ActivityActions::redo(std::move(entry));
+    co_await redoing;
+    ActivityLog::shared().setLastUndone(std::nullopt);
+}
+
 void ActivityPageModel::undo(const ActivityEntry &entry, QPointer<QObject> window)
 {
     const QPointer<ActivityPageModel> self(this);
@@ -538,6 +554,7 @@ void ActivityPageModel::appeared()
     m_shown = true;
     const QPointer<ActivityPageModel> self(this);
     m_hooks->setUndoSelected([self] { return self && self->undoSelected(); });
+    m_hooks->setRedoLastUndone([self] { return self && self->redoLastUndone(); });
     startReload();
     startRelated();
 }

@@ -35,8 +35,8 @@ namespace wf {
 
 class BrowserState;
 
-/// The hooks the Activity page lends its pane: the Undo command asks undoSelected() first.
-/// Until the page installs its own undo, the action answers false.
+/// The hooks the Activity page lends its pane: the Undo command asks undoSelected() first, the
+/// Redo command redoLastUndone(). Until the page installs its own, each answers false.
 class ActivityPageActionHooks : public ActivityPageHooks
 {
     Q_OBJECT
@@ -45,9 +45,12 @@ public:
 
     bool undoSelected() override { return m_undoSelected ? m_undoSelected() : false; }
     void setUndoSelected(std::function<bool()> action) { m_undoSelected = std::move(action); }
+    bool redoLastUndone() override { return m_redoLastUndone ? m_redoLastUndone() : false; }
+    void setRedoLastUndone(std::function<bool()> action) { m_redoLastUndone = std::move(action); }
 
 private:
     std::function<bool()> m_undoSelected = [] { return false; };
+    std::function<bool()> m_redoLastUndone = [] { return false; };
 };
 
 /// The state of one Activity page, made with its pane's BrowserState: what is chosen on it,
@@ -217,6 +220,11 @@ public:
     /// The Undo command's ask: false for no selection, a session row, facts not worked out yet
     /// or an entry that cannot be undone now; otherwise the selected entry's undo starts.
     bool undoSelected();
+    /// The Redo command's ask: false when the history holds no undo of this run to redo (the
+    /// one the page's toast shows); otherwise that redo starts and the toast goes.
+    bool redoLastUndone();
+    /// Redo of an undo of the history, then the toast goes: the undo it confirmed is undone.
+    static QCoro::Task<> redoThenForget(ActivityEntry entry);
     /// Undo from the history after the check of its files; the sheet is asked through
     /// `pendingUndo`, and what was left as it was is reported on `window`.
     void undo(const ActivityEntry &entry, QPointer<QObject> window = {});

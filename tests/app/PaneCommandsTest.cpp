@@ -300,10 +300,17 @@ class PageHooks : public ActivityPageHooks
 public:
     bool answer = true;
     int asked = 0;
+    bool redoAnswer = true;
+    int redosAsked = 0;
     bool undoSelected() override
     {
         ++asked;
         return answer;
+    }
+    bool redoLastUndone() override
+    {
+        ++redosAsked;
+        return redoAnswer;
     }
 };
 
@@ -320,12 +327,21 @@ TEST_F(PaneCommandsTest, UndoAsksTheActivityPageFirst)
     context.perform(CommandID::undo);
     EXPECT_EQ(hooks.asked, 1);
     EXPECT_EQ(platform::beepCount(), 0);
+    // Redo, after the page's undo, is the page's too, as its toast's Redo is.
+    context.perform(CommandID::redo);
+    EXPECT_EQ(hooks.redosAsked, 1);
+    EXPECT_EQ(hooks.asked, 1) << "a redo asks no undo";
+    EXPECT_EQ(platform::beepCount(), 0);
 
     // The page had nothing, nor has the window's own stack: refused as an empty Undo is.
     hooks.answer = false;
+    hooks.redoAnswer = false;
     context.perform(CommandID::undo);
     EXPECT_EQ(hooks.asked, 2);
     EXPECT_EQ(platform::beepCount(), 1);
+    context.perform(CommandID::redo);
+    EXPECT_EQ(hooks.redosAsked, 2);
+    EXPECT_EQ(platform::beepCount(), 2);
     pane->setActivityPage(nullptr);
 }
 

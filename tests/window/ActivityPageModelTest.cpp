@@ -1741,6 +1741,18 @@ TEST_F(ActivityPageModelTest, MovesAndAnEditedCopyUndoneFromThePageAndTheMoveDon
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("to/m2.txt"))));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("from/m1.txt"))));
     EXPECT_TRUE(waitUntil([&] { return view.toast() == nullptr; }, 10000)) << "Redo clears the toast";
+
+    // Undone again, then redone by the Redo command, as by the toast.
+    EXPECT_FALSE(page->hooks()->redoLastUndone()) << "no undo left to redo";
+    ASSERT_TRUE(waitUntil([&] { return page->facts().value(moveTwo.id).availability == ActivityAvailability::undoable; }, 10000));
+    page->setSelected(moveTwo.id);
+    ASSERT_TRUE(page->hooks()->undoSelected());
+    ASSERT_TRUE(waitUntil([&] { return view.toast() != nullptr; }, 10000));
+    ASSERT_TRUE(QFileInfo::exists(path(QStringLiteral("from/m1.txt"))));
+    ASSERT_TRUE(page->hooks()->redoLastUndone());
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path(QStringLiteral("to/m1.txt"))); }, 10000));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("from/m1.txt"))));
+    EXPECT_TRUE(waitUntil([&] { return view.toast() == nullptr; }, 10000));
 }
 
 TEST_F(ActivityPageModelTest, ShowRevealsTheFirstStepWhoseFilesCanBeShownAndBeepsWhenTheyAreGone)

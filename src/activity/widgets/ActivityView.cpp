@@ -25,18 +25,6 @@
 
 namespace wf {
 
-namespace {
-
-/// Redo, then the toast goes: the undo it confirmed is undone itself.
-QCoro::Task<> redoThenClear(ActivityEntry entry)
-{
-    QCoro::Task<int> redoing = ActivityActions::redo(std::move(entry));
-    co_await redoing;
-    ActivityLog::shared().setLastUndone(std::nullopt);
-}
-
-} // namespace
-
 ActivityView::ActivityView(BrowserState *state, QWidget *parent)
     : ActivityView(state, ActivityPageModel::Environment(), parent)
 {
@@ -137,7 +125,7 @@ void ActivityView::showToast()
     const ActivityEntry entry = *undone;
     const auto clear = [] { ActivityLog::shared().setLastUndone(std::nullopt); };
     m_toast = new ActivityUndoToast(
-        entry, [entry] { redoThenClear(entry); }, [entry] { ActivityActions::reveal(entry); }, clear, this);
+        entry, [entry] { ActivityPageModel::redoThenForget(entry); }, [entry] { ActivityActions::reveal(entry); }, clear, this);
     placeToast();
     m_toast->show();
     m_toast->raise();

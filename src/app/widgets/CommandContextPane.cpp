@@ -191,6 +191,10 @@ void CommandContext::performPaneCommand(CommandID command) const
             return;
         [[fallthrough]];
     case CommandID::redo: {
+        // The page's own undo is redone there, as its toast's Redo does.
+        if (command == CommandID::redo && pane && pane->activityPage() && ActivityLog::isActivityURL(pane->currentURL())
+            && pane->activityPage()->redoLastUndone())
+            return;
         UndoManager *undoManager = keyUndoManager();
         if (!undoManager)
             return;
