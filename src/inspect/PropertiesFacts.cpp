@@ -2,9 +2,10 @@
 
 #include "inspect/ImageMetadata.h"
 #include "model/cloud/ICloudStatusService.h"
-#include "platform/Paths.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/CountedText.h"
+#include "platform/DateFormats.h"
+#include "platform/Paths.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QSet>
@@ -18,7 +19,7 @@ QString PropertiesFacts::headerLine(const QString &kind, std::optional<qint64> s
         parts.append(platform::formattedByteCount(*size));
     if (modified && modified->isValid()) {
         //: Get Info header: %1 is the abbreviated date the item was last changed
-        parts.append(tr("modified %1").arg(QLocale().toString(modified->toLocalTime().date(), QStringLiteral("MMM d, yyyy"))));
+        parts.append(tr("modified %1").arg(QLocale().toString(modified->toLocalTime().date(), platform::dayFormat(QLocale()))));
     }
     return parts.join(QStringLiteral(" \u00B7 "));
 }

@@ -7,6 +7,7 @@
 #include "model/MountTable.h"
 #include "platform/AnswerCache.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/DateFormats.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "model/TagsService.h"
@@ -42,85 +43,6 @@ QString missing()
     return kMissingCellValue.toString();
 }
 
-// One piece of a date format: a run of one field letter, or literal text (quoted or not).
-struct FormatPiece {
-    QString text;
-    bool isField = false;
-};
-
-QList<FormatPiece> formatPieces(const QString &format)
-{
-    QList<FormatPiece> pieces;
-    for (qsizetype i = 0; i < format.size();) {
-        const QChar c = format[i];
-        if (c.isLetter() && c.unicode() < 128) {
-            qsizetype end = i;
-            while (end < format.size() && format[end] == c)
-                ++end;
-            pieces.append({format.mid(i, end - i), true});
-            i = end;
-            continue;
-        }
-        qsizetype end = i;
-        while (end < format.size() && !(format[end].isLetter() && format[end].unicode() < 128)) {
-            if (format[end] == QLatin1Char('\'')) {
-                // A quoted literal runs to the next quote ("''" is a quote itself).
-                const qsizetype close = format.indexOf(QLatin1Char('\''), end + 1);
-                end = close < 0 ? format.size() : close + 1;
-            } else {
-                ++end;
-            }
-        }
-        if (!pieces.isEmpty() && !pieces.last().isField)
-            pieces.last().text += format.mid(i, end - i);
-        else
-            pieces.append({format.mid(i, end - i), false});
-        i = end;
-    }
-    return pieces;
-}
-
-// Commas and blanks only: what separates a weekday from the rest of a date.
-bool isSeparator(const FormatPiece &piece)
-{
-    if (piece.isField)
-        return false;
-    for (const QChar c : piece.text) {
-        if (!c.isSpace() && c != QLatin1Char(',') && c != QChar(0x3001) && c != QChar(0xFF0C))
-            return false;
-    }
-    return true;
-}
-
-// The two halves of the list's date format for a locale.
-struct DateFormat {
-    QString date;
-    QString time;
-};
-
-DateFormat dateFormatOf(const QLocale &locale)
-{
-    QList<FormatPiece> pieces = formatPieces(locale.dateFormat(QLocale::LongFormat));
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        const FormatPiece &piece = pieces[i];
-        if (!piece.isField || piece.text[0] != QLatin1Char('d') || piece.text.size() < 3)
-            continue;
-        // The weekday goes with the separator that follows it, or, at the end, the one before.
-        qsizetype first = i;
-        qsizetype last = i;
-        if (i + 1 < pieces.size() && isSeparator(pieces[i + 1]))
-            last = i + 1;
-        else if (i + 1 == pieces.size() && i > 0 && isSeparator(pieces[i - 1]))
-            first = i - 1;
-        pieces.remove(first, last - first + 1);
-        break;
-    }
-    QString date;
-    for (const FormatPiece &piece : std::as_const(pieces))
-        date += piece.isField && piece.text == u"MMMM" ? QStringLiteral("MMM") : piece.text;
-    return {date.trimmed(), locale.timeFormat(QLocale::ShortFormat)};
-}
-
 // Formats list dates with the format made once per process. A listing holds many dates of
 // few days, so each day's and each time of day's text is formatted once and kept (a bounded
 // number of days). Asking the time zone costs a status read of its file per call, so the
@@ -137,11 +59,11 @@ public:
         if (dayText == m_days.cend()) {
             if (m_days.size() >= kMaxDays)
                 m_days.clear();
-            dayText = m_days.insert(day.toJulianDay(), m_locale.toString(day, m_format.date));
+            dayText = m_days.insert(day.toJulianDay(), m_locale.toString(day, m_dayFormat));
         }
         auto timeText = m_times.constFind(second);
         if (timeText == m_times.cend())
-            timeText = m_times.insert(second, m_locale.toString(QTime::fromMSecsSinceStartOfDay(second * 1000), m_format.time));
+            timeText = m_times.insert(second, m_locale.toString(QTime::fromMSecsSinceStartOfDay(second * 1000), m_timeFormat));
         return *dayText + QLatin1Char(' ') + *timeText;
     }
 
@@ -176,7 +98,8 @@ private:
     }
 
     const QLocale m_locale;
-    const DateFormat m_format = dateFormatOf(m_locale);
+    const QString m_dayFormat = platform::dayFormat(m_locale);
+    const QString m_timeFormat = m_locale.timeFormat(QLocale::ShortFormat);
     QHash<qint64, QString> m_days;
     QHash<int, QString> m_times; // at most one per second of a day
     QHash<qint64, std::optional<int>> m_offsets;
@@ -299,13 +222,12 @@ void forgetListTimeZoneOffsetsForTesting()
 
 QString listDateFormat(const QLocale &locale)
 {
-    const DateFormat format = dateFormatOf(locale);
-    return format.date + QLatin1Char(' ') + format.time;
+    return platform::dateTimeFormat(locale);
 }
 
 QString listDayFormat(const QLocale &locale)
 {
-    return dateFormatOf(locale).date;
+    return platform::dayFormat(locale);
 }
 
 } // namespace wf

@@ -2,13 +2,16 @@
 #include "diskspace/FolderSizeCache.h"
 #include "inspect/OverviewValues.h"
 #include "inspect/widgets/LockedToggleRow.h"
+#include "inspect/widgets/MetadataView.h"
 #include "inspect/widgets/PropertiesOverviewTab.h"
 #include "platform/Beep.h"
+#include "platform/DateFormats.h"
 #include "platform/DefaultsStore.h"
 #include "platform/FileFlags.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
+#include "views/ListCellValues.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QLocale>
@@ -135,6 +138,31 @@ TEST_F(OverviewTabTest, FolderSizeAsDuMeasuresIt)
     platform::CancelToken cancelled;
     cancelled.cancel();
     EXPECT_EQ(FolderSizeCache::measureSize(platform::fileUrl(m_tree("box")), cancelled), 0);
+}
+
+// A full date is written one way wherever it shows: the list's column, Get Info and the side
+// preview, in the locale of the run (the C locale and American English differ in both parts).
+TEST_F(OverviewTabTest, AFullDateReadsAsTheListWritesIt)
+{
+    const QDateTime modified(QDate(2026, 12, 29), QTime(13, 24, 44));
+    FileItem file = FileItem::placeholderFor(platform::fileUrl(m_tree.file("dated.txt", "x")));
+    file.modifiedDate = modified;
+    file.createdDate = modified;
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const QLocale saved;
+        QLocale::setDefault(locale);
+        const QString listed = locale.toString(modified.toLocalTime(), listDateFormat(locale));
+        EXPECT_EQ(platform::dateTimeText(modified), listed);
+        PropertiesOverviewTab tab(file);
+        EXPECT_EQ(tab.value(QStringLiteral("Modified")), listed);
+        MetadataView preview;
+        preview.setItem(file);
+        EXPECT_EQ(preview.value(QStringLiteral("Modified")), listed);
+        QLocale::setDefault(saved);
+    }
+    EXPECT_EQ(platform::dateTimeFormat(QLocale(QLocale::English, QLocale::UnitedStates)), QStringLiteral("MMM d, yyyy h:mm AP"));
+    EXPECT_EQ(platform::dayFormat(QLocale::c()), QStringLiteral("d MMM yyyy"));
 }
 
 TEST_F(OverviewTabTest, OverviewsByKindOfItem)

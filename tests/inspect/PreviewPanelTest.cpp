@@ -301,7 +301,7 @@ TEST_F(PreviewPanelTest, MailRows)
     view.setItem(item);
     EXPECT_EQ(view.value(QStringLiteral("From")), QStringLiteral("al@example.com")) << "one line";
     EXPECT_EQ(view.value(QStringLiteral("Subject")), QStringLiteral("\u2014"));
-    EXPECT_TRUE(view.value(QStringLiteral("Received")).value_or(QString()).startsWith(QStringLiteral("Jan 5, 2025 at 3:42")));
+    EXPECT_TRUE(view.value(QStringLiteral("Received")).value_or(QString()).startsWith(QStringLiteral("Jan 5, 2025 3:42")));
     EXPECT_FALSE(view.value(QStringLiteral("Sent in"))) << "only from 2 up";
     EXPECT_FALSE(view.value(QStringLiteral("Modified")));
     EXPECT_FALSE(view.value(QStringLiteral("Last change")));

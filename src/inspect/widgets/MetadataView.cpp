@@ -6,6 +6,7 @@
 #include "model/locations/LocationNames.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/CountedText.h"
+#include "platform/DateFormats.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -36,14 +37,10 @@ int countEntries(const QString &path)
     return folderCounter() ? folderCounter()(path) : PreviewReader::visibleChildCount(path);
 }
 
-/// Medium date and short time: "Jan 5, 2025 at 3:42 PM" in US English.
+/// A full date as the list and Get Info write it: "Jan 5, 2025 3:42 PM" in US English.
 QString dateText(const QDateTime &date)
 {
-    const QLocale locale;
-    const QDateTime local = date.toLocalTime();
-    //: A date and time among the side preview's facts: %1 the date, %2 the time
-    return MetadataView::tr("%1 at %2").arg(locale.toString(local.date(), QStringLiteral("MMM d, yyyy")),
-                                            locale.toString(local.time(), QLocale::ShortFormat));
+    return platform::dateTimeText(date);
 }
 
 QColor secondary()

@@ -14,6 +14,7 @@
 #include "model/locations/RemoteUrl.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/ContentTypes.h"
+#include "platform/DateFormats.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -30,9 +31,7 @@ const QString kDash = QStringLiteral("\u2014");
 
 QString dateText(const QDateTime &date)
 {
-    const QLocale locale;
-    const QDateTime local = date.toLocalTime();
-    return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + u' ' + locale.toString(local.time(), QLocale::ShortFormat);
+    return platform::dateTimeText(date);
 }
 
 
