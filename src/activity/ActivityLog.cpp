@@ -213,6 +213,24 @@ void ActivityLog::handleRenumbered(qint64 oldID, qint64 newID)
     raiseRevision();
 }
 
+std::optional<ActivityEntry> ActivityLog::undoableEntryMoving(const QList<std::pair<QString, QString>> &moves) const
+{
+    if (moves.isEmpty())
+        return std::nullopt;
+    for (const ActivityEntry &entry : m_recent) {
+        if (entry.undoneBy || entry.status == ActivityStatus::undone)
+            continue;
+        const bool movedAll = std::ranges::all_of(moves, [&entry](const std::pair<QString, QString> &move) {
+            return std::ranges::any_of(entry.items, [&move](const ActivityItem &item) {
+                return !item.failed && item.from == move.first && item.to == move.second;
+            });
+        });
+        if (movedAll)
+            return entry;
+    }
+    return std::nullopt;
+}
+
 void ActivityLog::setLastUndone(const std::optional<ActivityEntry> &entry)
 {
     if (entry == m_lastUndone)

@@ -103,6 +103,10 @@ public:
 
     /// The newest recorded entries, newest first, at most kRecentCount.
     const QList<ActivityEntry> &recent() const { return m_recent; }
+    /// The newest entry of recent() that is not undone and moved each of `moves` (from, to, as
+    /// canonical paths) as its items record, so that a window's undo of that step is recorded
+    /// as the entry's undo; none when no such entry is at hand.
+    std::optional<ActivityEntry> undoableEntryMoving(const QList<std::pair<QString, QString>> &moves) const;
     /// Rises after every change of the history, ours or another process's; views reload on it.
     qint64 revision() const { return m_revision; }
     /// The entry last undone from the history (the undo toast's and the Activity page's).

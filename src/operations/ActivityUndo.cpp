@@ -656,6 +656,16 @@ QCoro::Task<> undoAfterCheck(ActivityEntry entry, ConfirmUndo confirm, QPointer<
     ActivityLog::shared().setLastUndone(undone.value_or(entry));
 }
 
+QCoro::Task<> markRedone(qint64 id)
+{
+    QCoro::Task<std::optional<ActivityEntry>> rereading = storedAfterWrites(id);
+    if (std::optional<ActivityEntry> redone = co_await std::move(rereading)) {
+        redone->undoneBy.reset();
+        redone->status = redone->derivedStatus();
+        ActivityLog::saveChanged(*redone);
+    }
+}
+
 void reportRelocated(const ActivityUndoResult &result)
 {
     UndoReport report;
@@ -678,12 +688,8 @@ QCoro::Task<int> redo(ActivityEntry entry)
     const int count = undone.count;
     if (count < 1)
         co_return count;
-    QCoro::Task<std::optional<ActivityEntry>> rereading = storedAfterWrites(entry.id);
-    if (std::optional<ActivityEntry> redone = co_await std::move(rereading)) {
-        redone->undoneBy.reset();
-        redone->status = redone->derivedStatus();
-        ActivityLog::saveChanged(*redone);
-    }
+    QCoro::Task<> restoring = markRedone(entry.id);
+    co_await std::move(restoring);
     co_return count;
 }
 

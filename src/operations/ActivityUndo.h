@@ -66,6 +66,10 @@ void reportRelocated(const ActivityUndoResult &result);
 /// goes. Answers how many items the undo of the undo acted on; 0 and nothing done without an
 /// undo, when that undo is no longer stored or was itself undone.
 QCoro::Task<int> redo(ActivityEntry entry);
+/// The entry `id` done again, once its undo is undone itself: it loses `undoneBy`, its status is
+/// worked out from its items again and it is saved and shown (once this process's queued
+/// writes are in). Nothing when it is no longer stored.
+QCoro::Task<> markRedone(qint64 id);
 /// The entries whose undo after a check runs now (tests).
 const QSet<qint64> &undosInProgress();
 

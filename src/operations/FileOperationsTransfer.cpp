@@ -14,6 +14,7 @@
 #include "model/FolderViewStore.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "model/MountTable.h"
+#include "operations/ActivityUndo.h"
 #include "operations/DropStaging.h"
 #include "operations/FileOperationsLog.h"
 #include "operations/FileTransferService.h"
@@ -607,7 +608,16 @@ QCoro::Task<int> FileOperations::transfer(QList<QUrl> urls, QUrl folder, platfor
 QCoro::Task<> FileOperations::moveBack(QList<std::pair<QUrl, QUrl>> pairs, platform::UndoManager *undoManager,
                                        QString actionName)
 {
-    const ActivityContext context = ActivityContext::current();
+    ActivityContext context = ActivityContext::current();
+    // The step the history holds for these moves: Edit › Undo records its undo as the Activity
+    // page's Undo does, linked to it, so that the entry reads as undone and offers no Undo.
+    QList<std::pair<QString, QString>> moves;
+    for (const auto &[was, is] : std::as_const(pairs))
+        moves.append({platform::localPathOrEmpty(was), platform::localPathOrEmpty(is)});
+    const std::optional<ActivityEntry> undoing =
+        ActivityLog::existing() ? ActivityLog::existing()->undoableEntryMoving(moves) : std::nullopt;
+    if (undoing && !context.undoes)
+        context.undoes = undoing->id;
     const QPointer<platform::UndoManager> undo(undoManager);
     const platform::UndoManager::Context undoContext =
         undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
@@ -627,8 +637,17 @@ QCoro::Task<> FileOperations::moveBack(QList<std::pair<QUrl, QUrl>> pairs, platf
         co_return;
     }
     const ActivityContext::Scope scope(context);
-    recordPlaced(ActivityKind::move, outcome.moved, std::nullopt, std::nullopt);
+    // As the history's own undo records it: a rename when every item kept its folder.
+    const bool keptFolders = std::ranges::all_of(outcome.moved, [](const std::pair<QUrl, QUrl> &pair) {
+        return platform::deletingLastPathComponent(platform::localPathOrEmpty(pair.first))
+            == platform::deletingLastPathComponent(platform::localPathOrEmpty(pair.second));
+    });
+    recordPlaced(keptFolders && context.undoes ? ActivityKind::rename : ActivityKind::move, outcome.moved, std::nullopt,
+                 std::nullopt);
     registerMoveBack(undo, undoContext, outcome.moved + outcome.queuedBack, actionName, actionName);
+    // Undoing an undo is a redo: the step it undid is done again, as the page's Redo leaves it.
+    if (undoing && undoing->undoes)
+        ActivityActions::markRedone(*undoing->undoes);
 }
 
 void FileOperations::logMove(const QList<std::pair<QUrl, QUrl>> &pairs, const QUrl &destination)

@@ -6,6 +6,7 @@
 #include "model/icons/FileTags.h"
 #include "operations/FileOperations.h"
 #include "platform/Paths.h"
+#include "platform/UndoManager.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
@@ -13,6 +14,7 @@
 #include "../model/XattrTestSupport.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,44 @@ TEST_F(RecordedInHistoryTest, AMoveATrashAndATagChangeAreRowsOfTheFile)
     EXPECT_EQ(stored(QStringLiteral("SELECT a.kind FROM files f JOIN actions a ON a.id = f.action WHERE f.path = '%1';").arg(tagged)),
               QStringList{QStringLiteral("tags")});
     EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM actions;")), QStringList{QStringLiteral("3")});
+}
+
+// Edit › Undo of a move is recorded as the Activity page's Undo is: one entry linked to the
+// move, which then reads as undone; Edit › Redo does it again, and the move is no longer undone.
+TEST_F(RecordedInHistoryTest, TheWindowsUndoOfAMoveIsTheEntrysUndo)
+{
+    tree.file("Documents/report-3.txt", "bytes");
+    tree.dir("Sorted");
+    platform::UndoManager undo;
+    ASSERT_EQ(finish(FileOperations::transfer({url("Documents/report-3.txt")}, url("Sorted"), &undo, FileTransferKind::move)), 1);
+    QCoreApplication::processEvents(); // the turn's registrations make one step
+    ASSERT_TRUE(waitUntil([] { return ActivityLog::entries().size() == 1; }));
+    const qint64 moved = ActivityLog::entries().first().id;
+
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    ASSERT_TRUE(waitUntil([] { return ActivityLog::entries().size() == 2; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(at("Documents/report-3.txt")); }));
+    QList<ActivityEntry> entries = ActivityLog::entries();
+    const ActivityEntry undoing = entries.last();
+    EXPECT_EQ(undoing.undoes, moved);
+    EXPECT_EQ(entries.first().undoneBy, undoing.id);
+    EXPECT_EQ(entries.first().status, ActivityStatus::undone);
+    EXPECT_TRUE(undoing.summary().startsWith(QStringLiteral("Moved 1 file back to "))) << undoing.summary().toStdString();
+    EXPECT_TRUE(undoing.summary().endsWith(QStringLiteral("Documents"))) << undoing.summary().toStdString();
+
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(undo.canRedo());
+    undo.redo();
+    ASSERT_TRUE(waitUntil([] { return ActivityLog::entries().size() == 3; }, 20000));
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<ActivityEntry> now = ActivityLog::entries();
+        return !now.first().undoneBy && now.first().status == ActivityStatus::done;
+    }, 20000)) << "the move is done again";
+    entries = ActivityLog::entries();
+    EXPECT_EQ(entries.last().undoes, undoing.id) << "the redo undoes the undo";
+    EXPECT_EQ(entries.at(1).status, ActivityStatus::undone);
+    EXPECT_TRUE(QFileInfo::exists(at("Sorted/report-3.txt")));
 }
 
 } // namespace
