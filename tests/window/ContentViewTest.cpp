@@ -122,6 +122,37 @@ TEST_F(ContentViewTest, TitleRowFollowsTabsModeAndMainColumnWidth)
     }
 }
 
+// The toolbar takes a second row, or gives it up, while the window keeps its size (here, as its
+// items change): the band around it follows each time, never clipping the second row nor
+// leaving an empty strip, and the content below starts under it.
+TEST_F(ContentViewTest, TheTitleRowFollowsTheToolbarsRowsWithoutAResize)
+{
+    AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
+    app.setSidebarVisible(false);
+    ContentView view(&app);
+    view.resize(1500, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QList<ToolbarItemID> few{ToolbarItemID::compare, ToolbarItemID::split};
+    const auto every = allCases<ToolbarItemID>();
+    const QList<ToolbarItemID> all(every.begin(), every.end());
+    const auto followed = [&] {
+        TopToolbar *toolbar = view.toolbar();
+        return toolbar && toolbar->height() == std::max(toolbar->minimumHeight(), TopToolbar::minimumRowHeight)
+            && int(view.titleRowHeight()) == view.titleRow()->sizeHint().height()
+            && view.titleRow()->height() == int(view.titleRowHeight());
+    };
+    bool sawTwoRows = false;
+    bool sawOneRow = false;
+    for (const QList<ToolbarItemID> &items : {few, all, few, all}) {
+        ToolbarLayoutStore::shared().setItems(items);
+        EXPECT_TRUE(waitUntil(followed, 10000)) << "toolbar " << view.toolbar()->height() << " of "
+                                                << view.toolbar()->minimumHeight() << ", band " << view.titleRowHeight();
+        (view.toolbar()->layoutState().twoRow ? sawTwoRows : sawOneRow) = true;
+    }
+    EXPECT_TRUE(sawTwoRows && sawOneRow) << "the items change the number of rows at this width";
+}
+
 /// Waits for the sidebar, rail, floating sidebar and Shelf rail to finish moving. The limit
 /// only stops a move that never ends; a busy machine may stretch a 0.18 s move a long way.
 bool settles(const std::function<bool()> &done)
@@ -435,6 +466,8 @@ TEST_F(ContentViewTest, DoneFadesTheComparisonOutOverTheSplitPanes)
     app.setPaneLayout(PaneLayout::row2, {QUrl::fromLocalFile(tree.dir(QStringLiteral("b")))});
     app.setComparison(AppState::ComparisonPair{0, 1});
     ASSERT_TRUE(view.comparisonView());
+    // The toolbar's rows for the new panes settle the band's height, and the area under it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QRect area = view.comparisonView()->geometry();
 
     QTest::mouseClick(view.comparisonView()->bar()->doneButton(), Qt::LeftButton);

@@ -266,8 +266,17 @@ void ContentView::buildTitleRow()
     }
     // Behind the row, where another platform styles the window's own title bar.
     new TitleBarStyle(m_titleRow);
+    // The toolbar grows a second row and loses it without the window changing size: the band
+    // follows it from here, the one place its height is decided.
+    m_titleRow->installEventFilter(this);
     applyTint();
     m_titleRow->show();
+}
+
+int ContentView::wantedTitleHeight() const
+{
+    // Every form of the row, the mini title bar too, is at least as high as the toolbar.
+    return std::max(m_titleRow->sizeHint().height(), TopToolbar::minimumRowHeight);
 }
 
 void ContentView::applyTint()
@@ -411,6 +420,8 @@ void ContentView::resizeEvent(QResizeEvent *event)
 
 bool ContentView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_titleRow && event->type() == QEvent::LayoutRequest && wantedTitleHeight() != m_titleRowHeight)
+        layOut();
     // The floating sidebar stays while the pointer is over it.
     if (watched == m_floating && m_app) {
         if (event->type() == QEvent::Enter)
@@ -450,8 +461,7 @@ void ContentView::layOut()
     // The docked sidebar reaches up behind the title row, which is raised above it; the rail
     // lies under the title row. A drag far below the sidebar's minimum hides the sidebar while
     // its room and the handle stay, so the drag can come back.
-    // Every form of the row, the mini title bar too, is at least as high as the toolbar.
-    const int titleHeight = std::max(m_titleRow->sizeHint().height(), TopToolbar::minimumRowHeight);
+    const int titleHeight = wantedTitleHeight();
     const int top = titleHeight + 1;
     const int bodyHeight = std::max(0, height() - top);
     m_sidebarMove->setRestingGeometry(QRect(0, 0, std::min(sidebarWidth, width()), height()));

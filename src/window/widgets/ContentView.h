@@ -103,6 +103,8 @@ private:
     /// The window's workspace colour over the title row.
     void applyTint();
     void showToast();
+    /// The title row's height as its content asks for it now.
+    int wantedTitleHeight() const;
     void layOut();
 
     QPointer<AppState> m_app;
