@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace wf {
 
@@ -42,6 +43,12 @@ struct ActivityContext {
 
     class Scope;
 
+    /// Calls `start` with `context` current and answers what it answers: a coroutine started
+    /// so reads `context` until its first wait. The step of a loop that waits between steps
+    /// starts each step this way, since after the first wait no scope of its caller is open.
+    template<typename Start>
+    static auto startedIn(const ActivityContext &context, Start &&start);
+
     friend bool operator==(const ActivityContext &, const ActivityContext &) = default;
 };
 
@@ -59,5 +66,12 @@ private:
     ActivityContext m_context;
     const ActivityContext *m_outer;
 };
+
+template<typename Start>
+auto ActivityContext::startedIn(const ActivityContext &context, Start &&start)
+{
+    const Scope scope(context);
+    return std::forward<Start>(start)();
+}
 
 } // namespace wf

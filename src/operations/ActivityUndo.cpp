@@ -53,15 +53,6 @@ QString moveToTrashName()
     return UndoActionTexts::tr("Move to Trash");
 }
 
-/// Starts `make()`'s task with `context` current: what it records before its first wait, and
-/// the context it captures for after, are the undo's.
-template<typename Make>
-auto startIn(const ActivityContext &context, Make make)
-{
-    const ActivityContext::Scope scope(context);
-    return make();
-}
-
 ActivityNotRestored notRestored(const ActivityItem &item, QString reason)
 {
     return {item.name, item.to.value_or(item.from.value_or(QString())), std::move(reason)};
@@ -206,7 +197,8 @@ QCoro::Task<ActivityUndoResult> trashDestinations(QList<ActivityItem> items, Act
     const QList<QUrl> &urls = checked.first;
     result.notRestored = checked.second;
     if (!urls.isEmpty()) {
-        QCoro::Task<int> trashing = startIn(context, [&urls] { return FileOperations::moveToTrash(urls, nullptr, moveToTrashName()); });
+        QCoro::Task<int> trashing =
+            ActivityContext::startedIn(context, [&urls] { return FileOperations::moveToTrash(urls, nullptr, moveToTrashName()); });
         result.count = co_await std::move(trashing);
     }
     co_return result;
@@ -305,7 +297,7 @@ QCoro::Task<ActivityUndoResult> putBackFromTrash(QList<ActivityItem> items, Acti
     if (checked.first.isEmpty())
         co_return result;
     // The Trash's own restore: each item that comes back loses its info file.
-    QCoro::Task<FileOperations::TrashRestoreOutcome> restoring = startIn(context, [&checked] {
+    QCoro::Task<FileOperations::TrashRestoreOutcome> restoring = ActivityContext::startedIn(context, [&checked] {
         return FileOperations::restoreFromTrash(checked.first, nullptr, moveToTrashName(), false);
     });
     const FileOperations::TrashRestoreOutcome restored = co_await std::move(restoring);
@@ -516,7 +508,7 @@ QCoro::Task<ActivityUndoResult> undo(ActivityEntry entry, QSet<QString> skipping
     context.actor = ActivityActor::user();
     context.undoes = entry.id;
     auto result = std::make_shared<ActivityUndoResult>();
-    QCoro::Task<> grouping = startIn(context, [plan, items, result] {
+    QCoro::Task<> grouping = ActivityContext::startedIn(context, [plan, items, result] {
         return ActivityLog::grouping([plan, items, result]() -> QCoro::Task<> {
             QCoro::Task<ActivityUndoResult> performing = perform(plan, items);
             *result = co_await std::move(performing);
@@ -534,7 +526,7 @@ QCoro::Task<ActivityUndoResult> undoAll(QList<ActivityEntry> entries)
     for (const ActivityEntry &entry : std::as_const(entries)) {
         if (entry.undoneBy || entry.status == ActivityStatus::undone)
             continue;
-        QCoro::Task<ActivityUndoResult> undoing = startIn(context, [&entry] { return undo(entry); });
+        QCoro::Task<ActivityUndoResult> undoing = ActivityContext::startedIn(context, [&entry] { return undo(entry); });
         const ActivityUndoResult result = co_await std::move(undoing);
         total += result;
     }

@@ -261,8 +261,8 @@ public:
     /// open activity group; nothing for no pairs. The source app comes from the drop map. GUI
     /// thread.
     static void logMove(const QList<std::pair<QUrl, QUrl>> &pairs, const QUrl &destination);
-    /// Runs on the renaming thread before each rename of an immediate move or a move back, with
-    /// the source and the chosen target (tests); an empty function removes it.
+    /// Runs on the renaming thread before each rename of an immediate move, a move back or
+    /// renameItem(), with the source and the chosen target (tests); an empty function removes it.
     static void setBeforeRenameForTesting(std::function<void(const QString &from, const QString &to)> hook);
 
     // ---- Transfer bookkeeping -------------------------------------------------------------

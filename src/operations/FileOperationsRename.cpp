@@ -31,6 +31,7 @@
 namespace wf {
 
 const FileOperations::DuplicateScript &duplicateScriptForTesting();
+const std::function<void(const QString &, const QString &)> &beforeRenameForTesting();
 
 namespace {
 
@@ -133,13 +134,19 @@ QCoro::Task<std::expected<QUrl, platform::PosixError>> FileOperations::renameIte
     if (!path || !platform::isSafeChildName(newName))
         co_return std::unexpected(platform::PosixError::fromErrno(EINVAL));
     const QString target = platform::appendingPathComponent(platform::deletingLastPathComponent(*path), newName);
-    // A folder-rules pass notes the rename before it is tried, so that one cut short says so.
+    // A folder-rules pass notes the rename before it is tried, so that one cut short says so,
+    // and how it went, so that a refused one is not taken for the pass's.
     const std::shared_ptr<RulesPassJournal> journal = ActivityContext::current().currentPassJournal;
     QFuture<std::expected<void, platform::PosixError>> renaming = platform::ThreadPools::run(
         platform::ThreadPools::userInitiated(), [from = *path, target, journal] {
             if (journal)
                 journal->noteMove(from, target);
-            return platform::renameNoReplace(from, target);
+            if (const auto &hook = beforeRenameForTesting())
+                hook(from, target);
+            std::expected<void, platform::PosixError> renamed = platform::renameNoReplace(from, target);
+            if (journal)
+                journal->noteMoveOutcome(from, target, renamed.has_value());
+            return renamed;
         });
     const std::expected<void, platform::PosixError> renamed = co_await renaming;
     if (!renamed)
@@ -189,11 +196,14 @@ namespace {
 QCoro::Task<QList<FileOperations::AppliedRename>> renameEachBack(QList<FileOperations::AppliedRename> applied,
                                                                  std::shared_ptr<UndoReport> report = {})
 {
+    const ActivityContext context = ActivityContext::current();
     QList<FileOperations::AppliedRename> moved;
     for (auto it = applied.crbegin(); it != applied.crend(); ++it) {
         const QString oldName = platform::lastPathComponent(platform::localPathOrEmpty(it->original));
-        // renameItem never replaces: a name taken since the batch keeps its newcomer.
-        QCoro::Task<std::expected<QUrl, platform::PosixError>> renaming = FileOperations::renameItem(it->renamed, oldName);
+        // renameItem never replaces: a name taken since the batch keeps its newcomer. Each is
+        // started in the context the batch began in: after a wait none is open.
+        QCoro::Task<std::expected<QUrl, platform::PosixError>> renaming =
+            ActivityContext::startedIn(context, [&] { return FileOperations::renameItem(it->renamed, oldName); });
         const std::expected<QUrl, platform::PosixError> back = co_await std::move(renaming);
         if (!back) {
             if (report && back.error().code == ENOENT) {
@@ -259,7 +269,10 @@ QCoro::Task<FileOperations::BatchRenameOutcome> FileOperations::applyRenames(QLi
     for (const RenamePlan &plan : std::as_const(plans)) {
         if (plan.newName.isEmpty() || plan.newName == platform::lastPathComponent(platform::localPathOrEmpty(plan.url)))
             continue;
-        QCoro::Task<std::expected<QUrl, platform::PosixError>> renaming = renameItem(plan.url, plan.newName);
+        // Each rename starts in the batch's context, which a folder-rules pass's journal is part
+        // of: after the first wait no scope is open any more.
+        QCoro::Task<std::expected<QUrl, platform::PosixError>> renaming =
+            ActivityContext::startedIn(context, [&] { return renameItem(plan.url, plan.newName); });
         const std::expected<QUrl, platform::PosixError> renamed = co_await std::move(renaming);
         if (!renamed) {
             outcome.failure = std::pair(plan.url, renamed.error());

@@ -67,8 +67,6 @@ QString tr(const char *text, const char *comment = nullptr, int n = -1)
     return QCoreApplication::translate("FileOperations", text, comment, n);
 }
 
-/// Renames `from` to `firstChoice` in `folder`, or, whenever the name chosen was taken since,
-/// to the next free place for `name` there. Pool thread.
 /// The hook before each rename: a pass's journal notes the move first, then a test's hook runs.
 std::function<void(const QString &, const QString &)> beforeRename(const std::shared_ptr<RulesPassJournal> &journal)
 {
@@ -81,17 +79,28 @@ std::function<void(const QString &, const QString &)> beforeRename(const std::sh
     };
 }
 
+/// The hook after each rename: a pass's journal notes whether the name was taken, so that an
+/// attempt refused at a collision is never taken for the one that moved the item.
+std::function<void(const QString &, const QString &, bool)> afterRename(const std::shared_ptr<RulesPassJournal> &journal)
+{
+    if (!journal)
+        return {};
+    return [journal](const QString &from, const QString &to, bool moved) { journal->noteMoveOutcome(from, to, moved); };
+}
+
+/// Renames `from` to `firstChoice` in `folder`, or, whenever the name chosen was taken since,
+/// to the next free place for `name` there. Pool thread.
 std::expected<QString, platform::PosixError> renameToFreeName(const QString &from, const QString &folder,
                                                               const QString &name, const QString &firstChoice,
                                                               const QSet<QString> &promised,
-                                                              const std::function<void(const QString &, const QString &)> &hook)
+                                                              const std::shared_ptr<RulesPassJournal> &journal)
 {
     return wf::renameToFreeName(from, firstChoice, [&](const QSet<QString> &tried) {
         const std::expected<QUrl, platform::PosixError> next = FileOperations::uniqueDestination(
             name, platform::fileUrl(folder), platform::fileUrl(from),
             [&](const QString &path) { return tried.contains(path) || promised.contains(path); });
         return next ? platform::localPathOrEmpty(*next) : QString();
-    }, hook);
+    }, beforeRename(journal), afterRename(journal));
 }
 
 /// One rename job: each source into `folder` under its free name, one after the other.
@@ -99,7 +108,6 @@ std::expected<QString, platform::PosixError> renameToFreeName(const QString &fro
 RenameOutcome renameInto(const QList<QUrl> &sources, const QString &folder, const QSet<QString> &promised,
                          const std::shared_ptr<RulesPassJournal> &journal)
 {
-    const std::function<void(const QString &, const QString &)> hook = beforeRename(journal);
     RenameOutcome outcome;
     for (const QUrl &source : sources) {
         const std::optional<QString> from = platform::localPath(source);
@@ -114,12 +122,12 @@ RenameOutcome renameInto(const QList<QUrl> &sources, const QString &folder, cons
         const QString plain = platform::appendingPathComponent(folder, name);
         std::expected<QString, platform::PosixError> landed = std::unexpected(platform::PosixError::fromErrno(EINVAL));
         if (platform::isSafeChildName(name) && !promised.contains(plain)) {
-            landed = renameToFreeName(*from, folder, name, plain, promised, hook);
+            landed = renameToFreeName(*from, folder, name, plain, promised, journal);
         } else {
             const std::expected<QUrl, platform::PosixError> first = FileOperations::uniqueDestination(
                 name, platform::fileUrl(folder), source, [&promised](const QString &path) { return promised.contains(path); });
             if (first)
-                landed = renameToFreeName(*from, folder, name, platform::localPathOrEmpty(*first), promised, hook);
+                landed = renameToFreeName(*from, folder, name, platform::localPathOrEmpty(*first), promised, journal);
             else
                 landed = std::unexpected(first.error());
         }
@@ -439,13 +447,16 @@ QCoro::Task<Placed> settleAndPlace(QList<QUrl> urls, QUrl folder, ActivityContex
 
 std::expected<QString, platform::PosixError>
 renameToFreeName(const QString &from, QString target, const std::function<QString(const QSet<QString> &)> &next,
-                 const std::function<void(const QString &, const QString &)> &beforeRename)
+                 const std::function<void(const QString &, const QString &)> &beforeRename,
+                 const std::function<void(const QString &, const QString &, bool)> &afterRename)
 {
     QSet<QString> tried;
     for (;;) {
         if (beforeRename)
             beforeRename(from, target);
         const std::expected<void, platform::PosixError> renamed = platform::renameNoReplace(from, target);
+        if (afterRename)
+            afterRename(from, target, renamed.has_value());
         if (renamed)
             return target;
         if (renamed.error().code != EEXIST)
@@ -468,6 +479,11 @@ renameBackBeside(const QString &from, const QString &to, const std::function<voi
             name, folder, platform::fileUrl(from), [&tried](const QString &path) { return tried.contains(path); });
         return next ? platform::localPathOrEmpty(*next) : QString();
     }, beforeRename);
+}
+
+const std::function<void(const QString &, const QString &)> &beforeRenameForTesting()
+{
+    return beforeRenameHook();
 }
 
 void FileOperations::setBeforeRenameForTesting(std::function<void(const QString &, const QString &)> hook)

@@ -47,7 +47,10 @@ struct TrashOutcome {
     QList<DeletionFailure> failures; ///< items that stayed, with why
 };
 
-std::expected<QUrl, platform::PosixError> trashOne(TrashChooser &chooser, const QUrl &url)
+/// Moves one item into its Trash; a folder-rules pass's `journal` notes the move once the
+/// Trash has claimed its name there, just before the item goes, and then how it went.
+std::expected<QUrl, platform::PosixError> trashOne(TrashChooser &chooser, const QUrl &url,
+                                                   const std::shared_ptr<RulesPassJournal> &journal)
 {
     const std::optional<QString> written = platform::localPath(url);
     if (!written)
@@ -57,8 +60,13 @@ std::expected<QUrl, platform::PosixError> trashOne(TrashChooser &chooser, const 
     if (!trash)
         return std::unexpected(trash.error());
     const QUrl item = platform::fileUrl(path);
-    const std::expected<QString, platform::PosixError> moved =
-        trash->moveIn(path, [&item](const QString &name) { return FileOperations::splitExtension(name, item); });
+    platform::Trash::Attempts attempts;
+    if (journal) {
+        attempts.before = [&journal](const QString &from, const QString &to) { journal->noteMove(from, to); };
+        attempts.after = [&journal](const QString &from, const QString &to, bool moved) { journal->noteMoveOutcome(from, to, moved); };
+    }
+    const std::expected<QString, platform::PosixError> moved = trash->moveIn(
+        path, [&item](const QString &name) { return FileOperations::splitExtension(name, item); }, QDateTime::currentDateTime(), attempts);
     if (!moved)
         return std::unexpected(moved.error());
     const QUrl inTrash = platform::fileUrl(*moved);
@@ -66,17 +74,14 @@ std::expected<QUrl, platform::PosixError> trashOne(TrashChooser &chooser, const 
     return inTrash;
 }
 
-/// Trashes `urls` one after the other. Pool thread; no activity context. A folder-rules pass's
-/// `journal` notes each move once it is done: the Trash claims the name as it moves the item,
-/// and an item left between the two has its info file, so Put Back finds it.
+/// Trashes `urls` one after the other, each noted in a folder-rules pass's `journal` (trashOne()).
+/// Pool thread; no activity context.
 TrashOutcome trashNow(const QList<QUrl> &urls, const std::shared_ptr<RulesPassJournal> &journal)
 {
     TrashOutcome outcome;
     TrashChooser chooser;
     for (const QUrl &url : urls) {
-        const std::expected<QUrl, platform::PosixError> trashed = trashOne(chooser, url);
-        if (trashed && journal)
-            journal->noteMove(platform::localPathOrEmpty(url), platform::localPathOrEmpty(*trashed));
+        const std::expected<QUrl, platform::PosixError> trashed = trashOne(chooser, url, journal);
         if (trashed)
             outcome.trashed.append({url, *trashed});
         else
@@ -299,9 +304,9 @@ QCoro::Task<std::expected<QUrl, platform::PosixError>> FileOperations::trashOrRe
     // Never a deletion in place of the Trash: the replacement has not landed yet, and a copy
     // that then fails would leave the person with neither item.
     QFuture<std::expected<QUrl, platform::PosixError>> job =
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] {
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url, passJournal = ActivityContext::current().currentPassJournal] {
             TrashChooser chooser;
-            return trashOne(chooser, url);
+            return trashOne(chooser, url, passJournal);
         });
     std::expected<QUrl, platform::PosixError> trashed = co_await job;
     if (trashed && journal)

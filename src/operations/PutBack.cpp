@@ -176,6 +176,21 @@ void removePutBackEntry(const QUrl &url)
         trash->removeInfo(platform::lastPathComponent(item));
 }
 
+void removeUnfilledPutBackEntry(const QUrl &url, const QString &original)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    if (!path || platform::existsWithoutFollowingLinks(*path))
+        return;
+    const QString item = platform::canonicalPath(*path);
+    const std::optional<platform::Trash> trash = trashHolding(item);
+    if (!trash)
+        return;
+    const QString name = platform::lastPathComponent(item);
+    // Another item's claim on the name, or the person's, stays.
+    if (const std::optional<QString> named = trash->originalPath(name); named && platform::canonicalPath(*named) == platform::canonicalPath(original))
+        trash->removeInfo(name);
+}
+
 QUrl numberedFreeURL(const QUrl &url, const QUrl &itemURL, const std::function<bool(const QString &)> &alsoTaken)
 {
     const QString path = platform::localPathOrEmpty(url);

@@ -35,6 +35,10 @@ QHash<QString, QString> putBackMap();
 /// Forgets an item's way back: removes the info file of the item `url` of a Trash's "files/"
 /// folder. Call it only once the item has left "files/". Blocks on the disk.
 void removePutBackEntry(const QUrl &url);
+/// Forgets the way back of an item that never reached `url` in a Trash's "files/" folder (its
+/// move cut short after the info file claimed the name): removes that info file, but only while
+/// nothing is at `url` and the file names `original` as the item's place. Blocks on the disk.
+void removeUnfilledPutBackEntry(const QUrl &url, const QString &original);
 
 /// The first free sibling of `url`: "base 2.ext", "base 3.ext", … (a real folder at `itemURL`,
 /// the item that will take the name, keeps its whole name as base); a name counts as taken

@@ -140,7 +140,8 @@ std::expected<void, PosixError> Trash::prepare() const
     return {};
 }
 
-std::expected<QString, PosixError> Trash::moveIn(const QString &path, const NameSplit &split, const QDateTime &deleted) const
+std::expected<QString, PosixError> Trash::moveIn(const QString &path, const NameSplit &split, const QDateTime &deleted,
+                                                 const Attempts &attempts) const
 {
     const QString item = canonicalPath(path);
     const std::optional<QByteArray> native = nativePath(item);
@@ -169,16 +170,22 @@ std::expected<QString, PosixError> Trash::moveIn(const QString &path, const Name
             candidate = numberedName(*parts, n);
         }
         const QString info = infoPath(candidate);
+        const QString target = appendingPathComponent(filesFolder(), candidate);
+        if (attempts.before)
+            attempts.before(item, target);
         // The info file claims the name: a program that trashes at the same time skips it.
         if (const std::expected<void, PosixError> claimed = createFileExclusively(info, text); !claimed) {
+            if (attempts.after)
+                attempts.after(item, target, false);
             if (claimed.error().code == EEXIST)
                 continue;
             return std::unexpected(claimed.error());
         }
-        const QString target = appendingPathComponent(filesFolder(), candidate);
         if (const auto &hook = beforeMoveHook())
             hook(item, target);
         const std::expected<void, PosixError> moved = renameNoReplace(item, target);
+        if (attempts.after)
+            attempts.after(item, target, moved.has_value());
         if (moved)
             return target;
         // An info file without its item would show a ghost in every Trash listing.

@@ -60,8 +60,15 @@ public:
     /// tries the next name, any other error is answered (EXDEV as ENOTSUP: this Trash cannot
     /// take the item). A name that is not UTF-8 is trashed like any other: its info file's
     /// `Path=` is percent-encoded byte for byte, as the Trash's rules write it. `deleted` is the time written to the info file (local time).
+    /// `attempts`, when given, hears of each name tried just before its info file claims it,
+    /// and again once it is known whether the item moved there.
+    struct Attempts {
+        std::function<void(const QString &from, const QString &to)> before;
+        std::function<void(const QString &from, const QString &to, bool moved)> after;
+    };
     std::expected<QString, PosixError> moveIn(const QString &path, const NameSplit &split,
-                                              const QDateTime &deleted = QDateTime::currentDateTime()) const;
+                                              const QDateTime &deleted = QDateTime::currentDateTime(),
+                                              const Attempts &attempts = {}) const;
 
     /// The info file of the item named `name` in "files/".
     QString infoPath(const QString &name) const;

@@ -11,6 +11,7 @@
 #include "model/FileBookmark.h"
 #include "model/icons/FileTags.h"
 #include "model/locations/ServerStore.h"
+#include "operations/TransferUndoStep.h"
 #include "operations/UndoSentinel.h"
 #include "platform/ContentTypes.h"
 #include "platform/FileFlags.h"
@@ -23,6 +24,7 @@
 #include "remote/RemoteOperations.h"
 #include "rules/FileProbe.h"
 #include "rules/RuleMediaLibrary.h"
+#include "rules/RulesPassJournal.h"
 #include "terminal/DevApps.h"
 
 #include <QtCore/QCoreApplication>
@@ -79,33 +81,52 @@ std::optional<unsigned> modeOf(const QString &path)
     return ruleStore::modeWithoutFollowingLinks(path);
 }
 
-/// Why a destination cannot take items, or nothing when it is a real folder (made now for a
-/// subfolder that is missing). Never through a link: a name held by a link to another place
-/// would send the person's files out of the folder. Blocks on the disk: a pool thread.
-std::optional<QString> readyDestination(const QString &destination, Action::Type action)
+/// Whether a destination can take items.
+struct Readiness {
+    std::optional<QString> problem; ///< why it cannot; nothing when it is a real folder
+    bool made = false;              ///< made now, for these items
+};
+
+/// Whether a destination can take items: a real folder, made now for a subfolder that is
+/// missing (a pass's `journal` notes that it makes it). Never through a link: a name held by a
+/// link to another place would send the person's files out of the folder. Blocks on the disk:
+/// a pool thread.
+Readiness readyDestination(const QString &destination, Action::Type action,
+                           const std::shared_ptr<RulesPassJournal> &journal = {})
 {
     const bool makeIfMissing = action == Action::Type::moveToSubfolder;
+    Readiness readiness;
     std::optional<mode_t> mode = modeOf(destination);
     if (!mode && makeIfMissing) {
         const std::optional<QByteArray> native = platform::nativePath(destination);
-        if (native && ::mkdir(native->constData(), 0777) != 0 && errno != EEXIST)
+        const RulesPassJournal::Step making = RulesPassJournal::Step::madeFolder(destination);
+        if (journal)
+            journal->note(making);
+        readiness.made = native && ::mkdir(native->constData(), 0777) == 0;
+        if (!readiness.made && errno != EEXIST)
             qCInfo(lcRuleActions) << "could not make" << destination << std::strerror(errno);
+        if (journal)
+            journal->noteOutcome(making, readiness.made);
         mode = modeOf(destination);
     }
     if (mode && S_ISDIR(*mode))
-        return std::nullopt;
+        return readiness;
     const QString name = platform::displayText(platform::lastPathComponent(destination));
     switch (action) {
     case Action::Type::copyToFolder:
         //: A rule's notice: the folder it copies items into is a file or a link; the folder's name
-        return ActionText::tr("“%1” isn’t a folder, so nothing was copied into it").arg(name);
+        readiness.problem = ActionText::tr("“%1” isn’t a folder, so nothing was copied into it").arg(name);
+        break;
     case Action::Type::makeAlias:
         //: A rule's notice: the folder it makes aliases in is a file or a link; the folder's name
-        return ActionText::tr("“%1” isn’t a folder, so no alias was made in it").arg(name);
+        readiness.problem = ActionText::tr("“%1” isn’t a folder, so no alias was made in it").arg(name);
+        break;
     default:
         //: A rule's notice: the folder it moves items into is a file or a link; the folder's name
-        return ActionText::tr("“%1” isn’t a folder, so nothing was moved into it").arg(name);
+        readiness.problem = ActionText::tr("“%1” isn’t a folder, so nothing was moved into it").arg(name);
+        break;
     }
+    return readiness;
 }
 
 /// Marks every item of `urls` as handled by `rule` (a pool thread).
@@ -126,28 +147,38 @@ QCoro::Task<> moveItems(FolderRule rule, QList<FileItem> items, QUrl folder, QPo
                         std::shared_ptr<Outcome> outcome)
 {
     const ActivityContext context = ActivityContext::current();
+    // Made before the first wait: it reads the undo manager's context. Sealed at the end, once
+    // it is known whether the folder the items went into was made for them.
+    //: Undo action name for moving items into a folder
+    const SealedAtExit sealing{TransferUndoStep::make(undo.data(), ActionText::tr("Move", "Undo action name"))};
     const std::optional<QUrl> destination = rule.destination(folder);
     if (!destination)
         co_return; // the folder is gone: nothing changes
     const QString target = pathOf(*destination);
     const Action::Type type = rule.action.type;
     // Checked just before the move: what holds the name now decides.
-    QFuture<std::optional<QString>> checking = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [target, type] {
-        return readyDestination(target, type);
+    QFuture<Readiness> checking = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                                             [target, type, journal = context.currentPassJournal] {
+        return readyDestination(target, type, journal);
     });
-    const std::optional<QString> problem = co_await checking;
-    if (problem) {
-        outcome->problem = problem;
+    const Readiness ready = co_await checking;
+    if (ready.problem) {
+        outcome->problem = ready.problem;
         co_return;
     }
     auto landings = std::make_shared<FileOperations::Landings>();
-    std::optional<QCoro::Task<int>> moving;
-    {
-        const ActivityContext::Scope scope(context);
-        moving.emplace(FileOperations::transfer(urlsOf(items), *destination, undo.data(), FileTransferKind::move, {}, landings));
-    }
-    co_await std::move(*moving);
+    QCoro::Task<int> moving = ActivityContext::startedIn(context, [&] {
+        return FileOperations::transfer(urlsOf(items), *destination, undo.data(), FileTransferKind::move, sealing.step, landings);
+    });
+    co_await std::move(moving);
     const QString result = rule.destinationName();
+    const bool landed = std::ranges::any_of(*landings, [](const auto &landing) { return landing.second.has_value(); });
+    // A folder the pass made goes again with its items, when nothing else is in it by then:
+    // the undo's moves back come first, and the history's reversals run from the last.
+    if (ready.made && landed) {
+        sealing.step->setMadeFolder(*destination);
+        outcome->reversals.append(Reversal::removeMadeFolder(target));
+    }
     // Where each item really landed: under "keep both" that is "photo copy.jpg". An item
     // skipped at a collision, or queued to another file system, has no entry.
     for (const auto &[from, to] : std::as_const(*landings)) {
@@ -168,7 +199,7 @@ QCoro::Task<> copyItems(FolderRule rule, QList<FileItem> items, QUrl folder, QPo
         co_return;
     const QString target = pathOf(*destination);
     QFuture<std::optional<QString>> checking = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [target] {
-        return readyDestination(target, Action::Type::copyToFolder);
+        return readyDestination(target, Action::Type::copyToFolder).problem;
     });
     if (const std::optional<QString> problem = co_await checking) {
         outcome->problem = problem;
@@ -259,7 +290,7 @@ QCoro::Task<> aliasItems(FolderRule rule, QList<FileItem> items, QUrl folder, QP
     QFuture<std::pair<std::optional<QString>, Made>> making = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
                                                                                           [target, urls, destination] {
         std::pair<std::optional<QString>, Made> result;
-        result.first = readyDestination(target, Action::Type::makeAlias);
+        result.first = readyDestination(target, Action::Type::makeAlias).problem;
         if (result.first)
             return result;
         for (const QUrl &url : urls) {
@@ -332,16 +363,29 @@ QCoro::Task<> renameItems(FolderRule rule, QList<FileItem> items, QPointer<platf
     co_await std::move(marking);
 }
 
+bool hasTag(const QStringList &names, const QString &tag)
+{
+    return std::ranges::any_of(names, [&](const QString &name) { return name.compare(tag, Qt::CaseInsensitive) == 0; });
+}
+
+/// Tags each item that lacks the tag; a pass's journal notes each tag before it is written and
+/// whether it then is there. Synchronous, in the pass's context.
 void tagItems(const FolderRule &rule, const QList<FileItem> &items, platform::UndoManager *undo, Outcome &outcome)
 {
     const QString tag = rule.action.text;
+    const std::shared_ptr<RulesPassJournal> journal = ActivityContext::current().currentPassJournal;
     QList<std::pair<QUrl, QStringList>> before;
     const QString result = rule.destinationName();
     for (const FileItem &item : items) {
         const QStringList names = FileTags::tagNames(item.url);
-        if (std::ranges::any_of(names, [&](const QString &name) { return name.compare(tag, Qt::CaseInsensitive) == 0; }))
+        if (hasTag(names, tag))
             continue;
+        const RulesPassJournal::Step tagging = RulesPassJournal::Step::tagging(pathOf(item.url), tag);
+        if (journal)
+            journal->note(tagging);
         FileTags::editTags({item.url}, [&] { FileTags::writeTagNames(names + QStringList{tag}, item.url); });
+        if (journal)
+            journal->noteOutcome(tagging, hasTag(FileTags::tagNames(item.url), tag));
         before.append({item.url, names});
         outcome.entries.append(Entry{nameOf(item.url), result});
         outcome.reversals.append(Reversal::removeTag(pathOf(item.url), tag));

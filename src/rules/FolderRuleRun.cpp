@@ -6,6 +6,9 @@
 #include "activity/ActivityContext.h"
 #include "browser/BrowserState.h"
 #include "model/FileItemReader.h"
+#include "model/icons/FileTags.h"
+#include "model/locations/TrashLocations.h"
+#include "operations/PutBack.h"
 #include "operations/TransferNotifier.h"
 #include "operations/TrashJournal.h"
 #include "platform/Beep.h"
@@ -92,6 +95,43 @@ FileItem relocatedItem(const FileItem &item, const QUrl &to)
     return moved;
 }
 
+/// Whether a journal's step was taken: as its outcome line says, else (the step the pass was
+/// cut short in, a journal of an earlier version) as the disk shows now.
+bool wasTaken(const RulesPassJournal::Step &step)
+{
+    using Step = RulesPassJournal::Step;
+    switch (step.outcome) {
+    case Step::Outcome::done: return true;
+    case Step::Outcome::notDone: return false;
+    case Step::Outcome::unknown: break;
+    }
+    switch (step.kind) {
+    case Step::Kind::move:
+        // Its item is at `to` and no longer at `from`.
+        return ruleStore::modeWithoutFollowingLinks(step.to) && !ruleStore::modeWithoutFollowingLinks(step.from);
+    case Step::Kind::tag: {
+        // Only items without the tag are tagged: one that has it now got it from the pass.
+        const QStringList names = FileTags::tagNames(platform::fileUrl(step.from));
+        return std::ranges::any_of(names, [&](const QString &name) { return name.compare(step.tag, Qt::CaseInsensitive) == 0; });
+    }
+    case Step::Kind::madeFolder:
+        // The line is written only when the folder was missing just before: one there now is
+        // the pass's. It goes only when empty, so one someone else made that moment stays
+        // as soon as anything is in it.
+        return ruleStore::modeWithoutFollowingLinks(step.from).has_value();
+    }
+    return false;
+}
+
+/// A move into a Trash cut short between the info file that claimed the name and the rename
+/// leaves that info file without its item: a ghost in every Trash listing, which goes.
+void forgetUnfinishedTrashing(const RulesPassJournal::Step &step)
+{
+    using Step = RulesPassJournal::Step;
+    if (step.kind == Step::Kind::move && step.outcome == Step::Outcome::unknown && isInsideTrash(platform::fileUrl(step.to)))
+        removeUnfilledPutBackEntry(platform::fileUrl(step.to), step.from);
+}
+
 /// Takes the pass's folder out of the running set when the run ends, however it ends.
 struct RunningFolder {
     QPointer<FolderRulesService> service;
@@ -144,8 +184,11 @@ QCoro::Task<> FolderRulesService::run(Pass pass, QPointer<platform::UndoManager>
         setPendingPass(std::nullopt);
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    // The journal and the history record share this id: a journal whose record is on disk
+    // tells of a pass that finished, whenever its process ended.
+    const QUuid runID = QUuid::createUuid();
     const std::shared_ptr<RulesPassJournal> journal =
-        RulesPassJournal::start(pass.id, path, rawValue(pass.trigger), now);
+        RulesPassJournal::start(runID, path, rawValue(pass.trigger), now);
     std::optional<platform::DeferredUndoStep> deferred;
     if (undoManager)
         deferred.emplace();
@@ -260,7 +303,7 @@ QCoro::Task<> FolderRulesService::run(Pass pass, QPointer<platform::UndoManager>
     }
     if (!acted.isEmpty()) {
         FolderRulesHistory::Record record;
-        record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        record.id = runID.toString(QUuid::WithoutBraces);
         record.folderPath = path;
         record.date = QDateTime::currentDateTimeUtc();
         record.trigger = pass.trigger;
@@ -397,41 +440,75 @@ void FolderRulesService::stopLoopingRules(const Pass &pass, const QStringList &r
 
 void FolderRulesService::recoverInterruptedPasses()
 {
-    for (const RulesPassJournal::Interrupted &journal : RulesPassJournal::interrupted()) {
-        // A line is done when its item is at `to` and no longer at `from`.
-        QList<RulesPassJournal::Move> done;
-        for (const RulesPassJournal::Move &move : journal.moves) {
-            if (ruleStore::modeWithoutFollowingLinks(move.to) && !ruleStore::modeWithoutFollowingLinks(move.from) && !done.contains(move))
-                done.append(move);
+    using Step = RulesPassJournal::Step;
+    const QList<RulesPassJournal::Interrupted> journals = RulesPassJournal::interrupted();
+    if (journals.isEmpty())
+        return;
+    // As on disk now: a pass whose process ended just after its record was stored left its
+    // journal behind, and that record already says what it did.
+    m_history.reload();
+    for (const RulesPassJournal::Interrupted &journal : journals) {
+        const bool recorded = std::ranges::any_of(m_history.records(), [&](const FolderRulesHistory::Record &known) {
+            return known.id == journal.id;
+        });
+        if (recorded) {
+            RulesPassJournal::remove(journal.file);
+            continue;
         }
-        if (done.isEmpty()) {
+        QList<Step> taken;
+        for (const Step &step : journal.steps) {
+            const bool again = std::ranges::any_of(taken, [&](const Step &known) { return known.rule == step.rule && known.isSameStep(step); });
+            if (!again && wasTaken(step))
+                taken.append(step);
+            else if (!again)
+                forgetUnfinishedTrashing(step);
+        }
+        const auto onAnItem = [](const Step &step) { return step.kind != Step::Kind::madeFolder; };
+        if (!std::ranges::any_of(taken, onAnItem)) {
+            // Cut short before it moved anything into the folder it made: only that folder
+            // is left of it, and it goes while still empty.
+            for (const Step &step : std::as_const(taken))
+                FolderRulesHistory::perform(Reversal::removeMadeFolder(step.from));
             RulesPassJournal::remove(journal.file);
             continue;
         }
         FolderRulesHistory::Record record;
-        record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        record.id = journal.id;
         record.folderPath = journal.folderPath;
         record.date = journal.date.isValid() ? journal.date : QDateTime::currentDateTimeUtc();
         record.trigger = fromRawValue<FolderRulesHistory::Trigger>(journal.trigger).value_or(FolderRulesHistory::Trigger::background);
         QStringList ruleOrder;
         QList<Reversal> reversals;
-        for (const RulesPassJournal::Move &move : std::as_const(done)) {
-            if (!ruleOrder.contains(move.rule))
-                ruleOrder.append(move.rule);
-            const std::optional<FolderRule> known = rule(move.rule);
-            record.entries.append({platform::lastPathComponent(move.from),
-                                   known ? known->destinationName() : platform::lastPathComponent(platform::deletingLastPathComponent(move.to))});
-            reversals.append(Reversal::moveBack(move.to, move.from));
+        for (const Step &step : std::as_const(taken)) {
+            const std::optional<FolderRule> known = rule(step.rule);
+            switch (step.kind) {
+            case Step::Kind::move:
+                record.entries.append({platform::lastPathComponent(step.from),
+                                       known ? known->destinationName() : platform::lastPathComponent(platform::deletingLastPathComponent(step.to))});
+                reversals.append(Reversal::moveBack(step.to, step.from));
+                break;
+            case Step::Kind::tag:
+                record.entries.append({platform::lastPathComponent(step.from), known ? known->destinationName() : step.tag});
+                reversals.append(Reversal::removeTag(step.from, step.tag));
+                break;
+            case Step::Kind::madeFolder:
+                // Taken back after the moves out of it, which come later in the list.
+                reversals.append(Reversal::removeMadeFolder(step.from));
+                continue;
+            }
+            if (!ruleOrder.contains(step.rule))
+                ruleOrder.append(step.rule);
         }
+        // What each rule did, counted by the steps that were taken, not by those tried.
         for (const QString &id : std::as_const(ruleOrder)) {
             if (const std::optional<FolderRule> known = rule(id)) {
-                const qsizetype count = std::ranges::count_if(done, [&](const RulesPassJournal::Move &move) { return move.rule == id; });
+                const qsizetype count = std::ranges::count_if(taken, [&](const Step &step) { return step.rule == id && onAnItem(step); });
                 record.summary.append(summary(count, known->action));
             }
         }
         //: Rules history: a pass that was cut short
         record.summary.append(RunText::tr("Interrupted before it finished"));
-        record.itemCount = done.size();
+        record.itemCount = record.entries.size();
         const std::optional<FolderRule> only = ruleOrder.size() == 1 ? rule(ruleOrder.first()) : std::nullopt;
         record.symbol = only ? only->symbol() : QStringLiteral("wand.and.stars");
         record.reversals = reversals;

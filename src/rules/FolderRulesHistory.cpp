@@ -12,6 +12,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonDocument>
 
+#include <algorithm>
 #include <memory>
 
 namespace wf {
@@ -114,6 +115,13 @@ Reversal Reversal::trashMade(const QString &path)
     Reversal reversal;
     reversal.type = Type::trashMade;
     reversal.path = path;
+    return reversal;
+}
+
+Reversal Reversal::removeMadeFolder(const QString &path)
+{
+    Reversal reversal = trashMade(path);
+    reversal.type = Type::removeMadeFolder;
     return reversal;
 }
 
@@ -307,7 +315,11 @@ QFuture<bool> FolderRulesHistory::add(const Record &record, platform::UndoManage
     m_defaults.reloadNow();
     const QJsonObject json = record.toJson();
     const QString folderPath = record.folderPath;
-    QFuture<bool> written = write([json, folderPath](QJsonArray array) {
+    const QString id = record.id;
+    QFuture<bool> written = write([json, folderPath, id](QJsonArray array) {
+        // Applied to what is on disk: the other process may have recorded this pass meanwhile.
+        if (std::ranges::any_of(array, [&id](const QJsonValue &element) { return storedString(element, "id") == id; }))
+            return array;
         array.prepend(json);
         applyLimits(array, folderPath);
         return array;

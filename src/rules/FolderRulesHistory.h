@@ -58,15 +58,17 @@ public:
 
     /// One step that takes a change of a pass back (paths are the app's path strings).
     struct Reversal {
-        enum class Type { moveBack, trashMade, removeTag, clearHiddenExtension, unlock };
+        enum class Type { moveBack, trashMade, removeTag, clearHiddenExtension, unlock, removeMadeFolder };
         Type type = Type::moveBack;
         QString from; ///< moveBack: where the item is now
         QString to;   ///< moveBack: where it was
-        QString path; ///< the item (trashMade: the item the pass made)
+        QString path; ///< the item (trashMade: the item the pass made; removeMadeFolder: the folder it made)
         QString tag;  ///< removeTag
 
         static Reversal moveBack(const QString &from, const QString &to);
         static Reversal trashMade(const QString &path);
+        /// The folder the pass made for the items it moved, removed when empty again.
+        static Reversal removeMadeFolder(const QString &path);
         static Reversal removeTag(const QString &path, const QString &tag);
         static Reversal clearHiddenExtension(const QString &path);
         static Reversal unlock(const QString &path);
@@ -111,7 +113,8 @@ public:
     void reload();
 
     /// Records a finished pass: inserted first, the oldest of its folder beyond kMostPerFolder
-    /// and the oldest of all beyond kMostInAll dropped, all in one update of the store. With an
+    /// and the oldest of all beyond kMostInAll dropped, all in one update of the store; a record
+    /// whose id is stored already (the pass recorded once) is not stored again. With an
     /// undo manager, the record is the one its top step takes back (the pass's step, committed
     /// just before); without one, no record is. The history notice follows once it is on disk;
     /// the answer says whether it got there.
@@ -139,7 +142,8 @@ public:
     void offerUndo(const QUrl &folder, platform::UndoManager *undoManager);
     /// Carries one reversal out. Never replaces an item: a way back whose old place is taken, or
     /// whose item is gone, does nothing; only a symbolic link (an alias the pass made) is
-    /// trashed; an item moved back out of a Trash loses its put-back entry.
+    /// trashed; an item moved back out of a Trash loses its put-back entry; a folder the pass
+    /// made goes only when nothing is in it.
     static void perform(const Reversal &reversal);
 
     /// "Folder Rules", the name of every pass's undo step.
@@ -177,6 +181,7 @@ inline constexpr auto rawValueTable<FolderRulesHistory::Reversal::Type> =
         {FolderRulesHistory::Reversal::Type::removeTag, "removeTag"},
         {FolderRulesHistory::Reversal::Type::clearHiddenExtension, "clearHiddenExtension"},
         {FolderRulesHistory::Reversal::Type::unlock, "unlock"},
+        {FolderRulesHistory::Reversal::Type::removeMadeFolder, "removeMadeFolder"},
     });
 
 } // namespace wf

@@ -93,6 +93,11 @@ void FolderRulesHistory::perform(const Reversal &reversal)
     case Reversal::Type::removeTag: removeTag(reversal.path, reversal.tag); break;
     case Reversal::Type::clearHiddenExtension:
         break; // no file system here keeps a hidden-extension flag: nothing was hidden
+    case Reversal::Type::removeMadeFolder:
+        // Only when empty again: what someone put into it since keeps it, and nothing in it goes.
+        if (!FileOperations::removeFolderIfEmpty(platform::fileUrl(reversal.path)))
+            qCInfo(lcRulesUndo) << "kept" << reversal.path << ": something is in it";
+        break;
     case Reversal::Type::unlock:
         if (const std::optional<QByteArray> native = platform::nativePath(reversal.path)) {
             if (const auto cleared = platform::FileFlags::shared().clearImmutable(*native); !cleared)

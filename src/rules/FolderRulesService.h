@@ -338,9 +338,11 @@ public:
     // TODO(stand-in): the island suggestion itself comes with the launch passes and samples.
     const QList<QUrl> &suggestionsOffered() const { return m_suggestionsOffered; }
 
-    /// Turns the journals of passes that were cut short into history records of what they
-    /// moved (they can be reversed from the history), then removes them. Done when a service
-    /// is made; GUI thread.
+    /// Turns the journals of passes that were cut short into history records of the steps they
+    /// took (those their outcome lines, or else the disk, say were taken; they can be reversed
+    /// from the history), then removes them. A journal whose pass's record is stored already
+    /// (its process ended just after storing it) only goes. Done when a service is made; GUI
+    /// thread.
     void recoverInterruptedPasses();
     /// The passes due when the app starts; `activeBrowser` is the pane of the first window, if
     /// any.

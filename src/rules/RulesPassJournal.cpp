@@ -28,6 +28,27 @@ bool writeLine(int fd, const QJsonObject &line)
     return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
 }
 
+/// The step a line names, with the outcome it gives (unknown for the line before a step);
+/// none for a line that names none.
+std::optional<RulesPassJournal::Step> stepOf(const QJsonObject &line)
+{
+    using Step = RulesPassJournal::Step;
+    const auto text = [&line](const char *key) { return line.value(QLatin1StringView(key)).toString(); };
+    Step step;
+    if (line.contains(QStringLiteral("from")) && line.contains(QStringLiteral("to")))
+        step = Step::move(text("from"), text("to"));
+    else if (line.contains(QStringLiteral("tagged")) && line.contains(QStringLiteral("tag")))
+        step = Step::tagging(text("tagged"), text("tag"));
+    else if (line.contains(QStringLiteral("madeFolder")))
+        step = Step::madeFolder(text("madeFolder"));
+    else
+        return std::nullopt;
+    step.rule = text("rule");
+    if (const QJsonValue done = line.value(QStringLiteral("done")); done.isBool())
+        step.outcome = done.toBool() ? Step::Outcome::done : Step::Outcome::notDone;
+    return step;
+}
+
 } // namespace
 
 RulesPassJournal::RulesPassJournal(QString file, int fd) : m_file(std::move(file)), m_fd(fd) { }
@@ -72,13 +93,78 @@ void RulesPassJournal::setRule(const QString &ruleID)
     m_rule = ruleID;
 }
 
-void RulesPassJournal::noteMove(const QString &from, const QString &to)
+RulesPassJournal::Step RulesPassJournal::Step::move(const QString &from, const QString &to)
+{
+    Step step;
+    step.kind = Kind::move;
+    step.from = from;
+    step.to = to;
+    return step;
+}
+
+RulesPassJournal::Step RulesPassJournal::Step::tagging(const QString &path, const QString &tag)
+{
+    Step step;
+    step.kind = Kind::tag;
+    step.from = path;
+    step.tag = tag;
+    return step;
+}
+
+RulesPassJournal::Step RulesPassJournal::Step::madeFolder(const QString &path)
+{
+    Step step;
+    step.kind = Kind::madeFolder;
+    step.from = path;
+    return step;
+}
+
+bool RulesPassJournal::Step::isSameStep(const Step &other) const
+{
+    return kind == other.kind && from == other.from && to == other.to && tag == other.tag;
+}
+
+void RulesPassJournal::write(const Step &step, std::optional<bool> done)
 {
     std::lock_guard guard(m_lock);
     if (m_fd < 0)
         return;
-    if (!writeLine(m_fd, QJsonObject{{QStringLiteral("rule"), m_rule}, {QStringLiteral("from"), from}, {QStringLiteral("to"), to}}))
-        qCWarning(lcPassJournal) << "could not note a move in" << m_file;
+    QJsonObject line{{QStringLiteral("rule"), m_rule}};
+    switch (step.kind) {
+    case Step::Kind::move:
+        line.insert(QStringLiteral("from"), step.from);
+        line.insert(QStringLiteral("to"), step.to);
+        break;
+    case Step::Kind::tag:
+        line.insert(QStringLiteral("tagged"), step.from);
+        line.insert(QStringLiteral("tag"), step.tag);
+        break;
+    case Step::Kind::madeFolder: line.insert(QStringLiteral("madeFolder"), step.from); break;
+    }
+    if (done)
+        line.insert(QStringLiteral("done"), *done);
+    if (!writeLine(m_fd, line))
+        qCWarning(lcPassJournal) << "could not note a step in" << m_file;
+}
+
+void RulesPassJournal::note(Step step)
+{
+    write(step, std::nullopt);
+}
+
+void RulesPassJournal::noteOutcome(Step step, bool done)
+{
+    write(step, done);
+}
+
+void RulesPassJournal::noteMove(const QString &from, const QString &to)
+{
+    note(Step::move(from, to));
+}
+
+void RulesPassJournal::noteMoveOutcome(const QString &from, const QString &to, bool done)
+{
+    noteOutcome(Step::move(from, to), done);
 }
 
 void RulesPassJournal::finish()
@@ -118,14 +204,26 @@ QList<RulesPassJournal::Interrupted> RulesPassJournal::interrupted()
             continue;
         Interrupted journal;
         journal.file = file;
+        journal.id = name.chopped(int(QStringLiteral(".journal").size()));
         journal.folderPath = head.value(QStringLiteral("folder")).toString();
         journal.trigger = head.value(QStringLiteral("trigger")).toString();
         journal.date = QDateTime::fromString(head.value(QStringLiteral("date")).toString(), Qt::ISODateWithMs);
         for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QJsonObject line = QJsonDocument::fromJson(lines.at(i)).object();
-            if (line.contains(QStringLiteral("from")) && line.contains(QStringLiteral("to")))
-                journal.moves.append({line.value(QStringLiteral("rule")).toString(), line.value(QStringLiteral("from")).toString(),
-                                      line.value(QStringLiteral("to")).toString()});
+            const std::optional<Step> step = stepOf(QJsonDocument::fromJson(lines.at(i)).object());
+            if (!step)
+                continue;
+            if (step->outcome == Step::Outcome::unknown) {
+                journal.steps.append(*step);
+                continue;
+            }
+            // An outcome belongs to the latest attempt of the same step still waiting for one.
+            for (qsizetype j = journal.steps.size() - 1; j >= 0; --j) {
+                Step &tried = journal.steps[j];
+                if (tried.outcome == Step::Outcome::unknown && tried.isSameStep(*step)) {
+                    tried.outcome = step->outcome;
+                    break;
+                }
+            }
         }
         found.append(journal);
     }

@@ -7,36 +7,57 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace wf {
 
-/// What a folder-rules pass is moving, written as it goes, so that a pass cut short (the app or
-/// the agent killed, a crash) still says what it moved and can be taken back.
+/// What a folder-rules pass is doing, written as it goes, so that a pass cut short (the app or
+/// the agent killed, a crash) still says what it did and can be taken back.
 ///
 /// "RulesPasses/<pass id>.journal" in the data folder, mode 0600, made with O_EXCL and held
-/// under an exclusive flock while the pass acts. The first line holds the folder, the trigger
-/// and the date; then one line {"rule","from","to"} is appended, in one write, before every
-/// rename that moves an item for the pass (moves into a folder and renames; a move into the Trash
-/// is noted once done, since the Trash claims its name only as it moves). Lines are written, not
+/// under an exclusive flock while the pass acts; the pass's history record takes the same id.
+/// The first line holds the folder, the trigger and the date. Then, for every step the pass
+/// takes, one line is appended, in one write, just before the step is tried, and another once
+/// it is known how it went:
+///   a move or rename (into a folder, in place, into the Trash): {"rule","from","to"};
+///   a tag added:                                                {"rule","tagged","tag"};
+///   a folder made for the items:                                {"rule","madeFolder"};
+/// the outcome line repeats its step's line with "done": true (taken) or false (not taken: a
+/// name that was taken meanwhile, a refusal). Journals of earlier versions hold moves without
+/// outcomes; a step without one is judged by what the disk shows. Lines are written, not
 /// synced: they survive a killed process, not a power cut. The journal goes once the pass's
 /// history record is on disk.
 class RulesPassJournal
 {
 public:
-    struct Move {
+    /// One step of a pass, as a line names it.
+    struct Step {
+        enum class Kind { move, tag, madeFolder };
+        /// How the step went: unknown when the pass ended before its outcome line.
+        enum class Outcome { unknown, done, notDone };
+
+        Kind kind = Kind::move;
         QString rule;
-        QString from;
-        QString to;
-        friend bool operator==(const Move &, const Move &) = default;
+        QString from; ///< move: where the item was; tag: the item; madeFolder: the folder
+        QString to;   ///< move: where it goes
+        QString tag;  ///< tag: the tag added
+        Outcome outcome = Outcome::unknown;
+
+        static Step move(const QString &from, const QString &to);
+        static Step tagging(const QString &path, const QString &tag);
+        static Step madeFolder(const QString &path);
+        /// The same step, whatever the outcome.
+        bool isSameStep(const Step &other) const;
     };
 
     /// A journal of a pass that ended without finishing: its lock was free.
     struct Interrupted {
         QString file;
+        QString id; ///< the pass's id, which its history record takes
         QString folderPath;
         QString trigger; ///< FolderRulesHistory::Trigger's raw value
         QDateTime date;
-        QList<Move> moves; ///< every line, in order
+        QList<Step> steps; ///< every step, in order, each with the outcome its line gave
     };
 
     ~RulesPassJournal();
@@ -50,10 +71,16 @@ public:
     static std::shared_ptr<RulesPassJournal> start(const QUuid &id, const QString &folderPath, const QString &trigger,
                                                    const QDateTime &date);
 
-    /// The rule whose moves the next lines name. Any thread.
+    /// The rule whose steps the next lines name. Any thread.
     void setRule(const QString &ruleID);
-    /// Notes one move about to be tried. Any thread; one write.
+    /// Notes one step about to be tried (its rule is the current one). Any thread; one write.
+    void note(Step step);
+    /// Notes how a step noted before went. Any thread; one write.
+    void noteOutcome(Step step, bool done);
+    /// note() of a move or rename from `from` to `to`.
     void noteMove(const QString &from, const QString &to);
+    /// noteOutcome() of that move.
+    void noteMoveOutcome(const QString &from, const QString &to, bool done);
     /// Removes the journal (the pass's record is on disk) and lets go of its lock.
     void finish();
 
@@ -65,6 +92,7 @@ public:
 
 private:
     RulesPassJournal(QString file, int fd);
+    void write(const Step &step, std::optional<bool> done);
 
     const QString m_file;
     int m_fd = -1;

@@ -122,10 +122,11 @@ TEST_F(FolderRuleActions, MovesLandWhereTheyReallyLand)
         QStringList landed;       ///< relative paths that must exist afterwards
         QStringList stayed;       ///< items still in the folder
         bool problem = false;
+        const char *made = nullptr; ///< the folder the rule made for the items, which its reversals remove
     };
     const auto sub = [](const char *name) { return [name](const QString &) { return Action::moveToSubfolder(QString::fromUtf8(name)); }; };
     const Case cases[] = {
-        {"into a new subfolder", {}, sub("PDFs"), {"a.pdf", "b.pdf"}, false, {"a.pdf → PDFs", "b.pdf → PDFs"}, {"PDFs/a.pdf", "PDFs/b.pdf"}, {}},
+        {"into a new subfolder", {}, sub("PDFs"), {"a.pdf", "b.pdf"}, false, {"a.pdf → PDFs", "b.pdf → PDFs"}, {"PDFs/a.pdf", "PDFs/b.pdf"}, {}, false, "PDFs"},
         {"into an existing one", [](const QString &f) { QDir().mkpath(f + "/PDFs"); }, sub("PDFs"), {"a.pdf"}, false, {"a.pdf → PDFs"}, {"PDFs/a.pdf"}, {}},
         {"a collision keeps both when the person chose so", [](const QString &f) {
              QDir().mkpath(f + "/Photos");
@@ -163,9 +164,17 @@ TEST_F(FolderRuleActions, MovesLandWhereTheyReallyLand)
             EXPECT_TRUE(QFileInfo::exists(folder + u'/' + stayed)) << stayed.toStdString();
         EXPECT_EQ(outcome.problem.has_value(), c.problem);
         EXPECT_EQ(outcome.relocated.size(), c.entries.size());
-        EXPECT_EQ(outcome.reversals.size(), c.entries.size());
+        QList<Reversal> moves = outcome.reversals;
+        if (c.made) {
+            // First in the list: the reversals run from the last, so it goes once the items are out.
+            ASSERT_FALSE(moves.isEmpty());
+            EXPECT_EQ(moves.first(), Reversal::removeMadeFolder(folder + u'/' + QLatin1String(c.made)));
+            moves.removeFirst();
+        }
+        EXPECT_EQ(moves.size(), c.entries.size());
         // The reversal and the relocation name the place each item landed at.
-        for (const Reversal &reversal : outcome.reversals) {
+        for (const Reversal &reversal : moves) {
+            EXPECT_EQ(reversal.type, Reversal::Type::moveBack);
             EXPECT_TRUE(platform::existsWithoutFollowingLinks(reversal.from)) << reversal.from.toStdString();
             EXPECT_EQ(outcome.relocated.value(platform::fileUrl(reversal.to)), platform::fileUrl(reversal.from));
         }
@@ -205,6 +214,57 @@ TEST_F(FolderRuleActions, MovesOfNamesThatAreNotUtf8AndTheirUndo)
     drainPools();
     EXPECT_EQ(listed(), (QList<QByteArray>{QByteArray("caf\xe9.txt"), QByteArray("plain.txt")}));
     ::unlink((native + "/caf\xe9.txt").constData()); // QTemporaryDir cannot name it
+}
+
+// The undo takes the folder the rule made for the items away with them, and only that one,
+// and only while nothing else is in it; the redo makes it again.
+TEST_F(FolderRuleActions, TheUndoRemovesTheFolderTheRuleMadeOnceEmpty)
+{
+    struct Case {
+        const char *name;
+        bool existedBefore;
+        bool personAddsAFile;
+        bool folderStays;
+    };
+    const Case cases[] = {
+        {"made by the rule", false, false, false},
+        {"there before the rule", true, false, true},
+        {"made by the rule, then given a file of the person's", false, true, true},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = tree.dir(QStringLiteral("case%1/Desk").arg(++number));
+        const QString reports = folder + QStringLiteral("/Reports");
+        if (c.existedBefore)
+            ASSERT_TRUE(QDir().mkpath(reports));
+        const QStringList paths{tree.file(QStringLiteral("case%1/Desk/q1.pdf").arg(number), "one"),
+                                tree.file(QStringLiteral("case%1/Desk/q2.pdf").arg(number), "two")};
+        platform::UndoManager undo;
+        const Outcome outcome = apply(ruleFor(folder, Action::moveToSubfolder(QStringLiteral("Reports"))), paths, folder, &undo);
+        ASSERT_EQ(outcome.entries.size(), 2);
+        ASSERT_TRUE(QFileInfo::exists(reports + QStringLiteral("/q1.pdf")));
+        if (c.personAddsAFile)
+            tree.file(QStringLiteral("case%1/Desk/Reports/mine.txt").arg(number), "mine");
+        ASSERT_TRUE(undo.canUndo());
+        undo.undo();
+        // Done once it offers the redo.
+        ASSERT_TRUE(waitUntil([&] { return undo.canRedo(); }));
+        EXPECT_TRUE(QFileInfo::exists(paths.at(0)) && QFileInfo::exists(paths.at(1)));
+        EXPECT_EQ(QFileInfo::exists(reports), c.folderStays);
+        if (c.personAddsAFile)
+            EXPECT_EQ(contents(reports + QStringLiteral("/mine.txt")), QByteArray("mine"));
+        if (c.folderStays)
+            continue;
+        // The redo makes the folder again and moves the items back in; undoing again empties it.
+        undo.redo();
+        ASSERT_TRUE(waitUntil([&] { return undo.canUndo(); }));
+        EXPECT_TRUE(QFileInfo::exists(reports + QStringLiteral("/q1.pdf")) && QFileInfo::exists(reports + QStringLiteral("/q2.pdf")));
+        undo.undo();
+        ASSERT_TRUE(waitUntil([&] { return undo.canRedo(); }));
+        EXPECT_TRUE(QFileInfo::exists(paths.at(1)));
+        EXPECT_FALSE(QFileInfo::exists(reports));
+    }
 }
 
 // The agent never copies: an item on another file system stays where it is.
