@@ -252,6 +252,31 @@ void placement::recordPlaced(ActivityKind kind, const Pairs &pairs, const std::o
     ActivityLog::submit(std::move(entry), context.group);
 }
 
+void placement::recordMovedBack(const Pairs &moved)
+{
+    if (moved.isEmpty())
+        return;
+    // The step these take back moved each item the other way.
+    QList<std::pair<QString, QString>> taken;
+    for (const auto &[from, to] : moved)
+        taken.append({platform::localPathOrEmpty(to), platform::localPathOrEmpty(from)});
+    const std::optional<ActivityEntry> undoing =
+        ActivityLog::existing() ? ActivityLog::existing()->undoableEntryMoving(taken) : std::nullopt;
+    ActivityContext context = ActivityContext::current();
+    if (undoing && !context.undoes)
+        context.undoes = undoing->id;
+    const ActivityContext::Scope scope(context);
+    // As the history's own undo records it: a rename when every item kept its folder.
+    const bool keptFolders = std::ranges::all_of(moved, [](const std::pair<QUrl, QUrl> &pair) {
+        return platform::deletingLastPathComponent(platform::localPathOrEmpty(pair.first))
+            == platform::deletingLastPathComponent(platform::localPathOrEmpty(pair.second));
+    });
+    recordPlaced(keptFolders && context.undoes ? ActivityKind::rename : ActivityKind::move, moved, std::nullopt, std::nullopt);
+    // Undoing an undo is a redo: the step it undid is done again, as the page's Redo leaves it.
+    if (undoing && undoing->undoes)
+        ActivityActions::markRedone(*undoing->undoes);
+}
+
 // A late undo or redo registration takes the name of the step it answers.
 void placement::registerMoveBack(const QPointer<platform::UndoManager> &undoManager, platform::UndoManager::Context undoContext,
                       const Pairs &pairs, const QString &actionName, const QString &stepName)
@@ -624,16 +649,7 @@ QCoro::Task<int> FileOperations::transfer(QList<QUrl> urls, QUrl folder, platfor
 QCoro::Task<> FileOperations::moveBack(QList<std::pair<QUrl, QUrl>> pairs, platform::UndoManager *undoManager,
                                        QString actionName)
 {
-    ActivityContext context = ActivityContext::current();
-    // The step the history holds for these moves: Edit › Undo records its undo as the Activity
-    // page's Undo does, linked to it, so that the entry reads as undone and offers no Undo.
-    QList<std::pair<QString, QString>> moves;
-    for (const auto &[was, is] : std::as_const(pairs))
-        moves.append({platform::localPathOrEmpty(was), platform::localPathOrEmpty(is)});
-    const std::optional<ActivityEntry> undoing =
-        ActivityLog::existing() ? ActivityLog::existing()->undoableEntryMoving(moves) : std::nullopt;
-    if (undoing && !context.undoes)
-        context.undoes = undoing->id;
+    const ActivityContext context = ActivityContext::current();
     const QPointer<platform::UndoManager> undo(undoManager);
     const platform::UndoManager::Context undoContext =
         undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
@@ -653,17 +669,8 @@ QCoro::Task<> FileOperations::moveBack(QList<std::pair<QUrl, QUrl>> pairs, platf
         co_return;
     }
     const ActivityContext::Scope scope(context);
-    // As the history's own undo records it: a rename when every item kept its folder.
-    const bool keptFolders = std::ranges::all_of(outcome.moved, [](const std::pair<QUrl, QUrl> &pair) {
-        return platform::deletingLastPathComponent(platform::localPathOrEmpty(pair.first))
-            == platform::deletingLastPathComponent(platform::localPathOrEmpty(pair.second));
-    });
-    recordPlaced(keptFolders && context.undoes ? ActivityKind::rename : ActivityKind::move, outcome.moved, std::nullopt,
-                 std::nullopt);
+    recordMovedBack(outcome.moved);
     registerMoveBack(undo, undoContext, outcome.moved + outcome.queuedBack, actionName, actionName);
-    // Undoing an undo is a redo: the step it undid is done again, as the page's Redo leaves it.
-    if (undoing && undoing->undoes)
-        ActivityActions::markRedone(*undoing->undoes);
 }
 
 void FileOperations::logMove(const QList<std::pair<QUrl, QUrl>> &pairs, const QUrl &destination)

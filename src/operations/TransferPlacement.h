@@ -63,6 +63,12 @@ void recordPlaced(ActivityKind kind, const Pairs &pairs, const std::optional<QSt
 
 /// Registers the step that moves `pairs` back, in the undo context read before the caller's
 /// first wait; the name is set only for a step of its own.
+/// Records moves back, `moved` as (where the item was, where it is now), in the calling
+/// thread's activity context: as the history's own undo records them when the history holds
+/// the step they take back (linked to its entry, which then reads as undone; a rename when
+/// every item kept its folder), and when that step was itself an undo, its step is done again.
+/// Looks for the step in the history's recent entries. GUI thread.
+void recordMovedBack(const Pairs &moved);
 void registerMoveBack(const QPointer<platform::UndoManager> &undoManager, platform::UndoManager::Context undoContext,
                       const Pairs &pairs, const QString &actionName, const QString &stepName);
 

@@ -283,7 +283,7 @@ QCoro::Task<> moveOutOfMadeFolder(QList<std::pair<QUrl, QUrl>> moved, QUrl folde
     outcome.report.show();
     {
         const ActivityContext::Scope scope(context);
-        placement::recordPlaced(ActivityKind::move, outcome.moved, std::nullopt, std::nullopt);
+        placement::recordMovedBack(outcome.moved);
     }
     if (!undoManager)
         co_return;

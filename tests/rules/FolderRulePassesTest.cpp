@@ -3,6 +3,7 @@
 
 #include "rules/FolderRulesService.h"
 
+#include "activity/ActivityLog.h"
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
@@ -469,6 +470,44 @@ TEST_F(FolderRulePasses, TheUndoIsThePassesOwnStep)
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Logs/c.log"))) << "nothing undone";
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Rename"));
     EXPECT_FALSE(notice());
+}
+
+// Edit › Undo of a pass is recorded as the history's undo of the pass's moves: linked to their
+// entry, which then reads as undone.
+TEST_F(FolderRulePasses, EditUndoOfAPassIsTheUndoOfItsEntry)
+{
+    ActivityLog::clearEntries();
+    const QString folder = tree.dir(QStringLiteral("Desk"));
+    tree.file(QStringLiteral("Desk/a.log"), "x");
+    addRule(folder, {named(QStringLiteral("a.log"))}, Action::moveToSubfolder(QStringLiteral("Logs")));
+    BrowserState *pane = paneOn(folder);
+    platform::UndoManager &undo = undoOf(pane);
+    runPassNow(pane);
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Logs/a.log")));
+    const auto moveOfThePass = [] {
+        for (const ActivityEntry &entry : ActivityLog::entries()) {
+            if (entry.kind == ActivityKind::move && !entry.undoes)
+                return std::optional(entry);
+        }
+        return std::optional<ActivityEntry>();
+    };
+    ASSERT_TRUE(waitUntil([&] { return moveOfThePass().has_value(); }, 20000));
+    const qint64 moved = moveOfThePass()->id;
+
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + QStringLiteral("/a.log")); }, 20000));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<ActivityEntry> entry = moveOfThePass();
+        return entry && entry->undoneBy;
+    }, 20000)) << "the pass's moves read as undone";
+    const ActivityEntry original = *moveOfThePass();
+    EXPECT_EQ(original.id, moved);
+    EXPECT_EQ(original.status, ActivityStatus::undone);
+    qsizetype undoings = 0;
+    for (const ActivityEntry &entry : ActivityLog::entries())
+        undoings += entry.undoes == moved;
+    EXPECT_EQ(undoings, 1) << "one undo, linked to the moves";
 }
 
 TEST_F(FolderRulePasses, LocksKeepTheAppAndTheAgentApart)
