@@ -46,7 +46,6 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
             return QStringLiteral("a synced cloud folder");
         return std::nullopt;
     // TODO(stand-in): each row below goes with the change that builds its feature.
-    case CommandID::showActivity: return QStringLiteral("the Activity page");
     case CommandID::shareLink: return QStringLiteral("share links (composing and uploading)");
     case CommandID::togglePreview:
         // Nothing to show it in without a pane.

@@ -27,6 +27,7 @@ const HabitKey kHabitKeys[] = {
     {QKeyCombination(Qt::AltModifier, Qt::Key_Home), CommandID::goHome},
     {QKeyCombination(Qt::Key_F5), CommandID::reload},
     {QKeyCombination(Qt::ControlModifier, Qt::Key_L), CommandID::goToFolder},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_H), CommandID::toggleHiddenFiles},
 };
 
 std::optional<KeyboardShortcutBinding> asBinding(QKeyCombination chord)

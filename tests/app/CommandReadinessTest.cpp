@@ -274,7 +274,7 @@ TEST_F(CommandReadinessTest, TheMenusGreyWaitingCommandsWithTheirShortcuts)
         {"file.compress", false, QKeySequence()},
         {"file.shareLink", false, QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
         {"file.eject", false, QKeySequence(QStringLiteral("Ctrl+E"))},
-        {"file.showActivity", false, QKeySequence(QStringLiteral("Ctrl+Alt+Y"))},
+        {"file.showActivity", true, QKeySequence(QStringLiteral("Ctrl+Alt+Y"))},
         {"app.settings", false, QKeySequence(QStringLiteral("Ctrl+,"))},
         {"go.reload", true, QKeySequence(QStringLiteral("Ctrl+R"))},
         {"edit.copy", true, QKeySequence(QStringLiteral("Ctrl+C"))},

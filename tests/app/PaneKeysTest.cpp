@@ -536,6 +536,11 @@ TEST_F(HabitKeysTest, CtrlLIsASecondChordOfGoToFolderWhichWaitsForItsFeature)
     EXPECT_EQ(button.shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), QKeySequence(Qt::CTRL | Qt::Key_L)}));
     EXPECT_EQ(button.shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)) << "the menu shows the command's own";
     EXPECT_FALSE(button.isEnabled());
+
+    // Ctrl+H shows hidden files, as in the desktop's other file managers, beside the command's own.
+    CommandButton hidden(CommandID::toggleHiddenFiles, {}, [](CommandID) { return true; }, nullptr);
+    EXPECT_TRUE(hidden.shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_H))) << hidden.shortcuts().size();
+    EXPECT_EQ(habitCommand(QKeyCombination(Qt::ControlModifier, Qt::Key_H), inForce), CommandID::toggleHiddenFiles);
 }
 
 TEST_F(HabitKeysTest, KeysTypedIntoTheRenameFieldStayTheFields)
