@@ -10,6 +10,8 @@
 #include "ui/IslandNoticeService.h"
 #include "WorkspacesFixture.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -20,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cmath>
 
 using namespace wf;
@@ -260,7 +261,7 @@ TEST_F(WorkspacesStore, SavesSurviveAKillMidWrite)
         ASSERT_TRUE(test::waitUntil([&] { return child.readAllStandardOutput().contains("first") || child.state() == QProcess::NotRunning; },
                                     60000));
         QThread::msleep(37 * attempt + 5); // somewhere inside a later write
-        ::kill(pid_t(child.processId()), SIGKILL);
+        child.kill(); // SIGKILL, and nothing once the child has ended: kill(0) would hit our own group
         ASSERT_TRUE(child.waitForFinished(30000));
 
         EXPECT_EQ(jq(QStringLiteral("length")), "200");
@@ -339,7 +340,7 @@ TEST_F(WorkspacesStore, ASaveThePersonAskedForSurvivesAKillRightAfter)
             return out.contains("done ") || child.state() == QProcess::NotRunning;
         }, 60000));
         // At once: the call returned, so the save must be on disk already.
-        ::kill(pid_t(child.processId()), SIGKILL);
+        child.kill(); // SIGKILL, and nothing once the child has ended: kill(0) would hit our own group
         ASSERT_TRUE(child.waitForFinished(30000));
         const qsizetype at = out.indexOf("done ");
         ASSERT_GE(at, 0) << out.constData() << child.readAllStandardError().constData();
@@ -368,6 +369,10 @@ TEST(WorkspacesStoreChild, DISABLED_AddsWorkspaces)
     platform::FileDefaultsStore store(path);
     platform::DefaultsStore::setShared(&store);
     auto &service = WorkspacesService::shared();
+    // Both have read the list before either adds: a process starts slower than it adds 30.
+    const QDir folder = QFileInfo(path).dir();
+    QFile(folder.filePath(QStringLiteral("ready-") + prefix)).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(test::waitUntil([&] { return folder.entryList({QStringLiteral("ready-*")}, QDir::Files).size() == 2; }, 60000));
     for (int i = 0; i < 30; ++i) {
         Workspace w;
         w.id = QStringLiteral("%1-%2").arg(prefix).arg(i);
