@@ -609,20 +609,26 @@ QFuture<bool> FileDefaultsStore::persistUpdate(const QString &key, const std::op
         promise->finish();
         return answer;
     }
-    m_waiters.append(UpdateWaiter{sequence, promise});
+    m_waiters.append(UpdateWaiter{key, sequence, promise});
     if (wasIdle)
         m_wake.wakeAll();
     return answer;
 }
 
-void FileDefaultsStore::answerWaiters(quint64 upTo, bool saved)
+void FileDefaultsStore::answerWaiters(quint64 upTo, bool saved, const QHash<QString, PendingChange> *keysAlone)
 {
     // Outside the store's lock: a continuation may read or change the store.
     QList<std::shared_ptr<QPromise<bool>>> answered;
     {
         QMutexLocker lock(&m_mutex);
+        const auto carried = [&](const UpdateWaiter &waiter) {
+            if (!keysAlone)
+                return waiter.sequence <= upTo;
+            const auto written = keysAlone->constFind(waiter.key);
+            return written != keysAlone->cend() && waiter.sequence <= written->sequence;
+        };
         for (auto it = m_waiters.begin(); it != m_waiters.end();) {
-            if (it->sequence <= upTo) {
+            if (carried(*it)) {
                 answered.append(it->promise);
                 it = m_waiters.erase(it);
             } else {
@@ -664,6 +670,41 @@ bool FileDefaultsStore::flush()
     return m_savedUpTo >= wanted;
 }
 
+bool FileDefaultsStore::flushKeys(const QStringList &keys)
+{
+    QMutexLocker lock(&m_mutex);
+    QHash<QString, quint64> wanted;
+    for (const QString &key : keys) {
+        if (const auto pending = m_pending.constFind(key); pending != m_pending.cend())
+            wanted.insert(key, pending->sequence);
+    }
+    if (wanted.isEmpty())
+        return true;
+    if (m_memoryOnly)
+        return false;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        m_keysWanted.insert(it.key(), std::max(m_keysWanted.value(it.key()), it.value()));
+    m_wake.wakeAll();
+    const quint64 failedBefore = m_failedSaves;
+    const auto saved = [&] {
+        const SavedMarks marks{m_savedUpTo, m_keysSavedUpTo};
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+            if (marks.of(it.key()) < it.value())
+                return false;
+        }
+        return true;
+    };
+    // Any write that fails meanwhile answers: the disk refuses, and the change stays pending.
+    while (!saved() && !m_memoryOnly && m_failedSaves == failedBefore)
+        m_saved.wait(&m_mutex);
+    return saved();
+}
+
+FileDefaultsStore::SavedMarks FileDefaultsStore::savedMarks() const
+{
+    return SavedMarks{m_savedUpTo, m_keysSavedUpTo};
+}
+
 void FileDefaultsStore::runWorker()
 {
     using Clock = std::chrono::steady_clock;
@@ -672,9 +713,9 @@ void FileDefaultsStore::runWorker()
         if (m_reloadWanted) {
             m_reloadWanted = false;
             lock.unlock();
-            quint64 savedUpTo = 0;
-            const Changes external = readExternalChanges(savedUpTo);
-            deliverExternalChanges(external, savedUpTo);
+            SavedMarks saved;
+            const Changes external = readExternalChanges(saved);
+            deliverExternalChanges(external, saved);
             lock.relock();
             continue;
         }
@@ -683,14 +724,29 @@ void FileDefaultsStore::runWorker()
             continue;
         }
         const Clock::time_point now = Clock::now();
-        if (m_flushWanted == 0 && now < m_nextWriteAt) {
+        const bool whole = m_flushWanted != 0 || now >= m_nextWriteAt;
+        if (!whole && m_keysWanted.isEmpty()) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_nextWriteAt - now);
             m_wake.wait(&m_mutex, QDeadlineTimer(wait.count()));
             continue;
         }
 
-        // Everything noted so far goes into one write; what is noted meanwhile waits for the next.
-        const QHash<QString, PendingChange> changes = m_pending;
+        // Everything noted so far goes into one write, or before its time the changes of the
+        // keys a flush asked for, alone; what is noted meanwhile waits for the next.
+        QHash<QString, PendingChange> changes;
+        if (whole) {
+            changes = m_pending;
+        } else {
+            for (auto it = m_keysWanted.cbegin(); it != m_keysWanted.cend(); ++it) {
+                if (const auto pending = m_pending.constFind(it.key()); pending != m_pending.cend())
+                    changes.insert(it.key(), *pending);
+            }
+            if (changes.isEmpty()) {
+                m_keysWanted.clear(); // written meanwhile
+                m_saved.wakeAll();
+                continue;
+            }
+        }
         const quint64 upTo = m_sequence;
         lock.unlock();
         QMutexLocker file(&m_fileMutex);
@@ -700,6 +756,7 @@ void FileDefaultsStore::runWorker()
         if (outcome == WriteOutcome::memoryOnly) {
             m_memoryOnly = true; // for the rest of the run; the changes stay in memory
             m_flushWanted = 0;
+            m_keysWanted.clear();
             m_saved.wakeAll();
             lock.unlock();
             file.unlock();
@@ -719,25 +776,34 @@ void FileDefaultsStore::runWorker()
                     // be applied to the disk a second time.
                     current->updates.remove(0, std::min(it->updates.size(), current->updates.size()));
             }
-            m_savedUpTo = upTo;
+            if (whole) {
+                m_savedUpTo = upTo;
+                m_keysSavedUpTo.clear();
+                // Keys written alone keep the batch's time: the others still wait for it.
+                m_nextWriteAt = now + m_writeInterval;
+            } else {
+                for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+                    m_keysSavedUpTo.insert(it.key(), it->sequence);
+            }
             m_failures = 0;
-            m_nextWriteAt = now + m_writeInterval;
         } else {
             ++m_failures;
             ++m_failedSaves;
-            m_failedUpTo = upTo;
+            if (whole)
+                m_failedUpTo = upTo;
             m_nextWriteAt = Clock::now() + retryDelay(m_failures);
             qCWarning(lcPlatform) << "settings not saved to" << m_filePath << "; trying again in"
                                   << retryDelay(m_failures).count() << "ms";
         }
-        if (m_flushWanted <= upTo)
+        if (whole && m_flushWanted <= upTo)
             m_flushWanted = 0; // answered, either way
+        m_keysWanted.removeIf([upTo](QHash<QString, quint64>::iterator wanted) { return wanted.value() <= upTo; });
         m_saved.wakeAll();
-        const quint64 savedUpTo = m_savedUpTo;
+        const SavedMarks saved = savedMarks();
         lock.unlock();
         file.unlock();
-        deliverExternalChanges(external, savedUpTo);
-        answerWaiters(upTo, outcome == WriteOutcome::saved);
+        deliverExternalChanges(external, saved);
+        answerWaiters(upTo, outcome == WriteOutcome::saved, whole ? nullptr : &changes);
         lock.relock();
     }
 }
@@ -847,12 +913,12 @@ FileDefaultsStore::WriteOutcome FileDefaultsStore::writeChanges(const QHash<QStr
     return WriteOutcome::saved;
 }
 
-FileDefaultsStore::Changes FileDefaultsStore::readExternalChanges(quint64 &savedUpTo)
+FileDefaultsStore::Changes FileDefaultsStore::readExternalChanges(SavedMarks &saved)
 {
     QMutexLocker file(&m_fileMutex);
     {
         QMutexLocker lock(&m_mutex);
-        savedUpTo = m_savedUpTo;
+        saved = savedMarks();
     }
     // Our own writes wake the watcher too; a file we wrote last needs no reading.
     const FileStamp stamp = stampOfFile();
@@ -865,15 +931,15 @@ FileDefaultsStore::Changes FileDefaultsStore::readExternalChanges(quint64 &saved
     return takeExternalChanges(contents.values, {});
 }
 
-void FileDefaultsStore::deliverExternalChanges(const Changes &changes, quint64 savedUpTo)
+void FileDefaultsStore::deliverExternalChanges(const Changes &changes, const SavedMarks &saved)
 {
     if (changes.isEmpty())
         return;
-    QMetaObject::invokeMethod(this, [this, changes, savedUpTo] { adoptExternalChanges(changes, savedUpTo); },
+    QMetaObject::invokeMethod(this, [this, changes, saved] { adoptExternalChanges(changes, saved); },
                               Qt::QueuedConnection);
 }
 
-void FileDefaultsStore::adoptExternalChanges(const Changes &changes, quint64 savedUpTo)
+void FileDefaultsStore::adoptExternalChanges(const Changes &changes, const SavedMarks &saved)
 {
     QStringList changedKeys;
     {
@@ -881,7 +947,7 @@ void FileDefaultsStore::adoptExternalChanges(const Changes &changes, quint64 sav
         for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
             // A change made here after what the file held when it was read wins: it is on its
             // way to the file.
-            if (m_lastLocalChange.value(it.key()) > savedUpTo)
+            if (m_lastLocalChange.value(it.key()) > saved.of(it.key()))
                 continue;
             auto current = m_values.find(it.key());
             if (!it->has_value()) {
@@ -901,9 +967,9 @@ void FileDefaultsStore::adoptExternalChanges(const Changes &changes, quint64 sav
 
 void FileDefaultsStore::reload()
 {
-    quint64 savedUpTo = 0;
-    const Changes changes = readExternalChanges(savedUpTo);
-    adoptExternalChanges(changes, savedUpTo);
+    SavedMarks saved;
+    const Changes changes = readExternalChanges(saved);
+    adoptExternalChanges(changes, saved);
 }
 
 void FileDefaultsStore::watch()

@@ -97,6 +97,11 @@ public:
     /// when the save failed (it is retried later). Called at quit; the memory store has
     /// nothing to save.
     virtual bool flush() { return true; }
+    /// Blocks until the changes made so far to `keys` are saved, writing them now in one atomic
+    /// replacement of the file, without the other keys' changes, which keep waiting for their
+    /// batched write. For a save the person asked for, which must survive a crash right after.
+    /// False when that write failed (it is retried later); the memory store has nothing to save.
+    virtual bool flushKeys(const QStringList &/*keys*/) { return true; }
 
     /// The value in normalized form, or nothing when it has no storable type. Pure.
     static std::optional<QVariant> normalized(const QVariant &value);
@@ -162,6 +167,7 @@ public:
     void reload();
     void reloadNow() override { reload(); }
     bool flush() override;
+    bool flushKeys(const QStringList &keys) override;
 
 protected:
     void persist(const QString &key, const std::optional<QVariant> &value) override;
@@ -192,10 +198,21 @@ private:
     };
     /// An update() waiting for the write that carries it.
     struct UpdateWaiter {
+        QString key;
         quint64 sequence = 0;
         std::shared_ptr<QPromise<bool>> promise;
     };
-    void answerWaiters(quint64 upTo, bool saved);
+    /// Answers the waiters of changes up to `upTo`; of a write of some keys alone, only those
+    /// of the changes it carried.
+    void answerWaiters(quint64 upTo, bool saved, const QHash<QString, PendingChange> *keysAlone = nullptr);
+    /// How far each key's changes are on disk: every key's up to `all`, and some keys, written
+    /// alone since, further.
+    struct SavedMarks {
+        quint64 all = 0;
+        QHash<QString, quint64> keys;
+        quint64 of(const QString &key) const { return std::max(all, keys.value(key)); }
+    };
+    SavedMarks savedMarks() const;
     struct FileStamp {
         quint64 device = 0, inode = 0, size = 0;
         qint64 modifiedNs = -1;
@@ -209,10 +226,10 @@ private:
     void runWorker();
     WriteOutcome writeChanges(const QHash<QString, PendingChange> &changes, Changes &external);
     bool keepAside(const Contents &disk);
-    Changes readExternalChanges(quint64 &savedUpTo);
+    Changes readExternalChanges(SavedMarks &saved);
     Changes takeExternalChanges(const QVariantMap &disk, const QHash<QString, PendingChange> &ours);
-    void deliverExternalChanges(const Changes &changes, quint64 savedUpTo);
-    void adoptExternalChanges(const Changes &changes, quint64 savedUpTo);
+    void deliverExternalChanges(const Changes &changes, const SavedMarks &saved);
+    void adoptExternalChanges(const Changes &changes, const SavedMarks &saved);
 
     const QString m_filePath;
     const std::chrono::milliseconds m_writeInterval;
@@ -229,6 +246,10 @@ private:
     quint64 m_failedUpTo = 0;    // the newest change covered by the last save that failed
     quint64 m_failedSaves = 0;
     quint64 m_flushWanted = 0;   // a flush waits for this change: save now
+    // flushKeys() waits for these keys' changes up to the number: they are written now, alone.
+    QHash<QString, quint64> m_keysWanted;
+    // Keys written alone since the last write of everything, with their newest change on disk.
+    QHash<QString, quint64> m_keysSavedUpTo;
     bool m_reloadWanted = false;
     bool m_stopping = false;
     bool m_memoryOnly = false;   // a newer version's file is there: nothing is written this run

@@ -10,6 +10,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QSet>
 #include <QtCore/QUuid>
 
 #include <cmath>
@@ -190,6 +191,33 @@ std::optional<WorkspacesService::Workspace> fromJson(const QJsonValue &value)
     return w;
 }
 
+/// The stored value of the list as read() takes it: another kind of value, or none, is no list.
+WorkspacesService::Reading readStored(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QByteArray) {
+        WorkspacesService::Reading none;
+        none.notAList = true;
+        return none;
+    }
+    return WorkspacesService::read(value.toByteArray());
+}
+
+bool identicalLists(const QList<WorkspacesService::Workspace> &a, const QList<WorkspacesService::Workspace> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const WorkspacesService::Workspace &x, const WorkspacesService::Workspace &y) { return x.isIdenticalTo(y); });
+}
+
+/// The first record of each id.
+QHash<QString, const WorkspacesService::Workspace *> byID(const QList<WorkspacesService::Workspace> &list)
+{
+    QHash<QString, const WorkspacesService::Workspace *> records;
+    for (const WorkspacesService::Workspace &record : list)
+        if (!records.contains(record.id))
+            records.insert(record.id, &record);
+    return records;
+}
+
 } // namespace
 
 bool WorkspacesService::Workspace::isIdenticalTo(const Workspace &other) const
@@ -247,10 +275,39 @@ std::optional<QList<WorkspacesService::Workspace>> WorkspacesService::decode(con
     return std::move(reading.workspaces);
 }
 
+QList<WorkspacesService::Workspace> WorkspacesService::merged(const QList<Workspace> &base, const QList<Workspace> &mine,
+                                                             const Reading &stored)
+{
+    if (stored.notAList)
+        return mine;
+    const QHash<QString, const Workspace *> before = byID(base);
+    const QHash<QString, const Workspace *> now = byID(stored.workspaces);
+    QList<Workspace> result;
+    QSet<QString> placed;
+    for (const Workspace &record : mine) {
+        const Workspace *known = before.value(record.id);
+        const Workspace *onDisk = now.value(record.id);
+        const bool untouchedHere = known && known->isIdenticalTo(record);
+        if (untouchedHere && !onDisk && stored.isComplete())
+            continue; // deleted elsewhere
+        result << (untouchedHere && onDisk ? *onDisk : record);
+        placed.insert(record.id);
+    }
+    for (const Workspace &record : stored.workspaces) {
+        // Known before and not kept: this process deleted it.
+        if (placed.contains(record.id) || before.contains(record.id))
+            continue;
+        result << record;
+        placed.insert(record.id);
+    }
+    return result;
+}
+
 void WorkspacesService::load()
 {
     const QList<Workspace> before = m_workspaces;
     m_workspaces.clear();
+    m_stored.clear();
     m_unreadable.reset();
     const platform::DefaultsStore &defaults = platform::DefaultsStore::shared();
     const QString key = QLatin1StringView(kDefaultsKey);
@@ -263,15 +320,13 @@ void WorkspacesService::load()
             reading.notAList = true;
         }
         m_workspaces = reading.workspaces;
+        m_stored = reading.workspaces;
         if (!reading.isComplete()) {
             m_unreadable = defaults.value(key);
             tellOfDamage(reading);
         }
     }
-    const bool same = before.size() == m_workspaces.size()
-        && std::equal(before.begin(), before.end(), m_workspaces.begin(),
-                      [](const Workspace &a, const Workspace &b) { return a.isIdenticalTo(b); });
-    if (!same)
+    if (!identicalLists(before, m_workspaces))
         Q_EMIT workspacesChanged();
 }
 
@@ -307,7 +362,7 @@ void WorkspacesService::resetNoticeForTesting()
     g_noticePosted = false;
 }
 
-void WorkspacesService::keepAside(const QVariant &value)
+QStringList WorkspacesService::keepAside(const QVariant &value)
 {
     platform::DefaultsStore &defaults = platform::DefaultsStore::shared();
     QStringList slots{QLatin1StringView(kUnreadableKey)};
@@ -315,28 +370,45 @@ void WorkspacesService::keepAside(const QVariant &value)
         slots << QLatin1StringView(kUnreadableKey) + QLatin1Char('.') + QString::number(n);
     for (const QString &slot : std::as_const(slots)) {
         if (defaults.contains(slot) && defaults.value(slot) == value)
-            return; // kept already, from an earlier run
+            return {}; // kept already, from an earlier run
     }
     for (const QString &slot : std::as_const(slots)) {
         if (!defaults.contains(slot)) {
             defaults.set(slot, value);
-            return;
+            return {slot};
         }
     }
     // Every slot holds an earlier copy: the oldest, in the first, makes room.
     for (qsizetype i = 0; i + 1 < slots.size(); ++i)
         defaults.set(slots.at(i), defaults.value(slots.at(i + 1)));
     defaults.set(slots.last(), value);
+    return slots;
 }
 
 void WorkspacesService::save()
 {
+    platform::DefaultsStore &defaults = platform::DefaultsStore::shared();
+    const QString key = QLatin1StringView(kDefaultsKey);
+    QStringList written{key};
     if (m_unreadable) {
-        keepAside(*m_unreadable);
+        written << keepAside(*m_unreadable);
         m_unreadable.reset();
     }
-    platform::DefaultsStore::shared().setData(QLatin1StringView(kDefaultsKey), encode(m_workspaces));
+    // Merged again under the file's lock with what is on disk then: another instance may have
+    // saved since this one last read the list.
+    defaults.update(key, [base = m_stored, mine = m_workspaces](const QVariant &current) -> QVariant {
+        return encode(merged(base, mine, readStored(current)));
+    });
     ++m_saves;
+    // The person asked for this save: it must survive a crash right after, so it does not
+    // wait for the store's next batched write. What was kept aside goes in the same write.
+    if (!defaults.flushKeys(written))
+        qCWarning(lcWorkspaces) << "saved workspaces are not on disk yet; the settings store tries again";
+    m_stored = readStored(defaults.value(key)).workspaces;
+    if (!identicalLists(m_stored, m_workspaces)) {
+        m_workspaces = m_stored;
+        Q_EMIT workspacesChanged();
+    }
 }
 
 void WorkspacesService::changed()
@@ -356,10 +428,9 @@ std::optional<WorkspacesService::Workspace> WorkspacesService::workspace(const Q
 
 void WorkspacesService::setWorkspaces(const QList<Workspace> &workspaces)
 {
-    const bool same = workspaces.size() == m_workspaces.size()
-        && std::equal(workspaces.begin(), workspaces.end(), m_workspaces.begin(),
-                      [](const Workspace &a, const Workspace &b) { return a.isIdenticalTo(b); });
+    const bool same = identicalLists(workspaces, m_workspaces);
     m_workspaces = workspaces;
+    m_stored = readStored(platform::DefaultsStore::shared().value(QLatin1StringView(kDefaultsKey))).workspaces;
     if (!same)
         Q_EMIT workspacesChanged();
 }

@@ -45,6 +45,9 @@ inline constexpr auto rawValueTable<WorkspaceSymbol> = std::to_array<RawValueEnt
 
 /// The saved workspaces: one shared list, stored whole as compact JSON under "Wrenfold.workspaces".
 ///
+/// Every save reaches the disk before it returns, and keeps what another process (a second
+/// instance) saved meanwhile: it is merged by id with the stored list, under the store's lock.
+///
 /// GUI thread only. workspacesChanged() comes once per change of the list's contents (a rename
 /// or recolour counts); an operation that finds nothing to change neither signals nor saves.
 ///
@@ -139,18 +142,30 @@ public:
     static Reading read(const QByteArray &text);
     /// The readable workspaces of a stored text; none when the text is no JSON array.
     static std::optional<QList<Workspace>> decode(const QByteArray &text);
+    /// What to store when this process saves `mine` over `stored`, the list on disk now, each
+    /// record matched by id with `base`, the list as this process last read or wrote it. A
+    /// record added elsewhere since is kept (after this process's, in its stored order); one
+    /// deleted here stays deleted; one changed elsewhere and not here takes the other's
+    /// version, and one deleted elsewhere and not changed here goes, unless some records of
+    /// `stored` could not be read (the missing one may be among them). Else this process's
+    /// records and order win; all of them when `stored` is no list at all. Pure.
+    static QList<Workspace> merged(const QList<Workspace> &base, const QList<Workspace> &mine, const Reading &stored);
 
     /// Reads the list from the shared defaults store; done once when the service is made.
     /// Emits workspacesChanged() when the list changes.
     void load();
-    /// Writes the whole list to the shared defaults store, after keeping aside a stored value
-    /// that load() could not read whole.
+    /// Writes the list to the shared defaults store, merged() with what is stored now, after
+    /// keeping aside a stored value that load() could not read whole, and waits until it is on
+    /// disk. The list takes what the merge brought (signalled when it changed). Blocks on the
+    /// settings file.
     void save();
 
     /// The first saved workspace with that id.
     std::optional<Workspace> workspace(const QString &id) const;
     const QList<Workspace> &workspaces() const { return m_workspaces; }
     /// Replaces the list in memory and signals unless it is equal field by field; saves nothing.
+    /// The next save takes the list as replacing what is stored now: stored records it lacks
+    /// are deleted.
     void setWorkspaces(const QList<Workspace> &workspaces);
 
     /// Appends `workspace` and saves; the id is not checked (callers make fresh ones).
@@ -194,10 +209,14 @@ private:
 
     /// Signals and saves after an operation changed the list.
     void changed();
-    void keepAside(const QVariant &value);
+    /// Keeps `value` in a free slot and answers the slots it wrote.
+    QStringList keepAside(const QVariant &value);
     void tellOfDamage(const Reading &reading);
 
     QList<Workspace> m_workspaces;
+    /// The list as the store held it when this process last read or wrote it: what a save tells
+    /// this process's deletions and changes from another's by.
+    QList<Workspace> m_stored;
     /// The stored value that could not be read whole, until it is kept aside.
     std::optional<QVariant> m_unreadable;
     int m_saves = 0;

@@ -31,7 +31,9 @@ protected:
         return progress;
     }
 
-    /// Lets queued calls from the probe's threads land.
+    /// Delivers what the service posted to this thread: the fake probe calls its handlers
+    /// here, so one turn brings them all; the clock's timers fire inside advanceBy(). A poll's
+    /// answer from the pool may come later, but finds these cloud-only files as they were.
     static void settle()
     {
         for (int i = 0; i < 3; ++i)
@@ -57,11 +59,31 @@ TEST_F(CloudWatching, AtMostTwoHundredPathsAreWatched)
     EXPECT_EQ(probe.subscriberCount(paths.first()), 0) << "its subscription is removed from the system";
     EXPECT_EQ(probe.subscriberCount(paths.last()), 1);
 
+    // Each further path drops exactly the oldest one's subscription, never another's: the
+    // dropped key's slot in the table is refilled by another entry now and then, as the
+    // table's layout falls, and two thousand drops meet that case many times over.
+    int wrong = 0;
+    for (int i = 201; i < 2200; ++i) {
+        paths.append(stub(QString::number(i)));
+        service.watch(url(paths.last()));
+        clock->advanceBy(1ms);
+        const QString dropped = paths.at(i - 200);
+        wrong += service.isSubscribed(dropped) || probe.subscriberCount(dropped) != 0;
+    }
+    EXPECT_EQ(wrong, 0) << "dropped paths still subscribed";
+    int followed = 0;
+    for (const QString &path : std::as_const(paths))
+        followed += service.isSubscribed(path) && probe.subscriberCount(path) == 1;
+    EXPECT_EQ(followed, 200) << "every watched path keeps its subscription";
+    EXPECT_EQ(service.watched().size(), 200);
+    EXPECT_TRUE(service.watched().contains(paths.last()));
+
     // Watching a file again only renews its stamp.
+    const QString again = paths.at(2100);
     clock->advanceBy(1s);
-    service.watch(url(paths.at(5)));
-    EXPECT_EQ(service.watched().value(paths.at(5)), clock->now());
-    EXPECT_EQ(probe.subscriberCount(paths.at(5)), 1);
+    service.watch(url(again));
+    EXPECT_EQ(service.watched().value(again), clock->now());
+    EXPECT_EQ(probe.subscriberCount(again), 1);
     EXPECT_EQ(service.watched().size(), 200);
 }
 

@@ -374,6 +374,58 @@ TEST(DefaultsStore, ABurstOfChangesIsWrittenInAFewCoalescedWrites)
     EXPECT_EQ(reread.dictionaryValue(QStringLiteral("Wrenfold.recentFolders.v1")), visits);
 }
 
+TEST(DefaultsStore, AFlushOfSomeKeysWritesThemAloneAtOnce)
+{
+    wf::test::TempTree tree;
+    const QString path = tree(QStringLiteral("defaults.json"));
+    // Writes held back until flush(): only a flush of keys writes before then.
+    FileDefaultsStore store(path, nullptr, std::chrono::minutes(10));
+    store.setString(QStringLiteral("Wrenfold.first"), QStringLiteral("a"));
+    ASSERT_TRUE(store.flush());
+    const auto appending = [](const QString &record) {
+        return [record](const QVariant &current) { return QVariant(current.toStringList() << record); };
+    };
+
+    store.setString(QStringLiteral("Wrenfold.batched"), QStringLiteral("b"));
+    QFuture<bool> batchedUpdate = store.update(QStringLiteral("Wrenfold.batchedList"), appending(QStringLiteral("x")));
+    store.setString(QStringLiteral("Wrenfold.asked"), QStringLiteral("c"));
+    QFuture<bool> askedUpdate = store.update(QStringLiteral("Wrenfold.askedList"), appending(QStringLiteral("y")));
+    {
+        // Another process adds to the asked list meanwhile: the flush applies the change on top.
+        FileDefaultsStore other(path);
+        other.set(QStringLiteral("Wrenfold.askedList"), QStringList{QStringLiteral("theirs")});
+    }
+    wf::test::FileReplacementCounter writes(tree.path(), QStringLiteral("defaults.json"));
+    EXPECT_TRUE(store.flushKeys({QStringLiteral("Wrenfold.asked"), QStringLiteral("Wrenfold.askedList"),
+                                 QStringLiteral("Wrenfold.nothingPending")}));
+    EXPECT_EQ(writes.count(), 1) << "the keys asked for, in one write";
+    {
+        const FileDefaultsStore reread(path);
+        EXPECT_EQ(reread.stringValue(QStringLiteral("Wrenfold.asked")), QStringLiteral("c"));
+        EXPECT_EQ(reread.arrayValue(QStringLiteral("Wrenfold.askedList")),
+                  (QVariantList{QStringLiteral("theirs"), QStringLiteral("y")}));
+        EXPECT_EQ(reread.stringValue(QStringLiteral("Wrenfold.first")), QStringLiteral("a"));
+        EXPECT_FALSE(reread.contains(QStringLiteral("Wrenfold.batched"))) << "other keys wait for their batch";
+        EXPECT_FALSE(reread.contains(QStringLiteral("Wrenfold.batchedList")));
+    }
+    ASSERT_TRUE(wf::test::waitUntil([&] { return askedUpdate.isFinished(); }));
+    EXPECT_TRUE(askedUpdate.result());
+    EXPECT_FALSE(batchedUpdate.isFinished()) << "answered by the write that carries it";
+    // This process comes to hold what the disk holds for the key it flushed.
+    EXPECT_TRUE(wf::test::waitUntil([&] { return store.arrayValue(QStringLiteral("Wrenfold.askedList"))->size() == 2; }));
+    EXPECT_TRUE(store.flushKeys({QStringLiteral("Wrenfold.asked")})) << "nothing left to write";
+    EXPECT_EQ(writes.count(), 1);
+
+    ASSERT_TRUE(store.flush());
+    ASSERT_TRUE(wf::test::waitUntil([&] { return batchedUpdate.isFinished(); }));
+    EXPECT_TRUE(batchedUpdate.result());
+    const FileDefaultsStore reread(path);
+    EXPECT_EQ(reread.stringValue(QStringLiteral("Wrenfold.batched")), QStringLiteral("b"));
+    EXPECT_EQ(reread.arrayValue(QStringLiteral("Wrenfold.batchedList")), QVariantList{QStringLiteral("x")});
+    EXPECT_EQ(reread.arrayValue(QStringLiteral("Wrenfold.askedList")), (QVariantList{QStringLiteral("theirs"), QStringLiteral("y")}))
+        << "applied once, not again by the batch";
+}
+
 TEST(DefaultsStore, ChangingAValueNeverWaitsForTheFile)
 {
     wf::test::TempTree tree;
@@ -406,6 +458,7 @@ TEST(DefaultsStore, AFailedWriteIsRetriedAndNotReportedAsDone)
     const QString path = tree(QStringLiteral("config/defaults.json"));
     FileDefaultsStore store(path);
     store.setString(QStringLiteral("Wrenfold.kept"), QStringLiteral("yes"));
+    EXPECT_FALSE(store.flushKeys({QStringLiteral("Wrenfold.kept")}));
     EXPECT_FALSE(store.flush());
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(store.stringValue(QStringLiteral("Wrenfold.kept")), QStringLiteral("yes")) << "still held in memory";

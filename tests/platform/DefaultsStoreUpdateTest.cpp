@@ -83,7 +83,9 @@ TEST(DefaultsStoreUpdate, ChangesAreAppliedAgainToWhatIsOnDisk)
     // Each process comes to hold what is on disk: its change on top of the other's.
     EXPECT_TRUE(waitUntil([&] { return recordsOf(agent).size() == 2; }));
     app.reloadNow();
-    EXPECT_EQ(sorted(recordsOf(app)), both);
+    // The store's own watch may have read the agent's write first: then it comes as a queued
+    // call, and reloadNow() finds nothing new.
+    EXPECT_TRUE(waitUntil([&] { return sorted(recordsOf(app)) == both; }));
     EXPECT_EQ(recordsOf(app), recordsOf(agent));
 
     // A set() after an update replaces; an update after a set() builds on the set value.

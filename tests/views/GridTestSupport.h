@@ -52,7 +52,7 @@ struct GridPane {
     bool loaded()
     {
         pane->load();
-        return waitUntil([&] { return !pane->isLoading() && pane->listedURL() == pane->currentURL(); }, 60000);
+        return waitUntil([&] { return listedAndWatched(*pane); }, 60000);
     }
     void settle()
     {

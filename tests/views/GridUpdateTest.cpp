@@ -111,7 +111,9 @@ TEST_F(GridUpdates, EachChangeTakesOneWayAndTilesThatStayKeepTheirPictures)
         grid.settle();
         QFile::remove(tree(QStringLiteral("u/file-005.txt")));
         tree.file(QStringLiteral("u/file-001.txt"), QByteArray(5000, 'x'));
-        QTest::qWait(300);
+        // The watcher's one report of both (its events come in before the loop turns) is held
+        // back while the name is edited.
+        ASSERT_TRUE(waitUntil([&] { return grid.pane->deferredChangeTask().has_value(); }));
         grid.pane->setRenamingURL(std::nullopt);
         ASSERT_TRUE(showsCount(grid, before - 1));
         ASSERT_TRUE(waitUntil([&] {

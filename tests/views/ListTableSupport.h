@@ -4,6 +4,7 @@
 // tests of the list's rows, selection and update cycle.
 
 #include "browser/BrowserState.h"
+#include "model/DirectoryWatcher.h"
 #include "operations/FileClipboard.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
@@ -22,6 +23,13 @@
 #include <memory>
 
 namespace wf::test {
+
+/// Whether the pane lists its location and watches it, so that a file a test makes there
+/// afterwards is heard of: the watch is set up on the watchers' worker, apart from the load.
+inline bool listedAndWatched(const BrowserState &pane)
+{
+    return !pane.isLoading() && pane.listedURL() == pane.currentURL() && !pane.directoryWatcher().isSettingUp();
+}
 
 /// Settings of the test's own.
 class ListTest : public ::testing::Test
@@ -42,7 +50,7 @@ protected:
     static bool loadAndWait(BrowserState &pane)
     {
         pane.load();
-        return waitUntil([&] { return !pane.isLoading() && pane.listedURL() == pane.currentURL(); }, 20000);
+        return waitUntil([&] { return listedAndWatched(pane); }, 20000);
     }
 
     platform::MemoryDefaultsStore defaults;
@@ -57,7 +65,7 @@ struct ListTable {
         pane->setViewMode(ViewMode::list);
         if (load) {
             pane->load();
-            EXPECT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->listedURL() == pane->currentURL(); }, 20000));
+            EXPECT_TRUE(waitUntil([&] { return listedAndWatched(*pane); }, 20000));
         }
         view.state = pane.get();
         view.clipboard = &FileClipboard::shared();
@@ -128,7 +136,7 @@ struct ListPane {
     {
         const int before = pane->itemsRevision();
         pane->load();
-        return waitUntil([&] { return !pane->isLoading() && pane->listedURL() == pane->currentURL(); }, 20000)
+        return waitUntil([&] { return listedAndWatched(*pane); }, 20000)
                && (before >= 0);
     }
     /// Lets queued updates run.

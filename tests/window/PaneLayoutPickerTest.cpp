@@ -273,11 +273,17 @@ TEST_F(PaneLayoutPickerTest, ThePopoverStaysOnTheScreenBelowTheButton)
 {
     AppState app(folder());
     const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
-    // At the screen's right edge, where the toolbar's end puts the button, and in the middle.
-    for (const int right : {room.right() + 1, room.center().x() + 150}) {
-        SCOPED_TRACE(right);
+    // At the screen's right edge, where the toolbar's end puts the button, in the middle, and in
+    // the bottom right corner, where it opens above the button.
+    const struct {
+        int right;
+        bool atBottom;
+    } places[] = {{room.right() + 1, false}, {room.center().x() + 150, false}, {room.right() + 1, true}};
+    for (const auto [right, atBottom] : places) {
+        SCOPED_TRACE(std::to_string(right) + (atBottom ? " at the bottom" : ""));
         PickerWindow window(app);
-        window.top.move(right - window.top.frameGeometry().width(), room.top() + 40);
+        const int top = atBottom ? room.bottom() + 1 - window.top.frameGeometry().height() : room.top() + 40;
+        window.top.move(right - window.top.frameGeometry().width(), top);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.top.frameGeometry().right() + 1 == right; }, 2000));
         static_cast<QHBoxLayout *>(window.top.layout())->insertStretch(0, 1);
         window.top.layout()->activate();
@@ -285,7 +291,10 @@ TEST_F(PaneLayoutPickerTest, ThePopoverStaysOnTheScreenBelowTheButton)
         const QRect popover = window.button->popover()->frameGeometry();
         const QRect button(window.button->mapToGlobal(QPoint(0, 0)), window.button->size());
         EXPECT_TRUE(room.contains(popover)) << "popover " << popover.x() << "," << popover.width() << " screen " << room.width();
-        EXPECT_GE(popover.top(), button.bottom());
+        if (atBottom)
+            EXPECT_LE(popover.bottom(), button.top());
+        else
+            EXPECT_GE(popover.top(), button.bottom());
         EXPECT_TRUE(popover.left() <= button.center().x() && button.center().x() <= popover.right());
         if (button.center().x() + popover.width() / 2 < room.right()) {
             EXPECT_LE(std::abs(popover.center().x() - button.center().x()), 1) << "centred where there is room";

@@ -19,6 +19,8 @@
 #include "window/widgets/TabBar.h"
 #include "workspaces/WorkspaceLook.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -280,6 +282,64 @@ TEST_F(WorkspaceChipTest, ReturnAndSpaceOpenTheMenuAsAClickDoes)
         EXPECT_FALSE(chip->menu());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(WorkspaceChipTest, TheMenuOpensInsideTheScreensAvailableArea)
+{
+    const QString a = tree.dir(QStringLiteral("a"));
+    WorkspacesService::shared().setWorkspaces({workspace("A", {saved(a)}), workspace("B", {saved(a)})});
+    AppState app(platform::fileUrl(a));
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect room = screen->availableGeometry();
+    const struct {
+        const char *name;
+        QPoint hostAt; ///< relative to the available area's top-left corner
+    } cases[] = {
+        {"at the right edge", {room.width() - 300, 40}},
+        {"past the right edge", {room.width() - 60, 40}},
+        {"in the bottom right corner", {room.width() - 300, room.height() - 40}},
+        {"at the left edge", {0, 40}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        host.setGeometry(QRect(room.topLeft() + c.hostAt, QSize(300, 40)));
+        auto *chip = new WorkspaceChip(&app, &host);
+        chip->move(300 - chip->width() - 4, 8);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        chip->openMenu();
+        ASSERT_TRUE(chip->menu());
+        const QRect frame = chip->menu()->frameGeometry();
+        EXPECT_TRUE(room.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_EQ(frame.width(), WorkspaceMenu::kWidth) << "cut by nothing";
+        chip->closeMenu();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Opened just above the bottom edge, then grown by workspaces saved meanwhile.
+    QWidget host;
+    auto *chip = new WorkspaceChip(&app, &host);
+    host.setGeometry(QRect(room.topLeft() + QPoint(100, 40), QSize(300, 40)));
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    chip->openMenu();
+    ASSERT_TRUE(chip->menu());
+    const int first = chip->menu()->height();
+    chip->closeMenu();
+    host.move(room.left() + 100, room.bottom() - 8 - chip->height() - 4 - first - 10);
+    chip->openMenu();
+    ASSERT_TRUE(chip->menu());
+    const QPointer<WorkspaceMenu> menu = chip->menu();
+    EXPECT_GT(menu->frameGeometry().top(), chip->mapToGlobal(QPoint(0, 0)).y()) << "below the chip while there is room";
+    QList<Workspace> more = WorkspacesService::shared().workspaces();
+    for (const char *id : {"C", "D", "E", "F"})
+        more << workspace(id, {saved(a)});
+    WorkspacesService::shared().setWorkspaces(more);
+    ASSERT_TRUE(waitUntil([&] { return menu && menu->rows().size() >= 6 && menu->height() > first; }));
+    EXPECT_TRUE(room.contains(menu->frameGeometry())) << menu->frameGeometry().y() << " " << menu->height();
+    chip->closeMenu();
 }
 
 class WorkspaceMenuActions : public BrowserWindowsTest

@@ -731,8 +731,15 @@ TEST_F(WorkspaceDetailTest, RepairsWriteTheFolderIntoItsOwnSlot)
             pane()->bannerButton("Locate…")->click();
             ASSERT_EQ(chooser.requests().size(), 1);
             EXPECT_EQ(chooser.requests().first().title, c.asked);
-            QTest::qWait(20); // the answer arrives after the call
-            QCoreApplication::processEvents();
+            // The chooser answers on a later turn, and the repair comes a turn after that.
+            if (c.toast) {
+                ASSERT_TRUE(waitUntil([&] { return manager->toast().has_value(); }));
+            } else {
+                // A cancel, or a record gone meanwhile, changes nothing: there is nothing to wait
+                // for but the two turns of the answer.
+                QTest::qWait(20);
+                QCoreApplication::processEvents();
+            }
         }
         EXPECT_EQ(jq(c.storedFilter), c.stored);
         EXPECT_EQ(manager->toast() ? std::optional(manager->toast()->title) : std::nullopt, c.toast);

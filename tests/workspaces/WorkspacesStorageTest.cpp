@@ -5,10 +5,13 @@
 #include "workspaces/WorkspacesService.h"
 
 #include "platform/DefaultsStore.h"
+#include "support/ChildTest.h"
 #include "support/TestSupport.h"
 #include "ui/IslandNoticeService.h"
 #include "WorkspacesFixture.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -19,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cmath>
 
 using namespace wf;
@@ -56,6 +58,17 @@ private:
     static inline QStringList s_lines;
     QtMessageHandler m_previous = nullptr;
 };
+
+/// This process's environment for a child test working on the settings file `path`, with the
+/// action and id it is given.
+QProcessEnvironment childEnvironment(const QString &path, const QString &action = {}, const QString &id = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("WF_WORKSPACES_FILE"), path);
+    environment.insert(QStringLiteral("WF_WORKSPACES_ACTION"), action);
+    environment.insert(QStringLiteral("WF_WORKSPACES_ID"), id);
+    return environment;
+}
 
 } // namespace
 
@@ -240,9 +253,7 @@ TEST_F(WorkspacesStore, SavesSurviveAKillMidWrite)
     for (int attempt = 0; attempt < 6; ++attempt) {
         SCOPED_TRACE(attempt);
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("WF_WORKSPACES_FILE"), m_path);
-        child.setProcessEnvironment(environment);
+        child.setProcessEnvironment(childEnvironment(m_path));
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=WorkspacesStoreChild.DISABLED_SavesInALoop"),
                      QStringLiteral("--gtest_also_run_disabled_tests")});
@@ -250,7 +261,7 @@ TEST_F(WorkspacesStore, SavesSurviveAKillMidWrite)
         ASSERT_TRUE(test::waitUntil([&] { return child.readAllStandardOutput().contains("first") || child.state() == QProcess::NotRunning; },
                                     60000));
         QThread::msleep(37 * attempt + 5); // somewhere inside a later write
-        ::kill(pid_t(child.processId()), SIGKILL);
+        child.kill(); // SIGKILL, and nothing once the child has ended: kill(0) would hit our own group
         ASSERT_TRUE(child.waitForFinished(30000));
 
         EXPECT_EQ(jq(QStringLiteral("length")), "200");
@@ -260,6 +271,185 @@ TEST_F(WorkspacesStore, SavesSurviveAKillMidWrite)
         EXPECT_EQ(tabs, "1");
         EXPECT_EQ(jq(QStringLiteral("[.[].urls | length] | unique")), "[40]");
     }
+}
+
+// Run by ASaveThePersonAskedForSurvivesAKillRightAfter: one action over the file it is given,
+// then it says so and waits to be killed.
+TEST(WorkspacesStoreChild, DISABLED_ActsAndWaitsToBeKilled)
+{
+    const QString path = qEnvironmentVariable("WF_WORKSPACES_FILE");
+    const QString action = qEnvironmentVariable("WF_WORKSPACES_ACTION");
+    const QString id = qEnvironmentVariable("WF_WORKSPACES_ID");
+    ASSERT_FALSE(path.isEmpty());
+    platform::FileDefaultsStore store(path);
+    platform::DefaultsStore::setShared(&store);
+    auto &service = WorkspacesService::shared();
+    // A window's other settings were written a moment ago: the store's next batched write is
+    // half a second away.
+    store.setInt(QStringLiteral("Wrenfold.test.windowWidth"), 900);
+    ASSERT_TRUE(store.flush());
+    QString made = id;
+    if (action == u"create") {
+        Workspace w;
+        w.id = id;
+        w.name = QStringLiteral("Made");
+        w.urls = {QStringLiteral("file:///srv/made")};
+        service.add(w);
+    } else if (action == u"save") {
+        std::optional<Workspace> edited = service.workspace(QStringLiteral("A"));
+        ASSERT_TRUE(edited);
+        edited->name = id;
+        ASSERT_TRUE(service.replace(*edited));
+    } else if (action == u"duplicate") {
+        const std::optional<Workspace> copy = service.duplicate(QStringLiteral("A"));
+        ASSERT_TRUE(copy);
+        made = copy->id;
+    } else if (action == u"delete") {
+        ASSERT_TRUE(service.remove(id));
+    } else {
+        FAIL() << action.toStdString();
+    }
+    std::fputs(("done " + made.toStdString() + "\n").c_str(), stdout);
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(1);
+}
+
+TEST_F(WorkspacesStore, ASaveThePersonAskedForSurvivesAKillRightAfter)
+{
+    auto &service = WorkspacesService::shared();
+    service.setWorkspaces({plain(QStringLiteral("A"))});
+    service.save();
+    struct Case {
+        const char *action; ///< Create Workspace, the editor's Save, Duplicate, Delete
+        const char *id;     ///< made, the new name, or deleted
+    };
+    const Case cases[] = {
+        {"create", "made-1"}, {"save", "saved-2"},    {"duplicate", ""}, {"delete", "made-1"}, {"create", "made-5"},
+        {"save", "saved-6"},  {"duplicate", ""},      {"delete", "made-5"}, {"create", "made-9"}, {"save", "saved-10"},
+    };
+    int kept = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + c.id);
+        QProcess child;
+        child.setProcessEnvironment(childEnvironment(m_path, QString::fromLatin1(c.action), QString::fromLatin1(c.id)));
+        test::startChildTest(child, QStringLiteral("WorkspacesStoreChild.DISABLED_ActsAndWaitsToBeKilled"));
+        QByteArray out;
+        ASSERT_TRUE(test::waitUntil([&] {
+            out += child.readAllStandardOutput();
+            return out.contains("done ") || child.state() == QProcess::NotRunning;
+        }, 60000));
+        // At once: the call returned, so the save must be on disk already.
+        child.kill(); // SIGKILL, and nothing once the child has ended: kill(0) would hit our own group
+        ASSERT_TRUE(child.waitForFinished(30000));
+        const qsizetype at = out.indexOf("done ");
+        ASSERT_GE(at, 0) << out.constData() << child.readAllStandardError().constData();
+        const QByteArray made = out.mid(at + 5, out.indexOf('\n', at) - at - 5);
+
+        const QString action = QString::fromLatin1(c.action);
+        QByteArray found;
+        if (action == u"save")
+            found = jq(QStringLiteral(".[] | select(.id == \"A\") | .name"));
+        else
+            found = jq(QStringLiteral("[.[].id] | index(\"%1\") != null").arg(QString::fromLatin1(made)));
+        const QByteArray wanted = action == u"save" ? "\"" + QByteArray(c.id) + "\""
+                                : QByteArray(action == u"delete" ? "false" : "true");
+        EXPECT_EQ(found, wanted);
+        kept += found == wanted;
+    }
+    EXPECT_EQ(kept, 10);
+}
+
+// Run twice at once by TwoProcessesAddingAtOnceKeepEveryWorkspace: adds workspaces one by one.
+TEST(WorkspacesStoreChild, DISABLED_AddsWorkspaces)
+{
+    const QString path = qEnvironmentVariable("WF_WORKSPACES_FILE");
+    const QString prefix = qEnvironmentVariable("WF_WORKSPACES_ID");
+    ASSERT_FALSE(path.isEmpty());
+    platform::FileDefaultsStore store(path);
+    platform::DefaultsStore::setShared(&store);
+    auto &service = WorkspacesService::shared();
+    // Both have read the list before either adds: a process starts slower than it adds 30.
+    const QDir folder = QFileInfo(path).dir();
+    QFile(folder.filePath(QStringLiteral("ready-") + prefix)).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(test::waitUntil([&] { return folder.entryList({QStringLiteral("ready-*")}, QDir::Files).size() == 2; }, 60000));
+    for (int i = 0; i < 30; ++i) {
+        Workspace w;
+        w.id = QStringLiteral("%1-%2").arg(prefix).arg(i);
+        w.name = w.id;
+        service.add(w);
+        // What the other process saved arrives here now and then, as it would between clicks.
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GE(service.workspaces().size(), 30);
+}
+
+TEST_F(WorkspacesStore, TwoProcessesAddingAtOnceKeepEveryWorkspace)
+{
+    QProcess first, second;
+    for (auto [child, prefix] : {std::pair{&first, "first"}, std::pair{&second, "second"}}) {
+        child->setProcessEnvironment(childEnvironment(m_path, {}, QString::fromLatin1(prefix)));
+        test::startChildTest(*child, QStringLiteral("WorkspacesStoreChild.DISABLED_AddsWorkspaces"));
+    }
+    ASSERT_TRUE(test::childTestPassed(first));
+    ASSERT_TRUE(test::childTestPassed(second));
+    EXPECT_EQ(jq(QStringLiteral("length")), "60");
+    EXPECT_EQ(jq(QStringLiteral("[.[].id] | unique | length")), "60");
+    EXPECT_EQ(jq(QStringLiteral("[.[].id | select(startswith(\"first-\"))] | length")), "30");
+}
+
+TEST(WorkspacesMerge, KeepsWhatAnotherProcessSavedAndEveryDeletion)
+{
+    // A record is "id" or "id=name"; the name is "Work id" unless given.
+    const auto list = [](std::initializer_list<const char *> records) {
+        QList<Workspace> made;
+        for (const char *record : records) {
+            const QStringList parts = QString::fromLatin1(record).split(QLatin1Char('='));
+            Workspace w;
+            w.id = parts.at(0);
+            w.name = parts.size() > 1 ? parts.at(1) : QStringLiteral("Work ") + w.id;
+            w.urls = {QStringLiteral("file:///srv/") + w.id};
+            made << w;
+        }
+        return made;
+    };
+    const auto shown = [](const QList<Workspace> &records) {
+        QStringList texts;
+        for (const Workspace &w : records)
+            texts << (w.name == QStringLiteral("Work ") + w.id ? w.id : w.id + QLatin1Char('=') + w.name);
+        return texts.join(QLatin1Char(' '));
+    };
+    const auto whole = [](QList<Workspace> records) {
+        WorkspacesService::Reading reading;
+        reading.workspaces = std::move(records);
+        return reading;
+    };
+    WorkspacesService::Reading partly = whole(list({"A"}));
+    partly.leftOut = 1;
+    WorkspacesService::Reading none;
+    none.notAList = true;
+    struct Case {
+        const char *name;
+        QList<Workspace> base, mine;
+        WorkspacesService::Reading stored;
+        const char *expected;
+    } cases[] = {
+        {"added here", list({"A"}), list({"A", "B"}), whole(list({"A"})), "A B"},
+        {"added elsewhere, after ours", list({"A"}), list({"A", "B"}), whole(list({"C", "A"})), "A B C"},
+        {"added in both at once", list({}), list({"B"}), whole(list({"C"})), "B C"},
+        {"deleted here stays deleted", list({"A", "B"}), list({"A"}), whole(list({"A", "B"})), "A"},
+        {"deleted here, renamed elsewhere", list({"A", "B"}), list({"A"}), whole(list({"A", "B=other"})), "A"},
+        {"deleted elsewhere, untouched here", list({"A", "B"}), list({"A", "B"}), whole(list({"A"})), "A"},
+        {"deleted elsewhere, renamed here", list({"A", "B"}), list({"A", "B=mine"}), whole(list({"A"})), "A B=mine"},
+        {"renamed elsewhere, untouched here", list({"A", "B"}), list({"A", "B"}), whole(list({"A", "B=other"})), "A B=other"},
+        {"renamed in both: ours", list({"B"}), list({"B=mine"}), whole(list({"B=other"})), "B=mine"},
+        {"our order", list({"A", "B"}), list({"B", "A"}), whole(list({"A", "B"})), "B A"},
+        {"deleted everywhere", list({"A"}), list({}), whole(list({})), ""},
+        {"some stored records unreadable: nothing counts as deleted elsewhere", list({"A", "B"}), list({"A", "B"}), partly, "A B"},
+        {"nothing readable stored", list({"A"}), list({"A", "B"}), none, "A B"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(shown(WorkspacesService::merged(c.base, c.mine, c.stored)), QString::fromLatin1(c.expected)) << c.name;
 }
 
 TEST_F(WorkspacesStore, OperationsChangeSaveAndSignalOnlyWhenSomethingChanges)

@@ -4,6 +4,7 @@
 #include "inspect/widgets/UserRowButton.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
+#include "ui/widgets/PopupPlacing.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -78,8 +79,10 @@ void AddPersonPopover::open(QWidget *anchor, const QStringList &excluded)
     m_loading = true;
     m_search->clear();
     refill();
-    if (anchor)
-        move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+    if (anchor) {
+        adjustSize();
+        placePopupUnder(this, anchor, 4, PopupAlignment::leading);
+    }
     show();
     m_search->setFocus(Qt::PopupFocusReason);
     // The passwd database may be a network directory: read it on the pool.

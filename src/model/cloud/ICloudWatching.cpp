@@ -119,8 +119,11 @@ void ICloudStatusService::dropSubscription(const QString &key)
     CloudProbe::shared().removeProgressSubscriber(token);
 }
 
-void ICloudStatusService::unwatch(const QString &key)
+void ICloudStatusService::unwatch(const QString &path)
 {
+    // A copy: the caller may hand a key stored in m_watched itself, whose slot the removal
+    // refills with another entry, so that the steps after it would drop another path.
+    const QString key = path;
     m_watched.remove(key);
     dropSubscription(key);
     m_progressObservations.remove(key);

@@ -7,6 +7,7 @@
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/ControlFont.h"
+#include "ui/widgets/PopupPlacing.h"
 #include "views/SymbolPixmap.h"
 
 #include <QtCore/QFutureWatcher>
@@ -320,8 +321,7 @@ void AddTagMenu::openPopup()
         m_popup = new Popup(this);
     m_popup->adjustSize();
     // Under the chip, centred on it, as an arrow on its bottom edge would point.
-    const QPoint below = mapToGlobal(QPoint(width() / 2, height()));
-    m_popup->move(below.x() - m_popup->width() / 2, below.y() + 4);
+    placePopupUnder(m_popup, this, 4, PopupAlignment::centred);
     m_popup->show();
 }
 

@@ -3,6 +3,7 @@
 #include "browser/BrowserState.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
+#include "ui/widgets/PopupPlacing.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "window/MailPeople.h"
 #include "window/widgets/MailPeoplePopover.h"
@@ -63,8 +64,8 @@ void MailFilterMenu::toggle()
     }
     // Made anew at each opening, so the search starts empty.
     m_popover = new MailPeoplePopover(m_state, this);
-    const QPoint below = mapToGlobal(QPoint((width() - m_popover->sizeHint().width()) / 2, height() + 4));
-    m_popover->move(below);
+    m_popover->adjustSize();
+    placePopupUnder(m_popover, this, 4, PopupAlignment::centred);
     m_popover->show();
 }
 

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "model/RawValue.h"
 #include "ui/ControlColors.h"
+#include "ui/widgets/PopupPlacing.h"
 #include "window/PaneLayoutGlyph.h"
 #include "window/widgets/ContentView.h"
 #include "window/widgets/LayoutCrossFade.h"
@@ -10,7 +11,6 @@
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QScreen>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
@@ -193,14 +193,7 @@ void PaneLayoutPickerButton::setOpen(bool open)
         sync();
         m_popover->adjustSize();
         // Centred below the button, where the arrow of a popover would point.
-        const QPoint below = mapToGlobal(QPoint(width() / 2, height()));
-        QPoint at(below.x() - m_popover->width() / 2, below.y() + 4);
-        // A button at the toolbar's end would push the popover off the screen: keep it on.
-        if (const QScreen *screen = this->screen()) {
-            const QRect room = screen->availableGeometry();
-            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - m_popover->width())));
-        }
-        m_popover->move(at);
+        placePopupUnder(m_popover, this, 4, PopupAlignment::centred);
         m_popover->show();
     } else {
         m_popover->hide();

@@ -5,6 +5,7 @@
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/PillButton.h"
+#include "ui/widgets/PopupPlacing.h"
 #include "window/FileContextMenuRow.h"
 #include "window/TabGroupStore.h"
 #include "window/TabGroupSuggestions.h"
@@ -13,7 +14,6 @@
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
-#include <QtGui/QScreen>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -458,16 +458,7 @@ void TabGroupPopoverBinding::sync()
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->installEventFilter(this);
     popover->adjustSize();
-    // Below the anchor, centred on it, kept on its screen.
-    const QPoint below = m_anchor.mapToGlobal(QPoint(m_anchor.width() / 2, m_anchor.height() + 6));
-    QRect frame(QPoint(below.x() - popover->width() / 2, below.y()), popover->size());
-    if (const QScreen *screen = m_anchor.screen()) {
-        const QRect available = screen->availableGeometry();
-        frame.moveRight(std::min(frame.right(), available.right()));
-        frame.moveLeft(std::max(frame.left(), available.left()));
-        frame.moveBottom(std::min(frame.bottom(), available.bottom()));
-    }
-    popover->move(frame.topLeft());
+    placePopupUnder(popover, &m_anchor, 6, PopupAlignment::centred);
     popover->show();
 }
 

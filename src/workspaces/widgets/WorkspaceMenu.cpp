@@ -6,6 +6,7 @@
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/Divider.h"
 #include "ui/widgets/ThemeRedisplay.h"
+#include "ui/widgets/PopupPlacing.h"
 #include "workspaces/WorkspaceLook.h"
 #include "workspaces/widgets/WorkspaceMenuRow.h"
 #include "workspaces/widgets/WorkspaceText.h"
@@ -13,7 +14,6 @@
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
-#include <QtGui/QScreen>
 #include <QtWidgets/QVBoxLayout>
 
 namespace wf {
@@ -226,17 +226,19 @@ void WorkspaceMenu::highlight(int index)
 
 void WorkspaceMenu::popUpBelow(QWidget *anchor)
 {
+    m_anchor = anchor;
     adjustSize();
-    QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height() + 4));
-    if (const QScreen *screen = anchor->screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
-        if (at.y() + height() > room.bottom() + 1)
-            at.setY(std::max(room.top(), anchor->mapToGlobal(QPoint(0, 0)).y() - 4 - height()));
-    }
-    move(at);
+    placePopupUnder(this, anchor, 4, PopupAlignment::leading);
     show();
     setFocus(Qt::PopupFocusReason);
+}
+
+void WorkspaceMenu::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Lines that come while it is open make it taller: it stays on the screen.
+    if (isVisible() && m_anchor)
+        placePopupUnder(this, m_anchor, 4, PopupAlignment::leading);
 }
 
 void WorkspaceMenu::keyPressEvent(QKeyEvent *event)

@@ -33,7 +33,8 @@ public:
     /// one), and the difference was not set aside for the window as it is now.
     static bool showsUpdateRow(const AppState &app);
 
-    /// Shows the menu below `anchor`, kept on its screen.
+    /// Shows the menu below `anchor` (above it when there is no room below), inside the
+    /// available area of the anchor's screen, also when it grows while open.
     void popUpBelow(QWidget *anchor);
 
     QList<WorkspaceMenuRow *> rows() const { return m_rows; }
@@ -48,6 +49,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     /// A click outside closes the popup: the chip learns of it as of any other dismissal.
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuild();
@@ -55,6 +57,7 @@ private:
     void dismiss();
 
     QPointer<AppState> m_app;
+    QPointer<QWidget> m_anchor;
     std::function<void()> m_dismiss;
     QVBoxLayout *m_column;
     QList<QWidget *> m_lines;

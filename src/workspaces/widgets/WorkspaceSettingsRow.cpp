@@ -4,6 +4,7 @@
 #include "platform/AlertService.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
+#include "ui/widgets/PopupPlacing.h"
 #include "ui/widgets/SymbolButton.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
@@ -15,7 +16,6 @@
 #include "workspaces/widgets/WorkspaceText.h"
 
 #include <QtGui/QPainter>
-#include <QtGui/QScreen>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
@@ -140,13 +140,7 @@ WorkspaceSettingsRow::WorkspaceSettingsRow(const Workspace &workspace, bool isFi
             return;
         }
         m_popup->adjustSize();
-        QPoint at = m_layoutButton->mapToGlobal(QPoint(m_layoutButton->width() / 2 - m_popup->width() / 2,
-                                                       m_layoutButton->height() + 4));
-        if (const QScreen *screen = m_layoutButton->screen()) {
-            const QRect room = screen->availableGeometry();
-            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - m_popup->width())));
-        }
-        m_popup->move(at);
+        placePopupUnder(m_popup, m_layoutButton, 4, PopupAlignment::centred);
         m_popup->show();
     });
     row->addWidget(m_layoutButton, 0, Qt::AlignVCenter);
