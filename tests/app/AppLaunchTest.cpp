@@ -69,7 +69,7 @@ TEST(AppLaunch, OpensItsWindowAndQuitsWithStatusZeroOnSigterm)
                              + QByteArray::number(size.height())))
         << err.constData();
 
-    ::kill(process.processId(), SIGTERM);
+    wf::test::signalChild(process, SIGTERM);
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
@@ -159,7 +159,7 @@ TEST(AppLaunch, OnlyTheExactAgentArgumentRunsWithoutADisplay)
         ASSERT_TRUE(process.waitForStarted(10000));
         if (c.agent) {
             EXPECT_FALSE(process.waitForFinished(1500)) << "the agent keeps running";
-            ::kill(process.processId(), SIGTERM);
+            wf::test::signalChild(process, SIGTERM);
             ASSERT_TRUE(process.waitForFinished(10000));
             EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();

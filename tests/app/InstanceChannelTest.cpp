@@ -77,7 +77,7 @@ public:
     }
     int stop()
     {
-        ::kill(m_process.processId(), SIGTERM);
+        signalChild(m_process, SIGTERM);
         m_process.waitForFinished(10000);
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }

@@ -64,7 +64,7 @@ public:
     /// Sends `signal` and waits for the end; the exit code (-1 for a crash or no end).
     int endWith(int signal)
     {
-        ::kill(pid_t(m_process.processId()), signal);
+        signalChild(m_process, signal);
         if (!m_process.waitForFinished(20000))
             return -1;
         m_log += QString::fromUtf8(m_process.readAllStandardError());

@@ -52,7 +52,7 @@ TEST(SettingsAtQuit, AChangeRightBeforeTheEndIsThereAtTheNextStart)
             return out.contains("set\n") || child.state() == QProcess::NotRunning;
         }, 20000));
         if (c.terminate)
-            ::kill(child.processId(), SIGTERM);
+            wf::test::signalChild(child, SIGTERM);
         ASSERT_TRUE(child.waitForFinished(10000));
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().constData();

@@ -680,7 +680,7 @@ TEST(ChunkedCopier, aKilledCopyLeavesNothingUnderTheRealName)
         child.start(QCoreApplication::applicationFilePath(),
                     {kChildArguments[0], QStringLiteral("--gtest_filter=ChunkedCopierChild.DISABLED_copy")});
         ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(marker); }, 30000));
-        ::kill(pid_t(child.processId()), SIGKILL);
+        signalChild(child, SIGKILL);
         child.waitForFinished(10000);
         const QStringList left = entries(out);
         EXPECT_FALSE(left.contains(QStringLiteral("item")));
@@ -870,7 +870,7 @@ TEST(ChunkedCopier, aKilledFolderCopyLeavesNothingOnceTheNextCopyRuns)
     child.start(QCoreApplication::applicationFilePath(),
                 {kChildArguments[0], QStringLiteral("--gtest_filter=ChunkedCopierChild.DISABLED_copy")});
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(marker); }, 60000));
-    ::kill(pid_t(child.processId()), SIGKILL);
+    signalChild(child, SIGKILL);
     child.waitForFinished(10000);
     const QStringList left = entries(target);
     ASSERT_EQ(left.size(), 1);

@@ -824,7 +824,7 @@ TEST(TransferRunnerFaults, aKilledMoveKeepsItsSourceAndNoCopyUnderTheItemsName)
                                                       {QStringLiteral("WF_RUN_HOLD_MARKER"), marker}}));
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_also_run_disabled_tests"), kChildFilter});
         ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(marker); }, 30000));
-        ::kill(pid_t(child.processId()), SIGKILL);
+        signalChild(child, SIGKILL);
         child.waitForFinished(10000);
         const QByteArray after = run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && find . -type f | sort | xargs sha256sum"),
                                                             QStringLiteral("sh"), tree(QStringLiteral("src"))}).out;

@@ -158,7 +158,7 @@ void runChildPass(const QString &folder, const QString &storeFile, const Cut &cu
         ASSERT_TRUE(waitUntil([&] { return journalExists() || child.state() == QProcess::NotRunning; }, 60000));
         // Somewhere in the middle, or after the end: either must lose nothing.
         QThread::msleep(QRandomGenerator::global()->bounded(700));
-        ::kill(pid_t(child.processId()), SIGKILL);
+        signalChild(child, SIGKILL);
     }
     ASSERT_TRUE(child.waitForFinished(120000));
     const bool killed = child.exitStatus() == QProcess::CrashExit;

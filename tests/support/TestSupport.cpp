@@ -11,6 +11,8 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
 
+#include <signal.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +79,13 @@ ProcessResult runProcess(QProcess &process, const QString &program, const QStrin
     return result;
 }
 } // namespace
+
+void signalChild(QProcess &child, int signal)
+{
+    const qint64 pid = child.processId();
+    if (pid > 0 && child.state() != QProcess::NotRunning)
+        ::kill(pid_t(pid), signal);
+}
 
 ProcessResult run(const QString &program, const QStringList &arguments, int timeoutMs, const QByteArray &input)
 {

@@ -4,6 +4,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
+#include <QtCore/QProcess>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -50,6 +51,11 @@ struct ProcessResult {
 };
 
 /// Runs a program to its end (at most `timeoutMs`) and returns its exit code and output.
+/// Sends `signal` to a child that is still running; nothing once it has ended. Never kill()
+/// processId() by hand: it is 0 for a child that is gone, and a signal to 0 goes to this whole
+/// process group (ctest with it).
+void signalChild(QProcess &child, int signal);
+
 ProcessResult run(const QString &program, const QStringList &arguments, int timeoutMs = 30000,
                   const QByteArray &input = {});
 
