@@ -119,6 +119,10 @@ ActivityPageModel::ActivityPageModel(BrowserState *state, Environment environmen
             connect(state, signal, this, &ActivityPageModel::keyMayHaveChanged);
     }
     connect(&ActivityLog::shared(), &ActivityLog::revisionChanged, this, &ActivityPageModel::keyMayHaveChanged);
+    // The log raises its revision when the open ends and when a damaged file was set aside.
+    m_historyState = historyState();
+    connect(&ActivityLog::shared(), &ActivityLog::revisionChanged, this,
+            [this] { assign(this, m_historyState, historyState(), &ActivityPageModel::historyStateChanged); });
     readDefaults();
     connect(&platform::DefaultsStore::shared(), &platform::DefaultsStore::valueChanged, this, [this](const QString &key) {
         if (key == kCompactHeaderKey || key == GridOptions::kIconScaleKey)
@@ -371,6 +375,9 @@ QString ActivityPageModel::countText() const
 ActivityPageModel::EmptyState ActivityPageModel::emptyState() const
 {
     const QString search = searchText();
+    // Until the file is open nothing can be read, nor is anything known to be missing.
+    if (historyState() == ActivityStore::State::opening)
+        return {QStringLiteral("clock.arrow.circlepath"), tr("Loading…"), {}};
     if (m_unreadable)
         return {QStringLiteral("exclamationmark.triangle"), tr("History unavailable"),
                 tr("Wrenfold couldn’t read the Activity history on this computer. Your files aren’t affected.")};
@@ -403,10 +410,15 @@ bool ActivityPageModel::hasContent() const
     return !m_sections.isEmpty() || !m_resolved.isEmpty() || !runningTransfers().isEmpty();
 }
 
+ActivityStore::State ActivityPageModel::historyState() const
+{
+    return m_environment.storeState ? m_environment.storeState() : ActivityLog::shared().store().state();
+}
+
 bool ActivityPageModel::isReadOnlyHistory() const
 {
-    const ActivityStore::State state = m_environment.storeState ? m_environment.storeState() : ActivityLog::shared().store().state();
-    return state == ActivityStore::State::newerVersion;
+    const ActivityStore::State state = historyState();
+    return state == ActivityStore::State::newerVersion || state == ActivityStore::State::readOnly;
 }
 
 void ActivityPageModel::clearFilters()
@@ -645,6 +657,7 @@ QCoro::Task<> ActivityPageModel::reload(platform::CancelToken token)
     m_pagesLoading.clear();
     m_lastRowIDs = lastRowIDs;
     write(m_unreadable, result.unreadable, &ActivityPageModel::unreadableChanged);
+    write(m_historyState, historyState(), &ActivityPageModel::historyStateChanged);
     write(m_earlierNames, result.earlierNames, &ActivityPageModel::earlierNamesChanged);
     write(m_sections, result.sections, &ActivityPageModel::sectionsChanged);
     write(m_total, result.total, &ActivityPageModel::totalChanged);

@@ -125,6 +125,7 @@ TEST_F(ActivityStoreFaultTest, SixDamagedOpensKeepFiveCopies)
         out.write(QByteArray(8192, char('a' + i)));
         out.close();
         ActivityStore store(urlOf(db()));
+        store.waitForWrites();
         EXPECT_EQ(store.state(), ActivityStore::State::keptDamaged);
     }
     EXPECT_EQ(QDir(tree.path()).entryList({QStringLiteral("Activity.sqlite.unreadable*")}, QDir::Files).size(), 5);
@@ -150,6 +151,7 @@ TEST_F(ActivityStoreFaultTest, ALockHeldElsewhereIsWaitedOutAndNothingIsReplaced
 
     {
         ActivityStore store(urlOf(db()));
+        store.waitForWrites();
         EXPECT_EQ(store.state(), ActivityStore::State::usable);
         for (int i = 1; i <= 20; ++i)
             store.save(entryAt(kBase + i, {movedItem(QStringLiteral("/a/%1").arg(i), QStringLiteral("/b/%1").arg(i))}));
@@ -173,6 +175,7 @@ TEST_F(ActivityStoreFaultTest, ANewerVersionsFileIsOnlyRead)
     QString journal;
     {
         ActivityStore store(urlOf(db()));
+        store.waitForWrites();
         EXPECT_EQ(store.state(), ActivityStore::State::newerVersion);
         store.save(entry);
         store.prune(QDateTime::currentDateTimeUtc(), 0);
@@ -187,6 +190,7 @@ TEST_F(ActivityStoreFaultTest, ANewerVersionsFileIsOnlyRead)
 
     // A later start of this version still leaves both alone.
     ActivityStore again(urlOf(db()));
+    again.waitForWrites();
     EXPECT_EQ(again.state(), ActivityStore::State::newerVersion);
     EXPECT_TRUE(QFileInfo::exists(journal));
 }
@@ -239,6 +243,7 @@ TEST_F(ActivityStoreFaultTest, AGoneProcesssJournalIsReplayedAndAnUnreadableOneK
 
     {
         ActivityStore store(urlOf(db()));
+        store.waitForWrites();
         EXPECT_EQ(store.state(), ActivityStore::State::usable);
     }
     EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT id || ':' || status FROM actions ORDER BY id;")),

@@ -84,6 +84,7 @@ QString consistency(const QString &db)
 TEST(ActivityStoreChild, DISABLED_Open)
 {
     ActivityStore store(urlOf(childDb()));
+    store.waitForWrites();
     EXPECT_EQ(store.state(), ActivityStore::State::usable);
 }
 
@@ -91,6 +92,7 @@ TEST(ActivityStoreChild, DISABLED_Save2000)
 {
     const qint64 first = qEnvironmentVariable(kFirstVariable).toLongLong();
     ActivityStore store(urlOf(childDb()));
+    store.waitForWrites();
     ASSERT_EQ(store.state(), ActivityStore::State::usable);
     for (qint64 i = 0; i < 2000; ++i)
         store.saveNew(numbered(first + i));
@@ -110,6 +112,7 @@ TEST(ActivityStoreChild, DISABLED_SaveThenDie)
 TEST(ActivityStoreChild, DISABLED_OpenUnwritable)
 {
     ActivityStore store(urlOf(childDb()));
+    store.waitForWrites();
     EXPECT_EQ(store.state(), ActivityStore::State::unavailable);
     EXPECT_FALSE(store.unavailableReason().isEmpty());
     store.save(numbered(kBase + 500));
@@ -180,6 +183,7 @@ TEST_F(ActivityStoreProcessTest, SavesOfAKilledProcessAreReplayed)
 
     {
         ActivityStore store(urlOf(db()));
+        store.waitForWrites();
         EXPECT_EQ(store.state(), ActivityStore::State::usable);
     }
     EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT count(*) FROM actions; SELECT count(*) FROM files;")), QStringLiteral("200\n400"));
@@ -218,6 +222,7 @@ TEST_F(ActivityStoreProcessTest, AKillDuringALongMigrationLosesNothing)
 
     {
         ActivityStore store(urlOf(db()));
+        store.waitForWrites();
         EXPECT_EQ(store.state(), ActivityStore::State::usable);
     }
     EXPECT_EQ(sqlite(db(), QStringLiteral("PRAGMA user_version; SELECT count(*) FROM actions; SELECT count(*) FROM actions"

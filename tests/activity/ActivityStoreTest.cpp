@@ -34,6 +34,7 @@ TEST_F(ActivityStoreTest, ANewFileHasTheCurrentSchema)
 {
     {
         ActivityStore store(urlOf(db()));
+        store.waitForWrites();
         EXPECT_EQ(store.state(), ActivityStore::State::usable);
         EXPECT_EQ(store.path(), db());
     }
