@@ -5,7 +5,10 @@
 
 #include "ActivityStoreSupport.h"
 
+#include "activity/ActivityLog.h"
 #include "activity/ActivityStore.h"
+#include "activity/widgets/ActivityView.h"
+#include "browser/BrowserState.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -13,6 +16,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QThread>
+#include <QtWidgets/QLabel>
 
 #include <sys/stat.h>
 
@@ -121,6 +125,54 @@ TEST(ActivityStoreChild, DISABLED_OpenUnwritable)
     store.waitForWrites();
 }
 
+// A process of its own: the shared log is made here, on a history another process has locked.
+TEST(ActivityStoreChild, DISABLED_ThePageWhileTheHistoryIsLocked)
+{
+    const QString file = platform::localPathOrEmpty(ActivityStore::defaultURL());
+    {
+        // Of today: the log trims what is older than its retention.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000;
+        ActivityStore made(ActivityStore::defaultURL());
+        for (int i = 0; i < 3; ++i)
+            made.save(numbered(now - 1000 + i));
+    }
+    // One migration behind, so that the open must take the write lock.
+    sqlite(file, QStringLiteral("PRAGMA user_version = 3;"));
+    LockHolder holder(file);
+    ASSERT_TRUE(holder.holds());
+
+    BrowserState pane(ActivityLog::activityURL());
+    ActivityView page(&pane);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(holder.isHolding()) << "the page was made and shown while the lock was held";
+    auto *empty = page.findChild<QWidget *>(QStringLiteral("activity.empty"));
+    auto *title = page.findChild<QLabel *>(QStringLiteral("activity.empty.title"));
+    ASSERT_TRUE(empty && title);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(title->text(), QStringLiteral("Loading…"));
+
+    // What the person does meanwhile is recorded, and waits for the file.
+    ActivityEntry entry;
+    entry.date = QDateTime::currentDateTimeUtc();
+    entry.kind = ActivityKind::move;
+    entry.items = {movedItem(QStringLiteral("/from/meanwhile"), QStringLiteral("/to/meanwhile"))};
+    ActivityLog::record(entry);
+    ASSERT_TRUE(holder.isHolding());
+    EXPECT_EQ(title->text(), QStringLiteral("Loading…"));
+
+    holder.release();
+    // The header is made again when the open ends: its count is looked up each time.
+    const auto countText = [&page] {
+        auto *count = page.findChild<QLabel *>(QStringLiteral("activity.count"));
+        return count ? count->text() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !empty->isVisible() && countText() == QStringLiteral("4 actions"); }, 60000))
+        << title->text().toStdString() << " / " << countText().toStdString();
+    EXPECT_EQ(ActivityLog::entries().size(), 4);
+    EXPECT_EQ(sqlite(file, QStringLiteral("PRAGMA user_version;")), QStringLiteral("4"));
+}
+
 // --- the tests -------------------------------------------------------------------------------
 
 class ActivityStoreProcessTest : public ::testing::Test
@@ -169,6 +221,12 @@ TEST_F(ActivityStoreProcessTest, TwoWritersAndALockHolderLoseNoRow)
     expectPassed(*two);
     EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT count(*) FROM actions;")), QStringLiteral("4000"));
     EXPECT_EQ(consistency(db()), QStringLiteral("0\n0\n0\n0\n0"));
+}
+
+TEST_F(ActivityStoreProcessTest, TheActivityPageShowsWhileAnotherProcessHoldsTheHistorysLock)
+{
+    auto child = startChild(QStringLiteral("ThePageWhileTheHistoryIsLocked"), db());
+    expectPassed(*child);
 }
 
 TEST_F(ActivityStoreProcessTest, SavesOfAKilledProcessAreReplayed)
