@@ -37,7 +37,9 @@ public:
     /// The batch of one grouping().
     using Group = ActivityGroup;
 
-    /// The process's log, made on first use on the GUI thread, never released.
+    /// The process's log, made on first use on the GUI thread, never released. It returns at
+    /// once: the history opens on the store's writer thread, and recent() and revision() follow
+    /// once it has.
     static ActivityLog &shared();
     /// The process's log when it has been made, else nothing (at quit: no history is opened
     /// only to be closed).

@@ -122,6 +122,15 @@ void keepFilesPrivate(const QString &path)
         return;
     if (::mknodat(AT_FDCWD, native->constData(), S_IFREG | 0600, 0) == 0)
         return;
+    if (errno != EEXIST) {
+        // A file system that makes no files through mknod: none was there, so no connection
+        // of this process holds a lock a descriptor's close could drop.
+        const int made = ::open(native->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (made >= 0) {
+            ::close(made);
+            return;
+        }
+    }
     for (const QByteArray &file : {*native, *native + "-wal", *native + "-shm"}) {
         struct stat st {};
         // Only the group and other bits: a file the person made read-only stays so.
@@ -654,7 +663,9 @@ bool ActivityStore::Writer::actionsAreSound()
 
 bool ActivityStore::Writer::rebuildDerivedTables()
 {
-    if (!m_db || !actionsAreSound())
+    // Before the second migration the tables are not both there: their migrations fill them.
+    int version = 0;
+    if (!m_db || userVersion(&version) != SQLITE_OK || version < 2 || !actionsAreSound())
         return false;
     qCWarning(lcActivity, "%s is damaged outside its entries; its files and places tables are made again from them",
               qUtf8Printable(m_path));

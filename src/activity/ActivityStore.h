@@ -212,7 +212,9 @@ public:
     void save(const ActivityEntry &entry);
     /// The first save of an entry just recorded: never replaces a row of that id that another
     /// process stored. On such a clash the entry is stored under max(id) + 1, this process's
-    /// later queued saves that name the old id are rewritten, and renumbered() is emitted. Any thread.
+    /// later queued saves that name the old id are rewritten, and renumbered() is emitted. An
+    /// id no larger than the largest the file held when it was opened (an entry recorded before
+    /// the open ended, on a clock behind the file's ids) counts as a clash. Any thread.
     void saveNew(const ActivityEntry &entry);
     /// Queues removing the actions older than `before`, then all but the `keep` newest, with
     /// their `files` and `places` rows.
@@ -273,8 +275,8 @@ public:
     void setWriterHeldForTesting(bool held);
 
 Q_SIGNALS:
-    /// saveNew() stored an entry under another id than it had, because another process had
-    /// stored one under that id. Emitted on the GUI thread.
+    /// saveNew() stored an entry under another id than it had: another process had stored one
+    /// under that id, or it was below the file's ids. Emitted on the GUI thread.
     void renumbered(qint64 oldID, qint64 newID);
     /// The open has ended (state() tells how). Emitted once, on the GUI thread.
     void opened();

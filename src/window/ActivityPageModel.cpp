@@ -71,8 +71,7 @@ struct ActivityPageModel::Worker {
 
 /// What a reload reads with, taken on the GUI thread before the job starts.
 struct ActivityPageModel::ReloadInput {
-    ActivityStore *store = nullptr; ///< whose writes the job waits for; none in some tests
-    ActivityQuery query;            ///< the page query without dates; its folders come from the job
+    ActivityQuery query; ///< the page query without dates; its folders come from the job
     std::optional<QString> folder;
     Page page = Page::all;
     std::optional<ActivitySpan> date;
@@ -610,8 +609,15 @@ QCoro::Task<> ActivityPageModel::reload(platform::CancelToken token)
         }
     }
 
+    // This process's queued saves first (the history's open among them), so that the reload
+    // sees every action recorded before it started. Awaited, never waited for on the worker:
+    // a page that goes while another process holds the lock would wait for its worker.
+    QFuture<void> drained = ActivityLog::shared().store().writesDrained();
+    co_await drained;
+    if (token.isCancelled())
+        co_return;
+
     ReloadInput input;
-    input.store = &ActivityLog::shared().store();
     input.query = query(std::nullopt, std::nullopt);
     input.folder = folder();
     input.page = m_page;
@@ -679,11 +685,6 @@ QCoro::Task<> ActivityPageModel::reload(platform::CancelToken token)
 
 ActivityPageModel::ReloadResult ActivityPageModel::readAll(ActivityStore::Reader &reader, const ReloadInput &input)
 {
-    // This process's queued saves first, so that the reload sees every action recorded
-    // before it started; only the worker waits.
-    if (input.store)
-        input.store->waitForWrites();
-
     ReloadResult result;
     result.unreadable = reader.isUnreadable();
     if (input.folder)
