@@ -1151,8 +1151,10 @@ void ActivityStore::Writer::noteFailure(int rc, const char *what)
     if (m_loggedFailures.contains(rc & 0xff))
         return;
     m_loggedFailures.insert(rc & 0xff);
+    // A rollback clears the connection's message: then SQLite's text of the result says why.
+    const bool hasMessage = m_db && sqlite3_errcode(m_db) != SQLITE_OK;
     qCWarning(lcActivity, "cannot %s in %s (%s); it stays in the pending journal and is tried again with the next save",
-              what, qUtf8Printable(m_path), m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+              what, qUtf8Printable(m_path), hasMessage ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
 }
 
 void ActivityStore::Writer::prune(double before, qint64 keep)
