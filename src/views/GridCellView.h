@@ -34,7 +34,7 @@ public:
     static GridOptions::Values &sharedOptions();
 
     struct ThumbnailKey {
-        QString identity; ///< "path#mtime"
+        QString identity; ///< "path#mtime#size"
         QString key;      ///< "identity#bucket"
     };
     /// The identity of the file version and the key of the picture asked for it. Pure.

@@ -120,7 +120,7 @@ TEST(GridTileThumbnails, AskOnlyForANewKeyAndDropLateImages)
     const FileItem photo = fileItem(QStringLiteral("file:///d/a.png"), QStringLiteral("image/png"));
     cell->requestThumbnail(photo, 72);
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(cell->lastKey(), QStringLiteral("/d/a.png#1700000000.0#96"));
+    EXPECT_EQ(cell->lastKey(), QStringLiteral("/d/a.png#1700000000.0#-1#96"));
     asked[0].deliver(thumbnail);
     EXPECT_EQ(cell->image(), thumbnail);
 
@@ -142,9 +142,15 @@ TEST(GridTileThumbnails, AskOnlyForANewKeyAndDropLateImages)
     ASSERT_EQ(asked.size(), 3);
     EXPECT_TRUE(cell->image().isNull()) << "a modified file shows its icon at once";
     EXPECT_FALSE(cell->icon().isNull());
+    asked[2].deliver(thumbnail);
+    FileItem rewritten = fileItem(QStringLiteral("file:///d/a.png"), QStringLiteral("image/png"), 1'700'000'100'000);
+    rewritten.size = 1700;
+    cell->requestThumbnail(rewritten, 104);
+    ASSERT_EQ(asked.size(), 4) << "another size under the same time is another file version";
+    EXPECT_TRUE(cell->image().isNull());
 
     cell.reset();
-    asked[2].deliver(thumbnail); // the cell went: nothing happens
+    asked[3].deliver(thumbnail); // the cell went: nothing happens
     setCellThumbnailLoaderForTesting({});
 }
 

@@ -23,7 +23,9 @@
 #include "window/FolderContextMenuModel.h"
 #include "window/widgets/SelectionActionPillView.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtGui/QResizeEvent>
 #include <QtGui/QWindow>
 #include <QtTest/QSignalSpy>
@@ -235,6 +237,67 @@ TEST_F(GridUpdates, AFileThatMovesInABatchShowsItsNewRecordOnTheTileItKeeps)
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->fileItem->size, 5000);
     EXPECT_EQ(record->cell().informationLine(), platform::formattedByteCount(5000));
+}
+
+TEST_F(GridUpdates, AFileAnotherProgramRewritesShowsItsNewPictureAndSize)
+{
+    // The real pictures: the shared thumbnail folder and the cache behind the tiles.
+    setCellThumbnailLoaderForTesting({});
+    const auto png = [&](const QString &name, const QColor &color, int side) {
+        QImage image(side, side, QImage::Format_RGB32);
+        image.fill(color);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG", 0);
+        return tree.file(name, bytes);
+    };
+    png(QStringLiteral("o/shown.png"), Qt::red, 900);
+    tree.file(QStringLiteral("o/other.txt"));
+    GridPane grid(tree(QStringLiteral("o")), 700, 700);
+    const QUrl shown = grid.url(QStringLiteral("shown.png"));
+    const auto cell = [&]() -> GridCellView * {
+        FileCollectionItem *record = grid.grid()->recordFor(shown);
+        return record && record->gridCell ? record->gridCell.get() : nullptr;
+    };
+    const auto picture = [&] {
+        GridCellView *view = cell();
+        const QImage &image = view ? view->image() : QImage();
+        return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        (void)grid.viewport()->grab();
+        return picture() == QColor(Qt::red);
+    }, 20000));
+
+    struct Case {
+        const char *name;
+        const char *script; ///< run in the shown folder; $1 is the new content
+        QColor color;
+        int side;
+    };
+    const Case cases[] = {
+        {"written in place", "cat \"$1\" > shown.png", Qt::blue, 40},
+        {"replaced through a rename", "cp \"$1\" .new && mv .new shown.png", Qt::green, 120},
+        {"written in place under its old time", "touch -r shown.png ../stamp && cat \"$1\" > shown.png && touch -r ../stamp shown.png",
+         Qt::yellow, 60},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tree(QStringLiteral("o/shown.png"));
+        const qint64 before = QFileInfo(path).size();
+        const QString content = png(QStringLiteral("new/%1.png").arg(c.side), c.color, c.side);
+        const ProcessResult written =
+            run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$2\" && ") + QLatin1String(c.script),
+                                            QStringLiteral("sh"), content, tree(QStringLiteral("o"))});
+        ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+        const qint64 after = QFileInfo(path).size();
+        ASSERT_NE(after, before);
+        EXPECT_TRUE(waitUntil([&] {
+            (void)grid.viewport()->grab();
+            return picture() == c.color && cell()->informationLine() == platform::formattedByteCount(after);
+        }, 30000)) << "shows " << qPrintable(cell()->informationLine().value_or(QString())) << " in " << qPrintable(picture().name());
+    }
 }
 
 TEST_F(GridUpdates, AKeystrokeInPlaceAClickForTheSelectionAndAScaleStepForOneLayout)

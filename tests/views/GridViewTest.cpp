@@ -296,6 +296,11 @@ TEST_F(GridViews, ArrowKeysMoveThroughRowsAndSections)
         {"Right at the last tile stays", 11, Qt::Key_Right, {}, 11, {11}},
         {"Home", 7, Qt::Key_Home, {}, 0, {0}},
         {"End", 2, Qt::Key_End, {}, 11, {11}},
+        {"Ctrl+Home", 7, Qt::Key_Home, Qt::ControlModifier, 0, {0}},
+        {"Ctrl+End", 2, Qt::Key_End, Qt::ControlModifier, 11, {11}},
+        {"Ctrl+Shift+End extends", 9, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier, 11, {9, 10, 11}},
+        {"Ctrl+Shift+Home extends", 2, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier, 0, {0, 1, 2}},
+        {"Alt+End is not the grid's", 2, Qt::Key_End, Qt::AltModifier, 2, {2}},
         {"Page Down keeps the column", 1, Qt::Key_PageDown, {}, pageDownFrom1, {pageDownFrom1}},
         {"Shift+Right extends", 3, Qt::Key_Right, Qt::ShiftModifier, 4, {3, 4}},
     };

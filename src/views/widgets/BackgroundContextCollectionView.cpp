@@ -1024,7 +1024,10 @@ bool BackgroundContextCollectionView::moveByKey(QKeyEvent *event)
         default: return std::nullopt;
         }
     }();
-    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    // Home and End go to the first and last tile already, so Ctrl+Home and Ctrl+End, the list's
+    // keys for that, do the same.
+    const bool homeOrEnd = action == MoveHome || action == MoveEnd;
+    const Qt::KeyboardModifiers commands = (homeOrEnd ? Qt::NoModifier : Qt::ControlModifier) | Qt::AltModifier | Qt::MetaModifier;
     if (!action || (event->modifiers() & commands) || !selectionModel())
         return false;
     const std::optional<GridIndexPath> from = currentPath();
