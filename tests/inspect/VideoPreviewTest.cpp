@@ -302,10 +302,13 @@ TEST_F(VideoPreviewTest, AudioFilesShowThePlayerWithDurationAndTitle)
         ASSERT_TRUE(test::waitUntil([&] { return view->player()->duration() > 0 && view->titleText() == title; }, 15000))
             << "duration " << view->player()->duration() << ", title " << view->titleText().toStdString();
         EXPECT_NEAR(double(view->player()->duration()), 2000.0, 100.0);
+        EXPECT_EQ(remainingText(*view), QStringLiteral("-0:02"));
         EXPECT_FALSE(view->showsFailure());
-        if (view->player()->position() < 1000) {
-            EXPECT_EQ(remainingText(*view), QStringLiteral("-0:02"));
-        }
+        // Without a sound output its clock would stand still: it waits at its start.
+        ASSERT_TRUE(test::waitUntil([&] { return view->player()->playbackState() != QMediaPlayer::PlayingState; }, 10000));
+        const auto *play = view->findChild<QAbstractButton *>(QStringLiteral("videoPlayPause"));
+        EXPECT_FALSE(play->isEnabled());
+        EXPECT_EQ(play->toolTip(), QStringLiteral("No sound output"));
     }
     if (!missing.isEmpty())
         GTEST_SKIP() << "ffmpeg here has no encoder " << missing.join(QStringLiteral(", ")).toStdString() << ": those files were not tried";

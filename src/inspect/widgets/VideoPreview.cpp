@@ -113,7 +113,7 @@ VideoPreview::VideoPreview(QWidget *parent)
     auto *column = new QVBoxLayout(m_playerPage);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto *picture = new QStackedLayout;
+    m_picture = new QStackedLayout;
     m_video = new FittedVideoWidget(m_playerPage);
     m_video->setAspectRatioMode(Qt::KeepAspectRatio);
     m_video->setObjectName(QStringLiteral("videoPicture"));
@@ -124,19 +124,20 @@ VideoPreview::VideoPreview(QWidget *parent)
     coverColumn->setSpacing(6);
     m_cover = new QLabel(m_coverPage);
     m_cover->setObjectName(QStringLiteral("videoCover"));
-    m_cover->setAlignment(Qt::AlignCenter);
     m_cover->setMinimumSize(1, 1);
+    // The picture and the title sit together about the middle.
+    m_cover->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     m_title = new QLabel(m_coverPage);
     m_title->setObjectName(QStringLiteral("videoTitle"));
-    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_title->setWordWrap(true);
     m_title->setFont(controlFont(13, QFont::DemiBold));
     m_title->hide();
-    coverColumn->addWidget(m_cover, 1);
-    coverColumn->addWidget(m_title);
-    picture->addWidget(m_video);
-    picture->addWidget(m_coverPage);
-    column->addLayout(picture, 1);
+    coverColumn->addWidget(m_cover, 3);
+    coverColumn->addWidget(m_title, 2);
+    m_picture->addWidget(m_video);
+    m_picture->addWidget(m_coverPage);
+    column->addLayout(m_picture, 1);
 
     auto *controls = new QHBoxLayout;
     controls->setContentsMargins(6, 0, 6, 4);
@@ -198,6 +199,7 @@ VideoPreview::VideoPreview(QWidget *parent)
     connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPreview::updateControls);
     connect(m_player, &QMediaPlayer::positionChanged, this, &VideoPreview::updateControls);
     connect(m_player, &QMediaPlayer::hasVideoChanged, this, &VideoPreview::updateCover);
+    connect(m_player, &QMediaPlayer::hasVideoChanged, this, &VideoPreview::holdSoundAlone);
     connect(m_player, &QMediaPlayer::metaDataChanged, this, &VideoPreview::updateCover);
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
         if (error != QMediaPlayer::NoError)
@@ -206,6 +208,8 @@ VideoPreview::VideoPreview(QWidget *parent)
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         if (status == QMediaPlayer::InvalidMedia)
             showFailure();
+        else
+            holdSoundAlone();
     });
     connect(m_devices, &QMediaDevices::audioOutputsChanged, this, &VideoPreview::followAudioOutputs);
     followAudioOutputs();
@@ -297,6 +301,26 @@ void VideoPreview::followAudioOutputs()
         m_player->setAudioOutput(nullptr);
         delete std::exchange(m_audio, nullptr);
     }
+    holdSoundAlone();
+}
+
+bool VideoPreview::hasNothingToPlay() const
+{
+    switch (m_player->mediaStatus()) {
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferingMedia:
+    case QMediaPlayer::BufferedMedia:
+    case QMediaPlayer::EndOfMedia:
+        return !m_audio && !m_player->hasVideo();
+    default:
+        return false;
+    }
+}
+
+void VideoPreview::holdSoundAlone()
+{
+    if (hasNothingToPlay() && m_player->playbackState() == QMediaPlayer::PlayingState)
+        m_player->pause();
     updateControls();
 }
 
@@ -315,8 +339,7 @@ void VideoPreview::toggleFullScreen()
 void VideoPreview::updateCover()
 {
     if (m_player->hasVideo()) {
-        m_video->show();
-        m_coverPage->hide();
+        m_picture->setCurrentWidget(m_video);
         return;
     }
     QImage art = m_player->metaData().value(QMediaMetaData::CoverArtImage).value<QImage>();
@@ -331,16 +354,17 @@ void VideoPreview::updateCover()
                                .toIcon()
                                .pixmap(PreviewFallbackCard::kIconSize));
     m_title->setVisible(!m_title->text().isEmpty());
-    m_video->hide();
-    m_coverPage->show();
+    m_picture->setCurrentWidget(m_coverPage);
 }
 
 void VideoPreview::updateControls()
 {
     const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
     m_play->setSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
-    m_play->setToolTip(playing ? tr("Pause") : tr("Play"));
-    m_mute->setEnabled(m_audio);
+    const bool nothingToPlay = hasNothingToPlay();
+    m_play->setEnabled(!nothingToPlay);
+    m_play->setToolTip(nothingToPlay ? tr("No sound output") : playing ? tr("Pause") : tr("Play"));
+    m_mute->setEnabled(m_audio != nullptr);
     m_mute->setSymbol(!m_audio || m_muted ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"));
     m_mute->setToolTip(!m_audio ? tr("No sound output") : m_muted ? tr("Unmute") : tr("Mute"));
     const qint64 duration = std::max<qint64>(0, m_player->duration());

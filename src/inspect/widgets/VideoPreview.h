@@ -29,8 +29,9 @@ class SymbolButton;
 ///
 /// Sound goes to a QAudioOutput only while the session has a sound output: the backend's audio
 /// renderer takes the process down without one (a session with no sound server). Without one
-/// the file plays muted, the mute button disabled; the view follows the device list as it
-/// changes.
+/// a video plays muted, the mute button disabled; a file with sound alone holds at its start,
+/// the play button disabled too (the backend's clock runs on the sound it writes). The view
+/// follows the device list as it changes.
 ///
 /// One player can be in front (Quick Look's): when it takes a file or starts playing, every
 /// other player pauses (and stays paused), and the others do not start by themselves while it
@@ -68,6 +69,10 @@ public:
 
 private:
     void followAudioOutputs();
+    /// Whether the loaded file has sound alone while no output is attached.
+    bool hasNothingToPlay() const;
+    /// Pauses such a file and updates the controls.
+    void holdSoundAlone();
     void pauseOthers();
     void updateControls();
     void updateCover();
@@ -84,6 +89,8 @@ private:
     bool m_muted = false;
     bool m_inFront = false;
     QVideoWidget *m_video;
+    /// The picture, or the cover page of a file without one.
+    QStackedLayout *m_picture;
     QWidget *m_coverPage;
     QLabel *m_cover;
     QLabel *m_title;
