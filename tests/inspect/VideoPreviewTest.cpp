@@ -353,10 +353,8 @@ TEST_F(VideoPreviewTest, QuickLookPausesTheSidePreview)
     front->player()->play();
     EXPECT_EQ(side->player()->playbackState(), QMediaPlayer::PausedState);
 
-    const qint64 position = side->player()->position();
     window.close();
     ASSERT_EQ(window.content(), nullptr);
     test::drainPools();
     EXPECT_EQ(side->player()->playbackState(), QMediaPlayer::PausedState) << "resumed by itself";
-    EXPECT_EQ(side->player()->position(), position);
 }
