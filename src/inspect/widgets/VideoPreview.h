@@ -57,7 +57,6 @@ public:
 
     /// Makes this the player in front (see above).
     void setInFront(bool inFront);
-    bool isInFront() const { return m_inFront; }
     /// How many sources were set (tests: the same URL twice loads once).
     int loads() const { return m_loads; }
 
