@@ -480,7 +480,7 @@ IndexSearch::Request SearchRun::makeRequest() const
     request.extensions = options.extensions;
     const SearchOptions::DateBounds dates = options.dateBounds();
     request.modifiedFrom = dates.from;
-    request.modifiedTo = dates.to;
+    request.modifiedBefore = dates.before;
     const SearchOptions::SizeBounds sizes = options.sizeBounds();
     request.minSize = sizes.lower;
     request.maxSize = sizes.upper;

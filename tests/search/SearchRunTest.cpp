@@ -1,6 +1,7 @@
 // A search run as a pane sees it: when updates arrive, that a cancelled run delivers nothing,
 // paging under a fresh flag, and the route a query takes.
 
+#include "platform/Paths.h"
 #include "search/SearchRun.h"
 #include "support/TestSupport.h"
 #include "QuerySupport.h"
@@ -262,4 +263,80 @@ TEST(SearchRunWalk, PagesCountEveryMatchAndACancelledWalkDeliversNothing)
     test::drainPools();
     runQueuedCalls();
     EXPECT_TRUE(received.isEmpty());
+}
+
+namespace {
+
+/// Runs a search of `text` with `options` in `root` on the route a pane would take, and gathers
+/// its updates until the finished one.
+QList<SearchRun::Update> searched(const QString &root, const QString &text, const SearchOptions &options)
+{
+    QList<SearchRun::Update> received;
+    std::shared_ptr<SearchRun> search = recordingRun(received);
+    search->text = text;
+    search->scope = QUrl::fromLocalFile(root);
+    search->options = options;
+    search->query = SearchRun::makeQuery(text, options);
+    search->route = SearchRun::routeFor(search->query, options, search->scope);
+    search->start();
+    EXPECT_TRUE(test::waitUntil([&] { return !received.isEmpty() && received.last().isFinished; }, 30000));
+    return received;
+}
+
+} // namespace
+
+// Files dated by touch(1) at the edges of a period's last day, in a zone far from UTC, searched
+// by name (the walk's rows) and by what they hold (the search that reads files).
+TEST(SearchRunWalk, ACustomPeriodHoldsItsLastDayWholeInThePersonsZone)
+{
+    ASSERT_TRUE(test::hasProgram(QStringLiteral("touch")));
+    // Thirteen hours ahead of UTC in January: a period cut at UTC days loses most of the last one.
+    const test::ZoneScope zone("Pacific/Auckland");
+    test::TempTree tree;
+    const QString root = platform::resolvingSymlinks(tree.path());
+    const std::pair<const char *, const char *> dated[] = {
+        {"log-eve-235959.txt", "2024-01-14 23:59:59"}, {"log-end-000000.txt", "2024-01-15 00:00:00"},
+        {"log-end-120000.txt", "2024-01-15 12:00:00"}, {"log-end-235959.txt", "2024-01-15 23:59:59"},
+        {"log-next-000000.txt", "2024-01-16 00:00:00"},
+    };
+    for (const auto &[name, time] : dated) {
+        const QString path = tree.file(QString::fromLatin1(name), "zebra\n");
+        const test::ProcessResult touched =
+            test::run(QStringLiteral("touch"), {QStringLiteral("-m"), QStringLiteral("-d"), QString::fromLatin1(time), path});
+        ASSERT_EQ(touched.exitCode, 0) << touched.err.toStdString();
+    }
+    const QDate end(2024, 1, 15);
+    const QStringList endDay{QStringLiteral("log-end-000000.txt"), QStringLiteral("log-end-120000.txt"), QStringLiteral("log-end-235959.txt")};
+    const QString eve = QStringLiteral("log-eve-235959.txt");
+    const QString next = QStringLiteral("log-next-000000.txt");
+    struct Case {
+        const char *name;
+        std::optional<QDateTime> from;
+        std::optional<QDateTime> to;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"To picked as the last day", end.addDays(-3).startOfDay(), end.startOfDay(), QStringList{eve} + endDay},
+        {"To stored at noon of the last day", std::nullopt, QDateTime(end, QTime(12, 0)), QStringList{eve} + endDay},
+        {"To stored in UTC", std::nullopt, QDateTime(end, QTime(23, 59, 59)).toUTC(), QStringList{eve} + endDay},
+        {"From and To the same day", end.startOfDay(), end.startOfDay(), endDay},
+        {"From stored late in its day", QDateTime(end, QTime(18, 0)), std::nullopt, endDay + QStringList{next}},
+        {"To the day before", std::nullopt, end.addDays(-1).startOfDay(), {eve}},
+    };
+    for (const bool contents : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (contents ? ", by contents" : ", by name"));
+            SearchOptions options;
+            options.date = SearchOptions::DateFilter::custom;
+            options.dateFrom = c.from;
+            options.dateTo = c.to;
+            options.matchContents = contents;
+            const QList<SearchRun::Update> received = searched(root, contents ? QStringLiteral("zebra") : QStringLiteral("log"), options);
+            ASSERT_FALSE(received.isEmpty());
+            EXPECT_EQ(received.last().route, contents ? SearchRoute::indexThenSpotlight : SearchRoute::index);
+            QStringList expected = c.found;
+            expected.sort();
+            EXPECT_EQ(names(received.last().items), expected);
+        }
+    }
 }
