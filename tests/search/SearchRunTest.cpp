@@ -1,5 +1,6 @@
 // A search run as a pane sees it: when updates arrive, that a cancelled run delivers nothing,
-// paging under a fresh flag, and the route a query takes.
+// paging under a fresh flag, the route a query takes, walks of real folders with the days of a
+// custom period, and a walked folder's results following what another program changes.
 
 #include "platform/Paths.h"
 #include "search/SearchRun.h"
@@ -339,4 +340,58 @@ TEST(SearchRunWalk, ACustomPeriodHoldsItsLastDayWholeInThePersonsZone)
             EXPECT_EQ(names(received.last().items), expected);
         }
     }
+}
+
+// Another program makes, renames and deletes files in a walked folder while its results are
+// shown: the results follow, and never show a list half done.
+TEST(SearchRunWalk, AFollowedWalkTakesWhatAnotherProgramChanges)
+{
+    test::TempTree tree;
+    tree.file(QStringLiteral("zebra-1.txt"), "x");
+    tree.file(QStringLiteral("deep/er/zebra-deep.txt"), "x");
+    tree.file(QStringLiteral("other.txt"), "x");
+    const QString root = platform::resolvingSymlinks(tree.path());
+
+    QList<SearchRun::Update> received;
+    std::shared_ptr<SearchRun> search = recordingRun(received);
+    search->text = QStringLiteral("zebra");
+    search->scope = platform::fileUrl(root);
+    search->query = SearchRun::makeQuery(search->text, search->options);
+    search->memory = std::make_shared<SearchWalkMemory>();
+    search->followsChanges = true;
+    search->start();
+    ASSERT_TRUE(test::waitUntil([&] { return !received.isEmpty() && received.last().isFinished; }, 30000));
+    EXPECT_EQ(names(received.last().items), (QStringList{"zebra-1.txt", "zebra-deep.txt"}));
+    const QSet<QUrl> watched{platform::fileUrl(root), platform::fileUrl(root + QStringLiteral("/deep")),
+                             platform::fileUrl(root + QStringLiteral("/deep/er"))};
+    ASSERT_TRUE(test::waitUntil([&] { return search->followedFolders().contains(watched); }, 20000))
+        << "the scope, its results' folders and the walked ones are watched";
+    const qsizetype settled = received.size();
+
+    struct Step {
+        const char *name;
+        const char *script;
+        QStringList found;
+    };
+    const Step steps[] = {
+        {"a file made beside a result", R"(echo z > "$1/zebra-2.txt")", {"zebra-1.txt", "zebra-2.txt", "zebra-deep.txt"}},
+        {"a file made deep down", R"(echo z > "$1/deep/er/zebra-3.txt")", {"zebra-1.txt", "zebra-2.txt", "zebra-3.txt", "zebra-deep.txt"}},
+        {"a result renamed", R"(mv "$1/zebra-1.txt" "$1/zebra-one.txt")", {"zebra-2.txt", "zebra-3.txt", "zebra-deep.txt", "zebra-one.txt"}},
+        {"a result renamed away from the text", R"(mv "$1/zebra-2.txt" "$1/horse.txt")", {"zebra-3.txt", "zebra-deep.txt", "zebra-one.txt"}},
+        {"a result deleted", R"(rm "$1/deep/er/zebra-deep.txt")", {"zebra-3.txt", "zebra-one.txt"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const test::ProcessResult changed =
+            test::run(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromUtf8(step.script), QStringLiteral("sh"), root});
+        ASSERT_EQ(changed.exitCode, 0) << changed.err.toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return names(received.last().items) == step.found; }, 20000))
+            << "shown: " << names(received.last().items).join(u' ').toStdString();
+    }
+    for (qsizetype i = settled; i < received.size(); ++i)
+        EXPECT_TRUE(received[i].isFinished) << "update " << i << " shows a run half done";
+    EXPECT_GE(search->followedRuns(), int(std::size(steps))) << "one run at least for each change";
+    search->cancel();
+    EXPECT_TRUE(search->followedFolders().isEmpty()) << "a cancelled run watches nothing more";
+    test::drainPools();
 }
