@@ -45,7 +45,8 @@ struct FileIndex;
 ///
 /// A run that follows changes (`followsChanges`, the pane's runs) keeps its results current
 /// from start() until cancel() or its release: a change the index publishes at or below its
-/// scope, or one reported in a walked scope's folders (the scope, the folders of its results
+/// scope or in a folder holding it (or anywhere, for the whole computer and for a publication
+/// that names no folders), or one reported in a walked scope's folders (the scope, the folders of its results
 /// and the first of the walked ones, kFollowWatchLimit in all), makes it run again under a fresh
 /// flag with the limit it has, and only that run's final update is delivered, only when it
 /// differs from the latest. One such run at a time, never within kFollowGap of the last start

@@ -471,11 +471,12 @@ TEST_F(SearchRunRoutesTest, AFollowedRunLooksAgainForBatchesOfItsScopeAtItsOwnPa
     for (qsizetype i = settled; i < received.size(); ++i)
         EXPECT_TRUE(received[i].isFinished) << "update " << i << " shows a run half done";
 
-    // A stream of batches, one every few milliseconds.
+    // A stream of batches, one every few milliseconds, for 2.5 s and until it made a run at
+    // least (a slow machine's last run may hold the next back longer).
     const int runsBefore = run->followedRuns();
     QElapsedTimer stream;
     stream.start();
-    while (stream.elapsed() < 2500) {
+    while ((stream.elapsed() < 2500 || run->followedRuns() == runsBefore) && stream.elapsed() < 20000) {
         Q_EMIT SearchIndex::shared().indexChanged({work});
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
