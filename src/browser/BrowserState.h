@@ -350,6 +350,13 @@ private:
     static QCoro::Task<> probeFolder(PaneTask task, QUrl folder);
     /// The newest modification date among `items`.
     static std::optional<QDateTime> newestModifiedDate(const QList<FileItem> &items);
+    /// Opens a search result once a look on the pool found it still there; one that is gone
+    /// leaves the results with an alert saying so.
+    static QCoro::Task<> openSearchResult(QPointer<BrowserState> pane, FileItem item);
+    /// Takes one result out of the shown results (and the selection), one fewer in the total.
+    void dropSearchResult(const QUrl &url);
+    /// open() without the look for a gone search result (BrowserStateSelection.cpp).
+    void openItem(const FileItem &item);
 
 public:
     // ---- Acting on the selection ------------------------------------------------------------
@@ -365,7 +372,9 @@ public:
     QList<FileItem> selectedItems();
     /// Opens one entry by its kind: the server side, the archive side, an archive on disk is
     /// browsed, a folder navigated to, a file opened; any other archive is extracted beside
-    /// itself (a lone ".gz" in mail storage beeps).
+    /// itself (a lone ".gz" in mail storage beeps). A local search result is looked for first
+    /// (on the pool, so it opens at a later turn): one that is gone is shown as such in an alert
+    /// and leaves the results.
     void open(const FileItem &item);
     /// Extracts the archive at `url` into a folder beside it named after it without its
     /// suffix, listed as a placeholder until the job ends: a beep instead for an archive in
@@ -1257,6 +1266,9 @@ private:
     int m_searchTotal = 0;
     std::optional<SearchRoute> m_searchRoute;
     QString m_searchedText;
+    /// The trimmed query differed from the searched text since the last run began: typing the
+    /// same text again searches again, a blank added at the end does not.
+    bool m_searchTextEdited = false;
     std::optional<PaneTask> m_liveSearchTask;
     std::shared_ptr<SearchWalkMemory> m_searchMemory;
     KindFilter m_kindFilter = KindFilter::all;

@@ -44,6 +44,15 @@ StatusBarText::SpaceReader &testReader()
 
 StatusBarInputs StatusBarInputs::of(const BrowserState &pane)
 {
+    StatusBarInputs in = ofPane(pane);
+    in.volume = DiskSpaceService::shared().currentState();
+    in.networkConnected = NetworkPageStatus::shared().connected();
+    in.activeLinks = ShareLinkService::shared().activeLinks().size();
+    return in;
+}
+
+StatusBarInputs StatusBarInputs::ofPane(const BrowserState &pane)
+{
     StatusBarInputs in;
     in.currentURL = pane.currentURL();
     in.visibleItemCount = pane.visibleItemCount();
@@ -56,9 +65,6 @@ StatusBarInputs StatusBarInputs::of(const BrowserState &pane)
     in.searchTotal = pane.searchTotal();
     in.searchRoute = pane.searchRoute();
     in.matchContents = pane.searchOptions().matchContents;
-    in.volume = DiskSpaceService::shared().currentState();
-    in.networkConnected = NetworkPageStatus::shared().connected();
-    in.activeLinks = ShareLinkService::shared().activeLinks().size();
     return in;
 }
 
@@ -94,7 +100,7 @@ QString StatusBarText::statusText(const StatusBarInputs &in)
     return text;
 }
 
-QString StatusBarText::searchStatusText(const StatusBarInputs &in)
+QString StatusBarText::searchCountText(const StatusBarInputs &in)
 {
     if (in.searchIsWorking) {
         if (in.visibleItemCount > 0) {
@@ -104,14 +110,19 @@ QString StatusBarText::searchStatusText(const StatusBarInputs &in)
         //: Status bar while a search is still looking and has found nothing yet
         return tr("Searching\u2026");
     }
-    QStringList parts;
     if (in.itemCount < in.searchTotal) {
         //: Status bar: the best results shown out of all that matched
-        parts.append(tr("%1 of %2 results").arg(in.itemCount).arg(in.searchTotal));
-    } else {
-        //: Status bar result count; plural-aware
-        parts.append(counted(tr("%n results", nullptr, in.visibleItemCount), in.visibleItemCount, "results", "result"));
+        return tr("%1 of %2 results").arg(in.itemCount).arg(in.searchTotal);
     }
+    //: Status bar result count; plural-aware
+    return counted(tr("%n results", nullptr, in.visibleItemCount), in.visibleItemCount, "results", "result");
+}
+
+QString StatusBarText::searchStatusText(const StatusBarInputs &in)
+{
+    if (in.searchIsWorking)
+        return searchCountText(in);
+    QStringList parts{searchCountText(in)};
     if (in.selection.size() >= 2)
         parts.append(tr("%n selected", nullptr, int(in.selection.size())));
     if (in.searchIsPartial) {

@@ -148,6 +148,7 @@ BrowserHeader::BrowserHeader(BrowserState *state, bool isInline, std::optional<C
                             &BrowserState::kindFilterChanged, &BrowserState::mailFilterChanged,
                             &BrowserState::searchQueryChanged, &BrowserState::isSearchingChanged,
                             &BrowserState::searchScopeURLChanged, &BrowserState::isLoadingChanged,
+                            &BrowserState::searchIsWorkingChanged, &BrowserState::searchTotalChanged,
                             &BrowserState::latestModifiedDateChanged, &BrowserState::serverOwnerChanged})
             connect(state, signal, this, &BrowserHeader::refresh);
     }
@@ -197,6 +198,8 @@ QString BrowserHeader::shownCountText() const
         return countText(m_columnListing->count);
     if (!m_state)
         return countText(0);
+    if (std::optional<QString> found = BrowserHeaderTexts::searchCountText(*m_state))
+        return *found;
     // Nothing is known of a folder whose first listing is still being read: not "Empty".
     if (m_state->isLoading() && m_state->items().isEmpty())
         return QString();
