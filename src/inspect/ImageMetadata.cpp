@@ -1,5 +1,6 @@
 #include "inspect/ImageMetadata.h"
 
+#include "inspect/Exiv2Library.h"
 #include "inspect/HeifFile.h"
 #include "inspect/PreviewContent.h"
 #include "platform/ContentTypes.h"
@@ -260,18 +261,11 @@ std::optional<ImageMetadata> readHeif(int fd)
     return fromProperties(size.width(), size.height(), exif, file->iccProfile(), QStringLiteral("RGB"));
 }
 
-bool muteExiv2()
-{
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    return true;
-}
-
 } // namespace
 
 std::optional<ImageMetadata> ImageMetadata::read(const QUrl &url)
 {
-    static const bool muted = muteExiv2();
-    Q_UNUSED(muted);
+    prepareExiv2();
     const std::optional<QString> local = platform::localPath(url);
     const std::optional<QByteArray> native = local ? platform::nativePath(*local) : std::nullopt;
     if (!native)
@@ -325,6 +319,7 @@ std::optional<int> ImageMetadata::readOrientation(const QUrl &url)
     const std::optional<QByteArray> bytes = platform::readRegularFile(*native, kInMemoryLimit);
     if (!bytes)
         return std::nullopt;
+    prepareExiv2();
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes->constData()), long(bytes->size()));
         if (!image.get())
