@@ -375,14 +375,22 @@ std::optional<QString> ImageMetadata::shutterText() const
 {
     if (!shutter || !std::isfinite(*shutter) || *shutter <= 0)
         return std::nullopt;
-    if (*shutter < 1) {
-        const double reciprocal = std::round(1.0 / *shutter);
-        if (!std::isfinite(reciprocal) || reciprocal >= 9.2233720368547758e18)
+    constexpr double kBeyond64Bits = 9.2233720368547758e18;
+    // Up to a quarter second the fraction's denominator names the exposure closely; above it
+    // the nearest "1/n" can be far off (0.8 s is no "1/1 s"), so seconds are shown, as
+    // exiftool prints them.
+    if (*shutter < 0.25001) {
+        const double reciprocal = std::floor(0.5 + 1.0 / *shutter);
+        if (!std::isfinite(reciprocal) || reciprocal >= kBeyond64Bits)
             return std::nullopt;
         return QStringLiteral("1/%1 s").arg(qint64(reciprocal));
     }
-    const std::optional<QString> number = numberText(*shutter);
-    return number ? std::optional<QString>(*number + QStringLiteral(" s")) : std::nullopt;
+    if (*shutter >= kBeyond64Bits)
+        return std::nullopt;
+    QString seconds = QString::asprintf("%.1f", *shutter);
+    if (seconds.endsWith(QLatin1String(".0")))
+        seconds.chop(2);
+    return seconds + QStringLiteral(" s");
 }
 
 } // namespace wf

@@ -45,8 +45,9 @@ struct ImageMetadata {
     /// nothing when none is stored or the file cannot be read. Any thread; blocks on the disk.
     static std::optional<int> readOrientation(const QUrl &url);
 
-    /// The exposure as shown: "1/250 s" below a second, "1 s", "2.5 s" from one up; nothing
-    /// for none, 0 or less, or a value whose rounded reciprocal does not fit 64 bits.
+    /// The exposure as shown, as exiftool prints it: "1/250 s" up to a quarter second, then
+    /// seconds to a tenth ("0.8 s", "1 s", "2.5 s"); nothing for none, 0 or less, or a value
+    /// whose rounded reciprocal or seconds do not fit 64 bits.
     std::optional<QString> shutterText() const;
     /// metadataNumberText(): "50", "2.8".
     static std::optional<QString> numberText(double value);
