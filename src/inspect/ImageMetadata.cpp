@@ -243,6 +243,35 @@ ImageMetadata fromProperties(int width, int height, const Exiv2::ExifData &exif,
     return metadata;
 }
 
+/// The orientation the picture is shown with: the one Qt's reader applies, as the views
+/// show what it reads.
+int shownOrientation(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    switch (reader.transformation().toInt()) {
+    case QImageIOHandler::TransformationMirror:
+        return 2;
+    case QImageIOHandler::TransformationRotate180:
+        return 3;
+    case QImageIOHandler::TransformationFlip:
+        return 4;
+    case QImageIOHandler::TransformationFlipAndRotate90:
+        return 5;
+    case QImageIOHandler::TransformationRotate90:
+        return 6;
+    case QImageIOHandler::TransformationMirrorAndRotate90:
+        return 7;
+    case QImageIOHandler::TransformationRotate270:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
 std::optional<ImageMetadata> readHeif(int fd)
 {
     const std::unique_ptr<HeifFile> file = HeifFile::open(fd);
@@ -303,33 +332,11 @@ std::optional<ImageMetadata> ImageMetadata::read(const QUrl &url)
             icc = QByteArray(reinterpret_cast<const char *>(profile->pData_), qsizetype(profile->size_));
         }
         const Exiv2::ExifData &exif = image->exifData();
-        return fromProperties(image->pixelWidth(), image->pixelHeight(), exif, icc, layoutColorSpace(bytes, exif));
+        ImageMetadata metadata = fromProperties(image->pixelWidth(), image->pixelHeight(), exif, icc, layoutColorSpace(bytes, exif));
+        metadata.orientation = shownOrientation(bytes);
+        return metadata;
     } catch (...) {
         // A file libexiv2 does not know, or damaged properties: no facts.
-        return std::nullopt;
-    }
-}
-
-std::optional<int> ImageMetadata::readOrientation(const QUrl &url)
-{
-    const std::optional<QString> local = platform::localPath(url);
-    const std::optional<QByteArray> native = local ? platform::nativePath(*local) : std::nullopt;
-    if (!native)
-        return std::nullopt;
-    const std::optional<QByteArray> bytes = platform::readRegularFile(*native, kInMemoryLimit);
-    if (!bytes)
-        return std::nullopt;
-    prepareExiv2();
-    try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes->constData()), long(bytes->size()));
-        if (!image.get())
-            return std::nullopt;
-        image->readMetadata();
-        const Exiv2::Exifdatum *datum = findTag(image->exifData(), "Exif.Image.Orientation");
-        if (!datum || datum->count() < 1 || datum->typeId() != Exiv2::unsignedShort)
-            return std::nullopt;
-        return int(datum->toLong(0));
-    } catch (...) {
         return std::nullopt;
     }
 }
@@ -369,6 +376,14 @@ void ImageMetadata::setReaderForTesting(Reader reader)
 std::optional<QString> ImageMetadata::numberText(double value)
 {
     return metadataNumberText(value);
+}
+
+QSize ImageMetadata::shownSize() const
+{
+    if (pixelWidth <= 0 || pixelHeight <= 0)
+        return {};
+    const QSize stored(pixelWidth, pixelHeight);
+    return orientation >= 5 && orientation <= 8 ? stored.transposed() : stored;
 }
 
 std::optional<QString> ImageMetadata::shutterText() const

@@ -14,6 +14,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QRandomGenerator>
 #include <QtGui/QColorSpace>
+#include <QtGui/QImageReader>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,43 @@ TEST(ImageMetadata, ShutterTextsAreWhatExiftoolPrints)
         const std::optional<ImageMetadata> ours = ImageMetadata::read(platform::fileUrl(paths[i]));
         ASSERT_TRUE(ours);
         EXPECT_EQ(ours->shutterText(), *theirs + QStringLiteral(" s"));
+    }
+}
+
+// The size as the picture is shown: what Qt's reader shows, for each orientation and format.
+TEST(ImageMetadata, TheShownSizeTurnsWithTheOrientation)
+{
+    if (!test::hasProgram(QStringLiteral("exiftool")))
+        GTEST_SKIP() << "exiftool is not installed";
+    test::TempTree tree;
+    QImage picture(80, 72, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    struct Case {
+        QString name;
+        const char *format;
+        int orientation;
+    };
+    QList<Case> cases;
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        cases.append({QStringLiteral("photo%1.jpg").arg(orientation), "jpeg", orientation});
+    cases.append({QStringLiteral("scan6.tif"), "tiff", 6});
+    // Qt shows a PNG as stored, whatever its Exif says: so does its size.
+    cases.append({QStringLiteral("drawing6.png"), "png", 6});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = test::writeImage(tree, c.name, picture, c.format);
+        ASSERT_TRUE(tool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                                       QStringLiteral("-Orientation#=%1").arg(c.orientation), path}));
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QSize shown = reader.read().size();
+        const std::optional<ImageMetadata> metadata = ImageMetadata::read(platform::fileUrl(path));
+        ASSERT_TRUE(metadata);
+        EXPECT_EQ(QSize(metadata->pixelWidth, metadata->pixelHeight), QSize(80, 72)) << "as stored";
+        EXPECT_EQ(metadata->shownSize(), shown);
+        if (QByteArray(c.format) != "png") {
+            EXPECT_EQ(metadata->shownSize(), c.orientation >= 5 ? QSize(72, 80) : QSize(80, 72));
+        }
     }
 }
 
