@@ -243,35 +243,6 @@ ImageMetadata fromProperties(int width, int height, const Exiv2::ExifData &exif,
     return metadata;
 }
 
-/// The orientation the picture is shown with: the one Qt's reader applies, as the views
-/// show what it reads.
-int shownOrientation(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    switch (reader.transformation().toInt()) {
-    case QImageIOHandler::TransformationMirror:
-        return 2;
-    case QImageIOHandler::TransformationRotate180:
-        return 3;
-    case QImageIOHandler::TransformationFlip:
-        return 4;
-    case QImageIOHandler::TransformationFlipAndRotate90:
-        return 5;
-    case QImageIOHandler::TransformationRotate90:
-        return 6;
-    case QImageIOHandler::TransformationMirrorAndRotate90:
-        return 7;
-    case QImageIOHandler::TransformationRotate270:
-        return 8;
-    default:
-        return 1;
-    }
-}
-
 std::optional<ImageMetadata> readHeif(int fd)
 {
     const std::unique_ptr<HeifFile> file = HeifFile::open(fd);
@@ -376,6 +347,33 @@ void ImageMetadata::setReaderForTesting(Reader reader)
 std::optional<QString> ImageMetadata::numberText(double value)
 {
     return metadataNumberText(value);
+}
+
+int ImageMetadata::shownOrientation(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    switch (reader.transformation().toInt()) {
+    case QImageIOHandler::TransformationMirror:
+        return 2;
+    case QImageIOHandler::TransformationRotate180:
+        return 3;
+    case QImageIOHandler::TransformationFlip:
+        return 4;
+    case QImageIOHandler::TransformationFlipAndRotate90:
+        return 5;
+    case QImageIOHandler::TransformationRotate90:
+        return 6;
+    case QImageIOHandler::TransformationMirrorAndRotate90:
+        return 7;
+    case QImageIOHandler::TransformationRotate270:
+        return 8;
+    default:
+        return 1;
+    }
 }
 
 QSize ImageMetadata::shownSize() const

@@ -45,6 +45,9 @@ struct ImageMetadata {
     /// know (a FIFO or a device is never opened). Any thread; blocks on the disk.
     static std::optional<ImageMetadata> read(const QUrl &url);
 
+    /// The orientation Qt's reader, which every view uses, shows the picture in `bytes` with;
+    /// 1 for none. Reads the header only. Any thread.
+    static int shownOrientation(const QByteArray &bytes);
     /// The pixel size as the picture is shown, the one every dimension text gives: width and
     /// height change places for the orientations that turn it a quarter (5 to 8). Empty when
     /// a side is unknown.

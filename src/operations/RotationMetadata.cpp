@@ -1,5 +1,6 @@
 #include "operations/RotationMetadata.h"
 
+#include "inspect/ImageMetadata.h"
 #include "operations/ExifBlock.h"
 
 #include <QtCore/QRegularExpression>
@@ -165,6 +166,7 @@ std::optional<QByteArray> RotationMetadata::turnedByOrientation(const QByteArray
         return std::nullopt;
     const QList<Segment> &segments = header->segments;
     const auto exif = std::find_if(segments.cbegin(), segments.cend(), [&](const Segment &s) { return s.holds(jpeg, 0xE1, kExifHeader); });
+    int now = 1;
     int turned = 0;
     std::optional<QByteArray> exifSegment;
     if (exif != segments.cend()) {
@@ -172,13 +174,14 @@ std::optional<QByteArray> RotationMetadata::turnedByOrientation(const QByteArray
         if (!block)
             return std::nullopt;
         // A value outside 1 to 8 is ignored by readers: the picture shows as stored.
-        const int now = block->orientation().value_or(1);
-        turned = turnedOrientation(now >= 1 && now <= 8 ? now : 1, clockwise);
+        const int stored = block->orientation().value_or(1);
+        now = stored >= 1 && stored <= 8 ? stored : 1;
+        turned = turnedOrientation(now, clockwise);
         if (!block->setOrientation(turned))
             return std::nullopt;
         exifSegment = makeSegment(0xE1, kExifHeader + block->bytes());
     } else {
-        turned = turnedOrientation(1, clockwise);
+        turned = turnedOrientation(now, clockwise);
         exifSegment = makeSegment(0xE1, kExifHeader + ExifBlock::withOrientation(turned).bytes());
     }
     if (!exifSegment)
@@ -212,6 +215,10 @@ std::optional<QByteArray> RotationMetadata::turnedByOrientation(const QByteArray
     if (!exifPlaced)
         result.append(*exifSegment);
     result.append(jpeg.mid(header->imageData));
+    // The views show what Qt's reader makes of the tag, and it reads only a block that comes
+    // before every other APP1 segment: where it would not see the change, the pixels turn.
+    if (ImageMetadata::shownOrientation(jpeg) != now || ImageMetadata::shownOrientation(result) != turned)
+        return std::nullopt;
     return result;
 }
 

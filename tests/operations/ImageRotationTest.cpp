@@ -171,6 +171,26 @@ QList<int> cornersAsImageMagickShows(const QString &path)
     return cornersOf(image);
 }
 
+/// The JPEG with its XMP segment moved before its Exif one, where Qt no longer reads the
+/// orientation (other readers do).
+QByteArray withXmpFirst(const QByteArray &jpeg)
+{
+    QByteArray exif, xmp, rest;
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && quint8(jpeg[at]) == 0xFF && quint8(jpeg[at + 1]) != 0xDA) {
+        const qsizetype length = 2 + ((quint8(jpeg[at + 2]) << 8) | quint8(jpeg[at + 3]));
+        const QByteArray segment = jpeg.mid(at, length);
+        if (segment.startsWith(QByteArrayLiteral("\xFF\xE1")) && segment.mid(4).startsWith("Exif"))
+            exif = segment;
+        else if (segment.startsWith(QByteArrayLiteral("\xFF\xE1")) && segment.mid(4).startsWith("http://ns.adobe.com/xap/1.0/"))
+            xmp = segment;
+        else
+            rest += segment;
+        at += length;
+    }
+    return jpeg.left(2) + xmp + exif + rest + jpeg.mid(at);
+}
+
 /// A JPEG from its first scan on: the picture itself, after every marker segment.
 QByteArray fromFirstScan(const QByteArray &jpeg)
 {
@@ -345,6 +365,7 @@ TEST_F(ImageRotationTest, aTurnKeepsEveryTagOfThePicture)
         const char *format;
         QStringList exiftool;  ///< what exiftool writes into Qt's encoding of the picture
         QStringList exiv2;     ///< then what exiv2 changes
+        bool xmpFirst;         ///< then its XMP segment goes first
         bool byTag;            ///< turned by the orientation tag, the picture's bytes untouched
         QStringList changing;  ///< tags the turn may add or change
     };
@@ -353,25 +374,27 @@ TEST_F(ImageRotationTest, aTurnKeepsEveryTagOfThePicture)
         // Both byte orders of Exif.
         const QStringList order{QStringLiteral("-ExifByteOrder=") + (orientation % 2 ? QStringLiteral("MM") : QStringLiteral("II"))};
         cases.append({QStringLiteral("a JPEG of orientation %1").arg(orientation), QStringLiteral("o%1.jpg").arg(orientation), "JPEG",
-                      order + oriented(orientation) + everything + jpegOnly + size(80, 60), {}, true, {}});
+                      order + oriented(orientation) + everything + jpegOnly + size(80, 60), {}, false, true, {}});
     }
-    cases.append({QStringLiteral("a JPEG without Exif"), QStringLiteral("bare.jpg"), "JPEG", {}, {}, true, {QStringLiteral("File:ExifByteOrder")}});
+    cases.append({QStringLiteral("a JPEG without Exif"), QStringLiteral("bare.jpg"), "JPEG", {}, {}, false, true, {QStringLiteral("File:ExifByteOrder")}});
     cases.append({QStringLiteral("a JPEG whose Exif has no orientation"), QStringLiteral("unoriented.jpg"), "JPEG",
-                  everything + jpegOnly + size(80, 60), {}, true, {}});
+                  everything + jpegOnly + size(80, 60), {}, false, true, {}});
     // Qt applies no orientation stored as a long number, so it is turned pixel by pixel as Qt
     // shows it, and stands upright for readers that would apply it.
     cases.append({QStringLiteral("a JPEG whose orientation is a long number"), QStringLiteral("long.jpg"), "JPEG",
-                  everything + jpegOnly + size(80, 60), {QStringLiteral("-Mset Exif.Image.Orientation Long 6")}, false, {}});
+                  everything + jpegOnly + size(80, 60), {QStringLiteral("-Mset Exif.Image.Orientation Long 6")}, false, false, {}});
+    cases.append({QStringLiteral("a JPEG whose XMP comes before its Exif"), QStringLiteral("xmpfirst.jpg"), "JPEG",
+                  oriented(6) + everything + jpegOnly + size(80, 60), {}, true, false, {}});
     cases.append({QStringLiteral("a PNG with text, a profile, Exif and XMP"), QStringLiteral("text.png"), "PNG",
                   everything + size(80, 60) + oriented(1) + QStringList{QStringLiteral("-PNG:Author=Ann Example"),
                   QStringLiteral("-PNG:Description=Low tide, from the pier"), QStringLiteral("-PNG:Comment=Ünïcode is kept")},
-                  {}, false, {}});
+                  {}, false, false, {}});
     // libexiv2 writes a TIFF's XMP packet anew, under its own name.
     cases.append({QStringLiteral("a TIFF with Exif, XMP, IPTC and a profile"), QStringLiteral("scan.tif"), "TIFF",
-                  everything + size(80, 60) + oriented(1) + QStringList{QStringLiteral("-IPTC:Keywords=Holiday")}, {}, false,
+                  everything + size(80, 60) + oriented(1) + QStringList{QStringLiteral("-IPTC:Keywords=Holiday")}, {}, false, false,
                   {QStringLiteral("XMP-x:XMPToolkit")}});
     cases.append({QStringLiteral("a WebP with Exif, XMP and a profile"), QStringLiteral("web.webp"), "WEBP",
-                  everything + size(80, 60) + oriented(1), {}, false, {}});
+                  everything + size(80, 60) + oriented(1), {}, false, false, {}});
 
     // Encodings differ in what describes the pixels rather than the picture.
     const QRegularExpression encodingTags(QStringLiteral(
@@ -388,6 +411,8 @@ TEST_F(ImageRotationTest, aTurnKeepsEveryTagOfThePicture)
         if (!c.exiv2.isEmpty()) {
             ASSERT_EQ(test::run(QStringLiteral("exiv2"), c.exiv2 + QStringList{path}).exitCode, 0);
         }
+        if (c.xmpFirst)
+            writeAll(path, withXmpFirst(readAll(path)));
         const QByteArray original = readAll(path);
         const QJsonObject before = exiftoolTags(path);
         const QList<int> shown = shownCorners(path);
