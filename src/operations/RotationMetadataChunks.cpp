@@ -81,7 +81,7 @@ std::optional<QList<Chunk>> pngChunks(const QByteArray &png)
         const bool end = chunk.type == "IEND";
         chunks.append(std::move(chunk));
         if (end)
-            return chunks.first().type == "IHDR" ? std::optional<QList<Chunk>>(chunks) : std::nullopt;
+            return chunks.first().type == "IHDR" && chunks.first().data.size() == 13 ? std::optional<QList<Chunk>>(chunks) : std::nullopt;
     }
     return std::nullopt;
 }
