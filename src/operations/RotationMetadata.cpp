@@ -241,7 +241,9 @@ std::optional<QByteArray> RotationMetadata::carriedJpeg(const QByteArray &origin
     const std::optional<JpegHeader> to = readJpegHeader(encoded);
     if (!from || !to)
         return std::nullopt;
-    const auto isApp = [](const Segment &s) { return (s.marker >= 0xE0 && s.marker <= 0xEF) || s.marker == 0xFE; };
+    // Application segments and comments: the metadata, as against the tables and the frame
+    // that describe the encoding.
+    const auto isMetadata = [](const Segment &s) { return (s.marker >= 0xE0 && s.marker <= 0xEF) || s.marker == 0xFE; };
     const auto bytesOf = [](const QByteArray &jpeg, const Segment &s) { return jpeg.mid(s.at, s.end - s.at); };
     const QByteArray jfif = QByteArrayLiteral("JFIF\0");
     // A profile describes the components it was made for: one for CMYK does not fit RGB.
@@ -260,7 +262,7 @@ std::optional<QByteArray> RotationMetadata::carriedJpeg(const QByteArray &origin
     else if (const std::optional<QByteArray> made = firstJfif(encoded, *to))
         result.append(*made);
     for (const Segment &s : from->segments) {
-        if (!isApp(s) || s.holds(original, 0xE0, jfif))
+        if (!isMetadata(s) || s.holds(original, 0xE0, jfif))
             continue;
         // Adobe's segment names the colour transform of the old encoding, and a multi-picture
         // index points at pictures after the old data: neither is true of the new one.
@@ -281,7 +283,7 @@ std::optional<QByteArray> RotationMetadata::carriedJpeg(const QByteArray &origin
         result.append(*segment);
     }
     for (const Segment &s : to->segments) {
-        if (s.holds(encoded, 0xEE, QByteArrayLiteral("Adobe")) || !isApp(s))
+        if (s.holds(encoded, 0xEE, QByteArrayLiteral("Adobe")) || !isMetadata(s))
             result.append(bytesOf(encoded, s));
     }
     result.append(encoded.mid(to->imageData));
