@@ -3,6 +3,7 @@
 
 #include "rules/FolderRulesService.h"
 
+#include "model/JsonCodec.h"
 #include "model/MountTable.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "platform/DefaultsStore.h"
@@ -89,6 +90,9 @@ TEST(RulesFile, WrittenSortedAndIndentedAndImportedNewForTheFolder)
     EXPECT_EQ(jq({QStringLiteral(".version == 1")}, data).trimmed(), QByteArray("true"));
     EXPECT_EQ(jq({QStringLiteral(".rules | length")}, data).trimmed(), QByteArray("2"));
     EXPECT_EQ(jq({QStringLiteral("-r"), QStringLiteral(".folderName")}, data).trimmed(), QByteArray("Downloads"));
+    const QByteArray shapes = indentedJsonText(QJsonObject{
+        {"b", QJsonArray()}, {"a", QJsonObject()}, {"é", 1.5}, {"c", QJsonArray{1, "x\"\n", QJsonObject{{"z", true}, {"y", QJsonValue::Null}}}}});
+    EXPECT_EQ(jq({QStringLiteral("-S"), QStringLiteral(".")}, shapes), shapes) << "empty, nested and escaped values too";
     const QByteArray one = Document::of(platform::fileUrl(source), {sub}).fileData();
     EXPECT_EQ(jq({QStringLiteral(".rules | length")}, one).trimmed(), QByteArray("1")) << "a file of one rule";
 
