@@ -130,7 +130,8 @@ LaunchSteps standardLaunchSteps()
              }
              // Quitting stops the run before its next folder.
              const platform::CancelToken quitting;
-             QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &AppDelegate::shared(), [quitting] { quitting.cancel(); });
+             QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &AppDelegate::shared(),
+                              [quitting] { quitting.cancel(); });
              FolderRulesService::shared().runLaunchPasses(active, quitting);
          }},
         {QStringLiteral("mobileDevices"), Run::task, 0ms, [] { MobileDeviceService::shared().start(); }},
