@@ -37,8 +37,7 @@ QString CompactInfoText::subtitle(const FileItem &item, const std::optional<Imag
     } else if (item.utType) {
         parts.append(kindText(*item.utType));
     } else {
-        //: File kind fallback
-        parts.append(tr("Document"));
+        parts.append(unknownKindText());
     }
     if (!item.isDirectory && metadata && metadata->pixelWidth >= 1)
         parts.append(QStringLiteral("%1\u00D7%2").arg(metadata->pixelWidth).arg(metadata->pixelHeight));
