@@ -110,8 +110,8 @@ bool BrowserView::handlePlainKey(const KeyboardShortcutBinding &binding, Browser
         command = CommandID::switchPaneBackward;
     if (needsSecondPane(*command) && context->appState->paneLayout() == PaneLayout::single)
         return false;
-    context->perform(*command);
-    return true;
+    // A function key answers as its command's greyed menu item does.
+    return performIfAvailable(*command, state);
 }
 
 } // namespace wf
