@@ -535,6 +535,9 @@ TEST_F(CommandReadinessTest, EverySurfaceOffersACommandExactlyWhenItIsReady)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         begin();
+        // Whatever an earlier test of this process left installed.
+        InspectorBridge::setQuickLookPresenter({});
+        InspectorBridge::setPropertiesPresenter({});
         c.prepare();
         BrowserState &pane = *state->activeBrowser();
         const QUrl a = local(tree(QStringLiteral("start/a.txt")));
