@@ -14,6 +14,7 @@
 #include "browser/ScrollMemory.h"
 #include "browser/TabSession.h"
 #include "model/FileGroup.h"
+#include "model/FileIdentity.h"
 #include "model/FileItem.h"
 #include "model/KindFilter.h"
 #include "model/SortKey.h"
@@ -431,8 +432,11 @@ public:
     void newFolder();
     /// New File: "Untitled.txt", in inline rename, as newFolder().
     void newEmptyFile();
-    /// Selects a new item alone, puts it in inline rename, scrolls to it and reloads.
-    void selectNewItemForRenaming(const QUrl &url);
+    /// Selects a new item alone, puts it in inline rename, scrolls to it and reloads. `made`
+    /// is the identity of the item as it was just made: while the item still has it and is
+    /// empty, a cancelled naming removes it outright (it never held anything of the person's);
+    /// without one it goes to the Trash.
+    void selectNewItemForRenaming(const QUrl &url, std::optional<FileIdentity> made = std::nullopt);
     /// Turns the clipboard's picture or text into a file in `folder` (none: the current
     /// location). False, doing nothing, for destinations that are no ordinary local folder and
     /// when the clipboard holds neither; true when the paste was started.
@@ -1283,6 +1287,7 @@ private:
     QList<KindFilter> m_availableFilters{KindFilter::all};
     std::optional<QUrl> m_renamingURL;
     bool m_renamingFreshlyCreated = false;
+    std::optional<FileIdentity> m_freshItemIdentity; ///< of the item named since it was made
     QList<QUrl> m_backStack;
     QList<QUrl> m_forwardStack;
     std::optional<PaneTask> m_loadTask;

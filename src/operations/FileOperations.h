@@ -56,6 +56,10 @@ public:
     /// keeps the step. GUI thread.
     static void registerNewItemUndo(const QUrl &url, bool isFolder, platform::UndoManager *undoManager,
                                     platform::UndoManager::Context context, const QString &actionName);
+    /// The item just made at `url` was removed outright, unnamed (its naming cancelled): the
+    /// undo of its making has nothing left to do, so it does nothing and the undo goes on to
+    /// the step before, where an item gone for another reason is told in an alert. GUI thread.
+    static void forgetNewItem(const QUrl &url);
     /// The first name for a new item `name` in `folder` that nothing holds: the name, else
     /// the stem, a blank, 2, 3, … and the extension (only the last one: "archive.tar 2.gz").
     /// Looks at the disk (no link followed); for a folder that is not local, the name as it
@@ -383,15 +387,19 @@ public:
     /// One choice per name of `names` (at least one), in their order: skip for each in a
     /// folder-rules pass; the island's card when a window shows the transfer island; else
     /// one alert whose answer holds for every name (Merge offered when every name is in
-    /// `mergeable`). `sources` names each name's incoming item, which the card shows too.
-    /// GUI thread.
+    /// `mergeable`; Replace not offered when every name is in `sameItems`, whose incoming
+    /// item is the very item already there, as in a paste into its own folder). `sources`
+    /// names each name's incoming item, which the card shows too. GUI thread.
     static QCoro::Task<QList<CollisionChoice>> askAboutCollisions(QStringList names, QUrl destination,
                                                                   QSet<QString> mergeable,
-                                                                  QHash<QString, QUrl> sources = {});
-    /// The alert asked about colliding `names` in `destination`.
-    static platform::Alert collisionAlert(const QStringList &names, const QUrl &destination, bool offersMerge);
+                                                                  QHash<QString, QUrl> sources = {},
+                                                                  QSet<QString> sameItems = {});
+    /// The alert asked about colliding `names` in `destination`: Keep Both, Replace (unless
+    /// not `offersReplace`), Merge (with `offersMerge`), Skip and Cancel.
+    static platform::Alert collisionAlert(const QStringList &names, const QUrl &destination, bool offersMerge,
+                                          bool offersReplace = true);
     /// The choice of a button of collisionAlert(); any other answer is cancel.
-    static CollisionChoice collisionChoice(int button, bool offersMerge);
+    static CollisionChoice collisionChoice(int button, bool offersMerge, bool offersReplace = true);
     /// Whether the folder `source` can be merged into `existing`: both plain folders, not the
     /// same item, and `existing` not inside `source`, by the paths as written, with links
     /// resolved and by file identity. Blocks on the disk: call it on a pool.

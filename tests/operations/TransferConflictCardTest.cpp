@@ -69,7 +69,8 @@ TEST_F(ConflictCard, WidthButtonsAndCheckboxFollowTheQuestion)
         {"merge", true, 3, 440, {"skip", "keepBoth", "replace", "merge"}, "merge"},
         {"replace", false, 0, 360, {"skip", "keepBoth", "replace"}, "replace"},
         {"replace-one-more", false, 1, 360, {"skip", "keepBoth", "replace"}, "replace"},
-        {"a copy into its own folder keeps both by default", false, 0, 360, {"skip", "keepBoth", "replace"}, "keepBoth", true},
+        // An item cannot replace itself: a paste into its own folder keeps both or skips.
+        {"a copy into its own folder keeps both by default", false, 0, 360, {"skip", "keepBoth"}, "keepBoth", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

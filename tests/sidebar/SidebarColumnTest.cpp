@@ -264,6 +264,7 @@ TEST(SidebarDockButton, RolesAndOpacity)
         {SidebarDockButton::Role::expand, "chevron.right", "Expand sidebar", "sidebar.dock.expand"},
         {SidebarDockButton::Role::hide, "chevron.left", "Hide sidebar", "sidebar.dock.hide"},
         {SidebarDockButton::Role::collapse, "chevron.left", "Collapse sidebar", "sidebar.dock.collapse"},
+        {SidebarDockButton::Role::show, "chevron.right", "Show sidebar", "sidebar.dock.show"},
     };
     for (const Case &c : cases) {
         SidebarDockButton button(c.role, {});

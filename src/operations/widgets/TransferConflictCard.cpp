@@ -146,9 +146,10 @@ TransferConflictCard::TransferConflictCard(const TransferConflict &conflict, Fil
     addButton(tr("Skip"), "skip", Choice::skip, false);
     //: Collision alert button: keep both the existing and new copies
     addButton(tr("Keep Both"), "keepBoth", Choice::keepBoth, conflict.sameItem && !conflict.canMerge);
-    //: Collision alert button: replace the existing items
-    // A copy into its own folder can only keep both: Replace is offered but not the default.
-    addButton(tr("Replace"), "replace", Choice::replace, !conflict.canMerge && !conflict.sameItem);
+    // A copy into its own folder can only keep both or skip: an item cannot replace itself.
+    if (!conflict.sameItem)
+        //: Collision alert button: replace the existing items
+        addButton(tr("Replace"), "replace", Choice::replace, !conflict.canMerge);
     if (conflict.canMerge)
         //: Collision button: combine the folder being copied with the folder of the same name already there
         addButton(tr("Merge"), "merge", Choice::merge, true);
