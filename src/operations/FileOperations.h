@@ -106,7 +106,7 @@ public:
 
     /// Renames `url` in place to `newName`, never over another item (a change of letter case
     /// alone is let through), and lets saved folder views follow it. No entry, no broadcast and
-    /// no undo step: the primitive of batches and of undo. Refused before anything is touched:
+    /// no undo step: the primitive of a single rename and of its undo. Refused before anything is touched:
     /// mail storage with EACCES, a name that is not one child's ("", ".", "..", "/" or NUL in
     /// it) with EINVAL. The rename runs on the user-initiated pool. GUI thread.
     static QCoro::Task<std::expected<QUrl, platform::PosixError>> renameItem(QUrl url, QString newName);

@@ -31,6 +31,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -51,13 +52,13 @@ using Pairs = QList<std::pair<QString, QString>>; // (where an item is, where it
 /// Why `newName` cannot be given to the item `url` in its folder, found before anything moves:
 /// mail storage (EACCES), a URL that names no local file or a name that is not one child's
 /// (EINVAL), a name longer than the kernel takes, in bytes (ENAMETOOLONG).
-std::optional<platform::PosixError> refusal(const QUrl &url, const QString &newName)
+std::optional<platform::PosixError> refusal(const QUrl &url, const QString &path, const QString &newName)
 {
     if (isInMailStorage(url))
         return platform::PosixError::fromErrno(EACCES);
     // "../x" or "a/b" would move the item into another folder, "." and ".." name the folder
     // and its parent, and a NUL cuts the path short.
-    if (!platform::localPath(url) || !platform::isSafeChildName(newName))
+    if (path.isEmpty() || !platform::isSafeChildName(newName))
         return platform::PosixError::fromErrno(EINVAL);
     const std::optional<QByteArray> bytes = platform::nativePath(newName);
     if (!bytes)
@@ -67,11 +68,18 @@ std::optional<platform::PosixError> refusal(const QUrl &url, const QString &newN
     return std::nullopt;
 }
 
+bool isAscii(QStringView text)
+{
+    return std::ranges::all_of(text, [](QChar c) { return c.unicode() < 0x80; });
+}
+
 /// A name as its folder tells names apart: in NFC, case-folded where the folder ignores case.
 /// Both run by run around the kept bytes, so that two names that differ only in a byte that is
 /// not UTF-8 keep two keys.
 QString nameKey(const QString &name, bool foldsCase)
 {
+    if (isAscii(name))
+        return foldsCase ? name.toLower() : name;
     return platform::mappedAroundKeptBytes(name, [foldsCase](const QString &run) {
         const QString canonical = platform::canonicalText(run);
         return foldsCase ? canonical.toCaseFolded() : canonical;
@@ -94,7 +102,10 @@ std::function<QString(const QString &)> folderKeys(const Pairs &pairs)
         bool asks = false;
         for (const qsizetype i : it.value()) {
             const QString wanted = platform::lastPathComponent(pairs.at(i).second);
-            for (const qsizetype j : current.value(nameKey(wanted, true))) {
+            const auto holders = current.constFind(nameKey(wanted, true));
+            if (holders == current.cend())
+                continue;
+            for (const qsizetype j : *holders) {
                 if (j != i && nameKey(platform::lastPathComponent(pairs.at(j).first), false) != nameKey(wanted, false))
                     asks = true;
             }
@@ -104,6 +115,9 @@ std::function<QString(const QString &)> folderKeys(const Pairs &pairs)
             foldsCase->insert(it.key());
     }
     return [foldsCase](const QString &path) {
+        // The common case costs no copy: no folder ignores case and the path is ASCII.
+        if (foldsCase->isEmpty() && isAscii(path))
+            return path;
         const QString folder = platform::deletingLastPathComponent(path);
         return folder + u'/' + nameKey(platform::lastPathComponent(path), foldsCase->contains(folder));
     };
@@ -123,8 +137,8 @@ QString parkingPlace(const QString &path)
 
 /// What one batch job did.
 struct BatchRun {
-    Pairs steps;                                                ///< every single rename taken, in order
-    QList<std::pair<qsizetype, QString>> placed;                ///< (pair, where its item now is), as each came to rest
+    QList<std::pair<QUrl, QUrl>> steps;                         ///< every single rename taken, in order
+    QList<std::pair<qsizetype, QUrl>> placed;                   ///< (pair, where its item now is), as each came to rest
     QList<std::pair<qsizetype, platform::PosixError>> failures; ///< (pair, why), in order
 };
 
@@ -149,8 +163,8 @@ BatchRun renameInOrder(const Pairs &pairs, bool stopsAtFailure, const std::share
     };
     BatchRun run;
     const auto moved = [&](const QString &from, const QString &to) {
-        run.steps.append({from, to});
-        FolderViewStore::folderMoved(platform::fileUrl(from), platform::fileUrl(to));
+        run.steps.append({platform::fileUrl(from), platform::fileUrl(to)});
+        FolderViewStore::folderMoved(run.steps.last().first, run.steps.last().second);
     };
     const auto renamed = [&](const QString &from, const QString &to) {
         before(from, to);
@@ -168,7 +182,7 @@ BatchRun renameInOrder(const Pairs &pairs, bool stopsAtFailure, const std::share
     const auto bringBack = [&](qsizetype i) {
         parked.removeOne(i);
         if (!renamed(at.value(i), pairs.at(i).first))
-            run.placed.append({i, at.value(i)});
+            run.placed.append({i, platform::fileUrl(at.value(i))});
     };
     const QList<RenameOrder::Step> steps = RenameOrder::steps(pairs, parkingPlace, folderKeys(pairs));
     for (const RenameOrder::Step &step : steps) {
@@ -190,7 +204,7 @@ BatchRun renameInOrder(const Pairs &pairs, bool stopsAtFailure, const std::share
                 parked.append(i);
             } else {
                 parked.removeOne(i);
-                run.placed.append({i, *landed});
+                run.placed.append({i, run.steps.last().second});
             }
             continue;
         }
@@ -227,7 +241,7 @@ Checked checked(const QList<FileOperations::RenamePlan> &plans, bool stopsAtRefu
         const QString path = platform::localPathOrEmpty(plan.url);
         if (plan.newName.isEmpty() || platform::textEquals(plan.newName, platform::lastPathComponent(path)))
             continue;
-        if (const std::optional<platform::PosixError> why = refusal(plan.url, plan.newName)) {
+        if (const std::optional<platform::PosixError> why = refusal(plan.url, path, plan.newName)) {
             if (stopsAtRefusal) {
                 out.refused = std::pair(n, *why);
                 return out;
@@ -260,13 +274,13 @@ QCoro::Task<QList<Applied>> renameBack(QList<Applied> applied, std::shared_ptr<U
     });
     const BatchRun run = co_await running;
     for (const auto &[from, to] : run.steps)
-        BrowserState::broadcastFolderMove(platform::fileUrl(from), platform::fileUrl(to));
+        BrowserState::broadcastFolderMove(from, to);
     QList<Applied> moved;
     for (const auto &[pair, now] : run.placed) {
         const qsizetype n = ways.plans.at(pair);
-        moved.append({applied.at(n).renamed, platform::fileUrl(now)});
-        if (report && now != ways.pairs.at(pair).second)
-            report->addRelocation(applied.at(n).original, platform::fileUrl(now));
+        moved.append({applied.at(n).renamed, now});
+        if (report && platform::localPathOrEmpty(now) != ways.pairs.at(pair).second)
+            report->addRelocation(applied.at(n).original, now);
     }
     for (const auto &[pair, error] : run.failures)
         failures.append({ways.plans.at(pair), error});
@@ -343,9 +357,9 @@ QCoro::Task<FileOperations::BatchRenameOutcome> FileOperations::applyRenames(QLi
     // Each single rename in the order taken: a pane inside "b" of a swap goes to the temporary
     // name, then to "a", never to "a" and on to "b".
     for (const auto &[from, to] : run.steps)
-        BrowserState::broadcastFolderMove(platform::fileUrl(from), platform::fileUrl(to));
+        BrowserState::broadcastFolderMove(from, to);
     for (const auto &[pair, now] : run.placed)
-        outcome.applied.append({plans.at(batch.plans.at(pair)).url, platform::fileUrl(now)});
+        outcome.applied.append({plans.at(batch.plans.at(pair)).url, now});
     if (!run.failures.isEmpty())
         outcome.failure = std::pair(plans.at(batch.plans.at(run.failures.first().first)).url, run.failures.first().second);
     const ActivityContext::Scope scope(context);
@@ -370,7 +384,7 @@ void FileOperations::recordRenames(const QList<AppliedRename> &applied)
     entry.actor = context.actor;
     for (const AppliedRename &rename : applied) {
         ActivityItem item = ActivityItem::make(rename.original, rename.renamed);
-        item.name = platform::lastPathComponent(platform::localPathOrEmpty(rename.renamed));
+        item.name = platform::lastPathComponent(item.to.value_or(QString()));
         entry.items.append(item);
     }
     entry.status = entry.derivedStatus();
