@@ -208,7 +208,9 @@ TEST_F(BatchRenames, NamesChainAndSwapAndNothingIsEverReplaced)
 
 TEST_F(BatchRenames, AFailureInsideACycleBringsTheParkedItemHome)
 {
-    // The cycle a → b → c → a parks "a", then "c" goes to "a" and fails.
+    // The cycle a → b → c → a parks "a", then "c" goes to "a" and fails. A file made at a
+    // target of a cycle always sits where the parked item would go home, so the way home is
+    // kept free by a locked "c" instead (last: not every file system locks files).
     struct Case {
         const char *name;
         bool newcomerAtTheWayBack; // else "c" is locked, and its way there stays free
@@ -216,8 +218,8 @@ TEST_F(BatchRenames, AFailureInsideACycleBringsTheParkedItemHome)
         QStringList applied;
         int error;
     } cases[] = {
-        {"the way back is free", false, {"a", "b", "c"}, {}, EPERM},
         {"a newcomer took the way back", true, {"a", "b", "c", "wrenfold-rename-…"}, {"a>wrenfold-rename-…"}, EEXIST},
+        {"the way back is free", false, {"a", "b", "c"}, {}, EPERM},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
