@@ -217,6 +217,62 @@ TEST_F(CrumbRowTest, SearchTitleClosesTheSearchAndTheCrumbsComeBack)
     ASSERT_TRUE(waitUntil([&] { return !pane.isLoading(); }));
 }
 
+// The search title keeps its whole text while the bar has room for it and the filler's least,
+// and gives way only then: cut in the middle between whole words where that reads, never to a
+// lone ellipsis beside a free space.
+TEST_F(CrumbRowTest, TheSearchTitleTakesTheRoomBeforeTheFillerAndCutsBetweenWords)
+{
+    BrowserState pane(platform::fileUrl(folder(QStringLiteral("Holiday photos 2024"))));
+    // The search starts under a bar made for the folder's crumbs.
+    const auto bar = showBar(pane, 900);
+    pane.setIsSearching(true);
+    pane.setSearchScopeURL(pane.currentURL());
+    CrumbRow *row = bar->crumbRow();
+    ASSERT_TRUE(waitUntil([&] { return !row->showsCrumbs() && row->lastChip(); }));
+    RowChip *title = row->lastChip();
+    ASSERT_TRUE(title && title->piece().kind == RowPiece::Kind::searchTitle);
+    const QString whole = QStringLiteral("Search results in Holiday photos 2024");
+    ASSERT_EQ(title->text(), whole);
+    const QStringList wholeWords = whole.split(QLatin1Char(' '));
+    // A cut between words: whole words from the start, the ellipsis, whole words to the end.
+    const auto betweenWords = [&](const QString &shown) {
+        const QStringList halves = shown.split(QStringLiteral(" \u2026 "));
+        if (halves.size() != 2 || halves[0].isEmpty() || halves[1].isEmpty())
+            return false;
+        const QStringList head = halves[0].split(QLatin1Char(' '));
+        const QStringList tail = halves[1].split(QLatin1Char(' '));
+        return head.size() + tail.size() < wholeWords.size() && wholeWords.mid(0, head.size()) == head
+            && wholeWords.mid(wholeWords.size() - tail.size()) == tail;
+    };
+    // The room the title takes beside the filler's least, with the scroller's paddings.
+    const int buttons = CrumbRow::kAfterHistory + ReloadButton::kWidth + HistoryButton::kWidth;
+    ASSERT_TRUE(waitUntil([&] { return row->scroller()->viewport()->width() == bar->width() - buttons; }));
+    const int needed = title->sizeHint().width() + row->filler()->minimumSizeHint().width()
+        + (bar->width() - row->scroller()->viewport()->width()) + 2 * CrumbRow::kSidePadding + 1;
+
+    QWidget *label = title->findChild<QWidget *>(QStringLiteral("label"));
+    ASSERT_TRUE(label);
+    for (int width = 900; width >= 240; width -= 7) {
+        SCOPED_TRACE(width);
+        bar->resize(width, bar->height());
+        ASSERT_TRUE(waitUntil([&] { return row->scroller()->widget()->width() == row->scroller()->viewport()->width(); }));
+        const QString shown = title->shownText();
+        if (width >= needed) {
+            EXPECT_EQ(shown, whole) << "whole wherever it fits";
+        } else {
+            EXPECT_NE(shown, whole);
+            EXPECT_LE(row->filler()->width(), row->filler()->minimumSizeHint().width()) << "cut beside spare room";
+        }
+        if (shown == QStringLiteral("\u2026"))
+            EXPECT_LT(label->width(), QFontMetricsF(label->font()).horizontalAdvance(QStringLiteral("S\u2026s"))) << "only an ellipsis";
+    }
+    // A little short of its whole width, the title loses a word or two, not letters.
+    bar->resize(needed - 30, bar->height());
+    ASSERT_TRUE(waitUntil([&] { return title->shownText() != whole; }));
+    EXPECT_TRUE(betweenWords(title->shownText())) << title->shownText().toStdString();
+    shoot(bar.get(), QStringLiteral("search-title-cut"));
+}
+
 TEST_F(CrumbRowTest, HoverRepaintsAChipWithoutMakingTheRowAgain)
 {
     BrowserState pane(platform::fileUrl(folder(QStringLiteral("a/b/c"))));
