@@ -1,5 +1,6 @@
 // The address bar's segment row on a real pane: chip and filler clicks under the double-click
-// rule, the reload and history buttons, the search title, and how the chips look when hovered.
+// rule, the reload and history buttons, the search title, the copy pill's room, and how the
+// chips look when hovered.
 #include "window/widgets/CrumbRow.h"
 
 #include "browser/BrowserState.h"
@@ -10,6 +11,7 @@
 #include "window/BreadcrumbModel.h"
 #include "window/widgets/AddressChips.h"
 #include "window/widgets/Breadcrumb.h"
+#include "window/widgets/CopyPill.h"
 
 #include "support/TestSupport.h"
 #include "ui/ThemeTestSupport.h"
@@ -271,6 +273,41 @@ TEST_F(CrumbRowTest, TheSearchTitleTakesTheRoomBeforeTheFillerAndCutsBetweenWord
     ASSERT_TRUE(waitUntil([&] { return title->shownText() != whole; }));
     EXPECT_TRUE(betweenWords(title->shownText())) << title->shownText().toStdString();
     shoot(bar.get(), QStringLiteral("search-title-cut"));
+}
+
+// The copy pill that shows while the pointer is over the bar lies after the last crumb at
+// every width, never over it, and the crumbs do not move when it comes.
+TEST_F(CrumbRowTest, TheCopyPillLiesAfterTheLastCrumbNeverOverIt)
+{
+    BrowserState pane(platform::fileUrl(folder(QStringLiteral("home-trash/.local/share/Trash/files/a folder with a long name"))));
+    const auto bar = showBar(pane, 900);
+    CrumbRow *row = bar->crumbRow();
+    ASSERT_TRUE(row->showsCrumbs());
+    auto *pill = bar->findChild<CopyPill *>();
+    ASSERT_TRUE(pill);
+    const auto laidOut = [] {
+        for (int pass = 0; pass < 4; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    const auto lastCrumb = [&] {
+        RowChip *last = row->lastChip();
+        return last ? QRect(last->mapTo(bar.get(), QPoint()), last->size()) : QRect();
+    };
+    for (int width = 900; width >= 300; width -= 20) {
+        SCOPED_TRACE(width);
+        bar->model()->barHoverChanged(false);
+        bar->resize(width, bar->height());
+        laidOut();
+        const QRect resting = lastCrumb();
+        ASSERT_TRUE(resting.isValid());
+        bar->model()->barHoverChanged(true);
+        laidOut();
+        ASSERT_TRUE(pill->isOffered());
+        EXPECT_EQ(lastCrumb(), resting) << "the crumbs moved as the pill came";
+        EXPECT_FALSE(lastCrumb().intersects(pill->geometry()))
+            << "the last crumb " << lastCrumb().left() << "…" << lastCrumb().right() << " under the pill from " << pill->x();
+    }
+    shoot(bar.get(), QStringLiteral("copy-pill-beside-last-crumb"));
 }
 
 TEST_F(CrumbRowTest, HoverRepaintsAChipWithoutMakingTheRowAgain)
