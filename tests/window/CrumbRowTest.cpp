@@ -1,22 +1,25 @@
 // The address bar's segment row on a real pane: chip and filler clicks under the double-click
-// rule, the reload and history buttons, the search title, the copy pill's room, and how the
-// chips look when hovered.
+// rule, the reload and history buttons, the search title, the copy pill's room, the Trash's
+// trail, and how the chips look when hovered.
 #include "window/widgets/CrumbRow.h"
 
 #include "browser/BrowserState.h"
 #include "model/DirectoryWatcher.h"
 #include "model/MountTable.h"
+#include "model/locations/TrashLocations.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "window/BreadcrumbModel.h"
 #include "window/widgets/AddressChips.h"
 #include "window/widgets/Breadcrumb.h"
+#include "window/widgets/BreadcrumbGlyphView.h"
 #include "window/widgets/CopyPill.h"
 
 #include "support/TestSupport.h"
 #include "ui/ThemeTestSupport.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
 #include <QtTest/QSignalSpy>
@@ -308,6 +311,31 @@ TEST_F(CrumbRowTest, TheCopyPillLiesAfterTheLastCrumbNeverOverIt)
             << "the last crumb " << lastCrumb().left() << "…" << lastCrumb().right() << " under the pill from " << pill->x();
     }
     shoot(bar.get(), QStringLiteral("copy-pill-beside-last-crumb"));
+}
+
+// The Trash is a place of its own: its trail starts at one crumb named "Trash", never at the
+// folders that hold it on disk (".local › share › Trash › files").
+TEST_F(CrumbRowTest, TheTrashIsOneCrumbNamedTrash)
+{
+    const QString trash = platform::localPathOrEmpty(homeTrashURL());
+    QDir().mkpath(trash + QStringLiteral("/old photos"));
+    const std::pair<QUrl, QStringList> cases[] = {
+        {homeTrashURL(), {QStringLiteral("Trash")}},
+        {platform::fileUrl(trash + QStringLiteral("/old photos")), {QStringLiteral("Trash"), QStringLiteral("old photos")}},
+    };
+    for (const auto &[url, crumbs] : cases) {
+        SCOPED_TRACE(url.toString().toStdString());
+        BrowserState pane(url);
+        const auto bar = showBar(pane);
+        CrumbRow *row = bar->crumbRow();
+        ASSERT_TRUE(row->showsCrumbs());
+        QStringList texts;
+        for (RowChip *chip : row->chips())
+            texts << chip->text();
+        EXPECT_EQ(texts, crumbs);
+        EXPECT_EQ(row->chips().front()->findChild<BreadcrumbGlyphView *>()->symbol(), QStringLiteral("trash"));
+        ASSERT_TRUE(waitUntil([&] { return !pane.isLoading(); }));
+    }
 }
 
 TEST_F(CrumbRowTest, HoverRepaintsAChipWithoutMakingTheRowAgain)
