@@ -554,6 +554,10 @@ public:
     void setSearchTotal(int total);
     const std::optional<SearchRoute> &searchRoute() const { return m_searchRoute; }
     void setSearchRoute(const std::optional<SearchRoute> &route);
+    /// Whether a search for the text typed has yet to give its first answer: from the moment
+    /// a changed text schedules its live search, or a run starts, until that run delivers or
+    /// the search is called off. Until then an empty listing says nothing of the text.
+    bool awaitsSearchAnswer() const { return m_liveSearchWillRun || m_runAwaitsAnswer; }
 
     KindFilter kindFilter() const { return m_kindFilter; }
     void setKindFilter(KindFilter filter);
@@ -1053,6 +1057,7 @@ Q_SIGNALS:
     void searchIsPartialChanged();
     void searchTotalChanged();
     void searchRouteChanged();
+    void awaitsSearchAnswerChanged();
     void kindFilterChanged();
     void mailFilterChanged();
     void mailUnreadableChanged();
@@ -1274,6 +1279,11 @@ private:
     /// same text again searches again, a blank added at the end does not.
     bool m_searchTextEdited = false;
     std::optional<PaneTask> m_liveSearchTask;
+    /// The two halves of awaitsSearchAnswer(): the live search scheduled will start a run, and
+    /// the run started has not delivered yet.
+    bool m_liveSearchWillRun = false;
+    bool m_runAwaitsAnswer = false;
+    void awaitSearchAnswer(bool liveSearchWillRun, bool runAwaitsAnswer);
     std::shared_ptr<SearchWalkMemory> m_searchMemory;
     KindFilter m_kindFilter = KindFilter::all;
     MailAttachmentFilter m_mailFilter;
