@@ -14,6 +14,7 @@
 #include "operations/FileOperations.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
+#include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "remote/ServerConnectRequest.h"
 #include "window/TypedPathHistory.h"
@@ -53,8 +54,11 @@ bool isLookupPath(const QString &path)
 }
 
 ServerConnectRequest connectRequest(const RemoteConnection &connection, const QString &password,
-                                    std::optional<RemoteSessionRegistry::Failure> failure)
+                                    const std::optional<RemoteError> &error)
 {
+    std::optional<RemoteFailure> failure;
+    if (error)
+        failure = RemoteFailure::make(*error, connection);
     return ServerConnectRequest{QUuid::createUuid(), connection, password, std::move(failure), ServerSheetMode::connect,
                                 false};
 }
