@@ -535,6 +535,7 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
             if (guard.live())
                 moveToTrash(urls, pane);
         }, QuickAction::Role::destructive);
+        quickActions.last().help = tr("Move to Trash");
     }
 
     // Primary section.
