@@ -195,6 +195,13 @@ QAccessibleInterface *menuAccessible(const QString &, QObject *object)
 
 } // namespace
 
+void adoptMenuHost(QWidget *host)
+{
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(host);
+    if (made && !dynamic_cast<HostAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
 void installMenuAccessibility()
 {
     static const bool installed = [] {

@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 namespace wf {
 
 /// Makes assistive tools see the popups the app draws itself: a MenuKeyboard's host as a menu
@@ -9,5 +11,9 @@ namespace wf {
 /// own. Installed once, before assistive tools first ask for the application; MenuKeyboard
 /// installs it too. GUI thread.
 void installMenuAccessibility();
+
+/// Makes assistive tools read `host` as the MenuKeyboard's host it has become, also when they
+/// asked for it before (an interface made earlier, for the plain widget, is let go).
+void adoptMenuHost(QWidget *host);
 
 } // namespace wf

@@ -45,6 +45,7 @@ MenuKeyboard::MenuKeyboard(QWidget *host, Role role)
 {
     installMenuAccessibility();
     host->setProperty(kKeyboardProperty, QVariant::fromValue(static_cast<void *>(this)));
+    adoptMenuHost(host);
 }
 
 MenuKeyboard::~MenuKeyboard()
