@@ -29,6 +29,12 @@ void announceFocus(QWidget *widget)
 
 } // namespace
 
+MenuItemView::MenuItemView()
+{
+    // Before the row's own constructor names it, which is when its interface is first made.
+    installMenuAccessibility();
+}
+
 QWidget *widgetOf(MenuItemView *item)
 {
     return dynamic_cast<QWidget *>(item);

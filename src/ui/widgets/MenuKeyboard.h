@@ -19,6 +19,8 @@ namespace wf {
 class MenuItemView
 {
 public:
+    /// Makes sure assistive tools will read the row as one, before it is first asked for.
+    MenuItemView();
     virtual ~MenuItemView() = default;
 
     /// The row's title, what it is read as and what type-ahead matches.
