@@ -2,6 +2,7 @@
 
 #include "ui/widgets/CapsuleSegments.h"
 #include "ui/widgets/CollapsibleSection.h"
+#include "ui/widgets/Divider.h"
 
 #include <QtWidgets/QAccessibleWidget>
 
@@ -78,6 +79,8 @@ private:
 
 QAccessibleInterface *controlAccessible(const QString &className, QObject *object)
 {
+    if (className == QLatin1String(Divider::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Separator);
     if (className == QLatin1String(CapsuleSegment::staticMetaObject.className()))
         return new SegmentAccessible(static_cast<CapsuleSegment *>(object));
     if (className == QLatin1String(CollapsibleSectionHeader::staticMetaObject.className()))

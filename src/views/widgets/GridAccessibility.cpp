@@ -6,6 +6,7 @@
 #include "views/FileCollectionItem.h"
 #include "views/FileGridSectionHeader.h"
 #include "views/widgets/BackgroundContextCollectionView.h"
+#include "window/widgets/SelectionActionPillView.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
@@ -235,10 +236,15 @@ public:
         return name.isEmpty() ? QStringLiteral("/") : name;
     }
 
-    int childCount() const override { return wf::childCount(*view()); }
+    /// The tiles and headers, then the pills floating over the grid.
+    int childCount() const override { return wf::childCount(*view()) + int(pills().size()); }
 
     QAccessibleInterface *child(int index) const override
     {
+        if (const int elements = wf::childCount(*view()); index >= elements) {
+            const QList<SelectionActionPillView *> shown = pills();
+            return index - elements < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(index - elements)) : nullptr;
+        }
         if (const auto found = m_children.constFind(index); found != m_children.cend())
             if (QAccessibleInterface *made = QAccessible::accessibleInterface(*found); made && made->isValid())
                 return made;
@@ -254,7 +260,8 @@ public:
     {
         if (const auto *ours = dynamic_cast<const GridChildAccessible *>(child))
             return indexOfElement(*view(), ours->element());
-        return -1;
+        const qsizetype pill = child ? pills().indexOf(qobject_cast<SelectionActionPillView *>(child->object())) : -1;
+        return pill < 0 ? -1 : wf::childCount(*view()) + int(pill);
     }
 
     QAccessibleInterface *childAt(int x, int y) const override
@@ -277,6 +284,8 @@ public:
     int made() const { return int(m_children.size()); }
 
 private:
+    QList<SelectionActionPillView *> pills() const { return SelectionActionPillView::shownOver(view()); }
+
     mutable QHash<int, QAccessible::Id> m_children;
 };
 
