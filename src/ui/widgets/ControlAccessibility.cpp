@@ -77,8 +77,14 @@ private:
     CollapsibleSection *section() const { return static_cast<CollapsibleSectionHeader *>(widget())->section(); }
 };
 
+constexpr char kRoleProperty[] = "wf.accessibleRole";
+
 QAccessibleInterface *controlAccessible(const QString &className, QObject *object)
 {
+    if (object && object->isWidgetType()) {
+        if (const QVariant role = object->property(kRoleProperty); role.isValid())
+            return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Role(role.toInt()));
+    }
     if (className == QLatin1String(Divider::staticMetaObject.className()))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Separator);
     if (className == QLatin1String(CapsuleSegment::staticMetaObject.className()))
@@ -97,6 +103,15 @@ void installControlAccessibility()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+void setAccessibleRole(QWidget *widget, QAccessible::Role role)
+{
+    installControlAccessibility();
+    widget->setProperty(kRoleProperty, int(role));
+    // An interface made before, in the role Qt gave, is let go: the next one asked for is ours.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget); made && made->role() != role)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 } // namespace wf

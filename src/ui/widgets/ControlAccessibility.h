@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QtGui/QAccessible>
+
+class QWidget;
+
 namespace wf {
 
 /// Makes assistive tools see the shared controls as the design has them: a capsule segment
@@ -7,5 +11,9 @@ namespace wf {
 /// with the section's label whose press toggles it, a divider as a separator. Installed once;
 /// the controls call it when they are made. GUI thread.
 void installControlAccessibility();
+
+/// Makes assistive tools read `widget` in `role` (a holder they would take for a filler, say),
+/// also when they asked for it before.
+void setAccessibleRole(QWidget *widget, QAccessible::Role role);
 
 } // namespace wf

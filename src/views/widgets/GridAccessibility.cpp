@@ -1,10 +1,9 @@
 #include "views/widgets/GridAccessibility.h"
 
 #include "browser/BrowserState.h"
-#include "model/locations/LocationNames.h"
-#include "platform/Paths.h"
 #include "views/FileCollectionItem.h"
 #include "views/FileGridSectionHeader.h"
+#include "views/ListingName.h"
 #include "views/widgets/BackgroundContextCollectionView.h"
 #include "window/widgets/SelectionActionPillView.h"
 
@@ -227,13 +226,7 @@ public:
         if (kind != QAccessible::Name)
             return QAccessibleWidget::text(kind);
         const BrowserState *state = view()->paneState();
-        if (!state)
-            return QAccessibleWidget::text(kind);
-        const QUrl folder = state->currentURL();
-        if (const std::optional<QString> page = virtualPageTitle(folder))
-            return *page;
-        const QString name = platform::displayText(folder.fileName());
-        return name.isEmpty() ? QStringLiteral("/") : name;
+        return state ? listingName(state->currentURL()) : QAccessibleWidget::text(kind);
     }
 
     /// The tiles and headers, then the pills floating over the grid.

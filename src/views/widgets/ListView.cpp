@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "model/locations/RemoteUrl.h"
 #include "sidebar/RecentsCache.h"
+#include "views/ListingName.h"
 #include "views/widgets/ContextMenuTableView.h"
 #include "views/widgets/FileTableViewCoordinator.h"
 #include "views/widgets/FileViewMenus.h"
@@ -116,6 +117,10 @@ ListView::ListView(BrowserState *state, QWidget *parent)
         };
         for (const auto change : changes)
             connect(state, change, this, &ListView::scheduleUpdate);
+        // A screen reader reads the table as the listing of the pane's location, as the grid.
+        const auto nameTable = [this, state] { m_table->setAccessibleName(listingName(state->currentURL())); };
+        connect(state, &BrowserState::currentURLChanged, this, nameTable);
+        nameTable();
     }
     connect(&platform::DefaultsStore::shared(), &platform::DefaultsStore::valueChanged, this, [this](const QString &key) {
         if (key == QLatin1String(kIconScaleKey))

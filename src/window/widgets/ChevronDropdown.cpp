@@ -324,6 +324,14 @@ void ChevronDropdownContent::startListing()
     }));
 }
 
+void ChevronDropdownContent::showEvent(QShowEvent *event)
+{
+    MenuSurface::showEvent(event);
+    // A listing that came before the menu showed: its list takes the keyboard now.
+    if (m_list)
+        m_list->setFocus(Qt::PopupFocusReason);
+}
+
 void ChevronDropdownContent::hideEvent(QHideEvent *event)
 {
     // The panel closed: this menu is done, and a listing still running writes nothing.

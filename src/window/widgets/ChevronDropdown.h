@@ -96,6 +96,7 @@ public:
     QListView *listView() const { return m_list; }
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
