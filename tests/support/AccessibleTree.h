@@ -85,6 +85,20 @@ inline QAccessibleInterface *findAccessible(QAccessibleInterface *root, QAccessi
     return findAccessible(root, [&](QAccessibleInterface *node) { return node->role() == role && node->text(QAccessible::Name) == name; });
 }
 
+/// Every node below `root` (depth first, `root` too) in one of `roles`, described, in the order
+/// a reader walking the tree meets them.
+inline QStringList describeAll(QAccessibleInterface *root, const QList<QAccessible::Role> &roles, int depth = 0)
+{
+    QStringList found;
+    if (!root || depth > 40)
+        return found;
+    if (roles.contains(root->role()))
+        found << describeAccessible(root);
+    for (int i = 0; i < root->childCount(); ++i)
+        found << describeAll(root->child(i), roles, depth + 1);
+    return found;
+}
+
 /// Whether `rows` holds each of `wanted`, in that order, with others between; names the first
 /// one missing otherwise.
 inline QString missingInOrder(const QStringList &rows, const QStringList &wanted)

@@ -3,6 +3,7 @@
 #include "ui/widgets/CapsuleSegments.h"
 #include "ui/widgets/CollapsibleSection.h"
 #include "ui/widgets/Divider.h"
+#include "ui/widgets/LineLimitedLabel.h"
 
 #include <QtWidgets/QAccessibleWidget>
 
@@ -77,6 +78,23 @@ private:
     CollapsibleSection *section() const { return static_cast<CollapsibleSectionHeader *>(widget())->section(); }
 };
 
+/// Painted text, read as the text it paints (whole, not cut to its lines) unless it was named.
+class LineLimitedLabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit LineLimitedLabelAccessible(LineLimitedLabel *label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<LineLimitedLabel *>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
 constexpr char kRoleProperty[] = "wf.accessibleRole";
 
 QAccessibleInterface *controlAccessible(const QString &className, QObject *object)
@@ -87,6 +105,8 @@ QAccessibleInterface *controlAccessible(const QString &className, QObject *objec
     }
     if (className == QLatin1String(Divider::staticMetaObject.className()))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Separator);
+    if (className == QLatin1String(LineLimitedLabel::staticMetaObject.className()))
+        return new LineLimitedLabelAccessible(static_cast<LineLimitedLabel *>(object));
     if (className == QLatin1String(CapsuleSegment::staticMetaObject.className()))
         return new SegmentAccessible(static_cast<CapsuleSegment *>(object));
     if (className == QLatin1String(CollapsibleSectionHeader::staticMetaObject.className()))
