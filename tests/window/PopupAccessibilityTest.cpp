@@ -23,6 +23,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST_F(PopupAccessibilityTest, EveryPopupIsAMenuOrListOfNamedItemsThatHasTheKeyb
 
     const QString home = tree.dir(QStringLiteral("home"));
     auto space = [&](const QString &name) {
-        Workspace made;
+        WorkspacesService::Workspace made;
         made.id = name;
         made.name = name;
         made.urls = {savedLocationString(platform::fileUrl(home))};
@@ -141,12 +142,12 @@ TEST_F(PopupAccessibilityTest, EveryPopupIsAMenuOrListOfNamedItemsThatHasTheKeyb
         QString letterFinds;
     } cases[] = {
         {"a file's menu", fileMenu(alpha, {alpha.url}), [](QAccessibleInterface *popup) { return popup; }, QAccessible::PopupMenu,
-         fileMenuTitle, fileMenuRows, QAccessible::MenuItem, opener, QStringLiteral("g"), QStringLiteral("Get Info")},
+         fileMenuTitle, fileMenuRows, QAccessible::MenuItem, opener, QStringLiteral("d"), QStringLiteral("Duplicate")},
         {"several items' menu", fileMenu(alpha, {alpha.url, beta.url}), [](QAccessibleInterface *popup) { return popup; },
-         QAccessible::PopupMenu, fileMenuTitle, fileMenuRows, QAccessible::MenuItem, opener, QStringLiteral("m"),
-         QStringLiteral("Move to Trash")},
+         QAccessible::PopupMenu, fileMenuTitle, fileMenuRows, QAccessible::MenuItem, opener, QStringLiteral("d"),
+         QStringLiteral("Duplicate")},
         {"a folder's menu", fileMenu(folder, {folder.url}), [](QAccessibleInterface *popup) { return popup; }, QAccessible::PopupMenu,
-         fileMenuTitle, fileMenuRows, QAccessible::MenuItem, opener, QStringLiteral("g"), QStringLiteral("Get Info")},
+         fileMenuTitle, fileMenuRows, QAccessible::MenuItem, opener, QStringLiteral("d"), QStringLiteral("Duplicate")},
         {"the background's menu",
          [&]() -> QWidget * {
              opener->setFocus();
