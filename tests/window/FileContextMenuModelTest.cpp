@@ -760,6 +760,7 @@ QStringList readableRows(const QList<Model::QuickAction> &quick, const QList<con
     QStringList rows;
     for (const Model::QuickAction &action : quick)
         rows << QStringLiteral("MenuItem ") + (action.help.isEmpty() ? action.title : action.help)
+                    + (action.enabled ? QString() : QStringLiteral(" disabled"))
                     + (action.submenuItems ? QStringLiteral(" submenu") : QString());
     for (const QList<Row> *section : sections) {
         for (const Row &row : *section) {
