@@ -4,6 +4,7 @@
 // closes, giving the keyboard back to the control it opened from.
 
 #include "app/AppState.h"
+#include "inspect/widgets/AccessRow.h"
 #include "inspect/widgets/AddPersonPopover.h"
 #include "platform/Paths.h"
 #include "window/FileContextMenuModel.h"
@@ -24,6 +25,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
@@ -101,6 +103,9 @@ TEST_F(PopupAccessibilityTest, EveryPopupIsAMenuOrListOfNamedItemsThatHasTheKeyb
     auto *chip = new WorkspaceChip(&app, &window);
     chip->move(200, 0);
     AddPersonPopover people(&window);
+    auto *access = new AccessRow(QStringLiteral("person.fill"), QStringLiteral("You"), QStringLiteral("Owner"), &window);
+    access->setGeometry(0, 40, 400, 40);
+    access->setLevel(SharingAccess::readOnly);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -178,6 +183,15 @@ TEST_F(PopupAccessibilityTest, EveryPopupIsAMenuOrListOfNamedItemsThatHasTheKeyb
          },
          [](QAccessibleInterface *popup) { return popup; }, QAccessible::PopupMenu, is(QStringLiteral("Workspaces")),
          [&] { return int(chip->menu()->rows().size()); }, QAccessible::MenuItem, chip, QStringLiteral("k"), QStringLiteral("Kitchen")},
+        {"a permission's levels",
+         [&]() -> QWidget * {
+             access->menuButton()->setFocus();
+             access->menu()->popup(access->menuButton()->mapToGlobal(QPoint(0, access->menuButton()->height())));
+             return waitUntil([&] { return access->menu()->isVisible(); }) ? access->menu() : nullptr;
+         },
+         [](QAccessibleInterface *popup) { return popup; }, QAccessible::PopupMenu, is(QStringLiteral("Owner")),
+         [&] { return int(access->menu()->actions().size()); }, QAccessible::MenuItem, access->menuButton(), QStringLiteral("n"),
+         QStringLiteral("No Access")},
         {"Add person",
          [&]() -> QWidget * {
              opener->setFocus();
@@ -210,12 +224,16 @@ TEST_F(PopupAccessibilityTest, EveryPopupIsAMenuOrListOfNamedItemsThatHasTheKeyb
             EXPECT_EQ(node->indexOfChild(item), i);
         }
 
-        // The popup has the keyboard: the keys, sent where the window system sends them, move
-        // one highlight the reader hears as focus.
-        ASSERT_TRUE(waitUntil([popup] { return QApplication::focusWidget() && popup->isAncestorOf(QApplication::focusWidget()); })
-                    || QApplication::focusWidget() == popup)
-            << "the keyboard is the popup's";
-        QWidget *keys = QApplication::focusWidget();
+        // The popup has the keyboard (a QMenu takes it as the active popup, leaving the focus
+        // where it was): the keys move one highlight the reader hears as focus.
+        const auto hasKeyboard = [popup] {
+            QWidget *focus = QApplication::focusWidget();
+            if (qobject_cast<QMenu *>(popup))
+                return QApplication::activePopupWidget() == popup;
+            return focus && (focus == popup || popup->isAncestorOf(focus));
+        };
+        ASSERT_TRUE(waitUntil(hasKeyboard)) << "the keyboard is the popup's";
+        QWidget *keys = qobject_cast<QMenu *>(popup) ? popup : QApplication::focusWidget();
         QTest::keyClick(keys, Qt::Key_Home);
         QTest::keyClick(keys, Qt::Key_Down);
         const int first = focusedChild(node);

@@ -139,6 +139,8 @@ void AccessRow::redraw()
     m_button->setText(literal(levelText()));
     //: An access level's button in Get Info as assistive tools read it: "Owner: Read & Write"
     m_button->setAccessibleName(tr("%1: %2").arg(m_subtitle->text(), levelText()));
+    // Its menu of levels is read as whose access it sets.
+    m_menu->setAccessibleName(m_subtitle->text());
     m_button->setEnabled(m_level.has_value());
     QPalette label = m_button->palette();
     label.setColor(QPalette::ButtonText, m_level == SharingAccess::noAccess ? ControlColors::secondary() : ControlColors::primary());
