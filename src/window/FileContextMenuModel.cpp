@@ -555,6 +555,7 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
             if (guard.live())
                 moveToTrash(urls, pane);
         }, QuickAction::Role::destructive);
+        quickActions.last().help = tr("Move to Trash");
         quickActions.last().enabled = readyAs(CommandID::moveToTrash);
     }
 

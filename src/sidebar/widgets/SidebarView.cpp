@@ -17,6 +17,7 @@
 #include "sidebar/widgets/SidebarSectionView.h"
 #include "sidebar/widgets/SidebarTree.h"
 #include "ui/ThemeService.h"
+#include "ui/widgets/ControlAccessibility.h"
 
 #include <QtCore/QPropertyAnimation>
 #include <QtCore/QTimer>
@@ -71,6 +72,10 @@ SidebarView::SidebarView(AppState &app, Dock dock, QWidget *parent)
     browseLayout->addWidget(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
+    // The sidebar's Tab stop, where the arrows scroll it.
+    //: The sidebar's scrolling area as assistive tools read it
+    m_scroll->setAccessibleName(tr("Sidebar"));
+    setAccessibleRole(m_scroll, QAccessible::Pane);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content->setAutoFillBackground(false);

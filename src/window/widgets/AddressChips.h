@@ -20,8 +20,10 @@ class EasedFade;
 /// whole padded rectangle: entering sets the bar's hoveredSegment to the chip's URL and
 /// leaving clears it, and a click goes to BreadcrumbModel::chipClicked(). While the bar's
 /// hoveredSegment is the chip's URL a capsule in the text colour at 8 % lies behind it; a
-/// change of hover repaints only the chips whose tint changed. Colours are read when the chip
-/// is made: the row makes its chips again when the theme changes. GUI thread.
+/// change of hover repaints only the chips whose tint changed. Those chips and the Network
+/// button are stops for the keyboard, tinted while they have it, where Return and Space click.
+/// Colours are read when the chip is made: the row makes its chips again when the theme
+/// changes. GUI thread.
 class RowChip : public QWidget
 {
     Q_OBJECT
@@ -39,8 +41,13 @@ public:
     QString shownText() const;
     /// Whether the hover capsule is drawn.
     bool isTinted() const { return m_tinted; }
+    /// What a click on the chip does; nothing for a label.
+    void activate();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
 #include "window/BreadcrumbModel.h"
+#include "window/widgets/AddressBarAccessibility.h"
 #include "window/widgets/AddressBarMonitor.h"
 #include "window/widgets/AddressEditorRow.h"
 #include "window/widgets/CrumbRow.h"
@@ -17,10 +18,13 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStackedLayout>
@@ -58,13 +62,37 @@ Breadcrumb::Breadcrumb(BrowserState *state, AppState *app, QWidget *parent, std:
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
+    // A stop of its own for the keyboard: Return or Space edits the address.
+    setFocusPolicy(Qt::TabFocus);
+    installAddressBarAccessibility();
     // The trail is read before the row is made, so that a folder shows its crumbs at once.
     m_model->refreshSegments();
     m_row = new CrumbRow(m_model, this);
     m_stack->addWidget(m_row);
     m_editor = new AddressEditorRow(m_model, this);
     m_stack->addWidget(m_editor);
-    const auto showEditing = [this] { m_stack->setCurrentWidget(m_model->editing() ? static_cast<QWidget *>(m_editor) : m_row); };
+    const auto showEditing = [this] {
+        const bool editing = m_model->editing();
+        QWidget *page = editing ? static_cast<QWidget *>(m_editor) : m_row;
+        if (m_stack->currentWidget() == page)
+            return;
+        // The page going away lets the keyboard go first: the stack would hand it to the next
+        // page's first focusable widget, not where the bar means it to be. Editing, the field
+        // takes it (selecting its text); done editing, the capsule keeps it.
+        QWidget *focus = QApplication::focusWidget();
+        const bool hadKeyboard = focus && m_stack->currentWidget() && m_stack->currentWidget()->isAncestorOf(focus);
+        if (hadKeyboard)
+            focus->clearFocus();
+        m_stack->setCurrentWidget(page);
+        // A turn later: the key that ended the editing (Return, Escape) is still on its way up
+        // from the field and must not reach the capsule as its own.
+        if (hadKeyboard && !editing) {
+            QTimer::singleShot(0, this, [this] {
+                if (!m_model->editing() && isVisible() && !window()->focusWidget())
+                    setFocus(Qt::OtherFocusReason);
+            });
+        }
+    };
     connect(m_model, &BreadcrumbModel::editingChanged, this, showEditing);
     showEditing();
 
@@ -242,7 +270,8 @@ void Breadcrumb::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     GlassChip{.tint = kTint}.paint(painter, rect());
-    const qreal outline = m_outline->currentValue().toReal() * kOutlineOpacity;
+    // The capsule with the keyboard wears the editing outline.
+    const qreal outline = (hasFocus() ? 1.0 : m_outline->currentValue().toReal()) * kOutlineOpacity;
     if (outline <= 0)
         return;
     const qreal inset = kOutlineWidth / 2;
@@ -276,6 +305,37 @@ void Breadcrumb::updateMask()
 {
     // The capsule's rounded shape is where the bar takes the pointer.
     setMask(QRegion(capsulePath(QRectF(rect())).toFillPolygon().toPolygon()));
+}
+
+void Breadcrumb::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // Only the capsule's own: the field's Return comes up here once it has been submitted.
+        if (hasFocus() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            event->accept();
+            m_model->addressEditRequested();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Breadcrumb::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void Breadcrumb::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void Breadcrumb::enterEvent(QEnterEvent *event)

@@ -33,7 +33,10 @@ class TipBubble;
 /// copy pill 62 px from its trailing edge (CopyPill). Its rounded shape is its hit area (the
 /// widget's mask, renewed on resize). The pointer over it or the pill is the model's
 /// barHoverChanged(); a click on its own area is barTapped(); its context menu lists the
-/// model's contextMenuItems().
+/// model's contextMenuItems(). The capsule is a stop for the keyboard, where Return and Space
+/// edit the address, and it keeps the keyboard when editing ends, wearing the editing outline
+/// while it has it. Assistive tools read it as the "Address" button, described by its
+/// location, over its crumbs (AddressBarAccessibility).
 ///
 /// Under it hangs a column in the bar's window, leading-aligned, starting 38 px below its top:
 /// the dropdown of remembered paths (HistoryDropdown), then, 8 px below, the tip bubble while
@@ -96,6 +99,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     /// Makes the dropdown when it is to show and the bar lies in a window.

@@ -126,6 +126,8 @@ QWidget *FilterChipsBar::makeSegments(const QList<KindFilter> &offered, bool com
         options << int(filter);
     auto *scroller = new QScrollArea(parent);
     scroller->setObjectName(QStringLiteral("kindSegmentsScroller"));
+    // Only a holder: the segments in it are the Tab stops.
+    scroller->setFocusPolicy(Qt::NoFocus);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
