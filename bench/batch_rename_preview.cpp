@@ -29,7 +29,8 @@ namespace {
 
 constexpr int kFiles = 10000;
 
-QString numbered(int i) { return QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QChar(u'0')); }
+/// Camera names as they come, unpadded: "IMG_1" finds a ninth of them (IMG_1, IMG_10…, IMG_1999).
+QString numbered(int i) { return QStringLiteral("IMG_%1.jpg").arg(i); }
 
 bool writeEmptyFiles(const QString &folder)
 {

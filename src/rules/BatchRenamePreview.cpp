@@ -60,8 +60,10 @@ Conflict refusal(const QString &name)
 /// What the rows of one folder share while they are computed.
 struct FolderRows {
     const Folder *folder = nullptr;
-    QSet<QString> oldKeys;          ///< the current names of the batch's items here
     QHash<QString, int> newKeyUses; ///< how many rows here get each key
+    /// The current names of the batch's items here, built only when a new name is found among
+    /// the folder's entries: while a person types, most new names are nobody's.
+    std::optional<QSet<QString>> oldKeys;
 };
 
 } // namespace
@@ -151,7 +153,6 @@ QList<Row> rows(const QList<Item> &items, const BatchRename::Options &options, c
         Row &row = out[i];
         row.oldName = item.name;
         FolderRows &here = rowsOf(item.folder);
-        here.oldKeys.insert(key(item.name, *here.folder));
         const std::optional<QString> name = BatchRename::newName(item.name, i, options, item.isDirectory);
         if (!name) {
             row.conflict = Conflict::overflow;
@@ -162,6 +163,8 @@ QList<Row> rows(const QList<Item> &items, const BatchRename::Options &options, c
         row.conflict = refusal(*name);
         if (row.conflicts())
             continue;
+        if (here.newKeyUses.isEmpty())
+            here.newKeyUses.reserve(items.size());
         newKeys[i] = key(*name, *here.folder);
         ++here.newKeyUses[newKeys[i]];
     }
@@ -170,16 +173,28 @@ QList<Row> rows(const QList<Item> &items, const BatchRename::Options &options, c
         Row &row = out[i];
         if (row.conflicts())
             continue;
-        const FolderRows &here = rowsOf(items.at(i).folder);
+        const Item &item = items.at(i);
+        FolderRows &here = rowsOf(item.folder);
         const QString &k = newKeys.at(i);
         if (here.newKeyUses.value(k) > 1) {
             row.conflict = Conflict::duplicate;
-        } else if (!here.oldKeys.contains(k)) {
-            const auto holder = here.folder->keys.constFind(k);
-            if (holder != here.folder->keys.cend()) {
-                row.conflict = Conflict::taken;
-                row.takenBy = holder.value();
+            continue;
+        }
+        const auto holder = here.folder->keys.constFind(k);
+        // The entry that holds the name is the item itself, or another item of the batch, which
+        // the engine renames out of the way first.
+        if (holder == here.folder->keys.cend() || row.newName == item.name || k == key(item.name, *here.folder))
+            continue;
+        if (!here.oldKeys) {
+            here.oldKeys.emplace();
+            for (const Item &other : items) {
+                if (other.folder == item.folder)
+                    here.oldKeys->insert(key(other.name, *here.folder));
             }
+        }
+        if (!here.oldKeys->contains(k)) {
+            row.conflict = Conflict::taken;
+            row.takenBy = holder.value();
         }
     }
     return out;
