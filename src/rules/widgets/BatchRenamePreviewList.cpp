@@ -89,8 +89,8 @@ void BatchRenamePreviewDelegate::paint(QPainter *painter, const QStyleOptionView
     }
 
     const QRect inner = rect.adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
-    const int warning = row.conflicts() ? kWarningSize + kSpacing : 0;
-    const int free = inner.width() - kArrowSize - 2 * kSpacing - warning;
+    // The warning's room is kept on every line, so that the arrows line up down the list.
+    const int free = inner.width() - kArrowSize - 3 * kSpacing - kWarningSize;
     const int half = std::max(0, free / 2);
 
     const QFont oldFont = controlFont(kNameSize);
