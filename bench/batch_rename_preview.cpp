@@ -9,6 +9,7 @@
 
 #include "BenchServices.h"
 #include "BenchTiming.h"
+#include "CopyTrees.h"
 #include "platform/Paths.h"
 #include "rules/BatchRenamePreview.h"
 
@@ -18,8 +19,6 @@
 #include <QtCore/QTemporaryDir>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace wf;
@@ -31,18 +30,6 @@ constexpr int kFiles = 10000;
 
 /// Camera names as they come, unpadded: "IMG_1" finds a ninth of them (IMG_1, IMG_10…, IMG_1999).
 QString numbered(int i) { return QStringLiteral("IMG_%1.jpg").arg(i); }
-
-bool writeEmptyFiles(const QString &folder)
-{
-    for (int i = 0; i < kFiles; ++i) {
-        const QByteArray name = QFile::encodeName(folder + u'/' + numbered(i));
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        ::close(fd);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -59,7 +46,7 @@ int main(int argc, char **argv)
     if (!scratch.isValid())
         return 1;
     const QString folder = platform::canonicalPath(scratch.path());
-    if (!writeEmptyFiles(folder)) {
+    if (!writeEmptyFiles(folder, kFiles, numbered)) {
         std::fprintf(stderr, "could not make the tree\n");
         return 1;
     }

@@ -127,6 +127,27 @@ protected:
         QFile file(folder + u'/' + name);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
+    /// Something takes `name` in the folder just before the batch renames an item onto it,
+    /// after the sheet read the folder.
+    void intrudeAt(const QString &name)
+    {
+        FileOperations::setBeforeRenameForTesting([intruder = folder + u'/' + name](const QString &, const QString &to) {
+            if (to == intruder)
+                QFile(intruder).open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        });
+    }
+    /// Every item numbered after "Trip" through the sheet, and Return; the sheet once closed.
+    BatchRenameSheet *numberAllAsTrip()
+    {
+        BatchRenameSheet *sheet = renameAll();
+        if (!sheet)
+            return nullptr;
+        pickMode(sheet, Mode::sequence);
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("batchRename.baseName")), QStringLiteral("Trip"));
+        pressReturn(sheet);
+        EXPECT_TRUE(waitUntil([&] { return finished(); }, 20000));
+        return sheet;
+    }
     platform::UndoManager &undo() const { return app->undoManager(); }
     bool finished() const
     {
@@ -138,14 +159,8 @@ TEST_F(BatchRenameSheetRenames, ReturnRenamesFiveFilesAsOneUndoStep)
 {
     const QStringList names{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"};
     open(names);
-    BatchRenameSheet *sheet = renameAll();
-    ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->request().urls.size(), 5);
-    pickMode(sheet, Mode::sequence);
-    QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("batchRename.baseName")), QStringLiteral("Trip"));
-    pressReturn(sheet);
+    ASSERT_TRUE(numberAllAsTrip());
     const QStringList renamed{"Trip 01.jpg", "Trip 02.jpg", "Trip 03.jpg", "Trip 04.jpg", "Trip 05.jpg"};
-    ASSERT_TRUE(waitUntil([&] { return finished(); }, 20000));
     EXPECT_EQ(onDisk(), renamed);
     EXPECT_EQ(contents(QStringLiteral("Trip 01.jpg")), QStringLiteral("a.jpg")) << "in the pane's order";
     EXPECT_TRUE(alerts.isEmpty());
@@ -210,17 +225,9 @@ TEST_F(BatchRenameSheetRenames, ABatchCutShortAsksAndRevertsOrKeeps)
         if (!window)
             open(names);
         // Something takes the third item's new name after the sheet read the folder.
-        const QString intruder = folder + QStringLiteral("/Trip 03.jpg");
-        FileOperations::setBeforeRenameForTesting([intruder](const QString &, const QString &to) {
-            if (to == intruder)
-                QFile(intruder).open(QIODevice::WriteOnly | QIODevice::NewOnly);
-        });
-        BatchRenameSheet *sheet = renameAll();
+        intrudeAt(QStringLiteral("Trip 03.jpg"));
+        BatchRenameSheet *sheet = numberAllAsTrip();
         ASSERT_TRUE(sheet);
-        pickMode(sheet, Mode::sequence);
-        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("batchRename.baseName")), QStringLiteral("Trip"));
-        pressReturn(sheet);
-        ASSERT_TRUE(waitUntil([&] { return finished(); }, 20000));
         FileOperations::setBeforeRenameForTesting({});
 
         ASSERT_EQ(alerts.size(), 1);
@@ -234,7 +241,7 @@ TEST_F(BatchRenameSheetRenames, ABatchCutShortAsksAndRevertsOrKeeps)
         if (choice == 0) {
             EXPECT_EQ(onDisk(), (QStringList{"Trip 03.jpg", "a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
             EXPECT_FALSE(undo().canUndo()) << "a revert leaves no step";
-            QFile::remove(intruder);
+            QFile::remove(folder + QStringLiteral("/Trip 03.jpg"));
             ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->items().size() == 4; }, 20000));
         } else {
             EXPECT_EQ(onDisk(), (QStringList{"Trip 01.jpg", "Trip 02.jpg", "Trip 03.jpg", "c.jpg", "d.jpg"}));
@@ -248,17 +255,8 @@ TEST_F(BatchRenameSheetRenames, AFailureAtTheFirstItemOnlyTells)
 {
     const QStringList names{"a.jpg", "b.jpg"};
     open(names);
-    const QString intruder = folder + QStringLiteral("/Trip 01.jpg");
-    FileOperations::setBeforeRenameForTesting([intruder](const QString &, const QString &to) {
-        if (to == intruder)
-            QFile(intruder).open(QIODevice::WriteOnly | QIODevice::NewOnly);
-    });
-    BatchRenameSheet *sheet = renameAll();
-    ASSERT_TRUE(sheet);
-    pickMode(sheet, Mode::sequence);
-    QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("batchRename.baseName")), QStringLiteral("Trip"));
-    pressReturn(sheet);
-    ASSERT_TRUE(waitUntil([&] { return finished(); }, 20000));
+    intrudeAt(QStringLiteral("Trip 01.jpg"));
+    ASSERT_TRUE(numberAllAsTrip());
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.front().title, QStringLiteral("Couldn’t rename “a.jpg”"));
     EXPECT_EQ(alerts.front().buttons, QStringList{"OK"});
@@ -297,17 +295,8 @@ TEST_F(BatchRenameSheetRenames, TheQuestionNamesEightRenamedItemsThenCountsTheRe
     for (char c = 'a'; c <= 'k'; ++c)
         names << QStringLiteral("%1.jpg").arg(QLatin1Char(c));
     open(names);
-    const QString intruder = folder + QStringLiteral("/Trip 11.jpg");
-    FileOperations::setBeforeRenameForTesting([intruder](const QString &, const QString &to) {
-        if (to == intruder)
-            QFile(intruder).open(QIODevice::WriteOnly | QIODevice::NewOnly);
-    });
-    BatchRenameSheet *sheet = renameAll();
-    ASSERT_TRUE(sheet);
-    pickMode(sheet, Mode::sequence);
-    QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("batchRename.baseName")), QStringLiteral("Trip"));
-    pressReturn(sheet);
-    ASSERT_TRUE(waitUntil([&] { return finished(); }, 20000));
+    intrudeAt(QStringLiteral("Trip 11.jpg"));
+    ASSERT_TRUE(numberAllAsTrip());
     ASSERT_EQ(alerts.size(), 1);
     const QStringList lines = alerts.front().message.split(u'\n');
     EXPECT_TRUE(lines.contains(QStringLiteral("10 items were renamed before this one. Revert them, or keep the ones that already succeeded?")))

@@ -15,7 +15,9 @@
 #include <QtGui/QAccessible>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtCore/QTranslator>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
@@ -263,6 +265,40 @@ TEST_F(BatchRenameSheetTest, TabGoesTopToBottomAndEveryFieldIsNamed)
                                "batchRename.sequencePosition", "batchRename.preview", "batchRename.cancel", "batchRename.rename",
                                "batchRename.mode"};
     EXPECT_EQ(order.mid(0, expected.size()), expected);
+}
+
+/// Makes the rule titles as long as a wordy language would.
+class LongTitles : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (qstrcmp(context, "BatchRename") != 0)
+            return {};
+        return QString::fromUtf8(source) + QStringLiteral(" (a rather long translation)");
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST_F(BatchRenameSheetTest, SegmentsThatDoNotFitGiveWayToAPopUpMenu)
+{
+    LongTitles translator;
+    QCoreApplication::installTranslator(&translator);
+    auto sheet = sheetFor({QStringLiteral("x.jpg"), QStringLiteral("y.jpg")});
+    auto *segments = sheet->findChild<CapsuleSegments *>(QStringLiteral("batchRename.mode"));
+    auto *menu = sheet->findChild<QComboBox *>(QStringLiteral("batchRename.modeMenu"));
+    QCoreApplication::removeTranslator(&translator);
+    ASSERT_TRUE(segments && menu);
+    EXPECT_FALSE(segments->isVisible());
+    EXPECT_TRUE(menu->isVisible());
+    ASSERT_EQ(menu->count(), 4);
+    EXPECT_EQ(menu->itemText(2), QStringLiteral("Numbering (a rather long translation)"));
+    // The menu sets the rule as the segments do, by keyboard too.
+    menu->setFocus();
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_EQ(sheet->options().mode, Mode::sequence);
+    EXPECT_EQ(newNames(*sheet), (QStringList{"x 01.jpg", "y 02.jpg"}));
 }
 
 } // namespace
