@@ -86,7 +86,13 @@ void dismiss(QDialog *sheet, Dismissal how)
             button = sheet->findChild<QPushButton *>(QStringLiteral("workspace.cancel"));
         if (!button)
             button = sheet->findChild<QPushButton *>(QStringLiteral("workspaces.done"));
-        ASSERT_TRUE(button);
+        if (!button) {
+            // The organize sheet's own Cancel.
+            auto *cancel = sheet->findChild<QAbstractButton *>(QStringLiteral("organize.cancel"));
+            ASSERT_TRUE(cancel);
+            cancel->click();
+            break;
+        }
         button->click();
         break;
     }
@@ -192,7 +198,9 @@ TEST_F(WindowSheetsTest, EveryWindowRequestOpensItsSheetThereAndDismissingClears
             QDialog *sheet = second->sheets()->sheet(c.kind);
             EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
             EXPECT_FALSE(sheet->windowTitle().isEmpty());
-            EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("sheetTitle"))->text(), sheet->windowTitle());
+            // The organize sheet's header names the folder instead.
+            if (c.kind != Kind::organize)
+                EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("sheetTitle"))->text(), sheet->windowTitle());
             EXPECT_EQ(sheet->parentWidget(), second.get());
             dismiss(sheet, how);
             EXPECT_FALSE(c.pending(*secondApp));
