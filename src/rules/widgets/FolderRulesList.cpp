@@ -69,8 +69,13 @@ void FolderRulesList::setRoute(const std::optional<Route> &route)
 void FolderRulesList::rebuild()
 {
     while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            // Later, since a button of the page may be what asked; gone from view and from
+            // the children at once.
+            widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
+        }
         delete item;
     }
     if (m_route) {

@@ -421,8 +421,11 @@ void OrganizeSheet::setRulesRoute(const std::optional<Route> &route)
 void OrganizeSheet::showPlan()
 {
     while (QLayoutItem *item = m_planRows->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
+        }
         delete item;
     }
     if (m_plan.isEmpty()) {
