@@ -74,29 +74,39 @@ QList<QUrl> filesToMove(const OrganizeService::Group &group, const QString &dest
     return urls;
 }
 
-void tellSkipped(const QStringList &buckets, const QPointer<BrowserState> &pane, const QUrl &parent)
+/// The one warning after an organize that left files where they were.
+void tellUnorganized(const QString &subtitle, const QPointer<BrowserState> &pane, const QUrl &parent)
 {
     IslandNotices *notices = IslandNotices::shared();
-    if (buckets.isEmpty() || !notices)
+    if (!notices)
         return;
     IslandNotices::Notice notice;
     notice.id = QUuid::createUuid();
     notice.tone = IslandNotices::Tone::warning;
     notice.symbol = QStringLiteral("exclamationmark.triangle.fill");
-    //: Island notice after organizing when some buckets' names were held by a file or a link
+    //: Island notice after organizing when some files stayed where they were
     notice.title = Text::tr("Some files weren’t organized");
-    const QString first = platform::displayText(buckets.first());
-    if (buckets.size() == 1) {
-        //: Organize notice: the bucket's name is held by a file or a link; the name
-        notice.subtitle = Text::tr("“%1” isn’t a folder.").arg(first);
-    } else {
-        //: Organize notice: several buckets' names are held by files or links; the first name and how many more
-        notice.subtitle = Text::tr("“%1” and %n more aren’t folders.", nullptr, int(buckets.size() - 1)).arg(first);
-    }
+    notice.subtitle = subtitle;
     notice.autoDismiss = 8;
     notice.state = pane;
     notice.folder = parent;
     notices->show(notice);
+}
+
+void tellSkipped(const QStringList &buckets, const QPointer<BrowserState> &pane, const QUrl &parent)
+{
+    if (buckets.isEmpty())
+        return;
+    const QString first = platform::displayText(buckets.first());
+    QString subtitle;
+    if (buckets.size() == 1) {
+        //: Organize notice: the bucket's name is held by a file or a link; the name
+        subtitle = Text::tr("“%1” isn’t a folder.").arg(first);
+    } else {
+        //: Organize notice: several buckets' names are held by files or links; the first name and how many more
+        subtitle = Text::tr("“%1” and %n more aren’t folders.", nullptr, int(buckets.size() - 1)).arg(first);
+    }
+    tellUnorganized(subtitle, pane, parent);
 }
 
 } // namespace
@@ -111,8 +121,11 @@ QCoro::Task<> apply(QList<OrganizeService::Group> plan, QUrl parent, QPointer<Br
                     QPointer<platform::UndoManager> undoManager)
 {
     const QString parentPath = platform::canonicalPath(platform::localPathOrEmpty(parent));
-    if (parentPath.isEmpty())
+    if (parentPath.isEmpty() || !parent.isLocalFile()) {
+        //: Organize notice: the folder is on a server or a device, where nothing can be moved this way
+        tellUnorganized(Text::tr("Only folders on this computer can be organized."), pane, parent);
         co_return;
+    }
     // The moves register on a private manager while they wait, so that what the person does
     // in the window meanwhile stays a step of its own.
     std::optional<platform::DeferredUndoStep> deferred;

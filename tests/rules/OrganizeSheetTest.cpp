@@ -12,6 +12,7 @@
 #include "rules/FolderRulesService.h"
 #include "rules/OrganizeMoves.h"
 #include "rules/widgets/FolderRulesList.h"
+#include "ui/widgets/CapsuleSegments.h"
 #include "window/widgets/ContentView.h"
 #include "window/widgets/WindowSheets.h"
 
@@ -100,7 +101,10 @@ protected:
     {
         auto *confirm = sheet->findChild<QAbstractButton *>(QStringLiteral("organize.confirm"));
         ASSERT_TRUE(confirm && confirm->isEnabled());
-        QTest::keyClick(sheet, Qt::Key_Return);
+        // Return is the sheet's default button's, even with the focus on the rule chooser.
+        if (auto *segment = sheet->findChild<CapsuleSegment *>())
+            segment->setFocus();
+        QTest::keyClick(sheet->focusWidget() ? sheet->focusWidget() : sheet, Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return !app->pendingOrganize(); }, 30000));
         drainPools();
     }
@@ -375,6 +379,22 @@ TEST_F(OrganizeSheetTest, ABucketNameHeldByALinkIsSkippedAndNamed)
     EXPECT_EQ(notices.shown.first().subtitle, QStringLiteral("“PDFs” isn’t a folder."));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Audio/c.mp3")));
     EXPECT_TRUE(found(elsewhere).isEmpty());
+}
+
+// A folder on a server cannot take local moves: nothing changes, and the person is told.
+TEST_F(OrganizeSheetTest, AFolderElsewhereIsNotOrganizedAndSaysSo)
+{
+    tree.file(QStringLiteral("Desk/a.png"), "a");
+    const QString folder = at(QStringLiteral("Desk"));
+    BrowserState *pane = windowOn(folder);
+    OrganizeSheet *sheet = open(pane, Tab::organize, std::nullopt, std::nullopt, QUrl(QStringLiteral("sftp://example.invalid/home/me/Desk")));
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->canHoldRules());
+    organize(sheet);
+    EXPECT_EQ(found(folder), QStringList{QStringLiteral("a.png")});
+    EXPECT_EQ(app->undoManager().undoCount(), 0);
+    ASSERT_EQ(notices.shown.size(), 1);
+    EXPECT_EQ(notices.shown.first().subtitle, QStringLiteral("Only folders on this computer can be organized."));
 }
 
 // What the person does in the window while the buckets move stays a step of its own: the

@@ -89,11 +89,20 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        paintSymbolOnCircle(QStringLiteral("xmark"), 9, ControlColors::secondary(),
-                            ControlColors::withOpacity(ControlColors::primary(), 0.07));
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ControlColors::withOpacity(ControlColors::primary(), 0.07));
+        painter.drawEllipse(QRectF(rect()));
+        // The cross drawn, not looked up: theme icons of that name come inside a circle of
+        // their own, which at 9 px reads as a dot.
+        const QPointF centre = QRectF(rect()).center();
+        const qreal arm = 3.5;
+        painter.setPen(QPen(ControlColors::secondary(), 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(centre + QPointF(-arm, -arm), centre + QPointF(arm, arm));
+        painter.drawLine(centre + QPointF(-arm, arm), centre + QPointF(arm, -arm));
         if (hasFocus()) {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(ControlColors::withOpacity(ControlColors::accent(), 0.6), 2));
             painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
         }
@@ -548,12 +557,7 @@ void OrganizeSheet::keyPressEvent(QKeyEvent *event)
 {
     const bool confirm = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (confirm && event->modifiers() == Qt::NoModifier && m_tab == Tab::organize) {
-        // A focused button takes Return for itself; everything else organizes.
-        auto *focused = qobject_cast<QAbstractButton *>(focusWidget());
-        if (focused && focused != m_organize) {
-            focused->click();
-            return;
-        }
+        // Return is the default button's wherever the focus is; Space presses a focused one.
         if (m_organize->isEnabled())
             apply();
         else
