@@ -13,7 +13,6 @@
 #include "rules/OrganizeMoves.h"
 #include "rules/widgets/FolderRulesList.h"
 #include "ui/widgets/CapsuleSegments.h"
-#include "window/widgets/ContentView.h"
 #include "window/widgets/WindowSheets.h"
 
 #include "operations/IdleQueueServices.h"
@@ -29,6 +28,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +63,7 @@ protected:
     void TearDown() override
     {
         FileOperations::setBeforeRenameForTesting({});
+        drainPools();
         view.reset();
         app.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -76,8 +77,15 @@ protected:
     /// A window on `folder` with its listing loaded.
     BrowserState *windowOn(const QString &folder)
     {
+        // An earlier window goes first, its content before the state it shows.
+        view.reset();
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         app = std::make_unique<AppState>(platform::fileUrl(folder));
-        view = std::make_unique<ContentView>(app.get());
+        // The window's sheets over a plain top-level widget: the sheet host of a browser
+        // window, without the panes and the sidebar, which the sheet does not need.
+        view = std::make_unique<QWidget>();
+        sheets = new WindowSheets(app.get(), view.get());
         view->resize(1100, 760);
         view->show();
         BrowserState *pane = app->activeBrowser();
@@ -92,7 +100,7 @@ protected:
     {
         app->setPendingOrganize(AppState::OrganizeRequest{QUuid::createUuid(), items.value_or(pane->items()),
                                                           parent.value_or(pane->currentURL()), pane, tab, route});
-        auto *sheet = qobject_cast<OrganizeSheet *>(view->sheets()->sheet(WindowSheets::Kind::organize));
+        auto *sheet = qobject_cast<OrganizeSheet *>(sheets->sheet(WindowSheets::Kind::organize));
         EXPECT_TRUE(sheet && sheet->isVisible());
         return sheet;
     }
@@ -149,7 +157,8 @@ protected:
     }
 
     std::unique_ptr<AppState> app;
-    std::unique_ptr<ContentView> view;
+    std::unique_ptr<QWidget> view;
+    WindowSheets *sheets = nullptr; ///< owned by `view`
 };
 
 TEST_F(OrganizeSheetTest, TheRuleChooserIsAMenuBelow450Wide)
@@ -455,7 +464,7 @@ TEST_F(OrganizeSheetTest, AddRulesStoresOneRulePerBucketAndShowsTheRulesTab)
     EXPECT_EQ(sheet->tab(), Tab::rules);
     EXPECT_EQ(sheet->width(), OrganizeSheet::kMaximumWidth);
     EXPECT_TRUE(app->pendingOrganize()) << "the sheet stays open";
-    EXPECT_EQ(view->sheets()->sheet(WindowSheets::Kind::organize), sheet);
+    EXPECT_EQ(sheets->sheet(WindowSheets::Kind::organize), sheet);
     EXPECT_EQ(sheet->findChildren<QLabel *>(QStringLiteral("folderRulesList.rule")).size(), 2);
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/a.png"))) << "nothing moved";
 }
