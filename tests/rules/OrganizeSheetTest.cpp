@@ -246,8 +246,12 @@ TEST_F(OrganizeSheetTest, ThePlanTheSummaryAndTheCardFollowTheRule)
         EXPECT_EQ(textOf(sheet, "organize.empty"), QString());
         EXPECT_EQ(OrganizeService::fileCount(sheet->plan()), 24);
     }
-    // A look at it, for whoever wants one.
+    // A look at it, for whoever wants one: the rows of the plan are on it.
     const QImage picture = sheet->grab().toImage();
+    auto *first = sheet->findChild<QWidget *>(QStringLiteral("organize.planRow"));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisibleTo(sheet));
+    EXPECT_GT(first->height(), 0);
     EXPECT_EQ(picture.size() / picture.devicePixelRatio(), QSize(OrganizeSheet::kOrganizeWidth, OrganizeSheet::kHeight));
     if (const QString shots = qEnvironmentVariable("WF_SHEET_SHOTS"); !shots.isEmpty())
         picture.save(shots + QStringLiteral("/organize-sheet.png"));

@@ -468,6 +468,10 @@ void OrganizeSheet::showPlan()
         m_planRows->addWidget(row);
     }
     m_planRows->addStretch(1);
+    // Shown now, not a turn later, so that a picture taken at once has them.
+    for (QWidget *child : m_planColumn->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->show();
+    m_planRows->activate();
 
     const qsizetype files = OrganizeService::fileCount(m_plan);
     //: Organize sheet plan summary
