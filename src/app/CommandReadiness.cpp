@@ -104,9 +104,9 @@ std::optional<QString> missingFeature(Offer offer)
     if (builtOffers().contains(offer))
         return std::nullopt;
     switch (offer) {
+    case Offer::organize: return std::nullopt; // built
     // TODO(stand-in): each row below goes with the change that builds its feature.
     case Offer::shelf: return QStringLiteral("the Shelf (adding items and its island)");
-    case Offer::organize: return QStringLiteral("the organize sheet (suggested rules and sorting by them)");
     }
     return std::nullopt;
 }

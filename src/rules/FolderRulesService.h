@@ -5,6 +5,7 @@
 #include "platform/CancelToken.h"
 #include "rules/FolderRule.h"
 #include "rules/FolderRulesHistory.h"
+#include "rules/OrganizeService.h"
 #include "rules/RuleLoopGuard.h"
 
 #include <QtCore/QHash>
@@ -171,6 +172,15 @@ public:
     static QList<FolderRule> deduplicated(const QList<FolderRule> &rules);
     /// The first stored rule equivalent to `rule`.
     std::optional<FolderRule> equivalentRule(const FolderRule &rule) const;
+
+    /// The rules that keep an organize plan of `folder` sorted as files arrive: for the kind
+    /// and extension rules, one per group whose first item a condition describes (a kind, or
+    /// the extension "pdf" for PDFs; the lower-cased extension), in plan order, each a new rule
+    /// that moves into the group's subfolder and asks first. None for the other rules, or when
+    /// no bookmark of the folder can be made. Stores nothing (add() skips equivalent rules).
+    /// Blocks on disk for the bookmark.
+    static QList<FolderRule> rulesFromPlan(const QList<OrganizeService::Group> &plan, OrganizeService::Rule rule,
+                                           const QUrl &folder);
 
     // ---- Queries -------------------------------------------------------------------------
 

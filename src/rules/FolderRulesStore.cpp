@@ -209,12 +209,13 @@ void FolderRulesService::add(const FolderRule &rule)
 {
     if (equivalentRule(rule))
         return;
+    // Resolved first: whoever hears rulesChanged() finds the new rule in rulesIn() of its folder.
+    resolve(rule);
     const QJsonObject json = rule.toJson();
     write([json](QJsonArray array) {
         array.append(json);
         return array;
     });
-    resolve(rule);
 }
 
 void FolderRulesService::update(const FolderRule &rule)

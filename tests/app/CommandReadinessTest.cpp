@@ -511,10 +511,10 @@ TEST_F(CommandReadinessTest, EverySurfaceOffersACommandExactlyWhenItIsReady)
     };
     const Case cases[] = {
         {"as built", [] {},
-         {QStringLiteral("file.rename"), QStringLiteral("edit.copy")},
+         {QStringLiteral("file.rename"), QStringLiteral("edit.copy"), QStringLiteral("offer.organize")},
          {QStringLiteral("file.quickLook"), QStringLiteral("file.getInfo"), QStringLiteral("file.compress"),
           QStringLiteral("file.extract"), QStringLiteral("file.shareLink"), QStringLiteral("terminal.togglePanel"),
-          QStringLiteral("offer.shelf"), QStringLiteral("offer.organize")}},
+          QStringLiteral("offer.shelf")}},
         {"with the inspector's panels and the archive writer installed",
          [] {
              InspectorBridge::setQuickLookPresenter([](const QList<QUrl> &, BrowserState *) {});

@@ -138,16 +138,8 @@ TEST_F(FolderActionsMenuTest, OrganizeOpensOnTheRulesTabOnlyWhereARuleApplies)
     pane->setSelection({one.url});
     FolderActionsMenu gear(pane, &app, true);
 
-    // The organize sheet is not built: the item is greyed and opens nothing.
     gear.fillMenu();
-    EXPECT_FALSE(itemNamed(gear.menu(), QStringLiteral("folderGear.organize"))->isEnabled());
-    itemNamed(gear.menu(), QStringLiteral("folderGear.organize"))->trigger();
-    EXPECT_FALSE(app.pendingOrganize());
-
-    // What it asks for once the sheet is built.
-    setBuiltForTesting(Offer::organize, true);
-    const auto unbuilt = qScopeGuard([] { setBuiltForTesting(Offer::organize, false); });
-    gear.fillMenu();
+    EXPECT_TRUE(itemNamed(gear.menu(), QStringLiteral("folderGear.organize"))->isEnabled());
     itemNamed(gear.menu(), QStringLiteral("folderGear.organize"))->trigger();
     ASSERT_TRUE(app.pendingOrganize());
     EXPECT_EQ(app.pendingOrganize()->initialTab, AppState::OrganizeRequest::Tab::organize);

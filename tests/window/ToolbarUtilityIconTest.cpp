@@ -73,17 +73,8 @@ TEST_F(ToolbarUtilityIconTest, OrganizeCountsTheFoldersRulesAndOpensTheRightTab)
     const QUrl folder = local(tree.dir(QStringLiteral("inbox")));
     AppState app(folder);
     BrowserState pane(folder);
-    {
-        // The organize sheet is not built: the item is greyed and opens nothing.
-        ToolbarUtilityIcon waiting(Item::organize, &pane, &app);
-        EXPECT_FALSE(button(waiting)->isEnabled());
-        button(waiting)->click();
-        EXPECT_FALSE(app.pendingOrganize());
-    }
-    // What it asks for once the sheet is built.
-    setBuiltForTesting(Offer::organize, true);
-    const auto unbuilt = qScopeGuard([] { setBuiltForTesting(Offer::organize, false); });
     ToolbarUtilityIcon icon(Item::organize, &pane, &app);
+    EXPECT_TRUE(button(icon)->isEnabled());
     EXPECT_EQ(icon.badgeCount(), 0);
     EXPECT_EQ(button(icon)->toolTip(), QStringLiteral("Organize This Folder…"));
     button(icon)->click();

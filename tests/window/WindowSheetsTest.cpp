@@ -79,7 +79,7 @@ void dismiss(QDialog *sheet, Dismissal how)
     switch (how) {
     case Dismissal::escape: QTest::keyClick(sheet, Qt::Key_Escape); break;
     case Dismissal::closeButton: {
-        // The workspace editor's Cancel, the manager's Done and the batch rename sheet's Cancel
+        // The workspace editor's Cancel, the manager's Done and the batch rename and organize sheets' Cancel
         // stand where other sheets have their Close button.
         QAbstractButton *button = sheet->findChild<QPushButton *>(QStringLiteral("sheetCloseButton"));
         if (!button)
@@ -88,6 +88,8 @@ void dismiss(QDialog *sheet, Dismissal how)
             button = sheet->findChild<QPushButton *>(QStringLiteral("workspaces.done"));
         if (!button)
             button = sheet->findChild<QAbstractButton *>(QStringLiteral("batchRename.cancel"));
+        if (!button)
+            button = sheet->findChild<QAbstractButton *>(QStringLiteral("organize.cancel"));
         ASSERT_TRUE(button);
         button->click();
         break;
@@ -194,7 +196,9 @@ TEST_F(WindowSheetsTest, EveryWindowRequestOpensItsSheetThereAndDismissingClears
             QDialog *sheet = second->sheets()->sheet(c.kind);
             EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
             EXPECT_FALSE(sheet->windowTitle().isEmpty());
-            EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("sheetTitle"))->text(), sheet->windowTitle());
+            // The organize sheet's header names the folder instead.
+            if (c.kind != Kind::organize)
+                EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("sheetTitle"))->text(), sheet->windowTitle());
             EXPECT_EQ(sheet->parentWidget(), second.get());
             dismiss(sheet, how);
             EXPECT_FALSE(c.pending(*secondApp));

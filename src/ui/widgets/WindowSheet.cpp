@@ -34,4 +34,15 @@ WindowSheet::WindowSheet(const QString &title, QWidget *parent)
     setMinimumWidth(360);
 }
 
+WindowSheet::WindowSheet(const QString &title, OwnChrome, QWidget *parent)
+    : QDialog(parent)
+    , m_content(new QVBoxLayout(this))
+{
+    setWindowTitle(title);
+    setWindowModality(Qt::WindowModal);
+    m_content->setContentsMargins(0, 0, 0, 0);
+    m_content->setSpacing(0);
+    setMinimumWidth(360);
+}
+
 } // namespace wf

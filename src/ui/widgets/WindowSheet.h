@@ -17,6 +17,11 @@ public:
     WindowSheet(const QString &title, QWidget *parent);
 
 protected:
+    /// A sheet that draws its own header and buttons: content() is all of it, without margins,
+    /// and nothing but Escape and the window manager dismisses it until it says so.
+    struct OwnChrome {};
+    WindowSheet(const QString &title, OwnChrome, QWidget *parent);
+
     QVBoxLayout *content() const { return m_content; }
 
 private:

@@ -87,7 +87,7 @@ void WindowSheets::sync()
             [&] { return new ServerSheet(*app->pendingServerConnect(), app->activeBrowser(), host); });
     present(Kind::batchRename, keyOf(app->pendingBatchRename()),
             [&] { return new BatchRenameSheet(*app->pendingBatchRename(), host); });
-    present(Kind::organize, keyOf(app->pendingOrganize()), [&] { return new OrganizeSheet(*app->pendingOrganize(), host); });
+    present(Kind::organize, keyOf(app->pendingOrganize()), [&] { return new OrganizeSheet(*app->pendingOrganize(), app, host); });
 
     // The shared requests show only where their pane is; a pane gone is nowhere.
     const FolderRulesService &rules = FolderRulesService::shared();
