@@ -9,6 +9,7 @@
 #include "support/AccessibleTree.h"
 #include "support/FatVolume.h"
 #include "support/TestSupport.h"
+#include "ui/widgets/MenuAccessibility.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QLabel>
@@ -271,7 +272,9 @@ TEST(SharingTab, TheLevelButtonsAndTheirMenuReadAsTheyShow)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(tab.accessRow(0)->menuButton())->text(QAccessible::Name),
               QStringLiteral("All other users: Read only")) << "the name follows the level";
 
-    // The level's menu is a popup the application lists, its levels menu items, the one in force checked.
+    // The level's menu is a popup the application lists, as it does once the app has started,
+    // its levels menu items, the one in force checked.
+    installMenuAccessibility();
     QMenu *menu = tab.accessRow(3)->menu();
     menu->popup(tab.accessRow(3)->menuButton()->mapToGlobal(QPoint(0, 20)));
     ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }, 10000));
