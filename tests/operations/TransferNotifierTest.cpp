@@ -21,34 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class TransferNotifierTest : public ::testing::Test
-{
-protected:
-    PrivateBus bus;
-    ScopedEnvironment environment;
-    std::optional<RecordingNotificationServer> server;
-
-    void SetUp() override
-    {
-        if (bus.address().isEmpty())
-            GTEST_SKIP() << "needs dbus-daemon";
-        environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
-        platform::DesktopNotifications::shared().resetForTesting();
-        server.emplace(bus);
-        ASSERT_TRUE(server->serving());
-    }
-    void TearDown() override
-    {
-        server.reset();
-        platform::DesktopNotifications::shared().resetForTesting();
-    }
-
-    /// Waits until the server has `count` calls, or a while after to be sure no more come.
-    bool serverHas(qsizetype count)
-    {
-        return waitUntil([&] { return server->calls.size() >= count; }, 10000) && server->calls.size() == count;
-    }
-};
+using TransferNotifierTest = NotificationServerTest;
 
 FileTransferItem item(const QString &path, FileTransferItemStatus status)
 {

@@ -16,12 +16,9 @@
 namespace wf::test {
 namespace {
 
-class DesktopNotificationsTest : public ::testing::Test
+class DesktopNotificationsTest : public NotificationServerTest
 {
 protected:
-    PrivateBus bus;
-    ScopedEnvironment environment;
-    std::optional<RecordingNotificationServer> server;
     struct Click {
         QString requestId;
         QString action;
@@ -31,19 +28,11 @@ protected:
 
     void SetUp() override
     {
-        if (bus.address().isEmpty())
-            GTEST_SKIP() << "needs dbus-daemon";
-        environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
-        platform::DesktopNotifications::shared().resetForTesting();
-        server.emplace(bus);
-        ASSERT_TRUE(server->serving());
+        NotificationServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         platform::DesktopNotifications::shared().setActionHandler(
             [this](const QString &id, const QString &action, const QString &token) { clicks.append({id, action, token}); });
-    }
-    void TearDown() override
-    {
-        platform::DesktopNotifications::shared().resetForTesting();
-        server.reset();
     }
 };
 
@@ -53,7 +42,7 @@ TEST_F(DesktopNotificationsTest, TheDefaultActionAndItsCategoryReachTheServerAnd
     notifications.post(QStringLiteral("tidied"), {QStringLiteral("Rules tidied Downloads"), QStringLiteral("1 moved to PDFs"),
                                                   QStringLiteral("x-wrenfold.rules.background"), true});
     notifications.post(QStringLiteral("plain"), QStringLiteral("Transfer complete"), QStringLiteral("3 items → Reports"));
-    ASSERT_TRUE(waitUntil([&] { return server->calls.size() == 2; }, 10000));
+    ASSERT_TRUE(serverHas(2));
     const RecordingNotificationServer::Call &tidied = server->calls.at(0);
     EXPECT_EQ(tidied.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Open")}));
     EXPECT_EQ(tidied.hints, (QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("com.fenwickery.wrenfold")},
@@ -81,7 +70,7 @@ TEST_F(DesktopNotificationsTest, TheDefaultActionAndItsCategoryReachTheServerAnd
 TEST_F(DesktopNotificationsTest, AnActionSignalFromAnotherSenderIsNotTheServers)
 {
     platform::DesktopNotifications::shared().post(QStringLiteral("tidied"), {QStringLiteral("Rules tidied Downloads"), QString(), {}, true});
-    ASSERT_TRUE(waitUntil([&] { return server->calls.size() == 1; }, 10000));
+    ASSERT_TRUE(serverHas(1));
     QDBusConnection other = bus.connect(QStringLiteral("impostor"));
     QDBusMessage invoked = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
                                                       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/DesktopNotifications.h"
 #include "support/PrivateBus.h"
+#include "support/TestSupport.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -8,6 +10,8 @@
 #include <QtCore/QVariantMap>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
+
+#include <gtest/gtest.h>
 
 #include <optional>
 
@@ -86,6 +90,37 @@ public Q_SLOTS:
 private:
     QString m_connectionName;
     bool m_serving = false;
+};
+
+/// A test with a private session bus in DBUS_SESSION_BUS_ADDRESS and a recording notification
+/// server on it; skipped without dbus-daemon. The app's notifications start afresh.
+class NotificationServerTest : public ::testing::Test
+{
+protected:
+    PrivateBus bus;
+    ScopedEnvironment environment;
+    std::optional<RecordingNotificationServer> server;
+
+    void SetUp() override
+    {
+        if (bus.address().isEmpty())
+            GTEST_SKIP() << "needs dbus-daemon";
+        environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        platform::DesktopNotifications::shared().resetForTesting();
+        server.emplace(bus);
+        ASSERT_TRUE(server->serving());
+    }
+    void TearDown() override
+    {
+        platform::DesktopNotifications::shared().resetForTesting();
+        server.reset();
+    }
+
+    /// Waits until the server has `count` calls, or a while after to be sure no more come.
+    bool serverHas(qsizetype count)
+    {
+        return waitUntil([&] { return server->calls.size() >= count; }, 10000) && server->calls.size() == count;
+    }
 };
 
 } // namespace wf::test
