@@ -99,6 +99,18 @@ std::optional<QStringList> subfoldersOf(const QString &root, int levels, int mos
     return found;
 }
 
+QString outcomeName(const FolderRulesService::BackgroundOutcome &outcome)
+{
+    using Kind = FolderRulesService::BackgroundOutcome::Kind;
+    switch (outcome.kind) {
+    case Kind::skipped: return QStringLiteral("nothing to do");
+    case Kind::ran: return QStringLiteral("tidied");
+    case Kind::busy: return QStringLiteral("locked by another process, tried again in 10 s");
+    case Kind::waiting: return QStringLiteral("%1 items wait for the person").arg(outcome.count);
+    }
+    return QString();
+}
+
 /// Resumes the awaiting coroutine at the next turn of the event loop.
 struct NextTurn {
     bool await_ready() const noexcept { return false; }
@@ -352,6 +364,7 @@ QCoro::Task<> BackgroundTidyHelper::drain()
         const FolderRulesService::BackgroundOutcome outcome = co_await std::move(passing);
         if (!self)
             co_return;
+        qCInfo(lcTidyAgent).noquote() << "passed" << platform::displayText(ruleStore::folderPath(folder)) << ":" << outcomeName(outcome);
         switch (outcome.kind) {
         case Kind::busy: retryLater(folder); break;
         case Kind::waiting:
