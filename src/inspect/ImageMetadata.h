@@ -22,15 +22,15 @@ struct ImageMetadata {
     /// The Exif orientation (1 to 8) the picture is shown with: 1 when it has none, or when
     /// its format's reader does not apply one (PNG, WebP). HEIF's own turns are in its size.
     int orientation = 1;
-    std::optional<QString> colorSpace;   ///< "RGB", "Gray", "CMYK" or "Lab"
-    std::optional<QString> colorProfile; ///< the embedded ICC profile's description
-    std::optional<QString> camera;       ///< cameraName() of the Exif make and model
-    std::optional<QString> lens;
-    std::optional<int> iso;
-    std::optional<double> focalLength; ///< millimetres, as recorded
-    std::optional<double> aperture;    ///< the f-number
-    std::optional<double> shutter;     ///< seconds
-    std::optional<QDateTime> captureDate; ///< the original date as local wall-clock time
+    std::optional<QString> colorSpace{};   ///< "RGB", "Gray", "CMYK" or "Lab"
+    std::optional<QString> colorProfile{}; ///< the embedded ICC profile's description
+    std::optional<QString> camera{};       ///< cameraName() of the Exif make and model
+    std::optional<QString> lens{};
+    std::optional<int> iso{};
+    std::optional<double> focalLength{}; ///< millimetres, as recorded
+    std::optional<double> aperture{};    ///< the f-number
+    std::optional<double> shutter{};     ///< seconds
+    std::optional<QDateTime> captureDate{}; ///< the original date as local wall-clock time
 
     friend bool operator==(const ImageMetadata &, const ImageMetadata &) = default;
 

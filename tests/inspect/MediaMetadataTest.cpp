@@ -203,10 +203,11 @@ TEST(ImageMetadata, ReadsWhatExiftoolReads)
         EXPECT_EQ(ours->pixelHeight, peer.value(QStringLiteral("ImageHeight")).toInt());
         EXPECT_EQ(ours->camera, cameraName(textOf(peer.value(QStringLiteral("Make"))), textOf(peer.value(QStringLiteral("Model")))));
         EXPECT_EQ(ours->lens, textOf(peer.value(QStringLiteral("LensModel"))));
-        if (peer.contains(QStringLiteral("ISO")))
+        if (peer.contains(QStringLiteral("ISO"))) {
             EXPECT_EQ(ours->iso, peer.value(QStringLiteral("ISO")).toInt());
-        else
+        } else {
             EXPECT_EQ(ours->iso, std::nullopt);
+        }
         const auto close = [](std::optional<double> ours, const QJsonValue &theirs) {
             if (!theirs.isDouble())
                 return !ours.has_value();
@@ -215,13 +216,15 @@ TEST(ImageMetadata, ReadsWhatExiftoolReads)
         EXPECT_TRUE(close(ours->focalLength, peer.value(QStringLiteral("FocalLength"))));
         EXPECT_TRUE(close(ours->aperture, peer.value(QStringLiteral("FNumber"))));
         EXPECT_TRUE(close(ours->shutter, peer.value(QStringLiteral("ExposureTime"))));
-        if (peer.contains(QStringLiteral("DateTimeOriginal")))
+        if (peer.contains(QStringLiteral("DateTimeOriginal"))) {
             EXPECT_EQ(ours->captureDate, QDateTime::fromString(peer.value(QStringLiteral("DateTimeOriginal")).toString(), QStringLiteral("yyyy:MM:dd HH:mm:ss")));
-        else
+        } else {
             EXPECT_EQ(ours->captureDate, std::nullopt);
+        }
         EXPECT_EQ(ours->colorProfile, textOf(peer.value(QStringLiteral("ProfileDescription"))));
-        if (peer.contains(QStringLiteral("ColorSpaceData")))
+        if (peer.contains(QStringLiteral("ColorSpaceData"))) {
             EXPECT_EQ(ours->colorSpace.value_or(QString()).toLower(), peer.value(QStringLiteral("ColorSpaceData")).toString().trimmed().toLower());
+        }
         if (fixture.tagged && !fixture.path.endsWith(QStringLiteral(".heic")) && test::hasProgram(QStringLiteral("exiv2"))) {
             // The second peer; it misreads HEIC, so that one is left to exiftool.
             const QString printed = QString::fromUtf8(test::run(QStringLiteral("exiv2"), {QStringLiteral("-pt"), fixture.path}).out);
@@ -483,28 +486,33 @@ TEST(VideoMetadata, ReadsWhatFfprobeReads)
             EXPECT_EQ(ours->codec, tag);
         }
         const QStringList rate = video.value(QStringLiteral("avg_frame_rate")).toString().split(u'/');
-        if (rate.size() == 2 && rate.at(1).toDouble() > 0)
+        if (rate.size() == 2 && rate.at(1).toDouble() > 0) {
             EXPECT_NEAR(ours->frameRate.value_or(-1), rate.at(0).toDouble() / rate.at(1).toDouble(), 1e-6);
+        }
         const double duration = probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
         EXPECT_NEAR(ours->duration.value_or(-1), duration, 1e-3);
         if (test::hasProgram(QStringLiteral("mediainfo"))) {
             const QJsonObject info = toolJson(QStringLiteral("mediainfo"), {QStringLiteral("--Output=JSON"), c.path});
             const QJsonArray tracks = info.value(QStringLiteral("media")).toObject().value(QStringLiteral("track")).toArray();
-            if (!tracks.isEmpty())
+            if (!tracks.isEmpty()) {
                 EXPECT_NEAR(ours->duration.value_or(-1), tracks.first().toObject().value(QStringLiteral("Duration")).toString().toDouble(), 0.05);
+            }
         }
     }
     const std::optional<VideoMetadata> portrait = VideoMetadata::read(tree("portrait.mp4"));
-    if (portrait)
+    if (portrait) {
         EXPECT_EQ(QSize(portrait->width, portrait->height), QSize(320, 240)) << "the stored size, not turned";
+    }
     const std::optional<VideoMetadata> longClip = VideoMetadata::read(tree("long.mp4"));
-    if (longClip)
+    if (longClip) {
         EXPECT_EQ(VideoMetadata::durationText(longClip->duration), QStringLiteral("1:15"));
+    }
 
     const QString audio = test::ffmpegFixture(tree, QStringLiteral("sound.mov"),
                                               {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=1"), QStringLiteral("-c:a"), QStringLiteral("aac")});
-    if (!audio.isEmpty())
+    if (!audio.isEmpty()) {
         EXPECT_EQ(VideoMetadata::read(audio), std::nullopt) << "no video stream";
+    }
 }
 
 TEST(VideoMetadata, BadInputAndTypes)

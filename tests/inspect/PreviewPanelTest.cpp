@@ -179,7 +179,7 @@ TEST_F(PreviewPanelTest, KindLinesAndWhere)
     FileItem document = FileItem::placeholderFor(platform::fileUrl(m_tree("a.txt")));
     document.utType = Boxed<QString>();
     document.size = 2000;
-    EXPECT_EQ(PreviewPanel::kindLine(document), QStringLiteral("Document · 2 KB"));
+    EXPECT_EQ(PreviewPanel::kindLine(document), QStringLiteral("Unknown · 2 KB")) << "no type: no kind a chip would claim";
     FileItem folder = FileItem::placeholderFor(platform::fileUrl(m_tree.dir("box")));
     folder.isDirectory = true;
     folder.size = 4096;

@@ -59,7 +59,7 @@ TEST(CompactInfoText, TheSubtitleNamesKindPixelsSizeAndDate)
          kindText(QStringLiteral("image/png")) + dot + platform::formattedByteCount(1234567) + dot + dateText},
         {"the size not read yet", [&] { FileItem f = image; f.size.reset(); return f; }(), std::nullopt,
          kindText(QStringLiteral("image/png")) + dot + dateText},
-        {"no type and no date", untyped, std::nullopt, QStringLiteral("Document") + dot + platform::formattedByteCount(0)},
+        {"no type and no date", untyped, std::nullopt, QStringLiteral("Unknown") + dot + platform::formattedByteCount(0)},
     };
     for (const auto &c : cases)
         EXPECT_EQ(CompactInfoText::subtitle(c.item, c.metadata, locale), c.subtitle) << c.name;

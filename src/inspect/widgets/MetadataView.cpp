@@ -191,7 +191,7 @@ QString MetadataView::kindText(const FileItem &item)
         if (!text.isEmpty())
             return text;
     }
-    return tr("Document");
+    return unknownKindText();
 }
 
 QString MetadataView::whereText(const QUrl &url)
