@@ -22,11 +22,13 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace wf::test {
@@ -123,9 +125,15 @@ protected:
                                           sandboxDefaultsFile()})
             .out.trimmed();
     }
-    QByteArray sqlite(const QString &query) const
+    /// The answer of `query` on the activity database; none while the agent holds it longer
+    /// than the busy timeout, or while there is no database yet.
+    std::optional<QByteArray> sqlite(const QString &query) const
     {
-        return run(QStringLiteral("sqlite3"), {platform::dataDir() + QStringLiteral("/Activity.sqlite"), query}).out.trimmed();
+        const ProcessResult result = run(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"),
+                                                                     platform::dataDir() + QStringLiteral("/Activity.sqlite"), query});
+        if (!result.finished || result.exitCode != 0 || !result.err.isEmpty())
+            return std::nullopt;
+        return result.out.trimmed();
     }
 };
 
@@ -138,6 +146,8 @@ TEST_F(BackgroundTidyAgentProcess, DroppedFilesAreTidiedRecordedAndToldWhileTheA
     // The app's side: a history over the same file, reloaded on the agent's notice.
     platform::DistributedNotices::shared().resetForTesting();
     BackgroundTidy::resetForTesting();
+    // The handler below uses this test's locals: it goes with them, whichever way the test ends.
+    const auto forget = qScopeGuard([] { BackgroundTidy::resetForTesting(); });
     platform::FileDefaultsStore appStore(sandboxDefaultsFile());
     FolderRulesHistory appHistory(appStore);
     int notices = 0;
@@ -175,12 +185,11 @@ TEST_F(BackgroundTidyAgentProcess, DroppedFilesAreTidiedRecordedAndToldWhileTheA
         << notices << " notices, " << appHistory.records().size() << " records";
 
     // Every move is in the activity history, by the rule.
-    EXPECT_TRUE(waitUntil([&] { return !sqlite(QStringLiteral("SELECT count(*) FROM actions")).startsWith('0'); }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return sqlite(QStringLiteral("SELECT count(*) > 0 FROM actions")) == "1"; }, 20000));
     EXPECT_EQ(sqlite(QStringLiteral("SELECT DISTINCT actor FROM actions")), "rule");
     EXPECT_EQ(sqlite(QStringLiteral("SELECT count(*) FROM actions WHERE instr(CAST(data AS TEXT), '%1') = 0").arg(rule.id)), "0")
         << "each names the rule";
     EXPECT_TRUE(agent.terminate()) << "SIGTERM ends it with status 0";
-    BackgroundTidy::resetForTesting();
 }
 
 TEST_F(BackgroundTidyAgentProcess, OneAgentAtATimeAndNeverInAFolderTheAppHolds)
@@ -227,8 +236,9 @@ TEST_F(BackgroundTidyAgentProcess, AnAgentKilledAtAnyMomentLosesNothingAndFinish
     {
         AgentProcess agent;
         agent.start();
-        // Somewhere in the first half of its pass.
-        const qsizetype target = QRandomGenerator::global()->bounded(1, kFiles / 2);
+        // Somewhere in the first quarter of its pass: the rest leaves room for this process to
+        // be slow to send the signal on a busy machine.
+        const qsizetype target = QRandomGenerator::global()->bounded(1, kFiles / 4);
         ASSERT_TRUE(waitUntil([&] { return sortedCount() >= target; }, 60000)) << agent.log().constData();
         agent.kill();
     }

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 namespace wf::test {
 namespace {
@@ -202,9 +204,23 @@ QString procLink(qint64 pid, const char *name)
     return QFileInfo(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name))).symLinkTarget();
 }
 
+/// Reaps the agent `pid`, which this process adopted, once it has ended; answers its wait
+/// status, or none when it still runs by the deadline (or is no child of ours).
+std::optional<int> reaped(qint64 pid, int timeoutMs)
+{
+    int status = 0;
+    if (waitUntil([&] { return ::waitpid(pid_t(pid), &status, WNOHANG) == pid_t(pid); }, timeoutMs))
+        return status;
+    return std::nullopt;
+}
+
 TEST_F(BackgroundTidyRegistration, TheRealControlStartsTheAgentDetachedAndStopsItWithOrWithoutABus)
 {
     addBackgroundRule();
+    // The agent leaves the process that starts it: this one adopts it, so that it is reaped here
+    // and its exit status seen, whatever the machine's first process does with orphans.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const auto disown = qScopeGuard([] { ::prctl(PR_SET_CHILD_SUBREAPER, 0); });
     for (const bool withBus : {false, true}) {
         SCOPED_TRACE(withBus ? "with a session bus: Quit()" : "without a bus: SIGTERM to the agent's pid");
         PrivateBus bus;
@@ -218,10 +234,13 @@ TEST_F(BackgroundTidyRegistration, TheRealControlStartsTheAgentDetachedAndStopsI
         }
         BackgroundTidy::setAgentControlForTesting(BackgroundTidy::systemAgentControl(QStringLiteral(WF_APP_PATH)));
         std::optional<qint64> started;
+        bool gone = false;
         const auto cleanUp = qScopeGuard([&] {
             BackgroundTidy::setAgentControlForTesting(inertAgentControl());
-            if (const std::optional<qint64> left = runningAgent())
-                ::kill(pid_t(*left), SIGKILL);
+            if (started && !gone) {
+                ::kill(pid_t(*started), SIGKILL);
+                reaped(*started, 30000);
+            }
         });
 
         BackgroundTidy::setEnabled(true);
@@ -243,8 +262,11 @@ TEST_F(BackgroundTidyRegistration, TheRealControlStartsTheAgentDetachedAndStopsI
 
         BackgroundTidy::setEnabled(false);
         EXPECT_FALSE(QFileInfo::exists(BackgroundTidy::agentEntryPath())) << "the entry goes at once";
-        EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1/exe").arg(*started)) || !runningAgent(); }, 15000))
-            << "the agent is gone";
+        const std::optional<int> status = reaped(*started, 15000);
+        ASSERT_TRUE(status.has_value()) << "the agent is gone";
+        gone = true;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "it ended with status 0, wait status " << *status;
+        EXPECT_FALSE(runningAgent());
     }
 }
 
