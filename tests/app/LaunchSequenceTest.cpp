@@ -183,7 +183,8 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
                          "MobileDeviceService::start()",
                          "CoworkConnector::syncWithSetting()",
                      }));
-    EXPECT_EQ(agent.take(), QStringList{"isRunning"}) << "the registration is brought in line once: no background rules, no agent";
+    EXPECT_EQ(agent.take(), (QStringList{"isRunning", "start"}))
+        << "the registration is brought in line once: the launch rule's folder in home wants the agent";
     EXPECT_TRUE(FolderRulesService::shared().didRunAtLaunch());
     ASSERT_TRUE(waitUntil([] { return FolderRulesService::shared().pendingPass().has_value(); }));
     const FolderRulesService::Pass launchPass = *FolderRulesService::shared().pendingPass();
