@@ -91,6 +91,9 @@ class BackgroundTidyAgentProcess : public NotificationServerTest
 {
 protected:
     TempTree tree;
+    /// Settings, data and caches of this test alone, for it and its agents: what an earlier
+    /// test of this process (or an earlier round of it) stored never counts here.
+    ScopedEnvironment folders;
     QString inbox;
     FolderRule rule;
 
@@ -99,6 +102,9 @@ protected:
         NotificationServerTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        folders.set("XDG_CONFIG_HOME", tree.dir(QStringLiteral("config")));
+        folders.set("XDG_DATA_HOME", tree.dir(QStringLiteral("data")));
+        folders.set("XDG_CACHE_HOME", tree.dir(QStringLiteral("cache")));
         inbox = platform::canonicalPath(tree.dir(QStringLiteral("Inbox")));
         // A rule the agent may run, that has run once with a preview.
         rule = FolderRule(platform::fileUrl(inbox), {Condition::ofText(Condition::Type::nameContains, QStringLiteral(".pdf"))},
