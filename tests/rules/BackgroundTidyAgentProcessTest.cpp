@@ -91,8 +91,10 @@ class BackgroundTidyAgentProcess : public NotificationServerTest
 {
 protected:
     TempTree tree;
-    /// Settings, data and caches of this test alone, for it and its agents: what an earlier
-    /// test of this process (or an earlier round of it) stored never counts here.
+    /// Settings of this test alone, for it and its agents: the rules and the history an earlier
+    /// test of this process (or an earlier round of it) stored never count here. The data folder
+    /// stays the process's: services of this process keep the places they found there (the
+    /// Trash) for the rest of its life.
     ScopedEnvironment folders;
     QString inbox;
     FolderRule rule;
@@ -103,8 +105,6 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         folders.set("XDG_CONFIG_HOME", tree.dir(QStringLiteral("config")));
-        folders.set("XDG_DATA_HOME", tree.dir(QStringLiteral("data")));
-        folders.set("XDG_CACHE_HOME", tree.dir(QStringLiteral("cache")));
         inbox = platform::canonicalPath(tree.dir(QStringLiteral("Inbox")));
         // A rule the agent may run, that has run once with a preview.
         rule = FolderRule(platform::fileUrl(inbox), {Condition::ofText(Condition::Type::nameContains, QStringLiteral(".pdf"))},
@@ -191,9 +191,11 @@ TEST_F(BackgroundTidyAgentProcess, DroppedFilesAreTidiedRecordedAndToldWhileTheA
         << notices << " notices, " << appHistory.records().size() << " records";
 
     // Every move is in the activity history, by the rule.
-    EXPECT_TRUE(waitUntil([&] { return sqlite(QStringLiteral("SELECT count(*) > 0 FROM actions")) == "1"; }, 20000));
-    EXPECT_EQ(sqlite(QStringLiteral("SELECT DISTINCT actor FROM actions")), "rule");
-    EXPECT_EQ(sqlite(QStringLiteral("SELECT count(*) FROM actions WHERE instr(CAST(data AS TEXT), '%1') = 0").arg(rule.id)), "0")
+    // (The database is the process's: only the entries of this test's folder count.)
+    const QString ours = QStringLiteral(" FROM actions WHERE instr(CAST(data AS TEXT), '%1') > 0").arg(inbox);
+    EXPECT_TRUE(waitUntil([&] { return sqlite(QStringLiteral("SELECT count(*) > 0") + ours) == "1"; }, 20000));
+    EXPECT_EQ(sqlite(QStringLiteral("SELECT DISTINCT actor") + ours), "rule");
+    EXPECT_EQ(sqlite(QStringLiteral("SELECT count(*)") + ours + QStringLiteral(" AND instr(CAST(data AS TEXT), '%1') = 0").arg(rule.id)), "0")
         << "each names the rule";
     EXPECT_TRUE(agent.terminate()) << "SIGTERM ends it with status 0";
 }
