@@ -136,6 +136,15 @@ public:
     /// shown visible window until the URL handler is installed, then to handleGetURL(); file
     /// URLs to that window and then to open(). Waits until a browser window has been shown.
     void deliver(const OpenRequest &request);
+    /// A click on one of the background agent's notifications, delivered: waits for a browser
+    /// window (50 times 0.1 s on the delegate's clock; none by then: nothing happens), raises
+    /// it, shows `folder` in its tab there (else a new tab) and, unless it was a "ready to
+    /// tidy" notice (`waiting`), opens the organize sheet there on the rules history. GUI thread.
+    QCoro::Task<> handleResponse(QUrl folder, bool waiting);
+    /// How often and how long handleResponse() looks for a window.
+    static constexpr int kResponseWindowTries = 50;
+    static constexpr std::chrono::milliseconds kResponseWindowStep{100};
+
     /// deliver() once a browser window has been shown in this run; until then the request
     /// waits, so that the first start's own request is shown in the window opened at launch.
     void deliverWhenWindowShown(const OpenRequest &request);

@@ -10,6 +10,7 @@
 #include "model/locations/LocationNames.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "rules/BackgroundTidy.h"
 #include "rules/RulesImport.h"
 #include "sidebar/StartPage.h"
 
@@ -316,6 +317,11 @@ void AppDelegate::deliver(const OpenRequest &request)
     if (const std::optional<QString> id = GlobalHotkeyService::commandArgument(request.arguments)) {
         if (const std::optional<CommandID> command = GlobalHotkeyService::globalCommandNamed(*id))
             GlobalHotkeyService::shared().perform(*command);
+        return;
+    }
+    // A click on one of the background agent's notifications.
+    if (const std::optional<BackgroundTidy::Response> response = BackgroundTidy::responseFromArguments(request.arguments)) {
+        handleResponse(response->folder, response->waiting);
         return;
     }
     const QScopedValueRollback launching(m_deliveringLaunchRequest, request.isLaunchRequest);

@@ -117,7 +117,7 @@ AppInstanceChannel &AppInstanceChannel::shared()
 
 QString AppInstanceChannel::socketPath()
 {
-    return platform::runtimeDir() + QStringLiteral("/instance");
+    return platform::instanceSocketPath();
 }
 
 OpenRequest AppInstanceChannel::requestFromArguments(const QByteArrayList &arguments, const QString &currentFolder)

@@ -138,6 +138,9 @@ public:
     const QHash<QUrl, ModificationDate> &polled() const { return m_polled; }
     /// Folders with a kernel watch.
     int sourceCount() const { return int(m_sources.size()); }
+    /// Watched folders whose kernel watch the kernel ended (the folder deleted, its file system
+    /// unmounted) and that no watch() has set up again: nothing reports on them until then.
+    const QSet<QUrl> &endedWatches() const { return m_droppedWatches; }
     /// Whether a watch() or its check is still waiting for the worker.
     bool isSettingUp() const { return !m_pending.isEmpty() || !m_checks.empty(); }
     /// Whether a folder's calls run apart from those of local folders (it may be remote).

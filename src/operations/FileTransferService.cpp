@@ -93,6 +93,7 @@ FileTransferService::FileTransferService(std::shared_ptr<platform::TimeSource> t
                          &FileTransferService::seenFailuresChanged, &FileTransferService::isIslandExpandedChanged,
                          &FileTransferService::islandLingerChanged, &FileTransferService::pendingConflictChanged})
         connect(this, changed, this, &FileTransferService::updateIslandState);
+    connect(this, &FileTransferService::operationsChanged, this, &FileTransferService::holdRulesLocks);
 }
 
 FileTransferService::~FileTransferService()

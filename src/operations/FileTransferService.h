@@ -32,6 +32,8 @@ class QThreadPool;
 
 namespace wf {
 
+class RulesLockSet;
+
 namespace platform {
 class TimeSource;
 class Timer;
@@ -164,6 +166,19 @@ public:
     /// Whether a deletion is queued, running or paused. Panes hold back what their folder
     /// watchers report while one is.
     bool hasActiveDelete() const;
+
+    // ---- Folder rules locks ------------------------------------------------------------------
+
+    /// While an operation is queued, running or paused, it holds the shared rules locks
+    /// (rules/RulesLockSet.h) of its destination folder and of its sources' folders, so that the
+    /// background agent, whose passes lock exclusively, never tidies files the app is still
+    /// copying in or taking out. A lock the agent holds at that moment is tried again each
+    /// second. On by default; the agent turns it off, its own passes holding those locks.
+    static void setHoldsRulesLocks(bool holds);
+    /// The local folders whose rules locks `operation` holds while it is unfinished. Pure.
+    static QList<QUrl> rulesLockFolders(const FileTransferOperation &operation);
+    /// The operations whose rules locks are held now (tests).
+    QList<QUuid> operationsHoldingRulesLocks() const { return m_rulesLocks.keys(); }
 
     // ---- Queue ------------------------------------------------------------------------------
 
@@ -353,6 +368,8 @@ private:
     void cancelAutoDismiss();
     void samplerFired();
     void updateIslandState();
+    /// Takes the rules locks of unfinished operations and lets go of those of the others.
+    void holdRulesLocks();
 
     std::shared_ptr<platform::TimeSource> m_time;
     QDateTime m_startDate;
@@ -377,6 +394,8 @@ private:
     QList<QUrl> m_foldersToRemoveOnceEmptied;
     bool m_islandState = false;
     int m_islandBatchDepth = 0;
+    QHash<QUuid, std::shared_ptr<RulesLockSet>> m_rulesLocks;
+    std::unique_ptr<platform::Timer> m_rulesLockRetry;
 
     Runner m_runner;
     std::function<void(const FileTransferOperation &)> m_activityRecorder;

@@ -116,11 +116,15 @@ void TransferNotifier::notify(const FileTransferOperation &finished)
         platform::DesktopNotifications::shared().post(finished.id.toString(QUuid::WithoutBraces), shown->title, shown->body);
 }
 
+TransferNotifier::Texts TransferNotifier::rulesPassTexts(const QString &folderName, const QStringList &lines)
+{
+    return {tr("Rules tidied %1", "Notification title after a rules pass; the folder name").arg(folderName), lines.join(QLatin1Char('\n'))};
+}
+
 void TransferNotifier::notifyRulesPass(const QString &folderName, const QStringList &lines)
 {
-    platform::DesktopNotifications::shared().post(QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                                  tr("Rules tidied %1", "Notification title after a rules pass; the folder name").arg(folderName),
-                                                  lines.join(QLatin1Char('\n')));
+    const Texts shown = rulesPassTexts(folderName, lines);
+    platform::DesktopNotifications::shared().post(QUuid::createUuid().toString(QUuid::WithoutBraces), shown.title, shown.body);
 }
 
 } // namespace wf

@@ -13,6 +13,13 @@ struct FileTransferOperation;
 class TransferNotifier
 {
 public:
+    /// A notification's title and body.
+    struct Texts {
+        QString title;
+        QString body;
+        friend bool operator==(const Texts &, const Texts &) = default;
+    };
+
     /// Asks once per process for permission to post notifications. Linux asks nothing: this
     /// only sets the process-wide flag that every feature which asks shares. Any thread.
     static void requestAuthorizationIfNeeded();
@@ -26,13 +33,11 @@ public:
     static void notify(const FileTransferOperation &finished);
     /// Posts "Rules tidied <folder>" with one line per rule that acted. GUI thread.
     static void notifyRulesPass(const QString &folderName, const QStringList &lines);
+    /// The title and body of that notification, also the background agent's. GUI thread
+    /// (translations).
+    static Texts rulesPassTexts(const QString &folderName, const QStringList &lines);
 
     /// The title and body notify() posts for an operation; none when it posts nothing. Pure.
-    struct Texts {
-        QString title;
-        QString body;
-        friend bool operator==(const Texts &, const Texts &) = default;
-    };
     static std::optional<Texts> texts(const FileTransferOperation &finished);
 };
 

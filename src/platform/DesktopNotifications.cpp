@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
@@ -16,7 +17,11 @@ WF_DEFINE_LOG(lcNotifications, "notifications")
 
 namespace {
 const QString kConnectionName = QStringLiteral("wrenfold-notifications");
-}
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kDefaultAction = QStringLiteral("default");
+} // namespace
 
 DesktopNotifications &DesktopNotifications::shared()
 {
@@ -37,6 +42,14 @@ QDBusConnection *DesktopNotifications::bus()
             if (!connection->isConnected()) {
                 qCInfo(lcNotifications) << "no session bus: notifications are not shown";
                 connection.reset();
+            } else {
+                // By the server's name: a signal from any other sender is not the server's.
+                connection->connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                                    SLOT(onActionInvoked(uint, QString)));
+                connection->connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                                    SLOT(onActivationToken(uint, QString)));
+                connection->connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                                    SLOT(onClosed(uint, uint)));
             }
         }
     }
@@ -45,45 +58,86 @@ QDBusConnection *DesktopNotifications::bus()
 
 void DesktopNotifications::post(const QString &requestId, const QString &summary, const QString &body)
 {
+    post(requestId, Notification{summary, body});
+}
+
+void DesktopNotifications::post(const QString &requestId, const Notification &notification)
+{
     QDBusConnection *connection = bus();
     if (!connection)
         return;
     // Until the server has answered the post before, its id is unknown: the newest post under
     // the request id waits for the answer, so that it replaces rather than adds.
     if (m_unanswered.contains(requestId)) {
-        m_waiting.insert(requestId, {summary, body});
+        m_waiting.insert(requestId, notification);
         return;
     }
     m_unanswered.insert(requestId);
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
-                                                       QStringLiteral("/org/freedesktop/Notifications"),
-                                                       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    const QVariantMap hints{{QStringLiteral("desktop-entry"), QString::fromLatin1(kBundleIdentifier)}};
-    call << QStringLiteral("Wrenfold") << m_serverIds.value(requestId, 0u) << QString::fromLatin1(kBundleIdentifier) << summary << body
-         << QStringList() << hints << qint32(-1);
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    QVariantMap hints{{QStringLiteral("desktop-entry"), QString::fromLatin1(kBundleIdentifier)}};
+    if (!notification.category.isEmpty())
+        hints.insert(QStringLiteral("category"), notification.category);
+    QStringList actions;
+    if (notification.defaultAction) {
+        //: The label of a desktop notification's default action, which opens what it is about
+        actions << kDefaultAction << QCoreApplication::translate("DesktopNotifications", "Open");
+    }
+    call << QStringLiteral("Wrenfold") << m_serverIds.value(requestId, 0u) << QString::fromLatin1(kBundleIdentifier)
+         << notification.summary << notification.body << actions << hints << qint32(-1);
     auto *watcher = new QDBusPendingCallWatcher(connection->asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, requestId](QDBusPendingCallWatcher *finished) {
         finished->deleteLater();
         const QDBusPendingReply<uint> reply = *finished;
-        if (reply.isError())
+        if (reply.isError()) {
             qCInfo(lcNotifications) << "notification not shown:" << reply.error().message();
-        else
+        } else {
             m_serverIds.insert(requestId, reply.value());
+            m_requestIds.insert(reply.value(), requestId);
+        }
         m_unanswered.remove(requestId);
         if (const auto waiting = m_waiting.find(requestId); waiting != m_waiting.end()) {
-            const auto [waitingSummary, waitingBody] = *waiting;
+            const Notification next = *waiting;
             m_waiting.erase(waiting);
-            post(requestId, waitingSummary, waitingBody);
+            post(requestId, next);
         }
     });
+}
+
+void DesktopNotifications::onActivationToken(uint id, const QString &token)
+{
+    // The server sends the token just before the action it belongs to.
+    if (m_requestIds.contains(id))
+        m_tokens.insert(id, token);
+}
+
+void DesktopNotifications::onActionInvoked(uint id, const QString &action)
+{
+    const auto request = m_requestIds.constFind(id);
+    if (request == m_requestIds.cend())
+        return;
+    const QString token = m_tokens.take(id);
+    qCInfo(lcNotifications) << "action" << action << "of notification" << *request;
+    if (m_actionHandler)
+        m_actionHandler(*request, action, token);
+}
+
+void DesktopNotifications::onClosed(uint id, uint reason)
+{
+    Q_UNUSED(reason);
+    m_tokens.remove(id);
+    // The server's id stays ours: a post under the same request id replaces by it, and the
+    // server makes a new notification for an id it closed.
 }
 
 void DesktopNotifications::resetForTesting()
 {
     m_busTried = false;
     m_serverIds.clear();
+    m_requestIds.clear();
+    m_tokens.clear();
     m_unanswered.clear();
     m_waiting.clear();
+    m_actionHandler = {};
 }
 
 } // namespace wf::platform

@@ -5,8 +5,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
-#include <utility>
-
+#include <functional>
 
 class QDBusConnection;
 
@@ -23,14 +22,42 @@ class DesktopNotifications : public QObject
 {
     Q_OBJECT
 public:
+    /// What one notification shows and offers.
+    struct Notification {
+        QString summary;
+        QString body;
+        /// The hint "category" (a server may group or style by it); empty: none.
+        QString category;
+        /// Offers the default action: a click on the notification itself, which reaches the
+        /// action handler.
+        bool defaultAction = false;
+        friend bool operator==(const Notification &, const Notification &) = default;
+    };
+
+    /// Called when the person invokes an action of a notification this process posted: its
+    /// request id, the action's key ("default" for a click on the notification) and the
+    /// activation token the server handed over for it (empty when it gave none).
+    using ActionHandler = std::function<void(const QString &requestId, const QString &action, const QString &activationToken)>;
+
     static DesktopNotifications &shared();
 
     /// Posts a notification with the app's name and icon, the server's default sound and
     /// expiry, replacing any shown under the same `requestId`.
     void post(const QString &requestId, const QString &summary, const QString &body);
+    /// The same with a category and actions. The hint "desktop-entry" is always the app's.
+    void post(const QString &requestId, const Notification &notification);
+
+    /// Where invoked actions go from now on (an empty function: nowhere). Signals of the
+    /// notification server about ids this process did not get back from it are ignored.
+    void setActionHandler(ActionHandler handler) { m_actionHandler = std::move(handler); }
 
     /// Forgets the bus and the server's ids, so that the next post reads the address again (tests).
     void resetForTesting();
+
+private Q_SLOTS:
+    void onActionInvoked(uint id, const QString &action);
+    void onActivationToken(uint id, const QString &token);
+    void onClosed(uint id, uint reason);
 
 private:
     DesktopNotifications() = default;
@@ -38,8 +65,11 @@ private:
 
     bool m_busTried = false;
     QHash<QString, uint> m_serverIds;
+    QHash<uint, QString> m_requestIds;                   ///< the server's id of each shown notification → ours
+    QHash<uint, QString> m_tokens;                       ///< activation tokens that came before their action
     QSet<QString> m_unanswered;                          ///< posted, the server's answer still to come
-    QHash<QString, std::pair<QString, QString>> m_waiting; ///< the newest post behind an unanswered one
+    QHash<QString, Notification> m_waiting;              ///< the newest post behind an unanswered one
+    ActionHandler m_actionHandler;
 };
 
 } // namespace wf::platform

@@ -488,6 +488,11 @@ QString runtimeDir()
     return ensurePrivateDir(fallback) ? fallback : QString();
 }
 
+QString instanceSocketPath()
+{
+    return runtimeDir() + QStringLiteral("/instance");
+}
+
 QString scratchDir()
 {
     const QString run = runtimeDir();

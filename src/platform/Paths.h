@@ -118,6 +118,9 @@ QString runtimeDir();
 /// A private folder (mode 0700, owned by us, not a link) for scratch files, under the run-time
 /// folder or else the cache folder. Empty when no such folder can be made safely.
 QString scratchDir();
+/// The socket through which a later start of the app hands its request to the running app
+/// when there is no session bus: "instance" in the run-time folder.
+QString instanceSocketPath();
 
 /// Makes a folder with the given mode if missing and checks that it is a real folder (not a
 /// link) owned by the current user with exactly that mode, fixing the mode when it is ours.

@@ -4,7 +4,6 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "rules/RuleStore.h"
-#include "platform/StandInCalls.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -194,22 +193,6 @@ void BackgroundTidy::observe(const QString &name, Handler handler)
     routeThroughFiles();
     platform::DistributedNotices::shared().observe(name, state.context.get(),
                                                    [name](const std::optional<QString> &object) { handleNotice(name, object); });
-}
-
-void BackgroundTidy::updateRegistration()
-{
-    platform::StandInCalls::record(QStringLiteral("BackgroundTidy::updateRegistration()"));
-}
-
-void BackgroundTidy::notifyTidied(const QUrl &folder, const QStringList &lines)
-{
-    platform::StandInCalls::record(QStringLiteral("BackgroundTidy::notifyTidied(%1, %2)")
-                                       .arg(ruleStore::folderPath(folder), lines.join(QStringLiteral(" | "))));
-}
-
-void BackgroundTidy::notifyStopped(const QUrl &folder, const QString &title, const QString &body)
-{
-    platform::StandInCalls::record(QStringLiteral("BackgroundTidy::notifyStopped(%1, %2, %3)").arg(ruleStore::folderPath(folder), title, body));
 }
 
 void BackgroundTidy::postForTesting(const QString &name, bool postedByThisProcess)

@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 
 namespace wf {
 
@@ -63,20 +64,125 @@ public:
     /// The same by notice name; a name that is neither notice is never delivered.
     static void observe(const QString &name, Handler handler);
 
-    /// Registers the agent to start at login while a rule needs it, and unregisters it
-    /// otherwise.
-    // TODO(stand-in): the login registration comes with the background tidy agent; until then
-    // the call is recorded.
+    // ---- The agent's registration --------------------------------------------------------
+
+    /// The setting "Keep folders tidy in the background": a Boolean, on when absent or not one.
+    static constexpr char kEnabledKey[] = "Wrenfold.settings.tidyInBackground";
+    /// The only way into the agent's mode of the executable.
+    static constexpr char kAgentArgument[] = "--tidy-in-background";
+    /// The arguments of a start for a click on one of the agent's notifications.
+    static constexpr char kNotificationArgument[] = "--tidy-notification=";
+    static constexpr char kWaitingArgument[] = "--tidy-waiting";
+    /// The session-bus name the agent owns, and its object with the method Quit().
+    static constexpr char kAgentBusName[] = "com.fenwickery.wrenfold.TidyAgent";
+    static constexpr char kAgentBusPath[] = "/com/fenwickery/wrenfold/TidyAgent";
+    /// The category of both of the agent's notifications.
+    static constexpr char kNotificationCategory[] = "x-wrenfold.rules.background";
+
+    /// Where the agent's autostart entry stands.
+    enum class RegistrationStatus {
+        notRegistered,    ///< no entry
+        enabled,          ///< our entry, switched on
+        requiresApproval, ///< our entry switched off in the desktop's startup settings, or an entry of that name we did not write
+        notFound,         ///< our entry, whose executable is gone (a moved or reinstalled app)
+    };
+
+    static bool isEnabled();
+    /// Writes the setting and brings the registration in line at once. GUI thread.
+    static void setEnabled(bool enabled);
+    /// Reads the entry (blocks on the config folder). Any thread.
+    static RegistrationStatus registrationStatus();
+    /// "com.fenwickery.wrenfold.tidy.desktop".
+    static QString agentEntryName();
+    /// "$XDG_CONFIG_HOME/autostart/" and the name.
+    static QString agentEntryPath();
+    /// The autostart entry that runs `executable` with the agent's argument; none when the
+    /// path cannot stand in one (not absolute, not UTF-8, a control character in it). Pure.
+    static std::optional<QByteArray> agentEntry(const QString &executable);
+
+    /// Brings the agent in line with the setting and the rules: wanted while the setting is on
+    /// and the app's rules name a background folder. Wanted, its entry is written where there is
+    /// none (or ours runs an executable that is gone) and the agent is started unless it runs;
+    /// an entry the person switched off, or one we did not write, is left as it is and nothing
+    /// starts. Not wanted, our entry goes and a running agent is stopped. Nothing in the agent.
+    /// Failures are logged ("BackgroundTidy: register failed: …"). GUI thread.
     static void updateRegistration();
 
-    /// Tells the person, from the agent, what a pass did in `folder` (one line per rule).
-    // TODO(stand-in): the agent's desktop notifications come with the background tidy agent;
-    // until then the call is recorded.
+    /// How the app finds, starts and stops the agent, and starts itself for a click on a
+    /// notification. Tests install a recorder.
+    struct AgentControl {
+        /// The executable the entry runs: the app's own.
+        QString executable;
+        std::function<bool()> isRunning;
+        std::function<void()> start;
+        std::function<void()> stop;
+        /// Starts the executable with `arguments`, handing it `activationToken` as
+        /// XDG_ACTIVATION_TOKEN (none when empty).
+        std::function<void(const QStringList &arguments, const QString &activationToken)> startApp;
+    };
+    /// The real control over `executable`: running means that the agent's lock file names a
+    /// live agent process of that executable, or that the agent's bus name has an owner;
+    /// start runs it detached in a session of its own, with no input or output and the home
+    /// folder as working folder; stop calls Quit() on the bus, or else sends SIGTERM to the pid
+    /// of the lock file once /proc shows it is such an agent.
+    static AgentControl systemAgentControl(const QString &executable);
+    /// The control in force: a test's, else the real one over this executable.
+    static AgentControl agentControl();
+    /// Replaces the control (none: the real one over this executable).
+    static void setAgentControlForTesting(std::optional<AgentControl> control);
+
+    /// Whether this process is the agent; set by the agent before anything else.
+    static bool isAgentProcess();
+    static void markAgentProcess();
+    /// "TidyAgent.lock" in the data folder: the agent holds it exclusively (flock) and keeps
+    /// its process id in it.
+    static QString agentLockPath();
+    /// The process id in the lock file when that process is an agent started from
+    /// `executable` (its /proc exe and command line say so). Blocks on the data folder.
+    static std::optional<qint64> runningAgentPid(const QString &executable);
+    /// Whether the app itself runs for this user: the app's bus name has an owner on the
+    /// session bus, or, without a bus, its instance socket takes a connection. GUI thread.
+    static bool isAppRunning();
+
+    // ---- Notifications ---------------------------------------------------------------------
+
+    /// One notification of the agent.
+    struct Notice {
+        QUrl folder;
+        QString title;
+        QString body;
+        bool waiting = false; ///< "ready to tidy": a click only opens the folder
+        friend bool operator==(const Notice &, const Notice &) = default;
+    };
+
+    /// Tells the person, from the agent, what a pass did in `folder` (one line per rule):
+    /// "Rules tidied <folder>"; nothing without lines.
     static void notifyTidied(const QUrl &folder, const QStringList &lines);
+    /// Tells the person, from the agent, that rules which ask first matched `count` items.
+    static void notifyReady(const QUrl &folder, qsizetype count);
     /// Tells the person, from the agent, that rules were paused because they kept acting on
     /// each other's results.
-    // TODO(stand-in): as notifyTidied().
     static void notifyStopped(const QUrl &folder, const QString &title, const QString &body);
+    /// The notice notifyReady() posts. GUI thread (translations).
+    static Notice readyNotice(const QUrl &folder, qsizetype count);
+    /// Where the notices go instead of the desktop (tests); an empty function: the desktop.
+    static void setNotifierForTesting(std::function<void(const Notice &)> notifier);
+    /// From now on a click on one of this process's notices starts the app through the
+    /// control with responseArguments() and the server's activation token. The agent calls it.
+    static void listenForClicks();
+
+    /// The arguments of the start for a click: the folder's file URL, and "--tidy-waiting" for
+    /// a "ready to tidy" notice.
+    static QStringList responseArguments(const QUrl &folder, bool waiting);
+    /// What a click asks of the app.
+    struct Response {
+        QUrl folder;
+        bool waiting = false;
+        friend bool operator==(const Response &, const Response &) = default;
+    };
+    /// The click among a start's arguments; none when there is none (or its URL is no local
+    /// folder URL). Pure.
+    static std::optional<Response> responseFromArguments(const QStringList &arguments);
 
     /// "RulesLocks" in the data folder: the same path in the app and in the agent (never the
     /// run-time folder, which a process started without XDG_RUNTIME_DIR would place elsewhere).

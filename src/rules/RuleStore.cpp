@@ -49,11 +49,13 @@ QFuture<bool> update(platform::DefaultsStore &defaults, const QString &key, std:
     // writer finishes the future on its own thread and Qt then posts to the context from there,
     // which races with a context destroyed meanwhile on this thread; the application object
     // outlives every write, and the notice is due whether or not the caller still exists.
-    written.then(QCoreApplication::instance(), [announced](bool onDisk) {
+    // The caller gets the continuation's future: a future keeps one continuation only, so one
+    // the caller attached to `written` would have taken the notice's place.
+    return written.then(QCoreApplication::instance(), [announced](bool onDisk) {
         if (onDisk)
             BackgroundTidy::post(announced);
+        return onDisk;
     });
-    return written;
 }
 
 } // namespace wf::ruleStore

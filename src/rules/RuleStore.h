@@ -37,7 +37,8 @@ bool isStoredArray(const QVariant &value);
 /// Changes the array under `key` by `change` (a pure function: it runs again on what is on disk
 /// when the store writes), after keeping a value that holds no array aside once; tells the other
 /// process through the notice of `announced` once the change is on disk, even when the caller
-/// is gone by then. GUI thread.
+/// is gone by then. The future finishes after the notice went, on the GUI thread (never wait
+/// for it there without turning the event loop). GUI thread.
 QFuture<bool> update(platform::DefaultsStore &defaults, const QString &key, std::function<QJsonArray(QJsonArray)> change,
                      BackgroundTidy::Change announced);
 

@@ -14,6 +14,7 @@
 #include "platform/TimeSource.h"
 #include "rules/BackgroundTidy.h"
 
+#include "support/RecordingAgentControl.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QPointer>
@@ -29,6 +30,8 @@ protected:
     platform::MemoryDefaultsStore defaults;
     std::shared_ptr<platform::ManualTimeSource> clock = std::make_shared<platform::ManualTimeSource>(std::chrono::seconds(100));
     QList<QPointer<QWidget>> windows;
+    /// What the launch asks of the background agent; nothing real is started or stopped.
+    RecordingAgentControl agent;
 
     static AppDelegate &delegate() { return AppDelegate::shared(); }
 

@@ -182,8 +182,9 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
                          "LowSpaceMonitor::start()",
                          "MobileDeviceService::start()",
                          "CoworkConnector::syncWithSetting()",
-                         "BackgroundTidy::updateRegistration()",
                      }));
+    EXPECT_EQ(agent.take(), (QStringList{"isRunning", "start"}))
+        << "the registration is brought in line once: the launch rule's folder in home wants the agent";
     EXPECT_TRUE(FolderRulesService::shared().didRunAtLaunch());
     ASSERT_TRUE(waitUntil([] { return FolderRulesService::shared().pendingPass().has_value(); }));
     const FolderRulesService::Pass launchPass = *FolderRulesService::shared().pendingPass();
@@ -231,20 +232,24 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
 
 TEST_F(LaunchSequenceTest, TheRuleListenersReloadOnlyWhatAnotherProcessChanged)
 {
+    FolderRulesService::resetSharedForTesting();
+    const auto forget = qScopeGuard([] { FolderRulesService::resetSharedForTesting(); });
     delegate().launchSteps().find(QStringLiteral("backgroundTidy"))->body();
-    platform::StandInCalls::takeForTesting();
+    EXPECT_EQ(agent.take(), QStringList{"isRunning"}) << "no rules: no agent";
     FolderRulesService &rules = FolderRulesService::shared();
     FolderRulesHistory &history = FolderRulesHistory::shared();
     ASSERT_TRUE(rules.rules().isEmpty());
     ASSERT_TRUE(history.records().isEmpty());
-    // What the agent wrote: one rule and one record, in the store the app reads.
-    const FolderRule rule(platform::fileUrl(QStringLiteral("/home/a/Downloads")),
+    // What the agent wrote: one rule for a folder in home and one record, in the store the app reads.
+    TempTree tree;
+    const QString downloads = tree.dir(QStringLiteral("Downloads"));
+    const FolderRule rule(platform::fileUrl(downloads),
                           {FolderRule::Condition::ofText(FolderRule::Condition::Type::nameContains, QStringLiteral("x"))},
                           FolderRule::Action::of(FolderRule::Action::Type::trash));
     defaults.setData(QLatin1StringView(FolderRulesService::kDefaultsKey), encodeJson(QList<FolderRule>{rule}));
     FolderRulesHistory::Record record;
     record.id = QStringLiteral("from-the-agent");
-    record.folderPath = QStringLiteral("/home/a/Downloads");
+    record.folderPath = downloads;
     record.date = QDateTime::currentDateTimeUtc();
     record.trigger = FolderRulesHistory::Trigger::background;
     record.symbol = QStringLiteral("trash.fill");
@@ -258,15 +263,17 @@ TEST_F(LaunchSequenceTest, TheRuleListenersReloadOnlyWhatAnotherProcessChanged)
         qsizetype records;
     };
     const Case cases[] = {
-        {"rules, from this app", BackgroundTidy::rulesChangedNotice(), true, {"BackgroundTidy::updateRegistration()"}, 0, 0},
-        {"rules, from the agent", BackgroundTidy::rulesChangedNotice(), false, {"BackgroundTidy::updateRegistration()"}, 1, 0},
+        // Not reloaded: still no rule, so no agent.
+        {"rules, from this app", BackgroundTidy::rulesChangedNotice(), true, {"isRunning"}, 0, 0},
+        // Reloaded first: the agent's new rule wants the agent.
+        {"rules, from the agent", BackgroundTidy::rulesChangedNotice(), false, {"isRunning", "start"}, 1, 0},
         {"history, from this app", BackgroundTidy::historyChangedNotice(), true, {}, 1, 0},
         {"history, from the agent", BackgroundTidy::historyChangedNotice(), false, {}, 1, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         BackgroundTidy::postForTesting(c.notice, c.byThisProcess);
-        EXPECT_EQ(platform::StandInCalls::takeForTesting(), c.calls);
+        EXPECT_EQ(agent.take(), c.calls);
         EXPECT_EQ(rules.rules().size(), c.rules);
         EXPECT_EQ(history.records().size(), c.records);
     }

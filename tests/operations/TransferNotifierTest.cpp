@@ -6,6 +6,7 @@
 
 #include "support/PrivateBus.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingNotificationServer.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDateTime>
@@ -16,70 +17,11 @@
 
 namespace wf::test {
 
-/// A notification server on the test's bus that records every Notify call.
-class RecordingNotificationServer : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Call {
-        QString appName;
-        uint replacesId = 0;
-        QString icon;
-        QString summary;
-        QString body;
-        QVariantMap hints;
-        int expiry = 0;
-    };
-    QList<Call> calls;
-    uint nextId = 41;
-
-public Q_SLOTS:
-    uint Notify(const QString &appName, uint replacesId, const QString &icon, const QString &summary, const QString &body,
-                const QStringList &, const QVariantMap &hints, int expiry)
-    {
-        calls.append({appName, replacesId, icon, summary, body, hints, expiry});
-        return replacesId ? replacesId : ++nextId;
-    }
-};
-
 namespace {
 
 using namespace std::chrono_literals;
 
-class TransferNotifierTest : public ::testing::Test
-{
-protected:
-    PrivateBus bus;
-    ScopedEnvironment environment;
-    RecordingNotificationServer server;
-    std::optional<QDBusConnection> serverConnection;
-
-    void SetUp() override
-    {
-        if (bus.address().isEmpty())
-            GTEST_SKIP() << "needs dbus-daemon";
-        environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
-        platform::DesktopNotifications::shared().resetForTesting();
-        serverConnection = bus.connect(QStringLiteral("notification-server"));
-        ASSERT_TRUE(serverConnection->registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server, QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(serverConnection->registerService(QStringLiteral("org.freedesktop.Notifications")));
-    }
-    void TearDown() override
-    {
-        if (serverConnection) {
-            serverConnection->unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-            QDBusConnection::disconnectFromBus(QStringLiteral("notification-server"));
-        }
-        platform::DesktopNotifications::shared().resetForTesting();
-    }
-
-    /// Waits until the server has `count` calls, or a while after to be sure no more come.
-    bool serverHas(qsizetype count)
-    {
-        return waitUntil([&] { return server.calls.size() >= count; }, 10000) && server.calls.size() == count;
-    }
-};
+using TransferNotifierTest = NotificationServerTest;
 
 FileTransferItem item(const QString &path, FileTransferItemStatus status)
 {
@@ -158,10 +100,10 @@ TEST_F(TransferNotifierTest, WhatALongOperationPosts)
         TransferNotifier::notify(c.operation);
         if (c.title)
             ++posted;
-        ASSERT_TRUE(serverHas(posted)) << server.calls.size();
+        ASSERT_TRUE(serverHas(posted)) << server->calls.size();
         if (!c.title)
             continue;
-        const RecordingNotificationServer::Call &call = server.calls.last();
+        const RecordingNotificationServer::Call &call = server->calls.last();
         EXPECT_EQ(call.summary, QString::fromUtf8(c.title));
         EXPECT_EQ(call.body, QString::fromUtf8(c.body));
         EXPECT_EQ(call.appName, QStringLiteral("Wrenfold"));
@@ -179,28 +121,28 @@ TEST_F(TransferNotifierTest, ARequestIdReplacesItsNotificationAndRulesPassesList
     TransferNotifier::notify(copied);
     TransferNotifier::notify(copied);
     ASSERT_TRUE(serverHas(2));
-    EXPECT_EQ(server.calls[0].replacesId, 0u);
-    EXPECT_EQ(server.calls[1].replacesId, server.nextId) << "the server's id of the first post";
+    EXPECT_EQ(server->calls[0].replacesId, 0u);
+    EXPECT_EQ(server->calls[1].replacesId, server->nextId) << "the server's id of the first post";
 
     TransferNotifier::notifyRulesPass(QStringLiteral("Downloads"), {QStringLiteral("Moved 2 PDFs"), QStringLiteral("Renamed 1 file"),
                                                                    QStringLiteral("Tagged 4 images")});
     ASSERT_TRUE(serverHas(3));
-    EXPECT_EQ(server.calls[2].summary, QStringLiteral("Rules tidied Downloads"));
-    EXPECT_EQ(server.calls[2].body.split(QLatin1Char('\n')).size(), 3);
-    EXPECT_EQ(server.calls[2].replacesId, 0u) << "a pass of its own";
+    EXPECT_EQ(server->calls[2].summary, QStringLiteral("Rules tidied Downloads"));
+    EXPECT_EQ(server->calls[2].body.split(QLatin1Char('\n')).size(), 3);
+    EXPECT_EQ(server->calls[2].replacesId, 0u) << "a pass of its own";
 }
 
 TEST_F(TransferNotifierTest, NoServerOrNoBusIsNoFailure)
 {
-    serverConnection->unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    server->stopServing();
     TransferNotifier::notify(operation(FileTransferKind::copy, FileTransferStatus::completed, 8s, 2, 2));
     waitUntil([] { return false; }, 300);
-    EXPECT_TRUE(server.calls.isEmpty());
+    EXPECT_TRUE(server->calls.isEmpty());
 
     environment.unset("DBUS_SESSION_BUS_ADDRESS");
     platform::DesktopNotifications::shared().resetForTesting();
     TransferNotifier::notify(operation(FileTransferKind::copy, FileTransferStatus::completed, 8s, 2, 2));
-    EXPECT_TRUE(server.calls.isEmpty());
+    EXPECT_TRUE(server->calls.isEmpty());
 
     TransferNotifier::resetAuthorizationForTesting();
     TransferNotifier::requestAuthorizationIfNeeded();
@@ -210,4 +152,3 @@ TEST_F(TransferNotifierTest, NoServerOrNoBusIsNoFailure)
 
 } // namespace wf::test
 
-#include "TransferNotifierTest.moc"

@@ -13,6 +13,7 @@
 
 #include "model/XattrTestSupport.h"
 #include "support/ChildTest.h"
+#include "support/RuleRecords.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
@@ -127,17 +128,6 @@ struct Cut {
     bool killedAtAStep() const { return killAtRename || killAtTag || killAtTrash; }
 };
 
-/// Stores `rules` in the defaults file the child reads.
-void storeRules(const QString &storeFile, const QList<FolderRule> &rules)
-{
-    platform::FileDefaultsStore store(storeFile);
-    FolderRulesHistory history(store);
-    FolderRulesService service(store, history);
-    for (const FolderRule &rule : rules)
-        service.add(rule);
-    ASSERT_TRUE(store.flush());
-}
-
 /// Runs the agent's pass over `folder` in a child process and ends it as `cut` says.
 void runChildPass(const QString &folder, const QString &storeFile, const Cut &cut, bool keepBoth = false)
 {
@@ -202,7 +192,7 @@ TEST(FolderRulePassCutShort, AKilledPassLosesNothingAndCanBeTakenBack)
         }
         const Snapshot before = snapshotOf(folder);
         const QString storeFile = tree(QStringLiteral("defaults.json"));
-        storeRules(storeFile, {ruleFor(folder, {named(".dat")}, Action::moveToSubfolder(QStringLiteral("Sub")))});
+        addRules(storeFile, {ruleFor(folder, {named(".dat")}, Action::moveToSubfolder(QStringLiteral("Sub")))});
         runChildPass(folder, storeFile, cut);
         const bool finished = !cut.killAtRandom && !cut.killAtRename;
         if (finished)
@@ -298,7 +288,7 @@ TEST(FolderRulePassCutShort, RenamesTagsAndTrashOfAKilledPassAreTakenBackExactly
                                                                     Pattern::Piece::ofCounter(3, Pattern::CounterMode::increment)}}));
         const FolderRule tagging = ruleFor(folder, {named(".txt")}, Action::addTag(QStringLiteral("Red")));
         const FolderRule trashing = ruleFor(folder, {named(".tmp")}, Action::of(Action::Type::trash));
-        storeRules(storeFile, {renaming, tagging, trashing});
+        addRules(storeFile, {renaming, tagging, trashing});
         runChildPass(folder, storeFile, cut);
         const Snapshot after = snapshotOf(folder);
         const QString trashFiles = QFile::decodeName(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Trash/files");
@@ -353,7 +343,7 @@ TEST(FolderRulePassCutShort, OnlyTheAttemptThatMovedAnItemIsTakenBack)
         // A second rule, cut short at its first step: every move of the first is journalled
         // with how it went by then.
         const FolderRule tagging = ruleFor(folder, {named(".txt")}, Action::addTag(QStringLiteral("Red")));
-        storeRules(storeFile, {sorting, tagging});
+        addRules(storeFile, {sorting, tagging});
         runChildPass(folder, storeFile, Cut{"before the tag", 0, 1, false}, true);
         ASSERT_TRUE(QFile::exists(sorted + QStringLiteral("/a copy.dat")));
         ASSERT_TRUE(QFile::exists(sorted + QStringLiteral("/c.dat")));

@@ -535,7 +535,10 @@ TEST_F(FolderRulePasses, TheAgentsOutcomes)
     wayBack.sort();
     EXPECT_EQ(wayBack, files);
     EXPECT_EQ(record.trigger, FolderRulesHistory::Trigger::background);
-    EXPECT_EQ(platform::StandInCalls::takeForTesting().filter(QStringLiteral("notifyTidied")).size(), 1);
+    ASSERT_EQ(told.size(), 1) << "one notification for the pass";
+    EXPECT_EQ(told.first().title, QStringLiteral("Rules tidied Trashing"));
+    EXPECT_EQ(told.first().body, FolderRulesService::summary(2, Action::of(AT::trash)));
+    EXPECT_FALSE(told.first().waiting);
     history->reverse(record);
     EXPECT_TRUE(QFileInfo::exists(files.at(0)) && QFileInfo::exists(files.at(1)));
 }
@@ -551,14 +554,14 @@ TEST_F(FolderRulePasses, RulesThatKeepActingOnTheirOwnResultsArePaused)
     EXPECT_TRUE(QFileInfo::exists(y + QStringLiteral("/p.pdf")));
     EXPECT_EQ(background(y).kind, Kind::ran);
     EXPECT_TRUE(QFileInfo::exists(x + QStringLiteral("/p.pdf")));
-    platform::StandInCalls::takeForTesting();
+    told.clear();
     background(x);
     EXPECT_TRUE(QFileInfo::exists(x + QStringLiteral("/p.pdf"))) << "moved twice, then it stays";
     EXPECT_FALSE(rules->rule(there.id)->enabled);
     EXPECT_FALSE(rules->rule(back.id)->enabled);
-    const QStringList told = platform::StandInCalls::takeForTesting().filter(QStringLiteral("notifyStopped"));
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told.first().contains(QStringLiteral("2 rules kept acting on each other’s results, so they are paused."))) << told.first().toStdString();
+    EXPECT_EQ(told.first().title, QStringLiteral("Rules stopped in “X”"));
+    EXPECT_EQ(told.first().body, QStringLiteral("2 rules kept acting on each other’s results, so they are paused."));
 
     // A rename whose done marks cannot be kept anywhere would rename its own output for ever.
     struct Refusing : platform::ExtendedAttributes {

@@ -11,6 +11,7 @@
 #include "platform/StandInCalls.h"
 #include "platform/TimeSource.h"
 #include "platform/UndoManager.h"
+#include "rules/BackgroundTidy.h"
 #include "ui/IslandNoticeService.h"
 
 #include "operations/IdleQueueServices.h"
@@ -45,6 +46,7 @@ public:
         history = &rules->history();
         rules->setTimeSourceForTesting(time);
         platform::StandInCalls::takeForTesting();
+        BackgroundTidy::setNotifierForTesting([this](const BackgroundTidy::Notice &notice) { told.append(notice); });
         IslandNoticeService::shared().dismissNotice(); // one an earlier test left
     }
     void TearDown() override
@@ -54,6 +56,7 @@ public:
         windows.clear();
         drainPools();
         platform::StandInCalls::takeForTesting();
+        BackgroundTidy::setNotifierForTesting({});
         FolderRulesService::resetSharedForTesting();
         IdleQueueTest::TearDown();
     }
@@ -124,6 +127,8 @@ public:
     std::vector<std::unique_ptr<AppState>> windows;
     QList<QUuid> registered;
     platform::UndoManager fallbackUndo;
+    /// What the agent's passes told the person.
+    QList<BackgroundTidy::Notice> told;
 };
 
 } // namespace wf::test

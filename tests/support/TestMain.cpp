@@ -5,6 +5,7 @@
 // running in parallel never share state. Widgets render offscreen.
 
 #include "TestSupport.h"
+#include "RecordingAgentControl.h"
 
 #include "platform/DefaultsStore.h"
 #include "platform/MemoryPressureMonitor.h"
@@ -57,6 +58,9 @@ int main(int argc, char **argv)
     wf::OnboardingState::setShared(&onboarded);
     // A busy machine is no reason for a test's caches to empty: tests inject pressure.
     wf::platform::MemoryPressureMonitor::ignoreSystemForTesting();
+    // No test starts or stops a background agent unless it installs a control that does: the
+    // real one would start this test program.
+    wf::BackgroundTidy::setAgentControlForTesting(wf::test::inertAgentControl());
     const int result = RUN_ALL_TESTS();
     // The verdict is in: the process ends here, without taking down the app's process-wide
     // services one by one (their threads, watches and pools), which no test examines and a

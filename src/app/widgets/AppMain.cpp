@@ -20,6 +20,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/TerminationSignals.h"
+#include "rules/BackgroundTidy.h"
 #include "settings/IconSizeMigration.h"
 #include "sidebar/TaggedFiles.h"
 #include "ui/IslandNoticeService.h"
@@ -180,7 +181,8 @@ int AppMain::run(QApplication &app, const QByteArrayList &arguments)
     // A new window asked for from a start that is the first one is that first window.
     if (command && *command != CommandID::globalNewWindow)
         AppDelegate::shared().deliverWhenWindowShown(request);
-    if (!request.urls.isEmpty()) {
+    // Started by a click on one of the background agent's notifications: its window shows it.
+    if (!request.urls.isEmpty() || BackgroundTidy::responseFromArguments(request.arguments)) {
         request.isLaunchRequest = true;
         AppDelegate::shared().deliverWhenWindowShown(request);
     }
