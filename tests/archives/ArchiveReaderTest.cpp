@@ -147,15 +147,19 @@ TEST(ArchiveReaderFormats, EachFormatIndexesWhatBsdtarListsWithItsImplicitFolder
             ASSERT_NE(got, contents.entries.cend()) << want.key().toStdString();
             EXPECT_EQ(got->isDirectory, want->isDirectory) << want.key().toStdString();
             EXPECT_EQ(got->isSymlink, want->isSymlink) << want.key().toStdString();
-            if (!want->isDirectory && !want->isSymlink)
+            if (!want->isDirectory && !want->isSymlink) {
                 EXPECT_EQ(got->size, want->size) << want.key().toStdString();
-            if (!want->isDirectory)
+            }
+            if (!want->isDirectory) {
                 EXPECT_EQ(got->modified, fixtureDate()) << want.key().toStdString();
+            }
         }
         // Whatever the index holds beyond bsdtar's list is a folder bsdtar's names imply.
-        for (auto entry = contents.entries.cbegin(); entry != contents.entries.cend(); ++entry)
-            if (!listed.contains(entry.key()))
+        for (auto entry = contents.entries.cbegin(); entry != contents.entries.cend(); ++entry) {
+            if (!listed.contains(entry.key())) {
                 EXPECT_TRUE(entry->isDirectory) << entry.key().toStdString();
+            }
+        }
         for (const char *path : {"docs", "docs/deep", "docs/deep/inner", "docs/deep/inner/leaf.txt", "empty", "big.bin",
                                  "with space.txt", "hash#.txt", "per%cent.txt", "café.txt", "new\nline.txt"})
             EXPECT_TRUE(contents.entries.contains(QString::fromUtf8(path))) << path;
@@ -361,8 +365,9 @@ TEST(ArchiveReaderErrors, PasswordTextsAskAndUnsupportedEncryptionDoesNot)
     for (const Case &c : cases) {
         const ArchiveReaderError error = ArchiveReader::errorForText(QLatin1String(c.text), c.hadPassword);
         EXPECT_EQ(error.kind, c.kind) << c.text;
-        if (c.kind == ArchiveReaderError::Case::unreadable)
+        if (c.kind == ArchiveReaderError::Case::unreadable) {
             EXPECT_EQ(error.message, QLatin1String(c.text)) << "the text stays as the library gave it";
+        }
     }
 }
 
