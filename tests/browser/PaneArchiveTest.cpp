@@ -82,7 +82,7 @@ TEST_F(PaneArchive, EntersARealZipAndGoesUpBesideItWithTheZipSelected)
     EXPECT_EQ(pane.currentURL(), root(archive));
     ASSERT_TRUE(upAndWait(pane));
     EXPECT_EQ(pane.currentURL(), local(tree(QStringLiteral("Downloads"))));
-    EXPECT_EQ(pane.selectAfterLoad(), local(archive));
+    EXPECT_EQ(pane.selection(), QSet<QUrl>{local(archive)});
 }
 
 TEST_F(PaneArchive, UpFromANestedArchiveLandsOnItsEntryInTheOuterOne)
@@ -105,7 +105,7 @@ TEST_F(PaneArchive, UpFromANestedArchiveLandsOnItsEntryInTheOuterOne)
     EXPECT_EQ(pane.currentURL(), root(copy));
     ASSERT_TRUE(upAndWait(pane));
     EXPECT_EQ(pane.currentURL(), root(outer, QStringLiteral("in")));
-    EXPECT_EQ(pane.selectAfterLoad(), origin);
+    EXPECT_EQ(pane.selection(), QSet<QUrl>{origin});
     EXPECT_EQ(namesOf(pane.items()), (QStringList{QStringLiteral("inner.zip"), QStringLiteral("other.txt")}));
 }
 
