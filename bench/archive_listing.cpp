@@ -109,6 +109,7 @@ int main(int argc, char **argv)
     wf::platform::MemoryDefaultsStore defaults;
     wf::platform::DefaultsStore::setShared(&defaults);
     const int entries = argc > 1 ? std::atoi(argv[1]) : 100'000;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/archive-listing-fixtures");
     QDir().mkpath(folder);
@@ -121,6 +122,13 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // Memory of one index, kept alive while measured: first, before any other read has raised
+    // the peak.
+    const double rssBefore = maxRssKiB();
+    const wf::ArchiveReader::Result kept = wf::ArchiveReader::read(QUrl::fromLocalFile(flat), std::nullopt);
+    const double perEntry = (maxRssKiB() - rssBefore) / double(kept ? kept->entries.size() : 1);
+    std::printf("index memory: %.2f KiB per entry (peak RSS growth)\n", perEntry);
+    wf::bench::verdict("at most 1 KiB per entry", perEntry <= 1.0);
     std::printf("\nreading (median of %d)        reader     bsdtar -tf   unzip -l    ratio\n", kRuns);
     double flatBsdtar = 0;
     for (const QString &path : {deep, flat}) {
@@ -134,17 +142,12 @@ int main(int argc, char **argv)
             flatBsdtar = bsdtar;
     }
 
-    // Memory of one index, kept alive while measured.
-    const double rssBefore = maxRssKiB();
-    const wf::ArchiveReader::Result kept = wf::ArchiveReader::read(QUrl::fromLocalFile(flat), std::nullopt);
-    const double perEntry = (maxRssKiB() - rssBefore) / double(kept ? kept->entries.size() : 1);
-    std::printf("\nindex memory: %.2f KiB per entry (peak RSS growth)\n", perEntry);
-    wf::bench::verdict("at most 1 KiB per entry", perEntry <= 1.0);
 
     wf::ArchiveBrowser::shared().clearForTesting();
     wf::BrowserState pane(QUrl::fromLocalFile(folder));
     wf::bench::GuiStalls idle;
-    navigate(pane, QUrl::fromLocalFile(folder), idle);
+    pane.load();
+    wf::bench::runEventsUntil([&] { return !pane.isLoading(); }, idle);
 
     wf::bench::GuiStalls stalls;
     const double toRoot = navigate(pane, wf::ArchiveBrowser::entryURL(QUrl::fromLocalFile(flat), QString()), stalls);
