@@ -39,12 +39,6 @@ bool isMacResourceEntry(const QString &path)
     return QStringView(path).mid(slash + 1).startsWith(QLatin1String("._"));
 }
 
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash);
-}
-
 /// The index as it grows, one header at a time.
 class IndexBuilder
 {
@@ -65,15 +59,24 @@ public:
             rememberLink(path, hardLinkTarget);
             return;
         }
-        const QString parent = parentOf(path);
-        if (!parent.isEmpty() && !m_contents.entries.contains(parent)) {
-            ArchiveEntry implicit;
-            implicit.path = parent;
-            implicit.isDirectory = true;
-            insert(std::move(implicit), std::nullopt);
+        // Archives list a folder's entries one after another: the folder met last is looked up
+        // once, not once per entry.
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QStringView parentView = slash < 0 ? QStringView() : QStringView(path).left(slash);
+        if (!m_lastChildren || parentView != m_lastParent) {
+            const QString parent = parentView.toString();
+            if (!parent.isEmpty() && !m_contents.entries.contains(parent)) {
+                ArchiveEntry implicit;
+                implicit.path = parent;
+                implicit.isDirectory = true;
+                insert(std::move(implicit), std::nullopt);
+            }
+            // Only a new folder adds a children list, so the pointer holds until the next one.
+            m_lastParent = parent;
+            m_lastChildren = &m_contents.children[parent];
         }
         m_contents.entries.insert(path, std::move(entry));
-        m_contents.children[parent].append(path);
+        m_lastChildren->append(path);
         rememberLink(path, hardLinkTarget);
     }
 
@@ -89,7 +92,7 @@ private:
     {
         if (target)
             m_hardLinks.insert(path, *target);
-        else
+        else if (!m_hardLinks.isEmpty())
             m_hardLinks.remove(path);
     }
 
@@ -129,6 +132,8 @@ private:
 
     ArchiveContents m_contents;
     QHash<QString, QString> m_hardLinks; // entry path -> normalised target path
+    QString m_lastParent;
+    QStringList *m_lastChildren = nullptr; // the children list of m_lastParent
 };
 
 ArchiveEntry recordOf(struct archive_entry *header, const QString &path)
@@ -173,6 +178,20 @@ std::optional<QString> ArchiveReader::normalizedPath(const std::optional<QString
 {
     if (!name)
         return std::nullopt;
+    // Most names are already in their normal form: keep them as they are, without a copy.
+    bool normal = !name->isEmpty();
+    for (qsizetype start = 0; normal && start <= name->size();) {
+        qsizetype end = start;
+        while (end < name->size() && name->at(end) != QLatin1Char('/')) {
+            normal = normal && name->at(end) != QLatin1Char('\\');
+            ++end;
+        }
+        const QStringView component = QStringView(*name).mid(start, end - start);
+        normal = normal && !component.isEmpty() && component != QLatin1String(".") && component != QLatin1String("..");
+        start = end + 1;
+    }
+    if (normal)
+        return name;
     QString path;
     path.reserve(name->size());
     qsizetype start = 0;
