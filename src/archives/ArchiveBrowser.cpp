@@ -258,10 +258,12 @@ QCoro::Task<> ArchiveBrowser::listFolder(QUrl entryUrl, bool showHidden, std::sh
     settle(promise, building.resultCount() > 0 ? building.result() : Listing(std::unexpected(Failure{Failure::Case::cancelled, {}})));
 }
 
-FileItem ArchiveBrowser::fileItem(const ArchiveEntry &entry, const QUrl &archive)
+namespace {
+/// The record of an entry without its content type, which callers fill in.
+FileItem untypedItem(const ArchiveEntry &entry, const QUrl &archive)
 {
     FileItem item;
-    item.url = entryURL(archive, entry.path);
+    item.url = ArchiveBrowser::entryURL(archive, entry.path);
     item.name = platform::displayText(platform::lastPathComponent(entry.path));
     item.isDirectory = entry.isDirectory;
     item.isHidden = item.name.startsWith(QLatin1Char('.'));
@@ -269,9 +271,21 @@ FileItem ArchiveBrowser::fileItem(const ArchiveEntry &entry, const QUrl &archive
     if (!entry.isDirectory)
         item.size = entry.size;
     item.modifiedDate = entry.modified;
-    if (entry.isDirectory)
-        item.utType = QString(platform::ContentTypes::folder);
-    else if (const std::optional<QString> type = platform::ContentTypes::typeForFilenameExtension(platform::ContentTypes::pathExtension(item.name)))
+    return item;
+}
+
+std::optional<QString> typeOf(const FileItem &item)
+{
+    if (item.isDirectory)
+        return QString(platform::ContentTypes::folder);
+    return platform::ContentTypes::typeForFilenameExtension(platform::ContentTypes::pathExtension(item.name));
+}
+} // namespace
+
+FileItem ArchiveBrowser::fileItem(const ArchiveEntry &entry, const QUrl &archive)
+{
+    FileItem item = untypedItem(entry, archive);
+    if (const std::optional<QString> type = typeOf(item))
         item.utType = *type;
     return item;
 }
@@ -287,19 +301,25 @@ ArchiveBrowser::Listing ArchiveBrowser::folderItems(const ArchiveContents &conte
     QList<FileItem> items;
     const QStringList children = contents.children.value(innerPath);
     items.reserve(children.size());
-    // One shared type name per content type, as a folder listing hands them out.
+    // One type look-up and one shared type name per extension, as a folder listing hands them out.
     QHash<QString, Boxed<QString>> types;
+    const Boxed<QString> folderType(QString(platform::ContentTypes::folder));
     for (const QString &path : children) {
         const auto entry = contents.entries.constFind(path);
         if (entry == contents.entries.cend())
             continue;
-        FileItem item = fileItem(*entry, archive);
+        FileItem item = untypedItem(*entry, archive);
         if (item.isHidden && !showHidden)
             continue;
-        if (item.utType) {
-            auto shared = types.constFind(*item.utType);
-            if (shared == types.cend())
-                shared = types.insert(*item.utType, item.utType);
+        if (item.isDirectory) {
+            item.utType = folderType;
+        } else {
+            const QString extension = platform::ContentTypes::pathExtension(item.name).toString();
+            auto shared = types.constFind(extension);
+            if (shared == types.cend()) {
+                const std::optional<QString> type = typeOf(item);
+                shared = types.insert(extension, type ? Boxed<QString>(*type) : Boxed<QString>());
+            }
             item.utType = *shared;
         }
         items.append(std::move(item));
