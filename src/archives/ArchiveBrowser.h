@@ -1,25 +1,33 @@
 #pragma once
 
+#include "archives/ArchiveReader.h"
 #include "model/FileItem.h"
 #include "model/locations/ArchiveEntryScheme.h"
 
 #include <QtCore/QFuture>
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QPromise>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace wf {
 
 class BrowserState;
 
-/// Archives browsed as folders.
-// TODO(stand-in): the index and the listing; the browser itself comes with the archives.
+/// Archives browsed as folders: one index per archive, read once and kept while the file is
+/// unchanged, with its password asked for once per archive and run. The cache, the reads it
+/// joins and the prompt live on the GUI thread; the registries of nested archives and of
+/// extracted copies may be read on any thread.
 class ArchiveBrowser
 {
 public:
@@ -43,12 +51,11 @@ public:
 
     using Listing = std::expected<QList<FileItem>, Failure>;
 
-    /// The breadcrumb of an archive entry: the trail of the folder holding the archive, the
-    /// archive's root entry, then one entry per component inside it (archiveTrail()). Empty
-    /// when the URL names no archive. Looks at the disk through split(): a pane works it out
-    /// with its load, off the GUI thread (ArchiveTrails, browser/LocationTrail.h).
-    // TODO(stand-in): an archive opened from inside another archive has the trail of its
-    // temporary copy, not the outer archive's.
+    /// The breadcrumb of an archive entry: the trail of the folder holding the archive (for a
+    /// nested archive, the trail of the entry it was taken out of, which ends with that entry),
+    /// the archive's root entry, then one entry per component inside it (archiveTrail()).
+    /// Empty when the URL names no archive. Looks at the disk through splitTrail(): a pane works
+    /// it out with its load, off the GUI thread (ArchiveTrails, browser/LocationTrail.h).
     static QList<QUrl> breadcrumbTrail(const QUrl &entryUrl);
     /// Installs what the file model asks of the archive browser: the breadcrumb trail of an
     /// entry (setArchiveTrailSource()). Called once at start (AppMain).
@@ -64,19 +71,17 @@ public:
 
     /// Whether the URL's path extension, lower-cased, is one the browser opens as a folder:
     /// zip, 7z, rar, tar, gz, tgz, bz2, tbz, tbz2, xz, txz, z, cpio, xar, pax, jar, war, cbz,
-    /// cbr, iso, ipa. A dot-file's name ("/a/.zip") has no extension. Pure; any thread.
+    /// cbr, iso, ipa, zst, tzst. A dot-file's name ("/a/.zip") has no extension. Pure; any thread.
     static bool hasBrowsableExtension(const QUrl &url);
 
     /// Whether an item can be browsed as a folder: not a folder, a file URL or an entry URL,
-    /// with a browsable extension; a single-file compression (gz, bz2, xz, z) only as the last
-    /// part of a ".tar." name ("backup.tar.gz", not "notes.gz"). Names are compared
+    /// with a browsable extension; a single-file compression (gz, bz2, xz, z, zst) only as the
+    /// last part of a ".tar." name ("backup.tar.gz", not "notes.gz"). Names are compared
     /// lower-cased. Pure; any thread.
     static bool canBrowse(const FileItem &item);
 
     /// The entry URL of `innerPath` inside the archive file `archive` (a file URL); an empty
     /// path gives the archive's root. Pure.
-    // TODO(stand-in): an archive taken out of another archive to be browsed is not traced
-    // back to its outer archive.
     static QUrl entryURL(const QUrl &archive, const QString &innerPath);
 
     /// An entry URL taken apart: the archive file and the path inside it ("" for the root).
@@ -91,6 +96,10 @@ public:
     /// another scheme gives nothing. Looks at the disk (a status read per path tried, through
     /// platform::FileSystemCalls): off the GUI thread for a path that may be remote.
     static std::optional<Split> split(const QUrl &url);
+    /// The splits a breadcrumb is made of, outermost first: for a nested archive the split of
+    /// the entry it came from (and so on outwards), then the URL's own split. Empty when the
+    /// URL does not split. Looks at the disk like split(); any thread.
+    static QList<Split> splitTrail(const QUrl &entryUrl);
 
     // ---- Typed paths -----------------------------------------------------------------------
 
@@ -111,11 +120,10 @@ public:
         friend bool operator==(const RootParent &, const RootParent &) = default;
     };
     /// For the root of an archive (an entry URL that splits with an empty inner path), the
-    /// folder holding it and the archive file; for every other URL, folders inside an archive
-    /// included, nothing. Looks at the disk through split(): off the GUI thread for a path
-    /// that may be remote.
-    // TODO(stand-in): an archive extracted from another archive to be browsed goes up into
-    // the outer archive's folder, with its entry there selected.
+    /// folder holding it and the archive file; for the root of a nested archive, the outer
+    /// entry's folder and that entry; for every other URL, folders inside an archive included,
+    /// nothing. Looks at the disk through split(): off the GUI thread for a path that may be
+    /// remote. Any thread.
     static std::optional<RootParent> parent(const QUrl &archiveRoot);
 
     /// Opens an entry that is a file: extracts it to a temporary file, then browses it when it
@@ -129,21 +137,85 @@ public:
     static ArchiveBrowser &shared();
 
     /// The archive entry a file was extracted from, when the archives recorded the
-    /// extraction; none otherwise. GUI thread.
-    // TODO(stand-in): the record of extracted files; answers none and reads nothing. Its
-    // look-up resolves links in the path, which must stay off the GUI thread for a path on a
-    // network mount.
+    /// extraction (recordExtractedCopy()); none otherwise. Keyed by the canonical path the
+    /// copy was handed out with, so it touches no disk. Any thread.
     static std::optional<QUrl> archiveEntryURL(const QUrl &extracted);
+    /// Records that the file `copy` was extracted from the archive entry `entryUrl`. Any thread.
+    static void recordExtractedCopy(const QUrl &copy, const QUrl &entryUrl);
 
-    /// The entries of one folder inside an archive; `showHidden` includes dot-entries. The
-    /// future finishes on any thread: continue it on a context object.
-    // TODO(stand-in): reading the archive's index; until then every archive is empty.
+    /// The entries of one folder inside an archive; `showHidden` includes dot-entries (marked
+    /// hidden). Fails with notFound when the URL does not split or names no folder of the
+    /// archive, with cancelled when the person declined a password. Reads the disk on the
+    /// user-initiated pool only. The future finishes on any thread: continue it on a context
+    /// object. GUI thread.
     QFuture<Listing> items(const QUrl &entryUrl, bool showHidden);
 
-    /// Answers items() instead of the stand-in's empty listing (tests). An empty function
-    /// goes back to it.
+    /// Answers items() instead of reading archives (tests). An empty function goes back to
+    /// reading them.
     using ItemsSource = std::function<QFuture<Listing>(const QUrl &entryUrl, bool showHidden)>;
     void setItemsSourceForTesting(ItemsSource source) { m_itemsSource = std::move(source); }
+
+    // ---- The index and passwords -------------------------------------------------------------
+
+    /// The identity of an archive file when it was read: a changed one is read again.
+    struct Stamp {
+        qint64 size = 0;
+        qint64 modifiedSeconds = 0;
+        quint32 modifiedNanoseconds = 0;
+        quint64 inode = 0;
+        friend bool operator==(const Stamp &, const Stamp &) = default;
+    };
+    /// The stamp of the archive file, read with statx; the errno of a failed read. Blocks on
+    /// the disk: off the GUI thread. Any thread.
+    static std::expected<Stamp, int> stamp(const QUrl &archive);
+
+    /// An index shared, immutable, between the GUI thread and the pool.
+    struct Index {
+        std::shared_ptr<const ArchiveContents> contents;
+        const ArchiveContents &operator*() const { return *contents; }
+        const ArchiveContents *operator->() const { return contents.get(); }
+    };
+    using IndexResult = std::expected<Index, Failure>;
+    /// The index of the archive file `archive`: the cached one while the file's stamp is
+    /// unchanged, else read (joined with a read of the same archive already running), asking
+    /// for its password when it needs one. A file-system error on the archive's status gives
+    /// notFound when the archive is gone, else unreadable with the system's text. Nothing
+    /// cancels a read once started: a caller that left discards its answer and the cache keeps
+    /// it. GUI thread.
+    QCoro::Task<IndexResult> index(QUrl archive);
+
+    /// What an operation that reads `archive` answers: its value, or the reader's error.
+    template<typename T>
+    using PasswordOperation = std::function<QFuture<std::expected<T, ArchiveReaderError>>(const std::optional<QString> &password)>;
+    /// Runs `operation` with the password held for `archive` (or none) until it succeeds or
+    /// fails for another reason than a password; each password failure asks the person (or the
+    /// test prompt) and runs it again with the answer, which is then held for the rest of the
+    /// run. A declined prompt gives cancelled; reader errors become the browser's failures.
+    /// GUI thread.
+    template<typename T>
+    QCoro::Task<std::expected<T, Failure>> withPassword(QUrl archive, PasswordOperation<T> operation);
+
+    /// Asks for the password of `archive`: the answer, or none when the person cancelled or
+    /// left the field empty. `wrong` says the last one did not work. GUI thread.
+    QCoro::Task<std::optional<QString>> askPassword(QUrl archive, bool wrong);
+    /// Answers askPassword() instead of the alert (tests): given the archive and `wrong`, the
+    /// password or none. An empty function goes back to the alert.
+    using PasswordPrompt = std::function<std::optional<QString>(const QUrl &archive, bool wrong)>;
+    static void setPasswordPromptForTesting(PasswordPrompt prompt) { shared().m_passwordPrompt = std::move(prompt); }
+    /// Forgets the indexes and passwords of this run (tests).
+    void clearForTesting();
+    /// Reads indexes with `read` instead of ArchiveReader::read() (tests of what a pane does
+    /// with a password question no archive format asks while listing). Empty goes back.
+    using IndexRead = std::function<ArchiveReader::Result(const QUrl &archive, const std::optional<QString> &password)>;
+    void setIndexReadForTesting(IndexRead read) { m_indexRead = std::move(read); }
+
+    /// The record a pane shows for an entry of `archive`. Pure; any thread.
+    static FileItem fileItem(const ArchiveEntry &entry, const QUrl &archive);
+    /// The listing of the folder `innerPath` of an index: notFound unless it is the root or a
+    /// folder entry; dot-names only with `showHidden`. Pure; any thread.
+    static Listing folderItems(const ArchiveContents &contents, const QUrl &archive, const QString &innerPath, bool showHidden);
+    /// The browser's failure for a reader error that no password mends. Pure.
+    static Failure failureFor(const ArchiveReaderError &error);
 
     // ---- Local copies of entries, for previews ----------------------------------------------
 
@@ -165,14 +237,13 @@ public:
 
     /// The entry URL a nested archive was taken out of (an archive opened from inside another
     /// one, browsed through a temporary copy), given that copy's file URL; none for any other
-    /// file. GUI thread.
-    // TODO(stand-in): opening an entry that is an archive registers nothing yet (open() is a
-    // recorder): only tests add nested archives.
+    /// file. Keyed by platform::canonicalUrl(), so it touches no disk. Any thread.
     std::optional<QUrl> entryURLForNestedArchive(const QUrl &archive) const;
-    /// Registers `archive`, a temporary copy, as taken out of the archive entry `entry`.
+    /// Registers `archive`, a temporary copy, as taken out of the archive entry `entry`. Any
+    /// thread.
     void addNestedArchive(const QUrl &archive, const QUrl &entry);
     /// Forgets every nested archive (tests).
-    void clearNestedArchivesForTesting() { m_nestedArchives.clear(); }
+    void clearNestedArchivesForTesting();
 
     /// Unpacks the whole archive that `url` lies in next to the archive file
     /// (ArchiveService::startExtracting()), finding the archive off the GUI thread first. Beeps
@@ -188,9 +259,57 @@ public:
 private:
     ArchiveBrowser() = default;
 
+    struct Indexed {
+        Stamp stamp;
+        Index contents;
+    };
+
+    static QString keyOf(const QUrl &archive);
+    QCoro::Task<> listFolder(QUrl entryUrl, bool showHidden, std::shared_ptr<QPromise<Listing>> promise);
+    QCoro::Task<> readIndex(QString key, QUrl archive, Stamp stamp, std::shared_ptr<QPromise<IndexResult>> promise);
+
+    /// What follows a reader error in withPassword(): a failure to give, or a prompt to show
+    /// with the given `wrong`.
+    struct PasswordStep {
+        std::optional<Failure> failure;
+        bool wrong = false;
+    };
+    PasswordStep afterReaderError(const QString &key, const ArchiveReaderError &error, bool lastSaidWrong) const;
+
     ItemsSource m_itemsSource;
     std::function<bool(const QUrl &)> m_needsPassword;
-    QHash<QUrl, QUrl> m_nestedArchives; // canonical archive copy -> entry it came from
+    PasswordPrompt m_passwordPrompt;
+    IndexRead m_indexRead;
+    QHash<QString, Indexed> m_indexes;             // archive key -> last index read
+    QHash<QString, QFuture<IndexResult>> m_reading; // archive key -> the read running now
+    QHash<QString, QString> m_passwords;           // archive key -> last password typed; memory only
 };
+
+template<typename T>
+QCoro::Task<std::expected<T, ArchiveBrowser::Failure>> ArchiveBrowser::withPassword(QUrl archive, PasswordOperation<T> operation)
+{
+    const QString key = keyOf(archive);
+    bool lastSaidWrong = false;
+    for (;;) {
+        const auto held = m_passwords.constFind(key);
+        const std::optional<QString> password = held == m_passwords.cend() ? std::nullopt : std::optional<QString>(*held);
+        QFuture<std::expected<T, ArchiveReaderError>> attempt = operation(password);
+        co_await QFuture<void>(attempt);
+        if (attempt.isCanceled() || attempt.resultCount() == 0)
+            co_return std::unexpected(Failure{Failure::Case::cancelled, {}});
+        std::expected<T, ArchiveReaderError> result = attempt.result();
+        if (result)
+            co_return std::move(*result);
+        const PasswordStep step = afterReaderError(key, result.error(), lastSaidWrong);
+        if (step.failure)
+            co_return std::unexpected(*step.failure);
+        QCoro::Task<std::optional<QString>> asking = askPassword(archive, step.wrong);
+        const std::optional<QString> answer = co_await asking;
+        if (!answer)
+            co_return std::unexpected(Failure{Failure::Case::cancelled, {}});
+        m_passwords.insert(key, *answer);
+        lastSaidWrong = step.wrong;
+    }
+}
 
 } // namespace wf

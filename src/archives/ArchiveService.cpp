@@ -38,7 +38,7 @@ const QStringList &ArchiveService::archiveExtensions()
         QStringLiteral("tgz"), QStringLiteral("bz2"), QStringLiteral("tbz"),  QStringLiteral("tbz2"), QStringLiteral("xz"),
         QStringLiteral("txz"), QStringLiteral("z"),   QStringLiteral("cpio"), QStringLiteral("xar"),  QStringLiteral("pax"),
         QStringLiteral("jar"), QStringLiteral("war"), QStringLiteral("cbz"),  QStringLiteral("cbr"),  QStringLiteral("iso"),
-        QStringLiteral("ipa")};
+        QStringLiteral("ipa"), QStringLiteral("zst"), QStringLiteral("tzst")};
     return extensions;
 }
 

@@ -30,7 +30,7 @@ public:
 
     /// The lower-case extensions that name archives, in one list for every question about
     /// them: zip, 7z, rar, tar, gz, tgz, bz2, tbz, tbz2, xz, txz, z, cpio, xar, pax, jar, war,
-    /// cbz, cbr, iso and ipa. Any thread.
+    /// cbz, cbr, iso, ipa, zst and tzst. Any thread.
     static const QStringList &archiveExtensions();
     /// Whether the last extension of the URL's name, in any letter case, is one of
     /// archiveExtensions(); a dot-file's name has none. Pure; any thread.

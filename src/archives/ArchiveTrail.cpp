@@ -5,10 +5,9 @@
 
 namespace wf {
 
-QList<QUrl> archiveTrail(const ArchiveBrowser::Split &parts)
+namespace {
+void appendArchiveCrumbs(QList<QUrl> &trail, const ArchiveBrowser::Split &parts)
 {
-    const QString archive = platform::localPathOrEmpty(parts.archive);
-    QList<QUrl> trail = breadcrumbTrail(platform::fileUrl(platform::deletingLastPathComponent(archive)));
     trail.append(ArchiveBrowser::entryURL(parts.archive, QString()));
     QString inner;
     for (const QString &component : parts.innerPath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -17,6 +16,22 @@ QList<QUrl> archiveTrail(const ArchiveBrowser::Split &parts)
         inner += component;
         trail.append(ArchiveBrowser::entryURL(parts.archive, inner));
     }
+}
+} // namespace
+
+QList<QUrl> archiveTrail(const ArchiveBrowser::Split &parts)
+{
+    return archiveTrail(QList<ArchiveBrowser::Split>{parts});
+}
+
+QList<QUrl> archiveTrail(const QList<ArchiveBrowser::Split> &chain)
+{
+    if (chain.isEmpty())
+        return {};
+    const QString archive = platform::localPathOrEmpty(chain.first().archive);
+    QList<QUrl> trail = breadcrumbTrail(platform::fileUrl(platform::deletingLastPathComponent(archive)));
+    for (const ArchiveBrowser::Split &parts : chain)
+        appendArchiveCrumbs(trail, parts);
     return trail;
 }
 

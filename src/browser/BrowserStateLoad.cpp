@@ -220,11 +220,11 @@ void findArchiveTrail(const PaneTask &task, const QUrl &url)
     BrowserState *pane = task.pane();
     if (!pane)
         return;
-    QFuture<std::optional<ArchiveBrowser::Split>> splitting =
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return ArchiveBrowser::split(url); });
-    splitting.then(QCoreApplication::instance(), platform::guardedBy(pane, [task, url](const std::optional<ArchiveBrowser::Split> &parts) {
-        if (BrowserState *live = task.pane(); live && !task.isCancelled() && parts)
-            ArchiveTrails::shared().setTrail(live, url, archiveTrail(*parts));
+    QFuture<QList<ArchiveBrowser::Split>> splitting =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return ArchiveBrowser::splitTrail(url); });
+    splitting.then(QCoreApplication::instance(), platform::guardedBy(pane, [task, url](const QList<ArchiveBrowser::Split> &chain) {
+        if (BrowserState *live = task.pane(); live && !task.isCancelled() && !chain.isEmpty())
+            ArchiveTrails::shared().setTrail(live, url, archiveTrail(chain));
     }));
 }
 

@@ -29,6 +29,10 @@ struct Alert {
     struct TextField {
         QString initialText;
         int width = 240; ///< device-independent pixels
+        /// Shows dots for what is typed (a password). What is typed reaches only the reply:
+        /// shownAlerts() keeps the alert as it was shown, never the answer.
+        bool masked = false;
+        QString objectName; ///< the field widget's object name, when not empty
     };
     std::optional<TextField> textField;
     /// Given by the service when the alert is shown: what abort() names. 0 before.

@@ -479,7 +479,7 @@ TEST(ArchiveExtensions, OneListForExtractAndBrowsing)
 {
     EXPECT_EQ(ArchiveService::archiveExtensions(),
               (QStringList{"zip", "7z", "rar", "tar", "gz", "tgz", "bz2", "tbz", "tbz2", "xz", "txz", "z", "cpio",
-                           "xar", "pax", "jar", "war", "cbz", "cbr", "iso", "ipa"}));
+                           "xar", "pax", "jar", "war", "cbz", "cbr", "iso", "ipa", "zst", "tzst"}));
     for (const char *name : {"a.TGZ", "b.tar.GZ", "c.Z", "d.ipa", "e.CbR"})
         EXPECT_TRUE(ArchiveService::hasArchiveExtension(local(QStringLiteral("/x/") + QLatin1String(name)))) << name;
     for (const char *name : {".zip", "zip", "a.zipx", "a.txt", "a."})

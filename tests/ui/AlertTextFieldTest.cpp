@@ -99,3 +99,46 @@ TEST_F(AlertTextFieldTest, TheDialogShowsTheFieldFocusedAndAnswersWhatWasTyped)
     EXPECT_EQ(answer->button, 0);
     EXPECT_EQ(answer->text, QStringLiteral("Typed"));
 }
+
+TEST_F(AlertTextFieldTest, AMaskedFieldShowsDotsAndTheRecordKeepsNoAnswer)
+{
+    installDialogAlertPresenter();
+    AlertService::shared().clearShown();
+    QWidget window;
+    window.resize(500, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Alert alert;
+    alert.title = QStringLiteral("“photos.zip” is protected with a password");
+    alert.message = QStringLiteral("Enter its password to see what’s inside.");
+    alert.buttons = {QStringLiteral("Open"), QStringLiteral("Cancel")};
+    alert.cancelButton = 1;
+    Alert::TextField field;
+    field.width = 260;
+    field.masked = true;
+    field.objectName = QStringLiteral("archive.password");
+    alert.textField = field;
+    alert.window = &window;
+    std::optional<AlertAnswer> answer;
+    AlertService::shared().showAsking(alert, nullptr, [&](const AlertAnswer &given) { answer = given; });
+    QInputDialog *box = window.findChild<QInputDialog *>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    QLineEdit *line = box->findChild<QLineEdit *>(QStringLiteral("archive.password"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(line->size(), QSize(260, 24));
+    EXPECT_FALSE(line->accessibleName().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return line->hasFocus(); }));
+    QTest::keyClicks(line, QStringLiteral("hunter2"));
+    const QString shots = qEnvironmentVariable("WF_SHOTS");
+    if (!shots.isEmpty())
+        box->grab().save(shots + QStringLiteral("/alert-password.png"));
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->button, 0);
+    EXPECT_EQ(answer->text, QStringLiteral("hunter2"));
+    for (const Alert &shown : AlertService::shared().shownAlerts())
+        EXPECT_TRUE(shown.textField->initialText.isEmpty());
+}

@@ -94,8 +94,18 @@ void presentAsking(const platform::Alert &alert, platform::AlertService::AnswerR
         dialog->setOkButtonText(alert.buttons.first());
     if (cancel >= 0 && cancel < alert.buttons.size())
         dialog->setCancelButtonText(alert.buttons.at(cancel));
+    if (alert.textField->masked)
+        dialog->setTextEchoMode(QLineEdit::Password);
     if (auto *field = dialog->findChild<QLineEdit *>()) {
-        field->setFixedWidth(alert.textField->width);
+        if (alert.textField->masked) {
+            // The size a password field has wherever the app asks for one.
+            field->setFixedSize(alert.textField->width, 24);
+        } else {
+            field->setFixedWidth(alert.textField->width);
+        }
+        if (!alert.textField->objectName.isEmpty())
+            field->setObjectName(alert.textField->objectName);
+        field->setAccessibleName(alert.title);
         field->selectAll();
     }
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, reply, accept, cancel](int result) {

@@ -1,0 +1,297 @@
+#include "archives/ArchiveReader.h"
+
+#include "platform/Paths.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace wf {
+
+namespace {
+
+// Large enough that the library reads a local archive in few system calls.
+constexpr size_t kBlockSize = 65536;
+
+std::atomic<int> g_readCount{0};
+
+/// An entry's name with its bytes: the library's UTF-8 form when it has one, else the raw
+/// bytes, kept as path bytes so that two names differing only in bytes that are not UTF-8
+/// stay two entries.
+std::optional<QString> nameOf(const char *utf8, const char *raw)
+{
+    if (utf8)
+        return QString::fromUtf8(utf8);
+    if (raw)
+        return platform::pathFromNative(raw, qsizetype(std::strlen(raw)));
+    return std::nullopt;
+}
+
+bool isMacResourceEntry(const QString &path)
+{
+    static const QString resourceFolder = QStringLiteral("__MACOSX");
+    if (path == resourceFolder || path.startsWith(resourceFolder + QLatin1Char('/')))
+        return true;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return QStringView(path).mid(slash + 1).startsWith(QLatin1String("._"));
+}
+
+/// The index as it grows, one header at a time.
+class IndexBuilder
+{
+public:
+    void insert(ArchiveEntry entry, const std::optional<QString> &hardLinkTarget)
+    {
+        const QString path = entry.path;
+        const auto stored = m_contents.entries.find(path);
+        if (stored != m_contents.entries.end()) {
+            // A folder's own record replaces the implicit one its contents made. A tar
+            // updated in place holds a file twice, and its later copy is the one extraction
+            // writes, so the later record of a file wins, keeping the earlier one's place.
+            const bool folderForImplicit = stored->isDirectory && entry.isDirectory && !stored->modified;
+            const bool laterFile = !stored->isDirectory && !entry.isDirectory;
+            if (!folderForImplicit && !laterFile)
+                return;
+            *stored = std::move(entry);
+            rememberLink(path, hardLinkTarget);
+            return;
+        }
+        // Archives list a folder's entries one after another: the folder met last is looked up
+        // once, not once per entry.
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QStringView parentView = slash < 0 ? QStringView() : QStringView(path).left(slash);
+        if (!m_lastChildren || parentView != m_lastParent) {
+            const QString parent = parentView.toString();
+            if (!parent.isEmpty() && !m_contents.entries.contains(parent)) {
+                ArchiveEntry implicit;
+                implicit.path = parent;
+                implicit.isDirectory = true;
+                insert(std::move(implicit), std::nullopt);
+            }
+            // Only a new folder adds a children list, so the pointer holds until the next one.
+            m_lastParent = parent;
+            m_lastChildren = &m_contents.children[parent];
+        }
+        m_contents.entries.insert(path, std::move(entry));
+        m_lastChildren->append(path);
+        rememberLink(path, hardLinkTarget);
+    }
+
+    ArchiveContents finish()
+    {
+        resolveHardLinks();
+        dateFolders();
+        return std::move(m_contents);
+    }
+
+private:
+    void rememberLink(const QString &path, const std::optional<QString> &target)
+    {
+        if (target)
+            m_hardLinks.insert(path, *target);
+        else if (!m_hardLinks.isEmpty())
+            m_hardLinks.remove(path);
+    }
+
+    // A second name of a file arrives as an empty regular entry naming the first: list it as
+    // what it names, so that the listing shows what extraction makes.
+    void resolveHardLinks()
+    {
+        for (auto link = m_hardLinks.cbegin(); link != m_hardLinks.cend(); ++link) {
+            const auto target = m_contents.entries.constFind(link.value());
+            auto entry = m_contents.entries.find(link.key());
+            if (target == m_contents.entries.cend() || entry == m_contents.entries.end() || link.key() == link.value())
+                continue;
+            entry->isDirectory = target->isDirectory;
+            entry->isSymlink = target->isSymlink;
+            entry->size = target->size;
+        }
+    }
+
+    // Deeper paths first, so that dates climb through chains of implicit folders.
+    void dateFolders()
+    {
+        QStringList folders;
+        for (auto it = m_contents.entries.cbegin(); it != m_contents.entries.cend(); ++it)
+            if (it->isDirectory && !it->modified)
+                folders.append(it.key());
+        std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+        for (const QString &folder : folders) {
+            std::optional<QDateTime> latest;
+            for (const QString &child : m_contents.children.value(folder)) {
+                const std::optional<QDateTime> &date = m_contents.entries.value(child).modified;
+                if (date && (!latest || *date > *latest))
+                    latest = date;
+            }
+            m_contents.entries[folder].modified = latest;
+        }
+    }
+
+    ArchiveContents m_contents;
+    QHash<QString, QString> m_hardLinks; // entry path -> normalised target path
+    QString m_lastParent;
+    QStringList *m_lastChildren = nullptr; // the children list of m_lastParent
+};
+
+ArchiveEntry recordOf(struct archive_entry *header, const QString &path)
+{
+    ArchiveEntry entry;
+    entry.path = path;
+    const auto type = archive_entry_filetype(header) & AE_IFMT;
+    entry.isDirectory = type == AE_IFDIR;
+    entry.isSymlink = type == AE_IFLNK;
+    if (!entry.isDirectory && archive_entry_size_is_set(header))
+        entry.size = archive_entry_size(header);
+    if (archive_entry_mtime_is_set(header))
+        entry.modified = QDateTime::fromSecsSinceEpoch(archive_entry_mtime(header), Qt::UTC);
+    entry.isEncrypted = archive_entry_is_encrypted(header) != 0;
+    return entry;
+}
+
+/// Frees the handle on every way out of a read.
+struct HandleCloser {
+    struct archive *handle;
+    ~HandleCloser() { archive_read_free(handle); }
+};
+
+} // namespace
+
+QList<ArchiveEntry> ArchiveContents::entriesIn(const QString &folder) const
+{
+    QList<ArchiveEntry> found;
+    const auto list = children.constFind(folder);
+    if (list == children.cend())
+        return found;
+    found.reserve(list->size());
+    for (const QString &path : *list) {
+        const auto entry = entries.constFind(path);
+        if (entry != entries.cend())
+            found.append(*entry);
+    }
+    return found;
+}
+
+std::optional<QString> ArchiveReader::normalizedPath(const std::optional<QString> &name)
+{
+    if (!name)
+        return std::nullopt;
+    // Most names are already in their normal form: keep them as they are, without a copy.
+    bool normal = !name->isEmpty();
+    for (qsizetype start = 0; normal && start <= name->size();) {
+        qsizetype end = start;
+        while (end < name->size() && name->at(end) != QLatin1Char('/')) {
+            normal = normal && name->at(end) != QLatin1Char('\\');
+            ++end;
+        }
+        const QStringView component = QStringView(*name).mid(start, end - start);
+        normal = normal && !component.isEmpty() && component != QLatin1String(".") && component != QLatin1String("..");
+        start = end + 1;
+    }
+    if (normal)
+        return name;
+    QString path;
+    path.reserve(name->size());
+    qsizetype start = 0;
+    const qsizetype length = name->size();
+    const QChar *text = name->constData();
+    while (start <= length) {
+        qsizetype end = start;
+        while (end < length && text[end] != QLatin1Char('/') && text[end] != QLatin1Char('\\'))
+            ++end;
+        const QStringView component(text + start, end - start);
+        if (component == QLatin1String(".."))
+            return std::nullopt;
+        if (!component.isEmpty() && component != QLatin1String(".")) {
+            if (!path.isEmpty())
+                path += QLatin1Char('/');
+            path += component;
+        }
+        start = end + 1;
+    }
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+ArchiveReaderError ArchiveReader::errorForText(const QString &text, bool hadPassword)
+{
+    const QString lower = text.toLower();
+    static const char *const passwordWords[] = {"passphrase", "password", "decrypt", "encrypt"};
+    static const char *const unsupportedWords[] = {"not supported", "unsupported", "unavailable"};
+    const auto mentions = [&lower](const auto &words) {
+        return std::any_of(std::begin(words), std::end(words), [&lower](const char *word) { return lower.contains(QLatin1String(word)); });
+    };
+    // Encryption the library cannot undo would otherwise ask for a password for ever.
+    if (mentions(passwordWords) && !mentions(unsupportedWords))
+        return {hadPassword ? ArchiveReaderError::Case::wrongPassword : ArchiveReaderError::Case::needsPassword, {}};
+    return {ArchiveReaderError::Case::unreadable, text};
+}
+
+ArchiveReaderError ArchiveReader::error(struct archive *handle, const std::optional<QString> &password)
+{
+    const char *text = handle ? archive_error_string(handle) : nullptr;
+    return errorForText(text ? QString::fromUtf8(text) : QString(), password.has_value());
+}
+
+std::expected<struct archive *, ArchiveReaderError> ArchiveReader::open(const QUrl &archive, const std::optional<QString> &password)
+{
+    struct archive *handle = archive_read_new();
+    if (!handle)
+        return std::unexpected(ArchiveReaderError{ArchiveReaderError::Case::unavailable, {}});
+    archive_read_support_filter_all(handle);
+    archive_read_support_format_all(handle);
+    if (password) {
+        QByteArray bytes = password->toUtf8();
+        archive_read_add_passphrase(handle, bytes.constData());
+        // The library keeps its own copy; this one goes at once.
+        bytes.fill('\0');
+    }
+    const std::optional<QByteArray> path = platform::nativePath(platform::localPathOrEmpty(archive));
+    if (!path || path->isEmpty() || archive_read_open_filename(handle, path->constData(), kBlockSize) != ARCHIVE_OK) {
+        ArchiveReaderError failure = error(handle, password);
+        archive_read_free(handle);
+        return std::unexpected(std::move(failure));
+    }
+    return handle;
+}
+
+ArchiveReader::Result ArchiveReader::read(const QUrl &archive, const std::optional<QString> &password)
+{
+    g_readCount.fetch_add(1, std::memory_order_relaxed);
+    const std::expected<struct archive *, ArchiveReaderError> opened = open(archive, password);
+    if (!opened)
+        return std::unexpected(opened.error());
+    const HandleCloser closer{*opened};
+    struct archive *handle = *opened;
+
+    IndexBuilder index;
+    for (;;) {
+        struct archive_entry *header = nullptr;
+        const int next = archive_read_next_header(handle, &header);
+        if (next == ARCHIVE_EOF)
+            break;
+        if (next < ARCHIVE_WARN || !header)
+            return std::unexpected(error(handle, password));
+        const std::optional<QString> path =
+            normalizedPath(nameOf(archive_entry_pathname_utf8(header), archive_entry_pathname(header)));
+        if (path && !isMacResourceEntry(*path)) {
+            const char *rawLink = archive_entry_hardlink(header);
+            const std::optional<QString> linkTarget =
+                rawLink ? normalizedPath(nameOf(archive_entry_hardlink_utf8(header), rawLink)) : std::nullopt;
+            index.insert(recordOf(header, *path), linkTarget);
+        }
+        if (archive_read_data_skip(handle) < ARCHIVE_WARN)
+            return std::unexpected(error(handle, password));
+    }
+    return index.finish();
+}
+
+int ArchiveReader::readCountForTesting()
+{
+    return g_readCount.load(std::memory_order_relaxed);
+}
+
+} // namespace wf

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+
+#include <expected>
+#include <optional>
+
+struct archive;
+
+namespace wf {
+
+/// One entry of an archive as the index keeps it.
+struct ArchiveEntry {
+    /// The normalised path inside the archive (ArchiveReader::normalizedPath()): components
+    /// joined by "/", none empty, "." or "..". A name's bytes that are not UTF-8 are kept as
+    /// platform::pathFromNative() keeps them. Also the entry's key in the index.
+    QString path;
+    bool isDirectory = false;
+    bool isSymlink = false;
+    std::optional<qint64> size;         ///< none for folders and when the archive records none
+    std::optional<QDateTime> modified; ///< whole seconds, UTC; a folder's may come from its contents
+    bool isEncrypted = false;
+
+    friend bool operator==(const ArchiveEntry &, const ArchiveEntry &) = default;
+};
+
+/// The index of one archive: every entry by its path, folders the archive never lists
+/// included, and each folder's children in the order they were first met. A plain value;
+/// immutable once read, so one copy is shared between threads.
+struct ArchiveContents {
+    QHash<QString, ArchiveEntry> entries;
+    /// Folder path ("" for the top level) to the full paths of its direct children.
+    QHash<QString, QStringList> children;
+
+    /// The records of the direct children of `folder` ("" for the top level), in the order of
+    /// its children list; empty for a path without one. Whether `folder` is a folder at all is
+    /// the caller's check.
+    QList<ArchiveEntry> entriesIn(const QString &folder) const;
+
+    friend bool operator==(const ArchiveContents &, const ArchiveContents &) = default;
+};
+
+/// Why an archive could not be read.
+struct ArchiveReaderError {
+    enum class Case {
+        unreadable,    ///< the library failed for a reason other than a password; `message` is its text
+        unavailable,   ///< the library could not make a read handle
+        needsPassword, ///< a password is needed and none was given
+        wrongPassword, ///< a password is needed and the one given did not work
+        notFound,      ///< extraction of chosen paths found at least one of them in no entry
+    };
+    Case kind = Case::unreadable;
+    QString message; ///< only for unreadable: the library's text exactly as given, or empty
+
+    friend bool operator==(const ArchiveReaderError &, const ArchiveReaderError &) = default;
+};
+
+/// Reads archives of every format and compression libarchive knows into an index, without
+/// unpacking them. Holds no state; each call owns its library handle from start to end.
+class ArchiveReader
+{
+public:
+    using Result = std::expected<ArchiveContents, ArchiveReaderError>;
+
+    /// The index of the archive file `archive` (a local file URL), read in one pass over its
+    /// headers; `password`, when given (an empty one counts), is offered to the library.
+    /// Synchronous: blocks on the disk and on decompression, so call it off the GUI thread.
+    /// Any thread; several reads may run at once.
+    static Result read(const QUrl &archive, const std::optional<QString> &password);
+
+    /// An entry name as the index keys it: backslashes count as "/", empty and "." components
+    /// go, and nothing is left of a name that has a ".." component or no component at all.
+    /// "./a//b/" gives "a/b"; "x/../y", "." and "/" give nothing. Pure.
+    static std::optional<QString> normalizedPath(const std::optional<QString> &name);
+
+    /// What the handle's last failure means: a password question when the library's text
+    /// speaks of a passphrase, password, encryption or decryption (unless it says that kind of
+    /// encryption is not supported, which no password mends), `wrongPassword` when the call
+    /// had a password and `needsPassword` when it had none; otherwise `unreadable` with the
+    /// text exactly as given.
+    static ArchiveReaderError error(struct archive *handle, const std::optional<QString> &password);
+    /// The same classification of a library text (tests, and callers that kept the text).
+    static ArchiveReaderError errorForText(const QString &text, bool hadPassword);
+
+    /// Opens a read handle on the archive file with every filter and format enabled and
+    /// `password` offered; hands it to the caller, who frees it with archive_read_free().
+    /// Shared with extraction.
+    static std::expected<struct archive *, ArchiveReaderError> open(const QUrl &archive, const std::optional<QString> &password);
+
+    /// How many reads have started in this process (tests of the browser's cache).
+    static int readCountForTesting();
+};
+
+} // namespace wf

@@ -1,0 +1,143 @@
+// A pane inside real archives: entering one, going up out of it (also out of a nested one),
+// its breadcrumb, and backing out quietly when the person declines a password.
+
+#include "LoadTestSupport.h"
+
+#include "browser/LocationTrail.h"
+#include "platform/AlertService.h"
+
+#include <gtest/gtest.h>
+
+using namespace wf;
+using namespace wf::test;
+
+namespace {
+
+class PaneArchive : public LoadTest
+{
+protected:
+    void SetUp() override
+    {
+        LoadTest::SetUp();
+        // The real browser, not the fake every other load test uses.
+        ArchiveBrowser::shared().setItemsSourceForTesting({});
+        ArchiveBrowser::shared().clearForTesting();
+    }
+    void TearDown() override
+    {
+        LoadTest::TearDown();
+        ArchiveBrowser::setPasswordPromptForTesting({});
+        ArchiveBrowser::shared().setIndexReadForTesting({});
+        ArchiveBrowser::shared().clearForTesting();
+        ArchiveBrowser::shared().clearNestedArchivesForTesting();
+        platform::AlertService::shared().clearShown();
+    }
+
+    QString zipOf(const QString &relative, const QStringList &names)
+    {
+        tree.dir(platform::deletingLastPathComponent(relative));
+        const QString archive = tree(relative);
+        const ProcessResult made = run(QStringLiteral("python3"),
+                                       QStringList{QStringLiteral("-c"),
+                                                   QStringLiteral("import sys, zipfile\n"
+                                                                  "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                                  "    for n in sys.argv[2:]:\n"
+                                                                  "        z.writestr(n, b'' if n.endswith('/') else b'x')\n"),
+                                                   archive}
+                                           + names);
+        EXPECT_EQ(made.exitCode, 0) << made.err.constData();
+        return archive;
+    }
+
+    static QUrl root(const QString &archive, const QString &inner = {})
+    {
+        return ArchiveBrowser::entryURL(local(archive), inner);
+    }
+
+    static bool upAndWait(BrowserState &pane)
+    {
+        const QUrl from = pane.currentURL();
+        pane.goUp();
+        return waitUntil([&] { return pane.currentURL() != from && !pane.isLoading(); }, 30000);
+    }
+
+    TempTree tree;
+};
+
+} // namespace
+
+TEST_F(PaneArchive, EntersARealZipAndGoesUpBesideItWithTheZipSelected)
+{
+    const QString archive = zipOf(QStringLiteral("Downloads/photos #1.zip"),
+                                  {QStringLiteral("2024/beach/a.jpg"), QStringLiteral("2024/b.jpg"), QStringLiteral("notes.txt")});
+    LoadingPane pane(root(archive));
+    ASSERT_TRUE(loadAndWait(pane));
+    EXPECT_FALSE(pane.loadError().has_value());
+    EXPECT_EQ(namesOf(pane.items()), (QStringList{QStringLiteral("2024"), QStringLiteral("notes.txt")}));
+
+    ASSERT_TRUE(navigateAndWait(pane, root(archive, QStringLiteral("2024"))));
+    EXPECT_EQ(namesOf(pane.items()), (QStringList{QStringLiteral("b.jpg"), QStringLiteral("beach")}));
+
+    ASSERT_TRUE(upAndWait(pane));
+    EXPECT_EQ(pane.currentURL(), root(archive));
+    ASSERT_TRUE(upAndWait(pane));
+    EXPECT_EQ(pane.currentURL(), local(tree(QStringLiteral("Downloads"))));
+    EXPECT_EQ(pane.selection(), QSet<QUrl>{local(archive)});
+}
+
+TEST_F(PaneArchive, UpFromANestedArchiveLandsOnItsEntryInTheOuterOne)
+{
+    const QString outer = zipOf(QStringLiteral("outer.zip"), {QStringLiteral("in/inner.zip"), QStringLiteral("in/other.txt")});
+    const QString copy = zipOf(QStringLiteral("copies/inner.zip"), {QStringLiteral("d/e.txt")});
+    const QUrl origin = root(outer, QStringLiteral("in/inner.zip"));
+    ArchiveBrowser::shared().addNestedArchive(local(copy), origin);
+
+    LoadingPane pane(root(copy, QStringLiteral("d")));
+    ASSERT_TRUE(loadAndWait(pane));
+    EXPECT_EQ(namesOf(pane.items()), QStringList{QStringLiteral("e.txt")});
+    ASSERT_TRUE(waitUntil([&] { return ArchiveTrails::shared().trail(pane).has_value(); }, 30000));
+    const QList<QUrl> trail = locationTrail(pane);
+    ASSERT_GE(trail.size(), 3);
+    EXPECT_EQ(trail.mid(trail.size() - 3), (QList<QUrl>{origin, root(copy), root(copy, QStringLiteral("d"))}))
+        << "the outer entry, then the nested root";
+
+    ASSERT_TRUE(upAndWait(pane));
+    EXPECT_EQ(pane.currentURL(), root(copy));
+    ASSERT_TRUE(upAndWait(pane));
+    EXPECT_EQ(pane.currentURL(), root(outer, QStringLiteral("in")));
+    EXPECT_EQ(pane.selection(), QSet<QUrl>{origin});
+    EXPECT_EQ(namesOf(pane.items()), (QStringList{QStringLiteral("inner.zip"), QStringLiteral("other.txt")}));
+}
+
+TEST_F(PaneArchive, ADeclinedPasswordBacksOutQuietly)
+{
+    const QString archive = zipOf(QStringLiteral("Downloads/locked.zip"), {QStringLiteral("a.txt")});
+    const QString start = tree.dir(QStringLiteral("start"));
+    // The listing asks as a format whose headers are encrypted would.
+    ArchiveBrowser::shared().setIndexReadForTesting([](const QUrl &url, const std::optional<QString> &password) -> ArchiveReader::Result {
+        if (password != QStringLiteral("right"))
+            return std::unexpected(ArchiveReaderError{password ? ArchiveReaderError::Case::wrongPassword : ArchiveReaderError::Case::needsPassword, {}});
+        return ArchiveReader::read(url, std::nullopt);
+    });
+    int asked = 0;
+    ArchiveBrowser::setPasswordPromptForTesting([&asked](const QUrl &, bool) -> std::optional<QString> {
+        ++asked;
+        return std::nullopt;
+    });
+
+    LoadingPane pane(local(start));
+    ASSERT_TRUE(loadAndWait(pane));
+    pane.navigate(root(archive));
+    ASSERT_TRUE(waitUntil([&] { return asked == 1 && pane.currentURL() == local(start) && !pane.isLoading(); }, 30000));
+    EXPECT_FALSE(pane.loadError().has_value());
+    EXPECT_TRUE(platform::AlertService::shared().shownAlerts().isEmpty()) << "nothing is shown";
+
+    // The right password opens it.
+    ArchiveBrowser::setPasswordPromptForTesting([&asked](const QUrl &, bool) -> std::optional<QString> {
+        ++asked;
+        return QStringLiteral("right");
+    });
+    ASSERT_TRUE(navigateAndWait(pane, root(archive)));
+    EXPECT_EQ(namesOf(pane.items()), QStringList{QStringLiteral("a.txt")});
+    ArchiveBrowser::shared().clearForTesting();
+}
