@@ -14,6 +14,7 @@
 #include "network/ShareReconnect.h"
 #include "app/DockProgress.h"
 #include "platform/DefaultsStore.h"
+#include "platform/LaunchTrace.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
 #include "platform/WindowActivation.h"
@@ -265,20 +266,27 @@ void AppDelegate::runStep(const LaunchStep &step)
         return;
     const std::function<void()> body = step.body;
     const std::chrono::nanoseconds wait = scaled(step.wait);
+    using platform::LaunchTrace;
     switch (step.run) {
-    case LaunchStep::Run::now:
+    case LaunchStep::Run::now: {
+        const double started = LaunchTrace::elapsedMs();
         body();
+        LaunchTrace::step("step", step.name, started);
         break;
+    }
     case LaunchStep::Run::utilityPool:
         platform::ThreadPools::utility()->start(body);
         break;
     case LaunchStep::Run::task:
         // Queued calls run in the order they were made; a wait starts when the task does.
-        QMetaObject::invokeMethod(this, [this, body, wait] {
-            if (wait > 0ns)
+        QMetaObject::invokeMethod(this, [this, body, wait, name = step.name] {
+            if (wait > 0ns) {
                 startTimer(wait, body);
-            else
+            } else {
+                const double started = LaunchTrace::elapsedMs();
                 body();
+                LaunchTrace::step("task", name, started);
+            }
         }, Qt::QueuedConnection);
         break;
     case LaunchStep::Run::mainQueue:

@@ -24,6 +24,7 @@
 #include "operations/TrashFolders.h"
 #include "platform/DefaultsStore.h"
 #include "platform/GuardedContinuation.h"
+#include "platform/LaunchTrace.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -491,6 +492,8 @@ void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, 
     setIsLoading(false);
     qCDebug(lcLoading).noquote() << "applied the listing of" << platform::displayText(platform::urlPath(url)) << "with"
                                  << listing.size() << "items";
+    if (static bool first = true; std::exchange(first, false))
+        platform::LaunchTrace::mark("first listing applied");
     probeLargeFiles();
     FolderOpenTracker::shared().finish(this);
     FolderRulesService::shared().schedulePass(this);

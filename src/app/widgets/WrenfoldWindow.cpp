@@ -11,6 +11,7 @@
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
 #include "operations/FileClipboard.h"
+#include "platform/LaunchTrace.h"
 #include "share/ShareLinkService.h"
 #include "ui/widgets/OnboardingView.h"
 #include "ui/widgets/ThemedRoot.h"
@@ -98,7 +99,21 @@ void WrenfoldWindow::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    platform::LaunchTrace::mark("first window shown");
     QTimer::singleShot(0, this, &WrenfoldWindow::captureWindowActions);
+}
+
+bool WrenfoldWindow::event(QEvent *event)
+{
+    // The launch's trace ends with the first window on screen: its first paint, and the turn
+    // after it, by which the painted frame has been handed to the window system.
+    static bool painted = false;
+    if (event->type() == QEvent::Paint && !painted && platform::LaunchTrace::enabled()) {
+        painted = true;
+        platform::LaunchTrace::mark("first window painting");
+        QTimer::singleShot(0, [] { platform::LaunchTrace::mark("first window painted"); });
+    }
+    return QWidget::event(event);
 }
 
 void WrenfoldWindow::captureWindowActions()
