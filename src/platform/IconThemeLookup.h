@@ -21,8 +21,9 @@ namespace wf::platform {
 /// searched in order, each with the themes it inherits, and "hicolor" last of all, then the
 /// plain pixmaps folders.
 ///
-/// Thread-safe. The first lookup in a theme reads its index and lists its folders (a few
-/// milliseconds, on disk); later lookups are hash look-ups, and found paths are remembered.
+/// Thread-safe. The first lookup in a theme reads its index and lists its folders (tens of
+/// milliseconds for Breeze's thousands of files, on disk; preload() does it ahead); later
+/// lookups are hash look-ups, and found paths are remembered.
 class IconThemeLookup
 {
 public:
@@ -53,6 +54,11 @@ public:
 
     /// The themes searched, in order, once inheritance is followed (for tests and logs).
     QStringList themeChain() const;
+
+    /// Reads every searched theme's index and folders now, as the first lookups would: the
+    /// launch does it on the pool while the first window is built, whose icons then need not
+    /// wait for the disk (a lookup meanwhile waits for the read in progress). Blocks on disk.
+    void preload() const;
 
 private:
     struct Theme;

@@ -17,10 +17,12 @@
 #include "inspect/widgets/QuickLookWindow.h"
 #include "operations/FileOperations.h"
 #include "platform/DefaultsStore.h"
+#include "platform/IconThemeLookup.h"
 #include "platform/LaunchTrace.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/TerminationSignals.h"
+#include "platform/ThreadPools.h"
 #include "settings/IconSizeMigration.h"
 #include "sidebar/TaggedFiles.h"
 #include "ui/IslandNoticeService.h"
@@ -169,6 +171,10 @@ int AppMain::run(QApplication &app, const QByteArrayList &arguments)
         break;
     }
     LaunchTrace::mark("instance claimed");
+    // The first window's icons come from the icon themes, whose folders hold thousands of
+    // files: they are read on the pool while the services and that window are made (only now,
+    // since a start that handed its request over ends here).
+    platform::ThreadPools::userInitiated()->start([] { platform::IconThemeLookup::shared().preload(); });
     // Tests shrink the launch's waits to keep end-to-end runs short.
     if (const double scale = qEnvironmentVariable("WF_LAUNCH_TIME_SCALE").toDouble(); scale > 0)
         AppDelegate::shared().setTimeScale(scale);
