@@ -10,8 +10,8 @@
 //   - resident memory when the first window is painted, and the peak within those 3 s;
 //   - the app's own phases (medians of its marks), so that a slow launch shows where.
 //
-// Two launches: the everyday one (the onboarding completed) and the very first one, whose
-// window carries the onboarding over its content. Offscreen, or on the display QT_QPA_PLATFORM
+// Two launches: the everyday one (on a home where the app was launched before, the onboarding
+// completed) and the very first one, on an empty home, whose window carries the onboarding. Offscreen, or on the display QT_QPA_PLATFORM
 // names (e.g. xcb under Xvfb, with DISPLAY set).
 //
 //   bench/bench_launch_paint [runs]      (the folder is made once, under the build tree)
@@ -77,19 +77,22 @@ double statusMB(qint64 pid, const char *field)
     return 0;
 }
 
-/// Starts `program` on a fresh home (with the onboarding completed unless `firstRun`) and
-/// reads its marks until it reports its longest turn; none when it never gets that far.
-std::optional<Launch> launch(const QString &program, const QStringList &arguments, bool firstRun)
+/// Onboarding completed, as in every launch but the very first.
+void completeOnboarding(const QTemporaryDir &home)
 {
-    QTemporaryDir home;
+    const QString settings = home.path() + QStringLiteral("/config/com.fenwickery.wrenfold");
+    QDir().mkpath(settings);
+    QFile file(settings + QStringLiteral("/defaults.json"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(R"({"values":{"onboarding.completed.v1":{"bool":true},"onboarding.tourSeen.v1":{"bool":true}},"version":1})");
+}
+
+/// Starts `program` on `home` and reads its marks until it reports its longest turn, then asks
+/// it to quit (as a session's end does, so that it keeps what it saves) and waits for that;
+/// none when it never gets that far.
+std::optional<Launch> launch(const QString &program, const QStringList &arguments, const QTemporaryDir &home)
+{
     QProcessEnvironment env = wf::bench::freshHomeEnvironment(home);
-    if (!firstRun) {
-        const QString settings = home.path() + QStringLiteral("/config/com.fenwickery.wrenfold");
-        QDir().mkpath(settings);
-        QFile file(settings + QStringLiteral("/defaults.json"));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(R"({"values":{"onboarding.completed.v1":{"bool":true},"onboarding.tourSeen.v1":{"bool":true}},"version":1})");
-    }
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.fenwickery.wrenfold.launch.debug=true"));
     env.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
 
@@ -141,8 +144,11 @@ std::optional<Launch> launch(const QString &program, const QStringList &argument
         if (!running && process.state() != QProcess::Running)
             break;
     }
-    process.kill();
-    process.waitForFinished(5000);
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
     if (result.execToPainted < 0 || result.longestTurn < 0) {
         std::fprintf(stderr, "%s never painted or never reported its turns:\n%s\n", qPrintable(program), all.constData());
         return std::nullopt;
@@ -202,19 +208,29 @@ void printPhases(const std::vector<Launch> &ours)
         std::printf("    %8.1f  %8.1f  %s\n", phase.at, phase.cpu, qPrintable(phase.what));
 }
 
-/// The runs of one kind of launch, the app and the plain program taking turns.
+/// The runs of one kind of launch, the app and the plain program taking turns, each on a home
+/// of its own: the very first launch on an empty one, the everyday launch on a home where the
+/// onboarding was completed and the app was launched once before (its settings, caches, index
+/// and launcher icon written).
 bool compare(const char *title, const QString &folder, int runs, bool firstRun)
 {
     const QString appPath = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/wrenfold");
     const QString peerPath = QCoreApplication::applicationDirPath() + QStringLiteral("/peer_launch_paint");
     std::vector<Launch> ours, peers;
     for (int i = 0; i < runs; ++i) {
-        const std::optional<Launch> app = launch(appPath, {folder}, firstRun);
+        QTemporaryDir home;
+        if (!firstRun) {
+            completeOnboarding(home);
+            if (!launch(appPath, {folder}, home))
+                return false;
+        }
+        const std::optional<Launch> app = launch(appPath, {folder}, home);
         if (!app)
             return false;
         const QStringList peerArguments{folder, QString::number(app->width ? app->width : 760),
                                         QString::number(app->height ? app->height : 760)};
-        const std::optional<Launch> peer = launch(peerPath, peerArguments, firstRun);
+        QTemporaryDir peerHome;
+        const std::optional<Launch> peer = launch(peerPath, peerArguments, peerHome);
         if (!peer)
             return false;
         ours.push_back(*app);

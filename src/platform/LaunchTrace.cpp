@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include <time.h>
 
@@ -71,25 +72,23 @@ void LaunchTrace::watchTurns(double forMs)
     auto *heartbeat = new QTimer(QCoreApplication::instance());
     heartbeat->setTimerType(Qt::PreciseTimer);
     heartbeat->setInterval(kHeartbeatMs);
+    // Watched from now, the first window just shown: the first gap is what the loop's first
+    // turns (the launch's queued tasks, the first paint) held the thread for.
     struct Watch {
-        double first = -1;
-        double last = 0;
-        double lastCpu = 0;
+        double first = elapsedMs();
+        double last = first;
+        double lastCpu = threadCpuMs();
         double longest = 0;
         double longestAt = 0;
         double longestCpu = 0;
+        bool beaten = false;
     };
     auto watch = std::make_shared<Watch>();
     QObject::connect(heartbeat, &QTimer::timeout, heartbeat, [heartbeat, watch, forMs] {
         const double now = elapsedMs();
         const double cpu = threadCpuMs();
-        if (watch->first < 0) {
-            watch->first = now;
-            watch->last = now;
-            watch->lastCpu = cpu;
+        if (!std::exchange(watch->beaten, true))
             qCDebug(lcLaunch, "%8.1f ms (cpu %6.1f) event loop's first turn", now, cpu);
-            return;
-        }
         const double gap = now - watch->last;
         if (gap > watch->longest) {
             watch->longest = gap;

@@ -32,9 +32,11 @@ public:
     /// One line for a step that began at `startedMs` (an elapsedMs() reading): its name and length.
     static void step(const char *kind, const QString &name, double startedMs);
 
-    /// From the event loop's first turn until `forMs` after it, times the gaps between turns of
-    /// a 2 ms heartbeat: every gap over 50 ms is a line, and when the time is up one line gives the
-    /// longest ("longest GUI-thread turn … ms at … ms"). Only while enabled().
+    /// From now (called once the first window is shown, before the event loop runs) until
+    /// `forMs` after it, times the gaps between the beats of a 2 ms heartbeat: every gap over
+    /// 50 ms is a line, and when the time is up one line gives the longest, in wall and in the
+    /// thread's CPU time ("longest GUI-thread turn … ms at … ms, longest in CPU … ms"). A gap
+    /// is at most the longest turn in it plus one beat. Only while enabled().
     static void watchTurns(double forMs);
 };
 
