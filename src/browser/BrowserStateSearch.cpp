@@ -105,6 +105,15 @@ std::shared_ptr<SearchRun> makeRun(const QString &text, const std::optional<QUrl
 
 // ---- Live search ----------------------------------------------------------------------------
 
+void BrowserState::awaitSearchAnswer(bool liveSearchWillRun, bool runAwaitsAnswer)
+{
+    const bool awaited = awaitsSearchAnswer();
+    m_liveSearchWillRun = liveSearchWillRun;
+    m_runAwaitsAnswer = runAwaitsAnswer;
+    if (awaitsSearchAnswer() != awaited)
+        Q_EMIT awaitsSearchAnswerChanged();
+}
+
 void BrowserState::scheduleLiveSearch()
 {
     if (m_liveSearchTask)
@@ -112,8 +121,13 @@ void BrowserState::scheduleLiveSearch()
     const QString query = m_searchQuery.trimmed();
     if (query != m_searchedText)
         m_searchTextEdited = true;
-    if (!query.isEmpty() && !allowsLiveSearch())
+    if (!query.isEmpty() && !allowsLiveSearch()) {
+        awaitSearchAnswer(false, m_runAwaitsAnswer);
         return;
+    }
+    // The task below runs a search for a text that is not the one searched: the empty
+    // states wait for its answer rather than speak of the listing the text filters.
+    awaitSearchAnswer(!query.isEmpty() && (m_searchTextEdited || !m_searchRun), m_runAwaitsAnswer);
 
     std::chrono::milliseconds delay = m_searchOptions.matchContents ? kSlowLiveSearchDelay : kLiveSearchDelay;
     if (query.isEmpty())
@@ -125,6 +139,7 @@ void BrowserState::scheduleLiveSearch()
         if (task.isCancelled())
             return;
         BrowserState *pane = task.pane();
+        pane->awaitSearchAnswer(false, pane->m_runAwaitsAnswer);
         const QString text = pane->m_searchQuery.trimmed();
         if (text.isEmpty())
             pane->rerunSearch();
@@ -211,6 +226,7 @@ void BrowserState::resetSearchRun(bool keepOptionsOpen)
     setSearchRoute(std::nullopt);
     setSearchHasMore(false);
     setIsLoadingMore(false);
+    awaitSearchAnswer(false, false);
     if (!keepOptionsOpen)
         setShowSearchOptions(false);
     // The defaults are written without re-running: a reset never starts a search.
@@ -282,6 +298,7 @@ void BrowserState::startSearchRun(const QString &text, const std::optional<QUrl>
     leaveLargeFilesListing();
     m_searchedText = text;
     m_searchTextEdited = false;
+    awaitSearchAnswer(false, true);
     setSearchIsWorking(true);
     setIsLoading(true);
     std::shared_ptr<SearchRun> run = makeRun(text, scope, m_searchOptions, m_searchMemory, IndexSearch::Order::bestMatch);
@@ -316,6 +333,7 @@ void BrowserState::applySearchUpdate(const SearchRunUpdate &update, const std::o
     setSearchRoute(update.route);
     setIsLoadingMore(false);
     setIsLoading(!update.isFinished);
+    awaitSearchAnswer(m_liveSearchWillRun, false);
     if (!m_selection.isEmpty()) {
         QSet<QUrl> found;
         found.reserve(update.items.size());
@@ -348,6 +366,7 @@ void BrowserState::stopSearchRun()
     m_searchRun->cancel();
     m_searchRun.reset();
     m_searchedText.clear();
+    awaitSearchAnswer(false, false);
     setSearchIsWorking(false);
     setIsLoading(false);
 }
@@ -491,6 +510,7 @@ void BrowserState::startLargeFilesListing(const std::optional<QUrl> &scope, cons
         m_liveSearchTask->cancel();
     if (m_searchRun)
         m_searchRun->cancel();
+    awaitSearchAnswer(false, false);
     std::shared_ptr<SearchRun> run = makeRun(QString(), scope, largeFilesOptions(), nullptr, IndexSearch::Order::largest);
     run->onUpdate = [pane = QPointer<BrowserState>(this), scope, from](const SearchRun::Update &update) {
         if (pane)

@@ -160,9 +160,11 @@ public:
     /// The shared pointer the tile's loads hold weakly (set by whoever made the record).
     std::weak_ptr<GridCellView> self;
 
-private:
-    /// The name laid out at `width`, kept while neither the name nor the width changes.
+    /// The name laid out at `width` as paint() draws it, kept while neither the name nor the
+    /// width changes.
     const QList<StyledLine> &nameLines(double width) const;
+
+private:
     double nameHeight(double width) const;
     /// The picture fitted in `square`, made once per image, size and ratio.
     const QPixmap &pictureIn(const QSizeF &square, double ratio) const;

@@ -338,6 +338,47 @@ TEST_F(GridTileRecords, OpacityFollowsCutAndArchiveJobs)
     }
 }
 
+// At every width a tile's name may get, a word broken across its lines keeps three letters
+// at least on each of them ("Téléchargement" over a lone "s" was the fault).
+TEST_F(GridTileRecords, AWordBrokenAcrossTheNameLinesLeavesNoLetterAlone)
+{
+    const auto text = [](const StyledLine &line) {
+        QString joined;
+        for (const StyledLine::Piece &piece : line.pieces)
+            joined += piece.text;
+        return joined;
+    };
+    for (const char *name : {"Téléchargements", "Aufzeichnungen", "Schreibtisch", "Bibliothèques 2024", "Área de Trabalho"}) {
+        const QString whole = QString::fromUtf8(name);
+        FileItem item = fileItem(QUrl::fromLocalFile(tree.dir(whole)).toString(), QStringLiteral("inode/directory"));
+        item.isDirectory = true;
+        auto cell = makeCell();
+        cell->configure(item, false, false, false, {}, 72, false);
+        for (double width = 40; width <= 160; width += 1) {
+            SCOPED_TRACE(testing::Message() << name << " at " << width);
+            const QList<StyledLine> &lines = cell->nameLines(width);
+            qsizetype from = 0;
+            for (qsizetype at = 0; at + 1 < lines.size(); ++at) {
+                const QString line = text(lines[at]);
+                const qsizetype start = whole.indexOf(line, from);
+                ASSERT_GE(start, 0) << line.toStdString();
+                const qsizetype end = start + line.size();
+                from = end;
+                if (end >= whole.size() || whole.at(end).isSpace() || whole.at(end - 1).isSpace() || lines[at + 1].elided)
+                    continue;
+                // Broken inside a word: what each line holds of it.
+                qsizetype wordStart = end, wordEnd = end;
+                while (wordStart > start && !whole.at(wordStart - 1).isSpace())
+                    --wordStart;
+                while (wordEnd < whole.size() && !whole.at(wordEnd).isSpace())
+                    ++wordEnd;
+                EXPECT_GE(end - wordStart, 3) << line.toStdString() << " | " << text(lines[at + 1]).toStdString();
+                EXPECT_GE(wordEnd - end, 3) << line.toStdString() << " | " << text(lines[at + 1]).toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(GridTileRecords, TheInformationLineSaysTheFirstThingThatApplies)
 {
     // A download of another program, half way, through the fake cloud probe.

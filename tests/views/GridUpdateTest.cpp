@@ -26,11 +26,14 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QResizeEvent>
+#include <QtGui/QWheelEvent>
 #include <QtGui/QWindow>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollBar>
 
 using namespace wf;
 using namespace wf::test;
@@ -478,6 +481,53 @@ TEST_F(GridUpdates, RevealsScrollAndTakeTheKeyboardButNotFromAField)
     grid.settle();
     grid.settle();
     EXPECT_EQ(QApplication::focusWidget(), grid.grid());
+}
+
+// `wrenfold FILE`: the file is revealed while the window is still taking its size. The
+// window's first sizes count as one live resize, which holds the grid's columns; when it ends
+// the tiles flow into the real width, and the grid keeps the revealed tile in view through
+// that, until the person scrolls.
+TEST_F(GridUpdates, ARevealMadeWhileTheWindowTakesItsSizeStaysInView)
+{
+    const QString folder = files(QStringLiteral("late"), 300);
+    const auto clock = std::make_shared<platform::ManualTimeSource>();
+    platform::LiveResizeTracker tracker{clock};
+    platform::LiveResizeTracker::setSharedForTesting(&tracker);
+    const auto restore = qScopeGuard([] { platform::LiveResizeTracker::setSharedForTesting(nullptr); });
+    GridPane grid(folder, 260, 340);
+    const auto shown = [&](const QString &name) {
+        const std::optional<GridIndexPath> path = grid.path(name);
+        return path && grid.viewport()->rect().contains(grid.grid()->visualRect(grid.grid()->indexOf(*path)));
+    };
+    const int narrow = grid.grid()->flowLayout().columns();
+
+    grid.host.resize(1000, 700);
+    grid.view->resize(1000, 700);
+    grid.settle();
+    grid.pane->setRevealTarget(grid.url(QStringLiteral("file-150.txt")));
+    grid.collection()->updateNow();
+    grid.settle();
+    EXPECT_TRUE(shown(QStringLiteral("file-150.txt"))) << "while the columns are held";
+    EXPECT_FALSE(grid.pane->revealTarget().has_value());
+
+    // The resize ends: the tiles re-flow into the real width, and the file is still in view.
+    clock->advanceBy(std::chrono::seconds(1));
+    ASSERT_TRUE(waitUntil([&] { return grid.grid()->flowLayout().columns() != narrow; }));
+    grid.settle();
+    EXPECT_TRUE(shown(QStringLiteral("file-150.txt")));
+
+    // Once the person scrolls, a later re-flow leaves the scroll where it is.
+    QWheelEvent wheel(QPointF(20, 20), grid.viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 1200), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(grid.viewport(), &wheel);
+    const int scrolled = grid.grid()->verticalScrollBar()->value();
+    const int columns = grid.grid()->flowLayout().columns();
+    grid.host.resize(700, 700);
+    grid.view->resize(700, 700);
+    clock->advanceBy(std::chrono::seconds(1));
+    ASSERT_TRUE(waitUntil([&] { return grid.grid()->flowLayout().columns() != columns; }));
+    grid.settle();
+    EXPECT_EQ(grid.grid()->verticalScrollBar()->value(), scrolled);
 }
 
 // ---- Drag masks ----------------------------------------------------------------------------------

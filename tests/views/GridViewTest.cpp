@@ -274,7 +274,8 @@ TEST_F(GridViews, ADeselectionInASectionCollapsedMeanwhileLeavesThePaneAlone)
 
 TEST_F(GridViews, ArrowKeysMoveThroughRowsAndSections)
 {
-    GridPane grid(twelveFiles(QStringLiteral("k")), 700, 420);
+    // Five columns beside the scroll bar the twelve files need.
+    GridPane grid(twelveFiles(QStringLiteral("k")), 700 + kScrollBarRoom, 420);
     ASSERT_EQ(grid.grid()->flowLayout().columns(), 5);
     const auto name = [&](int item) { return QStringLiteral("f%1.txt").arg(item, 2, 10, QLatin1Char('0')); };
     // Page Down moves as many rows as the viewport holds whole: from f01, one row is f06.
@@ -323,7 +324,7 @@ TEST_F(GridViews, ArrowKeysMoveThroughRowsAndSections)
 TEST_F(GridViews, ArrowKeysCrossSectionsAndSkipCollapsedOnes)
 {
     // Folders d0…d6 (seven: a row of five and one of two), then the twelve text files.
-    GridPane grid(twelveFiles(QStringLiteral("x"), 7), 700, 900);
+    GridPane grid(twelveFiles(QStringLiteral("x"), 7), 700 + kScrollBarRoom, 900);
     grid.pane->setGroupByKind(true);
     grid.settle();
     ASSERT_EQ(grid.coordinator()->header(0).kind, GroupKind::folder);

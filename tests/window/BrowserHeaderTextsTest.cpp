@@ -170,7 +170,7 @@ TEST_F(BrowserHeaderTextsTest, SearchResultsAreCountedAsTheSearchCountsThem)
         {"still looking, three so far", 3, true, 3, false, QStringLiteral("Searching… 3 found")},
         {"done: every match shown", 2, false, 2, false, QStringLiteral("2 results")},
         {"done: one", 1, false, 1, false, QStringLiteral("1 result")},
-        {"done: the best page of more", 500, false, 1234, false, QStringLiteral("500 of 1234 results")},
+        {"done: the best page of more", 500, false, 1234, false, QStringLiteral("500 of 1,234 results")},
         {"done: nothing", 0, false, 0, false, QStringLiteral("0 results")},
         {"the Large files listing lists files", 2, false, 2, true, QStringLiteral("2 items · last modified today")},
     };
