@@ -1,10 +1,13 @@
 #include "IconThemeLookup.h"
 
+#include "platform/ThreadPools.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMutexLocker>
 #include <QtCore/QStandardPaths>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtGui/QImageReader>
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
@@ -91,8 +94,11 @@ int intValue(const IniSection &section, const QString &key, int fallback)
 /// and its first lookup waits for all of them.
 using IconNames = QHash<QString, int>;
 
-std::optional<IconNames> listIconNames(int dirfd)
+std::optional<IconNames> listIconNames(const QByteArray &folder)
 {
+    const int dirfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0)
+        return std::nullopt;
     DIR *dir = ::fdopendir(dirfd);
     if (!dir) {
         ::close(dirfd);
@@ -248,8 +254,21 @@ struct IconThemeLookup::Theme {
         // "ScaledDirectories" is an extension some themes (Breeze) use for their @2x folders.
         const QStringList subdirs = listValue(header, QStringLiteral("Directories"))
                                   + listValue(header, QStringLiteral("ScaledDirectories"));
-        // Each folder on disk is listed once, by its device and inode.
-        QHash<std::pair<dev_t, ino_t>, IconNames> listed;
+        // Each folder on disk is listed once, by its device and inode; the folders are listed
+        // side by side on the pool, since a theme's first lookup waits for every one of them.
+        struct Found {
+            std::size_t directory; ///< in `directories`
+            int base;
+            std::size_t listing; ///< in `listings`
+        };
+        struct Listing {
+            QByteArray folder;
+            std::optional<IconNames> names;
+        };
+        std::vector<Directory> directories;
+        std::vector<Found> found;
+        std::vector<Listing> listings;
+        QHash<std::pair<dev_t, ino_t>, std::size_t> listingOf;
         for (const QString &subdir : subdirs) {
             const IniSection section = index.value(subdir);
             Directory directory;
@@ -266,28 +285,28 @@ struct IconThemeLookup::Theme {
             directory.maxSize = intValue(section, QStringLiteral("MaxSize"), directory.size);
             directory.threshold = intValue(section, QStringLiteral("Threshold"), 2);
             for (int base = 0; base < searchPaths.size(); ++base) {
-                const QByteArray folder = QFile::encodeName(folderPath(searchPaths.at(base), name, subdir));
-                const int dirfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                if (dirfd < 0)
-                    continue;
+                QByteArray folder = QFile::encodeName(folderPath(searchPaths.at(base), name, subdir));
                 struct stat status {};
-                if (::fstat(dirfd, &status) != 0) {
-                    ::close(dirfd);
+                if (::stat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
                     continue;
-                }
                 const std::pair key{status.st_dev, status.st_ino};
-                auto names = listed.constFind(key);
-                if (names == listed.cend()) {
-                    std::optional<IconNames> read = listIconNames(dirfd); // closes dirfd
-                    if (!read)
-                        continue;
-                    names = listed.insert(key, std::move(*read));
-                } else {
-                    ::close(dirfd);
+                auto listing = listingOf.constFind(key);
+                if (listing == listingOf.cend()) {
+                    listing = listingOf.insert(key, listings.size());
+                    listings.push_back({std::move(folder), std::nullopt});
                 }
-                if (!names->isEmpty())
-                    directory.listings.emplace_back(base, *names);
+                found.push_back({directories.size(), base, *listing});
             }
+            directories.push_back(std::move(directory));
+        }
+        QtConcurrent::blockingMap(ThreadPools::userInitiated(), listings,
+                                  [](Listing &listing) { listing.names = listIconNames(listing.folder); });
+        for (const Found &one : found) {
+            const std::optional<IconNames> &names = listings.at(one.listing).names;
+            if (names && !names->isEmpty())
+                directories.at(one.directory).listings.emplace_back(one.base, *names);
+        }
+        for (Directory &directory : directories) {
             if (!directory.listings.empty())
                 theme->directories.push_back(std::move(directory));
         }
