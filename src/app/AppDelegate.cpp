@@ -104,10 +104,10 @@ LaunchSteps standardLaunchSteps()
         {QStringLiteral("mountSavedServers"), Run::now, 0ms, [] { ServerAutoMount::shared().mountSavedServersAtLaunch(); }},
         {QStringLiteral("shareReconnect"), Run::now, 0ms, [] { ShareReconnect::shared().start(); }},
         {QStringLiteral("getURLHandler"), Run::mainQueue, 5000ms, [] { AppDelegate::shared().installGetURLHandler(); }},
-        {QStringLiteral("appearance"), Run::task, 0ms, [] {
-             ThemeService::shared().applyAppearance();
-             AppIconService::shared().apply();
-         }},
+        {QStringLiteral("appearance"), Run::task, 0ms, [] { ThemeService::shared().applyAppearance(); }},
+        // The icon's seven sizes are scaled from its picture (about 20 ms): the window manager
+        // shows it as well a moment after the first frame.
+        {QStringLiteral("appIcon"), Run::afterFirstPaint, 2000ms, [] { AppIconService::shared().apply(); }},
         // The status-area item's step ("menuBar") is the UI layer's: it goes in here.
         {QStringLiteral("lowSpaceMonitor"), Run::task, 0ms, [] { LowSpaceMonitor::shared().start(); }},
         {QStringLiteral("backgroundTidy"), Run::task, 5000ms, [] {
@@ -213,6 +213,8 @@ void AppDelegate::setTimeSourceForTesting(std::shared_ptr<platform::TimeSource> 
 void AppDelegate::resetForTesting()
 {
     m_timers.clear();
+    m_firstWindowPainted = false;
+    m_afterFirstPaint.clear();
     m_steps = standardLaunchSteps();
     m_launchInstant.reset();
     m_timeScale = 1.0;
@@ -301,7 +303,25 @@ void AppDelegate::runStep(const LaunchStep &step)
         else
             QMetaObject::invokeMethod(this, body, Qt::QueuedConnection);
         break;
+    case LaunchStep::Run::afterFirstPaint:
+        m_afterFirstPaint.append([body, name = step.name] {
+            const double started = LaunchTrace::elapsedMs();
+            body();
+            LaunchTrace::step("task", name, started);
+        });
+        if (m_firstWindowPainted)
+            firstWindowPainted();
+        else if (wait > 0ns)
+            startTimer(wait, [this] { firstWindowPainted(); });
+        break;
     }
+}
+
+void AppDelegate::firstWindowPainted()
+{
+    m_firstWindowPainted = true;
+    for (std::function<void()> &body : std::exchange(m_afterFirstPaint, {}))
+        QMetaObject::invokeMethod(this, std::move(body), Qt::QueuedConnection);
 }
 
 bool AppDelegate::activateFirstWindow()

@@ -21,6 +21,7 @@
 #include "window/widgets/ContentView.h"
 
 #include <QtCore/QTimer>
+#include <utility>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 
@@ -110,12 +111,15 @@ void WrenfoldWindow::showEvent(QShowEvent *event)
 bool WrenfoldWindow::event(QEvent *event)
 {
     // The launch's trace ends with the first window on screen: its first paint, and the turn
-    // after it, by which the painted frame has been handed to the window system.
+    // after it, by which the painted frame has been handed to the window system; the work
+    // that waited for it runs after that.
     static bool painted = false;
-    if (event->type() == QEvent::Paint && !painted && platform::LaunchTrace::enabled()) {
-        painted = true;
+    if (event->type() == QEvent::Paint && !std::exchange(painted, true)) {
         platform::LaunchTrace::mark("first window painting");
-        QTimer::singleShot(0, [] { platform::LaunchTrace::mark("first window painted"); });
+        QTimer::singleShot(0, [] {
+            platform::LaunchTrace::mark("first window painted");
+            AppDelegate::shared().firstWindowPainted();
+        });
     }
     return QWidget::event(event);
 }
