@@ -2,6 +2,7 @@
 
 #include "platform/ThreadPools.h"
 
+#include <QtCore/QCache>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -28,6 +29,9 @@ namespace wf::platform {
 namespace {
 
 const QString kHicolor = QStringLiteral("hicolor");
+
+/// How much of the rendered icons render() keeps: about 250 icons of 64 pixels.
+constexpr qsizetype kRenderedKiB = 4096;
 
 /// Extensions an icon file may have, in the order the rules prefer them.
 constexpr const char *kExtensions[] = {"png", "svg", "svgz", "xpm"};
@@ -419,6 +423,25 @@ QImage IconThemeLookup::render(const QString &file, int size)
 {
     if (size <= 0)
         return {};
+    // A folder of one kind of file shows one icon file in every cell: it is parsed and drawn
+    // once per size, not once per cell. Images are shared, so a caller that paints on its
+    // copy paints on its own.
+    static QMutex mutex;
+    static QCache<QString, QImage> rendered(kRenderedKiB);
+    const QString key = file + u'@' + QString::number(size);
+    {
+        const QMutexLocker locker(&mutex);
+        if (const QImage *found = rendered.object(key))
+            return *found;
+    }
+    QImage image = renderUncached(file, size);
+    const QMutexLocker locker(&mutex);
+    rendered.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    return image;
+}
+
+QImage IconThemeLookup::renderUncached(const QString &file, int size)
+{
     QImage canvas(size, size, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     const QString suffix = QFileInfo(file).suffix().toLower();

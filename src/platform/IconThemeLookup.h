@@ -50,6 +50,8 @@ public:
 
     /// An icon file rendered as image() does: SVG (and SVGZ) through QSvgRenderer, anything
     /// else through QImageReader, scaled smoothly.
+    /// Renders are remembered by file and size (about 4 MB of them): a file drawn in many
+    /// cells is read once.
     static QImage render(const QString &file, int size);
 
     /// The themes searched, in order, once inheritance is followed (for tests and logs).
@@ -61,6 +63,7 @@ public:
     void preload() const;
 
 private:
+    static QImage renderUncached(const QString &file, int size);
     struct Theme;
     const Theme *theme(const QString &name) const; // m_mutex held
     QStringList chain() const;                     // m_mutex held

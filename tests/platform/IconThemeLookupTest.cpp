@@ -203,6 +203,24 @@ TEST_F(IconThemeLookupTest, RendersIntoATransparentSquareKeepingTheAspectRatio)
     Q_UNUSED(wide);
 }
 
+// Every cell of a folder of one kind draws the same icon file: it is read once per size, and a
+// caller painting on its copy leaves the next caller's alone.
+TEST_F(IconThemeLookupTest, AFileIsRenderedOncePerSize)
+{
+    const QString path = file(m_base, "once/scalable/actions/once.svg",
+                              "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10' width='10' height='10'>"
+                              "<rect width='10' height='10' fill='#ff0000'/></svg>");
+    QImage first = IconThemeLookup::render(path, 32);
+    ASSERT_FALSE(first.isNull());
+    first.fill(Qt::blue);
+    ASSERT_TRUE(QFile::remove(path));
+
+    const QImage again = IconThemeLookup::render(path, 32);
+    ASSERT_EQ(again.size(), QSize(32, 32)) << "not read again";
+    EXPECT_EQ(again.pixelColor(16, 16), QColor(255, 0, 0)) << "the caller's painting stayed its own";
+    EXPECT_TRUE(IconThemeLookup::render(path, 48).isNull()) << "another size is rendered from the file";
+}
+
 TEST_F(IconThemeLookupTest, WorksFromManyThreadsAtOnce)
 {
     for (int n = 0; n < 20; ++n)
