@@ -8,6 +8,7 @@
 // The bare program is this executable, started again with "--peer FOLDER".
 
 #include "BenchFolders.h"
+#include "BenchHome.h"
 #include "BenchTiming.h"
 
 #include <QtCore/QElapsedTimer>
@@ -51,16 +52,8 @@ int runPeer(int argc, char **argv)
 double timeUntilLine(const QString &program, const QStringList &arguments, const QByteArray &line)
 {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    for (const auto &[name, sub] : {std::pair{"XDG_DATA_HOME", "/data"}, {"XDG_CONFIG_HOME", "/config"},
-                                    {"XDG_CACHE_HOME", "/cache"}, {"XDG_STATE_HOME", "/state"}, {"XDG_RUNTIME_DIR", "/run"}}) {
-        QDir().mkpath(home.path() + QLatin1String(sub));
-        env.insert(QLatin1String(name), home.path() + QLatin1String(sub));
-    }
-    QFile::setPermissions(home.path() + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = wf::bench::freshHomeEnvironment(home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.fenwickery.wrenfold.loading.debug=true"));
     QProcess process;
     process.setProcessEnvironment(env);

@@ -15,6 +15,7 @@
 #include "network/ShareReconnect.h"
 #include "app/DockProgress.h"
 #include "platform/DefaultsStore.h"
+#include "platform/LaunchTrace.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
 #include "platform/WindowActivation.h"
@@ -103,10 +104,10 @@ LaunchSteps standardLaunchSteps()
         {QStringLiteral("mountSavedServers"), Run::now, 0ms, [] { ServerAutoMount::shared().mountSavedServersAtLaunch(); }},
         {QStringLiteral("shareReconnect"), Run::now, 0ms, [] { ShareReconnect::shared().start(); }},
         {QStringLiteral("getURLHandler"), Run::mainQueue, 5000ms, [] { AppDelegate::shared().installGetURLHandler(); }},
-        {QStringLiteral("appearance"), Run::task, 0ms, [] {
-             ThemeService::shared().applyAppearance();
-             AppIconService::shared().apply();
-         }},
+        {QStringLiteral("appearance"), Run::task, 0ms, [] { ThemeService::shared().applyAppearance(); }},
+        // The icon's seven sizes are scaled from its picture (about 20 ms): the window manager
+        // shows it as well a moment after the first frame.
+        {QStringLiteral("appIcon"), Run::afterFirstPaint, 2000ms, [] { AppIconService::shared().apply(); }},
         // The status-area item's step ("menuBar") is the UI layer's: it goes in here.
         {QStringLiteral("lowSpaceMonitor"), Run::task, 0ms, [] { LowSpaceMonitor::shared().start(); }},
         {QStringLiteral("backgroundTidy"), Run::task, 5000ms, [] {
@@ -212,6 +213,8 @@ void AppDelegate::setTimeSourceForTesting(std::shared_ptr<platform::TimeSource> 
 void AppDelegate::resetForTesting()
 {
     m_timers.clear();
+    m_firstWindowPainted = false;
+    m_afterFirstPaint.clear();
     m_steps = standardLaunchSteps();
     m_launchInstant.reset();
     m_timeScale = 1.0;
@@ -271,20 +274,27 @@ void AppDelegate::runStep(const LaunchStep &step)
         return;
     const std::function<void()> body = step.body;
     const std::chrono::nanoseconds wait = scaled(step.wait);
+    using platform::LaunchTrace;
     switch (step.run) {
-    case LaunchStep::Run::now:
+    case LaunchStep::Run::now: {
+        const double started = LaunchTrace::elapsedMs();
         body();
+        LaunchTrace::step("step", step.name, started);
         break;
+    }
     case LaunchStep::Run::utilityPool:
         platform::ThreadPools::utility()->start(body);
         break;
     case LaunchStep::Run::task:
         // Queued calls run in the order they were made; a wait starts when the task does.
-        QMetaObject::invokeMethod(this, [this, body, wait] {
-            if (wait > 0ns)
+        QMetaObject::invokeMethod(this, [this, body, wait, name = step.name] {
+            if (wait > 0ns) {
                 startTimer(wait, body);
-            else
+            } else {
+                const double started = LaunchTrace::elapsedMs();
                 body();
+                LaunchTrace::step("task", name, started);
+            }
         }, Qt::QueuedConnection);
         break;
     case LaunchStep::Run::mainQueue:
@@ -293,7 +303,25 @@ void AppDelegate::runStep(const LaunchStep &step)
         else
             QMetaObject::invokeMethod(this, body, Qt::QueuedConnection);
         break;
+    case LaunchStep::Run::afterFirstPaint:
+        m_afterFirstPaint.append([body, name = step.name] {
+            const double started = LaunchTrace::elapsedMs();
+            body();
+            LaunchTrace::step("task", name, started);
+        });
+        if (m_firstWindowPainted)
+            firstWindowPainted();
+        else if (wait > 0ns)
+            startTimer(wait, [this] { firstWindowPainted(); });
+        break;
     }
+}
+
+void AppDelegate::firstWindowPainted()
+{
+    m_firstWindowPainted = true;
+    for (std::function<void()> &body : std::exchange(m_afterFirstPaint, {}))
+        QMetaObject::invokeMethod(this, std::move(body), Qt::QueuedConnection);
 }
 
 bool AppDelegate::activateFirstWindow()

@@ -76,6 +76,9 @@ public:
     void willFinishLaunching();
     /// The second half: starts the long-lived services in their order, with their waits.
     void didFinishLaunching();
+    /// The first window has been painted: the steps that follow the first paint run at a
+    /// queued call. Once; the window tells it.
+    void firstWindowPainted();
     /// The background agent runs neither half; set by the agent before anything else.
     static void setBackgroundAgent(bool agent);
 
@@ -258,6 +261,8 @@ private:
     std::shared_ptr<platform::TimeSource> m_time;
     std::optional<std::chrono::nanoseconds> m_launchInstant;
     std::vector<std::unique_ptr<platform::Timer>> m_timers;
+    bool m_firstWindowPainted = false;
+    QList<std::function<void()>> m_afterFirstPaint; ///< the bodies waiting for the first paint
     double m_timeScale = 1.0;
     bool m_getURLHandlerInstalled = false;
     QString m_activationToken;

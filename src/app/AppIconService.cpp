@@ -359,7 +359,9 @@ void AppIconService::apply()
 
 void AppIconService::refreshOnActivation()
 {
-    if (!m_applied || *m_applied != effectiveChoice())
+    // Until the launch has applied the icon (after the first paint) there is nothing to bring
+    // up to date; the first window's activation comes before that paint.
+    if (m_applied && *m_applied != effectiveChoice())
         apply();
 }
 

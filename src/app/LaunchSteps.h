@@ -17,6 +17,10 @@ struct LaunchStep {
         task,        ///< a queued call on the GUI thread, in creation order; with a wait, the
                      ///< call starts a timer and the body runs when it fires
         mainQueue,   ///< a timer started at once (wait 0: a queued call after the current turn)
+        /// a queued call once the first window has been painted, in creation order: work the
+        /// first frame does not need; with a wait, at the latest when it is over (no window
+        /// painted by then)
+        afterFirstPaint,
     };
     QString name;
     Run run = Run::now;

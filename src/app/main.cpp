@@ -1,4 +1,5 @@
 #include "app/widgets/AppMain.h"
+#include "platform/LaunchTrace.h"
 #include "rules/BackgroundTidyHelper.h"
 
 #include <QtCore/QByteArrayList>
@@ -8,12 +9,14 @@
 
 int main(int argc, char *argv[])
 {
+    wf::platform::LaunchTrace::start();
     // The agent needs no display, so it is chosen before any GUI application exists.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--tidy-in-background") == 0)
             wf::BackgroundTidyHelper::runForever(argc, argv);
     }
     QApplication app(argc, argv);
+    wf::platform::LaunchTrace::mark("application made");
     // What QApplication left of the arguments (its own options removed), as bytes: a path
     // that is not UTF-8 must reach the request unchanged.
     QByteArrayList arguments;

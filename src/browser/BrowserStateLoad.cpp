@@ -24,6 +24,7 @@
 #include "operations/TrashFolders.h"
 #include "platform/DefaultsStore.h"
 #include "platform/GuardedContinuation.h"
+#include "platform/LaunchTrace.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -469,17 +470,14 @@ void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, 
     const bool sameFolder = m_listedURL == url;
     const QList<FileItem> shown = withArchiveJobPlaceholders(listing, url);
     QList<FileItem> replaced = m_items;
-    if (equalsShown && shown.isSharedWith(listing)) {
-        // The comparison of the observed write is already made.
-        m_items = shown;
-        if (!*equalsShown)
-            Q_EMIT itemsChanged();
-    } else {
-        setItems(shown);
-    }
+    // The comparison of the observed write is made on the pool for a large listing.
+    const bool itemsChange = equalsShown && shown.isSharedWith(listing) ? !*equalsShown : !(m_items == shown);
+    m_items = shown;
     if (!replaced.isSharedWith(m_items))
         releaseOnPool(std::move(replaced));
-    // The order was computed for `listing`; m_items now holds it, or a list equal to it.
+    // The order was computed for `listing`; m_items now holds it, or a list equal to it. It is
+    // in place before the items are announced: a listener that reads the displayed listing at
+    // once (the header's count) would otherwise sort it again, here on the GUI thread.
     if (presorted && shown.isSharedWith(listing)) {
         const int revision = m_displayedRevision;
         adoptSortedListing(DisplayedListing(m_items, *presorted), presortOrder);
@@ -487,6 +485,8 @@ void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, 
         if (changes && m_displayedRevision != revision && m_filteredCache.items().isSharedWith(m_items))
             m_displayedChange = DisplayedChange{changes->first, m_displayedRevision, changes->second};
     }
+    if (itemsChange)
+        Q_EMIT itemsChanged();
     setListedURL(url);
     if (sameFolder) {
         refreshOutline();
@@ -504,6 +504,8 @@ void BrowserState::showListing(const QList<FileItem> &listing, const QUrl &url, 
     setIsLoading(false);
     qCDebug(lcLoading).noquote() << "applied the listing of" << platform::displayText(platform::urlPath(url)) << "with"
                                  << listing.size() << "items";
+    if (static bool first = true; std::exchange(first, false))
+        platform::LaunchTrace::mark("first listing applied");
     probeLargeFiles();
     FolderOpenTracker::shared().finish(this);
     FolderRulesService::shared().schedulePass(this);

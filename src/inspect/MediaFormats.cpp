@@ -1,14 +1,10 @@
 #include "inspect/MediaFormats.h"
 
+#include "inspect/LibAv.h"
 #include "model/locations/LocationPredicates.h"
 
 #include <QtCore/QMimeDatabase>
 #include <QtMultimedia/QMediaFormat>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 #include <initializer_list>
 
@@ -41,12 +37,12 @@ const Storage kStorage[] = {
     {"audio/x-aiff", "aiff", {AV_CODEC_ID_PCM_S16BE}},
 };
 
-bool libavDecodes(const Storage &storage)
+bool libavDecodes(const LibAv &av, const Storage &storage)
 {
-    if (!av_find_input_format(storage.demuxer))
+    if (!av.find_input_format(storage.demuxer))
         return false;
     for (const AVCodecID codec : storage.codecs) {
-        if (avcodec_find_decoder(codec))
+        if (av.codec_find_decoder(codec))
             return true;
     }
     return false;
@@ -70,8 +66,9 @@ const QStringList &decodableTypes()
         if (listed.isEmpty())
             return found;
         if (qgetenv("QT_MEDIA_BACKEND") == "ffmpeg") {
+            const LibAv *av = LibAv::get();
             for (const Storage &storage : kStorage) {
-                if (libavDecodes(storage))
+                if (av && libavDecodes(*av, storage))
                     found.append(QString::fromLatin1(storage.type));
             }
             return found;

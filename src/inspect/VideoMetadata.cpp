@@ -1,16 +1,12 @@
 #include "inspect/VideoMetadata.h"
 
+#include "inspect/LibAv.h"
 #include "inspect/MediaFile.h"
 #include "platform/ContentTypes.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 
 #include <unicode/ucnv.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 #include <cmath>
 
@@ -33,7 +29,11 @@ QString nameOfCodec(AVCodecID id)
     case AV_CODEC_ID_MPEG2VIDEO: return QStringLiteral("MPEG-2");
     case AV_CODEC_ID_MPEG4: return QStringLiteral("MPEG-4");
     case AV_CODEC_ID_PRORES: return QStringLiteral("ProRes");
-    default: return QString::fromLatin1(avcodec_get_name(id)).toUpper();
+    default: {
+        // Asked only of a stream a file opened through libav had, so the libraries are there.
+        const LibAv *av = LibAv::get();
+        return av ? QString::fromLatin1(av->codec_get_name(id)).toUpper() : QString();
+    }
     }
 }
 

@@ -179,10 +179,11 @@ FileItem childRecord(const Folder &folder, int dirfd, const char *rawName, unsig
 {
     const std::size_t length = std::strlen(rawName);
     // The URL keeps the name's bytes, so that two names that are not UTF-8 never share one;
-    // the record's name is the text shown.
-    const QString exactName = platform::pathFromNative(rawName, qsizetype(length));
-    const QString name = platform::displayText(exactName);
-    const QUrl url = platform::fileUrl(platform::appendingPathComponent(folder.path, exactName));
+    // the record's name is the text shown. The name is the tail of the path the URL holds, not
+    // a copy: a listing of a hundred thousand records keeps each name once.
+    const QString filePath = platform::appendingPathComponent(folder.path, platform::pathFromNative(rawName, qsizetype(length)));
+    const QString name = platform::displayText(platform::lastPathComponentSharing(filePath));
+    const QUrl url = platform::fileUrl(filePath);
 
     struct statx st {};
     if (::statx(dirfd, rawName, kStatxFlags, kStatxMask, &st) != 0)

@@ -1,24 +1,37 @@
 #include "IconThemeLookup.h"
 
+#include "platform/ThreadPools.h"
+
+#include <QtCore/QCache>
 #include <QtCore/QDir>
-#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMutexLocker>
 #include <QtCore/QStandardPaths>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtGui/QImageReader>
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <cstdlib>
+#include <optional>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wf::platform {
 
 namespace {
 
 const QString kHicolor = QStringLiteral("hicolor");
+
+/// How much of the rendered icons render() keeps: about 250 icons of 64 pixels.
+constexpr qsizetype kRenderedKiB = 4096;
 
 /// Extensions an icon file may have, in the order the rules prefer them.
 constexpr const char *kExtensions[] = {"png", "svg", "svgz", "xpm"};
@@ -79,20 +92,82 @@ int intValue(const IniSection &section, const QString &key, int fallback)
     return ok ? value : fallback;
 }
 
+/// The icon files of one folder: each icon name with the rank of its preferred extension.
+/// Files as QDir::Files counts them: not hidden, regular, or a link that leads to a regular
+/// file. Read with getdents and a stat only for links, since a theme holds thousands of files
+/// and its first lookup waits for all of them.
+using IconNames = QHash<QString, int>;
+
+std::optional<IconNames> listIconNames(const QByteArray &folder)
+{
+    const int dirfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0)
+        return std::nullopt;
+    DIR *dir = ::fdopendir(dirfd);
+    if (!dir) {
+        ::close(dirfd);
+        return std::nullopt;
+    }
+    IconNames names;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const char *raw = entry->d_name;
+        if (raw[0] == '.')
+            continue;
+        if (entry->d_type != DT_REG) {
+            if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+                continue;
+            struct stat target {};
+            if (::fstatat(dirfd, raw, &target, 0) != 0 || !S_ISREG(target.st_mode))
+                continue;
+        }
+        const QString file = QFile::decodeName(raw);
+        const qsizetype dot = file.lastIndexOf(u'.');
+        if (dot < 0)
+            continue;
+        const int rank = extensionRank(QStringView(file).sliced(dot + 1));
+        if (rank < 0)
+            continue;
+        const QString icon = file.first(dot);
+        const auto seen = names.constFind(icon);
+        if (seen == names.cend() || rank < *seen)
+            names.insert(icon, rank);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 } // namespace
 
 struct IconThemeLookup::Theme {
     enum class Type { fixed, scalable, threshold };
 
     struct Directory {
+        QString subdir;
         int size = 0;
         int scale = 1;
         Type type = Type::threshold;
         int minSize = 0;
         int maxSize = 0;
         int threshold = 2;
-        /// Icon name to file, the first base folder and then the preferred extension winning.
-        QHash<QString, QString> files;
+        /// The folder's icons under each base folder that has it, the first base folder first:
+        /// it wins for a name both hold. Folders that are one on disk (Breeze's "16@2x" is a
+        /// link to "16") share one listing.
+        std::vector<std::pair<int, IconNames>> listings;
+
+        bool holds(const QString &icon) const
+        {
+            return std::any_of(listings.cbegin(), listings.cend(), [&](const auto &listing) { return listing.second.contains(icon); });
+        }
+
+        /// The file of `icon` here, spelled as the folder is listed in the index.
+        std::optional<QString> file(const QString &icon, const QString &theme, const QStringList &bases) const
+        {
+            for (const auto &[base, names] : listings) {
+                if (const auto found = names.constFind(icon); found != names.cend())
+                    return folderPath(bases.at(base), theme, subdir) + icon + u'.' + QLatin1StringView(kExtensions[*found]);
+            }
+            return std::nullopt;
+        }
 
         bool matches(int iconSize, int iconScale) const
         {
@@ -129,35 +204,47 @@ struct IconThemeLookup::Theme {
         }
     };
 
+    /// "<base>/<theme>/<subdir>/", as a listing of that folder names its files.
+    static QString folderPath(const QString &base, const QString &theme, const QString &subdir)
+    {
+        QString path = base + u'/' + theme + u'/' + subdir;
+        if (!path.endsWith(u'/'))
+            path += u'/';
+        return path;
+    }
+
+    QString name;
+    QStringList bases;
     QStringList parents;
     std::vector<Directory> directories;
 
-    QString lookup(const QString &name, int size, int scale) const
+    QString lookup(const QString &icon, int size, int scale) const
     {
         for (const Directory &directory : directories) {
             if (directory.matches(size, scale)) {
-                if (const auto found = directory.files.constFind(name); found != directory.files.cend())
+                if (std::optional<QString> found = directory.file(icon, name, bases))
                     return *found;
             }
         }
-        QString closest;
+        const Directory *closest = nullptr;
         int smallest = INT_MAX;
         for (const Directory &directory : directories) {
-            const auto found = directory.files.constFind(name);
-            if (found == directory.files.cend())
+            if (!directory.holds(icon))
                 continue;
             const int distance = directory.distance(size, scale);
             if (distance < smallest) {
                 smallest = distance;
-                closest = *found;
+                closest = &directory;
             }
         }
-        return closest;
+        return closest ? closest->file(icon, name, bases).value_or(QString()) : QString();
     }
 
     static std::shared_ptr<Theme> load(const QString &name, const QStringList &searchPaths)
     {
         auto theme = std::make_shared<Theme>();
+        theme->name = name;
+        theme->bases = searchPaths;
         QHash<QString, IniSection> index;
         for (const QString &base : searchPaths) {
             const QString file = base + u'/' + name + QStringLiteral("/index.theme");
@@ -171,9 +258,25 @@ struct IconThemeLookup::Theme {
         // "ScaledDirectories" is an extension some themes (Breeze) use for their @2x folders.
         const QStringList subdirs = listValue(header, QStringLiteral("Directories"))
                                   + listValue(header, QStringLiteral("ScaledDirectories"));
+        // Each folder on disk is listed once, by its device and inode; the folders are listed
+        // side by side on the pool, since a theme's first lookup waits for every one of them.
+        struct Found {
+            std::size_t directory; ///< in `directories`
+            int base;
+            std::size_t listing; ///< in `listings`
+        };
+        struct Listing {
+            QByteArray folder;
+            std::optional<IconNames> names;
+        };
+        std::vector<Directory> directories;
+        std::vector<Found> found;
+        std::vector<Listing> listings;
+        QHash<std::pair<dev_t, ino_t>, std::size_t> listingOf;
         for (const QString &subdir : subdirs) {
             const IniSection section = index.value(subdir);
             Directory directory;
+            directory.subdir = subdir;
             directory.size = intValue(section, QStringLiteral("Size"), 0);
             if (directory.size <= 0)
                 continue;
@@ -185,25 +288,30 @@ struct IconThemeLookup::Theme {
             directory.minSize = intValue(section, QStringLiteral("MinSize"), directory.size);
             directory.maxSize = intValue(section, QStringLiteral("MaxSize"), directory.size);
             directory.threshold = intValue(section, QStringLiteral("Threshold"), 2);
-            // An earlier base folder wins; within one folder, the preferred extension.
-            for (const QString &base : searchPaths) {
-                QHash<QString, std::pair<int, QString>> here;
-                QDirIterator it(base + u'/' + name + u'/' + subdir, QDir::Files);
-                while (it.hasNext()) {
-                    it.next();
-                    const QFileInfo info = it.fileInfo();
-                    const int rank = extensionRank(info.suffix());
-                    const QString icon = info.completeBaseName();
-                    if (rank < 0 || directory.files.contains(icon))
-                        continue;
-                    const auto seen = here.constFind(icon);
-                    if (seen == here.cend() || rank < seen->first)
-                        here.insert(icon, {rank, info.filePath()});
+            for (int base = 0; base < searchPaths.size(); ++base) {
+                QByteArray folder = QFile::encodeName(folderPath(searchPaths.at(base), name, subdir));
+                struct stat status {};
+                if (::stat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+                    continue;
+                const std::pair key{status.st_dev, status.st_ino};
+                auto listing = listingOf.constFind(key);
+                if (listing == listingOf.cend()) {
+                    listing = listingOf.insert(key, listings.size());
+                    listings.push_back({std::move(folder), std::nullopt});
                 }
-                for (auto it = here.cbegin(); it != here.cend(); ++it)
-                    directory.files.insert(it.key(), it->second);
+                found.push_back({directories.size(), base, *listing});
             }
-            if (!directory.files.isEmpty())
+            directories.push_back(std::move(directory));
+        }
+        QtConcurrent::blockingMap(ThreadPools::userInitiated(), listings,
+                                  [](Listing &listing) { listing.names = listIconNames(listing.folder); });
+        for (const Found &one : found) {
+            const std::optional<IconNames> &names = listings.at(one.listing).names;
+            if (names && !names->isEmpty())
+                directories.at(one.directory).listings.emplace_back(one.base, *names);
+        }
+        for (Directory &directory : directories) {
+            if (!directory.listings.empty())
                 theme->directories.push_back(std::move(directory));
         }
         return theme;
@@ -266,6 +374,13 @@ QStringList IconThemeLookup::themeChain() const
     return chain();
 }
 
+void IconThemeLookup::preload() const
+{
+    QMutexLocker locker(&m_mutex);
+    for (const QString &name : chain())
+        theme(name);
+}
+
 QString IconThemeLookup::iconPath(const QString &name, int size, int scale) const
 {
     if (name.isEmpty() || name.contains(u'/') || size <= 0 || scale <= 0)
@@ -308,6 +423,25 @@ QImage IconThemeLookup::render(const QString &file, int size)
 {
     if (size <= 0)
         return {};
+    // A folder of one kind of file shows one icon file in every cell: it is parsed and drawn
+    // once per size, not once per cell. Images are shared, so a caller that paints on its
+    // copy paints on its own.
+    static QMutex mutex;
+    static QCache<QString, QImage> rendered(kRenderedKiB);
+    const QString key = file + u'@' + QString::number(size);
+    {
+        const QMutexLocker locker(&mutex);
+        if (const QImage *found = rendered.object(key))
+            return *found;
+    }
+    QImage image = renderUncached(file, size);
+    const QMutexLocker locker(&mutex);
+    rendered.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    return image;
+}
+
+QImage IconThemeLookup::renderUncached(const QString &file, int size)
+{
     QImage canvas(size, size, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     const QString suffix = QFileInfo(file).suffix().toLower();

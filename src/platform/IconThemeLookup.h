@@ -21,8 +21,9 @@ namespace wf::platform {
 /// searched in order, each with the themes it inherits, and "hicolor" last of all, then the
 /// plain pixmaps folders.
 ///
-/// Thread-safe. The first lookup in a theme reads its index and lists its folders (a few
-/// milliseconds, on disk); later lookups are hash look-ups, and found paths are remembered.
+/// Thread-safe. The first lookup in a theme reads its index and lists its folders (tens of
+/// milliseconds for Breeze's thousands of files, on disk; preload() does it ahead); later
+/// lookups are hash look-ups, and found paths are remembered.
 class IconThemeLookup
 {
 public:
@@ -49,12 +50,20 @@ public:
 
     /// An icon file rendered as image() does: SVG (and SVGZ) through QSvgRenderer, anything
     /// else through QImageReader, scaled smoothly.
+    /// Renders are remembered by file and size (about 4 MB of them): a file drawn in many
+    /// cells is read once.
     static QImage render(const QString &file, int size);
 
     /// The themes searched, in order, once inheritance is followed (for tests and logs).
     QStringList themeChain() const;
 
+    /// Reads every searched theme's index and folders now, as the first lookups would: the
+    /// launch does it on the pool while the first window is built, whose icons then need not
+    /// wait for the disk (a lookup meanwhile waits for the read in progress). Blocks on disk.
+    void preload() const;
+
 private:
+    static QImage renderUncached(const QString &file, int size);
     struct Theme;
     const Theme *theme(const QString &name) const; // m_mutex held
     QStringList chain() const;                     // m_mutex held

@@ -277,6 +277,21 @@ QString lastPathComponent(const QString &path)
     return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1).toString();
 }
 
+QString lastPathComponentSharing(const QString &path)
+{
+    const qsizetype from = path.lastIndexOf(QLatin1Char('/')) + 1;
+    if (from == 0)
+        return path; // no folder part: the name is the whole text
+    if (from >= path.size())
+        return lastPathComponent(path);
+    // A copy of the path's data pointer (one more reference to its characters), narrowed to
+    // the tail: the text ends where the path's does, so it stays terminated as QString wants.
+    QString::DataPointer tail = path.data_ptr();
+    tail.setBegin(tail.data() + from);
+    tail.size -= from;
+    return QString(std::move(tail));
+}
+
 QString deletingLastPathComponent(const QString &path)
 {
     const QStringView trimmed = withoutTrailingSlashes(path);

@@ -54,6 +54,11 @@ QString mappedAroundKeptBytes(QStringView text, const std::function<QString(cons
 /// The last component of a path: "c" for "/a/b/c" and "/a/b/c/"; "/" for "/"; empty for an
 /// empty path. Pure.
 QString lastPathComponent(const QString &path);
+/// lastPathComponent() of a path that does not end in "/", holding no text of its own: the
+/// name is `path`'s own tail, shared and counted as any copy of a QString is, so that a record
+/// keeping both its path and its name keeps the name's characters once. Other paths get
+/// lastPathComponent(). Pure.
+QString lastPathComponentSharing(const QString &path);
 /// The path with its last component removed: "/a/b" for "/a/b/c" and "/a/b/c/"; "/" for
 /// "/a" and "/". Pure.
 QString deletingLastPathComponent(const QString &path);

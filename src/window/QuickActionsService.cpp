@@ -3,6 +3,7 @@
 #include "activity/ActivityLog.h"
 #include "archives/ArchiveJobTracker.h"
 #include "browser/BrowserState.h"
+#include "inspect/LibHeif.h"
 #include "operations/FileOperations.h"
 #include "operations/UndoSentinel.h"
 #include "platform/Beep.h"
@@ -24,7 +25,6 @@
 
 #include <QCoro/QCoroFuture>
 
-#include <libheif/heif.h>
 // This code holds no qpdf PointerHolder; the library's newer smart pointers only.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
@@ -100,32 +100,35 @@ QString sourceType(const QString &path)
 
 std::optional<QImage> readHeif(const QByteArray &native)
 {
-    heif_context *context = heif_context_alloc();
-    const auto freeContext = qScopeGuard([context] { heif_context_free(context); });
-    if (heif_context_read_from_file(context, native.constData(), nullptr).code != heif_error_Ok)
+    const LibHeif *heif = LibHeif::get();
+    if (!heif)
+        return std::nullopt;
+    heif_context *context = heif->context_alloc();
+    const auto freeContext = qScopeGuard([heif, context] { heif->context_free(context); });
+    if (heif->context_read_from_file(context, native.constData(), nullptr).code != heif_error_Ok)
         return std::nullopt;
     heif_image_handle *handle = nullptr;
-    if (heif_context_get_primary_image_handle(context, &handle).code != heif_error_Ok)
+    if (heif->context_get_primary_image_handle(context, &handle).code != heif_error_Ok)
         return std::nullopt;
-    const auto freeHandle = qScopeGuard([handle] { heif_image_handle_release(handle); });
-    const qint64 bytes = qint64(heif_image_handle_get_width(handle)) * heif_image_handle_get_height(handle) * 4;
+    const auto freeHandle = qScopeGuard([heif, handle] { heif->image_handle_release(handle); });
+    const qint64 bytes = qint64(heif->image_handle_get_width(handle)) * heif->image_handle_get_height(handle) * 4;
     if (bytes <= 0 || bytes > QuickActionsService::kDecodeLimitBytes)
         return std::nullopt;
     heif_image *image = nullptr;
     // The container's rotation and mirroring are applied, as a viewer shows the picture.
-    if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code != heif_error_Ok)
+    if (heif->decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code != heif_error_Ok)
         return std::nullopt;
-    const auto freeImage = qScopeGuard([image] { heif_image_release(image); });
+    const auto freeImage = qScopeGuard([heif, image] { heif->image_release(image); });
     int stride = 0;
-    const uint8_t *data = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image, heif_channel_interleaved);
-    const int height = heif_image_get_height(image, heif_channel_interleaved);
+    const uint8_t *data = heif->image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    const int width = heif->image_get_width(image, heif_channel_interleaved);
+    const int height = heif->image_get_height(image, heif_channel_interleaved);
     if (!data || width <= 0 || height <= 0)
         return std::nullopt;
     QImage picture = QImage(data, width, height, stride, QImage::Format_RGBA8888).copy();
-    if (const size_t profileSize = heif_image_handle_get_raw_color_profile_size(handle); profileSize > 0) {
+    if (const size_t profileSize = heif->image_handle_get_raw_color_profile_size(handle); profileSize > 0) {
         QByteArray icc(qsizetype(profileSize), Qt::Uninitialized);
-        if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
+        if (heif->image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
             picture.setColorSpace(QColorSpace::fromIccProfile(icc));
     }
     return picture;
@@ -151,35 +154,38 @@ std::expected<QImage, Error> readPicture(const QString &path)
 
 Result writeHeif(const QImage &source, const QByteArray &native)
 {
-    const QImage image = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    heif_context *context = heif_context_alloc();
-    const auto freeContext = qScopeGuard([context] { heif_context_free(context); });
-    heif_encoder *encoder = nullptr;
-    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok)
+    const LibHeif *heif = LibHeif::get();
+    if (!heif)
         return failure(Error::Kind::toolFailed, tr("No HEIC encoder is installed."));
-    const auto freeEncoder = qScopeGuard([encoder] { heif_encoder_release(encoder); });
-    heif_encoder_set_lossy_quality(encoder, QuickActionsService::kQuality);
+    const QImage image = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    heif_context *context = heif->context_alloc();
+    const auto freeContext = qScopeGuard([heif, context] { heif->context_free(context); });
+    heif_encoder *encoder = nullptr;
+    if (heif->context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok)
+        return failure(Error::Kind::toolFailed, tr("No HEIC encoder is installed."));
+    const auto freeEncoder = qScopeGuard([heif, encoder] { heif->encoder_release(encoder); });
+    heif->encoder_set_lossy_quality(encoder, QuickActionsService::kQuality);
     const bool alpha = image.hasAlphaChannel();
     heif_image *picture = nullptr;
-    if (heif_image_create(image.width(), image.height(), heif_colorspace_RGB,
+    if (heif->image_create(image.width(), image.height(), heif_colorspace_RGB,
                           alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &picture).code != heif_error_Ok)
         return failure(Error::Kind::toolFailed, tr("The picture couldn’t be encoded."));
-    const auto freePicture = qScopeGuard([picture] { heif_image_release(picture); });
-    if (heif_image_add_plane(picture, heif_channel_interleaved, image.width(), image.height(), 8).code != heif_error_Ok)
+    const auto freePicture = qScopeGuard([heif, picture] { heif->image_release(picture); });
+    if (heif->image_add_plane(picture, heif_channel_interleaved, image.width(), image.height(), 8).code != heif_error_Ok)
         return failure(Error::Kind::toolFailed, tr("The picture couldn’t be encoded."));
     int stride = 0;
-    uint8_t *plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+    uint8_t *plane = heif->image_get_plane(picture, heif_channel_interleaved, &stride);
     const int rowBytes = image.width() * (alpha ? 4 : 3);
     for (int y = 0; y < image.height(); ++y)
         std::memcpy(plane + qsizetype(y) * stride, image.constScanLine(y), size_t(rowBytes));
     if (image.colorSpace().isValid()) {
         const QByteArray icc = image.colorSpace().iccProfile();
         if (!icc.isEmpty())
-            heif_image_set_raw_color_profile(picture, "prof", icc.constData(), size_t(icc.size()));
+            heif->image_set_raw_color_profile(picture, "prof", icc.constData(), size_t(icc.size()));
     }
-    if (heif_context_encode_image(context, picture, encoder, nullptr, nullptr).code != heif_error_Ok)
+    if (heif->context_encode_image(context, picture, encoder, nullptr, nullptr).code != heif_error_Ok)
         return failure(Error::Kind::toolFailed, tr("The picture couldn’t be encoded."));
-    if (heif_context_write_to_file(context, native.constData()).code != heif_error_Ok)
+    if (heif->context_write_to_file(context, native.constData()).code != heif_error_Ok)
         return failure(Error::Kind::toolFailed, tr("The picture couldn’t be written."));
     return {};
 }

@@ -371,7 +371,9 @@ TEST_F(AppIconServiceTest, BecomingActiveAppliesANewSeasonOnce)
         QCoreApplication::sendPostedEvents();
     };
     activate(Qt::ApplicationActive);
-    EXPECT_EQ(applied.count(), 1) << "nothing applied yet";
+    EXPECT_EQ(applied.count(), 0) << "nothing to refresh before the launch applies the icon";
+    service->apply();
+    EXPECT_EQ(applied.count(), 1);
     EXPECT_EQ(service->applied(), Choice::noBackground2);
     const qint64 septemberIcon = QGuiApplication::windowIcon().cacheKey();
     activate(Qt::ApplicationActive);

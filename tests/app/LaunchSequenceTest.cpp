@@ -89,6 +89,25 @@ TEST_F(LaunchSequenceTest, BothHalvesRunInOrderOnTheirThreadsWithTheirWaits)
                                                 "favoritesImport", "activateFirstWindow", "recents"}))
             << "the tasks, in creation order, after the current turn; the waiting ones wait";
 
+        // What follows the first paint: run once the first window says it has been painted,
+        // or, with no window painted, when its wait is over; never twice.
+        if (scale == 1.0) {
+            delegate().firstWindowPainted();
+            platform::ManualTimeSource::deliverQueuedCalls();
+            EXPECT_EQ(recorder.take(), QStringList{"appIcon"}) << "after the first paint";
+        } else {
+            clock->advanceTo(start + at(2000ms) - 1ns);
+            platform::ManualTimeSource::deliverQueuedCalls();
+            EXPECT_TRUE(recorder.take().isEmpty()) << "waiting for the first paint";
+            clock->advanceTo(start + at(2000ms));
+            platform::ManualTimeSource::deliverQueuedCalls();
+            EXPECT_EQ(recorder.take(), QStringList{"appIcon"}) << "no window painted: at the latest when its wait is over";
+            delegate().firstWindowPainted();
+        }
+        clock->advanceTo(start + at(2000ms));
+        platform::ManualTimeSource::deliverQueuedCalls();
+        EXPECT_TRUE(recorder.take().isEmpty()) << "once";
+
         clock->advanceTo(start + at(4000ms) - 1ns);
         EXPECT_TRUE(recorder.take().isEmpty());
         clock->advanceTo(start + at(4000ms));
@@ -193,7 +212,7 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     EXPECT_EQ(launchPass.state, window->appState()->activeBrowser());
     EXPECT_TRUE(delegate().getURLHandlerInstalled());
     EXPECT_EQ(recentsFetches, (QList<std::pair<int, int>>{{30, 20}})) << "the shared Recents list is refreshed once";
-    EXPECT_EQ(iconApplied.count(), 1) << "the appearance step applies the icon";
+    EXPECT_EQ(iconApplied.count(), 1) << "the icon step applies the icon";
 
     // A change of the shortcuts registers the hotkeys again, at the next turn.
     struct CountingGrabber : HotkeyGrabber {

@@ -115,8 +115,10 @@ TEST_F(PaneLoad, AppliesAListingInItsStepsInOneTurnAndAReloadOfTheSameFolderChan
     const int revision = pane.itemsRevision();
     pane.calls.clear();
     ASSERT_TRUE(waitUntil([&] { return pane.calls.contains(QStringLiteral("nextTurn")); }));
+    // The presorted order is adopted before the items are announced, so that what reads the
+    // displayed listing on the announcement finds it sorted.
     EXPECT_EQ(pane.calls, (QStringList{
-                              "presort", "applyFolderView", "items", "adoptSortedListing", "listedURL", "clearOutline",
+                              "presort", "applyFolderView", "adoptSortedListing", "items", "listedURL", "clearOutline",
                               "restoreOutline", "followRenames", "claimPendingReveal", "selection", "revealTarget",
                               "latestModifiedDate", "availableFilters", "isLoading=false", "probeLargeFiles",
                               "trackerFinished", "schedulePass", "startGitBadgeRefresh", "nextTurn",

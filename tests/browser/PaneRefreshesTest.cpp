@@ -268,6 +268,37 @@ TEST_F(PaneRefreshes, TheListingIsPresortedOffTheGuiThreadAndAdoptedOnlyWhileThe
     }
 }
 
+// The header counts what is shown as soon as the items change: by then the presorted order is
+// the displayed one, so nothing is sorted on the GUI thread, on the first load or on a reload
+// that changed the folder.
+TEST_F(PaneRefreshes, TheItemsAreAnnouncedWithTheirPresortedOrderInPlace)
+{
+    TempTree tree;
+    const QString folder = tree.dir(QStringLiteral("f"));
+    for (int i = 0; i < 30; ++i)
+        tree.file(QStringLiteral("f/item %1.txt").arg((i * 7) % 30));
+    LivePane pane(local(folder));
+    std::optional<DisplayedListing> announced;
+    int sortsWhenAnnounced = -1;
+    QObject::connect(&pane, &BrowserState::itemsChanged, &pane, [&] {
+        announced = pane.filteredItems();
+        sortsWhenAnnounced = pane.listingSorts();
+    });
+    for (const char *load : {"the first load", "a reload after a change"}) {
+        SCOPED_TRACE(load);
+        announced.reset();
+        pane.load();
+        ASSERT_TRUE(waitUntil([&] { return !pane.isLoading(); }));
+        ASSERT_EQ(pane.presortsRan.last(), true);
+        ASSERT_TRUE(announced);
+        EXPECT_EQ(sortsWhenAnnounced, 0);
+        EXPECT_EQ(*announced, pane.orderedListing(pane.items()));
+        EXPECT_EQ(announced->size(), pane.items().size());
+        tree.file(QStringLiteral("f/added.txt"));
+    }
+    EXPECT_EQ(pane.items().size(), 31);
+}
+
 TEST_F(PaneRefreshes, ALoadCancelledDuringThePresortLeavesNoTrace)
 {
     TempTree tree;

@@ -129,6 +129,56 @@ TEST_F(IconThemeLookupTest, FollowsTheIconThemeRules)
     Q_UNUSED(unlisted);
 }
 
+// The folders are listed with getdents: what counts as an icon file stays what a QDir::Files
+// listing counted, and a folder that is a link to another (Breeze's "16@2x") keeps its own name.
+TEST_F(IconThemeLookupTest, CountsTheFilesAFilesListingCounts)
+{
+    theme(m_base, "linked",
+          "[Icon Theme]\nName=Linked\nDirectories=16/actions,48/actions\nScaledDirectories=16@2x/actions\n"
+          "[16/actions]\nSize=16\nType=Fixed\n[48/actions]\nSize=48\nType=Fixed\n"
+          "[16@2x/actions]\nSize=16\nScale=2\nType=Fixed\n");
+    const QString big = m_base + QStringLiteral("/linked/48/actions");
+    const QString target = png(m_base, "linked/48/actions/target.png");
+    ASSERT_TRUE(QFile::link(target, big + QStringLiteral("/linked.png")));
+    const QString svg = file(m_base, "linked/48/actions/dangling.svg", "<svg/>");
+    ASSERT_TRUE(QFile::link(big + QStringLiteral("/nowhere.png"), big + QStringLiteral("/dangling.png")));
+    QDir().mkpath(big + QStringLiteral("/folder"));
+    ASSERT_TRUE(QFile::link(big + QStringLiteral("/folder"), big + QStringLiteral("/dir.png")));
+    png(m_base, "linked/16/actions/dir.png");
+    png(m_base, "linked/48/actions/.hidden.png");
+    file(m_base, "linked/48/actions/noextension", "x");
+    file(m_base, "linked/48/actions/notes.txt", "x");
+    const QString dotted = png(m_base, "linked/48/actions/name.with.dots.png");
+    const QString small = png(m_base, "linked/16/actions/small.png");
+    QDir().mkpath(m_base + QStringLiteral("/linked/16@2x"));
+    ASSERT_TRUE(QFile::link(m_base + QStringLiteral("/linked/16/actions"), m_base + QStringLiteral("/linked/16@2x/actions")));
+
+    struct Case {
+        const char *name;
+        QString icon;
+        int size;
+        int scale;
+        QString path;
+    };
+    const Case cases[] = {
+        {"a link to a file is an icon", "linked", 48, 1, big + QStringLiteral("/linked.png")},
+        {"a dangling link leaves the next extension", "dangling", 48, 1, svg},
+        {"a link to a folder leaves the closest other folder", "dir", 48, 1, m_base + QStringLiteral("/linked/16@2x/actions/dir.png")},
+        {"a hidden file is no icon", ".hidden", 48, 1, QString()},
+        {"a name without an extension is no icon", "noextension", 48, 1, QString()},
+        {"an extension of no image is no icon", "notes", 48, 1, QString()},
+        {"the extension follows the last dot", "name.with.dots", 48, 1, dotted},
+        {"a linked folder answers under its own name", "small", 16, 2, m_base + QStringLiteral("/linked/16@2x/actions/small.png")},
+        {"and the folder it links to under its own", "small", 16, 1, small},
+    };
+    const IconThemeLookup icons({QStringLiteral("linked")}, {m_base});
+    icons.preload();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(icons.iconPath(c.icon, c.size, c.scale), c.path);
+    }
+}
+
 TEST_F(IconThemeLookupTest, RendersIntoATransparentSquareKeepingTheAspectRatio)
 {
     const QString wide = file(m_base, "first/scalable/actions/wide.svg",
@@ -151,6 +201,24 @@ TEST_F(IconThemeLookupTest, RendersIntoATransparentSquareKeepingTheAspectRatio)
     EXPECT_TRUE(icons.image(QStringLiteral("nothing"), 64).isNull());
     EXPECT_TRUE(IconThemeLookup::render(file(m_base, "broken.svg", "not svg"), 64).isNull());
     Q_UNUSED(wide);
+}
+
+// Every cell of a folder of one kind draws the same icon file: it is read once per size, and a
+// caller painting on its copy leaves the next caller's alone.
+TEST_F(IconThemeLookupTest, AFileIsRenderedOncePerSize)
+{
+    const QString path = file(m_base, "once/scalable/actions/once.svg",
+                              "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10' width='10' height='10'>"
+                              "<rect width='10' height='10' fill='#ff0000'/></svg>");
+    QImage first = IconThemeLookup::render(path, 32);
+    ASSERT_FALSE(first.isNull());
+    first.fill(Qt::blue);
+    ASSERT_TRUE(QFile::remove(path));
+
+    const QImage again = IconThemeLookup::render(path, 32);
+    ASSERT_EQ(again.size(), QSize(32, 32)) << "not read again";
+    EXPECT_EQ(again.pixelColor(16, 16), QColor(255, 0, 0)) << "the caller's painting stayed its own";
+    EXPECT_TRUE(IconThemeLookup::render(path, 48).isNull()) << "another size is rendered from the file";
 }
 
 TEST_F(IconThemeLookupTest, WorksFromManyThreadsAtOnce)

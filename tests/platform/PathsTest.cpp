@@ -251,11 +251,42 @@ TEST(Paths, PathComponentsTable)
     const Case cases[] = {
         {"/a/b/c.txt", "c.txt", "/a/b"}, {"/a/b/c/", "c", "/a/b"}, {"/a", "a", "/"},
         {"/", "/", "/"},                 {"//", "/", "/"},         {"", "", ""},
+        {"c.txt", "c.txt", ""},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(lastPathComponent(QString::fromUtf8(c.path)), QString::fromUtf8(c.last)) << c.path;
+        EXPECT_EQ(lastPathComponentSharing(QString::fromUtf8(c.path)), QString::fromUtf8(c.last)) << c.path;
         EXPECT_EQ(deletingLastPathComponent(QString::fromUtf8(c.path)), QString::fromUtf8(c.parent)) << c.path;
     }
+}
+
+// A listing keeps each record's name inside its path: the name must behave as a QString of its
+// own in everything but where its characters live.
+TEST(Paths, TheSharedLastComponentIsTheTailOfThePath)
+{
+    QString path = appendingPathComponent(QStringLiteral("/folder/inner"), QStringLiteral("name.txt"));
+    QString name = lastPathComponentSharing(path);
+    EXPECT_EQ(name, u"name.txt");
+    EXPECT_EQ(name.constData(), path.constData() + path.size() - name.size()) << "no characters of its own";
+    EXPECT_EQ(name.utf16()[name.size()], u'\0') << "terminated, as the path is";
+    EXPECT_EQ(name.toUtf8(), "name.txt");
+
+    QString changed = name;
+    changed.append(u'~');
+    changed[0] = u'N';
+    EXPECT_EQ(changed, u"Name.txt~");
+    EXPECT_EQ(name, u"name.txt") << "a write copies first";
+    EXPECT_EQ(path, u"/folder/inner/name.txt");
+
+    path.clear();
+    path.squeeze();
+    EXPECT_EQ(name, u"name.txt") << "the name keeps the characters alive on its own";
+    name.append(QStringLiteral(" copy"));
+    name.prepend(u'_');
+    EXPECT_EQ(name, u"_name.txt copy");
+
+    const QString kept = QStringLiteral("/static/literal");
+    EXPECT_EQ(lastPathComponentSharing(kept), u"literal");
 }
 
 TEST(Paths, SameOrInside)

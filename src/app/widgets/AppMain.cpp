@@ -17,9 +17,12 @@
 #include "inspect/widgets/QuickLookWindow.h"
 #include "operations/FileOperations.h"
 #include "platform/DefaultsStore.h"
+#include "platform/IconThemeLookup.h"
+#include "platform/LaunchTrace.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/TerminationSignals.h"
+#include "platform/ThreadPools.h"
 #include "rules/BackgroundTidy.h"
 #include "settings/IconSizeMigration.h"
 #include "sidebar/TaggedFiles.h"
@@ -154,7 +157,9 @@ void AppMain::quitOnTerminationSignals()
 
 int AppMain::run(QApplication &app, const QByteArrayList &arguments)
 {
+    using platform::LaunchTrace;
     configure(app);
+    LaunchTrace::mark("configured");
     OpenRequest request = AppInstanceChannel::requestFromArguments(arguments, platform::canonicalPath(QDir::currentPath()));
     const std::optional<QString> commandID = GlobalHotkeyService::commandArgument(request.arguments);
     const std::optional<CommandID> command = commandID ? GlobalHotkeyService::globalCommandNamed(*commandID) : std::nullopt;
@@ -171,13 +176,21 @@ int AppMain::run(QApplication &app, const QByteArrayList &arguments)
     case AppInstanceChannel::Role::first:
         break;
     }
+    LaunchTrace::mark("instance claimed");
+    // The first window's icons come from the icon themes, whose folders hold thousands of
+    // files: they are read on the pool while the services and that window are made (only now,
+    // since a start that handed its request over ends here).
+    platform::ThreadPools::userInitiated()->start([] { platform::IconThemeLookup::shared().preload(); });
     // Tests shrink the launch's waits to keep end-to-end runs short.
     if (const double scale = qEnvironmentVariable("WF_LAUNCH_TIME_SCALE").toDouble(); scale > 0)
         AppDelegate::shared().setTimeScale(scale);
     quitOnTerminationSignals();
     prepareApplication();
+    LaunchTrace::mark("prepared");
     AppDelegate::shared().didFinishLaunching();
+    LaunchTrace::mark("finished launching");
     openFirstWindow();
+    LaunchTrace::mark("first window opened");
     // A new window asked for from a start that is the first one is that first window.
     if (command && *command != CommandID::globalNewWindow)
         AppDelegate::shared().deliverWhenWindowShown(request);
@@ -186,6 +199,7 @@ int AppMain::run(QApplication &app, const QByteArrayList &arguments)
         request.isLaunchRequest = true;
         AppDelegate::shared().deliverWhenWindowShown(request);
     }
+    LaunchTrace::watchTurns(3000);
     const int status = QApplication::exec();
     qCInfo(lcApp) << "event loop ended with status" << status;
     return status;

@@ -13,6 +13,7 @@
 #include "browser/WindowRegistry.h"
 #include "model/locations/LocationNames.h"
 #include "operations/FileClipboard.h"
+#include "platform/LaunchTrace.h"
 #include "share/ShareLinkService.h"
 #include "ui/widgets/OnboardingView.h"
 #include "ui/widgets/ThemedRoot.h"
@@ -20,6 +21,7 @@
 #include "window/widgets/ContentView.h"
 
 #include <QtCore/QTimer>
+#include <utility>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 
@@ -102,7 +104,24 @@ void WrenfoldWindow::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    platform::LaunchTrace::mark("first window shown");
     QTimer::singleShot(0, this, &WrenfoldWindow::captureWindowActions);
+}
+
+bool WrenfoldWindow::event(QEvent *event)
+{
+    // The launch's trace ends with the first window on screen: its first paint, and the turn
+    // after it, by which the painted frame has been handed to the window system; the work
+    // that waited for it runs after that.
+    static bool painted = false;
+    if (event->type() == QEvent::Paint && !std::exchange(painted, true)) {
+        platform::LaunchTrace::mark("first window painting");
+        QTimer::singleShot(0, [] {
+            platform::LaunchTrace::mark("first window painted");
+            AppDelegate::shared().firstWindowPainted();
+        });
+    }
+    return QWidget::event(event);
 }
 
 void WrenfoldWindow::captureWindowActions()
