@@ -189,6 +189,8 @@ public:
     /// Whether windowClosed() may quit: the app's own start turns it on (tests that build
     /// windows leave it off).
     void setQuitsAfterLastWindow(bool quits) { m_quitsAfterLastWindow = quits; }
+    /// How many times windowClosed() has looked at the windows left, for tests that wait for it.
+    int lastWindowChecksForTesting() const { return m_lastWindowChecks; }
 
     /// The waits of the quit: `steps` sleeps of `step` for the uploads before asking (about
     /// 20 s), the look again at an upload already running, and the index's time to stop.
@@ -276,6 +278,7 @@ private:
     std::function<void()> m_windowFactory;
     bool m_quitsAfterLastWindow = false;
     bool m_lastWindowCheckQueued = false;
+    int m_lastWindowChecks = 0;
     bool m_terminating = false;
     /// Counts resets: a wait left from before one ends without touching anything.
     quint64 m_quitGeneration = 0;

@@ -337,6 +337,7 @@ void AppDelegate::windowClosed()
     // A close the window refused, or a window just opened, is seen a turn later.
     QMetaObject::invokeMethod(this, [this] {
         m_lastWindowCheckQueued = false;
+        ++m_lastWindowChecks;
         if (hasWindowsThatCount() || keepsRunningWithoutWindows())
             return;
         qCInfo(lcQuit) << "the last window closed";

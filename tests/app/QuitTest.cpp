@@ -103,6 +103,15 @@ protected:
         platform::StandInCalls::takeForTesting();
     }
 
+    /// Closes `window` and waits until the app has looked at the windows left, which it does
+    /// a turn or two after the close.
+    void closeAndSettle(QWidget *window)
+    {
+        const int checks = delegate().lastWindowChecksForTesting();
+        window->close();
+        EXPECT_TRUE(waitUntil([&] { return delegate().lastWindowChecksForTesting() > checks; }));
+    }
+
     QObject noticeWatch;
 };
 
@@ -244,9 +253,7 @@ TEST_F(QuitTest, TheLastWindowThatCountsQuitsUnlessTheAppStaysWithoutWindows)
         if (c.second)
             openWindow(platform::fileUrl(tree.path()));
         QPointer<QWidget> switcher = c.switcher ? WindowOpener::openSwitcher() : nullptr;
-        window->close();
-        for (int turn = 0; turn < 5; ++turn)
-            QCoreApplication::processEvents();
+        closeAndSettle(window);
         EXPECT_EQ(quits, c.quits);
         delete switcher.data();
         closeWindows();
@@ -258,9 +265,7 @@ TEST_F(QuitTest, TheSettingsWindowCountsAsAWindow)
     delegate().setQuitsAfterLastWindow(true);
     WrenfoldWindow *window = openWindow(platform::fileUrl(tree.path()));
     QPointer<QWidget> settings = WindowOpener::openSettings();
-    window->close();
-    for (int turn = 0; turn < 5; ++turn)
-        QCoreApplication::processEvents();
+    closeAndSettle(window);
     EXPECT_EQ(quits, 0) << "the settings window is still shown";
     settings->close();
     EXPECT_TRUE(waitUntil([&] { return quits == 1; }));
