@@ -144,6 +144,8 @@ SidebarRailView::SidebarRailView(AppState &app, QWidget *parent)
     layout->addWidget(m_expand, 0, Qt::AlignHCenter);
     layout->addWidget(railDivider(this));
     layout->addWidget(m_scroll, 1);
+    // Tabbing to the rail reaches its expand button; the tiles' area takes no keys.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -27,11 +27,13 @@
 #include "window/widgets/MiniTitleBar.h"
 #include "window/widgets/TitleRowStrip.h"
 #include "window/widgets/TopToolbar.h"
+#include "window/widgets/WindowFocusCycle.h"
 #include "window/widgets/WindowSheets.h"
 #include "workspaces/WorkspaceLook.h"
 #include "workspaces/widgets/WorkspaceToastView.h"
 
 #include <QtCore/QScopedValueRollback>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
@@ -430,6 +432,27 @@ bool ContentView::eventFilter(QObject *watched, QEvent *event)
             m_app->setCompactSidebarRevealed(false);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool ContentView::focusNextPrevChild(bool next)
+{
+    // A focus widget being hidden asks for the next one too: that is no Tab, and the pane's
+    // next view claims the keyboard itself.
+    const QWidget *focused = window()->focusWidget();
+    if (focused && !focused->isVisible())
+        return QWidget::focusNextPrevChild(next);
+    return WindowFocusCycle::moveTab(this, next) || QWidget::focusNextPrevChild(next);
+}
+
+void ContentView::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_F6 && (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier)
+        && WindowFocusCycle::moveBetweenPanes(this, modifiers == Qt::NoModifier)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ContentView::layOut()

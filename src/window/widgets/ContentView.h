@@ -87,6 +87,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    /// Tab and Shift+Tab walk the window's parts in order (WindowFocusCycle::moveTab()).
+    bool focusNextPrevChild(bool next) override;
+    /// F6 and Shift+F6, when what has the keyboard left them: the next pane or the sidebar.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     /// Which title row the window state and the main column's width ask for.

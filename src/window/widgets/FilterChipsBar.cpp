@@ -126,6 +126,8 @@ QWidget *FilterChipsBar::makeSegments(const QList<KindFilter> &offered, bool com
         options << int(filter);
     auto *scroller = new QScrollArea(parent);
     scroller->setObjectName(QStringLiteral("kindSegmentsScroller"));
+    // The segments are the stops; the area around them would be one where no key acts.
+    scroller->setFocusPolicy(Qt::NoFocus);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
