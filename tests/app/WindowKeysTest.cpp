@@ -29,6 +29,7 @@
 #include "window/widgets/AddressEditorRow.h"
 #include "window/widgets/Breadcrumb.h"
 #include "window/widgets/ContentView.h"
+#include "window/widgets/KeyboardFocusRing.h"
 #include "window/widgets/TopToolbar.h"
 
 #include "support/BrowserWindows.h"
@@ -42,6 +43,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -237,12 +239,14 @@ TEST_F(WindowKeysTest, TabAndF6MoveBetweenTheWindowsParts)
                 return focused() && content()->toolbar()->isAncestorOf(focused()) && !addressBar()->isAncestorOf(focused());
             })) << describe(focused());
             EXPECT_TRUE(waitUntil([&] { return !addressBar()->model()->editing(); })) << "leaving the field ends editing";
+            EXPECT_EQ(content()->focusRing()->target(), focused()) << "the button, which draws no focus, gets the ring";
             break;
         case Lands::paneControl:
             EXPECT_TRUE(waitUntil([&] { return focusInPane() && focused() != fileView(0); })) << describe(focused());
             break;
         case Lands::list:
             EXPECT_TRUE(waitUntil([&] { return focused() == fileView(0); })) << describe(focused());
+            EXPECT_EQ(content()->focusRing()->target(), nullptr) << "the list shows its own focus";
             break;
         case Lands::pane2:
             EXPECT_TRUE(waitUntil([&] { return focusInPane(1); })) << describe(focused());
@@ -283,6 +287,15 @@ TEST_F(WindowKeysTest, TheSidebarsRowsAreWalkedOpenedAndOfferTheirMenus)
         {"Down moves to the next row", Qt::Key_Down, Qt::NoModifier,
          [&] { EXPECT_EQ(sidebar()->current()->key, entries.at(std::min(at(first->key) + 1, entries.size() - 1)).key); }},
         {"Up moves back", Qt::Key_Up, Qt::NoModifier, [&] { EXPECT_EQ(sidebar()->current()->key, first->key); }},
+        {"End goes to the bottom", Qt::Key_End, Qt::NoModifier, [&] {
+             EXPECT_EQ(sidebar()->current()->key, entries.back().key);
+             const QRect ring = sidebar()->ringRect();
+             const QScrollArea *scroller = content()->sidebar()->scrollArea();
+             const QRect shown(scroller->widget()->mapFrom(scroller->viewport(), QPoint()), scroller->viewport()->size());
+             EXPECT_TRUE(shown.contains(ring.center())) << "scrolled into view";
+             QWidget *last = entries.back().widget;
+             EXPECT_TRUE(ring.contains(QRect(last->mapTo(scroller->widget(), QPoint()), last->size()))) << "around the last row";
+         }},
         {"Home goes to the top", Qt::Key_Home, Qt::NoModifier, [&] { EXPECT_EQ(sidebar()->current()->key, entries.front().key); }},
     };
     for (const Case &c : cases) {

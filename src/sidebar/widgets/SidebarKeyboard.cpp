@@ -9,6 +9,7 @@
 #include "sidebar/widgets/SidebarView.h"
 #include "ui/ControlColors.h"
 #include "views/widgets/PaneKeyboard.h"
+#include "window/widgets/KeyboardFocusRing.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
@@ -18,13 +19,16 @@
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 namespace wf {
 
 namespace {
 
 constexpr qreal kRingWidth = 2;
-constexpr qreal kRingRadius = 7;
+// Outside the row, so that it shows around the active row's accent fill too.
+constexpr int kRingOutset = 3;
+constexpr qreal kRingRadius = 9;
 
 /// The cursor's ring, over the rows; it takes no clicks.
 class CursorRing : public QWidget
@@ -110,7 +114,9 @@ SidebarKeyboard::SidebarKeyboard(SidebarView &sidebar, AppState &app, QWidget *p
     : QWidget(parent)
     , m_sidebar(sidebar)
     , m_app(app)
-    , m_ring(new CursorRing(sidebar.scrollArea()->widget()))
+    // Over the viewport, not inside the scrolled content: the content's fade would keep a
+    // stale picture of it while scrolling.
+    , m_ring(new CursorRing(sidebar.scrollArea()->viewport()))
 {
     installAccessibility();
     setObjectName(QStringLiteral("sidebarKeyboard"));
@@ -120,9 +126,11 @@ SidebarKeyboard::SidebarKeyboard(SidebarView &sidebar, AppState &app, QWidget *p
     setFocusPolicy(Qt::TabFocus);
     // A pane that loads keeps its hands off the keyboard while the person is here.
     setProperty(kHoldsKeyboardProperty, true);
+    setProperty(KeyboardFocusRing::kDrawsOwnFocusProperty, true);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // The rows move under the ring as sections fold, rebuild and scroll.
     sidebar.scrollArea()->widget()->installEventFilter(this);
+    connect(sidebar.scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, &SidebarKeyboard::placeRing);
 }
 
 QList<SidebarKeyboard::Entry> SidebarKeyboard::entries() const
@@ -262,9 +270,15 @@ void SidebarKeyboard::moveTo(const Entry &entry)
 {
     m_key = entry.key;
     const QRect rect = rectOf(entry);
+    // Clear of the bands where the content fades under the title row and the gear.
     if (!rect.isEmpty())
-        m_sidebar.scrollArea()->ensureVisible(rect.center().x(), rect.center().y(), 0, rect.height() / 2 + 4);
+        m_sidebar.scrollArea()->ensureVisible(rect.center().x(), rect.center().y(), 0,
+                                              rect.height() / 2 + std::max(m_sidebar.topBar(), SidebarView::kFoot) + 8);
     placeRing();
+    // The scroll may lay the rows out again; the ring follows once that is done.
+    scheduleRing();
+    // The content's fade keeps a picture of it, which a scroll alone leaves stale.
+    m_sidebar.scrollArea()->widget()->update();
     announce(entry);
 }
 
@@ -352,7 +366,10 @@ QRect SidebarKeyboard::rectOf(const Entry &entry) const
 
 QRect SidebarKeyboard::ringRect() const
 {
-    return m_ring->isVisibleTo(m_ring->parentWidget()) ? m_ring->geometry() : QRect();
+    if (!m_ring->isVisibleTo(m_ring->parentWidget()))
+        return {};
+    QWidget *content = m_sidebar.scrollArea()->widget();
+    return QRect(content->mapFrom(m_ring->parentWidget(), m_ring->pos()), m_ring->size());
 }
 
 void SidebarKeyboard::scheduleRing()
@@ -374,7 +391,9 @@ void SidebarKeyboard::placeRing()
         m_ring->hide();
         return;
     }
-    m_ring->setGeometry(rect);
+    QWidget *content = m_sidebar.scrollArea()->widget();
+    const QRect shown(content->mapTo(m_ring->parentWidget(), rect.topLeft()), rect.size());
+    m_ring->setGeometry(shown.adjusted(-kRingOutset, -kRingOutset, kRingOutset, kRingOutset));
     m_ring->raise();
     m_ring->show();
     m_ring->update();

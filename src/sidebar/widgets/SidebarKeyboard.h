@@ -43,8 +43,7 @@ public:
     QList<Entry> entries() const;
     /// Where the cursor is; none before the sidebar first had the keyboard or once its row went.
     std::optional<Entry> current() const;
-    /// The area the ring is drawn around, in the sidebar content's coordinates; empty while
-    /// the ring is hidden.
+    /// Where the ring is drawn, in the sidebar content's coordinates; empty while it is hidden.
     QRect ringRect() const;
 
     /// The role and name the sidebar's parts give assistive technology (installed once).

@@ -9,6 +9,7 @@
 #include "window/widgets/AddressBarProgress.h"
 #include "window/widgets/CopyPill.h"
 #include "window/widgets/HistoryDropdown.h"
+#include "window/widgets/KeyboardFocusRing.h"
 #include "window/widgets/MissingPlaceNotice.h"
 #include "window/widgets/TipBubble.h"
 #include "ui/ControlColors.h"
@@ -83,6 +84,8 @@ Breadcrumb::Breadcrumb(BrowserState *state, AppState *app, QWidget *parent, std:
     showEditing();
     //: The address bar as assistive technology names it
     setAccessibleName(CapsuleText::tr("Address"));
+    // Reached with Tab it edits at once, and the field's outline shows the focus.
+    setProperty(KeyboardFocusRing::kDrawsOwnFocusProperty, true);
 
     m_progress = new AddressBarProgress(state, time, this);
     m_pill = new CopyPill(m_model, this);

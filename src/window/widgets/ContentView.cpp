@@ -19,6 +19,7 @@
 #include "window/PaneSlot.h"
 #include "window/widgets/EdgeTransition.h"
 #include "window/widgets/EnvironmentValues.h"
+#include "window/widgets/KeyboardFocusRing.h"
 #include "window/widgets/MultiPaneSplitView.h"
 #include "window/widgets/PaneView.h"
 #include "window/widgets/StatusBar.h"
@@ -150,6 +151,7 @@ ContentView::ContentView(AppState *app, QWidget *parent)
     , m_sheets(new WindowSheets(app, this))
     , m_islandRow(new BottomIslandRow(app, this))
     , m_topIsland(new TopIsland(this))
+    , m_focusRing(new KeyboardFocusRing(this))
 {
     setObjectName(QStringLiteral("contentView"));
     EnvironmentValues::setOnBackdrop(this, true);
@@ -441,7 +443,10 @@ bool ContentView::focusNextPrevChild(bool next)
     const QWidget *focused = window()->focusWidget();
     if (focused && !focused->isVisible())
         return QWidget::focusNextPrevChild(next);
-    return WindowFocusCycle::moveTab(this, next) || QWidget::focusNextPrevChild(next);
+    if (!WindowFocusCycle::moveTab(this, next))
+        return QWidget::focusNextPrevChild(next);
+    m_focusRing->follow(window()->focusWidget());
+    return true;
 }
 
 void ContentView::keyPressEvent(QKeyEvent *event)
@@ -449,6 +454,7 @@ void ContentView::keyPressEvent(QKeyEvent *event)
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_F6 && (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier)
         && WindowFocusCycle::moveBetweenPanes(this, modifiers == Qt::NoModifier)) {
+        m_focusRing->follow(window()->focusWidget());
         event->accept();
         return;
     }

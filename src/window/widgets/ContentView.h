@@ -16,6 +16,7 @@ class BottomIslandRow;
 class TopIsland;
 class Divider;
 class EdgeTransition;
+class KeyboardFocusRing;
 class MultiPaneSplitView;
 class PaneView;
 class ShelfRail;
@@ -83,6 +84,8 @@ public:
     /// The workspace toast shown, not one that is leaving.
     WorkspaceToastView *workspaceToast() const;
     WindowSheets *sheets() const { return m_sheets; }
+    /// The ring around what the keyboard moved to.
+    KeyboardFocusRing *focusRing() const { return m_focusRing; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -145,6 +148,7 @@ private:
     bool m_layingOut = false;
     BottomIslandRow *m_islandRow;
     TopIsland *m_topIsland;
+    KeyboardFocusRing *m_focusRing;
     QList<QMetaObject::Connection> m_tabWatches;
 };
 
