@@ -144,6 +144,10 @@ protected:
         if (listing) {
             ASSERT_TRUE(waitUntil([&] { return fileView() != nullptr; }, 20000));
         }
+        if (!window->isActiveWindow()) {
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        }
         QWidget *target = contentOf()->keyboardTarget();
         target->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(waitUntil([&] { return focused() == target; })) << describe(focused());
@@ -170,6 +174,8 @@ protected:
         watch.start();
         open();
         waitUntil([&] { return !watch.isActive(); });
+        // The window is active again once the menu has gone.
+        EXPECT_TRUE(waitUntil([&] { return !QApplication::activePopupWidget() && window->isActiveWindow(); }));
         return titles;
     }
 };

@@ -127,7 +127,7 @@ void AddressBarMonitor::watchClick(QObject *watched, QEvent *event)
     click.windowActive = QApplication::activeWindow() == barWindow;
     // The bar's own parts hanging outside its capsule (the notice under the field) are inside.
     for (QWidget *w = receiver; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-        if (w->property("wf.addressBarPart").toBool())
+        if (w->property(kBelongsToAddressBarProperty).toBool())
             return;
     }
     click.onTextInput = takesTextInput(receiver);

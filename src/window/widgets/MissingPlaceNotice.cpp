@@ -10,6 +10,7 @@
 #include "ui/widgets/PlainTextButton.h"
 #include "ui/widgets/SymbolGlyph.h"
 #include "ui/widgets/ThemeRedisplay.h"
+#include "window/widgets/AddressBarMonitor.h"
 #include "window/widgets/TipBubble.h"
 
 #include <QtGui/QAccessible>
@@ -45,7 +46,7 @@ MissingPlaceNotice::MissingPlaceNotice(BreadcrumbModel *model, const BreadcrumbM
     setObjectName(QStringLiteral("breadcrumb.missing"));
     setShadowLook(TipBubble::kShadow);
     // A press here belongs to the bar: it does not end editing (AddressBarMonitor).
-    setProperty("wf.addressBarPart", true);
+    setProperty(kBelongsToAddressBarProperty, true);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kLeading, kVertical, kTrailing, kVertical);
     row->setSpacing(kSpacing);

@@ -52,7 +52,7 @@ int paneIndex(const ContentView *content, const PaneView *pane)
     return app ? int(app->panes().size()) : 0;
 }
 
-bool isPreviewPart(const QWidget *widget)
+bool isPreview(const QWidget *widget)
 {
     return qobject_cast<const PreviewPanel *>(widget) || qobject_cast<const PreviewResizeHandle *>(widget)
         || qobject_cast<const FloatingInspector *>(widget) || qobject_cast<const CompactInfoBar *>(widget);
@@ -76,7 +76,7 @@ Place placeOf(const ContentView *content, QWidget *widget)
             place.rank = kToolbarRank;
             return place;
         }
-        if (isPreviewPart(w))
+        if (isPreview(w))
             preview = true;
         if (auto *pane = qobject_cast<PaneView *>(w)) {
             place.pane = pane;
@@ -160,7 +160,7 @@ bool WindowFocusCycle::moveTab(ContentView *content, bool forward)
 bool WindowFocusCycle::moveBetweenPanes(ContentView *content, bool forward)
 {
     // The parts F6 visits, in order: every pane shown, then the sidebar.
-    struct Part {
+    struct Target {
         PaneView *pane = nullptr;
         QWidget *target = nullptr;
     };
@@ -170,7 +170,7 @@ bool WindowFocusCycle::moveBetweenPanes(ContentView *content, bool forward)
             panes.append({paneIndex(content, pane), pane});
     }
     std::stable_sort(panes.begin(), panes.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QList<Part> parts;
+    QList<Target> parts;
     for (const auto &[index, pane] : panes) {
         QWidget *target = pane->browserView() ? pane->browserView()->keyboardTarget() : nullptr;
         if (!target) {
@@ -204,7 +204,7 @@ bool WindowFocusCycle::moveBetweenPanes(ContentView *content, bool forward)
     if (at < 0) {
         // From the toolbar or the address bar: the pane the person works in.
         const BrowserState *active = content->app() ? content->app()->activeBrowser() : nullptr;
-        const auto found = std::find_if(parts.begin(), parts.end(), [&](const Part &part) { return part.pane && part.pane->state() == active; });
+        const auto found = std::find_if(parts.begin(), parts.end(), [&](const Target &part) { return part.pane && part.pane->state() == active; });
         next = found == parts.end() ? 0 : int(found - parts.begin());
     } else {
         next = (at + (forward ? 1 : int(parts.size()) - 1)) % int(parts.size());
