@@ -108,6 +108,7 @@ int main(int argc, char **argv)
                     double(filling.elapsed()) / 1000.0);
     }
     ActivityStore store(platform::fileUrl(db));
+    store.waitForWrites(); // opened on the writer thread
     ActivityStore::Reader &reader = store.reader();
 
     ActivityStore::Query query;

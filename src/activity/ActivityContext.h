@@ -22,20 +22,20 @@ struct TrashJournal;
 /// current() before its first co_await and opens a Scope around what it calls after one, and
 /// work handed to a pool thread opens a Scope there with the context its starter took.
 struct ActivityContext {
-    ActivityActor actor;
-    std::optional<QString> reason;
-    std::optional<qint64> undoes; ///< id of the entry being undone
+    ActivityActor actor{};
+    std::optional<QString> reason{};
+    std::optional<qint64> undoes{}; ///< id of the entry being undone
     /// The group of the ActivityLog::grouping() whose body runs; its entries are merged when
     /// it commits.
-    std::shared_ptr<ActivityGroup> group;
+    std::shared_ptr<ActivityGroup> group{};
     /// Set while the folder-rules pass acts: nobody is asked, and what would need an answer
     /// is passed over.
     bool inRulesPass = false;
     /// Where the operation in progress notes what it moved to the Trash; none outside one.
-    std::shared_ptr<TrashJournal> currentTrashJournal;
+    std::shared_ptr<TrashJournal> currentTrashJournal{};
     /// Where a folder-rules pass notes each move just before it is tried, so that a pass cut
     /// short still says what it moved; none outside a pass.
-    std::shared_ptr<RulesPassJournal> currentPassJournal;
+    std::shared_ptr<RulesPassJournal> currentPassJournal{};
 
     /// The context of the innermost Scope open on the calling thread; the default (the person,
     /// no reason, nothing undone) where none is open. Any thread.

@@ -137,7 +137,15 @@ ActivityLog::ActivityLog(std::unique_ptr<ActivityStore> store)
     : m_store(std::move(store))
 {
     m_store->prune(retentionCutOff(), kMostKept);
-    readBack();
+    // The store opens on its writer thread: what it holds is read once the open has ended,
+    // and again once a damaged file was set aside and its new one written.
+    connect(m_store.get(), &ActivityStore::opened, this, &ActivityLog::historyOpened);
+    connect(m_store.get(), &ActivityStore::damagedFileKept, this, [this] {
+        m_store->writesDrained().then(QCoreApplication::instance(), platform::guardedBy(this, [this] {
+            readBack(false);
+            raiseRevision();
+        }));
+    });
     connect(m_store.get(), &ActivityStore::renumbered, this, &ActivityLog::handleRenumbered);
     platform::DistributedNotices::shared().observe(kChangeNotice, this, [this](const std::optional<QString> &object) {
         handleChangeNotice(object);
@@ -146,16 +154,38 @@ ActivityLog::ActivityLog(std::unique_ptr<ActivityStore> store)
 
 ActivityLog::~ActivityLog() = default;
 
-void ActivityLog::readBack()
+void ActivityLog::readBack(bool keepShown)
 {
     // Ids go on from the largest stored, so that a clock set back, or the other process
     // recording in the same microsecond, never reuses one.
     m_lastID = std::max(m_lastID, m_store->reader().largestID());
     QList<ActivityEntry> recent = m_store->entries(recentQuery());
+    if (keepShown) {
+        // Recorded while the file was not yet read: their saves may still be queued.
+        for (const ActivityEntry &shown : std::as_const(m_recent)) {
+            const auto stored = std::find_if(recent.begin(), recent.end(), [&](const ActivityEntry &e) { return e.id == shown.id; });
+            if (stored != recent.end())
+                *stored = shown;
+            else
+                recent.append(shown);
+        }
+        std::sort(recent.begin(), recent.end(), [](const ActivityEntry &a, const ActivityEntry &b) { return a.id > b.id; });
+        if (recent.size() > kRecentCount)
+            recent.resize(kRecentCount);
+    }
     if (recent != m_recent) {
         m_recent = std::move(recent);
         Q_EMIT recentChanged();
     }
+}
+
+void ActivityLog::historyOpened()
+{
+    if (m_historyRead)
+        return;
+    m_historyRead = true;
+    readBack(true);
+    raiseRevision();
 }
 
 void ActivityLog::raiseRevision()
@@ -178,6 +208,10 @@ void ActivityLog::handleChangeNotice(const std::optional<QString> &object)
 
 void ActivityLog::reload()
 {
+    // Until the open has ended there is nothing to read, and its end reads back anyway: the
+    // window never waits for a lock another process holds.
+    if (!m_store->isOpen())
+        return;
     // A few rows: the one read that waits for this process's writer on the GUI thread.
     m_store->waitForWrites();
     readBack();
@@ -204,6 +238,10 @@ void ActivityLog::handleRenumbered(qint64 oldID, qint64 newID)
     }
     if (changed) {
         std::sort(m_recent.begin(), m_recent.end(), [](const ActivityEntry &a, const ActivityEntry &b) { return a.id > b.id; });
+        // Read back from the file under its new id already, it is shown once.
+        m_recent.erase(std::unique(m_recent.begin(), m_recent.end(), [](const ActivityEntry &a, const ActivityEntry &b) {
+                           return a.id == b.id;
+                       }), m_recent.end());
         Q_EMIT recentChanged();
     }
     if (m_lastUndone && m_lastUndone->id == oldID) {
@@ -494,6 +532,8 @@ void ActivityLog::clearEntries()
     ActivityLog &log = shared();
     log.m_store->reset();
     log.m_store->waitForWrites();
+    // The open has ended: what it tells comes now, not in the middle of a test.
+    log.historyOpened();
     if (!log.m_recent.isEmpty()) {
         log.m_recent.clear();
         Q_EMIT log.recentChanged();

@@ -37,7 +37,9 @@ public:
     /// The batch of one grouping().
     using Group = ActivityGroup;
 
-    /// The process's log, made on first use on the GUI thread, never released.
+    /// The process's log, made on first use on the GUI thread, never released. It returns at
+    /// once: the history opens on the store's writer thread, and recent() and revision() follow
+    /// once it has.
     static ActivityLog &shared();
     /// The process's log when it has been made, else nothing (at quit: no history is opened
     /// only to be closed).
@@ -82,7 +84,9 @@ public:
     /// records it.
     static void submit(ActivityEntry entry, const std::shared_ptr<Group> &group);
     /// Gives the entry its id (µs since 1970, above every id this process gave or the history
-    /// held when it was last read), fills the first kLookedUpItems items' facts from the disk
+    /// held when it was last read; one recorded before the history's open ended is renumbered
+    /// above the file's ids when it is stored, and in recent()), fills the first kLookedUpItems
+    /// items' facts from the disk
     /// (not followed through links; items on a network or FUSE mount keep what they have, decided
     /// from the mount table without touching them), queues
     /// its save, puts it first in recent(), marks the entry it undoes as undone by it, and
@@ -167,10 +171,13 @@ private:
     explicit ActivityLog(std::unique_ptr<ActivityStore> store);
     ~ActivityLog() override;
     void raiseRevision();
+    /// The store's open has ended: reads what it holds, once.
+    void historyOpened();
     /// Marks the entry `undoneID`, shown or stored, as undone by `by`; false when neither has it.
     bool markUndone(qint64 undoneID, qint64 by);
-    /// Reads the newest entries and the largest stored id again.
-    void readBack();
+    /// Reads the newest entries and the largest stored id again; `keepShown` keeps the entries
+    /// shown that the file lacks (recorded before it could be read) among them.
+    void readBack(bool keepShown = false);
     void reload();
     void handleChangeNotice(const std::optional<QString> &object);
     void handleRenumbered(qint64 oldID, qint64 newID);
@@ -182,6 +189,7 @@ private:
     std::optional<ActivityEntry> m_lastUndone;
     qint64 m_lastID = 0;
     bool m_recording = true;
+    bool m_historyRead = false;
 };
 
 } // namespace wf

@@ -36,6 +36,8 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <set>
+#include <vector>
 
 namespace wf {
 
@@ -54,19 +56,26 @@ const QString kScratchPrefix = QStringLiteral("Activity-");
 const QString kJournalFolder = QStringLiteral("ActivityPending");
 const QString kJournalSuffix = QStringLiteral(".jsonl");
 
-// The layout of the first version; later versions grow it through the migrations.
-constexpr char kSchemaV0[] =
+// The layout of the first version; later versions grow it through the migrations. `files`
+// and `places` hold only what is made from the entries: damage to them is mended by making
+// them again.
+constexpr char kActionsV0[] =
     "CREATE TABLE IF NOT EXISTS actions(id INTEGER PRIMARY KEY NOT NULL, time REAL NOT NULL, kind TEXT NOT NULL,"
     " actor TEXT NOT NULL, status TEXT NOT NULL, names TEXT NOT NULL, data BLOB NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS actions_time ON actions(time);"
+    "CREATE INDEX IF NOT EXISTS actions_time ON actions(time);";
+constexpr char kFilesTable[] =
     "CREATE TABLE IF NOT EXISTS files(path TEXT NOT NULL, action INTEGER NOT NULL, step BLOB NOT NULL);"
     "CREATE INDEX IF NOT EXISTS files_path ON files(path, action);"
     "CREATE INDEX IF NOT EXISTS files_action ON files(action);";
-constexpr char kSchemaV2[] =
-    "ALTER TABLE actions ADD COLUMN resolved INTEGER NOT NULL DEFAULT 0;"
+constexpr char kActionsV2[] = "ALTER TABLE actions ADD COLUMN resolved INTEGER NOT NULL DEFAULT 0;";
+constexpr char kPlacesTable[] =
     "CREATE TABLE IF NOT EXISTS places(folder TEXT NOT NULL, action INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS places_folder ON places(folder, action);"
     "CREATE INDEX IF NOT EXISTS places_action ON places(action);";
+// The tables made from the entries, taken out of the schema as they are: a damaged tree
+// cannot be dropped, since dropping walks its pages. The schema's version is raised with
+// it, so that every other connection reads the schema again before it writes.
+constexpr char kForgetDerivedTables[] = "DELETE FROM sqlite_master WHERE tbl_name IN ('files', 'places');";
 
 constexpr char kInsertReplacing[] =
     "INSERT OR REPLACE INTO actions(id, time, kind, actor, status, names, data, resolved) VALUES(?,?,?,?,?,?,?,?)";
@@ -100,6 +109,48 @@ bool isBusy(int rc)
 {
     const int primary = rc & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+/// Makes the file with mode 0600 before SQLite does (its logs take the file's mode), and takes
+/// group and other access away from the file and logs of ours that have it: the history names
+/// every path the person touched. Never through a descriptor of its own: closing one would
+/// drop the locks every connection of this process holds on the file.
+void keepFilesPrivate(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    if (!native)
+        return;
+    if (::mknodat(AT_FDCWD, native->constData(), S_IFREG | 0600, 0) == 0)
+        return;
+    if (errno != EEXIST) {
+        // A file system that makes no files through mknod: none was there, so no connection
+        // of this process holds a lock a descriptor's close could drop.
+        const int made = ::open(native->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (made >= 0) {
+            ::close(made);
+            return;
+        }
+    }
+    for (const QByteArray &file : {*native, *native + "-wal", *native + "-shm"}) {
+        struct stat st {};
+        // Only the group and other bits: a file the person made read-only stays so.
+        if (::lstat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+            && (st.st_mode & 077) != 0 && ::chmod(file.constData(), st.st_mode & 0700) != 0)
+            qCWarning(lcActivity, "cannot make %s private: %s", file.constData(), std::strerror(errno));
+    }
+}
+
+bool mayWrite(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    return native && ::faccessat(AT_FDCWD, native->constData(), W_OK, AT_EACCESS) == 0;
+}
+
+bool isNonEmptyFile(const QString &path)
+{
+    struct stat st {};
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    return native && ::stat(native->constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
 QString localFolder(const std::optional<QString> &path)
@@ -204,7 +255,7 @@ private:
 class ActivityStore::Writer
 {
 public:
-    Writer(ActivityStore *store, QString path, QString journalFolder);
+    Writer(ActivityStore *store, std::shared_ptr<Source> source, QString journalFolder);
     ~Writer();
 
     struct Task {
@@ -257,10 +308,28 @@ private:
     void runTask(Task &task);
 
     int openDatabase();
+    /// Opens a history this user may not write for reading only (newerVersion or readOnly).
+    int openReadOnly();
+    /// The open has ended or the file changed: readers connect again.
+    void announceFile();
+    /// Damage found while the file is in use: mended in place when it is confined to the
+    /// tables made from the entries, else the file is set aside.
+    void handleDamage(int rc);
+    /// Makes `files` and `places` again from the entries when `actions` and its index are
+    /// sound. True when the file was mended.
+    bool rebuildDerivedTables();
+    bool actionsAreSound();
+    /// The entries of a damaged file that still read, by stored id: every id any way of
+    /// reading finds (the time index, a scan from either end), each row then read alone.
+    std::vector<std::pair<qint64, QByteArray>> readableEntries();
+    /// Writes the entries a damaged file still held into the new one.
+    void carryOver(const std::vector<std::pair<qint64, QByteArray>> &entries);
     void setDamaged(int rc);
     void setUnavailable(const QString &reason);
+    void clearStatements();
     int exec(const char *sql);
     int userVersion(int *version);
+    int pragmaValue(const char *pragma, int *value);
     int beginImmediate();
     int commit();
     void rollback();
@@ -280,7 +349,7 @@ private:
     /// Writes one save inside an open transaction. A clash of a new entry renumbers it.
     int writeRow(Row &row, bool isNew);
     /// Writes the saves given, each in a transaction of its own, waiting out a lock held by
-    /// another process; damage sets the file aside and writes them into the new one.
+    /// another process; after damage (mended, or the file set aside) they are tried again.
     void writeSaves(std::deque<std::pair<Row, bool>> rows);
     int writeOnce(Row &row, bool isNew);
     void renumberQueued(qint64 oldID, qint64 newID);
@@ -293,6 +362,7 @@ private:
     int replayJournal(const QString &file, int fd);
 
     ActivityStore *m_store;
+    std::shared_ptr<Source> m_source;
     QString m_path;
     QString m_journalFolder;
     QThread *m_thread = nullptr;
@@ -304,7 +374,7 @@ private:
     bool m_held = false;
 
     mutable std::mutex m_stateMutex;
-    State m_state = State::usable;
+    State m_state = State::opening;
     QString m_keptAs;
     QString m_reason;
     bool m_keptReported = false;
@@ -319,12 +389,14 @@ private:
     bool m_savesOn = false;
     Statement m_insertReplacing, m_insertNew, m_insertFile, m_dropFiles, m_insertPlace, m_dropPlaces, m_nextID, m_storedData;
     std::deque<std::pair<Row, bool>> m_unwritten; ///< saves that failed for a reason other than a lock
+    qint64 m_largestAtOpen = 0; ///< the largest id the file held when it was opened
     QSet<int> m_loggedFailures;
 };
 
-ActivityStore::Writer::Writer(ActivityStore *store, QString path, QString journalFolder)
+ActivityStore::Writer::Writer(ActivityStore *store, std::shared_ptr<Source> source, QString journalFolder)
     : m_store(store)
-    , m_path(std::move(path))
+    , m_source(std::move(source))
+    , m_path(m_source->path)
     , m_journalFolder(std::move(journalFolder))
 {
     m_thread = QThread::create([this] { run(); });
@@ -413,7 +485,14 @@ void ActivityStore::Writer::runTask(Task &task)
 
 void ActivityStore::Writer::open()
 {
-    if (const int rc = openDatabase(); rc != SQLITE_OK) {
+    int rc = openDatabase();
+    // Damage a migration met in the tables made from the entries is mended like any other;
+    // the open then starts over on the mended file.
+    if (platform::isDatabaseDamage(rc) && rebuildDerivedTables()) {
+        closeDatabase();
+        rc = openDatabase();
+    }
+    if (rc != SQLITE_OK) {
         if (platform::isDatabaseDamage(rc))
             setDamaged(rc);
         else if (m_db)
@@ -421,6 +500,22 @@ void ActivityStore::Writer::open()
     }
     if (m_db && m_savesOn)
         replayJournals();
+    // Readers connect first: whoever sees the open ended finds the file to read.
+    announceFile();
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (m_state == State::opening)
+            m_state = State::usable;
+    }
+    QMetaObject::invokeMethod(m_store, [store = QPointer<ActivityStore>(m_store)] {
+        if (store)
+            Q_EMIT store->opened();
+    }, Qt::QueuedConnection);
+}
+
+void ActivityStore::Writer::announceFile()
+{
+    m_source->generation.fetch_add(1, std::memory_order_release);
 }
 
 int ActivityStore::Writer::openDatabase()
@@ -435,12 +530,20 @@ int ActivityStore::Writer::openDatabase()
         setUnavailable(QStringLiteral("the folder %1 cannot be made").arg(folder));
         return SQLITE_CANTOPEN;
     }
+    keepFilesPrivate(m_path);
     const std::optional<QByteArray> native = platform::nativePath(m_path);
     int rc = sqlite3_open_v2(native.value_or(QByteArray()).constData(), &m_db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         setUnavailable(QString::fromUtf8(sqlite3_errstr(rc)));
         return rc;
+    }
+    // A file this user may not write (its mode, its owner, a read-only mount) opens for
+    // reading, and in a folder they may not write its logs cannot be made: every save would
+    // fail. Such a history is only read, and the page says so.
+    if (sqlite3_db_readonly(m_db, "main") == 1 || !mayWrite(folder)) {
+        closeDatabase();
+        return openReadOnly();
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kWriteBusyTimeoutMs);
@@ -470,13 +573,21 @@ int ActivityStore::Writer::openDatabase()
     }
     if (rc == SQLITE_OK)
         rc = exec("PRAGMA synchronous=NORMAL");
-    for (int target = 1; rc == SQLITE_OK && target <= kSchemaVersion; ++target) {
+    // The migrations the file had when it was read are done for good (its version only
+    // rises): a file at the current version takes no write lock to open.
+    for (int target = std::max(1, version + 1); rc == SQLITE_OK && target <= kSchemaVersion; ++target) {
         static constexpr int (Writer::*kMigrations[])() = {&Writer::migration1, &Writer::migration2,
                                                           &Writer::migration3, &Writer::migration4};
         rc = migrate(target, [this, target] { return (this->*kMigrations[target - 1])(); });
     }
     if (rc == SQLITE_OK)
         rc = prepareStatements();
+    if (rc == SQLITE_OK) {
+        if ((rc = sqlite3_step(m_nextID.get())) == SQLITE_ROW)
+            m_largestAtOpen = sqlite3_column_int64(m_nextID.get(), 0) - 1;
+        sqlite3_reset(m_nextID.get());
+        rc = rc == SQLITE_ROW ? SQLITE_OK : rc;
+    }
     if (rc != SQLITE_OK) {
         if (platform::isDatabaseDamage(rc))
             return rc;
@@ -490,16 +601,176 @@ int ActivityStore::Writer::openDatabase()
     return SQLITE_OK;
 }
 
+int ActivityStore::Writer::openReadOnly()
+{
+    // A log is read through its index beside it: with both there, a plain read-only
+    // connection makes nothing new. Else the file is read as it stands, since an index made
+    // here would take the file's read-only mode and keep even its owner from writing it later.
+    const bool plain = isNonEmptyFile(m_path + QStringLiteral("-wal")) && isNonEmptyFile(m_path + QStringLiteral("-shm"));
+    int rc = SQLITE_CANTOPEN;
+    int version = 0;
+    bool immutable = !plain;
+    for (;;) {
+        rc = ActivityStore::openForReading(m_path, immutable, &m_db);
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(m_db, 1);
+            sqlite3_busy_timeout(m_db, kWriteBusyTimeoutMs);
+            std::chrono::milliseconds pause = kFirstBusyPause;
+            while (isBusy(rc = userVersion(&version)) && pauseWhileBusy(pause)) {
+            }
+        }
+        if (rc == SQLITE_OK || immutable)
+            break;
+        closeDatabase();
+        immutable = true;
+    }
+    if (rc != SQLITE_OK) {
+        // Never set aside, damaged or not: a file this user may not write is not theirs to replace.
+        setUnavailable(QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
+        closeDatabase();
+        return SQLITE_OK;
+    }
+    m_source->immutable = immutable;
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_state = version > kSchemaVersion ? State::newerVersion : State::readOnly;
+    }
+    qCWarning(lcActivity, "this user may not write %s or its folder%s; it is only read, and saves wait in the pending "
+                          "journal", qUtf8Printable(m_path), immutable ? " (read as it stands, without its log)" : "");
+    return SQLITE_OK;
+}
+
+// --- damage ----------------------------------------------------------------------------------
+
+void ActivityStore::Writer::handleDamage(int rc)
+{
+    if (!rebuildDerivedTables())
+        setDamaged(rc);
+}
+
+bool ActivityStore::Writer::actionsAreSound()
+{
+    // The table and its index alone: the other tables' damage is what may be mended.
+    Statement check(m_db, "PRAGMA integrity_check(actions)");
+    if (!check)
+        return false;
+    QByteArrayList findings;
+    int rc;
+    while ((rc = sqlite3_step(check.get())) == SQLITE_ROW)
+        findings.append(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)));
+    return rc == SQLITE_DONE && findings == QByteArrayList{"ok"};
+}
+
+bool ActivityStore::Writer::rebuildDerivedTables()
+{
+    // Before the second migration the tables are not both there: their migrations fill them.
+    int version = 0;
+    if (!m_db || userVersion(&version) != SQLITE_OK || version < 2 || !actionsAreSound())
+        return false;
+    qCWarning(lcActivity, "%s is damaged outside its entries; its files and places tables are made again from them",
+              qUtf8Printable(m_path));
+    clearStatements();
+    int rc = beginImmediate();
+    int schemaVersion = 0;
+    if (rc == SQLITE_OK)
+        rc = pragmaValue("PRAGMA schema_version", &schemaVersion);
+    if (rc == SQLITE_OK)
+        rc = exec("PRAGMA writable_schema = ON");
+    if (rc == SQLITE_OK)
+        rc = exec(kForgetDerivedTables);
+    if (rc == SQLITE_OK)
+        rc = exec(QByteArray("PRAGMA schema_version = " + QByteArray::number(schemaVersion + 1)).constData());
+    // Turned off whatever happened; this connection reads the schema afresh.
+    if (const int reset = exec("PRAGMA writable_schema = RESET"); rc == SQLITE_OK)
+        rc = reset;
+    if (rc == SQLITE_OK)
+        rc = addRowsOfEveryEntry(kFilesTable, m_insertFile, kInsertFile, &Writer::insertFiles);
+    if (rc == SQLITE_OK)
+        rc = addRowsOfEveryEntry(kPlacesTable, m_insertPlace, kInsertPlace, &Writer::insertPlaces);
+    rc = rc == SQLITE_OK ? commit() : (rollback(), rc);
+    if (rc != SQLITE_OK) {
+        qCWarning(lcActivity, "cannot make the tables of %s again (%s)", qUtf8Printable(m_path), sqlite3_errstr(rc));
+        return false;
+    }
+    // The damaged tables' pages belong to nothing now: the file is written again without them.
+    std::chrono::milliseconds pause = kFirstBusyPause;
+    while (isBusy(rc = exec("VACUUM")) && pauseWhileBusy(pause)) {
+    }
+    if (platform::isDatabaseDamage(rc))
+        return false; // the damage reaches beyond the tables made again
+    if (rc != SQLITE_OK)
+        qCWarning(lcActivity, "cannot compact %s (%s); the damaged pages stay unused in it", qUtf8Printable(m_path),
+                  sqlite3_errstr(rc));
+    return prepareStatements() == SQLITE_OK;
+}
+
+std::vector<std::pair<qint64, QByteArray>> ActivityStore::Writer::readableEntries()
+{
+    std::vector<std::pair<qint64, QByteArray>> entries;
+    if (!m_db)
+        return entries;
+    // A damaged page stops a scan where it lies and hides the ids it holds: the time index and
+    // a scan from each end find the ids on either side of it.
+    std::set<qint64> ids;
+    for (const char *sql : {"SELECT id FROM actions INDEXED BY actions_time", "SELECT id FROM actions ORDER BY id",
+                            "SELECT id FROM actions ORDER BY id DESC"}) {
+        Statement select(m_db, sql);
+        while (select && sqlite3_step(select.get()) == SQLITE_ROW)
+            ids.insert(sqlite3_column_int64(select.get(), 0));
+    }
+    Statement read(m_db, kStoredData);
+    if (!read)
+        return entries;
+    for (const qint64 id : ids) {
+        read.bind(1, id);
+        if (sqlite3_step(read.get()) == SQLITE_ROW)
+            entries.emplace_back(id, QByteArray(static_cast<const char *>(sqlite3_column_blob(read.get(), 0)),
+                                                sqlite3_column_bytes(read.get(), 0)));
+        sqlite3_reset(read.get());
+    }
+    qCInfo(lcActivity, "%zu of the %zu entries found in the damaged file still read", entries.size(), ids.size());
+    return entries;
+}
+
+void ActivityStore::Writer::carryOver(const std::vector<std::pair<qint64, QByteArray>> &entries)
+{
+    if (!m_savesOn || entries.empty())
+        return;
+    int rc = beginImmediate();
+    qsizetype carried = 0;
+    for (const auto &[id, data] : entries) {
+        if (rc != SQLITE_OK)
+            break;
+        // A row that does not decode stays in the kept copy only.
+        auto entry = ActivityEntry::fromJson(data);
+        if (!entry)
+            continue;
+        entry->id = id;
+        std::optional<Row> row = makeRow(*entry);
+        if (!row)
+            continue;
+        rc = writeRow(*row, false);
+        ++carried;
+    }
+    rc = rc == SQLITE_OK ? commit() : (rollback(), rc);
+    if (rc != SQLITE_OK)
+        noteFailure(rc, "carry the entries of the damaged file over");
+    else
+        qCInfo(lcActivity, "carried %lld entries of the damaged file over", qint64(carried));
+}
+
 void ActivityStore::Writer::setDamaged(int rc)
 {
     qCWarning(lcActivity, "%s is damaged (%s)", qUtf8Printable(m_path), sqlite3_errstr(rc));
     // Kept while the connection is still open, so that closing cannot fold the log into it.
     const QString kept = platform::keepDamagedDatabase(m_path);
-    closeDatabase();
     if (kept.isEmpty()) {
+        closeDatabase();
         setUnavailable(QStringLiteral("the damaged file could not be kept aside"));
         return;
     }
+    const std::vector<std::pair<qint64, QByteArray>> readable = readableEntries();
+    closeDatabase();
     platform::removeDatabaseFiles(m_path);
     {
         std::lock_guard lock(m_stateMutex);
@@ -511,7 +782,14 @@ void ActivityStore::Writer::setDamaged(int rc)
     if (const int again = openDatabase(); again != SQLITE_OK) {
         closeDatabase();
         setUnavailable(QString::fromUtf8(sqlite3_errstr(again)));
+    } else {
+        carryOver(readable);
     }
+    announceFile();
+    QMetaObject::invokeMethod(m_store, [store = QPointer<ActivityStore>(m_store)] {
+        if (store)
+            Q_EMIT store->damagedFileKept();
+    }, Qt::QueuedConnection);
 }
 
 void ActivityStore::Writer::setUnavailable(const QString &reason)
@@ -523,11 +801,16 @@ void ActivityStore::Writer::setUnavailable(const QString &reason)
     m_reason = reason;
 }
 
-void ActivityStore::Writer::closeDatabase()
+void ActivityStore::Writer::clearStatements()
 {
     for (Statement *s : {&m_insertReplacing, &m_insertNew, &m_insertFile, &m_dropFiles, &m_insertPlace, &m_dropPlaces,
                          &m_nextID, &m_storedData})
         *s = Statement();
+}
+
+void ActivityStore::Writer::closeDatabase()
+{
+    clearStatements();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_savesOn = false;
@@ -538,15 +821,17 @@ int ActivityStore::Writer::exec(const char *sql)
     return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
 }
 
-int ActivityStore::Writer::userVersion(int *version)
+int ActivityStore::Writer::userVersion(int *version) { return pragmaValue("PRAGMA user_version", version); }
+
+int ActivityStore::Writer::pragmaValue(const char *pragma, int *value)
 {
-    Statement statement(m_db, "PRAGMA user_version");
+    Statement statement(m_db, pragma);
     if (statement.prepareResult() != SQLITE_OK)
         return statement.prepareResult();
     const int rc = sqlite3_step(statement.get());
     if (rc != SQLITE_ROW)
         return rc;
-    *version = sqlite3_column_int(statement.get(), 0);
+    *value = sqlite3_column_int(statement.get(), 0);
     return SQLITE_OK;
 }
 
@@ -669,12 +954,14 @@ int ActivityStore::Writer::addRowsOfEveryEntry(const char *schema, Statement &in
 
 int ActivityStore::Writer::migration1()
 {
-    return addRowsOfEveryEntry(kSchemaV0, m_insertFile, kInsertFile, &Writer::insertFiles);
+    const int rc = exec(kActionsV0);
+    return rc != SQLITE_OK ? rc : addRowsOfEveryEntry(kFilesTable, m_insertFile, kInsertFile, &Writer::insertFiles);
 }
 
 int ActivityStore::Writer::migration2()
 {
-    return addRowsOfEveryEntry(kSchemaV2, m_insertPlace, kInsertPlace, &Writer::insertPlaces);
+    const int rc = exec(kActionsV2);
+    return rc != SQLITE_OK ? rc : addRowsOfEveryEntry(kPlacesTable, m_insertPlace, kInsertPlace, &Writer::insertPlaces);
 }
 
 int ActivityStore::Writer::migration3()
@@ -744,7 +1031,9 @@ int ActivityStore::Writer::writeRow(Row &row, bool isNew)
             return insert.bind(1, row.id).bind(2, row.time).bindText(3, row.kind).bindText(4, row.actor)
                 .bindText(5, row.status).bindText(6, row.names).bindBlob(7, row.data).bind(8, qint64(row.resolved));
         };
-        rc = bindRow(m_insertNew).run();
+        // An entry recorded before the open ended could not take its id above the file's: it
+        // is stored as if its id were taken, so that ids keep growing with recording time.
+        rc = row.id <= m_largestAtOpen ? SQLITE_CONSTRAINT_PRIMARYKEY : bindRow(m_insertNew).run();
         if (rc == SQLITE_CONSTRAINT_PRIMARYKEY) {
             if (sqlite3_step(m_nextID.get()) != SQLITE_ROW) {
                 rc = sqlite3_errcode(m_db);
@@ -763,7 +1052,8 @@ int ActivityStore::Writer::writeRow(Row &row, bool isNew)
             rc = bindRow(m_insertNew).run();
             if (rc != SQLITE_OK)
                 return rc;
-            qCInfo(lcActivity, "another process stored an action under %lld; this one is stored as %lld", oldID, newID);
+            qCInfo(lcActivity, "the id %lld was taken, or below the file's when it opened; the action is stored as %lld",
+                   oldID, newID);
             renumberQueued(oldID, newID);
             QMetaObject::invokeMethod(m_store, [store = QPointer<ActivityStore>(m_store), oldID, newID] {
                 if (store)
@@ -809,7 +1099,7 @@ void ActivityStore::Writer::writeSaves(std::deque<std::pair<Row, bool>> rows)
         int rc = writeOnce(row, isNew);
         if (platform::isDatabaseDamage(rc) && !damageHandled) {
             damageHandled = true;
-            setDamaged(rc);
+            handleDamage(rc);
             if (!m_savesOn)
                 break;
             continue;
@@ -861,8 +1151,10 @@ void ActivityStore::Writer::noteFailure(int rc, const char *what)
     if (m_loggedFailures.contains(rc & 0xff))
         return;
     m_loggedFailures.insert(rc & 0xff);
+    // A rollback clears the connection's message: then SQLite's text of the result says why.
+    const bool hasMessage = m_db && sqlite3_errcode(m_db) != SQLITE_OK;
     qCWarning(lcActivity, "cannot %s in %s (%s); it stays in the pending journal and is tried again with the next save",
-              what, qUtf8Printable(m_path), m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+              what, qUtf8Printable(m_path), hasMessage ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
 }
 
 void ActivityStore::Writer::prune(double before, qint64 keep)
@@ -881,7 +1173,7 @@ void ActivityStore::Writer::prune(double before, qint64 keep)
         rc = rc == SQLITE_OK ? commit() : (rollback(), rc);
     }
     if (platform::isDatabaseDamage(rc))
-        setDamaged(rc);
+        handleDamage(rc);
     else if (rc != SQLITE_OK && !isBusy(rc))
         noteFailure(rc, "prune the history");
 }
@@ -895,7 +1187,7 @@ void ActivityStore::Writer::reset()
         rc = exec(kReset);
     rc = rc == SQLITE_OK ? commit() : (rollback(), rc);
     if (platform::isDatabaseDamage(rc))
-        setDamaged(rc);
+        handleDamage(rc);
     else if (rc != SQLITE_OK && !isBusy(rc))
         noteFailure(rc, "clear the history");
 }
@@ -981,7 +1273,7 @@ void ActivityStore::Writer::replayJournals()
         const int rc = replayJournal(file, fd);
         ::close(fd);
         if (platform::isDatabaseDamage(rc)) {
-            setDamaged(rc);
+            handleDamage(rc);
             return;
         }
     }
@@ -1066,11 +1358,13 @@ ActivityStore::ActivityStore(const std::optional<QUrl> &url, QObject *parent)
         m_scratch = platform::makeScratchDatabasePath(kScratchPrefix);
         m_path = m_scratch;
     }
-    m_writer = std::make_unique<Writer>(this, m_path, journalFolder);
+    m_source = std::make_shared<Source>();
+    m_source->path = m_path;
+    m_writer = std::make_unique<Writer>(this, m_source, journalFolder);
+    // Opened on the writer thread: another process's write lock may be held for long. The
+    // saves queued meanwhile run after the open.
     m_writer->enqueue({std::nullopt, false, [writer = m_writer.get()] { writer->open(); }});
-    waitForWrites();
-
-    m_reader = std::make_unique<Reader>(m_path);
+    m_reader = std::unique_ptr<Reader>(new Reader(m_source));
 }
 
 ActivityStore::~ActivityStore()
@@ -1141,7 +1435,7 @@ bool ActivityStore::waitForWrites(std::chrono::milliseconds limit)
     return finished.wait_for(limit) == std::future_status::ready;
 }
 
-std::unique_ptr<ActivityStore::Reader> ActivityStore::openReader() const { return std::make_unique<Reader>(m_path); }
+std::unique_ptr<ActivityStore::Reader> ActivityStore::openReader() const { return std::unique_ptr<Reader>(new Reader(m_source)); }
 
 QFuture<void> ActivityStore::writesDrained()
 {

@@ -11,6 +11,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -29,14 +30,31 @@ namespace wf {
 /// process's pending journal before they are queued, so that an entry survives a crash of the
 /// process before its write commits: the next store to open the file replays it.
 ///
-/// The store never deletes a history it cannot use. Only a damaged file (SQLite says corrupt
-/// or not a database) is set aside, through platform::keepDamagedDatabase(), for a new one;
-/// any other failure leaves the file alone and this run works without it.
+/// The file is opened on the writer thread too, so that a lock another process holds for long
+/// never keeps the window from showing: until the open ends, state() is opening, reads find
+/// nothing and saves wait in the journal and the queue behind it; then opened() is emitted.
+///
+/// The store never deletes a history it cannot use. Damage confined to the tables made from
+/// the entries (`files`, `places`) is mended in place by making them again; only a file whose
+/// entries do not all read (SQLite says corrupt or not a database) is set aside, through
+/// platform::keepDamagedDatabase(), for a new one that gets every entry that still reads, and
+/// damagedFileKept() is emitted. Any other failure leaves the file alone and this run works
+/// without it; a file or folder this user may not write is only read. The file and its logs
+/// are this user's alone (mode 0600): they name every path the person touched.
 ///
 /// Made and used on the GUI thread, apart from save() and saveNew(), which any thread may call.
 class ActivityStore : public QObject
 {
     Q_OBJECT
+
+    /// The file a store's readers connect to, as its writer thread last opened it.
+    struct Source {
+        QString path;
+        /// 0 until the open has ended; rises each time readers should connect again.
+        std::atomic<int> generation{0};
+        /// Read as it stands, without locks or log (a history in a folder this user may not write).
+        std::atomic<bool> immutable{false};
+    };
 
 public:
     using Query = ActivityQuery;
@@ -60,7 +78,9 @@ public:
     /// A read-only connection to the history (busy time-out 250 ms), with every read of it.
     /// Used by one thread at a time; a read sees what is committed when it starts, not the
     /// saves still queued on the writer. Every read prepares and finalises its own statement;
-    /// one that cannot be prepared (the file could not be opened) reads nothing.
+    /// one that cannot be prepared (the file could not be opened) reads nothing. A store's
+    /// readers connect once its open has ended, and again to the new file after it set a
+    /// damaged one aside.
     class Reader
     {
     public:
@@ -136,14 +156,24 @@ public:
         qint64 largestID();
 
     private:
+        friend class ActivityStore;
+        explicit Reader(std::shared_ptr<const Source> source);
+        /// The connection to the file the source names now (made again when it changed);
+        /// none while the store is opening or the file cannot be opened. Blocks on disk.
+        sqlite3 *connection();
+
+        std::shared_ptr<const Source> m_source;
+        int m_generation = 0;
         sqlite3 *m_db = nullptr;
     };
 
     /// How the file opened.
     enum class State {
+        opening,      ///< the writer thread is still opening the file: reads find nothing yet
         usable,       ///< open, at the current version, saves are written
         keptDamaged,  ///< the file was damaged and set aside (keptAs()); a new history began
         newerVersion, ///< a newer version of the app wrote the file: it is only read, never written
+        readOnly,     ///< this user may not write the file or its folder: it is only read, saves wait in the journal
         unavailable,  ///< the file could not be used this run (unavailableReason()); nothing was removed
     };
 
@@ -154,8 +184,8 @@ public:
     static QUrl defaultURL();
 
     /// Opens the history at `url`, or on a new scratch file in platform::scratchDir() when no URL
-    /// is given (removed again when the store goes). Returns once the file is open, migrated and
-    /// readable, or known to be unusable. Blocks on disk.
+    /// is given (removed again when the store goes). Returns at once: the writer thread opens,
+    /// migrates and checks the file, then opened() follows (waitForWrites() waits for it too).
     explicit ActivityStore(const std::optional<QUrl> &url = std::nullopt, QObject *parent = nullptr);
     /// Waits for every queued write (a lock held by another process is waited out no longer:
     /// what is not written stays in the pending journal for the next start).
@@ -163,7 +193,10 @@ public:
 
     /// The database file.
     QString path() const;
+    /// How the file opened; opening until the open has ended. Any thread.
     State state() const;
+    /// Whether the open has ended, whatever state it left. Any thread.
+    bool isOpen() const { return state() != State::opening; }
     /// Where the damaged file was kept (keptDamaged only).
     QString keptAs() const;
     /// Why the file could not be used, with SQLite's or the system's text (unavailable only).
@@ -179,7 +212,9 @@ public:
     void save(const ActivityEntry &entry);
     /// The first save of an entry just recorded: never replaces a row of that id that another
     /// process stored. On such a clash the entry is stored under max(id) + 1, this process's
-    /// later queued saves that name the old id are rewritten, and renumbered() is emitted. Any thread.
+    /// later queued saves that name the old id are rewritten, and renumbered() is emitted. An
+    /// id no larger than the largest the file held when it was opened (an entry recorded before
+    /// the open ended, on a clock behind the file's ids) counts as a clash. Any thread.
     void saveNew(const ActivityEntry &entry);
     /// Queues removing the actions older than `before`, then all but the `keep` newest, with
     /// their `files` and `places` rows.
@@ -187,9 +222,9 @@ public:
     /// Queues clearing the whole history; the file, its version and indexes stay.
     void reset();
 
-    /// Blocks until every task queued before the call has run. Only tests, the recorder's
-    /// reload and its retry merge (which read a few rows) block on the writer; others await
-    /// writesDrained().
+    /// Blocks until every task queued before the call has run, the open first among them.
+    /// Only tests, the recorder's reload and its retry merge (which read a few rows) block on
+    /// the writer; others await writesDrained().
     void waitForWrites();
     /// The same, waiting at most `limit`: true when everything queued before had run. At quit:
     /// what is left stays in the pending journal.
@@ -219,7 +254,8 @@ public:
 
     /// The reading connection of the GUI thread.
     Reader &reader() const { return *m_reader; }
-    /// A reading connection of its own, for a worker thread. Blocks on disk.
+    /// A reading connection of its own, for a worker thread; it connects once the open has
+    /// ended. Blocks on disk.
     std::unique_ptr<Reader> openReader() const;
 
     // The reads of reader(), for the GUI thread.
@@ -239,16 +275,25 @@ public:
     void setWriterHeldForTesting(bool held);
 
 Q_SIGNALS:
-    /// saveNew() stored an entry under another id than it had, because another process had
-    /// stored one under that id. Emitted on the GUI thread.
+    /// saveNew() stored an entry under another id than it had: another process had stored one
+    /// under that id, or it was below the file's ids. Emitted on the GUI thread.
     void renumbered(qint64 oldID, qint64 newID);
+    /// The open has ended (state() tells how). Emitted once, on the GUI thread.
+    void opened();
+    /// A damaged file was set aside, at the open or later, and a new history began with what
+    /// of it still read: takeKeptDamaged() names the kept copy. Emitted on the GUI thread.
+    void damagedFileKept();
 
 private:
     class Writer;
     void enqueueSave(const ActivityEntry &entry, bool isNew);
+    /// Opens `path` read-only for a reader or a history only read: as it stands, taking no
+    /// locks and reading no log, when `immutable`. SQLite's result; `*db` is set either way.
+    static int openForReading(const QString &path, bool immutable, sqlite3 **db);
 
     QString m_path;
     QString m_scratch;
+    std::shared_ptr<Source> m_source;
     std::unique_ptr<Writer> m_writer;
     std::unique_ptr<Reader> m_reader; ///< GUI thread
 };

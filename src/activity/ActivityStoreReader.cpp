@@ -254,20 +254,55 @@ ActivityStatement ActivityStore::Reader::statement(QByteArrayView head, const Qu
 
 // --- the connection --------------------------------------------------------------------------
 
-ActivityStore::Reader::Reader(const QString &path)
+int ActivityStore::openForReading(const QString &path, bool immutable, sqlite3 **db)
 {
+    *db = nullptr;
     const std::optional<QByteArray> native = platform::nativePath(path);
     if (!native || path.isEmpty())
-        return;
-    if (sqlite3_open_v2(native->constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        return SQLITE_CANTOPEN;
+    if (!immutable)
+        return sqlite3_open_v2(native->constData(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    // A URI names the file as bytes: every byte but the unreserved ones and "/" escaped.
+    const QByteArray uri = "file:" + native->toPercentEncoding("/") + "?immutable=1";
+    return sqlite3_open_v2(uri.constData(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+}
+
+ActivityStore::Reader::Reader(const QString &path)
+    : Reader([&path] {
+        auto source = std::make_shared<Source>();
+        source->path = path;
+        source->generation = 1;
+        return std::shared_ptr<const Source>(std::move(source));
+    }())
+{
+}
+
+ActivityStore::Reader::Reader(std::shared_ptr<const Source> source)
+    : m_source(std::move(source))
+{
+    connection();
+}
+
+sqlite3 *ActivityStore::Reader::connection()
+{
+    const int generation = m_source->generation.load(std::memory_order_acquire);
+    if (generation == m_generation)
+        return m_db;
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_generation = generation;
+    if (generation == 0)
+        return nullptr;
+    if (openForReading(m_source->path, m_source->immutable.load(), &m_db) != SQLITE_OK) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
-        return;
+        return nullptr;
     }
     sqlite3_busy_timeout(m_db, kReadBusyTimeoutMs);
     // A page of the Activity list, its counts and the next page read the same rows of
     // `actions` again: room for a few thousand of them keeps those reads off the disk.
     sqlite3_exec(m_db, "PRAGMA cache_size = -8192", nullptr, nullptr, nullptr);
+    return m_db;
 }
 
 ActivityStore::Reader::~Reader() { sqlite3_close_v2(m_db); }
@@ -279,7 +314,7 @@ bool ActivityStore::Reader::hasManyPlaces(const Query &query)
     QList<std::pair<int, QVariant>> parameters;
     const QByteArray sql = "SELECT count(*) FROM (SELECT 1 FROM places WHERE " + placeTests(query, 1, parameters)
                            + " LIMIT " + QByteArray::number(kManyPlaces) + ')';
-    const StatementPointer statement = prepare(m_db, sql);
+    const StatementPointer statement = prepare(connection(), sql);
     if (!statement)
         return false;
     bindParameters(statement.get(), parameters);
@@ -290,14 +325,14 @@ bool ActivityStore::Reader::hasManyPlaces(const Query &query)
 
 QByteArray ActivityStore::Reader::preparedText(QByteArrayView head, const Query &query, QByteArrayView suffix)
 {
-    const StatementPointer statement = prepare(m_db, Reader::statement(head, query, suffix, hasManyPlaces(query)).sql);
+    const StatementPointer statement = prepare(connection(), Reader::statement(head, query, suffix, hasManyPlaces(query)).sql);
     return statement ? QByteArray(sqlite3_sql(statement.get())) : QByteArray();
 }
 
 void ActivityStore::Reader::select(QByteArrayView head, const Query &query, QByteArrayView suffix, const Row &row)
 {
     const ActivityStatement made = statement(head, query, suffix, hasManyPlaces(query));
-    const StatementPointer prepared = prepare(m_db, made.sql);
+    const StatementPointer prepared = prepare(connection(), made.sql);
     if (!prepared)
         return;
     bindParameters(prepared.get(), made.parameters);
@@ -369,7 +404,7 @@ QList<ActivityStore::Counts> ActivityStore::Reader::rangeCounts(const Query &que
     if (ranges.isEmpty())
         return counts;
     const ActivityStatement made = rangeCountsStatement(query, ranges, hasManyPlaces(query));
-    const StatementPointer prepared = prepare(m_db, made.sql);
+    const StatementPointer prepared = prepare(connection(), made.sql);
     if (!prepared)
         return counts;
     bindParameters(prepared.get(), made.parameters);
@@ -399,7 +434,7 @@ std::optional<QDateTime> ActivityStore::Reader::oldestDate(const Query &query)
 
 std::optional<ActivityEntry> ActivityStore::Reader::entry(qint64 id)
 {
-    const StatementPointer statement = prepare(m_db, "SELECT data FROM actions WHERE id = ?");
+    const StatementPointer statement = prepare(connection(), "SELECT data FROM actions WHERE id = ?");
     if (!statement)
         return std::nullopt;
     sqlite3_bind_int64(statement.get(), 1, id);
@@ -421,7 +456,7 @@ QList<ActivityStep> ActivityStore::Reader::steps(const QString &path, std::optio
 {
     ++g_stepReads;
     const StatementPointer statement =
-        prepare(m_db, "SELECT action, step FROM files WHERE path = ?1 AND action < ?2 ORDER BY action DESC LIMIT ?3");
+        prepare(connection(), "SELECT action, step FROM files WHERE path = ?1 AND action < ?2 ORDER BY action DESC LIMIT ?3");
     if (!statement)
         return {};
     bindParameters(statement.get(), {{1, path},
@@ -439,7 +474,7 @@ QList<ActivityStep> ActivityStore::Reader::steps(const QString &path, std::optio
 
 bool ActivityStore::Reader::isUnreadable()
 {
-    const StatementPointer statement = prepare(m_db, "SELECT id FROM actions LIMIT 1");
+    const StatementPointer statement = prepare(connection(), "SELECT id FROM actions LIMIT 1");
     if (!statement)
         return true;
     const int rc = sqlite3_step(statement.get());
@@ -448,7 +483,7 @@ bool ActivityStore::Reader::isUnreadable()
 
 qint64 ActivityStore::Reader::largestID()
 {
-    const StatementPointer statement = prepare(m_db, "SELECT max(id) FROM actions");
+    const StatementPointer statement = prepare(connection(), "SELECT max(id) FROM actions");
     qint64 largest = 0;
     forEachRow(statement.get(), [&largest](sqlite3_stmt *row) { largest = sqlite3_column_int64(row, 0); });
     return largest;

@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/GlobalHotkeyService.h"
 #include "archives/ArchiveBrowser.h"
+#include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
 #include "connector/CoworkConnector.h"
 #include "model/MobileDeviceService.h"
@@ -28,6 +29,7 @@
 #include "sidebar/RecentsCache.h"
 #include "ui/ThemeService.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QWindow>
 
 #include <cmath>
@@ -126,7 +128,11 @@ LaunchSteps standardLaunchSteps()
                  if (auto *state = qobject_cast<AppState *>(windows.first()->appState()))
                      active = state->activeBrowser();
              }
-             FolderRulesService::shared().runLaunchPasses(active);
+             // Quitting stops the run before its next folder.
+             const platform::CancelToken quitting;
+             QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &AppDelegate::shared(),
+                              [quitting] { quitting.cancel(); });
+             FolderRulesService::shared().runLaunchPasses(active, quitting);
          }},
         {QStringLiteral("mobileDevices"), Run::task, 0ms, [] { MobileDeviceService::shared().start(); }},
         {QStringLiteral("coworkConnector"), Run::task, 0ms, [] { CoworkConnector::shared().syncWithSetting(); }},

@@ -15,6 +15,7 @@
 #include "remote/RemoteOperations.h"
 #include "model/locations/RemoteUrl.h"
 #include "sidebar/PinnedItemsService.h"
+#include "sidebar/SidebarGeometry.h"
 #include "sidebar/SidebarMetrics.h"
 #include "sidebar/SidebarOrderStore.h"
 #include "sidebar/SidebarSections.h"
@@ -294,10 +295,17 @@ double AppState::measuredMinimumSidebarWidth()
     return std::min(std::ceil(m.icon + m.gap + widest + 10 + m.gap + 22), 400.0);
 }
 
+double AppState::defaultSidebarWidth()
+{
+    // The tree lists the home folder's folders one level below the home folder's own line.
+    const double fitting = sidebarWidthFitting(placeNamesExceptHome(), standardFolderNamesInHome(), 1, SidebarMetrics::shared().size());
+    return std::clamp(fitting, measuredMinimumSidebarWidth(), 400.0);
+}
+
 double AppState::storedSidebarWidth(const platform::DefaultsStore &defaults)
 {
-    const double minimum = measuredMinimumSidebarWidth();
-    return storedClampedWidth(defaults, QStringLiteral("Wrenfold.settings.sidebar.width"), minimum, 400, minimum);
+    return storedClampedWidth(defaults, QStringLiteral("Wrenfold.settings.sidebar.width"), measuredMinimumSidebarWidth(), 400,
+                              defaultSidebarWidth());
 }
 
 double AppState::storedGalleryInfoWidth(const platform::DefaultsStore &defaults)

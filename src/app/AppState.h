@@ -395,8 +395,13 @@ public:
     // ---- Members of later parts -----------------------------------------------------------
 
     /// "Wrenfold.settings.sidebar.width" rounded and clamped to the minimum sidebar width...400,
-    /// the minimum when absent or not a number.
+    /// defaultSidebarWidth() when absent or not a number.
     static double storedSidebarWidth(const platform::DefaultsStore &defaults);
+    /// The sidebar's width until the person drags it: the names of the built-in places, and of
+    /// the standard folders the folder tree lists in the home folder (as the system names them,
+    /// in the person's language), each whole at the present icon size, active or not; within
+    /// measuredMinimumSidebarWidth()...400. Reads the user folders' settings file.
+    static double defaultSidebarWidth();
     /// "Wrenfold.settings.galleryInfo.width" rounded and clamped to 260...480, else 300.
     static double storedGalleryInfoWidth(const platform::DefaultsStore &defaults);
     /// The narrowest sidebar that shows the built-in places' names whole, at most 400.

@@ -9,10 +9,40 @@
 #include "diskspace/DiskSpaceService.h"
 #include "model/cloud/ICloudStatusService.h"
 
+#include <QtCore/QSet>
+
 namespace wf {
+
+namespace {
+
+QSet<CommandID> &builtCommands()
+{
+    static QSet<CommandID> commands;
+    return commands;
+}
+
+QSet<Offer> &builtOffers()
+{
+    static QSet<Offer> offers;
+    return offers;
+}
+
+} // namespace
+
+void setBuiltForTesting(CommandID command, bool built)
+{
+    built ? void(builtCommands().insert(command)) : void(builtCommands().remove(command));
+}
+
+void setBuiltForTesting(Offer offer, bool built)
+{
+    built ? void(builtOffers().insert(offer)) : void(builtOffers().remove(offer));
+}
 
 std::optional<QString> missingFeature(CommandID command, const AppState *state)
 {
+    if (builtCommands().contains(command))
+        return std::nullopt;
     const BrowserState *pane = state ? state->activeBrowser() : nullptr;
     switch (command) {
     case CommandID::quickLook:
@@ -41,6 +71,10 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
         if (!DiskSpaceService::pageIsBuilt())
             return QStringLiteral("the Free Up Space page");
         return std::nullopt;
+    case CommandID::rename:
+        if (pane && pane->selection().size() > 1)
+            return missingFeature(Offer::batchRename);
+        return std::nullopt;
     case CommandID::goICloudDrive:
         if (!ICloudStatusService::showsICloudDrive() || ICloudStatusService::iCloudDriveRootPath().isEmpty())
             return QStringLiteral("a synced cloud folder");
@@ -62,6 +96,29 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
     default:
         return std::nullopt;
     }
+}
+
+bool isReady(CommandID command, const AppState *state)
+{
+    return !missingFeature(command, state);
+}
+
+std::optional<QString> missingFeature(Offer offer)
+{
+    if (builtOffers().contains(offer))
+        return std::nullopt;
+    switch (offer) {
+    // TODO(stand-in): each row below goes with the change that builds its feature.
+    case Offer::shelf: return QStringLiteral("the Shelf (adding items and its island)");
+    case Offer::organize: return QStringLiteral("the organize sheet (suggested rules and sorting by them)");
+    case Offer::batchRename: return QStringLiteral("renaming several items at once (the batch rename sheet)");
+    }
+    return std::nullopt;
+}
+
+bool isReady(Offer offer)
+{
+    return !missingFeature(offer);
 }
 
 std::optional<QString> missingSettingsWindow()

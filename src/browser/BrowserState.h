@@ -14,6 +14,7 @@
 #include "browser/ScrollMemory.h"
 #include "browser/TabSession.h"
 #include "model/FileGroup.h"
+#include "model/FileIdentity.h"
 #include "model/FileItem.h"
 #include "model/KindFilter.h"
 #include "model/SortKey.h"
@@ -350,6 +351,13 @@ private:
     static QCoro::Task<> probeFolder(PaneTask task, QUrl folder);
     /// The newest modification date among `items`.
     static std::optional<QDateTime> newestModifiedDate(const QList<FileItem> &items);
+    /// Opens a search result once a look on the pool found it still there; one that is gone
+    /// leaves the results with an alert saying so.
+    static QCoro::Task<> openSearchResult(QPointer<BrowserState> pane, FileItem item);
+    /// Takes one result out of the shown results (and the selection), one fewer in the total.
+    void dropSearchResult(const QUrl &url);
+    /// open() without the look for a gone search result (BrowserStateSelection.cpp).
+    void openItem(const FileItem &item);
 
 public:
     // ---- Acting on the selection ------------------------------------------------------------
@@ -365,7 +373,9 @@ public:
     QList<FileItem> selectedItems();
     /// Opens one entry by its kind: the server side, the archive side, an archive on disk is
     /// browsed, a folder navigated to, a file opened; any other archive is extracted beside
-    /// itself (a lone ".gz" in mail storage beeps).
+    /// itself (a lone ".gz" in mail storage beeps). A local search result is looked for first
+    /// (on the pool, so it opens at a later turn): one that is gone is shown as such in an alert
+    /// and leaves the results.
     void open(const FileItem &item);
     /// Extracts the archive at `url` into a folder beside it named after it without its
     /// suffix, listed as a placeholder until the job ends: a beep instead for an archive in
@@ -422,8 +432,11 @@ public:
     void newFolder();
     /// New File: "Untitled.txt", in inline rename, as newFolder().
     void newEmptyFile();
-    /// Selects a new item alone, puts it in inline rename, scrolls to it and reloads.
-    void selectNewItemForRenaming(const QUrl &url);
+    /// Selects a new item alone, puts it in inline rename, scrolls to it and reloads. `made`
+    /// is the identity of the item as it was just made: while the item still has it and is
+    /// empty, a cancelled naming removes it outright (it never held anything of the person's);
+    /// without one it goes to the Trash.
+    void selectNewItemForRenaming(const QUrl &url, std::optional<FileIdentity> made = std::nullopt);
     /// Turns the clipboard's picture or text into a file in `folder` (none: the current
     /// location). False, doing nothing, for destinations that are no ordinary local folder and
     /// when the clipboard holds neither; true when the paste was started.
@@ -541,6 +554,10 @@ public:
     void setSearchTotal(int total);
     const std::optional<SearchRoute> &searchRoute() const { return m_searchRoute; }
     void setSearchRoute(const std::optional<SearchRoute> &route);
+    /// Whether a search for the text typed has yet to give its first answer: from the moment
+    /// a changed text schedules its live search, or a run starts, until that run delivers or
+    /// the search is called off. Until then an empty listing says nothing of the text.
+    bool awaitsSearchAnswer() const { return m_liveSearchWillRun || m_runAwaitsAnswer; }
 
     KindFilter kindFilter() const { return m_kindFilter; }
     void setKindFilter(KindFilter filter);
@@ -1040,6 +1057,7 @@ Q_SIGNALS:
     void searchIsPartialChanged();
     void searchTotalChanged();
     void searchRouteChanged();
+    void awaitsSearchAnswerChanged();
     void kindFilterChanged();
     void mailFilterChanged();
     void mailUnreadableChanged();
@@ -1257,7 +1275,15 @@ private:
     int m_searchTotal = 0;
     std::optional<SearchRoute> m_searchRoute;
     QString m_searchedText;
+    /// The trimmed query differed from the searched text since the last run began: typing the
+    /// same text again searches again, a blank added at the end does not.
+    bool m_searchTextEdited = false;
     std::optional<PaneTask> m_liveSearchTask;
+    /// The two halves of awaitsSearchAnswer(): the live search scheduled will start a run, and
+    /// the run started has not delivered yet.
+    bool m_liveSearchWillRun = false;
+    bool m_runAwaitsAnswer = false;
+    void awaitSearchAnswer(bool liveSearchWillRun, bool runAwaitsAnswer);
     std::shared_ptr<SearchWalkMemory> m_searchMemory;
     KindFilter m_kindFilter = KindFilter::all;
     MailAttachmentFilter m_mailFilter;
@@ -1271,6 +1297,7 @@ private:
     QList<KindFilter> m_availableFilters{KindFilter::all};
     std::optional<QUrl> m_renamingURL;
     bool m_renamingFreshlyCreated = false;
+    std::optional<FileIdentity> m_freshItemIdentity; ///< of the item named since it was made
     QList<QUrl> m_backStack;
     QList<QUrl> m_forwardStack;
     std::optional<PaneTask> m_loadTask;

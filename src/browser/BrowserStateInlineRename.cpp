@@ -243,20 +243,53 @@ QCoro::Task<> commitRename(QPointer<BrowserState> self, FileItem item, QString t
     end();
 }
 
+/// What a cancelled naming does with the fresh item.
+enum class Discard { keep, trash, removed };
+
+/// Removes the fresh item at `path` outright while it is still the item made (`made`, the same
+/// device and inode) and empty: a file of zero bytes, or a folder rmdir takes (it refuses one
+/// with entries). Without `made`, an untouched item goes to the Trash. Blocks on the disk: pool
+/// thread.
+Discard discardNow(const QString &path, const std::optional<FileIdentity> &made)
+{
+    if (!isUntouchedEmpty(path))
+        return Discard::keep;
+    if (!made)
+        return Discard::trash;
+    const std::optional<QByteArray> bytes = platform::nativePath(path);
+    struct stat status {};
+    if (!bytes || ::lstat(bytes->constData(), &status) != 0)
+        return Discard::keep;
+    // Another item in its place holds someone's data, even when empty.
+    if (quint64(status.st_dev) != made->device || quint64(status.st_ino) != made->inode)
+        return Discard::keep;
+    if (S_ISDIR(status.st_mode))
+        return ::rmdir(bytes->constData()) == 0 ? Discard::removed : Discard::keep;
+    if (!S_ISREG(status.st_mode) || status.st_size != 0)
+        return Discard::keep;
+    return ::unlink(bytes->constData()) == 0 ? Discard::removed : Discard::keep;
+}
+
 /// Discards a fresh local item at `url` whose naming was cancelled, when it is still untouched.
-QCoro::Task<> discardUntouched(QPointer<BrowserState> self, std::optional<QUrl> url,
+QCoro::Task<> discardUntouched(QPointer<BrowserState> self, std::optional<QUrl> url, std::optional<FileIdentity> made,
                                QPointer<platform::UndoManager> undoManager, ActivityContext context)
 {
-    QFuture<bool> reading = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
-                                                       [path = platform::localPathOrEmpty(*url)] { return isUntouchedEmpty(path); });
+    QFuture<Discard> reading = platform::ThreadPools::run(
+        platform::ThreadPools::userInitiated(), [path = platform::localPathOrEmpty(*url), made] { return discardNow(path, made); });
+    const Discard discard = co_await reading;
     // Something was put into it meanwhile, or the file has content: it is kept.
-    if (!co_await reading)
+    if (discard == Discard::keep)
         co_return;
-    QCoro::Task<> trashing = [&] {
-        const ActivityContext::Scope scope(context);
-        return ActivityLog::grouping([target = *url, undoManager] { return trashIgnoringCount(target, undoManager); });
-    }();
-    co_await std::move(trashing);
+    if (discard == Discard::trash) {
+        QCoro::Task<> trashing = [&] {
+            const ActivityContext::Scope scope(context);
+            return ActivityLog::grouping([target = *url, undoManager] { return trashIgnoringCount(target, undoManager); });
+        }();
+        co_await std::move(trashing);
+    } else {
+        // The undo of its making finds nothing left to take away.
+        FileOperations::forgetNewItem(*url);
+    }
     if (!self)
         co_return;
     QSet<QUrl> selection = self->selection();
@@ -269,6 +302,7 @@ QCoro::Task<> discardUntouched(QPointer<BrowserState> self, std::optional<QUrl> 
 
 void BrowserState::commitInlineRename(const FileItem &item, const QString &name)
 {
+    m_freshItemIdentity.reset();
     m_inlineRenameCommits.append({item.url, name});
     commitRename(this, item, name, m_renamingFreshlyCreated, keyWindowUndoManager(), ActivityContext::current());
 }
@@ -277,6 +311,7 @@ void BrowserState::cancelInlineRename()
 {
     const bool fresh = m_renamingFreshlyCreated;
     const std::optional<QUrl> url = m_renamingURL;
+    const std::optional<FileIdentity> made = std::exchange(m_freshItemIdentity, std::nullopt);
     setRenamingURL(std::nullopt);
     setRenamingFreshlyCreated(false);
     if (!fresh || !url)
@@ -286,7 +321,7 @@ void BrowserState::cancelInlineRename()
             RemoteOperations::deleteFresh(*listed, this, true);
         return;
     }
-    discardUntouched(this, url, keyWindowUndoManager(), ActivityContext::current());
+    discardUntouched(this, url, made, keyWindowUndoManager(), ActivityContext::current());
 }
 
 } // namespace wf

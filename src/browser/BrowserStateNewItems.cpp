@@ -53,21 +53,25 @@ QCoro::Task<> createLocally(QPointer<BrowserState> pane, QUrl folder, QString ba
     const platform::UndoManager::Context undoContext =
         undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
     using Made = std::expected<QUrl, FailureNotice::Failure>;
-    QFuture<Made> creating = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [folder, baseName, isFolder]() -> Made {
+    // The identity is read at once, before anyone else can reach the item: a cancelled naming
+    // removes the item only while it is still this one.
+    using Created = std::pair<Made, std::optional<FileIdentity>>;
+    QFuture<Created> creating = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [folder, baseName, isFolder]() -> Created {
         using FailureNotice::Action;
         using FailureNotice::Failure;
         if (isFolder) {
             const std::expected<QUrl, platform::PosixError> made = FileOperations::newFolder(folder, baseName);
             if (made)
-                return *made;
-            return std::unexpected(Failure::of(Action::newFolder, QUrl(), folder, made.error()));
+                return {*made, fileIdentity(*made)};
+            return {std::unexpected(Failure::of(Action::newFolder, QUrl(), folder, made.error())), std::nullopt};
         }
         const std::expected<QUrl, QString> made = FileOperations::newFile(folder, baseName);
         if (made)
-            return *made;
-        return std::unexpected(Failure{Action::newFile, QUrl(), folder, 0, made.error()});
+            return {*made, fileIdentity(*made)};
+        return {std::unexpected(Failure{Action::newFile, QUrl(), folder, 0, made.error()}), std::nullopt};
     });
-    const Made made = co_await creating;
+    const Created created = co_await creating;
+    const Made &made = created.first;
     if (!made) {
         FailureNotice::show({made.error()});
         co_return;
@@ -79,7 +83,7 @@ QCoro::Task<> createLocally(QPointer<BrowserState> pane, QUrl folder, QString ba
     FileOperations::registerNewItemUndo(*made, isFolder, undoManager.data(), undoContext,
                                         BrowserState::tr("New Folder", "Undo action name"));
     if (pane && pane->currentURL() == folder)
-        pane->selectNewItemForRenaming(*made);
+        pane->selectNewItemForRenaming(*made, created.second);
 }
 
 /// The rest of a paste as file once it was started: the write off the GUI thread, then the
@@ -182,9 +186,10 @@ void BrowserState::newEmptyFile()
     createLocally(this, m_currentURL, tr("Untitled.txt", "Default name for a new empty file"), false, keyWindowUndoManager());
 }
 
-void BrowserState::selectNewItemForRenaming(const QUrl &url)
+void BrowserState::selectNewItemForRenaming(const QUrl &url, std::optional<FileIdentity> made)
 {
     setSelection({url});
+    m_freshItemIdentity = made;
     setRenamingFreshlyCreated(true);
     setRenamingURL(url);
     setRevealTarget(url);

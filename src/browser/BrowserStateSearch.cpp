@@ -5,14 +5,18 @@
 
 #include "activity/ActivityLog.h"
 #include "browser/IslandNotices.h"
+#include "browser/LocationRelations.h"
 #include "browser/VirtualLocations.h"
 #include "diskspace/DiskSpaceService.h"
 #include "diskspace/FolderSizeCache.h"
 #include "model/locations/LocationNames.h"
 #include "model/mail/MailAttachmentsService.h"
+#include "operations/FailureNotice.h"
+#include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
+#include "platform/PosixError.h"
 #include "platform/ThreadPools.h"
 #include "model/locations/RemoteUrl.h"
 #include "search/SearchIndex.h"
@@ -24,6 +28,10 @@
 #include <QtCore/QCoreApplication>
 
 #include <QCoro/QCoroFuture>
+
+#include <sys/stat.h>
+
+#include <cerrno>
 
 namespace wf {
 
@@ -88,6 +96,8 @@ std::shared_ptr<SearchRun> makeRun(const QString &text, const std::optional<QUrl
     run->cancelFlag = std::make_shared<CancelFlag>();
     run->query = SearchRun::makeQuery(text, options);
     run->route = SearchRun::routeFor(run->query, options, scope);
+    // A pane shows its results for as long as the person likes: they follow the disk.
+    run->followsChanges = true;
     return run;
 }
 
@@ -95,13 +105,29 @@ std::shared_ptr<SearchRun> makeRun(const QString &text, const std::optional<QUrl
 
 // ---- Live search ----------------------------------------------------------------------------
 
+void BrowserState::awaitSearchAnswer(bool liveSearchWillRun, bool runAwaitsAnswer)
+{
+    const bool awaited = awaitsSearchAnswer();
+    m_liveSearchWillRun = liveSearchWillRun;
+    m_runAwaitsAnswer = runAwaitsAnswer;
+    if (awaitsSearchAnswer() != awaited)
+        Q_EMIT awaitsSearchAnswerChanged();
+}
+
 void BrowserState::scheduleLiveSearch()
 {
     if (m_liveSearchTask)
         m_liveSearchTask->cancel();
     const QString query = m_searchQuery.trimmed();
-    if (!query.isEmpty() && !allowsLiveSearch())
+    if (query != m_searchedText)
+        m_searchTextEdited = true;
+    if (!query.isEmpty() && !allowsLiveSearch()) {
+        awaitSearchAnswer(false, m_runAwaitsAnswer);
         return;
+    }
+    // The task below runs a search for a text that is not the one searched: the empty
+    // states wait for its answer rather than speak of the listing the text filters.
+    awaitSearchAnswer(!query.isEmpty() && (m_searchTextEdited || !m_searchRun), m_runAwaitsAnswer);
 
     std::chrono::milliseconds delay = m_searchOptions.matchContents ? kSlowLiveSearchDelay : kLiveSearchDelay;
     if (query.isEmpty())
@@ -113,10 +139,11 @@ void BrowserState::scheduleLiveSearch()
         if (task.isCancelled())
             return;
         BrowserState *pane = task.pane();
+        pane->awaitSearchAnswer(false, pane->m_runAwaitsAnswer);
         const QString text = pane->m_searchQuery.trimmed();
         if (text.isEmpty())
             pane->rerunSearch();
-        else if (text != pane->m_searchedText || !pane->m_searchRun)
+        else if (pane->m_searchTextEdited || !pane->m_searchRun)
             pane->runSearch();
     });
 }
@@ -199,6 +226,7 @@ void BrowserState::resetSearchRun(bool keepOptionsOpen)
     setSearchRoute(std::nullopt);
     setSearchHasMore(false);
     setIsLoadingMore(false);
+    awaitSearchAnswer(false, false);
     if (!keepOptionsOpen)
         setShowSearchOptions(false);
     // The defaults are written without re-running: a reset never starts a search.
@@ -269,6 +297,8 @@ void BrowserState::startSearchRun(const QString &text, const std::optional<QUrl>
     // A typed search replaces the Large files listing.
     leaveLargeFilesListing();
     m_searchedText = text;
+    m_searchTextEdited = false;
+    awaitSearchAnswer(false, true);
     setSearchIsWorking(true);
     setIsLoading(true);
     std::shared_ptr<SearchRun> run = makeRun(text, scope, m_searchOptions, m_searchMemory, IndexSearch::Order::bestMatch);
@@ -303,6 +333,7 @@ void BrowserState::applySearchUpdate(const SearchRunUpdate &update, const std::o
     setSearchRoute(update.route);
     setIsLoadingMore(false);
     setIsLoading(!update.isFinished);
+    awaitSearchAnswer(m_liveSearchWillRun, false);
     if (!m_selection.isEmpty()) {
         QSet<QUrl> found;
         found.reserve(update.items.size());
@@ -335,8 +366,57 @@ void BrowserState::stopSearchRun()
     m_searchRun->cancel();
     m_searchRun.reset();
     m_searchedText.clear();
+    awaitSearchAnswer(false, false);
     setSearchIsWorking(false);
     setIsLoading(false);
+}
+
+QCoro::Task<> BrowserState::openSearchResult(QPointer<BrowserState> pane, FileItem item)
+{
+    // Looked at off the GUI thread: a result may lie on a share.
+    const std::optional<QByteArray> native = platform::nativePath(platform::localPathOrEmpty(item.url));
+    QFuture<int> looking = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [native] {
+        struct stat status {};
+        if (!native || native->isEmpty())
+            return EINVAL;
+        return ::lstat(native->constData(), &status) == 0 ? 0 : errno;
+    });
+    const int error = co_await looking;
+    if (!pane)
+        co_return;
+    // Only a result that is gone is refused here; any other trouble is the opening's to meet.
+    if (error != ENOENT && error != ENOTDIR) {
+        pane->openItem(item);
+        co_return;
+    }
+    pane->dropSearchResult(item.url);
+    const FailureNotice::Failure failure = FailureNotice::Failure::of(FailureNotice::Action::open, item.url, parentLocation(item.url),
+                                                                      platform::PosixError::fromErrno(error));
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    alert.title = FailureNotice::title(failure);
+    alert.message = FailureNotice::reason(failure);
+    platform::AlertService::shared().show(alert, nullptr, {});
+}
+
+void BrowserState::dropSearchResult(const QUrl &url)
+{
+    if (!m_isSearching)
+        return;
+    QList<FileItem> kept = m_items;
+    const qsizetype dropped = kept.removeIf([&](const FileItem &item) { return item.url == url; });
+    if (dropped == 0)
+        return;
+    advanceItemsRevisionQuietly();
+    setItems(kept);
+    setAvailableFilters(availableKindFilters(kept));
+    setLatestModifiedDate(newestModifiedDate(kept));
+    setSearchTotal(std::max(0, m_searchTotal - int(dropped)));
+    if (m_selection.contains(url)) {
+        QSet<QUrl> selection = m_selection;
+        selection.remove(url);
+        setSelection(selection);
+    }
 }
 
 std::optional<QDateTime> BrowserState::newestModifiedDate(const QList<FileItem> &items)
@@ -430,6 +510,7 @@ void BrowserState::startLargeFilesListing(const std::optional<QUrl> &scope, cons
         m_liveSearchTask->cancel();
     if (m_searchRun)
         m_searchRun->cancel();
+    awaitSearchAnswer(false, false);
     std::shared_ptr<SearchRun> run = makeRun(QString(), scope, largeFilesOptions(), nullptr, IndexSearch::Order::largest);
     run->onUpdate = [pane = QPointer<BrowserState>(this), scope, from](const SearchRun::Update &update) {
         if (pane)

@@ -367,6 +367,16 @@ QList<FileItem> BrowserState::selectedItems()
 
 void BrowserState::open(const FileItem &item)
 {
+    // Results are not a listing the watcher keeps: one may have gone since it was found.
+    if (m_isSearching && item.url.isLocalFile() && !ArchiveBrowser::isEntryURL(item.url)) {
+        openSearchResult(this, item);
+        return;
+    }
+    openItem(item);
+}
+
+void BrowserState::openItem(const FileItem &item)
+{
     // A copy: `item` may be a row of the listing that the placeholder below replaces.
     const QUrl url = item.url;
     if (RemoteOperations::openIfRemote(item, this))

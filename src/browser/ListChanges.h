@@ -11,12 +11,12 @@ class DisplayedListing;
 
 /// The removals and insertions that turn one ordered list into another.
 struct ListChanges {
-    QList<int> removals;   ///< positions in the old list, the highest first
-    QList<int> insertions; ///< positions in the new list, the lowest first
+    QList<int> removals{};   ///< positions in the old list, the highest first
+    QList<int> insertions{}; ///< positions in the new list, the lowest first
     /// Positions in the new list, lowest first, of the items that stay but whose records read
     /// differently (a size, a date, tags). None where records were not compared, or when they
     /// were more than the limit: then any item that stays may have changed.
-    std::optional<QList<int>> updates;
+    std::optional<QList<int>> updates{};
     /// The removals and insertions; updates do not count.
     qsizetype size() const { return removals.size() + insertions.size(); }
     friend bool operator==(const ListChanges &, const ListChanges &) = default;

@@ -80,6 +80,10 @@ PaneContentChoice PaneContentChoice::choose(BrowserState &state)
         return {PaneContent::loadError};
     if (!state.filteredItems().isEmpty())
         return {PaneContent::listing};
+    // Before a search's first answer the filtered listing says nothing of what it will find:
+    // "No results" would flash for the moment the search takes.
+    if (state.awaitsSearchAnswer())
+        return {PaneContent::loading};
     if (!state.searchQuery().isEmpty())
         return {PaneContent::noResultsForQuery};
     if (searching && !state.isLargeFiles())

@@ -20,7 +20,8 @@ enum class PaneContent {
     network,             ///< the Network page or a location under it
     deviceDisconnected,  ///< a phone location whose device is known but not connected
     deviceLocked,        ///< a phone location whose device is locked
-    loading,             ///< a load runs with nothing listed: only the background shows
+    loading,             ///< a load runs with nothing listed, or (below a listing) a search has yet to
+                         ///< give its first answer: only the background shows
     loadError,           ///< the load failed
     listing,             ///< the file view (with the search's load-more bar)
     noResultsForQuery,   ///< nothing shown for a query (spaces count)

@@ -1,9 +1,11 @@
 #include "drawer/ShelfService.h"
 
+#include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 
@@ -60,6 +62,45 @@ void ShelfService::airDrop(const QList<QUrl> &urls)
 namespace {
 WF_DEFINE_LOG(lcShelf, "shelf")
 
+/// Tells the person that xdg-email found nothing to compose the message with: it exits with
+/// a failure when no mail program is set up, and says so only on its own error output.
+void showMailFailure()
+{
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    //: Alert after Share › Email… when the desktop has no mail program to compose with
+    alert.title = ShelfService::tr("Couldn’t open an email message: no mail program is set up.");
+    //: Alert after Share › Email…: what the person can do
+    alert.message = ShelfService::tr("Choose an email application in your desktop’s default applications, then try again.");
+    platform::AlertService::shared().show(alert, QCoreApplication::instance(), [](int) {});
+}
+
+/// Runs xdg-email and watches how it ends. The process has no parent and is deleted only once
+/// it has ended, so a quit meanwhile never takes down the mail program it waits for.
+void startMailer(const QString &mailer, const QStringList &arguments)
+{
+    auto *process = new QProcess;
+    process->setProgram(mailer);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::finished, process, [process](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0) {
+            qCWarning(lcShelf) << "xdg-email ended with" << code;
+            showMailFailure();
+        }
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        qCWarning(lcShelf) << "xdg-email did not start";
+        showMailFailure();
+        process->deleteLater();
+    });
+    process->start();
+}
+
 ShelfService::SharePickerPresenter &sharePicker()
 {
     static ShelfService::SharePickerPresenter presenter;
@@ -94,10 +135,7 @@ QList<ShelfService::ShareTarget> ShelfService::shareTargets(const QList<QUrl> &u
         return {};
     // Each path is an argument of its own, never a shell word.
     //: Share menu: send the files by email
-    return {{tr("Email…"), [mailer, arguments] {
-                 if (!QProcess::startDetached(mailer, arguments))
-                     platform::beep();
-             }}};
+    return {{tr("Email…"), [mailer, arguments] { startMailer(mailer, arguments); }}};
 }
 
 } // namespace wf

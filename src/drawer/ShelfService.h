@@ -42,7 +42,8 @@ public:
         std::function<void()> send;
     };
     /// The targets for `urls`: "Email…" while `xdg-email` is on PATH, which gets every local
-    /// file as its own `--attach` argument, in the order given. None for no local file.
+    /// file as its own `--attach` argument, in the order given; when it fails to start or ends
+    /// with a failure (no mail program is set up) an alert says so. None for no local file.
     // TODO(stand-in): the Shelf's own items and any other share target
     static QList<ShareTarget> shareTargets(const QList<QUrl> &urls);
     /// Shows the share targets of `urls` at the pointer, through the picker the UI installs

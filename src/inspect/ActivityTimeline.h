@@ -31,11 +31,12 @@ struct TimelineRow {
 /// from the recently-used list, its modification date read afresh, the survey inside a folder
 /// and its own history, newest first.
 struct ActivityFacts {
-    QList<QDateTime> usedDates;
-    std::optional<QDateTime> lastUsed;
-    std::optional<QDateTime> modified;
-    std::optional<FolderUsage> inside;
-    QList<ActivityFileEvent> history;
+    // Each member initialized, so that a designated initializer naming some of them is whole.
+    QList<QDateTime> usedDates{};
+    std::optional<QDateTime> lastUsed{};
+    std::optional<QDateTime> modified{};
+    std::optional<FolderUsage> inside{};
+    QList<ActivityFileEvent> history{};
 };
 
 /// The Activity tab's counts, week strip and timeline. Pure; any thread (the texts are

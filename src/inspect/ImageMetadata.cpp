@@ -1,5 +1,6 @@
 #include "inspect/ImageMetadata.h"
 
+#include "inspect/Exiv2Library.h"
 #include "inspect/HeifFile.h"
 #include "inspect/PreviewContent.h"
 #include "platform/ContentTypes.h"
@@ -260,18 +261,11 @@ std::optional<ImageMetadata> readHeif(int fd)
     return fromProperties(size.width(), size.height(), exif, file->iccProfile(), QStringLiteral("RGB"));
 }
 
-bool muteExiv2()
-{
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    return true;
-}
-
 } // namespace
 
 std::optional<ImageMetadata> ImageMetadata::read(const QUrl &url)
 {
-    static const bool muted = muteExiv2();
-    Q_UNUSED(muted);
+    prepareExiv2();
     const std::optional<QString> local = platform::localPath(url);
     const std::optional<QByteArray> native = local ? platform::nativePath(*local) : std::nullopt;
     if (!native)
@@ -309,32 +303,11 @@ std::optional<ImageMetadata> ImageMetadata::read(const QUrl &url)
             icc = QByteArray(reinterpret_cast<const char *>(profile->pData_), qsizetype(profile->size_));
         }
         const Exiv2::ExifData &exif = image->exifData();
-        return fromProperties(image->pixelWidth(), image->pixelHeight(), exif, icc, layoutColorSpace(bytes, exif));
+        ImageMetadata metadata = fromProperties(image->pixelWidth(), image->pixelHeight(), exif, icc, layoutColorSpace(bytes, exif));
+        metadata.orientation = shownOrientation(bytes);
+        return metadata;
     } catch (...) {
         // A file libexiv2 does not know, or damaged properties: no facts.
-        return std::nullopt;
-    }
-}
-
-std::optional<int> ImageMetadata::readOrientation(const QUrl &url)
-{
-    const std::optional<QString> local = platform::localPath(url);
-    const std::optional<QByteArray> native = local ? platform::nativePath(*local) : std::nullopt;
-    if (!native)
-        return std::nullopt;
-    const std::optional<QByteArray> bytes = platform::readRegularFile(*native, kInMemoryLimit);
-    if (!bytes)
-        return std::nullopt;
-    try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes->constData()), long(bytes->size()));
-        if (!image.get())
-            return std::nullopt;
-        image->readMetadata();
-        const Exiv2::Exifdatum *datum = findTag(image->exifData(), "Exif.Image.Orientation");
-        if (!datum || datum->count() < 1 || datum->typeId() != Exiv2::unsignedShort)
-            return std::nullopt;
-        return int(datum->toLong(0));
-    } catch (...) {
         return std::nullopt;
     }
 }
@@ -376,18 +349,61 @@ std::optional<QString> ImageMetadata::numberText(double value)
     return metadataNumberText(value);
 }
 
+int ImageMetadata::shownOrientation(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    switch (reader.transformation().toInt()) {
+    case QImageIOHandler::TransformationMirror:
+        return 2;
+    case QImageIOHandler::TransformationRotate180:
+        return 3;
+    case QImageIOHandler::TransformationFlip:
+        return 4;
+    case QImageIOHandler::TransformationFlipAndRotate90:
+        return 5;
+    case QImageIOHandler::TransformationRotate90:
+        return 6;
+    case QImageIOHandler::TransformationMirrorAndRotate90:
+        return 7;
+    case QImageIOHandler::TransformationRotate270:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
+QSize ImageMetadata::shownSize() const
+{
+    if (pixelWidth <= 0 || pixelHeight <= 0)
+        return {};
+    const QSize stored(pixelWidth, pixelHeight);
+    return orientation >= 5 && orientation <= 8 ? stored.transposed() : stored;
+}
+
 std::optional<QString> ImageMetadata::shutterText() const
 {
     if (!shutter || !std::isfinite(*shutter) || *shutter <= 0)
         return std::nullopt;
-    if (*shutter < 1) {
-        const double reciprocal = std::round(1.0 / *shutter);
-        if (!std::isfinite(reciprocal) || reciprocal >= 9.2233720368547758e18)
+    constexpr double kBeyond64Bits = 9.2233720368547758e18;
+    // Up to a quarter second the fraction's denominator names the exposure closely; above it
+    // the nearest "1/n" can be far off (0.8 s is no "1/1 s"), so seconds are shown, as
+    // exiftool prints them.
+    if (*shutter < 0.25001) {
+        const double reciprocal = std::floor(0.5 + 1.0 / *shutter);
+        if (!std::isfinite(reciprocal) || reciprocal >= kBeyond64Bits)
             return std::nullopt;
         return QStringLiteral("1/%1 s").arg(qint64(reciprocal));
     }
-    const std::optional<QString> number = numberText(*shutter);
-    return number ? std::optional<QString>(*number + QStringLiteral(" s")) : std::nullopt;
+    if (*shutter >= kBeyond64Bits)
+        return std::nullopt;
+    QString seconds = QString::asprintf("%.1f", *shutter);
+    if (seconds.endsWith(QLatin1String(".0")))
+        seconds.chop(2);
+    return seconds + QStringLiteral(" s");
 }
 
 } // namespace wf

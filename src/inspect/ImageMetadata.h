@@ -4,6 +4,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFuture>
+#include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -18,15 +19,18 @@ namespace wf {
 struct ImageMetadata {
     int pixelWidth = 0;  ///< as the container declares it; 0 when absent
     int pixelHeight = 0;
-    std::optional<QString> colorSpace;   ///< "RGB", "Gray", "CMYK" or "Lab"
-    std::optional<QString> colorProfile; ///< the embedded ICC profile's description
-    std::optional<QString> camera;       ///< cameraName() of the Exif make and model
-    std::optional<QString> lens;
-    std::optional<int> iso;
-    std::optional<double> focalLength; ///< millimetres, as recorded
-    std::optional<double> aperture;    ///< the f-number
-    std::optional<double> shutter;     ///< seconds
-    std::optional<QDateTime> captureDate; ///< the original date as local wall-clock time
+    /// The Exif orientation (1 to 8) the picture is shown with: 1 when it has none, or when
+    /// its format's reader does not apply one (PNG, WebP). HEIF's own turns are in its size.
+    int orientation = 1;
+    std::optional<QString> colorSpace{};   ///< "RGB", "Gray", "CMYK" or "Lab"
+    std::optional<QString> colorProfile{}; ///< the embedded ICC profile's description
+    std::optional<QString> camera{};       ///< cameraName() of the Exif make and model
+    std::optional<QString> lens{};
+    std::optional<int> iso{};
+    std::optional<double> focalLength{}; ///< millimetres, as recorded
+    std::optional<double> aperture{};    ///< the f-number
+    std::optional<double> shutter{};     ///< seconds
+    std::optional<QDateTime> captureDate{}; ///< the original date as local wall-clock time
 
     friend bool operator==(const ImageMetadata &, const ImageMetadata &) = default;
 
@@ -41,12 +45,17 @@ struct ImageMetadata {
     /// know (a FIFO or a device is never opened). Any thread; blocks on the disk.
     static std::optional<ImageMetadata> read(const QUrl &url);
 
-    /// The Exif orientation (1 to 8) stored beside the facts, for callers that turn the size;
-    /// nothing when none is stored or the file cannot be read. Any thread; blocks on the disk.
-    static std::optional<int> readOrientation(const QUrl &url);
+    /// The orientation Qt's reader, which every view uses, shows the picture in `bytes` with;
+    /// 1 for none. Reads the header only. Any thread.
+    static int shownOrientation(const QByteArray &bytes);
+    /// The pixel size as the picture is shown, the one every dimension text gives: width and
+    /// height change places for the orientations that turn it a quarter (5 to 8). Empty when
+    /// a side is unknown.
+    QSize shownSize() const;
 
-    /// The exposure as shown: "1/250 s" below a second, "1 s", "2.5 s" from one up; nothing
-    /// for none, 0 or less, or a value whose rounded reciprocal does not fit 64 bits.
+    /// The exposure as shown, as exiftool prints it: "1/250 s" up to a quarter second, then
+    /// seconds to a tenth ("0.8 s", "1 s", "2.5 s"); nothing for none, 0 or less, or a value
+    /// whose rounded reciprocal or seconds do not fit 64 bits.
     std::optional<QString> shutterText() const;
     /// metadataNumberText(): "50", "2.8".
     static std::optional<QString> numberText(double value);

@@ -5,7 +5,54 @@
 #include <QtCore/QMimeDatabase>
 #include <QtMultimedia/QMediaFormat>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <initializer_list>
+
 namespace wf::MediaFormats {
+
+namespace {
+
+/// How a playable type is stored: the libavformat demuxer that reads its container and the
+/// codecs such files usually hold (one decoder of them is enough).
+struct Storage {
+    const char *type;
+    const char *demuxer;
+    std::initializer_list<AVCodecID> codecs;
+};
+
+const Storage kStorage[] = {
+    {"video/mp4", "mp4", {AV_CODEC_ID_H264, AV_CODEC_ID_HEVC, AV_CODEC_ID_MPEG4, AV_CODEC_ID_AV1}},
+    {"video/quicktime", "mov", {AV_CODEC_ID_H264, AV_CODEC_ID_HEVC, AV_CODEC_ID_PRORES, AV_CODEC_ID_MJPEG}},
+    {"video/x-m4v", "mp4", {AV_CODEC_ID_H264, AV_CODEC_ID_MPEG4}},
+    {"video/webm", "webm", {AV_CODEC_ID_VP8, AV_CODEC_ID_VP9, AV_CODEC_ID_AV1}},
+    {"video/x-matroska", "matroska", {AV_CODEC_ID_H264, AV_CODEC_ID_HEVC, AV_CODEC_ID_VP9, AV_CODEC_ID_AV1}},
+    {"video/ogg", "ogg", {AV_CODEC_ID_THEORA}},
+    {"audio/ogg", "ogg", {AV_CODEC_ID_VORBIS, AV_CODEC_ID_OPUS, AV_CODEC_ID_FLAC}},
+    {"audio/x-opus+ogg", "ogg", {AV_CODEC_ID_OPUS}},
+    {"audio/mpeg", "mp3", {AV_CODEC_ID_MP3}},
+    {"audio/aac", "aac", {AV_CODEC_ID_AAC}},
+    {"audio/mp4", "mp4", {AV_CODEC_ID_AAC, AV_CODEC_ID_ALAC}},
+    {"audio/flac", "flac", {AV_CODEC_ID_FLAC}},
+    {"audio/x-wav", "wav", {AV_CODEC_ID_PCM_S16LE}},
+    {"audio/x-aiff", "aiff", {AV_CODEC_ID_PCM_S16BE}},
+};
+
+bool libavDecodes(const Storage &storage)
+{
+    if (!av_find_input_format(storage.demuxer))
+        return false;
+    for (const AVCodecID codec : storage.codecs) {
+        if (avcodec_find_decoder(codec))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 void chooseBackend()
 {
@@ -18,7 +65,18 @@ const QStringList &decodableTypes()
     static const QStringList types = [] {
         chooseBackend();
         QStringList found;
-        for (const QMediaFormat::FileFormat format : QMediaFormat().supportedFileFormats(QMediaFormat::Decode)) {
+        const QList<QMediaFormat::FileFormat> listed = QMediaFormat().supportedFileFormats(QMediaFormat::Decode);
+        // An empty table: no backend could be loaded, and the player plays nothing.
+        if (listed.isEmpty())
+            return found;
+        if (qgetenv("QT_MEDIA_BACKEND") == "ffmpeg") {
+            for (const Storage &storage : kStorage) {
+                if (libavDecodes(storage))
+                    found.append(QString::fromLatin1(storage.type));
+            }
+            return found;
+        }
+        for (const QMediaFormat::FileFormat format : listed) {
             const QMimeType mime = QMediaFormat(format).mimeType();
             if (mime.isValid() && !found.contains(mime.name()))
                 found.append(mime.name());

@@ -45,11 +45,9 @@ QString PropertiesFacts::itemCount(qint64 count, qint64 hidden)
 std::optional<QSizeF> PropertiesFacts::pixelSize(const QUrl &url)
 {
     const std::optional<ImageMetadata> metadata = ImageMetadata::read(url);
-    if (!metadata || metadata->pixelWidth <= 0 || metadata->pixelHeight <= 0)
+    if (!metadata || metadata->shownSize().isEmpty())
         return std::nullopt;
-    const std::optional<int> orientation = ImageMetadata::readOrientation(url);
-    const bool turned = orientation && *orientation >= 5 && *orientation <= 8;
-    return turned ? QSizeF(metadata->pixelHeight, metadata->pixelWidth) : QSizeF(metadata->pixelWidth, metadata->pixelHeight);
+    return QSizeF(metadata->shownSize());
 }
 
 QString PropertiesFacts::pixelSizeText(double width, double height)

@@ -37,9 +37,8 @@ public:
     static bool isCloudOnly(const FileItem &item);
     /// "1 item", "0 items", "5 items · 2 hidden".
     static QString itemCount(qint64 count, qint64 hidden);
-    /// The picture's size as ImageMetadata::read() finds it, width and height swapped when the
-    /// Exif orientation is 5 to 8 (a quarter turn). Nothing when either is missing or the file
-    /// is not an image. Blocks on the disk.
+    /// The picture's size as it is shown (ImageMetadata::shownSize()). Nothing when a side is
+    /// missing or the file is not an image. Blocks on the disk.
     static std::optional<QSizeF> pixelSize(const QUrl &url);
     /// "6000 × 4000", digits without grouping.
     static QString pixelSizeText(double width, double height);

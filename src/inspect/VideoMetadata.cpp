@@ -1,5 +1,6 @@
 #include "inspect/VideoMetadata.h"
 
+#include "inspect/MediaFile.h"
 #include "platform/ContentTypes.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -9,8 +10,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libavutil/log.h>
 }
 
 #include <cmath>
@@ -22,11 +21,6 @@ namespace {
 constexpr quint32 fourCC(const char (&code)[5])
 {
     return (quint32(quint8(code[0])) << 24) | (quint32(quint8(code[1])) << 16) | (quint32(quint8(code[2])) << 8) | quint8(code[3]);
-}
-
-int interrupted(void *opaque)
-{
-    return static_cast<const platform::CancelToken *>(opaque)->isCancelled() ? 1 : 0;
 }
 
 /// A stream without a four-character code (Matroska, WebM) is named by its codec.
@@ -41,12 +35,6 @@ QString nameOfCodec(AVCodecID id)
     case AV_CODEC_ID_PRORES: return QStringLiteral("ProRes");
     default: return QString::fromLatin1(avcodec_get_name(id)).toUpper();
     }
-}
-
-bool quietLibav()
-{
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
 }
 
 } // namespace
@@ -109,28 +97,12 @@ std::optional<QString> VideoMetadata::durationText(std::optional<double> seconds
 
 std::optional<VideoMetadata> VideoMetadata::read(const QString &path, const platform::CancelToken &token)
 {
-    static const bool quiet = quietLibav();
-    Q_UNUSED(quiet);
-    const std::optional<QByteArray> native = platform::nativePath(path);
-    if (!native)
+    const std::optional<MediaFile> file = MediaFile::open(path, token);
+    if (!file)
         return std::nullopt;
-    AVFormatContext *context = avformat_alloc_context();
-    if (!context)
-        return std::nullopt;
-    context->interrupt_callback.callback = &interrupted;
-    context->interrupt_callback.opaque = const_cast<platform::CancelToken *>(&token);
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "probesize", "5000000", 0);
-    av_dict_set(&options, "analyzeduration", "5000000", 0); // microseconds
-    // Only the plain file protocol: a crafted name never reaches another protocol.
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const QByteArray target = "file:" + *native;
-    const int opened = avformat_open_input(&context, target.constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0)
-        return std::nullopt; // avformat_open_input frees the context on failure
+    const AVFormatContext *context = file->context();
     std::optional<VideoMetadata> result;
-    if (avformat_find_stream_info(context, nullptr) >= 0 && !token.isCancelled()) {
+    if (file->readStreamInfo()) {
         for (unsigned i = 0; i < context->nb_streams; ++i) {
             const AVStream *stream = context->streams[i];
             const AVCodecParameters *parameters = stream->codecpar;
@@ -165,7 +137,6 @@ std::optional<VideoMetadata> VideoMetadata::read(const QString &path, const plat
             break;
         }
     }
-    avformat_close_input(&context);
     return result;
 }
 

@@ -37,7 +37,9 @@ public:
     std::expected<platform::FolderWatch, platform::PosixError>
     addWatch(const QString &path, FolderEventSource::Listener listener) override
     {
-        return FolderEventSource::shared().addWatch(path, std::move(listener));
+        // A file another program rewrites in place changes no entry, yet its size, its date
+        // and its picture shown change.
+        return FolderEventSource::shared().addWatch(path, std::move(listener), FolderEventSource::Interest::entriesAndContents);
     }
 
     std::optional<VolumeTraits> volumeTraits(const QString &path) override { return VolumeTraits::read(path); }

@@ -25,10 +25,11 @@ namespace wf {
 /// owner lists them again. It says in which folders (changedFolders()), never what changed.
 ///
 /// Two mechanisms work side by side. Every folder that can be watched gets a kernel watch
-/// (entries added, removed or renamed; the folder deleted or moved). Folders that the kernel
-/// cannot be trusted to report on (network mounts, FUSE, removable disks, file systems other
-/// than the common local ones) and folders that cannot be watched at all are polled: their
-/// modification time is read again every 3 s.
+/// (entries added, removed or renamed; files in it written or their status changed; the folder
+/// deleted or moved). Folders that the kernel cannot be trusted to report on (network mounts,
+/// FUSE, removable disks, file systems other than the common local ones) and folders that
+/// cannot be watched at all are polled: their modification time is read again every 3 s, which
+/// tells of entries only.
 ///
 /// Kernel events come in bursts; a burst is reported once, 0.2 s after its last event and
 /// never later than 1 s after it began. A change found by polling is reported at once, and

@@ -5,6 +5,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonParseError>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wf {
@@ -107,6 +108,45 @@ QByteArray compactJsonText(const QJsonValue &json)
         return QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact);
     QByteArray wrapped = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
     return wrapped.mid(1, wrapped.size() - 2);
+}
+
+namespace {
+
+void appendIndented(QByteArray &text, const QJsonValue &json, int depth)
+{
+    const QByteArray inner((depth + 1) * 2, ' ');
+    if (json.isObject() && !json.toObject().isEmpty()) {
+        const QJsonObject object = json.toObject();
+        QStringList keys = object.keys();
+        std::ranges::sort(keys, [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
+        text += "{\n";
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            text += inner + compactJsonText(keys.at(i)) + ": ";
+            appendIndented(text, object.value(keys.at(i)), depth + 1);
+            text += i + 1 < keys.size() ? ",\n" : "\n";
+        }
+        text += QByteArray(depth * 2, ' ') + '}';
+    } else if (json.isArray() && !json.toArray().isEmpty()) {
+        const QJsonArray array = json.toArray();
+        text += "[\n";
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            text += inner;
+            appendIndented(text, array.at(i), depth + 1);
+            text += i + 1 < array.size() ? ",\n" : "\n";
+        }
+        text += QByteArray(depth * 2, ' ') + ']';
+    } else {
+        text += compactJsonText(json);
+    }
+}
+
+} // namespace
+
+QByteArray indentedJsonText(const QJsonValue &json)
+{
+    QByteArray text;
+    appendIndented(text, json, 0);
+    return text + '\n';
 }
 
 Decoded<bool> JsonCoding<bool>::decode(const QJsonValue &json, const JsonContext &context)

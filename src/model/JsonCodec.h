@@ -346,6 +346,10 @@ struct JsonCoding<T> {
 };
 
 QByteArray compactJsonText(const QJsonValue &json);
+/// The JSON text of a value for people to read: two spaces of indent a level, one member or
+/// element a line, every object's keys sorted (by their UTF-8 bytes), "[]" and "{}" for empty
+/// ones and a newline at the end, as `jq -S .` writes it.
+QByteArray indentedJsonText(const QJsonValue &json);
 
 template<typename T>
 QByteArray encodeJson(const T &value)

@@ -10,6 +10,7 @@
 #include "operations/DropStaging.h"
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
+#include "operations/RenameOrder.h"
 #include "operations/RenameToFreeName.h"
 #include "operations/UndoReport.h"
 #include "platform/Beep.h"
@@ -30,7 +31,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <deque>
 
 #include <sys/stat.h>
 
@@ -128,10 +128,10 @@ MoveBackOutcome moveBackNow(const QList<Pair> &pairs)
         ways.append({pair.current, pair.original});
     }
     QHash<qsizetype, QString> at; // where each pair's file is while the way back runs
-    const QList<MoveBackStep> steps = moveBackOrder(ways, [](const QString &path) {
+    const QList<RenameOrder::Step> steps = RenameOrder::steps(ways, [](const QString &path) {
         return path + QStringLiteral(".wrenfold-undo-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
     });
-    for (const MoveBackStep &step : steps) {
+    for (const RenameOrder::Step &step : steps) {
         const Pair &pair = pairs.at(sound.at(step.pair));
         const QString from = at.value(step.pair, pair.current);
         if (step.isParking) {
@@ -403,63 +403,6 @@ QCoro::Task<ActivityUndoResult> restoreLock(QList<ActivityItem> items, ActivityC
 }
 
 } // namespace
-
-QList<MoveBackStep> moveBackOrder(const QList<std::pair<QString, QString>> &pairs,
-                                  const std::function<QString(const QString &path)> &parkingName)
-{
-    QList<MoveBackStep> steps;
-    QList<QString> at;       // where each pair's file is now
-    QHash<QString, qsizetype> pendingAt; // the pending pair whose file sits on a path
-    QHash<QString, QList<qsizetype>> waitingFor; // the pending pairs that go back onto a path
-    QList<bool> done(pairs.size(), false);
-    for (qsizetype i = 0; i < pairs.size(); ++i) {
-        at.append(pairs.at(i).first);
-        if (pairs.at(i).first == pairs.at(i).second) {
-            done[i] = true;
-            continue;
-        }
-        pendingAt.insert(pairs.at(i).first, i);
-        waitingFor[pairs.at(i).second].append(i);
-    }
-    std::deque<qsizetype> ready;
-    for (qsizetype i = 0; i < pairs.size(); ++i) {
-        if (!done[i] && !pendingAt.contains(pairs.at(i).second))
-            ready.push_back(i);
-    }
-    qsizetype left = std::count(done.cbegin(), done.cend(), false);
-    // A file leaving `path` frees it for whoever waits for it.
-    const auto vacate = [&](const QString &path) {
-        pendingAt.remove(path);
-        for (const qsizetype waiting : waitingFor.value(path)) {
-            if (!done[waiting] && !pendingAt.contains(pairs.at(waiting).second))
-                ready.push_back(waiting);
-        }
-    };
-    while (left > 0) {
-        if (ready.empty()) {
-            // Only cycles are left: one file steps aside, and its place opens the cycle.
-            qsizetype parked = 0;
-            while (done[parked])
-                ++parked;
-            const QString was = at[parked];
-            const QString aside = parkingName(was);
-            steps.append({parked, was, aside, true});
-            at[parked] = aside;
-            pendingAt.insert(aside, parked);
-            vacate(was);
-            continue;
-        }
-        const qsizetype next = ready.front();
-        ready.pop_front();
-        if (done[next])
-            continue;
-        steps.append({next, at[next], pairs.at(next).second, false});
-        done[next] = true;
-        --left;
-        vacate(at[next]);
-    }
-    return steps;
-}
 
 QCoro::Task<ActivityUndoResult> perform(UndoPlan plan, QList<ActivityItem> items)
 {

@@ -73,18 +73,4 @@ QCoro::Task<> markRedone(qint64 id);
 /// The entries whose undo after a check runs now (tests).
 const QSet<qint64> &undosInProgress();
 
-/// One move of the way back: `from` (where the file is) to `to`, where it was.
-struct MoveBackStep {
-    qsizetype pair = 0; ///< the index of the pair it serves
-    QString from;
-    QString to;
-    bool isParking = false; ///< a move aside onto a free temporary name, to break a cycle
-};
-/// The order in which pairs (where it is, where it was) go back so that every name is freed
-/// before it is taken: a pair waits while another pair's file still sits on its place, and a
-/// cycle (a swap, a→b→c→a) first parks one file under a temporary name beside it, made by
-/// `parkingName`. Pure.
-QList<MoveBackStep> moveBackOrder(const QList<std::pair<QString, QString>> &pairs,
-                                  const std::function<QString(const QString &path)> &parkingName);
-
 } // namespace wf::ActivityActions

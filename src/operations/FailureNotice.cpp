@@ -79,6 +79,8 @@ QString title(const Failure &first, qsizetype count)
         return n == 1 ? tr("Couldn’t rename %1").arg(quoted(first.item)) : tr("Couldn’t rename %n items", nullptr, n);
     case Action::putBack:
         return n == 1 ? tr("Couldn’t put back %1").arg(quoted(first.item)) : tr("Couldn’t put back %n items", nullptr, n);
+    case Action::open:
+        return n == 1 ? tr("Couldn’t open %1").arg(quoted(first.item)) : tr("Couldn’t open %n items", nullptr, n);
     }
     return {};
 }

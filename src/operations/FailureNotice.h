@@ -15,7 +15,7 @@ struct CopyError;
 namespace FailureNotice {
 
 /// What the person asked for.
-enum class Action { copy, move, duplicate, newFolder, newFile, rename, putBack };
+enum class Action { copy, move, duplicate, newFolder, newFile, rename, putBack, open };
 
 /// What went wrong: the item acted on (for new items, none), the folder it was bound for (for a
 /// duplicate, the item's own folder), the errno the system gave (0 when it gave none) and the
@@ -32,7 +32,8 @@ struct Failure {
     static Failure of(Action action, const QUrl &item, const QUrl &folder, const CopyError &error);
 };
 
-/// "Couldn’t copy “a.txt”", "Couldn’t copy 3 items", "Couldn’t create a folder in “Reports”".
+/// "Couldn’t copy “a.txt”", "Couldn’t copy 3 items", "Couldn’t create a folder in “Reports”",
+/// "Couldn’t open “a.txt”".
 QString title(const Failure &first, qsizetype count = 1);
 /// The reason in plain words: "You don’t have permission to add items to “Reports”." for a
 /// refused write, and so on; the system's own text, as a sentence, when the errno has no words

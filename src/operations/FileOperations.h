@@ -56,6 +56,10 @@ public:
     /// keeps the step. GUI thread.
     static void registerNewItemUndo(const QUrl &url, bool isFolder, platform::UndoManager *undoManager,
                                     platform::UndoManager::Context context, const QString &actionName);
+    /// The item just made at `url` was removed outright, unnamed (its naming cancelled): the
+    /// undo of its making has nothing left to do, so it does nothing and the undo goes on to
+    /// the step before, where an item gone for another reason is told in an alert. GUI thread.
+    static void forgetNewItem(const QUrl &url);
     /// The first name for a new item `name` in `folder` that nothing holds: the name, else
     /// the stem, a blank, 2, 3, … and the extension (only the last one: "archive.tar 2.gz").
     /// Looks at the disk (no link followed); for a folder that is not local, the name as it
@@ -106,7 +110,7 @@ public:
 
     /// Renames `url` in place to `newName`, never over another item (a change of letter case
     /// alone is let through), and lets saved folder views follow it. No entry, no broadcast and
-    /// no undo step: the primitive of batches and of undo. Refused before anything is touched:
+    /// no undo step: the primitive of a single rename and of its undo. Refused before anything is touched:
     /// mail storage with EACCES, a name that is not one child's ("", ".", "..", "/" or NUL in
     /// it) with EINVAL. The rename runs on the user-initiated pool. GUI thread.
     static QCoro::Task<std::expected<QUrl, platform::PosixError>> renameItem(QUrl url, QString newName);
@@ -115,12 +119,12 @@ public:
     /// back (which registers the redo; a failure there changes nothing). Answers the new URL.
     static QCoro::Task<std::expected<QUrl, platform::PosixError>> rename(QUrl url, QString newName,
                                                                          platform::UndoManager *undoManager);
-    /// One rename of a batch: the item and its new last path component. Equal when the URLs
-    /// are equal and the names are equal as texts ("a.txt" and "A.txt" differ).
     /// Where each item of a move or copy went: the source and where it landed, none when it
     /// was handed to the transfer queue.
     using Landings = QList<std::pair<QUrl, std::optional<QUrl>>>;
 
+    /// One rename of a batch: the item and its new last path component. Equal when the URLs
+    /// are equal and the names are equal as texts ("a.txt" and "A.txt" differ).
     struct RenamePlan {
         QUrl url;
         QString newName;
@@ -132,30 +136,48 @@ public:
         QUrl renamed;
         friend bool operator==(const AppliedRename &, const AppliedRename &) = default;
     };
-    /// What applying plans did: the renames done, in plan order, and the item whose rename
+    /// What applying plans did: the renames done, in the order done, and the item whose rename
     /// failed with its error, when one did.
     struct BatchRenameOutcome {
         QList<AppliedRename> applied;
         std::optional<std::pair<QUrl, platform::PosixError>> failure;
     };
-    /// Applies `plans` in order with renameItem(), skipping those whose new name is empty or
-    /// the current name, and stops at the first failure. Panes follow each renamed item; one
-    /// entry records what was applied (recordRenames()). No undo step: the caller passes the
-    /// applied renames to registerRenameUndo(). GUI thread.
+    /// Renames each item of `plans` to its new name in its folder, never over another item (a
+    /// change of letter case alone is let through). Plans without a name or with the current one
+    /// (as canonically equivalent text) are skipped. Every other name is checked before anything
+    /// moves: mail storage is refused with EACCES, a name that is not one child's ("", ".", "..",
+    /// "/" or NUL in it) with EINVAL, one longer than 255 bytes with ENAMETOOLONG; the failure
+    /// names that plan's item and nothing is renamed. Names may chain and swap: a plan whose name
+    /// another item of the batch holds in the same folder (compared as the folder compares names:
+    /// in NFC, and case-folded where it ignores case) waits until that item has moved, and a
+    /// cycle goes through one temporary name "wrenfold-rename-<12 hex digits>[.ext]" beside its
+    /// first item (RenameOrder); otherwise the plans keep their order. The first failure stops
+    /// the batch: items not reached keep their names, and an item of a cycle left at its
+    /// temporary name goes back to its old name, or stays there when something took it since.
+    /// `applied` lists, in the order done, each item's original URL and where it now is.
+    ///
+    /// All renames run in one job on the user-initiated pool, each noted first in the context's
+    /// pass journal and its outcome after; saved folder views follow each single rename there.
+    /// Then panes follow each single rename in order, and one entry records what was applied
+    /// (recordRenames()). No undo step: the caller passes the applied renames to
+    /// registerRenameUndo(). GUI thread.
     static QCoro::Task<BatchRenameOutcome> applyRenames(QList<RenamePlan> plans);
     /// Registers one step that renames every item of `applied` back ("Rename" for one, "Rename
-    /// %n Items" for several); the undo walks from the last rename to the first, skips what
-    /// fails, records what moved and registers the opposite step for that. Nothing without an
-    /// undo manager or renames. GUI thread.
+    /// %n Items" for several): the way back goes through the batch's own order, so the undo of a
+    /// swap swaps back; what fails (a newcomer took an old name) is skipped and reported with the
+    /// items that wait for it, and the others go on. It records what moved and registers the
+    /// opposite step for that, named after it; when nothing moved the step stays. Nothing
+    /// without an undo manager or renames. GUI thread.
     static void registerRenameUndo(const QList<AppliedRename> &applied, platform::UndoManager *undoManager);
     /// Records one entry for `applied`: `rename` for one, `batchRename` for several, nothing for
     /// none; each item named after its new name. Joins the open activity group, else records at
     /// once. GUI thread.
     static void recordRenames(const QList<AppliedRename> &applied);
-    /// Moves each item of `applied` back, from the last rename to the first, never over an item
-    /// that took the old name since (such an item is skipped, like any failed move); panes and
-    /// saved folder views follow; one entry records what moved back. No undo step. The moves run
-    /// on the user-initiated pool. GUI thread.
+    /// Moves each item of `applied` back to its original name, in the order that frees each name
+    /// before it is taken (as applyRenames() does), never over an item that took the old name
+    /// since: such an item is skipped, like any failed move, and so are those that wait for it;
+    /// panes and saved folder views follow; one entry records what moved back. No undo step. The
+    /// moves run in one job on the user-initiated pool. GUI thread.
     static QCoro::Task<> revertRenames(QList<AppliedRename> applied);
 
     /// Copies `url` beside itself under the first free " copy" name ("report copy.pdf", then
@@ -261,8 +283,9 @@ public:
     /// open activity group; nothing for no pairs. The source app comes from the drop map. GUI
     /// thread.
     static void logMove(const QList<std::pair<QUrl, QUrl>> &pairs, const QUrl &destination);
-    /// Runs on the renaming thread before each rename of an immediate move, a move back or
-    /// renameItem(), with the source and the chosen target (tests); an empty function removes it.
+    /// Runs on the renaming thread before each rename of an immediate move, a move back,
+    /// renameItem() or a batch (its temporary names included), with the source and the chosen
+    /// target (tests); an empty function removes it.
     static void setBeforeRenameForTesting(std::function<void(const QString &from, const QString &to)> hook);
 
     // ---- Transfer bookkeeping -------------------------------------------------------------
@@ -383,15 +406,19 @@ public:
     /// One choice per name of `names` (at least one), in their order: skip for each in a
     /// folder-rules pass; the island's card when a window shows the transfer island; else
     /// one alert whose answer holds for every name (Merge offered when every name is in
-    /// `mergeable`). `sources` names each name's incoming item, which the card shows too.
-    /// GUI thread.
+    /// `mergeable`; Replace not offered when every name is in `sameItems`, whose incoming
+    /// item is the very item already there, as in a paste into its own folder). `sources`
+    /// names each name's incoming item, which the card shows too. GUI thread.
     static QCoro::Task<QList<CollisionChoice>> askAboutCollisions(QStringList names, QUrl destination,
                                                                   QSet<QString> mergeable,
-                                                                  QHash<QString, QUrl> sources = {});
-    /// The alert asked about colliding `names` in `destination`.
-    static platform::Alert collisionAlert(const QStringList &names, const QUrl &destination, bool offersMerge);
+                                                                  QHash<QString, QUrl> sources = {},
+                                                                  QSet<QString> sameItems = {});
+    /// The alert asked about colliding `names` in `destination`: Keep Both, Replace (unless
+    /// not `offersReplace`), Merge (with `offersMerge`), Skip and Cancel.
+    static platform::Alert collisionAlert(const QStringList &names, const QUrl &destination, bool offersMerge,
+                                          bool offersReplace = true);
     /// The choice of a button of collisionAlert(); any other answer is cancel.
-    static CollisionChoice collisionChoice(int button, bool offersMerge);
+    static CollisionChoice collisionChoice(int button, bool offersMerge, bool offersReplace = true);
     /// Whether the folder `source` can be merged into `existing`: both plain folders, not the
     /// same item, and `existing` not inside `source`, by the paths as written, with links
     /// resolved and by file identity. Blocks on the disk: call it on a pool.

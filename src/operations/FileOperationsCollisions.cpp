@@ -130,7 +130,8 @@ bool FileOperations::canMerge(const QUrl &source, const QUrl &existing)
     return isPlainFolder(source) && isPlainFolder(existing);
 }
 
-platform::Alert FileOperations::collisionAlert(const QStringList &names, const QUrl &destination, bool offersMerge)
+platform::Alert FileOperations::collisionAlert(const QStringList &names, const QUrl &destination, bool offersMerge,
+                                               bool offersReplace)
 {
     const QString folder = platform::displayText(platform::lastPathComponent(platform::urlPath(destination)));
     platform::Alert alert;
@@ -143,9 +144,13 @@ platform::Alert FileOperations::collisionAlert(const QStringList &names, const Q
     QString body = lines.join(u'\n');
     if (names.size() > kListedNames)
         body += u'\n' + tr("… and %n more", int(names.size() - kListedNames));
-    body += QStringLiteral("\n\n") + tr("Replace them, keep both copies, or skip the ones that already exist?");
+    body += QStringLiteral("\n\n") + (offersReplace ? tr("Replace them, keep both copies, or skip the ones that already exist?")
+                                                     // An item cannot replace itself: a paste into its own folder.
+                                                     : tr("Keep both copies, or skip the ones that already exist?"));
     alert.message = body;
-    alert.buttons = {tr("Keep Both"), tr("Replace")};
+    alert.buttons = {tr("Keep Both")};
+    if (offersReplace)
+        alert.buttons.append(tr("Replace"));
     if (offersMerge)
         alert.buttons.append(tr("Merge"));
     alert.buttons.append(tr("Skip"));
@@ -154,9 +159,11 @@ platform::Alert FileOperations::collisionAlert(const QStringList &names, const Q
     return alert;
 }
 
-FileOperations::CollisionChoice FileOperations::collisionChoice(int button, bool offersMerge)
+FileOperations::CollisionChoice FileOperations::collisionChoice(int button, bool offersMerge, bool offersReplace)
 {
-    QList<Choice> offered{Choice::keepBoth, Choice::replace};
+    QList<Choice> offered{Choice::keepBoth};
+    if (offersReplace)
+        offered.append(Choice::replace);
     if (offersMerge)
         offered.append(Choice::merge);
     offered.append(Choice::skip);
@@ -166,7 +173,8 @@ FileOperations::CollisionChoice FileOperations::collisionChoice(int button, bool
 
 QCoro::Task<QList<FileOperations::CollisionChoice>> FileOperations::askAboutCollisions(QStringList names, QUrl destination,
                                                                                        QSet<QString> mergeable,
-                                                                                       QHash<QString, QUrl> sources)
+                                                                                       QHash<QString, QUrl> sources,
+                                                                                       QSet<QString> sameItems)
 {
     if (ActivityContext::current().inRulesPass)
         co_return QList<Choice>(names.size(), Choice::skip);
@@ -177,11 +185,14 @@ QCoro::Task<QList<FileOperations::CollisionChoice>> FileOperations::askAboutColl
         co_return answers;
     }
     bool offersMerge = true;
-    for (const QString &name : std::as_const(names))
+    bool offersReplace = false;
+    for (const QString &name : std::as_const(names)) {
         offersMerge = offersMerge && mergeable.contains(name);
-    QFuture<int> question = platform::AlertService::shared().ask(collisionAlert(names, destination, offersMerge));
+        offersReplace = offersReplace || !sameItems.contains(name);
+    }
+    QFuture<int> question = platform::AlertService::shared().ask(collisionAlert(names, destination, offersMerge, offersReplace));
     const int button = co_await question;
-    co_return QList<Choice>(names.size(), collisionChoice(button, offersMerge));
+    co_return QList<Choice>(names.size(), collisionChoice(button, offersMerge, offersReplace));
 }
 
 QCoro::Task<QList<QUrl>> FileOperations::resolveCollisions(QList<QUrl> sources, QUrl destination, MergeHandler mergeHandler,
@@ -220,16 +231,19 @@ QCoro::Task<QList<QUrl>> FileOperations::resolveCollisions(QList<QUrl> sources, 
 
     QStringList names;
     QSet<QString> mergeable;
+    QSet<QString> sameItems;
     QHash<QString, QUrl> incoming;
     for (const Collision &collision : collisions) {
         names.append(collision.name);
         incoming.insert(collision.name, collision.source);
         if (collision.mergeable)
             mergeable.insert(collision.name);
+        if (collision.relation.same)
+            sameItems.insert(collision.name);
     }
     QCoro::Task<QList<Choice>> asking = [&] {
         const ActivityContext::Scope scope(context);
-        return askAboutCollisions(names, destination, mergeable, incoming);
+        return askAboutCollisions(names, destination, mergeable, incoming, sameItems);
     }();
     const QList<Choice> answers = co_await std::move(asking);
     // Nothing is acted on before every answer is in: a cancel leaves everything as it was.

@@ -246,9 +246,25 @@ QCoro::Task<int> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoMan
     if (!outcome.trashed.isEmpty()) {
         rememberPutBack(outcome.trashed);
         const Pairs pairs = outcome.trashed;
+        QList<QUrl> landed;
+        for (const auto &pair : pairs)
+            landed.append(pair.second);
+        forgetPutBack(landed);
         registerStep(undo, undoContext, actionName, [pairs, undo, actionName] {
+            // What Put Back brought out meanwhile is no longer this step's: once nothing is
+            // left, the step does nothing and the undo goes on to the step before it.
+            Pairs left;
+            for (const auto &pair : pairs) {
+                if (!wasPutBack(pair.second))
+                    left.append(pair);
+            }
+            if (left.isEmpty()) {
+                if (undo)
+                    undo->undoNextInstead();
+                return;
+            }
             // Started now: it reads the undo manager's context before it first waits.
-            FileOperations::restoreFromTrash(pairs, undo.data(), actionName);
+            FileOperations::restoreFromTrash(left, undo.data(), actionName);
         });
     }
     co_return int(outcome.trashed.size()) + deleted;

@@ -2,6 +2,7 @@
 
 #include "model/icons/FileIcons.h"
 #include "operations/FileMetadataCopy.h"
+#include "operations/RotationMetadata.h"
 #include "operations/UndoSentinel.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
@@ -16,6 +17,7 @@
 #include <QtCore/QMimeDatabase>
 #include <QtCore/QPointer>
 #include <QtCore/QRandomGenerator>
+#include <QtGui/QColorSpace>
 #include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
 #include <QtGui/QTransform>
@@ -158,9 +160,18 @@ Work turn(const QString &linkedPath, bool clockwise)
     const QByteArray format = reader.format();
     if (format.isEmpty())
         return work;
-    if (reader.imageCount() > 1) {
+    if (reader.imageCount() > 1 || (format == "png" && RotationMetadata::isAnimatedPng(work.original))) {
         work.outcome = Outcome::severalPictures;
         return work;
+    }
+    // A JPEG is turned by its orientation tag where it can be: nothing of the photo is encoded
+    // again, and every other byte stays as the camera wrote it.
+    if (format == "jpeg" || format == "jpg") {
+        if (const std::optional<QByteArray> tagged = RotationMetadata::turnedByOrientation(work.original, clockwise)) {
+            if (replaceContents(path, *tagged, read))
+                work.outcome = Outcome::turned;
+            return work;
+        }
     }
     const QSize declared = reader.size();
     if (!declared.isValid() || qint64(declared.width()) * declared.height() * 4 > ImageRotation::kDecodeLimitBytes)
@@ -176,6 +187,9 @@ Work turn(const QString &linkedPath, bool clockwise)
         return work;
     }
     image = image.transformed(QTransform().rotate(clockwise ? 90 : -90));
+    // The original's own profile goes back with its other metadata; one Qt wrote would be a
+    // second.
+    image.setColorSpace(QColorSpace());
     QByteArray turned;
     QBuffer output(&turned);
     output.open(QIODevice::WriteOnly);
@@ -187,7 +201,13 @@ Work turn(const QString &linkedPath, bool clockwise)
         qCInfo(lcImageRotation) << path << writer.errorString();
         return work;
     }
-    if (replaceContents(path, turned, read))
+    // The pixels alone would lose the camera, the date, the place and the profile.
+    const std::optional<QByteArray> carried = RotationMetadata::carried(writeFormat, work.original, turned, image.size());
+    if (!carried) {
+        qCInfo(lcImageRotation) << path << "has metadata that could not be carried over; left as it is";
+        return work;
+    }
+    if (replaceContents(path, *carried, read))
         work.outcome = Outcome::turned;
     return work;
 }

@@ -23,9 +23,12 @@ public:
 
     /// Whether `url` is a local file whose extension names an image type. Pure; any thread.
     static bool canRotate(const QUrl &url);
-    /// Turns the picture at `url` a quarter turn (`clockwise` or not), as it is shown: an
-    /// orientation tag is applied first and the file is written without one. The file keeps
-    /// its format, mode, owner and extended attributes; a link is followed. A file that cannot
+    /// Turns the picture at `url` a quarter turn (`clockwise` or not), as it is shown. A JPEG
+    /// is turned by its orientation tag where the tag can say it, its picture data untouched;
+    /// other pictures are turned pixel by pixel with the orientation tag applied first, and
+    /// keep every metadata block (Exif, XMP, IPTC, the ICC profile, PNG text) with orientation
+    /// 1 and the new pixel size. The file keeps its format, mode, owner and extended
+    /// attributes; a link is followed. A file that cannot
     /// be turned stays byte for byte as it was, with a beep, or with an alert for a file of
     /// several pictures. Registers the undo step "Rotate" (none without `undoManager`), which
     /// writes the original bytes back. The work runs on the user-initiated pool; the task ends

@@ -12,6 +12,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 
 #include <QCoro/QCoroFuture>
 
@@ -25,7 +26,7 @@ namespace wf {
 namespace {
 
 /// What taking a new item away found.
-enum class Removal { removed, hasContent, failed };
+enum class Removal { removed, gone, hasContent, failed };
 
 struct RemovalOutcome {
     Removal removal = Removal::failed;
@@ -42,7 +43,7 @@ RemovalOutcome removeIfEmpty(const QString &path, bool isFolder)
         return {Removal::failed, platform::PosixError::fromErrno(EINVAL)};
     struct stat status {};
     if (::lstat(bytes->constData(), &status) != 0)
-        return {Removal::failed, platform::PosixError::fromErrno(errno)};
+        return {errno == ENOENT ? Removal::gone : Removal::failed, platform::PosixError::fromErrno(errno)};
     if (isFolder != S_ISDIR(status.st_mode) || (!isFolder && !S_ISREG(status.st_mode)))
         return {Removal::hasContent, {}}; // something else took its place: only the Trash
     if (isFolder) {
@@ -57,6 +58,13 @@ RemovalOutcome removeIfEmpty(const QString &path, bool isFolder)
     if (::unlink(bytes->constData()) == 0)
         return {Removal::removed, {}};
     return {Removal::failed, platform::PosixError::fromErrno(errno)};
+}
+
+/// The canonical paths of new items removed outright, unnamed (FileOperations::forgetNewItem()).
+QSet<QString> &forgottenItems()
+{
+    static QSet<QString> paths;
+    return paths;
 }
 
 /// Makes the empty item at `path` again, never over another. Pool thread.
@@ -107,6 +115,15 @@ QCoro::Task<> undoNewItem(QUrl url, bool isFolder, QPointer<platform::UndoManage
             co_return;
         break; // the Trash told why
     }
+    case Removal::gone:
+        // Discarded unnamed, which left nothing to take away: the person's undo goes to the
+        // step before. Gone for another reason, it is told as a failure.
+        if (forgottenItems().remove(platform::canonicalPath(platform::localPathOrEmpty(url)))) {
+            if (undoManager)
+                undoManager->undoNextInstead();
+            co_return;
+        }
+        [[fallthrough]];
     case Removal::failed: {
         UndoReport report;
         report.addFailure(UndoReport::Verb::removeFolder, url, outcome.error);
@@ -143,9 +160,16 @@ QCoro::Task<> redoNewItem(QUrl url, bool isFolder, QPointer<platform::UndoManage
 
 } // namespace
 
+void FileOperations::forgetNewItem(const QUrl &url)
+{
+    forgottenItems().insert(platform::canonicalPath(platform::localPathOrEmpty(url)));
+}
+
 void FileOperations::registerNewItemUndo(const QUrl &url, bool isFolder, platform::UndoManager *undoManager,
                                          platform::UndoManager::Context context, const QString &actionName)
 {
+    // A new item at the place of one discarded before is this step's, not gone.
+    forgottenItems().remove(platform::canonicalPath(platform::localPathOrEmpty(url)));
     if (!undoManager)
         return;
     const QPointer<platform::UndoManager> undo(undoManager);

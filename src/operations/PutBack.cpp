@@ -62,6 +62,17 @@ std::optional<platform::Trash> trashHolding(const QString &path)
 /// What one Put Back job did: (where it was in the Trash, where it is now).
 using Pairs = QList<std::pair<QUrl, QUrl>>;
 
+QSet<QString> &putBackPaths()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+QString trashKey(const QUrl &inTrash)
+{
+    return platform::canonicalPath(platform::localPathOrEmpty(inTrash));
+}
+
 struct PutBackOutcome {
     Pairs back;
     QList<FailureNotice::Failure> failed; ///< named as they were before the Trash
@@ -114,11 +125,24 @@ QCoro::Task<int> putBack(QList<QUrl> urls)
     FailureNotice::show(outcome.failed);
     const Pairs &back = outcome.back;
     QList<ActivityItem> items;
-    for (const auto &[from, to] : back)
+    for (const auto &[from, to] : back) {
         items.append(ActivityItem::make(from, to));
+        putBackPaths().insert(trashKey(from));
+    }
     const ActivityContext::Scope scope(context);
     ActivityLog::log(ActivityKind::putBack, items);
     co_return int(back.size());
+}
+
+bool wasPutBack(const QUrl &inTrash)
+{
+    return putBackPaths().contains(trashKey(inTrash));
+}
+
+void forgetPutBack(const QList<QUrl> &inTrash)
+{
+    for (const QUrl &url : inTrash)
+        putBackPaths().remove(trashKey(url));
 }
 
 QCoro::Task<QList<FileItem>> trashContents(bool includeHidden)

@@ -18,9 +18,17 @@ namespace wf {
 /// came from, recreating missing parent folders, never over an item: a taken place gives
 /// "Report 2.pdf", "Report 3.pdf", a folder "Photos 2". An item without a usable info file
 /// stays, and so does one whose move fails. The info file of each item that came back is
-/// removed. One `putBack` entry covers the items that came back (none when nothing did).
+/// removed, and each is noted for wasPutBack(). One `putBack` entry covers the items that came
+/// back (none when nothing did).
 /// Answers how many came back. GUI thread; the moves run in one job on the user-initiated pool.
 QCoro::Task<int> putBack(QList<QUrl> urls);
+
+/// What Put Back brought out of the Trash, for the undo of the trash that put each item there:
+/// an item Put Back returned is no longer that step's to bring back. Keyed by the item's
+/// canonical path in the Trash; a later trash that lands on the same name forgets it again.
+/// GUI thread.
+bool wasPutBack(const QUrl &inTrash);
+void forgetPutBack(const QList<QUrl> &inTrash);
 
 /// Every item of every Trash folder (allTrashFolderURLs()), hidden ones with `includeHidden`;
 /// the folders are listed at once, each on the pool, and a folder that cannot be listed adds

@@ -4,9 +4,9 @@
 
 namespace wf::platform {
 
-/// A translated, plural-aware text of `key` ("%n items") in `context` for `count`; without a
-/// translation, a count of one gives the English `singular` ("1 item") instead of "1 items".
-/// GUI thread (translations).
+/// A translated, plural-aware text of `key` ("%n items") in `context` for `count`, the count
+/// written as the locale writes numbers ("100,000 items"); without a translation, a count of
+/// one gives the English `singular` ("1 item") instead of "1 items". GUI thread (translations).
 QString countedText(const char *context, const char *key, const char *singular, qint64 count);
 
 } // namespace wf::platform

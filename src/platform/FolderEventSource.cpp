@@ -28,11 +28,13 @@ constexpr int kGatherMs = 10;
 
 const std::uint32_t FolderEventSource::kEventMask =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+const std::uint32_t FolderEventSource::kContentEventMask = IN_CLOSE_WRITE | IN_ATTRIB;
 
 struct FolderEventSource::State {
     struct Subscription {
         std::uint64_t id;
         Listener listener;
+        std::uint32_t mask; ///< the events it hears
     };
 
     int fd = -1;
@@ -110,9 +112,10 @@ struct FolderEventSource::State {
             const auto users = byWatch.find(wd);
             if (users == byWatch.end())
                 continue;
-            const Event event = (mask & (IN_IGNORED | IN_UNMOUNT)) ? Event::watchEnded : Event::changed;
+            const bool ended = mask & (IN_IGNORED | IN_UNMOUNT);
             for (const Subscription &s : users->second)
-                s.listener(event);
+                if (ended || (mask & s.mask))
+                    s.listener(ended ? Event::watchEnded : Event::changed);
             if (mask & IN_IGNORED) {
                 byWatch.erase(users);
                 retired.insert(wd);
@@ -187,7 +190,7 @@ FolderEventSource &FolderEventSource::shared()
     return source;
 }
 
-std::expected<FolderWatch, PosixError> FolderEventSource::addWatch(const QString &path, Listener listener)
+std::expected<FolderWatch, PosixError> FolderEventSource::addWatch(const QString &path, Listener listener, Interest interest)
 {
     const std::optional<QByteArray> native = nativePath(path);
     if (!native)
@@ -198,8 +201,11 @@ std::expected<FolderWatch, PosixError> FolderEventSource::addWatch(const QString
     // The lookup may block on a dead mount, so it runs without the lock. Should the kernel
     // answer with a watch that another user removed meanwhile, ask again: the new watch gets
     // a new number.
+    // Added to what the folder's other listeners asked for, never narrowing it: the kernel
+    // keeps one mask per folder.
+    const std::uint32_t mask = kEventMask | (interest == Interest::entriesAndContents ? kContentEventMask : 0);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int wd = ::inotify_add_watch(m_state->fd, native->constData(), kEventMask);
+        const int wd = ::inotify_add_watch(m_state->fd, native->constData(), mask | IN_MASK_ADD);
         if (wd < 0) {
             const int error = errno;
             static std::atomic_flag limitLogged = ATOMIC_FLAG_INIT;
@@ -212,7 +218,7 @@ std::expected<FolderWatch, PosixError> FolderEventSource::addWatch(const QString
         if (m_state->retired.contains(wd))
             continue;
         const std::uint64_t id = m_state->nextId++;
-        m_state->byWatch[wd].push_back({id, std::move(listener)});
+        m_state->byWatch[wd].push_back({id, std::move(listener), mask});
         m_state->watchOfSubscription.emplace(id, wd);
         return FolderWatch([weak = std::weak_ptr<State>(m_state), id] {
             if (const std::shared_ptr<State> state = weak.lock())

@@ -45,7 +45,8 @@ private:
 };
 
 /// Kernel notifications of entries added to, removed from or renamed in a folder, and of the
-/// folder itself being deleted or moved: one inotify instance for the process.
+/// folder itself being deleted or moved: one inotify instance for the process. A listener may
+/// also ask to hear of the folder's files being rewritten in place or their status changed.
 ///
 /// The kernel hands out one watch per folder (inode), whoever asks; the source counts the
 /// users of each and removes the kernel's watch with the last of them.
@@ -70,6 +71,15 @@ public:
     /// Entries created, deleted or moved in or out, and the folder deleted or moved; only
     /// folders.
     static const std::uint32_t kEventMask;
+    /// Besides: a file closed after writing, and a change of an entry's status (times,
+    /// permissions, extended attributes, inode flags).
+    static const std::uint32_t kContentEventMask;
+
+    /// What a listener hears of its folder.
+    enum class Interest {
+        entries,            ///< kEventMask
+        entriesAndContents, ///< kEventMask and kContentEventMask
+    };
 
     FolderEventSource();
     ~FolderEventSource();
@@ -83,8 +93,10 @@ public:
     /// on a dead network mount, so never on the GUI thread for such paths. Fails with the
     /// kernel's error: EACCES, ENOENT, ENOTDIR, ENOSPC at the user's watch limit (logged once
     /// per process), EMFILE when no inotify instance could be made, EILSEQ for a path that
-    /// cannot be handed to the kernel.
-    std::expected<FolderWatch, PosixError> addWatch(const QString &path, Listener listener);
+    /// cannot be handed to the kernel. The kernel's watch of a folder carries what any of its
+    /// listeners asked for until the last of them leaves; each listener hears only its own.
+    std::expected<FolderWatch, PosixError> addWatch(const QString &path, Listener listener,
+                                                    Interest interest = Interest::entries);
 
     /// How many kernel watches are held (folders, not listeners).
     int kernelWatchCount() const;

@@ -234,6 +234,30 @@ QString displayText(const QString &path)
     return out;
 }
 
+QString mappedAroundKeptBytes(QStringView text, const std::function<QString(const QString &run)> &map)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype run = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            ++i; // a pair is one character
+            continue;
+        }
+        if (!c.isSurrogate())
+            continue;
+        if (i > run)
+            out += map(text.mid(run, i - run).toString());
+        out += c;
+        run = i + 1;
+    }
+    if (run < size)
+        out += map(text.mid(run).toString());
+    return out;
+}
+
 namespace {
 
 QStringView withoutTrailingSlashes(QStringView path)

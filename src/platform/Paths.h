@@ -7,6 +7,7 @@
 #include "platform/PosixError.h"
 
 #include <expected>
+#include <functional>
 #include <optional>
 
 namespace wf::platform {
@@ -45,6 +46,10 @@ std::optional<QByteArray> nativePath(const QString &path);
 /// The text to show for a path or name from pathFromNative(): each kept byte as U+FFFD.
 /// Never hand the result back to the disk.
 QString displayText(const QString &path);
+/// `map` applied to each run of `text` between the units that stand alone (the kept bytes of
+/// pathFromNative(), any lone surrogate), which stay exactly as they are. Qt's case mappings
+/// and normalisation of a whole name would turn such a unit into U+FFFD and lose its byte.
+QString mappedAroundKeptBytes(QStringView text, const std::function<QString(const QString &run)> &map);
 
 /// The last component of a path: "c" for "/a/b/c" and "/a/b/c/"; "/" for "/"; empty for an
 /// empty path. Pure.

@@ -71,23 +71,81 @@ quint32 bigEndian(const char *bytes)
     return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
 }
 
+void appendBigEndian(QByteArray &to, quint32 value)
+{
+    to.append(char(value >> 24)).append(char(value >> 16)).append(char(value >> 8)).append(char(value));
+}
+
+constexpr QByteArrayView kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+/// The CRC-32 a PNG chunk carries over its type and data (the polynomial zlib uses). Pure.
+quint32 pngCrc(QByteArrayView bytes)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> made{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            made[n] = c;
+        }
+        return made;
+    }();
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes)
+        crc = table[(crc ^ uchar(byte)) & 0xff] ^ (crc >> 8);
+    return crc ^ 0xffffffffu;
+}
+
+struct PngChunk {
+    QByteArrayView type;
+    QByteArrayView data;
+    QByteArrayView whole; ///< length, type, data and CRC
+};
+
+struct PngChunks {
+    QList<PngChunk> chunks;
+    bool complete = false; ///< IEND was reached
+};
+
+/// The chunks of a PNG up to IEND (included), or up to the first malformed one. The views
+/// point into `png`. Pure.
+PngChunks pngChunks(const QByteArray &png)
+{
+    PngChunks read;
+    if (!png.startsWith(kPngSignature))
+        return read;
+    qsizetype at = kPngSignature.size();
+    while (at + 12 <= png.size()) {
+        const quint32 length = bigEndian(png.constData() + at);
+        if (length > quint32(png.size() - at - 12))
+            break;
+        const QByteArrayView whole(png.constData() + at, 12 + qsizetype(length));
+        read.chunks.append({whole.sliced(4, 4), whole.sliced(8, length), whole});
+        at += whole.size();
+        if (read.chunks.back().type == "IEND") {
+            read.complete = true;
+            break;
+        }
+    }
+    return read;
+}
+
+bool isTextChunk(const PngChunk &chunk)
+{
+    return chunk.type == "tEXt" || chunk.type == "zTXt" || chunk.type == "iTXt";
+}
+
 /// The keys and texts of a PNG's tEXt, zTXt and iTXt chunks (compressed ones inflated, up to
-/// 64 KiB). Malformed chunks end the walk. Pure.
+/// 64 KiB): Wrenfold wrote zTXt for long texts before, and other programs may. Malformed chunks
+/// end the walk. Pure.
 QHash<QByteArray, QByteArray> pngTexts(const QByteArray &png)
 {
     QHash<QByteArray, QByteArray> texts;
-    if (!png.startsWith("\x89PNG\r\n\x1a\n"))
-        return texts;
-    qsizetype at = 8;
-    while (at + 12 <= png.size()) {
-        const quint32 length = bigEndian(png.constData() + at);
-        const QByteArray type = png.mid(at + 4, 4);
-        if (length > quint32(png.size() - at - 12))
-            break;
-        const QByteArray data = png.mid(at + 8, qsizetype(length));
-        at += 12 + qsizetype(length);
-        if (type == "IEND")
-            break;
+    for (const PngChunk &chunk : pngChunks(png).chunks) {
+        if (!isTextChunk(chunk))
+            continue;
+        const QByteArray data = chunk.data.toByteArray();
         const qsizetype nul = data.indexOf('\0');
         if (nul <= 0)
             continue;
@@ -96,11 +154,11 @@ QHash<QByteArray, QByteArray> pngTexts(const QByteArray &png)
             QByteArray sized("\x00\x01\x00\x00", 4); // qUncompress wants the size first: a guess
             return qUncompress(sized + compressed);
         };
-        if (type == "tEXt") {
+        if (chunk.type == "tEXt") {
             texts.insert(key, data.mid(nul + 1));
-        } else if (type == "zTXt" && data.size() > nul + 2) {
+        } else if (chunk.type == "zTXt" && data.size() > nul + 2) {
             texts.insert(key, inflate(data.mid(nul + 2)));
-        } else if (type == "iTXt" && data.size() > nul + 3) {
+        } else if (chunk.type == "iTXt" && data.size() > nul + 3) {
             const bool compressed = data.at(nul + 1) != 0;
             const qsizetype language = data.indexOf('\0', nul + 3);
             const qsizetype translated = language < 0 ? -1 : data.indexOf('\0', language + 1);
@@ -111,6 +169,38 @@ QHash<QByteArray, QByteArray> pngTexts(const QByteArray &png)
         }
     }
     return texts;
+}
+
+using PngTexts = QList<std::pair<QByteArray, QByteArray>>;
+
+/// `png` with every text chunk it had dropped and `texts` in uncompressed tEXt chunks right
+/// after IHDR. GLib reads a thumbnail's keys from tEXt chunks only, and Qt's writer
+/// compresses any text longer than 40 characters into zTXt, so the chunks are written here.
+/// None when `png` is malformed or a key or text cannot be a tEXt chunk's (a key of 1 to 79
+/// bytes, neither with a NUL). Pure.
+std::optional<QByteArray> withPlainTexts(const QByteArray &png, const PngTexts &texts)
+{
+    const PngChunks read = pngChunks(png);
+    if (!read.complete || read.chunks.first().type != "IHDR")
+        return std::nullopt;
+    QByteArray out = kPngSignature.toByteArray();
+    out.reserve(png.size() + 512);
+    for (const PngChunk &chunk : read.chunks) {
+        if (isTextChunk(chunk))
+            continue;
+        out.append(chunk.whole);
+        if (chunk.type != "IHDR")
+            continue;
+        for (const auto &[key, text] : texts) {
+            if (key.isEmpty() || key.size() > 79 || key.contains('\0') || text.contains('\0'))
+                return std::nullopt;
+            const QByteArray body = QByteArray("tEXt") + key + '\0' + text;
+            appendBigEndian(out, quint32(body.size() - 4));
+            out.append(body);
+            appendBigEndian(out, pngCrc(body));
+        }
+    }
+    return out;
 }
 
 struct StoredFile {
@@ -243,25 +333,24 @@ bool ThumbnailStore::recordFailure(const ThumbnailSubject &subject) const
     return writePng(failureFolder(), subject, dot, false);
 }
 
-bool ThumbnailStore::writePng(const QString &folder, const ThumbnailSubject &subject, QImage image, bool full) const
+bool ThumbnailStore::writePng(const QString &folder, const ThumbnailSubject &subject, const QImage &image, bool full) const
 {
     const QString dir = m_root + u'/' + folder;
     if (!makeFolders(m_root, dir)) {
         qCWarning(lcThumbnailStore) << "cannot make the thumbnail folder" << dir;
         return false;
     }
-    image.setText(QStringLiteral("Thumb::URI"), QString::fromUtf8(subject.uri));
-    image.setText(QStringLiteral("Thumb::MTime"), QString::number(subject.mtime));
+    PngTexts texts{{"Thumb::URI", subject.uri}, {"Thumb::MTime", QByteArray::number(subject.mtime)}};
     if (full) {
-        image.setText(QStringLiteral("Thumb::Size"), QString::number(subject.size));
+        texts.append({"Thumb::Size", QByteArray::number(subject.size)});
         if (!subject.mimeType.isEmpty())
-            image.setText(QStringLiteral("Thumb::Mimetype"), subject.mimeType);
+            texts.append({"Thumb::Mimetype", subject.mimeType.toUtf8()});
     }
-    image.setText(QStringLiteral("Software"), QStringLiteral("Wrenfold ") + QStringLiteral(WF_VERSION));
+    texts.append({"Software", QByteArrayLiteral("Wrenfold ") + QByteArrayLiteral(WF_VERSION)});
 
-    QByteArray png;
+    QByteArray encoded;
     {
-        QBuffer buffer(&png);
+        QBuffer buffer(&encoded);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
         if (!writer.write(image)) {
@@ -269,6 +358,12 @@ bool ThumbnailStore::writePng(const QString &folder, const ThumbnailSubject &sub
             return false;
         }
     }
+    const std::optional<QByteArray> withTexts = withPlainTexts(encoded, texts);
+    if (!withTexts) {
+        qCWarning(lcThumbnailStore) << "cannot write the text chunks of a thumbnail of" << subject.uri;
+        return false;
+    }
+    const QByteArray &png = *withTexts;
     const QString target = dir + u'/' + fileName(subject.uri);
     // A private name of our own in the same folder, so that the rename replaces atomically and
     // another program never reads half a file.

@@ -67,7 +67,7 @@ public:
     static QString failureFolder();
 
 private:
-    bool writePng(const QString &folder, const ThumbnailSubject &subject, QImage image, bool full) const;
+    bool writePng(const QString &folder, const ThumbnailSubject &subject, const QImage &image, bool full) const;
 
     QString m_root;
 };

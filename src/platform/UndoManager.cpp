@@ -1,5 +1,6 @@
 #include "UndoManager.h"
 
+#include "Beep.h"
 #include "Log.h"
 
 #include <QtCore/QTimer>
@@ -239,6 +240,17 @@ void UndoManager::undo()
         return;
     const qsizetype takenAt = m_undo.size() - 1;
     run(m_undo.takeLast(), Context::undoing, takenAt);
+}
+
+void UndoManager::undoNextInstead()
+{
+    // Not now: the run that found nothing may still be going, and takes no undo meanwhile.
+    QTimer::singleShot(0, this, [this] {
+        if (canUndo())
+            undo();
+        else
+            beep();
+    });
 }
 
 void UndoManager::redo()

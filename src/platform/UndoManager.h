@@ -56,6 +56,13 @@ public:
     /// stack).
     void reinstate(QObject *target, std::function<void()> handler, Context context);
 
+    /// The undo that ran found nothing of its step left to undo (what it would take back is
+    /// gone already: Put Back brought the item out of the Trash, the new item was removed): the
+    /// step stays gone, and at the next turn the step below it is undone in its place, as the
+    /// person asked for an undo. With no step left, one refusal beep. Called by a handler of
+    /// the step, or by a task it started, once it knows.
+    void undoNextInstead();
+
     /// Registers `handler` as a step of its own named `name`, closed at once: a group of this
     /// turn that others opened is closed first, so nothing registered before joins it. Inside
     /// a group a caller keeps open across turns it joins that group. Answers the id of the

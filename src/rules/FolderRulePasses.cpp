@@ -41,6 +41,7 @@ struct PassText {
 
 void FolderRulesService::setTimeSourceForTesting(std::shared_ptr<platform::TimeSource> time)
 {
+    m_dateAnchor = time ? std::optional(std::pair(QDateTime::currentDateTimeUtc(), time->now())) : std::nullopt;
     m_time = time ? std::move(time) : platform::TimeSource::system();
 }
 
@@ -134,7 +135,7 @@ bool FolderRulesService::isHeavy(const QList<FolderRule> &rules)
 
 QCoro::Task<QList<FolderRulesService::Match>> FolderRulesService::gatherMatches(QList<FolderRule> rules, QList<FileItem> items)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = currentDate();
     if (!isHeavy(rules))
         co_return matches(rules, items, now);
     QFuture<QList<Match>> matching = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [rules, items, now] {
@@ -192,29 +193,25 @@ QList<QUrl> FolderRulesService::lockFolders(const QUrl &folder) const
     return folders;
 }
 
-void FolderRulesService::offerSuggestion(BrowserState *pane, const QUrl &folder, const QList<FileItem> &items)
+FolderRulesService::Pass FolderRulesService::Pass::of(const QUrl &folder, QPointer<BrowserState> state, QList<Match> matches,
+                                                      FolderRulesHistory::Trigger trigger)
 {
-    Q_UNUSED(pane);
-    Q_UNUSED(items);
-    m_suggestionsOffered.append(folder);
+    Pass pass;
+    pass.id = QUuid::createUuid();
+    pass.folder = folder;
+    pass.state = std::move(state);
+    pass.spikes = FolderRulesService::spikes(matches);
+    pass.matches = std::move(matches);
+    pass.trigger = trigger;
+    return pass;
 }
 
-namespace {
-
-bool isLocalPassFolder(const QUrl &folder)
+bool FolderRulesService::Pass::asksFirst() const
 {
-    return folder.isLocalFile() && !isVirtualLocation(folder) && !isRemoteOrNetworkMount(folder)
-        && !VolumeTraits::pathMayBeRemote(ruleStore::folderPath(folder)) && !ICloudStatusService::isCloudLocation(folder);
-}
-
-bool asksFirst(const FolderRulesService::Pass &pass)
-{
-    return std::ranges::any_of(pass.matches, [&](const FolderRulesService::Match &match) {
-        return match.rule.askBeforeRunning || !match.rule.hasRunWithPreview || pass.spikes.contains(match.rule.id);
+    return std::ranges::any_of(matches, [&](const Match &match) {
+        return match.rule.askBeforeRunning || !match.rule.hasRunWithPreview || spikes.contains(match.rule.id);
     });
 }
-
-} // namespace
 
 // ---- A pane's pass ------------------------------------------------------------------------------
 
@@ -243,18 +240,12 @@ QCoro::Task<> FolderRulesService::runPass(QPointer<BrowserState> pane, bool manu
     if (!self || !pane)
         co_return;
 
-    if (found.isEmpty() || !isLocalPassFolder(folder) || hasActiveTransfer(folder, FileTransferService::shared().operations())) {
+    if (found.isEmpty() || !isLocalRulesFolder(folder) || hasActiveTransfer(folder, FileTransferService::shared().operations())) {
         if (!manual)
             offerSuggestion(pane, folder, items);
         co_return;
     }
-    Pass pass;
-    pass.id = QUuid::createUuid();
-    pass.folder = folder;
-    pass.state = pane;
-    pass.matches = found;
-    pass.trigger = manual ? FolderRulesHistory::Trigger::manual : FolderRulesHistory::Trigger::folderOpened;
-    pass.spikes = spikes(found);
+    const Pass pass = Pass::of(folder, pane, found, manual ? FolderRulesHistory::Trigger::manual : FolderRulesHistory::Trigger::folderOpened);
     const QString path = ruleStore::folderPath(folder);
     if (!manual && m_lastSignatures.value(path) == pass.signature() && m_lastSignatures.contains(path))
         co_return;
@@ -268,7 +259,7 @@ QCoro::Task<> FolderRulesService::runPass(QPointer<BrowserState> pane, bool manu
                                                .arg(platform::displayText(platform::lastPathComponent(path))), QString());
         co_return;
     }
-    if (manual || asksFirst(pass)) {
+    if (manual || pass.asksFirst()) {
         setPendingPass(pass);
         co_return;
     }
@@ -317,7 +308,7 @@ QCoro::Task<FolderRulesService::BackgroundOutcome> FolderRulesService::runBackgr
     const QSet<QUrl> signature = pass.signature();
     if (m_lastSignatures.contains(path) && m_lastSignatures.value(path) == signature)
         co_return BackgroundOutcome{Kind::skipped};
-    if (asksFirst(pass)) {
+    if (pass.asksFirst()) {
         m_lastSignatures.insert(path, signature);
         co_return BackgroundOutcome{Kind::waiting, pass.itemCount()};
     }

@@ -3,7 +3,6 @@
 #include "browser/BrowserState.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
-#include "platform/StandInCalls.h"
 #include "platform/TimeSource.h"
 #include "platform/UserFolders.h"
 #include "rules/FileProbe.h"
@@ -136,12 +135,6 @@ void FolderRulesService::declinePass(const Pass &pass)
     m_lastSignatures.insert(ruleStore::folderPath(pass.folder), pass.signature());
     if (m_pendingPass && m_pendingPass->id == pass.id)
         setPendingPass(std::nullopt);
-}
-
-void FolderRulesService::runLaunchPasses(BrowserState *activeBrowser)
-{
-    const QString pane = activeBrowser ? activeBrowser->currentURL().toString() : QStringLiteral("none");
-    platform::StandInCalls::record(QStringLiteral("FolderRulesService::runLaunchPasses(%1)").arg(pane));
 }
 
 QString FolderRulesService::summary(qint64 count, const FolderRule::Action &action)

@@ -19,8 +19,11 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace wf {
 
@@ -44,9 +47,6 @@ class UndoManager;
 /// changes, and the rules notice follows once the write is on disk. A stored rule that does not
 /// read (a newer version's, a damaged one) stays in the stored array as it was, in its place,
 /// and is never matched or shown. GUI thread only.
-// TODO(stand-in): the launch passes and the island suggestion come with "Launch passes, sample
-// rules, the island suggestion and rules files"; until then runLaunchPasses() and
-// offerSuggestion() only record their calls.
 class FolderRulesService : public QObject
 {
     Q_OBJECT
@@ -74,6 +74,11 @@ public:
         QSet<QUrl> signature() const;
         /// The matched items, an item matched by two rules counted twice.
         qsizetype itemCount() const;
+        /// A new pass (a new id) of `matches` in `folder`, its spikes found.
+        static Pass of(const QUrl &folder, QPointer<BrowserState> state, QList<Match> matches, FolderRulesHistory::Trigger trigger);
+        /// Whether the person is asked before it runs: a rule asks first, never ran after a
+        /// preview, or matches far more than usual (a spike).
+        bool asksFirst() const;
     };
 
     /// What one rule did in a pass.
@@ -334,19 +339,112 @@ public:
     /// The folders whose locks a pass of `folder` takes: it and every applying rule's folder.
     QList<QUrl> lockFolders(const QUrl &folder) const;
 
-    /// The folders the island suggestion was offered for (tests).
-    // TODO(stand-in): the island suggestion itself comes with the launch passes and samples.
-    const QList<QUrl> &suggestionsOffered() const { return m_suggestionsOffered; }
-
     /// Turns the journals of passes that were cut short into history records of the steps they
     /// took (those their outcome lines, or else the disk, say were taken; they can be reversed
     /// from the history), then removes them. A journal whose pass's record is stored already
     /// (its process ended just after storing it) only goes. Done when a service is made; GUI
     /// thread.
     void recoverInterruptedPasses();
-    /// The passes due when the app starts; `activeBrowser` is the pane of the first window, if
-    /// any.
-    void runLaunchPasses(BrowserState *activeBrowser);
+
+    // ---- Launch passes (FolderRuleLaunch.cpp) -----------------------------------------------
+
+    /// The passes of the rules that run when the app starts, once per process: every later
+    /// call returns at once. The folders are those of the enabled runAtLaunch rules (resolved,
+    /// each once, ascending by path), local ones only; each is listed on the pool and matched
+    /// against its runAtLaunch rules alone, one folder after another. A pass that asks goes to
+    /// pendingPass, or behind it into queuedPasses, when a pane was given, and is dropped
+    /// without one; the others run at once under the shared locks (busy: dropped) with the
+    /// undo manager of the pane's window. Every pass belongs to `pane`, none when there is no
+    /// window (such a pass reloads nothing). Cancelled, no further folder is visited. GUI
+    /// thread.
+    QCoro::Task<> runLaunchPasses(QPointer<BrowserState> pane, platform::CancelToken token = {});
+
+    // ---- Samples and the island suggestion (FolderRuleSuggestion.cpp) -----------------------
+
+    /// A ready-made rule offered on the samples page.
+    struct Sample {
+        QString id;
+        QString title; ///< translated
+        QString symbol;
+        /// A new rule for the folder, asking first; fails when no bookmark of it can be made.
+        /// Blocks on disk.
+        std::function<std::expected<FolderRule, FolderRule::BookmarkError>(const QUrl &folder)> make;
+    };
+    /// The sample rules whose action can be carried out here, in their order ("Take photos to
+    /// Photos" needs a photo library, which Linux has not).
+    static QList<Sample> samples();
+
+    static constexpr char kSuggestionsDismissedKey[] = "Wrenfold.folderRules.suggestionsDismissed.v1";
+    /// How long a file must have gone unchanged to count as stale: 90 days.
+    static constexpr std::chrono::seconds kStaleAge{7'776'000};
+    /// The files among `items` that are stale at `now`: not folders, not hidden, not evicted
+    /// to the cloud, modified before now − 90 days (an item without a date never is). In order.
+    /// Pure.
+    static QList<FileItem> staleFiles(const QList<FileItem> &items, const QDateTime &now);
+    /// Whether `folder` gets the island suggestion for `items`: a local folder (not virtual,
+    /// remote or in the cloud) that no rule reaches, paused ones included; not the home folder,
+    /// its app-data area or a system folder; not offered in this run nor declined ever; with at
+    /// least three stale files now.
+    bool shouldSuggest(const QUrl &folder, const QList<FileItem> &items) const;
+    /// Shows the island suggestion for `folder` in `pane` when the pane still shows it and
+    /// shouldSuggest() says so: "See how" asks for the rule editor with a rule that moves the
+    /// stale files into "Archive", "No, thanks" declines the folder for good. GUI thread.
+    void offerSuggestion(BrowserState *pane, const QUrl &folder, const QList<FileItem> &items);
+    /// Remembers the folder as declined (kSuggestionsDismissedKey).
+    void dismissSuggestion(const QUrl &folder);
+    /// The rule the suggestion offers for `folder`; fails like Sample::make.
+    static std::expected<FolderRule, FolderRule::BookmarkError> suggestedRule(const QUrl &folder);
+    /// The service's clock as a date: the wall clock; under a test's clock, the wall clock when
+    /// it was installed plus the time it moved since.
+    QDateTime currentDate() const;
+
+    // ---- Rules files (FolderRulesFile.cpp) ------------------------------------------------
+
+    /// A rules file: the rules of a folder, or one rule, to take to another folder.
+    ///
+    /// JSON: {"folderName":…, "rules":[…], "version":1}, each rule as FolderRule writes itself.
+    /// Reading requires the three keys with their types and ignores any other; a rule that does
+    /// not read (a newer version's action) is skipped and counted in `unreadableRules`.
+    struct Document {
+        qint64 version = 1;
+        QString folderName; ///< the last path component of the folder the rules came from
+        QList<FolderRule> rules;
+        int unreadableRules = 0; ///< read only; never written
+
+        /// A document of `rules` of `folder`, version 1.
+        static Document of(const QUrl &folder, const QList<FolderRule> &rules);
+        /// The file's bytes: indented, keys sorted.
+        QByteArray fileData() const;
+
+        QJsonObject toJson() const;
+        static Decoded<Document> fromJson(const QJsonValue &json, const JsonContext &context = {});
+    };
+    /// The file type of rules files, for the file dialogs: "application/x-wrenfold-rules".
+    static QString rulesFileMimeType();
+    /// The name suffix of rules files, "wfrules".
+    static QString rulesFileSuffix();
+    /// The most bytes of a rules file the import reads (8 MiB); a caller reads one more to
+    /// tell a file that is larger.
+    static constexpr qsizetype kMostRulesFileBytes = 8 * 1024 * 1024;
+
+    /// What an import added.
+    struct ImportResult {
+        QList<FolderRule> added; ///< in file order; empty when every rule was there already
+        int unreadable = 0;      ///< rules that did not read or named a folder outside their own
+    };
+    /// Adds the rules of a rules file to `folder`, each made new for it (FolderRule::copied():
+    /// a new id and bookmark, asking first, no runs; its three options kept). A rule equivalent
+    /// to a stored one, or to one earlier in the file, is skipped, as is one whose bookmark
+    /// cannot be made; a rule that does not read, or whose subfolder names are not one child's
+    /// name, is skipped and counted. Fails, adding nothing, with the text to show: for more than
+    /// kMostRulesFileBytes, for a folder that is not a local one (virtual, remote, in the cloud),
+    /// and for data that is not a rules document (the decoder's text). GUI thread; blocks on
+    /// disk for the bookmarks.
+    std::expected<ImportResult, QString> importRules(const QByteArray &data, const QUrl &folder);
+
+    /// Whether rules may belong to `folder`: a local file URL that is not a virtual page, not
+    /// remote or on a network or FUSE mount (by the mount table), and not in the cloud.
+    static bool isLocalRulesFolder(const QUrl &folder);
 
     /// The panes with a pass waiting, one entry per pane, the latest asked last (a pane freed
     /// since reads null until the next request drops it).
@@ -394,7 +492,9 @@ private:
     using StoreChange = std::function<QJsonArray(QJsonArray stored)>;
 
     void load(bool starting);
-    void offerSuggestion(BrowserState *pane, const QUrl &folder, const QList<FileItem> &items);
+    /// The folders declined for the suggestion; none for a stored value that is not an array
+    /// of strings.
+    QStringList dismissedSuggestions() const;
     /// The undo manager a pass of `pane` uses: its window's, else the front window's.
     platform::UndoManager *undoManagerFor(const BrowserState *pane) const;
     /// Whether a window holds `pane`.
@@ -420,10 +520,11 @@ private:
     bool m_didRunAtLaunch = false;
 
     std::shared_ptr<platform::TimeSource> m_time;
+    /// Under a test's clock: the wall clock and the clock's instant when it was installed.
+    std::optional<std::pair<QDateTime, std::chrono::nanoseconds>> m_dateAnchor;
     QHash<const QObject *, platform::CancelToken> m_scheduledTokens;
     QSet<QString> m_runningFolders;
     RuleLoopGuard m_loops;
-    QList<QUrl> m_suggestionsOffered;
     QList<QPointer<QObject>> m_scheduled;
     int m_requests = 0;
     std::optional<Pass> m_pendingPass;

@@ -4,11 +4,8 @@
 #include "rules/FolderRulesService.h"
 
 #include "browser/IslandNotices.h"
-#include "browser/VirtualLocations.h"
 #include "model/StoredRecord.h"
 #include "model/VolumeTraits.h"
-#include "model/cloud/ICloudStatusService.h"
-#include "model/locations/LocationPredicates.h"
 #include "platform/CountedText.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Log.h"
@@ -327,8 +324,7 @@ void FolderRulesService::setRule(const QString &id, bool enabled)
 std::optional<FolderRule> FolderRulesService::copyRule(const QString &id, const QUrl &to)
 {
     const std::optional<FolderRule> source = rule(id);
-    if (!source || !to.isLocalFile() || isVirtualLocation(to) || isRemoteOrNetworkMount(to) || ICloudStatusService::isCloudLocation(to)
-        || VolumeTraits::pathMayBeRemote(folderPath(to)))
+    if (!source || !isLocalRulesFolder(to))
         return std::nullopt;
     std::expected<FolderRule, FolderRule::BookmarkError> copy = source->copied(to);
     if (!copy || equivalentRule(*copy))

@@ -13,6 +13,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -260,8 +262,27 @@ bool isTemporaryName(const char *name)
     return true;
 }
 
+/// How old a temporary may grow before it counts as left behind, whoever may still hold it.
+constexpr qint64 kStaleTemporarySeconds = 60 * 60;
+
+/// Whether the temporary `name` in `folder` has no writer any more: a writer holds an
+/// exclusive flock on its temporary from just after making it until it closes it, so a lock
+/// that can be taken now means that writer is gone (or done). Another process saving into the
+/// same folder keeps its lock, and its file.
+bool writerIsGone(int folder, const char *name)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
 /// Removes what an earlier write that was cut short left: regular files of ours named like a
-/// temporary. Anything else in the folder, a link named like one included, is left alone.
+/// temporary, older than an hour or whose writer is gone. A temporary another process is
+/// writing now is kept; anything else in the folder, a link named like one included, is left
+/// alone.
 void removeStaleTemporaries(int folder)
 {
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -276,8 +297,11 @@ void removeStaleTemporaries(int folder)
         if (!isTemporaryName(entry->d_name))
             continue;
         struct stat status {};
-        if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
-            && status.st_uid == ::geteuid()) {
+        if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)
+            || status.st_uid != ::geteuid())
+            continue;
+        const bool old = qint64(::time(nullptr)) - qint64(status.st_mtime) > kStaleTemporarySeconds;
+        if (old || writerIsGone(folder, entry->d_name)) {
             qCInfo(lcIndexFile) << "removing a temporary file an earlier save left:" << entry->d_name;
             ::unlinkat(folder, entry->d_name, 0);
         }
@@ -413,10 +437,24 @@ std::expected<void, PosixError> FileIndexFile::write(const FileIndex &index, con
         return std::unexpected(PosixError::fromErrno(EILSEQ));
     removeStaleTemporaries(*folder);
 
-    const QByteArray temporary = '.' + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + kTemporarySuffix;
-    const int fd = ::openat(*folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The temporary is locked for as long as it is written, so that another process's clean-up
+    // knows it has a writer. One that such a clean-up removed between its making and the lock
+    // has no name left to rename: another is made.
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        temporary = '.' + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + kTemporarySuffix;
+        fd = ::openat(*folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return std::unexpected(PosixError::fromErrno(errno));
+        struct stat status {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &status) != 0 || status.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
     if (fd < 0)
-        return std::unexpected(PosixError::fromErrno(errno));
+        return std::unexpected(PosixError::fromErrno(EAGAIN));
     bool closed = false;
     const auto fail = [&](int code) -> std::unexpected<PosixError> {
         if (!closed)

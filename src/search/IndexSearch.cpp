@@ -193,7 +193,7 @@ struct Plan {
     QHash<Row, qint32> boosts;
     QList<QByteArray> extensions;
     std::optional<qint64> modifiedFrom;
-    std::optional<qint64> modifiedTo;
+    std::optional<qint64> modifiedBefore;
     qint64 now = 0;
 };
 
@@ -451,7 +451,7 @@ private:
                 return false;
         }
         const qint64 time = m_index.modified[row];
-        if ((m_plan.modifiedFrom && time < *m_plan.modifiedFrom) || (m_plan.modifiedTo && time > *m_plan.modifiedTo))
+        if ((m_plan.modifiedFrom && time < *m_plan.modifiedFrom) || (m_plan.modifiedBefore && time >= *m_plan.modifiedBefore))
             return false;
         if (request.minSize || request.maxSize) {
             if (flags & FileIndex::directory)
@@ -578,8 +578,8 @@ Plan makePlan(const IndexSearch::Request &request, const FileIndex &index, qint6
         plan.extensions.append('.' + FileIndex::fold(extension));
     if (request.modifiedFrom)
         plan.modifiedFrom = seconds(*request.modifiedFrom);
-    if (request.modifiedTo)
-        plan.modifiedTo = seconds(*request.modifiedTo);
+    if (request.modifiedBefore)
+        plan.modifiedBefore = seconds(*request.modifiedBefore);
     plan.now = seconds(request.now.isValid() ? request.now : QDateTime::currentDateTimeUtc());
     return plan;
 }

@@ -37,7 +37,7 @@ public:
         bool includeHidden = false;
         QSet<QString> extensions; ///< lower case, without the dot; empty: any
         std::optional<QDateTime> modifiedFrom; ///< inclusive
-        std::optional<QDateTime> modifiedTo;   ///< inclusive
+        std::optional<QDateTime> modifiedBefore; ///< exclusive
         std::optional<qint64> minSize; ///< bytes, inclusive
         std::optional<qint64> maxSize; ///< bytes, exclusive
         int limit = 0;

@@ -90,9 +90,12 @@ IndexStore::Status IndexStore::status() const
 void IndexStore::publish()
 {
     auto copy = std::make_shared<const FileIndex>(m_index); // shares every column: O(1)
-    std::lock_guard guard(m_publishedLock);
-    m_published = std::move(copy);
-    m_publishedStatus = {m_state, qint64(m_index.count()) - m_index.removedCount};
+    {
+        std::lock_guard guard(m_publishedLock);
+        m_published = std::move(copy);
+        m_publishedStatus = {m_state, qint64(m_index.count()) - m_index.removedCount};
+    }
+    Q_EMIT published(std::exchange(m_publishedFolders, {}));
 }
 
 void IndexStore::report(State state)

@@ -158,6 +158,13 @@ public:
     /// How many saves were tried. Store thread.
     int savesTried() const { return m_savesTried; }
 
+Q_SIGNALS:
+    /// The store handed out a new snapshot: `folders` are those a batch of live changes
+    /// listed again (paths as the index holds them, each standing for what lies below it
+    /// too); none when anything may have changed (a walk, a scope change, a new state).
+    /// Emitted on the store's thread after the snapshot is published.
+    void published(const QStringList &folders);
+
 protected:
     /// Where live updates hook in: the stream of changes starts with the store's roots and
     /// stops before the index is replaced.
@@ -225,6 +232,7 @@ private:
     /// leave the time as it was. The first sweep after a start from the file uses its savedAt.
     qint64 m_previousSweepStart = 0;
     bool m_rescanChanged = false;                 ///< the batch being applied changed the index
+    QStringList m_publishedFolders;               ///< what the next publish() tells: the batch's folders
     QHash<FileIndex::Row, bool> m_listedThisBatch; ///< row → listed with everything below
     QSet<QByteArray> m_rootBytes;
     QSet<QByteArray> m_unreachable; ///< mount points that may hang, for the batch's listings

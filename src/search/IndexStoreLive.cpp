@@ -405,6 +405,8 @@ void IndexStore::apply(const QList<Change> &batch, bool historyDone)
         ++m_batchesApplied;
         if (m_rescanChanged || m_index.count() != countBefore || m_index.removedCount != removedBefore) {
             ++m_lastEventID; // one more batch of changes applied
+            // Searches shown look again only when the batch touched their scope.
+            m_publishedFolders = order;
             noteChange();
         }
         QList<Change> again;

@@ -119,7 +119,7 @@ void SearchIndex::start()
         QMetaObject::invokeMethod(this, [this, state, count] { noteStatus({state, count}); }, Qt::QueuedConnection);
     };
     if (m_factory) {
-        m_store = m_factory(scope, std::move(onStatus));
+        adopt(m_factory(scope, std::move(onStatus)));
     } else {
         MountWatcher::shared(); // the volume notices below come from it
         auto *store = new IndexStore(scope, FileIndexFile::defaultURL(), std::move(onStatus));
@@ -127,12 +127,28 @@ void SearchIndex::start()
         m_storeThread->setObjectName(QStringLiteral("IndexStore"));
         store->moveToThread(m_storeThread);
         m_storeThread->start(QThread::LowPriority);
-        m_store = std::shared_ptr<IndexStore>(store, [](IndexStore *gone) { gone->deleteLater(); });
+        adopt(std::shared_ptr<IndexStore>(store, [](IndexStore *gone) { gone->deleteLater(); }));
     }
     QMetaObject::invokeMethod(m_store.get(), [store = m_store] { store->start(); });
     platform::NotificationCenter &bus = platform::NotificationCenter::shared();
     for (const char *name : {MountWatcher::kDidMount, MountWatcher::kDidUnmount})
         m_volumeObservers.append(bus.addObserver(QLatin1String(name), this, [this](const platform::Notification &) { volumesChanged(); }));
+}
+
+void SearchIndex::adopt(std::shared_ptr<IndexStore> store)
+{
+    disconnect(m_publications);
+    m_publications = {};
+    m_store = std::move(store);
+    // Queued even from a store on this thread: the pane's searches look again at a later turn,
+    // never inside the store's batch.
+    if (m_store)
+        m_publications = connect(m_store.get(), &IndexStore::published, this, &SearchIndex::indexChanged, Qt::QueuedConnection);
+}
+
+void SearchIndex::setStoreForTesting(std::shared_ptr<IndexStore> store)
+{
+    adopt(std::move(store));
 }
 
 void SearchIndex::volumesChanged()
@@ -181,7 +197,7 @@ QCoro::Task<SearchIndex::Snapshot> SearchIndex::snapshot()
 
 void SearchIndex::resetForTesting()
 {
-    m_store.reset();
+    adopt(nullptr);
     m_testSnapshot.reset();
     m_factory = {};
     m_time = platform::TimeSource::system();

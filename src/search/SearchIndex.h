@@ -65,7 +65,7 @@ public:
 
     /// Makes snapshot() answer `snapshot` (null: back to the store's).
     void setSnapshotForTesting(Snapshot snapshot) { m_testSnapshot = std::move(snapshot); }
-    void setStoreForTesting(std::shared_ptr<IndexStore> store) { m_store = std::move(store); }
+    void setStoreForTesting(std::shared_ptr<IndexStore> store);
     /// How the next start() makes its store, and the clock of the snapshot's wait.
     void setStoreFactoryForTesting(StoreFactory factory) { m_factory = std::move(factory); }
     void setTimeSourceForTesting(std::shared_ptr<platform::TimeSource> time) { m_time = std::move(time); }
@@ -77,12 +77,18 @@ public:
 
 Q_SIGNALS:
     void statusChanged();
+    /// The store published a new index (IndexStore::published()): the folders a batch of
+    /// live changes listed again, or none when anything may have changed. Tests that hand
+    /// searches a snapshot of their own emit it themselves.
+    void indexChanged(const QStringList &folders);
 
 private:
     SearchIndex();
     /// Takes a status the store reported, on the GUI thread.
     void noteStatus(IndexStore::Status status);
     QCoro::Task<> startStore(std::shared_ptr<IndexStore> store);
+    /// Makes `store` the index's store and passes its publications on.
+    void adopt(std::shared_ptr<IndexStore> store);
 
     IndexStore::Status m_status;
     std::shared_ptr<IndexStore> m_store;
@@ -90,6 +96,7 @@ private:
     StoreFactory m_factory;
     std::shared_ptr<platform::TimeSource> m_time = platform::TimeSource::system();
     QMetaObject::Connection m_waitingForOnboarding;
+    QMetaObject::Connection m_publications;
     QList<platform::NotificationCenter::ObserverId> m_volumeObservers;
     QThread *m_storeThread = nullptr;
     int m_requests = 0;

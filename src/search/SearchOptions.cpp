@@ -48,9 +48,22 @@ SearchOptions::DateBounds SearchOptions::dateBounds() const
 
 SearchOptions::DateBounds SearchOptions::dateBounds(const QDateTime &now) const
 {
-    if (date == DateFilter::custom)
-        return {dateFrom, dateTo};
-    return {startDate(date, now), std::nullopt};
+    if (date != DateFilter::custom)
+        return {startDate(date, now), std::nullopt};
+    // The pickers show days, and a stored bound may carry any time of its day (the panel's
+    // first range starts and ends at the moment it was made): both days count whole.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const auto dayOf = [&](const std::optional<QDateTime> &moment) -> std::optional<QDate> {
+        if (!moment || !moment->isValid())
+            return std::nullopt;
+        return moment->toTimeZone(zone).date();
+    };
+    DateBounds bounds;
+    if (const std::optional<QDate> first = dayOf(dateFrom))
+        bounds.from = first->startOfDay(zone);
+    if (const std::optional<QDate> last = dayOf(dateTo))
+        bounds.before = last->addDays(1).startOfDay(zone);
+    return bounds;
 }
 
 std::optional<SearchQuery> SearchOptions::kindQuery() const

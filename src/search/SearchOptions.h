@@ -32,8 +32,8 @@ struct SearchOptions {
     QSet<QString> extensions; ///< lower case, without the leading dot
     QSet<QString> tags;
     DateFilter date = DateFilter::any;
-    std::optional<QDateTime> dateFrom;
-    std::optional<QDateTime> dateTo;
+    std::optional<QDateTime> dateFrom; ///< custom: a moment of the period's first day
+    std::optional<QDateTime> dateTo;   ///< custom: a moment of the period's last day
     SizeFilter size = SizeFilter::any;
     std::optional<double> sizeMinMB; ///< MB of 1,048,576 bytes
     std::optional<double> sizeMaxMB;
@@ -52,14 +52,18 @@ struct SearchOptions {
     /// Sets the two flags so that at most one of them is set.
     void setScope(Scope scope);
 
-    /// Bounds of the modification period, each optional.
+    /// Bounds of the modification period, each optional: from `from` on, up to but not
+    /// including `before`.
     struct DateBounds {
         std::optional<QDateTime> from;
-        std::optional<QDateTime> to;
+        std::optional<QDateTime> before;
         friend bool operator==(const DateBounds &, const DateBounds &) = default;
     };
-    /// The bounds of the date filter at this moment: the custom period's stored dates as they
-    /// are, otherwise (startDate(date), none). Reads the clock and the system time zone.
+    /// The bounds of the date filter at this moment. The custom period covers whole days of
+    /// the system time zone: from the start of the day `dateFrom` falls on, up to the start of
+    /// the day after the one `dateTo` falls on (whatever time of day either holds, so stored
+    /// periods read as the days they show). Otherwise (startDate(date), none). Reads the clock
+    /// and the system time zone.
     DateBounds dateBounds() const;
     /// dateBounds() with `now` as the current time.
     DateBounds dateBounds(const QDateTime &now) const;

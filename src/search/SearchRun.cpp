@@ -265,6 +265,7 @@ struct SearchRun::Flows {
         run = weak.lock();
         if (!run || flag->isSet())
             co_return;
+        run->followWalk(walked.root);
         if (walked.index && run->memory)
             run->memory->local = SearchWalkMemory::Local{walked.root, everything, std::move(*walked.index)};
         run.reset();
@@ -480,7 +481,7 @@ IndexSearch::Request SearchRun::makeRequest() const
     request.extensions = options.extensions;
     const SearchOptions::DateBounds dates = options.dateBounds();
     request.modifiedFrom = dates.from;
-    request.modifiedTo = dates.to;
+    request.modifiedBefore = dates.before;
     const SearchOptions::SizeBounds sizes = options.sizeBounds();
     request.minSize = sizes.lower;
     request.maxSize = sizes.upper;
@@ -496,6 +497,7 @@ void SearchRun::start()
         script()(*this);
         return;
     }
+    noteStarted();
     switch (route) {
     case SearchRoute::spotlight: startSpotlight(); return;
     case SearchRoute::index:
@@ -508,6 +510,7 @@ void SearchRun::cancel()
 {
     cancelFlag->set();
     m_spotlight.reset();
+    m_follower.reset();
 }
 
 void SearchRun::loadMore()
@@ -697,6 +700,8 @@ void SearchRun::deliver(Update update, const std::shared_ptr<CancelFlag> &checki
         return;
     if (order != IndexSearch::Order::bestMatch)
         update.isRanked = false;
+    if (!passesFollowing(update, checking))
+        return;
     latest = update;
     if (onUpdate)
         onUpdate(latest);

@@ -8,10 +8,12 @@
 #include "search/SearchRunUpdate.h"
 #include "search/SearchWalkMemory.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +42,17 @@ struct FileIndex;
 /// caused them (never inside start() or loadMore()), and none after cancel(): every delivery
 /// checks the cancel flag that was current when its work began. A run that is released is not
 /// cancelled, but nothing more reaches it.
+///
+/// A run that follows changes (`followsChanges`, the pane's runs) keeps its results current
+/// from start() until cancel() or its release: a change the index publishes at or below its
+/// scope or in a folder holding it (or anywhere, for the whole computer and for a publication
+/// that names no folders), or one reported in a walked scope's folders (the scope, the folders of its results
+/// and the first of the walked ones, kFollowWatchLimit in all), makes it run again under a fresh
+/// flag with the limit it has, and only that run's final update is delivered, only when it
+/// differs from the latest. One such run at a time, never within kFollowGap of the last start
+/// nor within kFollowSlowdown times the last run's length of its end; changes meanwhile join
+/// the next one. Server walks and scopes on file systems that may hang (network, FUSE, by the
+/// mount table) do not follow.
 class SearchRun : public std::enable_shared_from_this<SearchRun>
 {
 public:
@@ -67,6 +80,12 @@ public:
     QStringList namedResolved;
     /// The results of the search that reads files that `named` does not hold.
     QList<FileItem> extra;
+    /// Whether the run keeps its results current (see above).
+    bool followsChanges = false;
+
+    static constexpr std::chrono::milliseconds kFollowGap{1000};
+    static constexpr int kFollowSlowdown = 3;
+    static constexpr int kFollowWatchLimit = 64;
 
     SearchRun();
     ~SearchRun();
@@ -87,7 +106,7 @@ public:
     IndexSearch::Request makeRequest() const;
 
     void start();
-    /// Stops the run: nothing is delivered after it returns.
+    /// Stops the run: nothing is delivered after it returns, and it follows no more changes.
     void cancel();
     /// Asks for the next page when the latest update said there is more and the run is not
     /// cancelled: the next batch of the search that reads files when there is one, else the
@@ -114,6 +133,13 @@ public:
     /// Runs in the index route's job before it searches, on the pool's thread (a test holds the
     /// work back with it).
     static void setIndexWorkHookForTesting(std::function<void()> hook);
+
+    /// How many times the run ran again for changes it followed, and how many changes it took
+    /// for ones its results may show (tests).
+    int followedRuns() const;
+    int followedChanges() const;
+    /// The folders a walked scope's watcher watches now, once their watches are set up (tests).
+    QSet<QUrl> followedFolders() const;
 
     /// The update of a walk's index: the request searched from its first root row, items made
     /// from the rows; no items without a root. Partial when `limitReached`. Blocks while the
@@ -154,7 +180,32 @@ private:
     /// Delivers `named` and `extra` while the search that reads files gathers or after.
     void deliverSpotlight(bool finished);
 
+    // Following changes (SearchRunFollow.cpp).
+    struct Follower;
+    struct FollowerDeleter {
+        void operator()(Follower *follower) const;
+    };
+    /// Sets the following up, unless the scope is not to be followed (at the first start()).
+    void beginFollowing();
+    /// A change the index published in these folders (none: anywhere).
+    void noteIndexChange(const QStringList &folders);
+    /// A change the walked scope's watcher reported.
+    void noteWalkChange();
+    void noteStale();
+    void scheduleFollowedRun();
+    void runFollowed();
+    /// Notes the start of a run, for the following's rhythm.
+    void noteStarted();
+    /// Whether `update`, delivered under `checking`, reaches onUpdate; notes a finished run.
+    bool passesFollowing(const Update &update, const std::shared_ptr<CancelFlag> &checking);
+    /// The scope was walked (resolved: `root`): changes come from a folder watcher from now on.
+    void followWalk(const QString &root);
+    /// Watches the walked scope, the folders of `items` and the first walked folders.
+    void aimWatcher(const QList<FileItem> &items);
+
     std::unique_ptr<SpotlightSearch, LaterDeleter> m_spotlight;
+    bool m_followingDecided = false;
+    std::unique_ptr<Follower, FollowerDeleter> m_follower;
 };
 
 } // namespace wf

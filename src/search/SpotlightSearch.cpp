@@ -570,8 +570,8 @@ MetadataPredicate SpotlightSearch::makePredicate(const QString &text, const Sear
     const SearchOptions::DateBounds dates = options.dateBounds();
     if (dates.from)
         parts.append(MetadataPredicate::compare(Attribute::modificationDate, Operator::atLeast, false, Argument::ofDate(*dates.from)));
-    if (dates.to)
-        parts.append(MetadataPredicate::compare(Attribute::modificationDate, Operator::atMost, false, Argument::ofDate(*dates.to)));
+    if (dates.before)
+        parts.append(MetadataPredicate::compare(Attribute::modificationDate, Operator::below, false, Argument::ofDate(*dates.before)));
     const SearchOptions::SizeBounds sizes = options.sizeBounds();
     if (sizes.lower)
         parts.append(MetadataPredicate::compare(Attribute::fsSize, Operator::atLeast, false, Argument::ofInteger(*sizes.lower)));

@@ -7,6 +7,7 @@
 #include "sidebar/SidebarVisibilityStore.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QLocale>
 
 namespace wf::SidebarEditorModel {
 
@@ -141,18 +142,21 @@ std::optional<QString> countText(const QString &sectionID, const SidebarLayoutDr
     const auto shown = [&draft](const QList<SidebarItem> &items) {
         return int(std::count_if(items.cbegin(), items.cend(), [&draft](const SidebarItem &i) { return !draft.hiddenItems().contains(i.id); }));
     };
+    // The rows the card lists, and of them those shown: the count never names a row the card
+    // leaves out.
+    const auto ofRows = [&shown](const QList<SidebarItem> &rows) {
+        const int visible = shown(rows);
+        if (visible == rows.size())
+            return QLocale().toString(visible);
+        return tr("%1 of %2").arg(QLocale().toString(visible), QLocale().toString(rows.size()));
+    };
     if (sectionID == QLatin1String("favorites"))
-        return QString::number(shown(fixedFavorites(cached)) + int(draft.pins().size()));
-    if (sectionID == QLatin1String("places")) {
-        const QList<SidebarItem> places = itemsOf(cached, "places");
-        const int visible = shown(places);
-        if (visible == places.size())
-            return QString::number(visible);
-        return tr("%1 of %2").arg(visible).arg(places.size());
-    }
+        return ofRows(favoritesRows(draft, cached));
+    if (sectionID == QLatin1String("places"))
+        return ofRows(itemsOf(cached, "places"));
     if (sectionID == QLatin1String("tags")) {
         const int visible = shown(itemsOf(cached, "tags"));
-        return visible == 1 ? tr("1 tag") : tr("%1 tags").arg(visible);
+        return visible == 1 ? tr("1 tag") : tr("%1 tags").arg(QLocale().toString(visible));
     }
     return std::nullopt;
 }

@@ -37,8 +37,9 @@ QList<SidebarItem> favoritesRows(const SidebarLayoutDraft &draft, const QList<Si
 QList<SidebarItem> placesRows(const SidebarLayoutDraft &draft, const QList<SidebarSection> &cached);
 QList<SidebarItem> tagsRows(const SidebarLayoutDraft &draft, const QList<SidebarSection> &cached);
 
-/// A card's count: Favorites the shown fixed rows plus the pins ("4"); Places the total when all
-/// show ("7"), else "5 of 7"; Tags "1 tag" or "%n tags". None for other sections.
+/// A card's count of the rows it lists: Favorites (favoritesRows()) and Places the total when
+/// all show ("7"), else "5 of 7"; Tags "1 tag" or "%n tags". Numbers in the locale's digits and
+/// grouping. None for other sections.
 std::optional<QString> countText(const QString &sectionID, const SidebarLayoutDraft &draft,
                                  const QList<SidebarSection> &cached);
 

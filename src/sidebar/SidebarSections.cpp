@@ -463,6 +463,17 @@ QStringList placeNamesExceptHome()
     return names;
 }
 
+QStringList standardFolderNamesInHome()
+{
+    const QString home = platform::homeFolderPath();
+    QStringList names;
+    for (const platform::UserFolder &folder : platform::userFolders()) {
+        if (folder.path != home && platform::deletingLastPathComponent(folder.path) == home)
+            names << platform::displayText(platform::lastPathComponent(folder.path));
+    }
+    return names;
+}
+
 void setSidebarSysRootForTesting(const QString &root)
 {
     sysRoot() = root.isEmpty() ? QStringLiteral("/sys") : root;

@@ -129,6 +129,10 @@ QList<SidebarItem> placeItems();
 /// The names of placeItems() but Home's, in order: what the window measures to size its
 /// sidebar. GUI thread.
 QStringList placeNamesExceptHome();
+/// The names of the standard folders (the XDG user folders) that lie directly in the home
+/// folder, as the folder tree shows them: the folders' own names, which the system gives in the
+/// person's language. Reads the user folders' settings file, not the folders.
+QStringList standardFolderNamesInHome();
 
 /// Where the Drives & Devices rows read sysfs ("/sys"); tests install a fake tree. An empty
 /// root goes back to "/sys".

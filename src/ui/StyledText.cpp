@@ -1,6 +1,7 @@
 #include "StyledText.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QTextBoundaryFinder>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 
@@ -110,6 +111,54 @@ StyledText slice(const StyledText &styled, int start, int length)
         if (glyph.position >= start && glyph.position < end)
             part.glyphs.append({glyph.position - start, glyph.image, glyph.drop});
     return part;
+}
+
+/// Characters a word broken across two lines keeps on each of them: never a letter alone.
+constexpr int kLeastWordPart = 3;
+
+/// The length of a line of `length` characters from `start` once a break inside a word is
+/// moved back so that the next line gets kLeastWordPart characters of the word at least (and
+/// this one keeps as many); a break where the text may break is kept.
+int keepingWordParts(const QString &text, int start, int length)
+{
+    const int end = start + length;
+    if (length <= 0 || end >= text.size() || text.at(end - 1).isSpace() || text.at(end).isSpace())
+        return length;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    breaks.setPosition(end);
+    if (breaks.isAtBoundary())
+        return length;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    const auto countCharacters = [&](int from, int to) {
+        int count = 0;
+        characters.setPosition(from);
+        while (characters.position() < to && characters.toNextBoundary() != -1)
+            ++count;
+        return count;
+    };
+    // The word runs from the last break before the line's end to the next one after it.
+    breaks.setPosition(end);
+    const int after = breaks.toNextBoundary();
+    int wordEnd = after == -1 ? int(text.size()) : after;
+    while (wordEnd > end && text.at(wordEnd - 1).isSpace())
+        --wordEnd;
+    breaks.setPosition(end);
+    const int before = breaks.toPreviousBoundary();
+    const int wordStart = std::max(start, before == -1 ? 0 : before);
+    const int carried = countCharacters(end, wordEnd);
+    if (carried >= kLeastWordPart)
+        return length;
+    int cut = end;
+    characters.setPosition(end);
+    for (int moved = carried; moved < kLeastWordPart; ++moved) {
+        const int previous = characters.toPreviousBoundary();
+        if (previous == -1)
+            break;
+        cut = previous;
+    }
+    if (countCharacters(wordStart, cut) < kLeastWordPart)
+        return length;
+    return cut - start;
 }
 
 } // namespace
@@ -232,20 +281,27 @@ QList<StyledLine> layoutStyledLines(const StyledText &styled, double width, int 
 {
     QList<std::pair<int, int>> spans;
     if (maxLines > 1 && !styled.text.isEmpty()) {
-        QTextLayout layout(styled.text, styled.font);
         QTextOption option(styled.option.alignment());
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.setFormats(styled.formats);
-        layout.beginLayout();
-        for (int line = 0; line < maxLines; ++line) {
+        const int size = int(styled.text.size());
+        // Line by line, each laid out from where the one before ended: a break moved back
+        // inside a word starts the next line there.
+        for (int start = 0, line = 0; start < size && line < maxLines; ++line) {
+            const StyledText rest = slice(styled, start, size - start);
+            QTextLayout layout(rest.text, rest.font);
+            layout.setTextOption(option);
+            layout.setFormats(rest.formats);
+            layout.beginLayout();
             QTextLine next = layout.createLine();
+            if (next.isValid())
+                next.setLineWidth(std::max(width, 1.0));
+            layout.endLayout();
             if (!next.isValid())
                 break;
-            next.setLineWidth(std::max(width, 1.0));
-            spans.append({next.textStart(), next.textLength()});
+            const int length = line + 1 < maxLines ? keepingWordParts(styled.text, start, next.textLength()) : next.textLength();
+            spans.append({start, length});
+            start += std::max(length, 1);
         }
-        layout.endLayout();
     }
     if (spans.isEmpty())
         spans.append({0, int(styled.text.size())});

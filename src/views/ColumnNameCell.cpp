@@ -5,6 +5,7 @@
 #include "ui/HighlightedText.h"
 #include "model/SystemColors.h"
 #include "ui/ThemeService.h"
+#include "views/ElidedFileName.h"
 #include "views/FileTableTextCell.h"
 #include "views/SymbolPixmap.h"
 
@@ -44,11 +45,11 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-/// `text` cut in the middle to fit `width`, its marks kept on the characters that remain.
+/// `text` cut in the middle to fit `width` (elidedFileName()), its marks kept on the characters
+/// that remain.
 StyledText elidedInTheMiddle(const StyledText &text, double width)
 {
-    const QFontMetricsF metrics(text.font);
-    const QString shown = metrics.elidedText(text.text, Qt::ElideMiddle, width);
+    const QString shown = elidedFileName(text.text, QFontMetricsF(text.font), width);
     if (shown == text.text)
         return text;
     StyledText cut = text;

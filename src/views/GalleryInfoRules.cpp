@@ -47,7 +47,7 @@ QString GalleryInfoRules::kindLabel(const FileItem &item)
         return tr("Folder", "Kind of a folder in the gallery's info panel");
     if (item.utType && !item.utType->isEmpty())
         return kindText(*item.utType);
-    return tr("Document", "Kind of a file without a known type in the gallery's info panel");
+    return unknownKindText();
 }
 
 GalleryInfoRules::Provenance GalleryInfoRules::provenance(const FileItem &item)

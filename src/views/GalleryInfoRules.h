@@ -14,7 +14,7 @@ namespace wf {
 /// comes from, the "Where" text and the colour tags. Any thread, unless said.
 namespace GalleryInfoRules {
 
-/// "Folder" for a folder, else the Kind text of its type, else "Document".
+/// "Folder" for a folder, else the Kind text of its type, else "Unknown".
 QString kindLabel(const FileItem &item);
 
 struct Provenance {

@@ -59,7 +59,10 @@ GridCellView::ThumbnailKey GridCellView::thumbnailKey(const FileItem &item, doub
     const std::optional<double> modified = item.modifiedDate && item.modifiedDate->isValid()
                                                ? std::optional<double>(double(item.modifiedDate->toMSecsSinceEpoch()) / 1000)
                                                : std::nullopt;
-    const QString identity = item.url.path() + u'#' + ThumbnailCache::secondsText(modified);
+    // The size too: a file rewritten under its old time (a copy that keeps times) is another
+    // picture.
+    const QString identity =
+        item.url.path() + u'#' + ThumbnailCache::secondsText(modified) + u'#' + QString::number(item.size.value_or(-1));
     return {identity, identity + u'#' + QString::number(ThumbnailCache::bucket(iconSize))};
 }
 

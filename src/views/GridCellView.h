@@ -34,7 +34,7 @@ public:
     static GridOptions::Values &sharedOptions();
 
     struct ThumbnailKey {
-        QString identity; ///< "path#mtime"
+        QString identity; ///< "path#mtime#size"
         QString key;      ///< "identity#bucket"
     };
     /// The identity of the file version and the key of the picture asked for it. Pure.
@@ -160,9 +160,11 @@ public:
     /// The shared pointer the tile's loads hold weakly (set by whoever made the record).
     std::weak_ptr<GridCellView> self;
 
-private:
-    /// The name laid out at `width`, kept while neither the name nor the width changes.
+    /// The name laid out at `width` as paint() draws it, kept while neither the name nor the
+    /// width changes.
     const QList<StyledLine> &nameLines(double width) const;
+
+private:
     double nameHeight(double width) const;
     /// The picture fitted in `square`, made once per image, size and ratio.
     const QPixmap &pictureIn(const QSizeF &square, double ratio) const;

@@ -26,11 +26,6 @@ class ListCellValues
     Q_DECLARE_TR_FUNCTIONS(ListCellValues)
 };
 
-QString documentKind()
-{
-    //: Kind column fallback value for a file with unknown type
-    return ListCellValues::tr("Document");
-}
 
 QString folderKind()
 {
@@ -136,7 +131,7 @@ QString kindCellText(const FileItem &item)
     if (item.isDirectory)
         return folderKind();
     if (!item.utType)
-        return documentKind();
+        return unknownKindText();
     return kindText(*item.utType);
 }
 
@@ -210,9 +205,18 @@ QString kindText(const QString &type)
     static platform::AnswerCache<QString> kinds;
     return kinds.value(type, [&] {
         const QMimeType mimeType = QMimeDatabase().mimeTypeForName(type);
-        const QString comment = mimeType.isValid() ? mimeType.comment() : QString();
-        return comment.isEmpty() ? documentKind() : comment;
+        // Bytes of no known kind: the database's own word for them is "unknown".
+        if (!mimeType.isValid() || mimeType.isDefault())
+            return unknownKindText();
+        const QString comment = mimeType.comment();
+        return comment.isEmpty() ? unknownKindText() : comment;
     });
+}
+
+QString unknownKindText()
+{
+    //: Kind of a file whose type is not known (no type, or plain bytes)
+    return ListCellValues::tr("Unknown");
 }
 
 void forgetListTimeZoneOffsetsForTesting()

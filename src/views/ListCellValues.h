@@ -42,9 +42,12 @@ private:
 QString cellText(const FileItem &item, QStringView column, PermissionModes &modes);
 
 /// The Kind text of a content type (a MIME name): its description in the user's language,
-/// "Document" for a type without one. Computed once per type for the life of the process.
-/// Any thread.
+/// unknownKindText() for "application/octet-stream" and a type without one. Computed once per
+/// type for the life of the process. Any thread.
 QString kindText(const QString &type);
+/// The Kind of a file whose type is not known ("Unknown"): never a kind such as "Document"
+/// that a kind filter chip would claim and then leave the file out of. Any thread.
+QString unknownKindText();
 
 /// Makes the next list date ask the time zone again (a test that changed it). GUI thread.
 void forgetListTimeZoneOffsetsForTesting();

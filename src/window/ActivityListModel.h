@@ -38,14 +38,14 @@ public:
     /// One item of the list.
     struct Item {
         ItemKind kind = ItemKind::entry;
-        QString title;                         ///< headers: their text
+        QString title{};                       ///< headers: their text
         int count = 0;                         ///< headers: how many below; sections: their count
         int problems = 0;                      ///< section headers
         bool tight = false;                    ///< day headers: the first group of a foldable section
         bool open = false;                     ///< section headers: unfolded; rows: unfolded
-        std::optional<ActivitySpan> span;      ///< section headers, day groups, rows and strips: their section
-        std::optional<ActivityRowItem> row;    ///< rows, steps, details, cards and resolved entries
-        std::optional<QUuid> transfer;         ///< transfer rows
+        std::optional<ActivitySpan> span{};    ///< section headers, day groups, rows and strips: their section
+        std::optional<ActivityRowItem> row{};  ///< rows, steps, details, cards and resolved entries
+        std::optional<QUuid> transfer{};       ///< transfer rows
 
         friend bool operator==(const Item &, const Item &) = default;
     };

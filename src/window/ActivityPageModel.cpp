@@ -71,8 +71,7 @@ struct ActivityPageModel::Worker {
 
 /// What a reload reads with, taken on the GUI thread before the job starts.
 struct ActivityPageModel::ReloadInput {
-    ActivityStore *store = nullptr; ///< whose writes the job waits for; none in some tests
-    ActivityQuery query;            ///< the page query without dates; its folders come from the job
+    ActivityQuery query; ///< the page query without dates; its folders come from the job
     std::optional<QString> folder;
     Page page = Page::all;
     std::optional<ActivitySpan> date;
@@ -119,6 +118,10 @@ ActivityPageModel::ActivityPageModel(BrowserState *state, Environment environmen
             connect(state, signal, this, &ActivityPageModel::keyMayHaveChanged);
     }
     connect(&ActivityLog::shared(), &ActivityLog::revisionChanged, this, &ActivityPageModel::keyMayHaveChanged);
+    // The log raises its revision when the open ends and when a damaged file was set aside.
+    m_historyState = historyState();
+    connect(&ActivityLog::shared(), &ActivityLog::revisionChanged, this,
+            [this] { assign(this, m_historyState, historyState(), &ActivityPageModel::historyStateChanged); });
     readDefaults();
     connect(&platform::DefaultsStore::shared(), &platform::DefaultsStore::valueChanged, this, [this](const QString &key) {
         if (key == kCompactHeaderKey || key == GridOptions::kIconScaleKey)
@@ -371,6 +374,9 @@ QString ActivityPageModel::countText() const
 ActivityPageModel::EmptyState ActivityPageModel::emptyState() const
 {
     const QString search = searchText();
+    // Until the file is open nothing can be read, nor is anything known to be missing.
+    if (historyState() == ActivityStore::State::opening)
+        return {QStringLiteral("clock.arrow.circlepath"), tr("Loading…"), {}};
     if (m_unreadable)
         return {QStringLiteral("exclamationmark.triangle"), tr("History unavailable"),
                 tr("Wrenfold couldn’t read the Activity history on this computer. Your files aren’t affected.")};
@@ -403,10 +409,15 @@ bool ActivityPageModel::hasContent() const
     return !m_sections.isEmpty() || !m_resolved.isEmpty() || !runningTransfers().isEmpty();
 }
 
+ActivityStore::State ActivityPageModel::historyState() const
+{
+    return m_environment.storeState ? m_environment.storeState() : ActivityLog::shared().store().state();
+}
+
 bool ActivityPageModel::isReadOnlyHistory() const
 {
-    const ActivityStore::State state = m_environment.storeState ? m_environment.storeState() : ActivityLog::shared().store().state();
-    return state == ActivityStore::State::newerVersion;
+    const ActivityStore::State state = historyState();
+    return state == ActivityStore::State::newerVersion || state == ActivityStore::State::readOnly;
 }
 
 void ActivityPageModel::clearFilters()
@@ -616,8 +627,15 @@ QCoro::Task<> ActivityPageModel::reload(platform::CancelToken token)
         }
     }
 
+    // This process's queued saves first (the history's open among them), so that the reload
+    // sees every action recorded before it started. Awaited, never waited for on the worker:
+    // a page that goes while another process holds the lock would wait for its worker.
+    QFuture<void> drained = ActivityLog::shared().store().writesDrained();
+    co_await drained;
+    if (token.isCancelled())
+        co_return;
+
     ReloadInput input;
-    input.store = &ActivityLog::shared().store();
     input.query = query(std::nullopt, std::nullopt);
     input.folder = folder();
     input.page = m_page;
@@ -663,6 +681,7 @@ QCoro::Task<> ActivityPageModel::reload(platform::CancelToken token)
     m_pagesLoading.clear();
     m_lastRowIDs = lastRowIDs;
     write(m_unreadable, result.unreadable, &ActivityPageModel::unreadableChanged);
+    write(m_historyState, historyState(), &ActivityPageModel::historyStateChanged);
     write(m_earlierNames, result.earlierNames, &ActivityPageModel::earlierNamesChanged);
     write(m_sections, result.sections, &ActivityPageModel::sectionsChanged);
     write(m_total, result.total, &ActivityPageModel::totalChanged);
@@ -684,11 +703,6 @@ QCoro::Task<> ActivityPageModel::reload(platform::CancelToken token)
 
 ActivityPageModel::ReloadResult ActivityPageModel::readAll(ActivityStore::Reader &reader, const ReloadInput &input)
 {
-    // This process's queued saves first, so that the reload sees every action recorded
-    // before it started; only the worker waits.
-    if (input.store)
-        input.store->waitForWrites();
-
     ReloadResult result;
     result.unreadable = reader.isUnreadable();
     if (input.folder)

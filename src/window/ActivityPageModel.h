@@ -206,7 +206,10 @@ public:
     EmptyState emptyState() const;
     /// Whether the list has anything to show: sections, resolved entries or running transfers.
     bool hasContent() const;
-    /// A newer version of the app wrote the history: it is only read.
+    /// How the history's file opened (opening until its open has ended).
+    ActivityStore::State historyState() const;
+    /// The history is only read: a newer version of the app wrote it, or this user may not
+    /// write its file or folder.
     bool isReadOnlyHistory() const;
     /// On a folder page that had an earlier name: "Includes activity from when this folder was
     /// called “name”." with the name it had last; empty otherwise.
@@ -281,6 +284,8 @@ Q_SIGNALS:
     void readRevisionChanged();
     void readSearchChanged();
     void unreadableChanged();
+    /// historyState() changed: the open ended, or a damaged file was set aside.
+    void historyStateChanged();
     void totalChanged();
     void earlierNamesChanged();
     void pendingUndoChanged();
@@ -332,6 +337,7 @@ private:
     std::optional<qint64> m_readRevision;
     QString m_readSearch;
     bool m_unreadable = false;
+    ActivityStore::State m_historyState = ActivityStore::State::opening;
     qint64 m_total = 0;
     QStringList m_earlierNames;
     std::optional<ActivityPendingUndo> m_pendingUndo;

@@ -2,6 +2,7 @@
 
 #include "archives/ArchiveBrowser.h"
 #include "model/cloud/ICloudStatusService.h"
+#include "model/locations/TrashLocations.h"
 #include "network/VolumeRoot.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
@@ -47,6 +48,7 @@ SymbolTable buildTable()
                 add(folder.path, symbol);
         }
     }
+    add(platform::localPathOrEmpty(homeTrashURL()), "trash");
     add(home + QStringLiteral("/.local/share"), "books.vertical.fill");
     add(ICloudStatusService::iCloudDriveRootPath(), "cloud.fill");
     return table;

@@ -147,6 +147,9 @@ QString BreadcrumbModel::segmentLabel(const QUrl &entry, qsizetype index)
     }
     if (local && CloudProvidersService::isDomainRoot(entry))
         return CloudProvidersService::displayName(platform::lastPathComponent(*local), false);
+    // The Trash's trail starts at the Trash itself.
+    if (isHomeTrash(entry))
+        return homeTrashTitle();
     // Server and device trails start at their own root, which is no volume of this computer.
     if (local && index == 0 && *local != ICloudStatusService::iCloudDriveRootPath())
         return rootVolumeTitle();

@@ -16,6 +16,7 @@
 #include "sidebar/StartPage.h"
 #include "views/ListCellValues.h"
 #include "window/HeaderTitle.h"
+#include "window/StatusBarText.h"
 
 #include <QtCore/QLocale>
 
@@ -101,8 +102,21 @@ QString BrowserHeaderTexts::lastDateText(const std::optional<QDateTime> &date, c
     return locale.toString(day, listDayFormat(locale));
 }
 
+std::optional<QString> BrowserHeaderTexts::searchCountText(BrowserState &pane)
+{
+    if (!pane.isSearching() || pane.isLargeFiles())
+        return std::nullopt;
+    StatusBarInputs in = StatusBarInputs::ofPane(pane);
+    in.visibleItemCount = count(pane, std::nullopt);
+    return StatusBarText::searchCountText(in);
+}
+
 QString BrowserHeaderTexts::summaryText(BrowserState &pane, const std::optional<ColumnListing> &listing, const QDate &today)
 {
+    // Results come from all over the scope: the folder's count and date would describe
+    // something else.
+    if (std::optional<QString> found = searchCountText(pane))
+        return *found;
     const int n = count(pane, listing);
     if (n <= 0)
         return countText(n);

@@ -50,8 +50,12 @@ public:
     /// "—" for none, "today" and "yesterday" by the local calendar day, else the medium date of
     /// the locale (tomorrow included).
     static QString lastDateText(const std::optional<QDateTime> &date, const QDate &today);
-    /// "Empty" alone for no items; else "<count> · last modified <date>", or on the Mail
-    /// Attachments page "<count> · last received <date>".
+    /// While the pane shows search results (not the Large files listing): how many the search
+    /// found, in the status bar's words (StatusBarText::searchCountText()); none otherwise.
+    static std::optional<QString> searchCountText(BrowserState &pane);
+    /// searchCountText() while the pane shows search results; else "Empty" alone for no items,
+    /// "<count> · last modified <date>", or on the Mail Attachments page "<count> · last
+    /// received <date>".
     static QString summaryText(BrowserState &pane, const std::optional<ColumnListing> &listing, const QDate &today);
 
     /// The archive file the pane browses, as the pane's load found it (ArchiveTrails), so that

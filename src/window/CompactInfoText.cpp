@@ -37,11 +37,10 @@ QString CompactInfoText::subtitle(const FileItem &item, const std::optional<Imag
     } else if (item.utType) {
         parts.append(kindText(*item.utType));
     } else {
-        //: File kind fallback
-        parts.append(tr("Document"));
+        parts.append(unknownKindText());
     }
-    if (!item.isDirectory && metadata && metadata->pixelWidth >= 1)
-        parts.append(QStringLiteral("%1\u00D7%2").arg(metadata->pixelWidth).arg(metadata->pixelHeight));
+    if (const QSize shown = metadata ? metadata->shownSize() : QSize(); !item.isDirectory && !shown.isEmpty())
+        parts.append(QStringLiteral("%1\u00D7%2").arg(shown.width()).arg(shown.height()));
     if (!item.isDirectory && item.size)
         parts.append(platform::formattedByteCount(*item.size));
     if (item.modifiedDate)

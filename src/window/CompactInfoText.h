@@ -25,7 +25,7 @@ public:
     /// that sorts first by path; none without a selection.
     static std::optional<QUrl> describedURL(const QList<QUrl> &shownSelected, const QSet<QUrl> &selection);
     /// "Kind · 4032×3024 · size · date": the kind ("Folder", the type's description or
-    /// "Document"), the pixel size of an image at least 1 px wide, the size of a file whose size
+    /// "Unknown"), the pixel size of an image at least 1 px wide, the size of a file whose size
     /// is known and the modification date, joined by " · ".
     static QString subtitle(const FileItem &item, const std::optional<ImageMetadata> &metadata,
                             const QLocale &locale = QLocale());

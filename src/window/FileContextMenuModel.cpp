@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/CommandID.h"
+#include "app/CommandReadiness.h"
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveService.h"
 #include "browser/BrowserState.h"
@@ -26,14 +27,13 @@
 #include "share/ShareLinkService.h"
 #include "sidebar/PinnedItemsService.h"
 #include "terminal/DevApps.h"
+#include "views/ListCellValues.h"
 #include "window/FileManagerReveal.h"
 #include "window/FolderMenuRules.h"
 #include "window/OpenWithService.h"
-#include "window/TabContextMenuView.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
-#include <QtCore/QMimeDatabase>
 #include <QtCore/QSet>
 #include <QtCore/QUuid>
 
@@ -268,11 +268,7 @@ QString FileContextMenuModel::subtitle(const FileItem &item, const QDateTime &no
         //: Context menu header: the kind of a folder
         parts << tr("Folder");
     } else {
-        QString kind;
-        if (item.utType)
-            kind = QMimeDatabase().mimeTypeForName(*item.utType).comment();
-        //: Context menu header: the kind of a file whose type has no name
-        parts << (kind.isEmpty() ? tr("Document") : kind);
+        parts << (item.utType ? kindText(*item.utType) : unknownKindText());
         if (item.size) {
             //: Context menu header: the size of an empty file
             parts << (*item.size == 0 ? tr("Zero KB") : platform::formattedByteCount(*item.size));
@@ -336,10 +332,20 @@ QString FileContextMenuModel::quotedForTerminal(const QString &path)
     return u'\'' + quoted + u'\'';
 }
 
-QList<Row::SubmenuItem> FileContextMenuModel::copyPathItems(const FileItem &item, const std::function<void()> &dismiss)
+QString FileContextMenuModel::pathText(const QUrl &url)
 {
-    const QUrl url = item.url;
-    const QString path = url.isLocalFile() ? platform::localPathOrEmpty(url) : url.path();
+    return url.isLocalFile() ? platform::localPathOrEmpty(url) : url.path();
+}
+
+QList<Row::SubmenuItem> FileContextMenuModel::copyPathItems(const QList<QUrl> &targets, const std::function<void()> &dismiss)
+{
+    // Every target, one a line, in the menu's order.
+    const auto joined = [&targets](const std::function<QString(const QUrl &)> &text) {
+        QStringList lines;
+        for (const QUrl &url : targets)
+            lines << text(url);
+        return lines.join(u'\n');
+    };
     const auto copying = [dismiss](QString text) {
         return [dismiss, text = std::move(text)] {
             dismiss();
@@ -347,18 +353,29 @@ QList<Row::SubmenuItem> FileContextMenuModel::copyPathItems(const FileItem &item
         };
     };
     QList<Row::SubmenuItem> items;
-    items << Action::make(QStringLiteral("cp-full"), tr("Full Path"), QStringLiteral("document.on.clipboard"), copying(path));
+    items << Action::make(QStringLiteral("cp-full"), tr("Full Path"), QStringLiteral("document.on.clipboard"),
+                          copying(joined(&pathText)));
     // The repository is looked for on the disk, which a remote or network location may hold up.
-    if (url.isLocalFile() && !isRemoteOrNetworkMount(url)) {
-        if (const std::optional<QString> relative = DevApps::repositoryRelativePath(url)) {
+    const bool local = !targets.isEmpty() && std::ranges::all_of(targets, [](const QUrl &url) {
+        return url.isLocalFile() && !isRemoteOrNetworkMount(url);
+    });
+    if (local) {
+        QStringList relative;
+        for (const QUrl &url : targets) {
+            const std::optional<QString> path = DevApps::repositoryRelativePath(url);
+            if (!path)
+                break;
+            relative << *path;
+        }
+        if (relative.size() == targets.size()) {
             items << Action::make(QStringLiteral("cp-rel"), tr("Relative to Repo"), QStringLiteral("arrow.triangle.branch"),
-                                copying(*relative));
+                                  copying(relative.join(u'\n')));
         }
     }
     items << Action::make(QStringLiteral("cp-url"), tr("file:// URL"), QStringLiteral("link"),
-                        copying(QString::fromUtf8(url.toEncoded())));
+                          copying(joined([](const QUrl &url) { return QString::fromUtf8(url.toEncoded()); })));
     items << Action::make(QStringLiteral("cp-quoted"), tr("Quoted for Terminal"), QStringLiteral("terminal"),
-                        copying(quotedForTerminal(path)));
+                          copying(joined([](const QUrl &url) { return quotedForTerminal(pathText(url)); })));
     return items;
 }
 
@@ -487,10 +504,7 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
                 act();
         });
     };
-    const auto withShortcut = [](Action row, CommandID command) {
-        row.shortcut = TabContextMenuView::shortcutText(command);
-        return row;
-    };
+    const auto withShortcut = [window](Action row, CommandID command) { return Action::forCommand(std::move(row), command, window); };
     const QPointer<BrowserState> pane = paneState;
     const QPointer<AppState> appPointer = window;
 
@@ -506,17 +520,22 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
             quick.handler = std::move(handler);
             quickActions << quick;
         };
+        // The window's commands, as the menu bar offers them; renaming several targets is the
+        // batch rename, whichever pane is active.
+        const auto readyAs = [window](CommandID command) { return isReady(command, window); };
         // Cut and Copy write the clipboard first, so that the menu closes on the new content.
         button(QuickAction::Kind::cut, tr("Cut"), "scissors", [guard, close, urls] {
             if (guard.live())
                 FileClipboard::shared().cut(urls);
             close();
         });
+        quickActions.last().enabled = readyAs(CommandID::cut);
         button(QuickAction::Kind::copy, tr("Copy"), "doc.on.doc", [guard, close, urls] {
             if (guard.live())
                 FileClipboard::shared().copy(urls);
             close();
         });
+        quickActions.last().enabled = readyAs(CommandID::copy);
         button(QuickAction::Kind::rename, tr("Rename"), "pencil", [guard, close, urls, pane, appPointer, clicked = item.url] {
             close();
             if (!guard.live())
@@ -530,11 +549,13 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
             else if (appPointer)
                 appPointer->setPendingBatchRename(BatchRenameRequest{QUuid::createUuid(), urls, pane});
         });
+        quickActions.last().enabled = urls.size() > 1 ? isReady(Offer::batchRename) : true;
         button(QuickAction::Kind::delete_, tr("Delete"), "trash", [guard, close, urls, pane] {
             close();
             if (guard.live())
                 moveToTrash(urls, pane);
         }, QuickAction::Role::destructive);
+        quickActions.last().enabled = readyAs(CommandID::moveToTrash);
     }
 
     // Primary section.
@@ -589,9 +610,8 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
                                "rectangle.portrait.and.arrow.right", [item] { reveal(item); })};
         }
         if (ArchiveService::hasArchiveExtension(item.url)) {
-            Action extracting = action("extract", tr("Extract"), "archivebox", [item, pane] { extract(item, pane); });
-            extracting.enabled = ArchiveService::canStartExtracting();
-            rows << Row{extracting};
+            rows << Row{withShortcut(action("extract", tr("Extract"), "archivebox", [item, pane] { extract(item, pane); }),
+                                     CommandID::extract)};
         }
         if (std::optional<Row::Submenu> quick = quickActionsSubmenu(item, urls, paneState, close)) {
             quick->buildItems = [build = std::move(quick->buildItems), guard, close] { return guarded(build(), guard, close); };
@@ -607,9 +627,10 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
                             items.append(listed);
                     }
                 }
-                rows << Row{action("organize", tr("Organize into Folders…", "Context menu: sort selected files into subfolders"),
-                                   "square.grid.3x1.folder.badge.plus",
-                                   [items, parent = *parent, appPointer, pane] { organize(items, parent, appPointer, pane); })};
+                rows << Row{Action::forOffer(action("organize", tr("Organize into Folders…", "Context menu: sort selected files into subfolders"),
+                                                    "square.grid.3x1.folder.badge.plus",
+                                                    [items, parent = *parent, appPointer, pane] { organize(items, parent, appPointer, pane); }),
+                                             Offer::organize)};
             }
         }
         rows << Row{withShortcut(action("duplicate", tr("Duplicate"), "plus.square.on.square", [item, pane] { duplicate(item, pane); }),
@@ -623,19 +644,17 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
         }
         //: Context menu: put the items on the Shelf
         const QString shelfTitle = count < 2 ? tr("Add to Shelf") : trCount("Add %n Items to Shelf", "Add 1 Item to Shelf", count);
-        rows << Row{action("add-to-shelf", shelfTitle, "tray.and.arrow.down", [urls] { addToShelf(urls); })};
+        rows << Row{Action::forOffer(action("add-to-shelf", shelfTitle, "tray.and.arrow.down", [urls] { addToShelf(urls); }), Offer::shelf)};
         if (count == 1) {
             const bool pinned = PinnedItemsService::shared().pinnedPaths().contains(standardizedLocalPath(item.url));
             rows << Row{action("pin-to-start", pinned ? tr("Remove from Favorites") : tr("Add to Favorites"),
                                pinned ? "pin.slash" : "pin", [item, pane] { togglePin(item, pane); })};
         }
-        const bool canCompress = ArchiveService::canStartCompressing();
-        Action compressing = action("compress", compressTitle(count), "doc.zipper",
-                                    [urls, pane] { compress(urls, QStringLiteral("zip"), pane); });
-        compressing.enabled = canCompress;
-        rows << Row{compressing};
+        rows << Row{withShortcut(action("compress", compressTitle(count), "doc.zipper",
+                                        [urls, pane] { compress(urls, QStringLiteral("zip"), pane); }),
+                                 CommandID::compress)};
         Row::Submenu otherFormats;
-        otherFormats.enabled = canCompress;
+        otherFormats.enabled = isReady(CommandID::compress, window);
         otherFormats.id = QStringLiteral("compress-to");
         otherFormats.title = tr("Other Formats", "Context menu submenu: compress in a format other than ZIP");
         otherFormats.symbol = QStringLiteral("doc.zipper");
@@ -695,11 +714,14 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
         copyPath.id = QStringLiteral("copy-path-as");
         copyPath.title = tr("Copy Path");
         copyPath.symbol = QStringLiteral("document.on.clipboard");
-        copyPath.buildItems = [item, close, guard] { return guarded(copyPathItems(item, close), guard, close); };
+        copyPath.buildItems = [urls, close, guard] { return guarded(copyPathItems(urls, close), guard, close); };
         utilitySection << Row{copyPath};
     } else if (!isTrashMenu) {
-        const QString path = item.url.isLocalFile() ? platform::localPathOrEmpty(item.url) : item.url.path();
-        utilitySection << Row{action("copy-path", tr("Copy Path"), "document.on.clipboard", [path] { copyText(path); })};
+        QStringList paths;
+        for (const QUrl &url : urls)
+            paths << pathText(url);
+        utilitySection << Row{action("copy-path", tr("Copy Path"), "document.on.clipboard",
+                                     [text = paths.join(u'\n')] { copyText(text); })};
     }
     utilitySection << Row{withShortcut(action("properties", tr("Get Info"), "info.circle", [item] { showInfo(item); }),
                                        CommandID::getInfo)};

@@ -47,6 +47,8 @@ public:
         QString symbol;
         Role role = Role::standard;
         std::function<void()> handler;
+        /// False for a button whose feature cannot act yet: drawn faint, never pressed.
+        bool enabled = true;
         /// When set, the button opens a flyout of these items instead of calling `handler`.
         std::function<QList<Row::SubmenuItem>()> submenuItems;
     };
@@ -81,8 +83,8 @@ public:
 
     // ---- Texts and lists the menu shows ---------------------------------------------------------
 
-    /// The header's second line: "Folder" for a folder; otherwise the type's description (else
-    /// "Document") and the size ("Zero KB" for none); then the modification date, relative to
+    /// The header's second line: "Folder" for a folder; otherwise the type's Kind (kindText(),
+    /// "Unknown" without a type) and the size ("Zero KB" for none); then the modification date, relative to
     /// `now` in the full style. Parts joined by " · ".
     static QString subtitle(const FileItem &item, const QDateTime &now = QDateTime::currentDateTime());
     /// "Compress" below two targets, else "Compress %n Items".
@@ -95,10 +97,12 @@ public:
     static std::optional<QUrl> sharedParent(const QList<QUrl> &urls);
     /// A path quoted for a POSIX shell: wrapped in "'", each "'" written as "'\''".
     static QString quotedForTerminal(const QString &path);
-    /// The "Copy Path" submenu: the full path, the path relative to the repository (only
-    /// inside one, read from the disk now unless the item is remote), the file URL and the
-    /// quoted path.
-    static QList<Row::SubmenuItem> copyPathItems(const FileItem &item, const std::function<void()> &dismiss);
+    /// The path Copy Path copies for `url`: a file's own path, else the URL's path.
+    static QString pathText(const QUrl &url);
+    /// The "Copy Path" submenu of `targets`, each copying one line per target in order: the
+    /// full path, the path relative to the repository (only when every target is inside one,
+    /// read from the disk now unless a target is remote), the file URL and the quoted path.
+    static QList<Row::SubmenuItem> copyPathItems(const QList<QUrl> &targets, const std::function<void()> &dismiss);
     /// The "Other Formats" submenu: 7z, TAR.GZ and TAR.XZ.
     static QList<Row::SubmenuItem> otherFormatItems(const QList<QUrl> &targets, BrowserState *state,
                                                     const std::function<void()> &dismiss);
@@ -118,7 +122,8 @@ public:
     static std::optional<Row::Submenu> quickActionsSubmenu(const FileItem &item, const QList<QUrl> &targets,
                                                            BrowserState *state, const std::function<void()> &dismiss);
     /// The submenu's items: for an image its conversions to the other formats (all four for an
-    /// item of no known type), the divider "qa-div-resize" and four resizes; with
+    /// item of no known type), the divider "qa-div-resize" and the resizes that make it smaller
+    /// (its long edge read from the file's properties; all four where that is not known); with
     /// `combinesPDFs` (then the divider "qa-div-pdf" after an image's) "Combine %n PDFs" of
     /// `pdfs` in the pane's order. Each handler dismisses, picks a free name and runs the job.
     static QList<Row::SubmenuItem> quickActionItems(bool isImage, const FileItem &item, BrowserState *state,

@@ -5,6 +5,7 @@
 #include "window/FileContextMenuModel.h"
 
 #include "app/CommandID.h"
+#include "app/CommandReadiness.h"
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"
 #include "devices/DevicePhotos.h"
@@ -18,7 +19,6 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "remote/RemoteOperations.h"
-#include "window/TabContextMenuView.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
@@ -98,6 +98,14 @@ QuickAction quick(QuickAction::Kind kind, QString title, const char *symbol, std
     return action;
 }
 
+/// The Quick Look button, greyed while its panel is not built.
+QuickAction quickLookAction(std::function<void()> handler)
+{
+    QuickAction action = quick(QuickAction::Kind::share, tr("Quick Look", "Context menu quick action"), "eye", std::move(handler));
+    action.enabled = isReady(CommandID::quickLook, nullptr);
+    return action;
+}
+
 /// A handler that dismisses, then acts while the pane lives (none needed: `needsPane` false).
 std::function<void()> acting(const std::function<void()> &dismiss, const QPointer<BrowserState> &pane, bool needsPane,
                              std::function<void()> act)
@@ -127,9 +135,8 @@ std::function<void()> copyItems(const QList<QUrl> &urls, const std::function<voi
 
 Action copyRow(const char *id, const QList<QUrl> &urls, const std::function<void()> &dismiss)
 {
-    Action row = Action::make(QString::fromLatin1(id), tr("Copy"), QStringLiteral("doc.on.doc"), copyItems(urls, dismiss));
-    row.shortcut = TabContextMenuView::shortcutText(CommandID::copy);
-    return row;
+    return Action::forCommand(Action::make(QString::fromLatin1(id), tr("Copy"), QStringLiteral("doc.on.doc"), copyItems(urls, dismiss)),
+                              CommandID::copy, nullptr);
 }
 
 Action openRow(const char *id, std::function<void()> handler, bool highlight = true)
@@ -183,8 +190,14 @@ FileContextMenuModel FileContextMenuModel::serverMenu(const FileItem &item, Brow
                                              acting(close, pane, true, [pane] {
                                                  RemoteOperations::newFolder(pane, tr("untitled folder", "Default name for a new remote folder"));
                                              }))};
-    const QString address = item.url.toString(QUrl::FullyEncoded);
-    const QString path = item.url.path();
+    // Every item the menu acts on, one a line, as the local menu's Copy Path.
+    QStringList addresses, paths;
+    for (const FileItem &target : items) {
+        addresses << target.url.toString(QUrl::FullyEncoded);
+        paths << target.url.path();
+    }
+    const QString address = addresses.join(u'\n');
+    const QString path = paths.join(u'\n');
     model.utilitySection << Row{Action::make(QStringLiteral("remote.copyURL"), tr("Copy Address"), QStringLiteral("link"),
                                              acting(close, {}, false, [address] { copyText(address); }))};
     model.utilitySection << Row{Action::make(QStringLiteral("remote.copyPath"), tr("Copy Path"), QStringLiteral("doc.on.clipboard"),
@@ -216,8 +229,7 @@ FileContextMenuModel FileContextMenuModel::phoneMenu(const FileItem &item, Brows
                                     }
                                     copyDeviceItemsToDownloads(items, pane);
                                 }));
-    model.quickActions << quick(QuickAction::Kind::share, tr("Quick Look", "Context menu quick action"), "eye",
-                                acting(close, {}, false, [urls] { InspectorBridge::showQuickLook(urls, nullptr); }));
+    model.quickActions << quickLookAction(acting(close, {}, false, [urls] { InspectorBridge::showQuickLook(urls, nullptr); }));
     if (canDelete) {
         model.quickActions << quick(QuickAction::Kind::delete_, tr("Delete"), "trash",
                                     acting(close, pane, false, [items, pane] { deleteDevicePhotos(items, pane); }),
@@ -226,15 +238,16 @@ FileContextMenuModel FileContextMenuModel::phoneMenu(const FileItem &item, Brows
 
     model.primarySection << Row{openRow("device.open", openItems(items, pane, close))};
     model.primarySection << Row{copyRow("device.copy", urls, close)};
-    model.primarySection << Row{Action::make(QStringLiteral("device.shelf"),
-                                             tr("Add to Shelf", "Pill action label: add the selection to the Shelf"),
-                                             QStringLiteral("tray.and.arrow.down"), acting(close, {}, false, [items] {
-                                                 if (items.isEmpty()) {
-                                                     platform::beep();
-                                                     return;
-                                                 }
-                                                 addDeviceItemsToShelf(items);
-                                             }))};
+    model.primarySection << Row{Action::forOffer(Action::make(QStringLiteral("device.shelf"),
+                                                              tr("Add to Shelf", "Pill action label: add the selection to the Shelf"),
+                                                              QStringLiteral("tray.and.arrow.down"), acting(close, {}, false, [items] {
+                                                                  if (items.isEmpty()) {
+                                                                      platform::beep();
+                                                                      return;
+                                                                  }
+                                                                  addDeviceItemsToShelf(items);
+                                                              })),
+                                                 Offer::shelf)};
     return model;
 }
 
@@ -259,8 +272,7 @@ FileContextMenuModel FileContextMenuModel::mailMenu(const FileItem &item, Browse
 
     if (!usable.isEmpty()) {
         model.quickActions << quick(QuickAction::Kind::copy, tr("Copy"), "doc.on.doc", copyItems(urls, close));
-        model.quickActions << quick(QuickAction::Kind::share, tr("Quick Look", "Context menu quick action"), "eye",
-                                    acting(close, {}, false, [urls] { InspectorBridge::showQuickLook(urls, nullptr); }));
+        model.quickActions << quickLookAction(acting(close, {}, false, [urls] { InspectorBridge::showQuickLook(urls, nullptr); }));
         model.primarySection << Row{openRow("mail.open", openItems(usable, pane, close))};
         model.primarySection << Row{copyRow("mail.copy", urls, close)};
     }
@@ -296,8 +308,7 @@ FileContextMenuModel FileContextMenuModel::archiveMenu(const FileItem &item, Bro
     const QList<QUrl> urls = model.targets;
 
     model.quickActions << quick(QuickAction::Kind::copy, tr("Copy"), "doc.on.doc", copyItems(urls, close));
-    model.quickActions << quick(QuickAction::Kind::share, tr("Quick Look", "Context menu quick action"), "eye",
-                                acting(close, pane, false, [urls, pane] { InspectorBridge::showQuickLook(urls, pane); }));
+    model.quickActions << quickLookAction(acting(close, pane, false, [urls, pane] { InspectorBridge::showQuickLook(urls, pane); }));
     model.primarySection << Row{openRow("archive.open", openItems(items, pane, close))};
     model.primarySection << Row{copyRow("archive.copy", urls, close)};
     return model;

@@ -4,6 +4,8 @@
 #include "window/FileContextMenuModel.h"
 
 #include "browser/BrowserState.h"
+#include "inspect/ImageMetadata.h"
+#include "model/locations/LocationPredicates.h"
 #include "platform/CountedText.h"
 #include "platform/Paths.h"
 #include "window/QuickActionsService.h"
@@ -25,6 +27,19 @@ QString tr(const char *text, const char *comment = nullptr)
 }
 
 constexpr int kSizes[] = {640, 1280, 1920, 2560};
+
+/// The long edge of the picture at `url` as its file declares it; none when that is not known
+/// (a remote or network location, whose disk may hang, or a file the readers do not know).
+/// Reads the file's properties only.
+std::optional<int> longEdge(const QUrl &url)
+{
+    if (!url.isLocalFile() || isRemoteOrNetworkMount(url))
+        return std::nullopt;
+    const std::optional<ImageMetadata> metadata = ImageMetadata::read(url);
+    if (!metadata || metadata->pixelWidth <= 0 || metadata->pixelHeight <= 0)
+        return std::nullopt;
+    return std::max(metadata->pixelWidth, metadata->pixelHeight);
+}
 
 } // namespace
 
@@ -79,8 +94,16 @@ QList<Row::SubmenuItem> FileContextMenuModel::quickActionItems(bool isImage, con
                                       });
                                   });
         }
-        items << Row::Separator{QStringLiteral("qa-div-resize")};
+        // A resize only ever makes the picture smaller: one that would enlarge it is not offered.
+        const std::optional<int> edge = longEdge(source);
+        QList<int> sizes;
         for (const int size : kSizes) {
+            if (!edge || size < *edge)
+                sizes << size;
+        }
+        if (!sizes.isEmpty())
+            items << Row::Separator{QStringLiteral("qa-div-resize")};
+        for (const int size : std::as_const(sizes)) {
             items << Action::make(QStringLiteral("qa-resize-%1").arg(size),
                                   tr("Resize to %1px", "Quick action: resize an image's long edge").arg(size),
                                   QStringLiteral("arrow.down.right.and.arrow.up.left"), [dismiss, source, size, pane] {

@@ -1,6 +1,22 @@
 #include "window/FileContextMenuRow.h"
 
+#include "app/CommandReadiness.h"
+#include "window/TabContextMenuView.h"
+
 namespace wf {
+
+FileContextMenuRow::Action FileContextMenuRow::Action::forCommand(Action action, CommandID command, const AppState *window)
+{
+    action.shortcut = TabContextMenuView::shortcutText(command);
+    action.enabled = action.enabled && isReady(command, window);
+    return action;
+}
+
+FileContextMenuRow::Action FileContextMenuRow::Action::forOffer(Action action, Offer offer)
+{
+    action.enabled = action.enabled && isReady(offer);
+    return action;
+}
 
 QString FileContextMenuRow::id() const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CommandID.h"
 #include "model/TagColorTitle.h"
 #include "model/icons/IconImage.h"
 
@@ -11,6 +12,9 @@
 #include <variant>
 
 namespace wf {
+
+class AppState;
+enum class Offer;
 
 /// One row of a custom context menu (the file menu's Row), as the panel's row widgets draw it.
 /// Plain records; the handlers run on the GUI thread. The file menu's sections hold no
@@ -42,6 +46,12 @@ struct FileContextMenuRow {
             action.handler = std::move(handler);
             return action;
         }
+        /// `action` as the row of `command` in the window `window`: the command's shortcut in
+        /// force at its trailing edge, greyed while the command waits for a feature
+        /// (missingFeature()), as the menu bar shows it.
+        static Action forCommand(Action action, CommandID command, const AppState *window);
+        /// `action` greyed while `offer` waits for its feature.
+        static Action forOffer(Action action, Offer offer);
     };
     /// A thin line between sections.
     struct Separator {

@@ -3,6 +3,7 @@
 #include "activity/ActivityLog.h"
 #include "app/AppState.h"
 #include "app/CommandID.h"
+#include "app/CommandReadiness.h"
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"
 #include "browser/VirtualLocations.h"
@@ -22,7 +23,6 @@
 #include "platform/ThreadPools.h"
 #include "sidebar/SmartFolder.h"
 #include "window/PaneSlot.h"
-#include "window/TabContextMenuView.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QUuid>
@@ -178,16 +178,14 @@ FolderContextMenuModel::FolderContextMenuModel(BrowserState *paneState, AppState
     const auto row = [acting](const char *id, QString title, const char *symbol, std::function<void(BrowserState &)> act) {
         return Action::make(QString::fromLatin1(id), std::move(title), QString::fromLatin1(symbol), acting(std::move(act)));
     };
-    const auto withShortcut = [](Action action, CommandID command) {
-        action.shortcut = TabContextMenuView::shortcutText(command);
-        return action;
-    };
+    const auto withShortcut = [window](Action action, CommandID command) { return Action::forCommand(std::move(action), command, window); };
     const auto newFolderRow = [row, withShortcut](const char *id) {
         return withShortcut(row(id, tr("New Folder"), "folder.badge.plus", [](BrowserState &pane) { pane.newFolder(); }),
                             CommandID::newFolder);
     };
-    const auto newFileRow = [row](const char *id) {
-        return row(id, tr("New File"), "doc.badge.plus", [](BrowserState &pane) { pane.newEmptyFile(); });
+    const auto newFileRow = [row, withShortcut](const char *id) {
+        return withShortcut(row(id, tr("New File"), "doc.badge.plus", [](BrowserState &pane) { pane.newEmptyFile(); }),
+                            CommandID::newFile);
     };
     const std::function<void(BrowserState &)> pasteHere = [folder](BrowserState &pane) { paste(&pane, folder); };
 
@@ -301,7 +299,7 @@ FolderContextMenuModel::FolderContextMenuModel(BrowserState *paneState, AppState
         utilitySection << Row{empty};
     }
     if (!isVirtual && !isCloud) {
-        utilitySection << Row{row("organize-folder", tr("Organize This Folder…", "Folder menu: sort this folder's files into subfolders"),
+        utilitySection << Row{Action::forOffer(row("organize-folder", tr("Organize This Folder…", "Folder menu: sort this folder's files into subfolders"),
                                   "square.grid.3x1.folder.badge.plus", [appPointer, folder](BrowserState &pane) {
                                       if (!appPointer)
                                           return;
@@ -312,7 +310,7 @@ FolderContextMenuModel::FolderContextMenuModel(BrowserState *paneState, AppState
                                       request.state = &pane;
                                       request.initialTab = AppState::OrganizeRequest::Tab::organize;
                                       appPointer->setPendingOrganize(request);
-                                  })};
+                                  }), Offer::organize)};
     }
     if (!isVirtual && embeddedTerminal && !isRemote) {
         const PaneSlot *slot = slotOf(window, paneState);
@@ -337,8 +335,10 @@ FolderContextMenuModel::FolderContextMenuModel(BrowserState *paneState, AppState
         const QString path = folder.isLocalFile() ? platform::localPathOrEmpty(folder) : folder.path();
         utilitySection << Row{row("copy-folder-path", tr("Copy Path"), "document.on.clipboard",
                                   [path](BrowserState &) { FileContextMenuModel::copyText(path); })};
-        utilitySection << Row{row("folder-properties", tr("Get Info"), "info.circle",
-                                  [folder, name](BrowserState &) { showFolderInfo(folder, name); })};
+        // The folder's own Get Info, never the selection's: its window, but not its key.
+        Action info = row("folder-properties", tr("Get Info"), "info.circle", [folder, name](BrowserState &) { showFolderInfo(folder, name); });
+        info.enabled = isReady(CommandID::getInfo, window);
+        utilitySection << Row{info};
     }
 }
 

@@ -4,7 +4,6 @@
 #include "model/TagsService.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "model/locations/LocationNames.h"
-#include "model/locations/TrashLocations.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "platform/Paths.h"
 #include "sidebar/RecentsCache.h"
@@ -27,10 +26,7 @@ QString headerTitle(const QUrl &url)
         return QCoreApplication::translate("BrowserHeader", "Mail Attachments");
     if (CloudProvidersService::isDomainRoot(url))
         return CloudProvidersService::displayName(platform::lastPathComponent(path), false);
-    // The home Trash's folder is "files" on disk; people know it as the Trash.
-    if (url.isLocalFile() && path == standardizedPath(homeTrashURL()))
-        //: Pane header title of the home Trash
-        return QCoreApplication::translate("BrowserHeader", "Trash");
+    // The home Trash's folder is "files" on disk: localizedName() names it "Trash".
     return localizedName(url);
 }
 

@@ -35,6 +35,7 @@ MoreMenuRow itemRow(Item item, const MoreMenuContent::Facts &facts)
         break;
     case Item::shelf:
         row.title = MoreMenuContent::shelfTitle(facts.shelfCount);
+        row.enabled = ToolbarItemLook::of(item, look).enabled;
         break;
     default:
         row.enabled = ToolbarItemLook::of(item, look).enabled;

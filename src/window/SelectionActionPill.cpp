@@ -1,5 +1,6 @@
 #include "window/SelectionActionPill.h"
 
+#include "app/CommandReadiness.h"
 #include "browser/BrowserState.h"
 #include "browser/VirtualLocations.h"
 #include "model/locations/ArchiveEntryScheme.h"
@@ -171,6 +172,19 @@ QList<Entry> SelectionActionPill::entries(Context context, const QList<PillActio
     }
     list << moreEntry();
     return list;
+}
+
+bool SelectionActionPill::isReady(const Entry &entry, const AppState *app)
+{
+    switch (entry.behaviour) {
+    case Behaviour::command:
+        return !entry.command || wf::isReady(*entry.command, app);
+    case Behaviour::shelf:
+    case Behaviour::deviceShelf:
+        return wf::isReady(Offer::shelf);
+    default:
+        return true;
+    }
 }
 
 std::size_t SelectionActionPill::contentKey(const BrowserState &state)

@@ -63,6 +63,9 @@ struct SelectionActionPill {
     static QList<Entry> entries(Context context, const QList<PillActionID> &visibleLocal);
     /// The command a local pill action runs; none for Share and Shelf, which are no commands.
     static std::optional<CommandID> command(PillActionID action);
+    /// Whether the entry can act in the window `app`: its command, or the Shelf for the Shelf's
+    /// entries, waits for no feature (missingFeature()). GUI thread.
+    static bool isReady(const Entry &entry, const AppState *app);
 
     /// The actions for the selection of `state` in the window `app`; none: no pill. Every
     /// action reads the selection, in display order, when pressed. Defined with the widgets
@@ -73,7 +76,8 @@ struct SelectionActionPill {
     /// Stands for everything that decides which actions the pill carries for the pane: the
     /// version of the person's pill layout, then the kind of place it shows (the Trash, a
     /// phone, an archive, Mail Attachments, a server). The selection is not part of it: the
-    /// actions read it when pressed. Compared within one run only.
+    /// actions read it when pressed, and whether they can act each time the pill is placed.
+    /// Compared within one run only.
     static std::size_t contentKey(const BrowserState &state);
 
     /// Replaces buildActions() for tests; an empty function restores it. Defined with

@@ -17,6 +17,12 @@ struct SelectionPillAction {
     QString help;
     Role role = Role::normal;
     std::function<void()> run;
+    /// Whether the action can act now (its command or offer waits for no feature:
+    /// missingFeature()); asked each time the pill is placed, since Rename waits while several
+    /// items are selected. None: always. One that cannot is drawn faint and never pressed.
+    std::function<bool()> isReady;
+
+    bool enabled() const { return !isReady || isReady(); }
 };
 
 } // namespace wf

@@ -12,6 +12,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
 #include <QtCore/QMutex>
 
 namespace wf {
@@ -44,6 +45,15 @@ StatusBarText::SpaceReader &testReader()
 
 StatusBarInputs StatusBarInputs::of(const BrowserState &pane)
 {
+    StatusBarInputs in = ofPane(pane);
+    in.volume = DiskSpaceService::shared().currentState();
+    in.networkConnected = NetworkPageStatus::shared().connected();
+    in.activeLinks = ShareLinkService::shared().activeLinks().size();
+    return in;
+}
+
+StatusBarInputs StatusBarInputs::ofPane(const BrowserState &pane)
+{
     StatusBarInputs in;
     in.currentURL = pane.currentURL();
     in.visibleItemCount = pane.visibleItemCount();
@@ -56,9 +66,6 @@ StatusBarInputs StatusBarInputs::of(const BrowserState &pane)
     in.searchTotal = pane.searchTotal();
     in.searchRoute = pane.searchRoute();
     in.matchContents = pane.searchOptions().matchContents;
-    in.volume = DiskSpaceService::shared().currentState();
-    in.networkConnected = NetworkPageStatus::shared().connected();
-    in.activeLinks = ShareLinkService::shared().activeLinks().size();
     return in;
 }
 
@@ -75,45 +82,50 @@ QString StatusBarText::statusText(const StatusBarInputs &in)
         if (!in.networkConnected)
             return {};
         //: Network page footer: how many shared folders are connected
-        return tr("%n connected", nullptr, *in.networkConnected);
+        return tr("%Ln connected", nullptr, *in.networkConnected);
     }
     if (ActivityLog::isActivityURL(in.currentURL))
         return {};
     if (isPage(in.currentURL, ShareLinkService::pageURL())) {
         //: Status bar count on the Shared links page; plural-aware
-        return counted(tr("%n active links", nullptr, int(in.activeLinks)), in.activeLinks, "active links", "active link");
+        return counted(tr("%Ln active links", nullptr, int(in.activeLinks)), in.activeLinks, "active links", "active link");
     }
     if (in.isSearching && !in.isLargeFiles)
         return searchStatusText(in);
     //: Status bar item count; plural-aware
-    QString text = counted(tr("%n items", nullptr, in.visibleItemCount), in.visibleItemCount, "items", "item");
+    QString text = counted(tr("%Ln items", nullptr, in.visibleItemCount), in.visibleItemCount, "items", "item");
     if (!in.selection.isEmpty()) {
         //: Status bar selected-item count; plural-aware
-        text += kSeparator + tr("%n selected", nullptr, int(in.selection.size()));
+        text += kSeparator + tr("%Ln selected", nullptr, int(in.selection.size()));
     }
     return text;
 }
 
-QString StatusBarText::searchStatusText(const StatusBarInputs &in)
+QString StatusBarText::searchCountText(const StatusBarInputs &in)
 {
     if (in.searchIsWorking) {
         if (in.visibleItemCount > 0) {
             //: Status bar while a search is still looking; how many results so far
-            return tr("Searching\u2026 %n found", nullptr, in.visibleItemCount);
+            return tr("Searching\u2026 %Ln found", nullptr, in.visibleItemCount);
         }
         //: Status bar while a search is still looking and has found nothing yet
         return tr("Searching\u2026");
     }
-    QStringList parts;
     if (in.itemCount < in.searchTotal) {
         //: Status bar: the best results shown out of all that matched
-        parts.append(tr("%1 of %2 results").arg(in.itemCount).arg(in.searchTotal));
-    } else {
-        //: Status bar result count; plural-aware
-        parts.append(counted(tr("%n results", nullptr, in.visibleItemCount), in.visibleItemCount, "results", "result"));
+        return tr("%1 of %2 results").arg(QLocale().toString(in.itemCount), QLocale().toString(in.searchTotal));
     }
+    //: Status bar result count; plural-aware
+    return counted(tr("%Ln results", nullptr, in.visibleItemCount), in.visibleItemCount, "results", "result");
+}
+
+QString StatusBarText::searchStatusText(const StatusBarInputs &in)
+{
+    if (in.searchIsWorking)
+        return searchCountText(in);
+    QStringList parts{searchCountText(in)};
     if (in.selection.size() >= 2)
-        parts.append(tr("%n selected", nullptr, int(in.selection.size())));
+        parts.append(tr("%Ln selected", nullptr, int(in.selection.size())));
     if (in.searchIsPartial) {
         //: Status bar: the search stopped before reading every folder
         parts.append(tr("Too many items to search them all"));

@@ -34,6 +34,8 @@ struct StatusBarInputs {
 
     /// The pane's fields and the services' present values. GUI thread.
     static StatusBarInputs of(const BrowserState &pane);
+    /// The pane's fields alone; the services' values stay at their defaults. GUI thread.
+    static StatusBarInputs ofPane(const BrowserState &pane);
 };
 
 /// The status bar's texts, apart from any widget. Pure, but for availableSpaceText().
@@ -45,9 +47,12 @@ public:
     /// Links You Sent, the search's progress while searching (not the Large files listing),
     /// else "3 items", followed by " · 2 selected" with a selection.
     static QString statusText(const StatusBarInputs &in);
-    /// The left text while searching: "Searching… 5 found" while it works; once done the
-    /// result count, the selected count (two or more) and at most one note, joined by " · ".
+    /// The left text while searching: searchCountText(), then once done the selected count
+    /// (two or more) and at most one note, joined by " · ".
     static QString searchStatusText(const StatusBarInputs &in);
+    /// How many a search found: "Searching…" or "Searching… 5 found" while it works; once
+    /// done "12 results", or "500 of 1,234 results" while more matched than are shown.
+    static QString searchCountText(const StatusBarInputs &in);
     /// The one selected result while searching; none otherwise.
     static std::optional<QUrl> selectedResultURL(const StatusBarInputs &in);
 

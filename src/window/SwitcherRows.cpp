@@ -61,7 +61,7 @@ Labels labels(const TabBeacon &beacon)
 
 QString countText(qsizetype count)
 {
-    const QString text = tr("%n items", "item count", int(count));
+    const QString text = tr("%Ln items", "item count", int(count));
     // Without a catalogue Qt repeats the key; English still says "1 item".
     if (count == 1 && text == u"1 items")
         return QStringLiteral("1 item");

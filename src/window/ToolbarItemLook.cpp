@@ -14,6 +14,8 @@ namespace {
 /// the Mail Attachments page, where only copying, Quick Look and AirDrop make sense.
 bool commandEnabled(ToolbarItemID item, const ToolbarItemLook::Facts &facts)
 {
+    if (const std::optional<CommandID> id = command(item); id && facts.waitingCommands.contains(*id))
+        return false;
     if (needsSelection(item) && facts.selectionCount == 0)
         return false;
     if (facts.specialPage)
@@ -33,6 +35,20 @@ bool ToolbarItemLook::isSpecialPage(const QUrl &url)
             return true;
     }
     return ActivityLog::isActivityURL(url);
+}
+
+void ToolbarItemLook::fillWaiting(Facts &facts, const AppState *state)
+{
+    facts.waitingCommands.clear();
+    facts.waitingOffers.clear();
+    for (const ToolbarItemID item : allCases<ToolbarItemID>()) {
+        if (const std::optional<CommandID> id = command(item); id && !isReady(*id, state))
+            facts.waitingCommands.insert(*id);
+    }
+    for (const Offer offer : {Offer::shelf, Offer::organize}) {
+        if (!isReady(offer))
+            facts.waitingOffers.insert(offer);
+    }
 }
 
 ToolbarItemLook ToolbarItemLook::of(ToolbarItemID item, const Facts &facts)
@@ -65,11 +81,12 @@ ToolbarItemLook ToolbarItemLook::of(ToolbarItemID item, const Facts &facts)
         look.toolTip = tr("Compare Folders");
         break;
     case ToolbarItemID::shelf:
+        look.enabled = !facts.waitingOffers.contains(Offer::shelf);
         look.active = facts.shelfExpanded;
         look.toolTip = tr("Shelf");
         break;
     case ToolbarItemID::organize:
-        look.enabled = !facts.virtualOrCloud;
+        look.enabled = !facts.virtualOrCloud && !facts.waitingOffers.contains(Offer::organize);
         look.toolTip = facts.ruleCount >= 1 ? tr("This folder keeps itself tidy. See its rules.") : tr("Organize This Folder…");
         break;
     case ToolbarItemID::openTerminal:

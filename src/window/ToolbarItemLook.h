@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/CommandReadiness.h"
 #include "window/ToolbarItemID.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -29,6 +31,10 @@ public:
         bool comparing = false;
         bool shelfExpanded = false;
         int ruleCount = 0;             ///< folder rules that apply here
+        /// The items' commands and offers that wait for a feature now (missingFeature()):
+        /// greyed, whatever else holds.
+        QSet<CommandID> waitingCommands;
+        QSet<Offer> waitingOffers;
     };
 
     bool visible = true;
@@ -37,6 +43,10 @@ public:
     QString toolTip;
 
     static ToolbarItemLook of(ToolbarItemID item, const Facts &facts);
+
+    /// The commands of the toolbar's items and the Shelf and Organize offers that
+    /// missingFeature() holds back in the window `state`, for Facts. GUI thread.
+    static void fillWaiting(Facts &facts, const AppState *state);
 
     /// Home, Shared and Free Up Space (their exact paths), or the Activity page and anything
     /// under it: where sort, filter, the terminal and the commands do not apply.

@@ -82,6 +82,11 @@ bool ToolbarLayoutRules::showsCollapseButton(bool forceCompact, LayoutMode mode,
     return (forceCompact || mode != LayoutMode::regular) && docked && sidebarVisible && mode != LayoutMode::mini;
 }
 
+bool ToolbarLayoutRules::showsShowSidebarButton(LayoutMode mode, bool sidebarVisible)
+{
+    return !sidebarVisible && mode != LayoutMode::mini;
+}
+
 ToolbarLayoutRules::ModeSlot ToolbarLayoutRules::modeSlot(const QUrl &url)
 {
     if (standardizedPath(url) == DiskSpaceService::pageURL().path())

@@ -61,6 +61,9 @@ struct ToolbarLayoutRules {
     /// or a mode other than regular) with the sidebar docked and visible, never in the mini
     /// layout, which has no toolbar row.
     static bool showsCollapseButton(bool forceCompact, LayoutMode mode, bool docked, bool sidebarVisible);
+    /// Whether the toolbar starts with the button that shows the sidebar again: while it is
+    /// hidden, in every layout with a toolbar row (the mini layout's More menu has its own).
+    static bool showsShowSidebarButton(LayoutMode mode, bool sidebarVisible);
 
     /// What the view-mode slot holds at a location.
     enum class ModeSlot { freeUpSpaceSwitch, nothing, viewModes };

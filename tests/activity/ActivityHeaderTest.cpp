@@ -73,13 +73,15 @@ protected:
         ActivityLog::shared().store().save(entry);
     }
 
-    std::unique_ptr<ActivityPageModel> model(BrowserState &pane, std::function<std::unique_ptr<ActivityStore::Reader>()> open = {})
+    std::unique_ptr<ActivityPageModel> model(BrowserState &pane, std::function<std::unique_ptr<ActivityStore::Reader>()> open = {},
+                                             std::function<ActivityStore::State()> state = {})
     {
         ActivityPageModel::Environment environment;
         environment.time = time;
         environment.now = [] { return kNow; };
         environment.zone = kZone;
         environment.openReader = std::move(open);
+        environment.storeState = std::move(state);
         return std::make_unique<ActivityPageModel>(&pane, environment);
     }
     void load(ActivityPageModel &page)
@@ -115,6 +117,7 @@ TEST_F(ActivityHeaderTest, EmptyStatesTakeTheFirstCaseThatHolds)
     struct Case {
         const char *name;
         QUrl location;
+        bool opening;
         bool unreadable;
         ActivityPageModel::Page page;
         QString search;
@@ -125,26 +128,34 @@ TEST_F(ActivityHeaderTest, EmptyStatesTakeTheFirstCaseThatHolds)
         bool clearFilters;
     };
     const QList<Case> cases = {
-        {"unreadable", ActivityLog::activityURL(), true, ActivityPageModel::Page::attention, QStringLiteral("x"), {},
+        {"opening", ActivityLog::activityURL(), true, true, ActivityPageModel::Page::attention, QStringLiteral("x"), {},
+         QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Loading…"), false, true},
+        {"unreadable", ActivityLog::activityURL(), false, true, ActivityPageModel::Page::attention, QStringLiteral("x"), {},
          QStringLiteral("exclamationmark.triangle"), QStringLiteral("History unavailable"), true, true},
-        {"attention", ActivityLog::activityURL(), false, ActivityPageModel::Page::attention, {}, {},
+        {"attention", ActivityLog::activityURL(), false, false, ActivityPageModel::Page::attention, {}, {},
          QStringLiteral("checkmark.circle"), QStringLiteral("Nothing needs attention"), true, false},
-        {"attention with a search", ActivityLog::activityURL(), false, ActivityPageModel::Page::attention, QStringLiteral("zq"), {},
+        {"attention with a search", ActivityLog::activityURL(), false, false, ActivityPageModel::Page::attention, QStringLiteral("zq"), {},
          QStringLiteral("magnifyingglass"), QStringLiteral("No results for “zq”"), false, true},
-        {"search on a folder page", folderPage, false, ActivityPageModel::Page::all, QStringLiteral("zq"), {},
+        {"search on a folder page", folderPage, false, false, ActivityPageModel::Page::all, QStringLiteral("zq"), {},
          QStringLiteral("magnifyingglass"), QStringLiteral("No results for “zq”"), false, true},
-        {"filters", ActivityLog::activityURL(), false, ActivityPageModel::Page::all, {}, copied,
+        {"filters", ActivityLog::activityURL(), false, false, ActivityPageModel::Page::all, {}, copied,
          QStringLiteral("line.3.horizontal.decrease"), QStringLiteral("Nothing matches these filters"), false, true},
-        {"folder", folderPage, false, ActivityPageModel::Page::all, {}, {}, QStringLiteral("clock.arrow.circlepath"),
+        {"folder", folderPage, false, false, ActivityPageModel::Page::all, {}, {}, QStringLiteral("clock.arrow.circlepath"),
          QStringLiteral("Nothing has happened here yet"), true, false},
-        {"nothing yet", ActivityLog::activityURL(), false, ActivityPageModel::Page::all, {}, {}, QStringLiteral("clock.arrow.circlepath"),
+        {"nothing yet", ActivityLog::activityURL(), false, false, ActivityPageModel::Page::all, {}, {}, QStringLiteral("clock.arrow.circlepath"),
          QStringLiteral("No activity yet"), true, false},
     };
     for (const Case &c : cases) {
         BrowserState pane(c.location);
         pane.setActivityFilters(c.filters);
         pane.setSearchQuery(c.search);
-        const auto page = c.unreadable ? model(pane, missingReader) : model(pane);
+        std::function<std::unique_ptr<ActivityStore::Reader>()> reader;
+        std::function<ActivityStore::State()> opening;
+        if (c.unreadable)
+            reader = missingReader;
+        if (c.opening)
+            opening = [] { return ActivityStore::State::opening; };
+        const auto page = model(pane, reader, opening);
         page->setPage(c.page);
         load(*page);
         ActivityEmptyState empty(page.get());
@@ -262,20 +273,50 @@ TEST_F(ActivityHeaderTest, CountFollowsThePageAndTheBadgeTheProblems)
     EXPECT_EQ(header.findChild<QLabel *>(QStringLiteral("activity.count"))->text(), QStringLiteral("1 needs attention"));
 }
 
-TEST_F(ActivityHeaderTest, AHistoryOfANewerVersionIsSaidToBeOnlyRead)
+TEST_F(ActivityHeaderTest, AHistoryOnlyReadIsSaidToBe)
 {
-    for (const bool newer : {false, true}) {
+    struct Case {
+        ActivityStore::State state;
+        QString info; ///< how the information line begins; empty: none
+    };
+    const Case cases[] = {
+        {ActivityStore::State::usable, {}},
+        {ActivityStore::State::opening, {}},
+        {ActivityStore::State::newerVersion, QStringLiteral("This history was saved by a newer version")},
+        {ActivityStore::State::readOnly, QStringLiteral("This history is read only: you may not change its file")},
+    };
+    for (const Case &c : cases) {
         BrowserState pane(ActivityLog::activityURL());
         ActivityPageModel::Environment environment;
         environment.time = time;
-        environment.storeState = [newer] { return newer ? ActivityStore::State::newerVersion : ActivityStore::State::usable; };
+        environment.storeState = [&c] { return c.state; };
         ActivityPageModel page(&pane, environment);
         ActivityHeader header(&page);
         QWidget *info = header.findChild<QWidget *>(QStringLiteral("activity.info"));
-        EXPECT_EQ(info != nullptr, newer);
+        ASSERT_EQ(info != nullptr, !c.info.isEmpty()) << int(c.state);
         if (info)
-            EXPECT_TRUE(info->findChildren<QLabel *>().last()->text().startsWith(QStringLiteral("This history was saved by a newer version")));
+            EXPECT_TRUE(info->findChildren<QLabel *>().last()->text().startsWith(c.info)) << int(c.state);
     }
+}
+
+TEST_F(ActivityHeaderTest, TheReadOnlyLineComesWhenTheOpenEndsSo)
+{
+    // The open ends after the page was made: the header is made again.
+    ActivityStore::State state = ActivityStore::State::opening;
+    BrowserState pane(ActivityLog::activityURL());
+    ActivityPageModel::Environment environment;
+    environment.time = time;
+    environment.storeState = [&state] { return state; };
+    ActivityPageModel page(&pane, environment);
+    ActivityHeader header(&page);
+    ActivityEmptyState empty(&page);
+    EXPECT_EQ(header.findChild<QWidget *>(QStringLiteral("activity.info")), nullptr);
+    EXPECT_EQ(empty.findChild<QLabel *>(QStringLiteral("activity.empty.title"))->text(), QStringLiteral("Loading…"));
+    QSignalSpy changed(&page, &ActivityPageModel::historyStateChanged);
+    state = ActivityStore::State::readOnly;
+    load(page);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_NE(header.findChild<QWidget *>(QStringLiteral("activity.info")), nullptr);
 }
 
 // ---- the menus -----------------------------------------------------------------------------------

@@ -136,12 +136,14 @@ TEST(ActivityPairChild, DISABLED_RecordOne)
     ActivityItem item;
     item.name = QStringLiteral("from A");
     entry.items = {item};
+    // The history opens on the writer thread: reading it then is the first revision.
+    ASSERT_TRUE(waitUntil([&] { return log.revision() == 1; }, 30000));
     ActivityLog::record(entry);
-    EXPECT_EQ(log.revision(), 1);
+    EXPECT_EQ(log.revision(), 2);
     // Its own notice comes back to it and changes nothing.
     ASSERT_TRUE(waitUntil([&] { return heard >= 1; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(log.revision(), 1);
+    EXPECT_EQ(log.revision(), 2);
     log.store().waitForWrites();
 }
 
@@ -199,6 +201,7 @@ TEST(ActivityProcesses, AMoveSurvivesTheProcessBeingKilledRightAfterIt)
 
         // The next store to open the file replays what the killed process had not written.
         ActivityStore store(ActivityStore::defaultURL());
+        store.waitForWrites();
         ActivityStore::Query query;
         query.folders = {tree("to")};
         const QList<ActivityEntry> entries = store.entries(query);

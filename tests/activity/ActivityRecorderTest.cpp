@@ -94,8 +94,10 @@ TEST_F(ActivityRecorderTest, IdsRiseInOneMicrosecondAndWhenTheClockGoesBack)
     qputenv(kFloorVariable, QByteArray::number(t + 2));
     expectChildTestPasses(QStringLiteral("ActivityRecorderChild.DISABLED_RecordsAboveTheStoredIds"));
     const QList<ActivityEntry> entries = ActivityLog::entries();
-    ASSERT_EQ(entries.size(), 4);
-    EXPECT_EQ(entries.last().id, t + 3);
+    ASSERT_EQ(entries.size(), 5);
+    EXPECT_EQ(entries.at(3).id, t + 3);
+    EXPECT_EQ(entries.at(3).items.first().name, QStringLiteral("d"));
+    EXPECT_EQ(entries.at(4).id, t + 4);
 }
 
 TEST(ActivityRecorderChild, DISABLED_RecordsAboveTheStoredIds)
@@ -103,8 +105,12 @@ TEST(ActivityRecorderChild, DISABLED_RecordsAboveTheStoredIds)
     qputenv("XDG_DATA_HOME", qgetenv(kSharedDataVariable));
     const qint64 floor = qgetenv(kFloorVariable).toLongLong();
     ASSERT_GT(floor, nowMicroseconds());
-    ASSERT_EQ(ActivityLog::shared().recent().size(), 3);
-    EXPECT_EQ(ActivityLog::record(moveOf({named("d")})).id, floor + 1);
+    // Recorded before the history was read (it opens on the writer thread): its clock's id
+    // is taken, and the entry is stored above the file's ids all the same.
+    EXPECT_LT(ActivityLog::record(moveOf({named("d")})).id, floor);
+    const ActivityLog &log = ActivityLog::shared();
+    ASSERT_TRUE(waitUntil([&] { return log.recent().size() == 4 && log.recent().first().id == floor + 1; }, 30000));
+    EXPECT_EQ(ActivityLog::record(moveOf({named("e")})).id, floor + 2);
     ActivityLog::shared().store().waitForWrites();
 }
 

@@ -5,8 +5,10 @@
 #include "ActivityStoreSupport.h"
 
 #include "activity/ActivityStore.h"
+#include "app/widgets/AppMain.h"
 #include "platform/Paths.h"
 #include "support/ChildTest.h"
+#include "ui/IslandNoticeService.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -30,6 +32,13 @@ QByteArray contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// What the sqlite3 tool's integrity check says, "ok" for a sound file.
+QString integrity(const QString &db)
+{
+    const ProcessResult result = run(QStringLiteral("sqlite3"), {db, QStringLiteral("PRAGMA integrity_check;")});
+    return QString::fromUtf8(result.out + result.err).trimmed();
 }
 
 QString sha256(const QString &path) { return QString::fromUtf8(run(QStringLiteral("sha256sum"), {path}).out.left(64)); }
@@ -117,6 +126,102 @@ TEST_F(ActivityStoreFaultTest, ADamagedFileIsKeptAsideAndANewHistoryBegins)
                              "history was started."));
 }
 
+TEST_F(ActivityStoreFaultTest, DamageToTheTablesMadeFromTheEntriesIsMendedInPlace)
+{
+    for (const char *table : {"files", "places"}) {
+        const TempTree own;
+        const QString file = own(QStringLiteral("Activity.sqlite"));
+        {
+            ActivityStore made(urlOf(file));
+            for (int i = 0; i < 301; ++i)
+                made.save(entryAt(kBase + i, {movedItem(QStringLiteral("/a/%1").arg(i), QStringLiteral("/b/%1").arg(i))}));
+        }
+        const QStringList rowsOfOne = sqliteLines(file, QStringLiteral("SELECT count(*) / 301 FROM files; SELECT count(*) / 301 FROM places;"));
+        ActivityStore store(urlOf(file));
+        store.waitForWrites();
+        const ino_t inode = inodeOf(file);
+        // While the app runs: the table's root page is overwritten.
+        overwritePage(file, sqlite(file, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1';").arg(QLatin1String(table))).toInt());
+        ASSERT_NE(integrity(file), QStringLiteral("ok")) << table;
+
+        // The next save (a New Folder, say) meets it.
+        store.save(entryAt(kBase + 1000, {movedItem(QStringLiteral("/a/new"), QStringLiteral("/b/new"))}));
+        store.waitForWrites();
+        EXPECT_EQ(store.state(), ActivityStore::State::usable) << table;
+        EXPECT_EQ(store.takeKeptDamaged(), std::nullopt) << table << ": nothing was set aside";
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".unreadable"))) << table;
+        EXPECT_EQ(inodeOf(file), inode) << table << ": mended in place";
+        EXPECT_EQ(integrity(file), QStringLiteral("ok")) << table;
+        EXPECT_EQ(store.counts({}).matching, 302) << table << ": every entry and the new one";
+        EXPECT_EQ(sqliteLines(file, QStringLiteral("SELECT count(*) / 302 FROM files; SELECT count(*) / 302 FROM places;")), rowsOfOne)
+            << table << ": both tables hold the rows of every entry again";
+        EXPECT_EQ(sqlite(file, QStringLiteral("SELECT count(*) FROM files WHERE action NOT IN (SELECT id FROM actions);")), QStringLiteral("0"));
+        const QList<ActivityStep> steps = store.steps(QStringLiteral("/b/7"), std::nullopt, 5);
+        ASSERT_EQ(steps.size(), 1) << table;
+        EXPECT_EQ(steps.first().id, kBase + 7) << table;
+        ActivityQuery inFolder;
+        inFolder.folders = {QStringLiteral("/a")};
+        EXPECT_EQ(store.counts(inFolder).matching, 302) << table;
+    }
+}
+
+TEST_F(ActivityStoreFaultTest, AHistoryWhoseEntriesDoNotAllReadIsSetAsideWithThoseThatDo)
+{
+    if (!hasProgram(QStringLiteral("sqlite3")))
+        GTEST_SKIP() << "needs sqlite3";
+    makeHistory(301);
+    ActivityStore store(urlOf(db()));
+    AppMain::tellWhenHistoryIsSetAside(store);
+    store.waitForWrites();
+    IslandNoticeService::shared().dismissNotice();
+
+    // While the app runs: a page of entries amid the others is overwritten.
+    const int page = sqlite(db(), QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'actions' AND pagetype = 'leaf' ORDER BY path "
+                                                 "LIMIT 1 OFFSET (SELECT count(*) / 2 FROM dbstat WHERE name = 'actions' AND pagetype = 'leaf');"))
+                         .toInt();
+    ASSERT_GT(page, 2);
+    overwritePage(db(), page);
+    const QByteArray damaged = contents(db());
+    // The tool's own reading of a copy: which of the 301 entries still read, one by one.
+    const TempTree scratch;
+    const QString copy = scratch(QStringLiteral("copy.sqlite"));
+    ASSERT_TRUE(QFile::copy(db(), copy));
+    QString probes = QStringLiteral(".bail off\n");
+    for (int i = 0; i < 301; ++i)
+        probes += QStringLiteral("SELECT id FROM actions WHERE id = %1;\n").arg(kBase + i);
+    QStringList readable = QString::fromUtf8(run(QStringLiteral("sqlite3"), {copy}, 60000, probes.toUtf8()).out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GT(readable.size(), 200);
+    ASSERT_LT(readable.size(), 301);
+    qint64 lost = kBase;
+    while (readable.contains(QString::number(lost)))
+        ++lost;
+
+    // The next save (an undo marking an entry on that page, say) meets it.
+    ActivityEntry entry = entryAt(lost, {movedItem(QStringLiteral("/a/%1").arg(lost - kBase), QStringLiteral("/b/%1").arg(lost - kBase))});
+    entry.status = ActivityStatus::undone;
+    store.save(entry);
+    store.waitForWrites();
+    EXPECT_EQ(store.state(), ActivityStore::State::keptDamaged);
+    const QString kept = db() + QStringLiteral(".unreadable");
+    EXPECT_EQ(store.keptAs(), kept);
+    EXPECT_TRUE(contents(kept) == damaged) << "the kept copy holds the damaged bytes";
+    ASSERT_TRUE(waitUntil([] { return IslandNoticeService::shared().notice().has_value(); }, 30000)) << "the person is told";
+    EXPECT_EQ(IslandNoticeService::shared().notice()->title, ActivityStore::keptDamagedNotice(QStringLiteral("Activity.sqlite.unreadable")));
+    EXPECT_EQ(store.takeKeptDamaged(), std::nullopt) << "told once";
+    IslandNoticeService::shared().dismissNotice();
+
+    readable.append(QString::number(entry.id));
+    std::sort(readable.begin(), readable.end());
+    EXPECT_EQ(sqliteLines(db(), QStringLiteral("SELECT id FROM actions ORDER BY id;")), readable)
+        << "the new history has every entry that still read, and the save";
+    EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT status FROM actions WHERE id = %1;").arg(entry.id)), QStringLiteral("undone"));
+    EXPECT_EQ(integrity(db()), QStringLiteral("ok"));
+    EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT count(*) FROM actions WHERE id NOT IN (SELECT action FROM files);"
+                                          "SELECT count(*) FROM actions WHERE id NOT IN (SELECT action FROM places);")),
+              QStringLiteral("0\n0")) << "with their files and places rows";
+    EXPECT_EQ(store.counts({}).matching, readable.size()) << "the store's reader follows it to the new file";
+}
+
 TEST_F(ActivityStoreFaultTest, SixDamagedOpensKeepFiveCopies)
 {
     for (int i = 0; i < 6; ++i) {
@@ -125,6 +230,7 @@ TEST_F(ActivityStoreFaultTest, SixDamagedOpensKeepFiveCopies)
         out.write(QByteArray(8192, char('a' + i)));
         out.close();
         ActivityStore store(urlOf(db()));
+        store.waitForWrites();
         EXPECT_EQ(store.state(), ActivityStore::State::keptDamaged);
     }
     EXPECT_EQ(QDir(tree.path()).entryList({QStringLiteral("Activity.sqlite.unreadable*")}, QDir::Files).size(), 5);
@@ -150,6 +256,7 @@ TEST_F(ActivityStoreFaultTest, ALockHeldElsewhereIsWaitedOutAndNothingIsReplaced
 
     {
         ActivityStore store(urlOf(db()));
+        store.waitForWrites();
         EXPECT_EQ(store.state(), ActivityStore::State::usable);
         for (int i = 1; i <= 20; ++i)
             store.save(entryAt(kBase + i, {movedItem(QStringLiteral("/a/%1").arg(i), QStringLiteral("/b/%1").arg(i))}));
@@ -164,6 +271,34 @@ TEST_F(ActivityStoreFaultTest, ALockHeldElsewhereIsWaitedOutAndNothingIsReplaced
     EXPECT_TRUE(journals(journalFolder()).isEmpty()) << "a clean quit removes the emptied journal";
 }
 
+TEST_F(ActivityStoreFaultTest, AnOpenThatWaitsForALockLeavesTheStoreUsableAndSavesFollowIt)
+{
+    if (!hasProgram(QStringLiteral("sqlite3")))
+        GTEST_SKIP() << "needs sqlite3";
+    // A file one migration behind: its open must take the write lock.
+    makeHistory(5);
+    sqlite(db(), QStringLiteral("PRAGMA user_version = 3;"));
+    LockHolder holder(db());
+    ASSERT_TRUE(holder.holds());
+
+    ActivityStore store(urlOf(db()));
+    ASSERT_TRUE(holder.isHolding()) << "the store was made while the lock was held";
+    EXPECT_EQ(store.state(), ActivityStore::State::opening);
+    QSignalSpy opened(&store, &ActivityStore::opened);
+    for (int i = 0; i < 3; ++i)
+        store.save(entryAt(kBase + 100 + i, {movedItem(QStringLiteral("/a/n%1").arg(i), QStringLiteral("/b/n%1").arg(i))}));
+    EXPECT_TRUE(store.entries({}).isEmpty()) << "nothing is read before the open ends";
+    EXPECT_TRUE(holder.isHolding());
+
+    holder.release();
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }, 60000));
+    EXPECT_EQ(store.state(), ActivityStore::State::usable);
+    store.waitForWrites();
+    EXPECT_EQ(store.entries({}).size(), 8) << "the saves made meanwhile are in the history";
+    EXPECT_EQ(sqlite(db(), QStringLiteral("PRAGMA user_version; SELECT count(*) FROM actions;")), QStringLiteral("4\n8"));
+    EXPECT_EQ(opened.size(), 1);
+}
+
 TEST_F(ActivityStoreFaultTest, ANewerVersionsFileIsOnlyRead)
 {
     makeHistory(2);
@@ -173,6 +308,7 @@ TEST_F(ActivityStoreFaultTest, ANewerVersionsFileIsOnlyRead)
     QString journal;
     {
         ActivityStore store(urlOf(db()));
+        store.waitForWrites();
         EXPECT_EQ(store.state(), ActivityStore::State::newerVersion);
         store.save(entry);
         store.prune(QDateTime::currentDateTimeUtc(), 0);
@@ -187,6 +323,7 @@ TEST_F(ActivityStoreFaultTest, ANewerVersionsFileIsOnlyRead)
 
     // A later start of this version still leaves both alone.
     ActivityStore again(urlOf(db()));
+    again.waitForWrites();
     EXPECT_EQ(again.state(), ActivityStore::State::newerVersion);
     EXPECT_TRUE(QFileInfo::exists(journal));
 }
@@ -239,6 +376,7 @@ TEST_F(ActivityStoreFaultTest, AGoneProcesssJournalIsReplayedAndAnUnreadableOneK
 
     {
         ActivityStore store(urlOf(db()));
+        store.waitForWrites();
         EXPECT_EQ(store.state(), ActivityStore::State::usable);
     }
     EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT id || ':' || status FROM actions ORDER BY id;")),

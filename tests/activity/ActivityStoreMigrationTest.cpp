@@ -51,6 +51,7 @@ ActivityEntry threeItems(qint64 id, const QString &folder)
 void openStore(const QString &file)
 {
     ActivityStore store(urlOf(file));
+    store.waitForWrites();
     EXPECT_EQ(store.state(), ActivityStore::State::usable);
 }
 

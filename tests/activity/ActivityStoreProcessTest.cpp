@@ -5,7 +5,10 @@
 
 #include "ActivityStoreSupport.h"
 
+#include "activity/ActivityLog.h"
 #include "activity/ActivityStore.h"
+#include "activity/widgets/ActivityView.h"
+#include "browser/BrowserState.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -13,6 +16,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QThread>
+#include <QtWidgets/QLabel>
 
 #include <sys/stat.h>
 
@@ -30,6 +34,7 @@ namespace {
 constexpr qint64 kBase = 1717171717000000;
 constexpr char kDbVariable[] = "WF_ACTIVITY_DB";
 constexpr char kFirstVariable[] = "WF_ACTIVITY_FIRST";
+constexpr char kExpectVariable[] = "WF_ACTIVITY_EXPECT";
 
 QString childDb() { return qEnvironmentVariable(kDbVariable); }
 
@@ -84,6 +89,7 @@ QString consistency(const QString &db)
 TEST(ActivityStoreChild, DISABLED_Open)
 {
     ActivityStore store(urlOf(childDb()));
+    store.waitForWrites();
     EXPECT_EQ(store.state(), ActivityStore::State::usable);
 }
 
@@ -91,6 +97,7 @@ TEST(ActivityStoreChild, DISABLED_Save2000)
 {
     const qint64 first = qEnvironmentVariable(kFirstVariable).toLongLong();
     ActivityStore store(urlOf(childDb()));
+    store.waitForWrites();
     ASSERT_EQ(store.state(), ActivityStore::State::usable);
     for (qint64 i = 0; i < 2000; ++i)
         store.saveNew(numbered(first + i));
@@ -107,15 +114,73 @@ TEST(ActivityStoreChild, DISABLED_SaveThenDie)
     ::raise(SIGKILL);
 }
 
-TEST(ActivityStoreChild, DISABLED_OpenUnwritable)
+// Opens the history as another user: WF_ACTIVITY_EXPECT names the state and how many entries read.
+TEST(ActivityStoreChild, DISABLED_OpenAsAnotherUser)
 {
+    const QStringList expected = qEnvironmentVariable(kExpectVariable).split(u':');
+    ASSERT_EQ(expected.size(), 2);
+    const bool readOnly = expected[0] == QStringLiteral("readOnly");
+    const qint64 readable = expected[1].toLongLong();
     ActivityStore store(urlOf(childDb()));
-    EXPECT_EQ(store.state(), ActivityStore::State::unavailable);
-    EXPECT_FALSE(store.unavailableReason().isEmpty());
+    store.waitForWrites();
+    EXPECT_EQ(store.state(), readOnly ? ActivityStore::State::readOnly : ActivityStore::State::unavailable);
+    EXPECT_EQ(store.unavailableReason().isEmpty(), readOnly);
+    EXPECT_EQ(store.isUnreadable(), !readOnly);
+    EXPECT_EQ(store.counts({}).matching, readable);
+    EXPECT_EQ(store.openReader()->counts({}).matching, readable) << "a worker's reader reads it alike";
     store.save(numbered(kBase + 500));
     store.prune(QDateTime::currentDateTimeUtc(), 0);
     store.reset();
     store.waitForWrites();
+    EXPECT_EQ(store.counts({}).matching, readable) << "nothing was written";
+}
+
+// A process of its own: the shared log is made here, on a history another process has locked.
+TEST(ActivityStoreChild, DISABLED_ThePageWhileTheHistoryIsLocked)
+{
+    const QString file = platform::localPathOrEmpty(ActivityStore::defaultURL());
+    {
+        // Of today: the log trims what is older than its retention.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000;
+        ActivityStore made(ActivityStore::defaultURL());
+        for (int i = 0; i < 3; ++i)
+            made.save(numbered(now - 1000 + i));
+    }
+    // One migration behind, so that the open must take the write lock.
+    sqlite(file, QStringLiteral("PRAGMA user_version = 3;"));
+    LockHolder holder(file);
+    ASSERT_TRUE(holder.holds());
+
+    BrowserState pane(ActivityLog::activityURL());
+    ActivityView page(&pane);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(holder.isHolding()) << "the page was made and shown while the lock was held";
+    auto *empty = page.findChild<QWidget *>(QStringLiteral("activity.empty"));
+    auto *title = page.findChild<QLabel *>(QStringLiteral("activity.empty.title"));
+    ASSERT_TRUE(empty && title);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(title->text(), QStringLiteral("Loading…"));
+
+    // What the person does meanwhile is recorded, and waits for the file.
+    ActivityEntry entry;
+    entry.date = QDateTime::currentDateTimeUtc();
+    entry.kind = ActivityKind::move;
+    entry.items = {movedItem(QStringLiteral("/from/meanwhile"), QStringLiteral("/to/meanwhile"))};
+    ActivityLog::record(entry);
+    ASSERT_TRUE(holder.isHolding());
+    EXPECT_EQ(title->text(), QStringLiteral("Loading…"));
+
+    holder.release();
+    // The header is made again when the open ends: its count is looked up each time.
+    const auto countText = [&page] {
+        auto *count = page.findChild<QLabel *>(QStringLiteral("activity.count"));
+        return count ? count->text() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !empty->isVisible() && countText() == QStringLiteral("4 actions"); }, 60000))
+        << title->text().toStdString() << " / " << countText().toStdString();
+    EXPECT_EQ(ActivityLog::entries().size(), 4);
+    EXPECT_EQ(sqlite(file, QStringLiteral("PRAGMA user_version;")), QStringLiteral("4"));
 }
 
 // --- the tests -------------------------------------------------------------------------------
@@ -168,6 +233,12 @@ TEST_F(ActivityStoreProcessTest, TwoWritersAndALockHolderLoseNoRow)
     EXPECT_EQ(consistency(db()), QStringLiteral("0\n0\n0\n0\n0"));
 }
 
+TEST_F(ActivityStoreProcessTest, TheActivityPageShowsWhileAnotherProcessHoldsTheHistorysLock)
+{
+    auto child = startChild(QStringLiteral("ThePageWhileTheHistoryIsLocked"), db());
+    expectPassed(*child);
+}
+
 TEST_F(ActivityStoreProcessTest, SavesOfAKilledProcessAreReplayed)
 {
     { ActivityStore made(urlOf(db())); }
@@ -180,6 +251,7 @@ TEST_F(ActivityStoreProcessTest, SavesOfAKilledProcessAreReplayed)
 
     {
         ActivityStore store(urlOf(db()));
+        store.waitForWrites();
         EXPECT_EQ(store.state(), ActivityStore::State::usable);
     }
     EXPECT_EQ(sqlite(db(), QStringLiteral("SELECT count(*) FROM actions; SELECT count(*) FROM files;")), QStringLiteral("200\n400"));
@@ -218,6 +290,7 @@ TEST_F(ActivityStoreProcessTest, AKillDuringALongMigrationLosesNothing)
 
     {
         ActivityStore store(urlOf(db()));
+        store.waitForWrites();
         EXPECT_EQ(store.state(), ActivityStore::State::usable);
     }
     EXPECT_EQ(sqlite(db(), QStringLiteral("PRAGMA user_version; SELECT count(*) FROM actions; SELECT count(*) FROM actions"
@@ -228,31 +301,74 @@ TEST_F(ActivityStoreProcessTest, AKillDuringALongMigrationLosesNothing)
     EXPECT_TRUE(QDir(tree(QStringLiteral("ActivityPending"))).entryList({QStringLiteral("*.jsonl*")}, QDir::Files).isEmpty());
 }
 
-TEST(ActivityStoreOtherUser, AHistoryItMayNotWriteIsLeftAlone)
+TEST(ActivityStoreOtherUser, AHistoryItMayNotWriteIsReadAndLeftAlone)
 {
     const NobodyRunner nobody;
     if (!nobody.skipReason().isEmpty())
         GTEST_SKIP() << qPrintable(nobody.skipReason());
-    const QString folder = nobody.folder() + QStringLiteral("/data");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ::chmod(QFile::encodeName(folder).constData(), 0755);
-    const QString file = folder + QStringLiteral("/Activity.sqlite");
-    {
-        ActivityStore store(urlOf(file));
-        for (int i = 0; i < 3; ++i)
-            store.save(numbered(kBase + i));
-    }
-    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    const QByteArray sum = run(QStringLiteral("sha256sum"), {file}).out;
+    struct Case {
+        const char *name;
+        bool folderIsTheirs; ///< the other user owns (and may write) the folder
+        bool fileIsTheirs;   ///< … and the file
+        mode_t mode;
+        bool openElsewhere; ///< this user's store has it open, its saves still in the log
+        const char *expect;
+    };
+    const Case cases[] = {
+        {"a folder it may not write", false, false, 0644, false, "readOnly:3"},
+        {"a folder it may not write, the log in use", false, false, 0644, true, "readOnly:5"},
+        {"its own file made read-only", true, true, 0444, false, "readOnly:3"},
+        {"another user's file in its folder", true, false, 0644, false, "readOnly:3"},
+        {"another user's private file", false, false, 0600, false, "unavailable:0"},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        const QString folder = nobody.folder() + QStringLiteral("/data%1").arg(++round);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        const QString file = folder + QStringLiteral("/Activity.sqlite");
+        {
+            ActivityStore store(urlOf(file));
+            for (int i = 0; i < 3; ++i)
+                store.save(numbered(kBase + i));
+        }
+        std::optional<ActivityStore> live;
+        if (c.openElsewhere) {
+            live.emplace(urlOf(file));
+            for (int i = 3; i < 5; ++i)
+                live->save(numbered(kBase + i));
+            live->waitForWrites();
+            ASSERT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 0) << c.name;
+        }
+        for (const QString &part : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")}) {
+            const QByteArray native = QFile::encodeName(part);
+            ::chmod(native.constData(), c.mode);
+            if (c.fileIsTheirs)
+                ASSERT_EQ(::chown(native.constData(), 65534, 65534) == 0, QFileInfo::exists(part)) << c.name;
+        }
+        if (c.folderIsTheirs)
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0) << c.name;
+        const auto listing = [&] {
+            QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            // Where it may write, its saves wait in a journal of its own.
+            names.removeAll(QStringLiteral("ActivityPending"));
+            return names;
+        };
+        const QStringList before = listing();
+        const QByteArray sum = run(QStringLiteral("sha256sum"), {file}).out;
 
-    const ProcessResult child = nobody.runSelf({QStringLiteral("--gtest_also_run_disabled_tests"),
-                                                QStringLiteral("--gtest_filter=ActivityStoreChild.DISABLED_OpenUnwritable")},
-                                               {{QString::fromLatin1(kDbVariable), file}});
-    EXPECT_EQ(child.exitCode, 0) << child.out.constData() << child.err.constData();
-    EXPECT_TRUE(child.out.contains("[  PASSED  ] 1 test")) << child.out.constData();
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before) << "nothing removed or added";
-    EXPECT_EQ(run(QStringLiteral("sha256sum"), {file}).out, sum);
-    EXPECT_EQ(sqlite(file, QStringLiteral("SELECT count(*) FROM actions;")), QStringLiteral("3"));
+        const ProcessResult child = nobody.runSelf({QStringLiteral("--gtest_also_run_disabled_tests"),
+                                                    QStringLiteral("--gtest_filter=ActivityStoreChild.DISABLED_OpenAsAnotherUser")},
+                                                   {{QString::fromLatin1(kDbVariable), file},
+                                                    {QString::fromLatin1(kExpectVariable), QString::fromLatin1(c.expect)}});
+        EXPECT_EQ(child.exitCode, 0) << c.name << child.out.constData() << child.err.constData();
+        EXPECT_TRUE(child.out.contains("[  PASSED  ] 1 test")) << c.name << child.out.constData();
+        EXPECT_EQ(listing(), before) << c.name << ": nothing removed or added";
+        EXPECT_EQ(run(QStringLiteral("sha256sum"), {file}).out, sum) << c.name;
+        live.reset();
+        EXPECT_EQ(sqlite(file, QStringLiteral("SELECT count(*) FROM actions;")), c.openElsewhere ? QStringLiteral("5") : QStringLiteral("3"))
+            << c.name;
+    }
 }
 
 } // namespace

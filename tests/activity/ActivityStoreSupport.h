@@ -6,6 +6,7 @@
 #include "activity/ActivityStore.h"
 #include "model/JsonCodec.h"
 #include "platform/Paths.h"
+#include "support/SqliteLock.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDateTime>
@@ -64,5 +65,17 @@ inline QString textLiteral(const QString &text)
 }
 
 inline QUrl urlOf(const QString &path) { return platform::fileUrl(path); }
+
+/// Overwrites page `page` (counted from 1) of a database file with random bytes, as a disk
+/// that failed would, through dd.
+inline void overwritePage(const QString &db, int page)
+{
+    const int size = sqlite(db, QStringLiteral("PRAGMA page_size;")).toInt();
+    ASSERT_GT(size, 0);
+    const ProcessResult r = run(QStringLiteral("dd"), {QStringLiteral("if=/dev/urandom"), QStringLiteral("of=") + db,
+                                                       QStringLiteral("bs=%1").arg(size), QStringLiteral("seek=%1").arg(page - 1),
+                                                       QStringLiteral("count=1"), QStringLiteral("conv=notrunc")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+}
 
 } // namespace wf::test

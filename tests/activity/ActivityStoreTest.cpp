@@ -34,6 +34,7 @@ TEST_F(ActivityStoreTest, ANewFileHasTheCurrentSchema)
 {
     {
         ActivityStore store(urlOf(db()));
+        store.waitForWrites();
         EXPECT_EQ(store.state(), ActivityStore::State::usable);
         EXPECT_EQ(store.path(), db());
     }
@@ -56,6 +57,42 @@ TEST_F(ActivityStoreTest, ANewFileHasTheCurrentSchema)
                                    .arg(QLatin1String(table))),
                   QStringLiteral("0"))
             << table << ": every column NOT NULL";
+    }
+}
+
+TEST_F(ActivityStoreTest, TheFileAndItsLogsAreThisUsersAlone)
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    struct Case {
+        const char *name;
+        std::optional<mode_t> before; ///< an existing file's mode; none: a new file
+        mode_t after;
+        bool written; ///< the store writes it, and so makes its logs
+    };
+    // Only root writes a file made read-only; anyone else only reads it, and makes no logs.
+    const bool root = ::geteuid() == 0;
+    const Case cases[] = {
+        {"a new file", std::nullopt, 0600, true},
+        {"one of ours others may read", 0644, 0600, true},
+        {"one of ours made read-only", 0444, 0400, root},
+    };
+    for (const Case &c : cases) {
+        const TempTree own;
+        const QString file = own(QStringLiteral("Activity.sqlite"));
+        if (c.before) {
+            { ActivityStore made(urlOf(file)); }
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), *c.before), 0);
+        }
+        ActivityStore store(urlOf(file));
+        store.save(entryAt(kBase));
+        store.waitForWrites();
+        EXPECT_EQ(modeOf(file), c.after) << c.name;
+        // The logs exist while the store is open.
+        for (const QString &part : {file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+            EXPECT_EQ(modeOf(part), c.written ? c.after : 0u) << c.name << ' ' << qPrintable(part);
     }
 }
 

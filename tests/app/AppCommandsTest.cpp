@@ -303,7 +303,7 @@ TEST_F(AppCommandsTest, ItemsFollowTheWindowTheSettingsAndTheBindings)
          },
          {{"view.toggleSidebar", "Show Sidebar <Ctrl+Alt+S>"},
           {"view.togglePreview", "Hide Preview <Ctrl+Shift+P>"},
-          {"view.toggleHiddenFiles", "Hide Hidden Files <Ctrl+Shift+.>"},
+          {"view.toggleHiddenFiles", "Hide Hidden Files <Ctrl+Shift+., Ctrl+H>"},
           {"view.groupByKind", "Don’t Group <Ctrl+Alt+0>"},
           {"view.keepFoldersOnTop", "Don’t Keep Folders on Top"},
           {"view.drawerButton", "Hide Drawer Button [off] <Ctrl+Alt+Shift+D>"},

@@ -1,8 +1,11 @@
+#include "activity/ActivityStore.h"
 #include "app/AppDelegate.h"
 #include "app/WindowFrame.h"
 #include "app/widgets/AppMain.h"
 #include "platform/AlertService.h"
+#include "platform/Paths.h"
 
+#include "support/SqliteLock.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -73,6 +76,31 @@ TEST(AppLaunch, OpensItsWindowAndQuitsWithStatusZeroOnSigterm)
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
+}
+
+TEST(AppLaunch, OpensItsWindowWhileAnotherProcessHoldsTheHistorysLock)
+{
+    if (!wf::test::hasProgram(QStringLiteral("sqlite3")))
+        GTEST_SKIP() << "needs sqlite3";
+    // The history the app opens, one migration behind: its open must take the write lock.
+    const QString file = wf::platform::localPathOrEmpty(wf::ActivityStore::defaultURL());
+    { wf::ActivityStore made(wf::ActivityStore::defaultURL()); }
+    const wf::test::ProcessResult older = wf::test::run(QStringLiteral("sqlite3"), {file, QStringLiteral("PRAGMA user_version = 3;")});
+    ASSERT_EQ(older.exitCode, 0) << older.err.constData();
+    wf::test::LockHolder holder(file);
+    ASSERT_TRUE(holder.holds());
+
+    QProcess process;
+    startApp(process);
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QByteArray err;
+    ASSERT_TRUE(waitForOutput(process, err, "opened window")) << err.constData();
+    EXPECT_TRUE(holder.isHolding()) << "the window opened while the lock was held";
+
+    ::kill(process.processId(), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << err.constData();
 }
 
 TEST(AppLaunch, TheExecutableQuitsWithStatusZeroWhenItsWindowIsClosed)

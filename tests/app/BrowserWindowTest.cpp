@@ -2,6 +2,7 @@
 #include "app/WindowFrame.h"
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
+#include "model/locations/TrashLocations.h"
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
 #include "platform/DefaultsStore.h"
@@ -81,6 +82,8 @@ TEST_F(BrowserWindowTest, TheTitleFollowsTheActiveTab)
     };
     for (const Case &c : cases)
         EXPECT_EQ(WrenfoldWindow::titleFor(QUrl(QLatin1String(c.url))), QLatin1String(c.title)) << c.url;
+    // Its folder on disk is "files".
+    EXPECT_EQ(WrenfoldWindow::titleFor(homeTrashURL()), QStringLiteral("Trash"));
 
     WrenfoldWindow *window = open(platform::fileUrl(QStringLiteral("/")));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("/"));

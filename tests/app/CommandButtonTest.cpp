@@ -69,7 +69,7 @@ TEST_F(CommandButtonTest, OnlyBindingsWithCtrlBecomeAccelerators)
     } cases[] = {
         {CommandID::newWindow, {"Ctrl+N"}},
         {CommandID::moveToTrash, {"Ctrl+Backspace", "Ctrl+Del"}},
-        {CommandID::toggleHiddenFiles, {"Ctrl+Shift+."}},
+        {CommandID::toggleHiddenFiles, {"Ctrl+Shift+.", "Ctrl+H"}}, // and the habit chord
         {CommandID::quickLook, {}},         // Space alone
         {CommandID::rename, {}},            // Return alone
         {CommandID::deleteImmediately, {}}, // Shift+Delete: the file views' key handling

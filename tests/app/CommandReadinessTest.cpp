@@ -3,6 +3,7 @@
 
 #include "app/AppState.h"
 #include "app/CommandReadiness.h"
+#include "archives/ArchiveService.h"
 #include "app/widgets/AppCommands.h"
 #include "app/widgets/CommandContext.h"
 #include "browser/BrowserState.h"
@@ -16,7 +17,16 @@
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "platform/UndoManager.h"
+#include "window/FileContextMenuModel.h"
+#include "window/FolderContextMenuModel.h"
+#include "window/MoreMenuContent.h"
 #include "window/PaneSlot.h"
+#include "window/SelectionActionPill.h"
+#include "window/ToolbarItemLook.h"
+#include "window/widgets/CompactInfoBar.h"
+#include "window/widgets/FolderActionsMenu.h"
+#include "window/widgets/MiniMoreMenu.h"
+#include "window/widgets/ToolbarUtilityIcon.h"
 
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
@@ -25,10 +35,13 @@
 #include <QtCore/QStandardPaths>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QMenu>
 
 #include <functional>
 #include <iostream>
 #include <map>
+#include <variant>
 
 namespace wf::test {
 namespace {
@@ -300,6 +313,274 @@ TEST_F(CommandReadinessTest, TheMenusGreyWaitingCommandsWithTheirShortcuts)
     EXPECT_TRUE(context.isEnabled(CommandID::find));
     state->setLayoutMode(LayoutMode::mini);
     EXPECT_TRUE(context.isEnabled(CommandID::find));
+}
+
+/// What one surface offers: a command or an offer of its own, and whether it is enabled.
+struct Offered {
+    QString surface;
+    std::variant<CommandID, Offer> what;
+    QString id; ///< the row, button or item on that surface
+    bool enabled = false;
+};
+
+QString nameOf(const std::variant<CommandID, Offer> &what)
+{
+    if (const CommandID *command = std::get_if<CommandID>(&what))
+        return rawValue(*command);
+    switch (std::get<Offer>(what)) {
+    case Offer::shelf: return QStringLiteral("offer.shelf");
+    case Offer::organize: return QStringLiteral("offer.organize");
+    case Offer::batchRename: return QStringLiteral("offer.batchRename");
+    }
+    return {};
+}
+
+/// Every place of a window that offers commands, read as a person would find them: the menu
+/// bar, the keys, the file and folder menus, the toolbar and its More menu, the selection
+/// pill, the folder gear, the mini layout's More menu and the compact info bar.
+QList<Offered> everySurface(AppState &state, BrowserState &pane, const FileItem &clicked, const FileItem &archive)
+{
+    QList<Offered> offered;
+    const auto add = [&](const char *surface, std::variant<CommandID, Offer> what, QString id, bool enabled) {
+        offered.append({QString::fromLatin1(surface), what, std::move(id), enabled});
+    };
+
+    const std::vector<AppCommands::Menu> menus = AppCommands::menus(AppCommands::Inputs::current(&state));
+    const CommandContext keys(&state);
+    for (const CommandID command : allCases<CommandID>()) {
+        if (const AppCommands::Item *item = AppCommands::find(menus, rawValue(command)))
+            add("menu bar", command, item->id, item->enabled);
+        add("keyboard", command, rawValue(command), keys.isEnabled(command));
+    }
+
+    // The file menu's rows, buttons and submenus that stand for a command or an offer.
+    const QHash<QString, std::variant<CommandID, Offer>> fileRows{
+        {QStringLiteral("new-folder-with-selection"), CommandID::newFolderWithSelection},
+        {QStringLiteral("open"), CommandID::openSelection},
+        {QStringLiteral("duplicate"), CommandID::duplicate},
+        {QStringLiteral("share-link"), CommandID::shareLink},
+        {QStringLiteral("compress"), CommandID::compress},
+        {QStringLiteral("compress-to"), CommandID::compress},
+        {QStringLiteral("extract"), CommandID::extract},
+        {QStringLiteral("properties"), CommandID::getInfo},
+        {QStringLiteral("organize"), Offer::organize},
+        {QStringLiteral("add-to-shelf"), Offer::shelf},
+    };
+    for (const FileItem &item : {clicked, archive}) {
+        const FileContextMenuModel menu(item, &pane, &state, {}, [] {});
+        for (const QList<FileContextMenuRow> *section : {&menu.primarySection, &menu.secondarySection, &menu.utilitySection}) {
+            for (const FileContextMenuRow &row : *section) {
+                const auto found = fileRows.constFind(row.id());
+                if (found == fileRows.cend())
+                    continue;
+                const bool enabled = std::visit([](const auto &content) {
+                    if constexpr (requires { content.enabled; })
+                        return content.enabled;
+                    else
+                        return true;
+                }, row.content);
+                add("file menu", *found, row.id(), enabled);
+            }
+        }
+        for (const FileContextMenuModel::QuickAction &quick : menu.quickActions) {
+            using Kind = FileContextMenuModel::QuickAction::Kind;
+            const std::optional<std::variant<CommandID, Offer>> what =
+                quick.id == Kind::cut       ? std::optional<std::variant<CommandID, Offer>>(CommandID::cut)
+                : quick.id == Kind::copy    ? std::optional<std::variant<CommandID, Offer>>(CommandID::copy)
+                : quick.id == Kind::delete_ ? std::optional<std::variant<CommandID, Offer>>(CommandID::moveToTrash)
+                // Renaming the one item clicked is the rename in place, whatever else is selected.
+                : quick.id == Kind::rename && menu.targets.size() > 1 ? std::optional<std::variant<CommandID, Offer>>(Offer::batchRename)
+                                                                      : std::nullopt;
+            if (what)
+                add("file menu bar", *what, rawValue(quick.id), quick.enabled);
+        }
+    }
+
+    const QHash<QString, std::variant<CommandID, Offer>> folderRows{
+        {QStringLiteral("new-folder"), CommandID::newFolder},
+        {QStringLiteral("new-file"), CommandID::newFile},
+        {QStringLiteral("paste-row"), CommandID::paste},
+        {QStringLiteral("folder-properties"), CommandID::getInfo},
+        {QStringLiteral("organize-folder"), Offer::organize},
+        {QStringLiteral("toggle-embedded-terminal"), CommandID::toggleTerminal},
+    };
+    const FolderContextMenuModel folderMenu(&pane, &state, [] {});
+    for (const QList<FileContextMenuRow> *section : {&folderMenu.viewSection, &folderMenu.createSection, &folderMenu.utilitySection}) {
+        for (const FileContextMenuRow &row : *section) {
+            if (const auto found = folderRows.constFind(row.id()); found != folderRows.cend())
+                add("folder menu", *found, row.id(), std::get<FileContextMenuRow::Action>(row.content).enabled);
+        }
+    }
+
+    // The toolbar's items, and the same items hidden into its More menu.
+    const ToolbarItemLook::Facts facts = ToolbarUtilityIcon::factsOf(&pane, &state);
+    MoreMenuContent::Facts more;
+    more.look = facts;
+    for (const ToolbarItemID item : allCases<ToolbarItemID>()) {
+        const std::optional<std::variant<CommandID, Offer>> what =
+            command(item)                        ? std::optional<std::variant<CommandID, Offer>>(*command(item))
+            : item == ToolbarItemID::shelf       ? std::optional<std::variant<CommandID, Offer>>(Offer::shelf)
+            : item == ToolbarItemID::organize    ? std::optional<std::variant<CommandID, Offer>>(Offer::organize)
+                                                 : std::nullopt;
+        if (!what || !isAvailableOnThisSystem(item))
+            continue;
+        add("toolbar", *what, rawValue(item), ToolbarItemLook::of(item, facts).enabled);
+        more.hidden = {item};
+        for (const MoreMenuRow &row : MoreMenuContent::rows(more)) {
+            if (row.kind == MoreMenuRow::Kind::item && row.item == item)
+                add("More menu", *what, rawValue(item), row.enabled);
+        }
+    }
+
+    // The pill, with every action it can carry.
+    constexpr auto pillActions = allCases<PillActionID>();
+    for (const SelectionActionPill::Entry &entry :
+         SelectionActionPill::entries(SelectionActionPill::Context::local, QList<PillActionID>(pillActions.begin(), pillActions.end()))) {
+        const bool enabled = SelectionActionPill::isReady(entry, &state);
+        if (entry.command)
+            add("pill", *entry.command, entry.action.id, enabled);
+        else if (entry.behaviour == SelectionActionPill::Behaviour::shelf)
+            add("pill", Offer::shelf, entry.action.id, enabled);
+    }
+    // The actions the pill is built with for the person's own list.
+    const std::optional<QList<SelectionPillAction>> built = SelectionActionPill::buildActions(&pane, &state);
+    for (const SelectionPillAction &action : built.value_or(QList<SelectionPillAction>())) {
+        const std::optional<PillActionID> id = fromRawValue<PillActionID>(action.id);
+        if (!id)
+            continue;
+        if (const std::optional<CommandID> command = SelectionActionPill::command(*id))
+            add("pill as built", *command, action.id, action.enabled());
+        else if (*id == PillActionID::shelf)
+            add("pill as built", Offer::shelf, action.id, action.enabled());
+    }
+
+    FolderActionsMenu gear(&pane, &state, false);
+    gear.fillMenu();
+    for (QAction *action : gear.menu()->actions()) {
+        if (action->objectName() == u"folderGear.organize")
+            add("folder gear", Offer::organize, action->objectName(), action->isEnabled());
+        else if (action->objectName() == u"folderGear.terminalPanel")
+            add("folder gear", CommandID::toggleTerminal, action->objectName(), action->isEnabled());
+    }
+
+    QMenu mini;
+    MiniMoreMenu::fill(&mini, &state, &pane);
+    for (QAction *action : mini.actions()) {
+        if (action->text() == u"Get Info")
+            add("mini More menu", CommandID::getInfo, action->text(), action->isEnabled());
+        else if (action->text() == u"Show Hidden Files")
+            add("mini More menu", CommandID::toggleHiddenFiles, action->text(), action->isEnabled());
+    }
+
+    CompactInfoBar info(&pane);
+    for (QAbstractButton *button : info.findChildren<QAbstractButton *>()) {
+        if (button->objectName() == u"compactInfo.eye")
+            add("compact info bar", CommandID::quickLook, button->objectName(), button->isEnabled());
+        else if (button->objectName() == u"compactInfo.tray.and.arrow.down")
+            add("compact info bar", Offer::shelf, button->objectName(), button->isEnabled());
+        else if (button->objectName() == u"compactInfo.info.circle")
+            add("compact info bar", CommandID::getInfo, button->objectName(), button->isEnabled());
+    }
+    return offered;
+}
+
+// Every surface that offers a command asks the one readiness: a command or offer whose feature
+// is not built is greyed on each, and one that is ready is offered on each (but where the
+// surface's own rule of the moment says no, named below). Installing a feature's part enables
+// it everywhere at once; selecting several items makes Rename wait for batch renaming everywhere.
+TEST_F(CommandReadinessTest, EverySurfaceOffersACommandExactlyWhenItIsReady)
+{
+    defaults.setBool(QStringLiteral("Wrenfold.settings.devtools.embeddedTerminal"), true);
+    // What a surface turns down for a rule of its own in this window, whatever the readiness.
+    const QSet<QString> ownRules{
+        QStringLiteral("menu bar/go.back"), QStringLiteral("menu bar/go.forward"), // no history yet
+        QStringLiteral("menu bar/edit.undo"), QStringLiteral("menu bar/edit.redo"), // nothing done yet
+        QStringLiteral("menu bar/edit.copyToOtherPane"), QStringLiteral("menu bar/edit.moveToOtherPane"),
+        QStringLiteral("menu bar/view.switchPane"), QStringLiteral("menu bar/view.switchPaneBackward"),
+        QStringLiteral("menu bar/view.cyclePaneLayout"), // one pane
+        QStringLiteral("keyboard/edit.copyToOtherPane"), QStringLiteral("keyboard/edit.moveToOtherPane"),
+        QStringLiteral("keyboard/view.switchPane"), QStringLiteral("keyboard/view.switchPaneBackward"),
+        QStringLiteral("keyboard/view.cyclePaneLayout"),
+        QStringLiteral("menu bar/file.closeOtherTabs"), // the active tab is the first of two
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> prepare;
+        QSet<QString> ready;   ///< commands and offers that must be ready in this case
+        QSet<QString> waiting; ///< and those that must wait
+    };
+    const Case cases[] = {
+        {"as built", [] {},
+         {QStringLiteral("file.rename"), QStringLiteral("edit.copy")},
+         {QStringLiteral("file.quickLook"), QStringLiteral("file.getInfo"), QStringLiteral("file.compress"),
+          QStringLiteral("file.extract"), QStringLiteral("file.shareLink"), QStringLiteral("terminal.togglePanel"),
+          QStringLiteral("offer.shelf"), QStringLiteral("offer.organize"), QStringLiteral("offer.batchRename")}},
+        {"with the inspector's panels and the archive writer installed",
+         [] {
+             InspectorBridge::setQuickLookPresenter([](const QList<QUrl> &, BrowserState *) {});
+             InspectorBridge::setPropertiesPresenter([](const FileItem &) {});
+             ArchiveService::setStartCompressingForTesting([](const QList<QUrl> &, ArchiveService::Format, BrowserState *) {});
+             ArchiveService::setStartExtractingForTesting([](const QUrl &, BrowserState *) {});
+         },
+         {QStringLiteral("file.quickLook"), QStringLiteral("file.getInfo"), QStringLiteral("file.compress"),
+          QStringLiteral("file.extract")},
+         {QStringLiteral("file.shareLink"), QStringLiteral("offer.shelf")}},
+        {"with two items selected",
+         [this] {
+             state->activeBrowser()->setSelection({local(tree(QStringLiteral("start/a.txt"))), local(tree(QStringLiteral("start/b.txt")))});
+         },
+         {QStringLiteral("edit.copy")},
+         {QStringLiteral("file.rename"), QStringLiteral("offer.batchRename")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        // Whatever an earlier test of this process left installed.
+        InspectorBridge::setQuickLookPresenter({});
+        InspectorBridge::setPropertiesPresenter({});
+        c.prepare();
+        BrowserState &pane = *state->activeBrowser();
+        const QUrl a = local(tree(QStringLiteral("start/a.txt")));
+        const auto listed = std::ranges::find_if(pane.items(), [&](const FileItem &item) { return item.url == a; });
+        ASSERT_NE(listed, pane.items().cend());
+        const FileItem clicked = *listed;
+        const FileItem archive = FileItem::placeholderFor(local(tree(QStringLiteral("start")) + QStringLiteral("/pack.zip")));
+
+        QMap<QString, QStringList> surfacesOf; // what, to the surfaces that offer it
+        for (const Offered &o : everySurface(*state, pane, clicked, archive)) {
+            const QString what = nameOf(o.what);
+            const bool ready = std::holds_alternative<CommandID>(o.what) ? isReady(std::get<CommandID>(o.what), state.get())
+                                                                          : isReady(std::get<Offer>(o.what));
+            surfacesOf[what] << o.surface;
+            const QString key = o.surface + u'/' + o.id;
+            if (!ready)
+                EXPECT_FALSE(o.enabled) << qPrintable(key) << " offers " << qPrintable(what) << ", which waits for its feature";
+            else if (!ownRules.contains(key))
+                EXPECT_TRUE(o.enabled) << qPrintable(key) << " greys " << qPrintable(what) << ", which is ready";
+        }
+        for (const QString &what : c.ready) {
+            EXPECT_TRUE(what.startsWith(u"offer.") ? isReady(what == u"offer.shelf" ? Offer::shelf : what == u"offer.organize" ? Offer::organize : Offer::batchRename)
+                                                    : isReady(*fromRawValue<CommandID>(what), state.get()))
+                << qPrintable(what);
+        }
+        for (const QString &what : c.waiting) {
+            if (what.startsWith(u"offer."))
+                continue;
+            EXPECT_FALSE(isReady(*fromRawValue<CommandID>(what), state.get())) << qPrintable(what);
+        }
+        // Every command is offered by the menu bar or the keys at least; the waiting ones named
+        // here are offered where a person meets them.
+        for (const CommandID command : allCases<CommandID>())
+            EXPECT_TRUE(surfacesOf.value(rawValue(command)).contains(QStringLiteral("keyboard"))) << qPrintable(rawValue(command));
+        EXPECT_GE(surfacesOf.value(QStringLiteral("offer.shelf")).size(), 5) << surfacesOf.value(QStringLiteral("offer.shelf")).join(u',').toStdString();
+        EXPECT_GE(surfacesOf.value(QStringLiteral("offer.organize")).size(), 3) << surfacesOf.value(QStringLiteral("offer.organize")).join(u',').toStdString();
+        EXPECT_GE(surfacesOf.value(QStringLiteral("file.compress")).size(), 6) << surfacesOf.value(QStringLiteral("file.compress")).join(u',').toStdString();
+
+        InspectorBridge::setQuickLookPresenter({});
+        InspectorBridge::setPropertiesPresenter({});
+        ArchiveService::setStartCompressingForTesting({});
+        ArchiveService::setStartExtractingForTesting({});
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "settings/ShortcutSettings.h"
 #include "sidebar/RecentsCache.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QMutex>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
@@ -146,7 +147,15 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
 {
     TempTree tree;
     const QUrl folder = platform::fileUrl(tree.dir(QStringLiteral("first")));
-    // The launch passes see the first registered window's active pane.
+    // A rule that runs at launch and asks first: its pass waits for the person in the pane the
+    // launch passes were given, the first registered window's active one.
+    const QUrl launching = platform::fileUrl(tree.dir(QStringLiteral("launching")));
+    tree.file(QStringLiteral("launching/a.tmp"), "x");
+    FolderRulesService::resetSharedForTesting();
+    FolderRule rule(launching, {FolderRule::Condition::ofText(FolderRule::Condition::Type::nameContains, QStringLiteral(".tmp"))},
+                    FolderRule::Action::of(FolderRule::Action::Type::trash));
+    rule.runAtLaunch = true;
+    FolderRulesService::shared().add(rule);
     WrenfoldWindow *window = openWindow(folder);
     QSignalSpy iconApplied(&AppIconService::shared(), &AppIconService::iconApplied);
     QList<std::pair<int, int>> recentsFetches;
@@ -173,9 +182,14 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
                          "LowSpaceMonitor::start()",
                          "MobileDeviceService::start()",
                          "CoworkConnector::syncWithSetting()",
-                         "FolderRulesService::runLaunchPasses(" + folder.toString() + ")",
                          "BackgroundTidy::updateRegistration()",
                      }));
+    EXPECT_TRUE(FolderRulesService::shared().didRunAtLaunch());
+    ASSERT_TRUE(waitUntil([] { return FolderRulesService::shared().pendingPass().has_value(); }));
+    const FolderRulesService::Pass launchPass = *FolderRulesService::shared().pendingPass();
+    EXPECT_EQ(launchPass.trigger, FolderRulesHistory::Trigger::launch);
+    EXPECT_EQ(launchPass.folder, launching);
+    EXPECT_EQ(launchPass.state, window->appState()->activeBrowser());
     EXPECT_TRUE(delegate().getURLHandlerInstalled());
     EXPECT_EQ(recentsFetches, (QList<std::pair<int, int>>{{30, 20}})) << "the shared Recents list is refreshed once";
     EXPECT_EQ(iconApplied.count(), 1) << "the appearance step applies the icon";
@@ -201,11 +215,18 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     platform::ManualTimeSource::deliverQueuedCalls();
     platform::StandInCalls::takeForTesting();
 
-    // With the first window closed before the wait ends, the passes run with no pane.
+    // With the first window closed before the wait ends, the passes run with no pane: one
+    // that asks first is dropped. (A new run of the app: the passes run once per process.)
     delete window;
     ASSERT_TRUE(waitUntil([] { return WindowRegistry::shared().windows().isEmpty() || !WindowRegistry::shared().windows().first()->appState(); }));
+    FolderRulesService::resetSharedForTesting();
     delegate().launchSteps().find(QStringLiteral("folderRulesLaunchPasses"))->body();
-    EXPECT_EQ(platform::StandInCalls::takeForTesting(), QStringList{"FolderRulesService::runLaunchPasses(none)"});
+    EXPECT_TRUE(FolderRulesService::shared().didRunAtLaunch());
+    drainPools();
+    platform::ManualTimeSource::deliverQueuedCalls();
+    EXPECT_FALSE(FolderRulesService::shared().pendingPass());
+    EXPECT_TRUE(QFileInfo::exists(tree(QStringLiteral("launching/a.tmp"))));
+    FolderRulesService::resetSharedForTesting();
 }
 
 TEST_F(LaunchSequenceTest, TheRuleListenersReloadOnlyWhatAnotherProcessChanged)

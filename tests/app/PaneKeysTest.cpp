@@ -2,6 +2,7 @@
 // function-key map, and both reached by real key presses in the list's table.
 
 #include "app/AppState.h"
+#include "app/CommandReadiness.h"
 #include "app/CommandButton.h"
 #include "app/HabitKeys.h"
 #include "app/widgets/CommandContext.h"
@@ -242,6 +243,15 @@ TEST_F(PaneKeysTest, OnlyTheShortcutHandlerAsksWhetherACommandIsAvailable)
     settings.setFunctionKeysEnabled(true);
     BrowserState &pane = *state->activeBrowser();
 
+    // While share links wait for their feature, the key is refused as the greyed item is.
+    EXPECT_TRUE(BrowserView::handlePlainKey({QStringLiteral("F8"), 0}, pane));
+    EXPECT_EQ(offers, 0);
+    EXPECT_EQ(platform::beepCount(), 1);
+    platform::resetBeepCount();
+
+    // Built, the function key asks nothing more: the region is the command's own business.
+    setBuiltForTesting(CommandID::shareLink, true);
+    const auto unbuilt = qScopeGuard([] { setBuiltForTesting(CommandID::shareLink, false); });
     EXPECT_TRUE(BrowserView::handlePlainKey({QStringLiteral("F8"), 0}, pane));
     EXPECT_EQ(offers, 1);
     EXPECT_EQ(platform::beepCount(), 0);

@@ -265,8 +265,8 @@ TEST(LaunchSettingsTest, WidthsViewModeAndSectionsReadAsStored)
     const std::vector<Row> rows = {
         {"Wrenfold.settings.sidebar.width", 1000.0, 400},
         {"Wrenfold.settings.sidebar.width", 10.0, minimum},
-        {"Wrenfold.settings.sidebar.width", QStringLiteral("300"), minimum},
-        {"Wrenfold.settings.sidebar.width", QVariant(), minimum},
+        {"Wrenfold.settings.sidebar.width", QStringLiteral("300"), AppState::defaultSidebarWidth()},
+        {"Wrenfold.settings.sidebar.width", QVariant(), AppState::defaultSidebarWidth()},
         {"Wrenfold.settings.preview.width", 500.5, 501},
         {"Wrenfold.settings.preview.width", 239.5, 240},
         {"Wrenfold.settings.preview.width", 1200.4, 1200},

@@ -58,6 +58,15 @@ TEST_F(PaneContentChoiceTest, TheFirstRowWhoseTestHoldsDecides)
     const Setup searching = [](BrowserState &pane) { pane.setIsSearching(true); };
     const Setup loadingEmpty = [](BrowserState &pane) { pane.setIsLoading(true); };
     const Setup failed = [](BrowserState &pane) { pane.setLoadError(QStringLiteral("No such folder")); };
+    // The text typed, and the answer of the search it started.
+    const auto answered = [this](const char *text, const QList<FileItem> &found) -> Setup {
+        return [this, text, found](BrowserState &pane) {
+            const qsizetype before = runs.size();
+            pane.setSearchQuery(QString::fromUtf8(text));
+            ASSERT_TRUE(waitUntil([&] { return runs.size() > before; }));
+            deliver(searchUpdate(found));
+        };
+    };
 
     struct Case {
         const char *name;
@@ -70,8 +79,7 @@ TEST_F(PaneContentChoiceTest, TheFirstRowWhoseTestHoldsDecides)
     const Case cases[] = {
         {"1 Home", StartPage::pageURL(), {}, nothing, PaneContent::startPage, false},
         {"1 Home keeps its page over a load error", StartPage::pageURL(), {}, failed, PaneContent::startPage, false},
-        {"1 Home searching shows the results' state instead", StartPage::pageURL(), {},
-         [](BrowserState &pane) { pane.setIsSearching(true); pane.setSearchQuery(QStringLiteral("x")); },
+        {"1 Home searching shows the results' state instead", StartPage::pageURL(), {}, answered("x", {}),
          PaneContent::noResultsForQuery, false},
         {"2 Shared", ShareLinkService::pageURL(), {}, nothing, PaneContent::sharedLinks, true},
         {"2 Shared stays while searching", ShareLinkService::pageURL(), {}, searching, PaneContent::sharedLinks, true},
@@ -101,15 +109,30 @@ TEST_F(PaneContentChoiceTest, TheFirstRowWhoseTestHoldsDecides)
              pane.setItems(listed);
              pane.setIsLoading(true);
          }, PaneContent::listing, false},
-        {"11 filter text matching nothing", local(folder), {}, [&](BrowserState &pane) {
+        {"11 filter text matching nothing where typing does not search", RecentsCache::pageURL(), {},
+         [&](BrowserState &pane) {
              pane.setItems(listed);
              pane.setSearchQuery(QStringLiteral("zzz"));
+         }, PaneContent::noResultsForQuery, true},
+        {"11 waits for the first answer of the search the text starts", local(folder), {}, [&](BrowserState &pane) {
+             pane.setItems(listed);
+             pane.setSearchQuery(QStringLiteral("zzz"));
+         }, PaneContent::loading, true},
+        {"11 once the search answered nothing", local(folder), {}, [&](BrowserState &pane) {
+             pane.setItems(listed);
+             answered("zzz", {})(pane);
          }, PaneContent::noResultsForQuery, true},
         {"11 a query of spaces counts", local(folder), {}, [](BrowserState &pane) {
              pane.setIsSearching(true);
              pane.setSearchQuery(QStringLiteral("   "));
          }, PaneContent::noResultsForQuery, true},
         {"12 a search of filters only", local(folder), {}, searching, PaneContent::noResultsWhileSearching, true},
+        {"12 a search of filters only waits for its run's first answer", local(folder), {}, [&](BrowserState &pane) {
+             pane.setItems(listed);
+             pane.startSearchRun(QString(), std::nullopt);
+             pane.setIsSearching(true);
+             pane.setItems({});
+         }, PaneContent::loading, true},
         {"12 not for an empty Large files listing", local(folder), {}, [](BrowserState &pane) {
              pane.setIsSearching(true);
              pane.setIsLargeFiles(true);

@@ -7,6 +7,8 @@
 #include "operations/FileTreeOracles.h"
 
 #include "platform/AlertService.h"
+#include "platform/Beep.h"
+#include "platform/Paths.h"
 #include "sidebar/RecentFolders.h"
 
 #include <QtCore/QDir>
@@ -310,6 +312,73 @@ TEST_F(InlineRenameTest, CancelTrashesOnlyAFreshItemLeftUntouched)
         EXPECT_EQ(host.undo().undoActionName(), QStringLiteral("New Folder"));
         host.undo().undo();
         EXPECT_EQ(trash.putBacks, 1) << "undo takes the item back out of the Trash";
+    }
+}
+
+// A new item made by New File or New Folder and left unnamed never held anything of the
+// person's: Escape removes it outright while it is still that very item (the same device and
+// inode) and empty; the Trash never sees it, and the undo of its making has nothing left to do.
+TEST_F(InlineRenameTest, EscapeRemovesAnUntouchedNewItemOutright)
+{
+    struct Case {
+        const char *name;
+        bool folder;
+        std::function<void(const QString &path)> meanwhile;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"a new file", false, [](const QString &) {}, true},
+        {"a new folder", true, [](const QString &) {}, true},
+        {"a new file given content", false, [](const QString &path) { make(platform::deletingLastPathComponent(path), platform::lastPathComponent(path), "typed"); }, false},
+        {"a new file replaced by another empty one",
+         false,
+         [](const QString &path) {
+             // The first one is still there while the second is made, so it gets another inode.
+             ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".kept")));
+             make(platform::deletingLastPathComponent(path), platform::lastPathComponent(path));
+             ASSERT_TRUE(QFile::remove(path + QStringLiteral(".kept")));
+         },
+         false},
+        {"a new folder given a file", true, [](const QString &path) { make(path, QStringLiteral("inside.txt"), "x"); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TrashRecorder trash;
+        trash.install();
+        AlertRecorder alerts;
+        alerts.install();
+        host.undo().removeAllActions();
+        platform::resetBeepCount();
+        TempTree tree;
+        const QString root = platform::canonicalPath(tree.path());
+        RecordingPane pane(local(root));
+        pane.setHost(&host);
+        c.folder ? pane.newFolder() : pane.newEmptyFile();
+        ASSERT_TRUE(waitUntil([&] { return pane.renamingURL().has_value(); }));
+        const QString path = platform::localPathOrEmpty(*pane.renamingURL());
+        c.meanwhile(path);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(host.undo().undoActionName(), QStringLiteral("New Folder"));
+
+        pane.cancelInlineRename();
+        settleTasks();
+        EXPECT_EQ(pane.renamingURL(), std::nullopt);
+        EXPECT_TRUE(trash.calls.isEmpty()) << "never the Trash";
+        if (!c.removed) {
+            EXPECT_TRUE(platform::existsWithoutFollowingLinks(path));
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !platform::existsWithoutFollowingLinks(path); }));
+        EXPECT_TRUE(entriesOf(root).isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return pane.count(QStringLiteral("performLoad")) >= 1; })) << "the pane reloads";
+        EXPECT_TRUE(pane.selection().isEmpty());
+
+        // Its making has nothing left to undo: the undo goes on, and with no step before it,
+        // refuses once; nothing is made again and no alert says a removal failed.
+        host.undo().undo();
+        ASSERT_TRUE(waitUntil([&] { return platform::beepCount() == 1; }));
+        EXPECT_TRUE(entriesOf(root).isEmpty());
+        EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.shown.join(u'\n').toStdString();
     }
 }
 

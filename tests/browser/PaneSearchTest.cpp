@@ -214,7 +214,7 @@ TEST_F(PaneSearch, ClearingThePendingSearchCancelsIt)
     EXPECT_TRUE(pane.items().isEmpty());
 }
 
-TEST_F(PaneSearch, RepeatsResetsAndEqualWritesStartNothing)
+TEST_F(PaneSearch, RetypedTextSearchesAgainWhileBlanksResetsAndEqualWritesDoNot)
 {
     SearchPane pane(local(QStringLiteral("/data")));
     pane.setSearchQuery(QStringLiteral("rep"));
@@ -231,14 +231,22 @@ TEST_F(PaneSearch, RepeatsResetsAndEqualWritesStartNothing)
     EXPECT_EQ(pane.loads, loads) << "endSearch outside search mode does nothing";
     EXPECT_EQ(pane.searchQuery(), QStringLiteral("rep "));
 
+    // Typed over again, quicker than the delay: the person asks again, and the disk may have
+    // changed since.
+    pane.setSearchQuery(QStringLiteral("re"));
+    pane.setSearchQuery(QStringLiteral("rep"));
+    ASSERT_TRUE(waitUntil([&] { return runs.size() == 2; }, 2000));
+    EXPECT_EQ(runTexts(), (QStringList{"rep", "rep"}));
+    EXPECT_TRUE(runs[0]->cancelFlag->isSet());
+
     SearchOptions images;
     images.kinds = {SearchOptions::Kind::images};
     pane.setSearchOptions(images);
-    ASSERT_EQ(runs.size(), 2);
+    ASSERT_EQ(runs.size(), 3);
     pane.setShowSearchOptions(true);
     pane.navigate(local(QStringLiteral("/elsewhere")));
     settle(50);
-    EXPECT_EQ(runs.size(), 2) << "a reset never starts a search";
+    EXPECT_EQ(runs.size(), 3) << "a reset never starts a search";
     EXPECT_TRUE(liveRuns().isEmpty());
     EXPECT_EQ(pane.searchOptions(), SearchOptions());
     EXPECT_FALSE(pane.showSearchOptions());

@@ -130,6 +130,67 @@ TEST_F(SearchStates, NothingFoundSaysWhereItLookedAndWhatToDoNext)
     }
 }
 
+/// Counts the no-results views a content view shows: each is polished as it is shown.
+class ShownContents : public QObject
+{
+public:
+    explicit ShownContents(QWidget *view)
+    {
+        view->installEventFilter(this);
+    }
+    int noResultsShown = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildPolished && qobject_cast<NoSearchResultsView *>(static_cast<QChildEvent *>(event)->child()))
+            ++noResultsShown;
+        return false;
+    }
+};
+
+TEST_F(SearchStates, NoResultsWaitsForTheFirstAnswerOfTheSearchTheTextStarts)
+{
+    const QString folder = tree.dir(QStringLiteral("docs"));
+    SearchPane pane(local(folder));
+    pane.setItems({foundItem(folder + QStringLiteral("/notes.txt")), foundItem(folder + QStringLiteral("/plan.txt"))});
+    const std::unique_ptr<BrowserView> view = std::make_unique<BrowserView>(&pane);
+    view->resize(640, 420);
+    view->show();
+    view->refresh();
+    ASSERT_EQ(view->content(), PaneContent::listing);
+    ShownContents shown(view.get());
+
+    // The text filters the listing to nothing at once; the search it starts answers later.
+    pane.setSearchQuery(QStringLiteral("report"));
+    EXPECT_TRUE(pane.awaitsSearchAnswer()) << "from the keystroke on";
+    ASSERT_TRUE(waitUntil([&] { return runs.size() == 1; }, 2000));
+    EXPECT_TRUE(pane.awaitsSearchAnswer()) << "while the run works";
+    ASSERT_TRUE(waitUntil([&] { return view->content() == PaneContent::loading; }));
+    EXPECT_EQ(shown.noResultsShown, 0);
+    deliver(searchUpdate({}));
+    EXPECT_FALSE(pane.awaitsSearchAnswer());
+    ASSERT_TRUE(waitUntil([&] { return view->content() == PaneContent::noResultsForQuery; }));
+    EXPECT_EQ(shown.noResultsShown, 1);
+
+    // A changed text says nothing of the old answer until its own comes, found items or none.
+    pane.setSearchQuery(QStringLiteral("reports"));
+    ASSERT_TRUE(waitUntil([&] { return runs.size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return view->content() == PaneContent::loading; }));
+    deliver(searchUpdate({foundItem(folder + QStringLiteral("/sub/reports.txt"))}));
+    ASSERT_TRUE(waitUntil([&] { return view->content() == PaneContent::listing; }));
+    EXPECT_EQ(shown.noResultsShown, 1);
+
+    // The same text again with a blank after it searches nothing again and waits for nothing.
+    pane.setSearchQuery(QStringLiteral("reports "));
+    EXPECT_FALSE(pane.awaitsSearchAnswer());
+    // Ending the search waits for nothing either.
+    pane.setSearchQuery(QStringLiteral("zzz"));
+    EXPECT_TRUE(pane.awaitsSearchAnswer());
+    pane.endSearch(false);
+    EXPECT_FALSE(pane.awaitsSearchAnswer());
+}
+
 TEST_F(SearchStates, SearchThisComputerLiftsTheFolderLimitInOneRerun)
 {
     SearchPane pane(local(tree.dir(QStringLiteral("docs"))));

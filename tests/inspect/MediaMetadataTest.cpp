@@ -14,6 +14,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QRandomGenerator>
 #include <QtGui/QColorSpace>
+#include <QtGui/QImageReader>
 
 #include <gtest/gtest.h>
 
@@ -93,9 +94,10 @@ TEST(ImageMetadata, ShutterTexts)
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {0.004, QStringLiteral("1/250 s")}, {0.3, QStringLiteral("1/3 s")}, {1.0 / 3, QStringLiteral("1/3 s")}, {1, QStringLiteral("1 s")},
+        {0.004, QStringLiteral("1/250 s")}, {0.25, QStringLiteral("1/4 s")}, {0.3, QStringLiteral("0.3 s")},
+        {1.0 / 3, QStringLiteral("0.3 s")}, {0.6, QStringLiteral("0.6 s")}, {0.8, QStringLiteral("0.8 s")}, {1, QStringLiteral("1 s")},
         {2.5, QStringLiteral("2.5 s")}, {0, std::nullopt}, {-1, std::nullopt}, {std::nullopt, std::nullopt},
-        {std::numeric_limits<double>::infinity(), std::nullopt}, {std::nan(""), std::nullopt}, {1e-300, std::nullopt},
+        {std::numeric_limits<double>::infinity(), std::nullopt}, {std::nan(""), std::nullopt}, {1e-300, std::nullopt}, {1e300, std::nullopt},
     };
     for (const Case &c : cases) {
         ImageMetadata metadata;
@@ -201,10 +203,11 @@ TEST(ImageMetadata, ReadsWhatExiftoolReads)
         EXPECT_EQ(ours->pixelHeight, peer.value(QStringLiteral("ImageHeight")).toInt());
         EXPECT_EQ(ours->camera, cameraName(textOf(peer.value(QStringLiteral("Make"))), textOf(peer.value(QStringLiteral("Model")))));
         EXPECT_EQ(ours->lens, textOf(peer.value(QStringLiteral("LensModel"))));
-        if (peer.contains(QStringLiteral("ISO")))
+        if (peer.contains(QStringLiteral("ISO"))) {
             EXPECT_EQ(ours->iso, peer.value(QStringLiteral("ISO")).toInt());
-        else
+        } else {
             EXPECT_EQ(ours->iso, std::nullopt);
+        }
         const auto close = [](std::optional<double> ours, const QJsonValue &theirs) {
             if (!theirs.isDouble())
                 return !ours.has_value();
@@ -213,13 +216,15 @@ TEST(ImageMetadata, ReadsWhatExiftoolReads)
         EXPECT_TRUE(close(ours->focalLength, peer.value(QStringLiteral("FocalLength"))));
         EXPECT_TRUE(close(ours->aperture, peer.value(QStringLiteral("FNumber"))));
         EXPECT_TRUE(close(ours->shutter, peer.value(QStringLiteral("ExposureTime"))));
-        if (peer.contains(QStringLiteral("DateTimeOriginal")))
+        if (peer.contains(QStringLiteral("DateTimeOriginal"))) {
             EXPECT_EQ(ours->captureDate, QDateTime::fromString(peer.value(QStringLiteral("DateTimeOriginal")).toString(), QStringLiteral("yyyy:MM:dd HH:mm:ss")));
-        else
+        } else {
             EXPECT_EQ(ours->captureDate, std::nullopt);
+        }
         EXPECT_EQ(ours->colorProfile, textOf(peer.value(QStringLiteral("ProfileDescription"))));
-        if (peer.contains(QStringLiteral("ColorSpaceData")))
+        if (peer.contains(QStringLiteral("ColorSpaceData"))) {
             EXPECT_EQ(ours->colorSpace.value_or(QString()).toLower(), peer.value(QStringLiteral("ColorSpaceData")).toString().trimmed().toLower());
+        }
         if (fixture.tagged && !fixture.path.endsWith(QStringLiteral(".heic")) && test::hasProgram(QStringLiteral("exiv2"))) {
             // The second peer; it misreads HEIC, so that one is left to exiftool.
             const QString printed = QString::fromUtf8(test::run(QStringLiteral("exiv2"), {QStringLiteral("-pt"), fixture.path}).out);
@@ -237,6 +242,76 @@ TEST(ImageMetadata, ReadsWhatExiftoolReads)
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->camera, std::nullopt) << "no Exif: size and colour only";
     EXPECT_EQ(plain->colorSpace, QStringLiteral("RGB"));
+}
+
+// Each exposure time shown as exiftool prints it: a fraction up to a quarter second, seconds
+// from there on (0.8 s is no "1/1 s").
+TEST(ImageMetadata, ShutterTextsAreWhatExiftoolPrints)
+{
+    if (!test::hasProgram(QStringLiteral("exiftool")) || !test::hasProgram(QStringLiteral("convert")))
+        GTEST_SKIP() << "exiftool or ImageMagick is not installed";
+    test::TempTree tree;
+    const QString plain = tree("plain.jpg");
+    ASSERT_TRUE(tool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("16x12"), QStringLiteral("xc:gray"), plain}));
+    const QStringList exposures{QStringLiteral("1/4000"), QStringLiteral("1/60"), QStringLiteral("1/4"), QStringLiteral("1/3"), QStringLiteral("1/2"),
+                                QStringLiteral("0.6"), QStringLiteral("0.8"), QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2"),
+                                QStringLiteral("2.04"), QStringLiteral("30")};
+    QStringList paths;
+    for (const QString &exposure : exposures) {
+        const QString path = tree(QStringLiteral("e%1.jpg").arg(paths.size()));
+        ASSERT_TRUE(QFile::copy(plain, path));
+        ASSERT_TRUE(tool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                                       QStringLiteral("-ExposureTime=") + exposure, path}));
+        paths.append(path);
+    }
+    const QJsonArray printed = QJsonDocument::fromJson(test::run(QStringLiteral("exiftool"), QStringList{QStringLiteral("-j"),
+                                                                 QStringLiteral("-ExposureTime")} + paths).out).array();
+    ASSERT_EQ(printed.size(), exposures.size());
+    for (qsizetype i = 0; i < exposures.size(); ++i) {
+        SCOPED_TRACE(exposures[i].toStdString());
+        const std::optional<QString> theirs = textOf(printed[i].toObject().value(QStringLiteral("ExposureTime")));
+        ASSERT_TRUE(theirs);
+        const std::optional<ImageMetadata> ours = ImageMetadata::read(platform::fileUrl(paths[i]));
+        ASSERT_TRUE(ours);
+        EXPECT_EQ(ours->shutterText(), *theirs + QStringLiteral(" s"));
+    }
+}
+
+// The size as the picture is shown: what Qt's reader shows, for each orientation and format.
+TEST(ImageMetadata, TheShownSizeTurnsWithTheOrientation)
+{
+    if (!test::hasProgram(QStringLiteral("exiftool")))
+        GTEST_SKIP() << "exiftool is not installed";
+    test::TempTree tree;
+    QImage picture(80, 72, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    struct Case {
+        QString name;
+        const char *format;
+        int orientation;
+    };
+    QList<Case> cases;
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        cases.append({QStringLiteral("photo%1.jpg").arg(orientation), "jpeg", orientation});
+    cases.append({QStringLiteral("scan6.tif"), "tiff", 6});
+    // Qt shows a PNG as stored, whatever its Exif says: so does its size.
+    cases.append({QStringLiteral("drawing6.png"), "png", 6});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = test::writeImage(tree, c.name, picture, c.format);
+        ASSERT_TRUE(tool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                                       QStringLiteral("-Orientation#=%1").arg(c.orientation), path}));
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QSize shown = reader.read().size();
+        const std::optional<ImageMetadata> metadata = ImageMetadata::read(platform::fileUrl(path));
+        ASSERT_TRUE(metadata);
+        EXPECT_EQ(QSize(metadata->pixelWidth, metadata->pixelHeight), QSize(80, 72)) << "as stored";
+        EXPECT_EQ(metadata->shownSize(), shown);
+        if (QByteArray(c.format) != "png") {
+            EXPECT_EQ(metadata->shownSize(), c.orientation >= 5 ? QSize(72, 80) : QSize(80, 72));
+        }
+    }
 }
 
 TEST(ImageMetadata, TagsOfTheWrongShape)
@@ -262,7 +337,7 @@ TEST(ImageMetadata, TagsOfTheWrongShape)
         {"a date with colons", {QStringLiteral("set Exif.Photo.DateTimeOriginal Ascii 2024:05:06 07:08:09")},
          [](const ImageMetadata &m) { EXPECT_EQ(m.captureDate, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))); }},
         {"exposure 0", {QStringLiteral("set Exif.Photo.ExposureTime Rational 0/1")}, [](const ImageMetadata &m) { EXPECT_EQ(m.shutterText(), std::nullopt); }},
-        {"exposure 1/3", {QStringLiteral("set Exif.Photo.ExposureTime Rational 1/3")}, [](const ImageMetadata &m) { EXPECT_EQ(m.shutterText(), QStringLiteral("1/3 s")); }},
+        {"exposure 1/3", {QStringLiteral("set Exif.Photo.ExposureTime Rational 1/3")}, [](const ImageMetadata &m) { EXPECT_EQ(m.shutterText(), QStringLiteral("0.3 s")); }},
         {"exposure 1", {QStringLiteral("set Exif.Photo.ExposureTime Rational 1/1")}, [](const ImageMetadata &m) { EXPECT_EQ(m.shutterText(), QStringLiteral("1 s")); }},
         {"focal length as text", {QStringLiteral("set Exif.Photo.FocalLength Ascii 50")}, [](const ImageMetadata &m) { EXPECT_EQ(m.focalLength, std::nullopt); }},
     };
@@ -411,28 +486,33 @@ TEST(VideoMetadata, ReadsWhatFfprobeReads)
             EXPECT_EQ(ours->codec, tag);
         }
         const QStringList rate = video.value(QStringLiteral("avg_frame_rate")).toString().split(u'/');
-        if (rate.size() == 2 && rate.at(1).toDouble() > 0)
+        if (rate.size() == 2 && rate.at(1).toDouble() > 0) {
             EXPECT_NEAR(ours->frameRate.value_or(-1), rate.at(0).toDouble() / rate.at(1).toDouble(), 1e-6);
+        }
         const double duration = probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
         EXPECT_NEAR(ours->duration.value_or(-1), duration, 1e-3);
         if (test::hasProgram(QStringLiteral("mediainfo"))) {
             const QJsonObject info = toolJson(QStringLiteral("mediainfo"), {QStringLiteral("--Output=JSON"), c.path});
             const QJsonArray tracks = info.value(QStringLiteral("media")).toObject().value(QStringLiteral("track")).toArray();
-            if (!tracks.isEmpty())
+            if (!tracks.isEmpty()) {
                 EXPECT_NEAR(ours->duration.value_or(-1), tracks.first().toObject().value(QStringLiteral("Duration")).toString().toDouble(), 0.05);
+            }
         }
     }
     const std::optional<VideoMetadata> portrait = VideoMetadata::read(tree("portrait.mp4"));
-    if (portrait)
+    if (portrait) {
         EXPECT_EQ(QSize(portrait->width, portrait->height), QSize(320, 240)) << "the stored size, not turned";
+    }
     const std::optional<VideoMetadata> longClip = VideoMetadata::read(tree("long.mp4"));
-    if (longClip)
+    if (longClip) {
         EXPECT_EQ(VideoMetadata::durationText(longClip->duration), QStringLiteral("1:15"));
+    }
 
     const QString audio = test::ffmpegFixture(tree, QStringLiteral("sound.mov"),
                                               {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=1"), QStringLiteral("-c:a"), QStringLiteral("aac")});
-    if (!audio.isEmpty())
+    if (!audio.isEmpty()) {
         EXPECT_EQ(VideoMetadata::read(audio), std::nullopt) << "no video stream";
+    }
 }
 
 TEST(VideoMetadata, BadInputAndTypes)

@@ -91,4 +91,33 @@ QString h264Clip(const TempTree &tree, const QString &name)
                           QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
 }
 
+QString h264ClipWithSound(const TempTree &tree, const QString &name)
+{
+    return ffmpegFixture(tree, name,
+                         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=duration=2:size=320x240:rate=25"),
+                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=2"),
+                          QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                          QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest")});
+}
+
+QString toneFile(const TempTree &tree, const QString &name, const QString &encoder, const QString &title)
+{
+    return ffmpegFixture(tree, name,
+                         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=2"),
+                          QStringLiteral("-c:a"), encoder, QStringLiteral("-metadata"), QStringLiteral("title=") + title});
+}
+
+bool ffmpegHasEncoder(const QString &encoder)
+{
+    if (!hasProgram(QStringLiteral("ffmpeg")))
+        return false;
+    const ProcessResult result = run(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")}, 60000);
+    for (const QString &line : QString::fromUtf8(result.out).split(QLatin1Char('\n'))) {
+        const QStringList words = line.simplified().split(QLatin1Char(' '));
+        if (words.size() >= 2 && words.at(1) == encoder)
+            return true;
+    }
+    return false;
+}
+
 } // namespace wf::test

@@ -23,5 +23,12 @@ QImage halfRedImage(int width, int height);
 QString ffmpegFixture(const TempTree &tree, const QString &name, const QStringList &arguments);
 /// A 2 s 320×240 H.264 clip in MP4.
 QString h264Clip(const TempTree &tree, const QString &name = QStringLiteral("clip.mp4"));
+/// The same clip with a 440 Hz AAC sound track.
+QString h264ClipWithSound(const TempTree &tree, const QString &name = QStringLiteral("sound.mp4"));
+/// A 2 s 440 Hz tone made with the audio `encoder` ("libmp3lame", "flac", …) into `name`, whose
+/// extension picks the container, tagged with `title`.
+QString toneFile(const TempTree &tree, const QString &name, const QString &encoder, const QString &title);
+/// Whether the ffmpeg here has the encoder named `encoder`.
+bool ffmpegHasEncoder(const QString &encoder);
 
 } // namespace wf::test

@@ -179,7 +179,7 @@ TEST_F(PreviewPanelTest, KindLinesAndWhere)
     FileItem document = FileItem::placeholderFor(platform::fileUrl(m_tree("a.txt")));
     document.utType = Boxed<QString>();
     document.size = 2000;
-    EXPECT_EQ(PreviewPanel::kindLine(document), QStringLiteral("Document · 2 KB"));
+    EXPECT_EQ(PreviewPanel::kindLine(document), QStringLiteral("Unknown · 2 KB")) << "no type: no kind a chip would claim";
     FileItem folder = FileItem::placeholderFor(platform::fileUrl(m_tree.dir("box")));
     folder.isDirectory = true;
     folder.size = 4096;
@@ -252,19 +252,21 @@ TEST_F(PreviewPanelTest, Facts)
     test::waitUntil([] { return false; }, 200);
     EXPECT_EQ(view.value(QStringLiteral("Contains")), QStringLiteral("3 items"));
 
-    // A tagged photo, after Show More; Show More stays for the next item.
+    // A tagged photo, after Show More; Show More stays for the next item. Its orientation
+    // turns it a quarter: the size is given as shown.
     if (test::hasProgram(QStringLiteral("convert")) && test::hasProgram(QStringLiteral("exiftool"))) {
         const QString photo = m_tree("photo.jpg");
         ASSERT_EQ(test::run(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("4032x3024"), QStringLiteral("xc:gray"), photo}).exitCode, 0);
         ASSERT_EQ(test::run(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-FocalLength=50"),
-                                                         QStringLiteral("-FNumber=1.8"), QStringLiteral("-ISO=100"), photo}).exitCode, 0);
+                                                         QStringLiteral("-FNumber=1.8"), QStringLiteral("-ISO=100"), QStringLiteral("-Orientation#=6"),
+                                                         photo}).exitCode, 0);
         FileItem item = FileItem::placeholderFor(platform::fileUrl(photo));
         view.setItem(item);
         ASSERT_TRUE(test::waitUntil([&] {
             view.setShowMore(true);
             return view.value(QStringLiteral("Dimensions")).has_value();
         }));
-        EXPECT_EQ(view.value(QStringLiteral("Dimensions")), QStringLiteral("4032×3024"));
+        EXPECT_EQ(view.value(QStringLiteral("Dimensions")), QStringLiteral("3024×4032"));
         EXPECT_EQ(view.value(QStringLiteral("Focal length")), QStringLiteral("50 mm"));
         EXPECT_EQ(view.value(QStringLiteral("Aperture")), QStringLiteral("ƒ/1.8"));
         EXPECT_EQ(view.value(QStringLiteral("ISO")), QStringLiteral("ISO 100"));

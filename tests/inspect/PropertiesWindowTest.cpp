@@ -236,7 +236,7 @@ TEST_F(PropertiesWindowTest, ContentByKindOfItem)
         {"a file", file, "Plain text document", {QStringLiteral("Quick Look"), QStringLiteral("Share"), QStringLiteral("Copy Path")}},
         {"a folder", folder, "Folder", {QStringLiteral("Open"), QStringLiteral("Share"), QStringLiteral("Copy Path")}},
         {"a directory with no type", untypedFolder, "Folder", {QStringLiteral("Open"), QStringLiteral("Share"), QStringLiteral("Copy Path")}},
-        {"a file with no type", untypedFile, "Document", {QStringLiteral("Quick Look"), QStringLiteral("Share"), QStringLiteral("Copy Path")}},
+        {"a file with no type", untypedFile, "Unknown", {QStringLiteral("Quick Look"), QStringLiteral("Share"), QStringLiteral("Copy Path")}},
         {"an sftp item", server, "PDF document", {QStringLiteral("Copy Path")}},
     };
     for (const Case &c : cases) {

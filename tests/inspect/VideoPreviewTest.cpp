@@ -1,8 +1,11 @@
 #include "PreviewFixtures.h"
 
 #include "inspect/MediaFormats.h"
+#include "browser/BrowserState.h"
 #include "inspect/widgets/PreviewFallbackCard.h"
+#include "inspect/widgets/PreviewPanel.h"
 #include "inspect/widgets/QuickLookPreview.h"
+#include "inspect/widgets/QuickLookWindow.h"
 #include "inspect/widgets/VideoPreview.h"
 #include "model/locations/LocationPredicates.h"
 #include "platform/DefaultsStore.h"
@@ -11,7 +14,12 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
+#include <QtMultimedia/QAudioDevice>
+#include <QtMultimedia/QAudioOutput>
+#include <QtMultimedia/QMediaDevices>
 #include <QtMultimedia/QMediaFormat>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
 
@@ -34,12 +42,48 @@ protected:
             GTEST_SKIP() << "ffmpeg could not make the clip";
         platform::DefaultsStore::setShared(&m_defaults);
     }
-    void TearDown() override { platform::DefaultsStore::setShared(nullptr); }
+    void TearDown() override
+    {
+        VideoPreview::setAudioOutputsForTesting({});
+        setPlayableTypesFilter({});
+        platform::DefaultsStore::setShared(nullptr);
+    }
 
     test::TempTree m_tree;
     QString m_clip;
     platform::MemoryDefaultsStore m_defaults;
 };
+
+QString remainingText(const VideoPreview &view)
+{
+    return view.findChild<QLabel *>(QStringLiteral("videoRemaining"))->text();
+}
+
+QAbstractButton *muteButton(const VideoPreview &view)
+{
+    return view.findChild<QAbstractButton *>(QStringLiteral("videoMute"));
+}
+
+/// 64 KiB of noise under a movie's name.
+QString noiseFile(const test::TempTree &tree, const char *name)
+{
+    QByteArray noise(64 * 1024, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    for (char &byte : noise)
+        byte = char(generator.bounded(256));
+    return tree.file(QString::fromLatin1(name), noise);
+}
+
+/// A copy of `clip` without its second half: an MP4 keeps its index at the end, so the
+/// backend finds no stream in it.
+QString withoutItsIndex(test::TempTree &tree, const QString &clip)
+{
+    QFile file(clip);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return tree.file("cut.mp4", bytes.left(bytes.size() / 2));
+}
 
 } // namespace
 
@@ -66,8 +110,9 @@ TEST_F(VideoPreviewTest, AutoplayFollowsTheSetting)
         view.resize(320, 240);
         view.setUrl(platform::fileUrl(m_clip));
         EXPECT_EQ(view.player()->playbackState() == QMediaPlayer::PlayingState, c.plays);
-        if (!c.plays)
+        if (!c.plays) {
             EXPECT_EQ(view.player()->position(), 0);
+        }
     }
 }
 
@@ -104,11 +149,7 @@ TEST_F(VideoPreviewTest, DestroyingTheViewStopsTheSound)
 
 TEST_F(VideoPreviewTest, ABrokenFileShowsTheCard)
 {
-    QByteArray noise(64 * 1024, Qt::Uninitialized);
-    QRandomGenerator generator(7);
-    for (char &byte : noise)
-        byte = char(generator.bounded(256));
-    const QString broken = m_tree.file("broken.mp4", noise);
+    const QString broken = noiseFile(m_tree, "broken.mp4");
     VideoPreview view;
     view.resize(320, 240);
     view.show();
@@ -119,13 +160,19 @@ TEST_F(VideoPreviewTest, ABrokenFileShowsTheCard)
 
 TEST_F(VideoPreviewTest, PlayableTypesAreTheBackendsOwn)
 {
+    setPlayableTypesFilter({});
+    const QStringList listed = playableAudiovisualTypes();
     MediaFormats::installPlayableTypesFilter();
-    EXPECT_TRUE(isPlayableMedia(platform::fileUrl(m_tree("clip.mp4"))));
+    for (const char *name : {"clip.mp4", "song.mp3", "song.ogg", "song.opus", "song.m4a"})
+        EXPECT_TRUE(isPlayableMedia(platform::fileUrl(m_tree(QString::fromLatin1(name))))) << name;
     EXPECT_FALSE(isPlayableMedia(platform::fileUrl(m_tree("a.ts"))));
     const QStringList kept = playableAudiovisualTypes();
-    EXPECT_FALSE(kept.isEmpty());
     for (const QString &type : kept)
         EXPECT_TRUE(MediaFormats::backendDecodes(type)) << type.toStdString();
+    // Debian's FFmpeg decodes every type the app lists; one left out here was lost on the way.
+    if (qgetenv("QT_MEDIA_BACKEND") == "ffmpeg") {
+        EXPECT_EQ(kept, listed);
+    }
     setPlayableTypesFilter({});
 
     // The preview plays what the backend opens.
@@ -134,4 +181,180 @@ TEST_F(VideoPreviewTest, PlayableTypesAreTheBackendsOwn)
     preview.setUrl(platform::fileUrl(m_clip));
     ASSERT_TRUE(test::waitUntil([&] { return preview.isSettled(); }, 10000));
     EXPECT_EQ(preview.currentPage()->objectName(), QStringLiteral("videoPreview"));
+}
+
+// The backend's audio renderer takes the process down when it has no sound device to write
+// to; CI has no sound server, so the session's own device list is that case there as well.
+TEST_F(VideoPreviewTest, WithoutASoundOutputAClipWithSoundPlaysMuted)
+{
+    const QString sound = test::h264ClipWithSound(m_tree);
+    ASSERT_FALSE(sound.isEmpty()) << "ffmpeg could not make the clip with sound";
+    const QString broken = noiseFile(m_tree, "noise.mp4");
+    const QString cut = withoutItsIndex(m_tree, sound);
+    struct Case {
+        const char *name;
+        bool sessionDevices; ///< the session's real list instead of an empty one
+        QString path;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"a clip with sound", false, sound, true},
+        {"a clip with sound, the session's own devices", true, sound, true},
+        {"noise", false, broken, false},
+        {"a clip without its index", false, cut, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.sessionDevices)
+            VideoPreview::setAudioOutputsForTesting({});
+        else
+            VideoPreview::setAudioOutputsForTesting([] { return QList<QAudioDevice>(); });
+        const bool noOutput = !c.sessionDevices || QMediaDevices::audioOutputs().isEmpty();
+        VideoPreview view;
+        view.resize(320, 240);
+        view.show();
+        view.setUrl(platform::fileUrl(c.path));
+        if (!c.plays) {
+            ASSERT_TRUE(test::waitUntil([&] { return view.showsFailure(); }, 15000));
+            EXPECT_EQ(view.card()->reasonText(), QStringLiteral("This file can’t be played."));
+            continue;
+        }
+        // Well into the clip, so that its sound was decoded all along.
+        ASSERT_TRUE(test::waitUntil([&] { return view.player()->position() > 500; }, 20000)) << "the clip never played";
+        EXPECT_TRUE(view.player()->hasAudio()) << "the clip has no sound track: the case is not tested";
+        EXPECT_FALSE(view.showsFailure());
+        if (noOutput) {
+            EXPECT_EQ(view.player()->audioOutput(), nullptr);
+            EXPECT_FALSE(muteButton(view)->isEnabled());
+            EXPECT_EQ(muteButton(view)->toolTip(), QStringLiteral("No sound output"));
+        }
+    }
+}
+
+TEST_F(VideoPreviewTest, SoundFollowsTheDeviceList)
+{
+    // A device that is listed but never played to: playback stays off while one is attached.
+    m_defaults.set(kAutoplay, QVariant(false));
+    QList<QAudioDevice> devices{QAudioDevice()};
+    VideoPreview::setAudioOutputsForTesting([&] { return devices; });
+    const QString sound = test::h264ClipWithSound(m_tree);
+    ASSERT_FALSE(sound.isEmpty());
+    VideoPreview view;
+    view.resize(320, 240);
+    view.show();
+    view.setUrl(platform::fileUrl(sound));
+    EXPECT_NE(view.player()->audioOutput(), nullptr);
+    EXPECT_TRUE(muteButton(view)->isEnabled());
+    muteButton(view)->click();
+    EXPECT_TRUE(view.player()->audioOutput()->isMuted());
+    EXPECT_EQ(muteButton(view)->toolTip(), QStringLiteral("Unmute"));
+
+    // The sound server goes away.
+    devices.clear();
+    Q_EMIT view.findChild<QMediaDevices *>()->audioOutputsChanged();
+    EXPECT_EQ(view.player()->audioOutput(), nullptr);
+    EXPECT_FALSE(muteButton(view)->isEnabled());
+    EXPECT_EQ(muteButton(view)->toolTip(), QStringLiteral("No sound output"));
+    view.player()->play();
+    ASSERT_TRUE(test::waitUntil([&] { return view.player()->position() > 500; }, 20000)) << "the clip never played";
+    view.player()->pause();
+
+    // And comes back: the person's mute holds.
+    devices = {QAudioDevice()};
+    Q_EMIT view.findChild<QMediaDevices *>()->audioOutputsChanged();
+    ASSERT_NE(view.player()->audioOutput(), nullptr);
+    EXPECT_TRUE(view.player()->audioOutput()->isMuted());
+    EXPECT_TRUE(muteButton(view)->isEnabled());
+}
+
+TEST_F(VideoPreviewTest, AudioFilesShowThePlayerWithDurationAndTitle)
+{
+    VideoPreview::setAudioOutputsForTesting([] { return QList<QAudioDevice>(); });
+    MediaFormats::installPlayableTypesFilter();
+    const QString title = QStringLiteral("Sine Song");
+    struct Case {
+        const char *name;
+        const char *encoder;
+    };
+    const Case cases[] = {
+        {"song.mp3", "libmp3lame"}, {"vorbis.ogg", "libvorbis"}, {"opus.ogg", "libopus"}, {"song.opus", "libopus"},
+        {"song.flac", "flac"},      {"song.wav", "pcm_s16le"},   {"song.m4a", "aac"},
+    };
+    QStringList missing;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString encoder = QString::fromLatin1(c.encoder);
+        if (!test::ffmpegHasEncoder(encoder)) {
+            missing.append(encoder);
+            continue;
+        }
+        const QString path = test::toneFile(m_tree, QString::fromLatin1(c.name), encoder, title);
+        ASSERT_FALSE(path.isEmpty()) << "ffmpeg could not make the file";
+        const QUrl url = platform::fileUrl(path);
+        EXPECT_TRUE(isPlayableMedia(url));
+        QuickLookPreview preview;
+        preview.resize(320, 240);
+        preview.show();
+        preview.setUrl(url);
+        ASSERT_TRUE(test::waitUntil([&] { return preview.isSettled(); }, 10000));
+        auto *view = qobject_cast<VideoPreview *>(preview.currentPage());
+        ASSERT_NE(view, nullptr) << "no player but " << preview.currentPage()->objectName().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return view->player()->duration() > 0 && view->titleText() == title; }, 15000))
+            << "duration " << view->player()->duration() << ", title " << view->titleText().toStdString();
+        EXPECT_NEAR(double(view->player()->duration()), 2000.0, 100.0);
+        EXPECT_EQ(remainingText(*view), QStringLiteral("-0:02"));
+        EXPECT_FALSE(view->showsFailure());
+        // Without a sound output its clock would stand still: it waits at its start.
+        ASSERT_TRUE(test::waitUntil([&] { return view->player()->playbackState() != QMediaPlayer::PlayingState; }, 10000));
+        const auto *play = view->findChild<QAbstractButton *>(QStringLiteral("videoPlayPause"));
+        EXPECT_FALSE(play->isEnabled());
+        EXPECT_EQ(play->toolTip(), QStringLiteral("No sound output"));
+    }
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "ffmpeg here has no encoder " << missing.join(QStringLiteral(", ")).toStdString() << ": those files were not tried";
+}
+
+TEST_F(VideoPreviewTest, QuickLookPausesTheSidePreview)
+{
+    test::TempTree folder;
+    const QString first = test::h264Clip(folder, QStringLiteral("first.mp4"));
+    const QString second = test::h264Clip(folder, QStringLiteral("second.mp4"));
+    ASSERT_FALSE(first.isEmpty() || second.isEmpty());
+    const QUrl url = platform::fileUrl(platform::canonicalPath(first));
+    BrowserState pane(platform::fileUrl(platform::canonicalPath(folder.path())));
+    pane.load();
+    ASSERT_TRUE(test::waitUntil([&] { return pane.items().size() == 2; }));
+    pane.setSelection({url});
+    PreviewPanel panel(&pane, FileItem::placeholderFor(url));
+    panel.resize(300, 600);
+    panel.show();
+    auto *side = qobject_cast<VideoPreview *>(panel.mediaContent());
+    ASSERT_NE(side, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return side->player()->position() > 0; }, 10000)) << "the side preview never played";
+
+    QuickLookWindow &window = QuickLookWindow::shared();
+    window.present({url}, nullptr);
+    auto *front = qobject_cast<VideoPreview *>(window.content());
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->player()->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_EQ(side->player()->playbackState(), QMediaPlayer::PausedState);
+
+    // Another player made while Quick Look plays waits for the person.
+    {
+        VideoPreview other;
+        other.setUrl(platform::fileUrl(second));
+        EXPECT_NE(other.player()->playbackState(), QMediaPlayer::PlayingState);
+    }
+    // The person plays the side preview while Quick Look is paused; Quick Look playing again
+    // pauses it.
+    ASSERT_TRUE(test::waitUntil([&] { return front->player()->position() > 0; }, 10000)) << "Quick Look never played";
+    front->player()->pause();
+    side->player()->play();
+    front->player()->play();
+    EXPECT_EQ(side->player()->playbackState(), QMediaPlayer::PausedState);
+
+    window.close();
+    ASSERT_EQ(window.content(), nullptr);
+    test::drainPools();
+    EXPECT_EQ(side->player()->playbackState(), QMediaPlayer::PausedState) << "resumed by itself";
 }

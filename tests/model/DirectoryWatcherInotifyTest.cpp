@@ -111,12 +111,16 @@ TEST(DirectoryWatcherKernel, EachChangeGivesOneReportAfterAQuietMoment)
         {"rm", QStringLiteral("rm"), {dir + QStringLiteral("/old.txt")}},
         {"mkdir", QStringLiteral("mkdir"), {dir + QStringLiteral("/sub")}},
         {"mv out of the folder", QStringLiteral("mv"), {dir + QStringLiteral("/renamed.txt"), tree(QStringLiteral("out.txt"))}},
+        // No entry changes, yet what a view shows of the file does.
+        {"a file rewritten in place", QStringLiteral("cp"), {tree(QStringLiteral("out.txt")), dir + QStringLiteral("/kept.txt")}},
+        {"a file's time set", QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2001-02-03"), dir + QStringLiteral("/kept.txt")}},
     };
+    tree.file(QStringLiteral("watched/kept.txt"), "a longer text than out.txt holds");
+    ASSERT_EQ(w.reportsAfterQuiet(), 1);
     for (const Step &step : steps) {
         ASSERT_EQ(run(step.program, step.arguments).exitCode, 0) << step.name;
         EXPECT_EQ(w.reportsAfterQuiet(), 1) << step.name;
     }
-    // Rewriting a file in place changes no entry of the folder.
     tree.file(QStringLiteral("watched/sub/inner.txt"), "y");
     EXPECT_EQ(w.reportsAfterQuiet(), 0) << "a change one level down is not the folder's";
 }

@@ -79,7 +79,7 @@ TEST(FolderItemCountCache, Labels)
         {0, QStringLiteral("0 items")},
         {1, QStringLiteral("1 item")},
         {2, QStringLiteral("2 items")},
-        {4321, QStringLiteral("4321 items")},
+        {4321, QStringLiteral("4,321 items")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FolderItemCountCache::label(c.count), c.label) << c.count;

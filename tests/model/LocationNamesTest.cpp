@@ -10,6 +10,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "model/locations/ServerStore.h"
+#include "model/locations/TrashLocations.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QStorageInfo>
@@ -95,6 +96,8 @@ private:
 
 TEST_F(LocationNames, BreadcrumbTrails)
 {
+    const QString trash = platform::localPathOrEmpty(homeTrashURL());
+    const QString trashInfo = platform::deletingLastPathComponent(trash) + QStringLiteral("/info");
     const QString appDocuments = container + QStringLiteral("/iCloud~com~example~Notes/Documents");
     struct Case {
         const char *name;
@@ -133,6 +136,10 @@ TEST_F(LocationNames, BreadcrumbTrails)
          {QUrl(QStringLiteral("wrenfold-device://abc123/")), QUrl(QStringLiteral("wrenfold-device://abc123/DCIM"))}},
         {"an archive entry has the archive browser's trail",
          QUrl(QStringLiteral("wrenfold-archive:///tmp/a.zip/inner")), {}, {}},
+        {"the home Trash is a place of its own", homeTrashURL(), {}, {homeTrashURL()}},
+        {"inside the home Trash", file(trash + QStringLiteral("/old photos/2019")), {},
+         files({trash, trash + QStringLiteral("/old photos"), trash + QStringLiteral("/old photos/2019")})},
+        {"the Trash's info folder is an ordinary folder", file(trashInfo), {}, everyFolderDownTo(trashInfo)},
     };
     for (const Case &c : cases) {
         if (c.showDrive)
@@ -234,6 +241,11 @@ TEST_F(LocationNames, LocationTitles)
         {"a saved host as another user", QUrl(QStringLiteral("sftp://bob@nas.example:2222/home")), QStringLiteral("nas.example")},
         {"an FTP folder", QUrl(QStringLiteral("ftp://ftp.example/pub")), QStringLiteral("ftp.example")},
         {"a plain folder", file(QStringLiteral("/usr/share/")), QStringLiteral("share")},
+        {"the home Trash, whose folder is \"files\"", homeTrashURL(), QStringLiteral("Trash")},
+        {"the home Trash written with a trailing slash", file(platform::localPathOrEmpty(homeTrashURL()) + u'/'),
+         QStringLiteral("Trash")},
+        {"a folder inside the Trash", file(platform::localPathOrEmpty(homeTrashURL()) + QStringLiteral("/files")),
+         QStringLiteral("files")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(locationTitle(c.url), c.title) << c.name;

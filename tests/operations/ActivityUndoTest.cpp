@@ -311,20 +311,6 @@ TEST_F(ActivityUndoTest, RenamesThatSwapOrChainComeBackUnderTheirOwnNames)
     EXPECT_TRUE(recordedAfter(entry).first().startsWith(QStringLiteral("rename undoing: "))) << "every pair kept its folder";
 }
 
-TEST_F(ActivityUndoTest, TheOrderOfTheWayBack)
-{
-    const auto order = [](const QList<std::pair<QString, QString>> &pairs) {
-        QStringList out;
-        for (const ActivityActions::MoveBackStep &step : ActivityActions::moveBackOrder(pairs, [](const QString &p) { return p + u'~'; }))
-            out.append(step.from + QStringLiteral(">") + step.to);
-        return out;
-    };
-    EXPECT_EQ(order({{"/b", "/a"}, {"/c", "/b"}}), (QStringList{"/b>/a", "/c>/b"})) << "a chain frees each name first";
-    EXPECT_EQ(order({{"/c", "/b"}, {"/b", "/a"}}), (QStringList{"/b>/a", "/c>/b"}));
-    EXPECT_EQ(order({{"/a", "/b"}, {"/b", "/a"}}), (QStringList{"/a>/a~", "/b>/a", "/a~>/b"})) << "a swap parks one file";
-    EXPECT_EQ(order({{"/x", "/x"}, {"/y", "/z"}}), QStringList{"/y>/z"}) << "a file already home does not move";
-}
-
 TEST_F(ActivityUndoTest, ACopyAndANewFolderGoToTheTrash)
 {
     if (!hasProgram(QStringLiteral("trash-list")))

@@ -160,6 +160,32 @@ TEST_F(Collisions, theSettingTheRulesPassAndTheQuestionDecideWhoIsAsked)
     }
 }
 
+// A paste of items into their own folder: each collides with itself, which it cannot replace,
+// so the alert offers Keep Both and Skip only; a folder also pasted from elsewhere keeps Replace.
+TEST_F(Collisions, aPasteIntoItsOwnFolderOffersNoReplace)
+{
+    tree.file(QStringLiteral("dest/a.txt"), "mine");
+    tree.file(QStringLiteral("dest/b.txt"), "mine");
+    tree.file(QStringLiteral("src/b.txt"), "other");
+    const QStringList before = found();
+    const Outcome own = resolve({local(dest("a.txt"))}, 0);
+    ASSERT_EQ(own.alerts.size(), 1);
+    EXPECT_EQ(own.alerts[0].buttons, (QStringList{QStringLiteral("Keep Both"), QStringLiteral("Skip"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(own.returned, QList<QUrl>{local(dest("a.txt"))}) << "Keep Both: the copy takes a free name";
+    EXPECT_EQ(found(), before);
+
+    platform::AlertService::shared().clearShown();
+    const Outcome skipped = resolve({local(dest("a.txt"))}, 1);
+    EXPECT_TRUE(skipped.returned.isEmpty()) << "Skip";
+
+    platform::AlertService::shared().clearShown();
+    const Outcome mixed = resolve({local(dest("a.txt")), local(src("b.txt"))}, 2);
+    ASSERT_EQ(mixed.alerts.size(), 1);
+    EXPECT_EQ(mixed.alerts[0].buttons, (QStringList{QStringLiteral("Keep Both"), QStringLiteral("Replace"), QStringLiteral("Skip"),
+                                                    QStringLiteral("Cancel")}));
+    EXPECT_EQ(found(), before);
+}
+
 TEST_F(Collisions, theIslandsAnswersAreActedOnOnlyOnceEveryAnswerIsIn)
 {
     for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
@@ -231,12 +257,15 @@ TEST_F(Collisions, aReplaceThatCannotHappenKeepsTheItemAndSaysWhy)
     EXPECT_EQ(parent.notices[0].subtitle, QStringLiteral("It holds the item being moved, so both are kept. The new item is named “x copy”."));
     EXPECT_TRUE(QFileInfo::exists(dest("x/x")));
 
-    // Replacing the very item, or the same file through a link, does nothing.
+    // The very item, or the same file through a link, cannot replace itself: Replace is not
+    // offered, and keeping both changes nothing there.
     platform::resetBeepCount();
     notices.shown.clear();
     tree.symlink(QStringLiteral("src/alias.txt"), dest("alias.txt"));
     tree.file(QStringLiteral("dest/alias.txt"), "existing");
-    Outcome same = resolve({local(dest("notes.txt")), local(src("alias.txt"))}, replaceButton);
+    Outcome same = resolve({local(dest("notes.txt")), local(src("alias.txt"))}, 0);
+    ASSERT_FALSE(same.alerts.isEmpty());
+    EXPECT_FALSE(same.alerts.last().buttons.contains(QStringLiteral("Replace")));
     EXPECT_EQ(same.returned.size(), 2);
     EXPECT_EQ(same.beeps, 0);
     EXPECT_TRUE(same.notices.isEmpty());
@@ -331,6 +360,15 @@ TEST_F(Collisions, theAlertListsTwelveNamesAndMapsItsButtons)
     EXPECT_EQ(FileOperations::collisionChoice(2, false), Choice::skip);
     EXPECT_EQ(FileOperations::collisionChoice(3, false), Choice::cancel);
     EXPECT_EQ(FileOperations::collisionChoice(4, false), Choice::cancel);
+
+    // A paste into the items' own folder: an item cannot replace itself, so Replace is not offered.
+    const platform::Alert own = FileOperations::collisionAlert({QStringLiteral("photo.jpg")}, destination(), false, false);
+    EXPECT_EQ(own.buttons, (QStringList{QStringLiteral("Keep Both"), QStringLiteral("Skip"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(own.message, QStringLiteral("• photo.jpg\n\nKeep both copies, or skip the ones that already exist?"));
+    EXPECT_EQ(own.cancelButton, 2);
+    const std::pair<int, Choice> withoutReplace[] = {{0, Choice::keepBoth}, {1, Choice::skip}, {2, Choice::cancel}, {3, Choice::cancel}};
+    for (const auto &[button, choice] : withoutReplace)
+        EXPECT_EQ(FileOperations::collisionChoice(button, false, false), choice) << button;
 }
 
 TEST_F(Collisions, mergeIsRefusedForLinksFilesAndFoldersInsideTheSource)

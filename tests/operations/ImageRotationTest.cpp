@@ -1,7 +1,10 @@
 // Turning pictures in place: the turn by corner colours, the refusals that leave the file as it
-// was, the orientation tag, undo and redo, and what the file keeps; on real files made with Qt.
+// was, the orientation tag, the metadata (also on damaged input), undo and redo, and what the
+// file keeps; on real files made with Qt and tagged with exiftool.
 
+#include "operations/ExifBlock.h"
 #include "operations/ImageRotation.h"
+#include "operations/RotationMetadata.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
@@ -13,9 +16,16 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+#include <QtGui/QColorSpace>
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
 #include <QtGui/QPainter>
+#include <QtGui/QTransform>
 
 #include <gtest/gtest.h>
 
@@ -60,18 +70,23 @@ int nearestCorner(QColor color)
     return best;
 }
 
-/// The corner colours of the picture as shown (orientation applied), as indexes of kCorners.
-QList<int> shownCorners(const QString &path)
+/// The corner colours of `image`, as indexes of kCorners.
+QList<int> cornersOf(const QImage &image)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
     if (image.isNull())
         return {};
     const int w = image.width() - 1;
     const int h = image.height() - 1;
     return {nearestCorner(image.pixelColor(0, 0)), nearestCorner(image.pixelColor(w, 0)),
             nearestCorner(image.pixelColor(0, h)), nearestCorner(image.pixelColor(w, h))};
+}
+
+/// The corner colours of the picture as Qt shows it (orientation applied).
+QList<int> shownCorners(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return cornersOf(reader.read());
 }
 
 QList<int> turnedCorners(const QList<int> &corners, bool clockwise)
@@ -136,21 +151,60 @@ QByteArray hugeBmpHeader()
     return bytes;
 }
 
-/// A JPEG whose EXIF orientation says "turn it clockwise to show it" (6).
-QByteArray jpegWithOrientation6(const QImage &image)
+/// The tags exiftool reads, by group and name, in numbers; without those of the file system.
+QJsonObject exiftoolTags(const QString &path)
 {
-    QByteArray jpeg = encoded(image, "JPEG");
-    const QByteArray tiff("MM\x00\x2a\x00\x00\x00\x08"              // big-endian TIFF header, IFD at 8
-                          "\x00\x01"                                 // one entry
-                          "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00" // orientation, SHORT, 1, 6
-                          "\x00\x00\x00\x00",                        // no next IFD
-                          26);
-    const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
-    const int length = int(payload.size()) + 2;
-    QByteArray app1("\xff\xe1", 2);
-    app1.append(char(length >> 8)).append(char(length & 0xff)).append(payload);
-    jpeg.insert(2, app1);
-    return jpeg;
+    const test::ProcessResult result =
+        test::run(QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-n"), path});
+    QJsonObject tags = QJsonDocument::fromJson(result.out).array().first().toObject();
+    for (const QString &key : tags.keys()) {
+        if (key == QLatin1String("SourceFile") || key.startsWith(QLatin1String("System:")) || key.startsWith(QLatin1String("ExifTool:")))
+            tags.remove(key);
+    }
+    return tags;
+}
+
+/// The corner colours as ImageMagick shows the picture, its orientation applied.
+QList<int> cornersAsImageMagickShows(const QString &path)
+{
+    const QString shown = path + QStringLiteral(".shown.png");
+    if (test::run(QStringLiteral("convert"), {path, QStringLiteral("-auto-orient"), shown}).exitCode != 0)
+        return {};
+    const QImage image(shown);
+    QFile::remove(shown);
+    return cornersOf(image);
+}
+
+/// The JPEG with its XMP segment moved before its Exif one, where Qt no longer reads the
+/// orientation (other readers do).
+QByteArray withXmpFirst(const QByteArray &jpeg)
+{
+    QByteArray exif, xmp, rest;
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && quint8(jpeg[at]) == 0xFF && quint8(jpeg[at + 1]) != 0xDA) {
+        const qsizetype length = 2 + ((quint8(jpeg[at + 2]) << 8) | quint8(jpeg[at + 3]));
+        const QByteArray segment = jpeg.mid(at, length);
+        if (segment.startsWith(QByteArrayLiteral("\xFF\xE1")) && segment.mid(4).startsWith("Exif"))
+            exif = segment;
+        else if (segment.startsWith(QByteArrayLiteral("\xFF\xE1")) && segment.mid(4).startsWith("http://ns.adobe.com/xap/1.0/"))
+            xmp = segment;
+        else
+            rest += segment;
+        at += length;
+    }
+    return jpeg.left(2) + xmp + exif + rest + jpeg.mid(at);
+}
+
+/// A JPEG from its first scan on: the picture itself, after every marker segment.
+QByteArray fromFirstScan(const QByteArray &jpeg)
+{
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && quint8(jpeg[at]) == 0xFF) {
+        if (quint8(jpeg[at + 1]) == 0xDA)
+            return jpeg.mid(at);
+        at += 2 + ((quint8(jpeg[at + 2]) << 8) | quint8(jpeg[at + 3]));
+    }
+    return {};
 }
 
 class ImageRotationTest : public ::testing::Test
@@ -222,7 +276,9 @@ TEST_F(ImageRotationTest, aQuarterTurnEitherWayKeepsTheFormat)
         const QString mime = mimeOf(path);
         const QList<int> before = shownCorners(path);
         rotate(path, c.clockwise);
-        const QImage after(path);
+        QImageReader shown(path);
+        shown.setAutoTransform(true);
+        const QImage after = shown.read();
         EXPECT_EQ(after.size(), c.image.size().transposed());
         EXPECT_EQ(mimeOf(path), mime);
         EXPECT_EQ(shownCorners(path), turnedCorners(before, c.clockwise));
@@ -281,17 +337,158 @@ TEST_F(ImageRotationTest, whatCannotBeTurnedStaysByteForByte)
     EXPECT_EQ(leftovers(), QString());
 }
 
-TEST_F(ImageRotationTest, anOrientationTagIsAppliedBeforeTheTurn)
+// The photo's own data goes with it: a JPEG turned by its orientation tag keeps every byte of
+// its picture, and a picture turned pixel by pixel keeps every metadata block, upright and with
+// its new size. exiftool reads both files; Qt and ImageMagick show them.
+TEST_F(ImageRotationTest, aTurnKeepsEveryTagOfThePicture)
 {
-    const QString path = tree.file(QStringLiteral("phone.jpg"), jpegWithOrientation6(quarters(80, 60)));
-    if (!test::hasProgram(QStringLiteral("file")))
-        GTEST_SKIP() << "file is not installed";
-    const auto described = [&] { return QString::fromUtf8(test::run(QStringLiteral("file"), {path}).out); };
-    ASSERT_TRUE(described().contains(QStringLiteral("orientation=upper-right"))) << described().toStdString();
-    const QList<int> shown = shownCorners(path);
+    for (const char *program : {"exiftool", "exiv2", "convert"}) {
+        if (!test::hasProgram(QLatin1String(program)))
+            GTEST_SKIP() << program << " is not installed";
+    }
+    const QString icc = tree.file(QStringLiteral("fixtures/srgb.icc"), QColorSpace(QColorSpace::SRgb).iccProfile());
+    const QStringList everything{
+        QStringLiteral("-Make=ACME"), QStringLiteral("-Model=ACME Z7"), QStringLiteral("-LensModel=Wide 24mm"),
+        QStringLiteral("-DateTimeOriginal=2024:05:06 07:08:09"), QStringLiteral("-ExposureTime=1/125"), QStringLiteral("-FNumber=2.8"),
+        QStringLiteral("-ISO=200"), QStringLiteral("-GPSLatitude=51.5014"), QStringLiteral("-GPSLatitudeRef=N"),
+        QStringLiteral("-GPSLongitude=0.1419"), QStringLiteral("-GPSLongitudeRef=W"), QStringLiteral("-Artist=Ann Example"),
+        QStringLiteral("-Copyright=© Ann Example"), QStringLiteral("-XMP-dc:Subject=Holiday"), QStringLiteral("-XMP-dc:Title=By the sea"),
+        QStringLiteral("-ICC_Profile<=") + icc};
+    const QStringList jpegOnly{QStringLiteral("-IPTC:Keywords=Holiday"), QStringLiteral("-IPTC:City=London"),
+                               QStringLiteral("-Comment=Taken at low tide")};
+    const auto size = [](int width, int height) {
+        return QStringList{QStringLiteral("-ExifImageWidth=%1").arg(width), QStringLiteral("-ExifImageHeight=%1").arg(height),
+                           QStringLiteral("-XMP-exif:ExifImageWidth=%1").arg(width), QStringLiteral("-XMP-exif:ExifImageHeight=%1").arg(height)};
+    };
+    const auto oriented = [](int orientation) {
+        return QStringList{QStringLiteral("-Orientation#=%1").arg(orientation), QStringLiteral("-XMP-tiff:Orientation#=%1").arg(orientation)};
+    };
+    struct Case {
+        QString name;
+        QString fileName;
+        const char *format;
+        QStringList exiftool;  ///< what exiftool writes into Qt's encoding of the picture
+        QStringList exiv2;     ///< then what exiv2 changes
+        bool xmpFirst;         ///< then its XMP segment goes first
+        bool byTag;            ///< turned by the orientation tag, the picture's bytes untouched
+        QStringList changing;  ///< tags the turn may add or change
+    };
+    QList<Case> cases;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        // Both byte orders of Exif.
+        const QStringList order{QStringLiteral("-ExifByteOrder=") + (orientation % 2 ? QStringLiteral("MM") : QStringLiteral("II"))};
+        cases.append({QStringLiteral("a JPEG of orientation %1").arg(orientation), QStringLiteral("o%1.jpg").arg(orientation), "JPEG",
+                      order + oriented(orientation) + everything + jpegOnly + size(80, 60), {}, false, true, {}});
+    }
+    cases.append({QStringLiteral("a JPEG without Exif"), QStringLiteral("bare.jpg"), "JPEG", {}, {}, false, true, {QStringLiteral("File:ExifByteOrder")}});
+    cases.append({QStringLiteral("a JPEG whose Exif has no orientation"), QStringLiteral("unoriented.jpg"), "JPEG",
+                  everything + jpegOnly + size(80, 60), {}, false, true, {}});
+    // Qt applies no orientation stored as a long number, so it is turned pixel by pixel as Qt
+    // shows it, and stands upright for readers that would apply it.
+    cases.append({QStringLiteral("a JPEG whose orientation is a long number"), QStringLiteral("long.jpg"), "JPEG",
+                  everything + jpegOnly + size(80, 60), {QStringLiteral("-Mset Exif.Image.Orientation Long 6")}, false, false, {}});
+    cases.append({QStringLiteral("a JPEG whose XMP comes before its Exif"), QStringLiteral("xmpfirst.jpg"), "JPEG",
+                  oriented(6) + everything + jpegOnly + size(80, 60), {}, true, false, {}});
+    cases.append({QStringLiteral("a PNG with text, a profile, Exif and XMP"), QStringLiteral("text.png"), "PNG",
+                  everything + size(80, 60) + oriented(1) + QStringList{QStringLiteral("-PNG:Author=Ann Example"),
+                  QStringLiteral("-PNG:Description=Low tide, from the pier"), QStringLiteral("-PNG:Comment=Ünïcode is kept")},
+                  {}, false, false, {}});
+    // libexiv2 writes a TIFF's XMP packet anew, under its own name.
+    cases.append({QStringLiteral("a TIFF with Exif, XMP, IPTC and a profile"), QStringLiteral("scan.tif"), "TIFF",
+                  everything + size(80, 60) + oriented(1) + QStringList{QStringLiteral("-IPTC:Keywords=Holiday")}, {}, false, false,
+                  {QStringLiteral("XMP-x:XMPToolkit")}});
+    cases.append({QStringLiteral("a WebP with Exif, XMP and a profile"), QStringLiteral("web.webp"), "WEBP",
+                  everything + size(80, 60) + oriented(1), {}, false, false, {}});
+
+    // Encodings differ in what describes the pixels rather than the picture.
+    const QRegularExpression encodingTags(QStringLiteral(
+        "^(File:(EncodingProcess|YCbCrSubSampling|FileSize)|IFD0:(StripOffsets|StripByteCounts|RowsPerStrip)|RIFF:.*|"
+        "Composite:(ImageSize|Megapixels))$"));
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const bool clockwise = index++ % 2 == 0;
+        const QString path = tree.file(c.fileName, encoded(quarters(80, 60), c.format));
+        if (!c.exiftool.isEmpty()) {
+            ASSERT_EQ(test::run(QStringLiteral("exiftool"), QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original")} + c.exiftool + QStringList{path}).exitCode, 0);
+        }
+        if (!c.exiv2.isEmpty()) {
+            ASSERT_EQ(test::run(QStringLiteral("exiv2"), c.exiv2 + QStringList{path}).exitCode, 0);
+        }
+        if (c.xmpFirst)
+            writeAll(path, withXmpFirst(readAll(path)));
+        const QByteArray original = readAll(path);
+        const QJsonObject before = exiftoolTags(path);
+        const QList<int> shown = shownCorners(path);
+        ASSERT_EQ(shown.size(), 4);
+        if (c.exiftool.contains(QStringLiteral("-Make=ACME"))) {
+            for (const char *tag : {"IFD0:Make", "ExifIFD:DateTimeOriginal", "GPS:GPSLatitude", "XMP-dc:Subject", "ICC_Profile:ProfileDescription"})
+                ASSERT_TRUE(before.contains(QLatin1String(tag))) << tag << " in the fixture";
+        }
+
+        platform::UndoManager undo;
+        rotate(path, clockwise, &undo);
+        EXPECT_EQ(platform::beepCount(), 0);
+        const QByteArray turned = readAll(path);
+        const QJsonObject after = exiftoolTags(path);
+        EXPECT_EQ(shownCorners(path), turnedCorners(shown, clockwise)) << "as Qt shows it";
+        EXPECT_EQ(cornersAsImageMagickShows(path), turnedCorners(shown, clockwise));
+
+        QStringList differences;
+        QStringList keys = before.keys() + after.keys();
+        keys.removeDuplicates();
+        for (const QString &key : keys) {
+            if (key.endsWith(QLatin1String(":Orientation")) || c.changing.contains(key) || (!c.byTag && encodingTags.match(key).hasMatch()))
+                continue;
+            const bool size = key.endsWith(QLatin1String("Width")) || key.endsWith(QLatin1String("Height"));
+            if (size && !c.byTag) {
+                // Width and height change places.
+                QString other = key;
+                other.replace(QLatin1String("Width"), QLatin1String("#")).replace(QLatin1String("Height"), QLatin1String("Width")).replace(u'#', QLatin1String("Height"));
+                if (after.value(key) != before.value(other))
+                    differences.append(key + QStringLiteral(": %1 for %2").arg(after.value(key).toVariant().toString(), before.value(other).toVariant().toString()));
+                continue;
+            }
+            if (before.value(key) != after.value(key))
+                differences.append(key + QStringLiteral(": %1 → %2").arg(before.value(key).toVariant().toString(), after.value(key).toVariant().toString()));
+        }
+        EXPECT_EQ(differences, QStringList());
+        if (c.byTag) {
+            EXPECT_EQ(fromFirstScan(turned), fromFirstScan(original)) << "the picture's data is the same";
+            EXPECT_FALSE(fromFirstScan(turned).isEmpty());
+            if (before.contains(QStringLiteral("XMP-tiff:Orientation"))) {
+                EXPECT_EQ(after.value(QStringLiteral("XMP-tiff:Orientation")), after.value(QStringLiteral("IFD0:Orientation")));
+            }
+        } else {
+            for (const QString &key : after.keys()) {
+                if (key.endsWith(QLatin1String(":Orientation"))) {
+                    EXPECT_EQ(after.value(key).toInt(), 1) << key.toStdString();
+                }
+            }
+            EXPECT_EQ(QImageReader(path).size(), QSize(60, 80));
+        }
+        undo.undo();
+        ASSERT_TRUE(test::waitUntil([&] { return undo.canRedo(); }, 30000));
+        EXPECT_EQ(readAll(path), original) << "undo writes the old bytes back";
+    }
+    EXPECT_EQ(leftovers(), QString());
+}
+
+// Qt reads an animated PNG as its first frame: turning that would drop the others.
+TEST_F(ImageRotationTest, anAnimatedPngIsLeftAsItIs)
+{
+    if (!test::hasProgram(QStringLiteral("ffmpeg")))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const QString path = tree("moving.png");
+    ASSERT_EQ(test::run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                                   QStringLiteral("-i"), QStringLiteral("testsrc=size=16x12:rate=5"), QStringLiteral("-t"),
+                                                   QStringLiteral("0.6"), QStringLiteral("-f"), QStringLiteral("apng"), path})
+                  .exitCode,
+              0);
+    const QByteArray before = readAll(path);
     rotate(path, true);
-    EXPECT_EQ(shownCorners(path), turnedCorners(shown, true));
-    EXPECT_FALSE(described().contains(QStringLiteral("orientation"))) << described().toStdString();
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(platform::AlertService::shared().shownAlerts().size(), 1);
 }
 
 TEST_F(ImageRotationTest, undoWritesTheOriginalBackAndRedoTurnsAgain)
@@ -377,6 +574,107 @@ TEST(ImageRotationPermissions, aFolderNobodyMayWriteKeepsThePicture)
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
     EXPECT_EQ(readAll(path), before);
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("photo.png")});
+}
+
+// What a turn does to the metadata on damaged input: a file cut anywhere, or with offsets that
+// point past its end, is refused or kept as it is, never read beyond its bytes.
+
+TEST(RotationMetadata, TheEightOrientationsTurnAndTurnBack)
+{
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        QList<int> seen{orientation};
+        int turned = orientation;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(RotationMetadata::turnedOrientation(RotationMetadata::turnedOrientation(turned, true), false), turned);
+            turned = RotationMetadata::turnedOrientation(turned, true);
+            seen.append(turned);
+        }
+        EXPECT_EQ(turned, orientation) << "four quarter turns are a whole one";
+        EXPECT_EQ(QSet<int>(seen.cbegin(), seen.cend()).size(), 4) << "each quarter shows it another way";
+        // A turn keeps a mirrored picture mirrored: 2, 4, 5 and 7 stay among themselves.
+        const bool mirrored = orientation == 2 || orientation == 4 || orientation == 5 || orientation == 7;
+        for (int value : seen)
+            EXPECT_EQ(value == 2 || value == 4 || value == 5 || value == 7, mirrored) << value;
+    }
+}
+
+TEST(RotationMetadata, ACutFileIsNeverReadPastItsEnd)
+{
+    if (!test::hasProgram(QStringLiteral("exiftool")))
+        GTEST_SKIP() << "exiftool is not installed";
+    test::TempTree tree;
+    const QImage image = quarters(24, 16);
+    const QImage turned = image.transformed(QTransform().rotate(90));
+    struct Fixture {
+        const char *format;
+        const char *name;
+    } fixtures[] = {{"jpeg", "a.jpg"}, {"png", "a.png"}, {"webp", "a.webp"}};
+    for (const Fixture &f : fixtures) {
+        SCOPED_TRACE(f.format);
+        const QString path = tree.file(QString::fromLatin1(f.name), encoded(image, f.format));
+        ASSERT_EQ(test::run(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Orientation#=6"),
+                                                         QStringLiteral("-Make=ACME"), QStringLiteral("-ExifImageWidth=24"),
+                                                         QStringLiteral("-XMP-dc:Subject=Sea"), QStringLiteral("-XMP-tiff:Orientation#=6"), path})
+                      .exitCode,
+                  0);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        const QByteArray pixels = encoded(turned, f.format);
+        for (qsizetype length = 0; length <= whole.size(); ++length) {
+            const QByteArray cut = whole.left(length);
+            if (QByteArray(f.format) == "jpeg") {
+                const std::optional<QByteArray> tagged = RotationMetadata::turnedByOrientation(cut, true);
+                if (tagged) {
+                    EXPECT_TRUE(tagged->startsWith("\xFF\xD8")) << length;
+                }
+            }
+            const std::optional<QByteArray> carried = RotationMetadata::carried(f.format, cut, pixels, turned.size());
+            if (length == whole.size()) {
+                EXPECT_TRUE(carried.has_value()) << "the whole file carries";
+            }
+        }
+    }
+}
+
+TEST(RotationMetadata, ExifOffsetsPastTheEndAreNotFollowed)
+{
+    // Big-endian header; the first directory at `first`, with `count` entries.
+    const auto block = [](quint32 first, quint16 count, QByteArray entries) {
+        QByteArray bytes = QByteArrayLiteral("MM\0*");
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.append(char((first >> shift) & 0xff));
+        bytes.append(char(count >> 8)).append(char(count & 0xff)).append(entries).append(4, '\0');
+        return bytes;
+    };
+    const QByteArray exifPointerPastTheEnd("\x87\x69\0\x04\0\0\0\x01\x7f\xff\xff\xf0", 12);
+    const QByteArray orientationAsText("\x01\x12\0\x02\0\0\0\x02" "6\0\0\0", 12);
+    struct Case {
+        const char *name;
+        QByteArray tiff;
+        bool reads;
+        std::optional<int> orientation;
+    } cases[] = {
+        {"no header", QByteArrayLiteral("JUNKJUNKJUNK"), false, std::nullopt},
+        {"the first directory past the end", block(0x7ffffff0, 0, {}), false, std::nullopt},
+        {"more entries than there are bytes", block(8, 0xffff, {}), false, std::nullopt},
+        {"the Exif directory past the end", block(8, 1, exifPointerPastTheEnd), true, std::nullopt},
+        {"an orientation written as text", block(8, 1, orientationAsText), true, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<ExifBlock> parsed = ExifBlock::parse(c.tiff);
+        ASSERT_EQ(parsed.has_value(), c.reads);
+        EXPECT_EQ(ExifBlock::upright(c.tiff, QSize(16, 24)).size(), c.tiff.size()) << "kept, only changed in place";
+        if (!parsed)
+            continue;
+        EXPECT_EQ(parsed->orientation(), c.orientation);
+        parsed->setPixelSize(QSize(16, 24));
+        EXPECT_EQ(parsed->bytes(), c.tiff) << "nothing it could follow to change";
+        const bool tagged = parsed->hasOrientationTag();
+        EXPECT_EQ(parsed->setOrientation(3), !tagged) << "a tag of another shape is left alone";
+    }
 }
 
 } // namespace

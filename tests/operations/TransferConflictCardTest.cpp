@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QFontMetricsF>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 
@@ -69,7 +70,8 @@ TEST_F(ConflictCard, WidthButtonsAndCheckboxFollowTheQuestion)
         {"merge", true, 3, 440, {"skip", "keepBoth", "replace", "merge"}, "merge"},
         {"replace", false, 0, 360, {"skip", "keepBoth", "replace"}, "replace"},
         {"replace-one-more", false, 1, 360, {"skip", "keepBoth", "replace"}, "replace"},
-        {"a copy into its own folder keeps both by default", false, 0, 360, {"skip", "keepBoth", "replace"}, "keepBoth", true},
+        // An item cannot replace itself: a paste into its own folder keeps both or skips.
+        {"a copy into its own folder keeps both by default", false, 0, 360, {"skip", "keepBoth"}, "keepBoth", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,10 +145,62 @@ TEST_F(ConflictCard, DetailNamesOnlyWhatIsKnownAndLosesItsHead)
     EXPECT_GE(title->height(), 2 * title->fontMetrics().lineSpacing()) << "the card makes room for both lines";
     auto *detail = card.findChild<QWidget *>(QStringLiteral("detail"));
     ASSERT_NE(detail, nullptr);
-    const QString full = TransferConflictCard::detailText(longOne);
-    const QString shown = detail->fontMetrics().elidedText(full, Qt::ElideLeft, detail->width());
-    EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
-    EXPECT_TRUE(full.endsWith(shown.mid(1))) << shown.toStdString();
+    const QString shown = TransferConflictCard::fitted(TransferConflictCard::detailLine(longOne), QFontMetricsF(detail->font()),
+                                                       detail->width());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("in \u2026"))) << "the words before the location stay: " << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("number 11 \u00B7 2.5 MB"))) << shown.toStdString();
+    EXPECT_LE(QFontMetricsF(detail->font()).horizontalAdvance(shown), detail->width());
+}
+
+// A detail line that does not fit loses the beginning of its location, whole folders first,
+// and keeps the words around it: "Incoming from … › Fixture folder · Folder", never "…ing from".
+TEST_F(ConflictCard, ADetailLineCutsItsLocationAndKeepsTheWordsAroundIt)
+{
+    QFont font;
+    font.setPixelSize(11);
+    const QFontMetricsF metrics(font);
+    const auto width = [&](const QString &text) { return metrics.horizontalAdvance(text) + 0.5; };
+    const TransferConflictCard::DetailLine line{QStringLiteral("Incoming from "), QStringLiteral("Projects 2024 \u203A Fixture folder"),
+                                                QStringLiteral(" \u00B7 Folder \u00B7 29/12/2026")};
+    const QString dropped = QStringLiteral("Incoming from \u2026 \u203A Fixture folder \u00B7 Folder \u00B7 29/12/2026");
+    struct Case {
+        const char *name;
+        double width;
+        QString expected; ///< empty: checked by its form below
+    };
+    const Case cases[] = {
+        {"whole", width(line.text()), line.text()},
+        {"the first folder goes", width(dropped), dropped},
+        {"then the last one loses its beginning", width(QStringLiteral("Incoming from \u2026folder \u00B7 Folder \u00B7 29/12/2026")),
+         QStringLiteral("Incoming from \u2026folder \u00B7 Folder \u00B7 29/12/2026")},
+        {"too narrow for the words around it: cut at the end", width(QStringLiteral("Incoming from Pro")), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = TransferConflictCard::fitted(line, metrics, c.width);
+        EXPECT_LE(metrics.horizontalAdvance(shown), c.width);
+        if (!c.expected.isEmpty())
+            EXPECT_EQ(shown, c.expected);
+        else
+            EXPECT_EQ(shown, metrics.elidedText(line.text(), Qt::ElideRight, c.width));
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Incom"))) << shown.toStdString();
+    }
+
+    // On the card itself, the incoming line of a copy from a folder two levels down.
+    TransferConflict both = conflict(true, 0);
+    const QString source = tree.dir(QStringLiteral("t2/Fixture folder with a much longer name than the card holds"));
+    both.incoming = QUrl::fromLocalFile(source + QStringLiteral("/Photos"));
+    both.incomingIsDirectory = true;
+    TransferConflictCard card(both, service);
+    card.adjustSize();
+    card.show();
+    auto *incoming = card.findChild<QWidget *>(QStringLiteral("incoming"));
+    ASSERT_TRUE(incoming);
+    const QString shown = TransferConflictCard::fitted(*TransferConflictCard::incomingLine(both), QFontMetricsF(incoming->font()),
+                                                       incoming->width());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Incoming from "))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(" \u00B7 Folder"))) << shown.toStdString();
+    card.grab().save(kReview + QStringLiteral("/incoming-cut.png"));
 }
 
 TEST_F(ConflictCard, ButtonsAndEscapeAnswerTheWaitingQuestion)

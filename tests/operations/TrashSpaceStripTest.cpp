@@ -7,6 +7,7 @@
 #include "model/MountTable.h"
 #include "operations/TrashFolders.h"
 #include "operations/widgets/TrashSpaceStrip.h"
+#include "platform/ByteCountFormatter.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "window/widgets/EnvironmentValues.h"
@@ -17,6 +18,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QImage>
+#include <QtGui/QTextDocumentFragment>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 #include <QtTest/QSignalSpy>
@@ -197,22 +199,48 @@ TEST_F(TrashSpaceStripTest, NarrowLeavesTheBarOut)
     }
 }
 
-TEST_F(TrashSpaceStripTest, TheTextGivesWayFirst)
+// The line is never cut: it says the whole of it where that fits beside the bar and the
+// link, else its first sentence, else that without the link; the bar and the link keep
+// their sizes and the link stays on the row.
+TEST_F(TrashSpaceStripTest, TheLineSaysWhatFitsWholeAndIsNeverCut)
 {
     show();
     set(2LL << 30, Capacity{1000, 500});
-    QWidget *text = strip->findChild<QWidget *>(QStringLiteral("trashSpaceText"));
+    auto *text = strip->findChild<QLabel *>(QStringLiteral("trashSpaceText"));
     QWidget *link = strip->findChild<QWidget *>(QStringLiteral("trashSpaceLink"));
-    for (int width : {900, 400}) {
+    const QString size = platform::formattedByteCount(2LL << 30);
+    const QString whole = QStringLiteral("Trash is using %1. Empty it to get that space back.").arg(size);
+    const QString brief = QStringLiteral("Trash is using %1.").arg(size);
+    const auto plain = [&] { return QTextDocumentFragment::fromHtml(text->text()).toPlainText(); };
+    QStringList said;
+    // Down to the row that holds the bar and the first sentence; narrower rows are narrow
+    // ones, whose bar the host leaves out.
+    for (int width = 900; width >= 350; width -= 10) {
         SCOPED_TRACE(width);
         window.resize(width, 60);
         window.layout()->activate();
         rowWidget()->layout()->activate();
         EXPECT_EQ(bar()->size(), QSize(130, 6));
-        EXPECT_EQ(link->width(), link->sizeHint().width());
-        EXPECT_EQ(text->width() < text->sizeHint().width(), width == 400);
-        EXPECT_LE(link->geometry().right(), rowWidget()->width()) << "the link stays whole on the row";
+        EXPECT_TRUE(plain() == whole || plain() == brief) << plain().toStdString();
+        EXPECT_GE(text->width(), text->sizeHint().width()) << "the text is cut";
+        EXPECT_LE(text->geometry().right(), rowWidget()->width());
+        if (link->isVisibleTo(strip)) {
+            EXPECT_EQ(link->width(), link->sizeHint().width());
+            EXPECT_LE(link->geometry().right(), rowWidget()->width()) << "the link stays whole on the row";
+            EXPECT_GT(link->geometry().left(), text->geometry().right()) << "the link lies over the text";
+        }
+        const QString now = plain() + (link->isVisibleTo(strip) ? QStringLiteral(" +link") : QString());
+        if (said.isEmpty() || said.back() != now)
+            said << now;
     }
+    EXPECT_EQ(said, (QStringList{whole + QStringLiteral(" +link"), brief + QStringLiteral(" +link"), brief}))
+        << "the line gives way in that order";
+    strip->setNarrow(true);
+    window.resize(300, 60);
+    window.layout()->activate();
+    rowWidget()->layout()->activate();
+    EXPECT_EQ(plain(), brief);
+    EXPECT_GE(text->width(), text->sizeHint().width()) << "narrow, without the bar";
 }
 
 TEST_F(TrashSpaceStripTest, TheLinkWaitsForTheFreeUpSpacePage)

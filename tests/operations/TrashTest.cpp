@@ -11,6 +11,7 @@
 #include "operations/TrashFailures.h"
 #include "operations/TrashFolders.h"
 #include "operations/TrashJournal.h"
+#include "operations/UndoSentinel.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
@@ -520,6 +521,60 @@ TEST_F(Trashing, undoAndRedoAlternateUnderTheCallersName)
     EXPECT_EQ(entries(ActivityKind::putBack),
               (QList<QStringList>{{"T/a.txt>/docs/a.txt", "T/b>/docs/b"}, {"T/a.txt>/docs/a copy.txt", "T/b>/docs/b"}}));
     EXPECT_EQ(islandDeletes().size(), 2);
+}
+
+// Put Back from the Trash takes the item out of its trash step: once nothing of a step is left
+// in the Trash, its undo does nothing and the undo goes on to the step before it.
+TEST_F(Trashing, putBackRetiresTheTrashStepItEmptied)
+{
+    tree.file(QStringLiteral("docs/a.txt"), "a");
+    tree.file(QStringLiteral("docs/b.txt"), "b");
+    tree.file(QStringLiteral("docs/c.txt"), "c");
+    platform::UndoManager undo;
+    QStringList undone;
+    undo.registerUndo(&UndoSentinel::shared(), [&undone] { undone << QStringLiteral("the step before"); });
+    undo.setActionName(QStringLiteral("Earlier"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(trash(urls({"docs/a.txt", "docs/b.txt"}), &undo), 2);
+    ASSERT_EQ(trash(urls({"docs/c.txt"}), &undo), 1);
+    ASSERT_EQ(undo.undoCount(), 3);
+    int alerts = 0;
+    platform::AlertService::shared().setTestAnswerer([&alerts](const platform::Alert &) {
+        ++alerts;
+        return 0;
+    });
+
+    // c.txt came back by Put Back: its step is spent, so the undo takes back a and b instead.
+    ASSERT_EQ(putBackAll({local(files() + QStringLiteral("/c.txt"))}), 1);
+    platform::resetBeepCount();
+    undo.undo();
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(at(QStringLiteral("docs/a.txt"))) && QFile::exists(at(QStringLiteral("docs/b.txt"))); }, 20000));
+    test::drainPools();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inFiles(), QStringList{});
+    EXPECT_EQ(found(at(QStringLiteral("docs"))), (QStringList{"./a.txt", "./b.txt", "./c.txt"}));
+    EXPECT_EQ(alerts, 0) << "nothing failed to come back";
+    EXPECT_EQ(platform::beepCount(), 0);
+    EXPECT_TRUE(undone.isEmpty());
+
+    // Both go again by the redo and a.txt alone comes back by Put Back: the step keeps b.txt,
+    // which its undo brings back alone, with no alert about a.txt; the next undo is the one
+    // before.
+    ASSERT_TRUE(test::waitUntil([&] { return undo.canRedo(); }));
+    undo.redo();
+    ASSERT_TRUE(test::waitUntil([&] { return inFiles().size() == 2; }, 20000));
+    ASSERT_EQ(putBackAll({local(files() + QStringLiteral("/a.txt"))}), 1);
+    undo.undo();
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(at(QStringLiteral("docs/b.txt"))); }, 20000));
+    test::drainPools();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(found(at(QStringLiteral("docs"))), (QStringList{"./a.txt", "./b.txt", "./c.txt"}));
+    EXPECT_EQ(alerts, 0);
+    EXPECT_TRUE(undone.isEmpty());
+    undo.undo();
+    ASSERT_TRUE(test::waitUntil([&] { return !undone.isEmpty(); }, 20000));
+    EXPECT_EQ(undone, QStringList{QStringLiteral("the step before")});
+    platform::AlertService::shared().setTestAnswerer({});
 }
 
 // ---- Context --------------------------------------------------------------------------------

@@ -54,6 +54,48 @@ TEST(FolderEventSource, UsersOfOneFolderShareOneKernelWatchUntilTheLastLeaves)
     EXPECT_TRUE(waitUntil([&] { return third.changed > 0; }));
 }
 
+TEST(FolderEventSource, OnlyListenersThatAskHearOfFilesRewrittenInPlace)
+{
+    // In either order of asking: a later listener never narrows what an earlier one hears.
+    for (const bool contentsFirst : {false, true}) {
+        SCOPED_TRACE(contentsFirst ? "the listener of contents first" : "the listener of entries first");
+        wf::test::TempTree tree;
+        const QString dir = tree.dir(QStringLiteral("c"));
+        const QString file = tree.file(QStringLiteral("c/f.txt"), "old");
+        FolderEventSource source;
+        Counts entries, contents;
+        std::expected<FolderWatch, PosixError> a, b;
+        if (contentsFirst)
+            b = source.addWatch(dir, contents.listener(), FolderEventSource::Interest::entriesAndContents);
+        a = source.addWatch(dir, entries.listener());
+        if (!contentsFirst)
+            b = source.addWatch(dir, contents.listener(), FolderEventSource::Interest::entriesAndContents);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(source.kernelWatchCount(), 1);
+        struct Case {
+            const char *name;
+            QStringList command;
+        };
+        const Case cases[] = {
+            {"written in place",
+             {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("echo new > \"$1\""), QStringLiteral("sh"), file}},
+            {"its time set", {QStringLiteral("touch"), QStringLiteral("-d"), QStringLiteral("2001-02-03"), file}},
+            {"its mode changed", {QStringLiteral("chmod"), QStringLiteral("600"), file}},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            const int heard = contents.changed;
+            ASSERT_EQ(wf::test::run(c.command.first(), c.command.mid(1)).exitCode, 0);
+            // Both would hear the same read of the kernel's queue.
+            EXPECT_TRUE(waitUntil([&] { return contents.changed > heard; }));
+            EXPECT_EQ(entries.changed, 0);
+        }
+        const int heard = contents.changed;
+        tree.file(QStringLiteral("c/g.txt"));
+        EXPECT_TRUE(waitUntil([&] { return entries.changed > 0 && contents.changed > heard; })) << "a new entry reaches both";
+    }
+}
+
 TEST(FolderEventSource, ADeletedFolderEndsItsWatch)
 {
     wf::test::TempTree tree;

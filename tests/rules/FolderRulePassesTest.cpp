@@ -23,6 +23,7 @@
 
 #include "model/XattrTestSupport.h"
 #include "operations/IdleQueueServices.h"
+#include "rules/RulePassesFixture.h"
 #include "rules/RulesTestSupport.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
@@ -56,99 +57,6 @@ Condition named(const QString &text)
 {
     return Condition::ofText(Condition::Type::nameContains, text);
 }
-
-class FolderRulePasses : public IdleQueueTest
-{
-public:
-    void SetUp() override
-    {
-        IdleQueueTest::SetUp();
-        store.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
-        // The app's service: the one a pane's load asks for its pass, here on the test's clock.
-        FolderRulesService::resetSharedForTesting();
-        rules = &FolderRulesService::shared();
-        history = &rules->history();
-        rules->setTimeSourceForTesting(time);
-        platform::StandInCalls::takeForTesting();
-    }
-    void TearDown() override
-    {
-        for (const QUuid &entry : std::as_const(registered))
-            WindowRegistry::shared().unregister(entry);
-        windows.clear();
-        drainPools();
-        platform::StandInCalls::takeForTesting();
-        FolderRulesService::resetSharedForTesting();
-        IdleQueueTest::TearDown();
-    }
-
-    /// A rule that runs without asking.
-    FolderRule addRule(const QString &folder, const QList<Condition> &conditions, const Action &action,
-                       std::function<void(FolderRule &)> adjust = {})
-    {
-        FolderRule rule(platform::fileUrl(folder), conditions, action);
-        rule.askBeforeRunning = false;
-        rule.hasRunWithPreview = true;
-        if (adjust)
-            adjust(rule);
-        rules->add(rule);
-        return rule;
-    }
-    /// A window showing `folder` in a registered window, its pane loaded.
-    BrowserState *paneOn(const QString &folder)
-    {
-        windows.push_back(std::make_unique<AppState>(platform::fileUrl(folder)));
-        AppState *app = windows.back().get();
-        registered.append(WindowRegistry::shared().registerWindow(nullptr, app)->id());
-        BrowserState *pane = app->activeBrowser();
-        pane->load();
-        // Loaded once it asks for its pass.
-        EXPECT_TRUE(waitUntil([&] { return rules->scheduledPasses().contains(QPointer<QObject>(pane)); }, 20000));
-        rules->clearScheduledPasses();
-        return pane;
-    }
-    platform::UndoManager &undoOf(BrowserState *pane)
-    {
-        for (const auto &app : windows) {
-            if (app->holdsPane(pane))
-                return app->undoManager();
-        }
-        return fallbackUndo;
-    }
-    void runPassNow(BrowserState *pane, bool manual = false)
-    {
-        bool done = false;
-        auto running = [](FolderRulesService *service, QPointer<BrowserState> p, bool m, bool *finished) -> QCoro::Task<> {
-            co_await service->runPass(p, m);
-            *finished = true;
-        }(rules, pane, manual, &done);
-        ASSERT_TRUE(waitUntil([&] { return done; }, 30000));
-        drainPools();
-    }
-    FolderRulesService::BackgroundOutcome background(const QString &folder)
-    {
-        FolderRulesService::BackgroundOutcome outcome = finish(rules->runBackgroundPass(platform::fileUrl(folder)));
-        drainPools();
-        return outcome;
-    }
-    void confirm(const Pass &pass, platform::UndoManager *undo)
-    {
-        bool done = false;
-        auto running = [](FolderRulesService *service, Pass p, QPointer<platform::UndoManager> u, bool *finished) -> QCoro::Task<> {
-            co_await service->run(p, u, true, false);
-            *finished = true;
-        }(rules, pass, undo, &done);
-        ASSERT_TRUE(waitUntil([&] { return done; }, 30000));
-        drainPools();
-    }
-    std::optional<IslandNoticeService::Notice> notice() const { return IslandNoticeService::shared().notice(); }
-
-    FolderRulesService *rules = nullptr;
-    FolderRulesHistory *history = nullptr;
-    std::vector<std::unique_ptr<AppState>> windows;
-    QList<QUuid> registered;
-    platform::UndoManager fallbackUndo;
-};
 
 } // namespace
 
@@ -286,8 +194,8 @@ TEST_F(FolderRulePasses, PlanningLeavesBusyFoldersAndHeavyRulesOffTheGuiThread)
     addRule(folder, {named(QStringLiteral(".txt"))}, Action::moveToSubfolder(QStringLiteral("Text")));
     BrowserState *pane = paneOn(folder);
 
-    // A copy into the folder is under way: the island suggestion instead of a pass.
-    // A copy that stays under way until the test lets it end.
+    // A copy into the folder is under way: no pass. (Nor the island suggestion: a rule reaches
+    // the folder.) A copy that stays under way until the test lets it end.
     auto copyGoesOn = std::make_shared<QPromise<void>>();
     copyGoesOn->start();
     service.setRunnerForTesting([copyGoesOn](FileTransferService &, QUuid) -> QCoro::Task<> {
@@ -296,7 +204,8 @@ TEST_F(FolderRulePasses, PlanningLeavesBusyFoldersAndHeavyRulesOffTheGuiThread)
     });
     service.start(FileTransferKind::copy, {platform::fileUrl(tree.file(QStringLiteral("elsewhere/b.txt"), "x"))}, platform::fileUrl(folder));
     runPassNow(pane);
-    EXPECT_EQ(rules->suggestionsOffered(), QList<QUrl>{platform::fileUrl(folder)});
+    EXPECT_FALSE(rules->pendingPass());
+    EXPECT_FALSE(notice()) << "neither a pass's notice nor the suggestion";
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/a.txt")));
     copyGoesOn->finish();
 

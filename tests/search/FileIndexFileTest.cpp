@@ -10,11 +10,16 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimeZone>
 #include <QtCore/QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -290,6 +295,43 @@ TEST(FileIndexFile, WritesLeaveNothingBehind)
     EXPECT_TRUE(platform::existsWithoutFollowingLinks(link)) << "a link named like a temporary is left alone";
     EXPECT_EQ(contents(target), "keep");
     EXPECT_EQ(temporaries(folder).size(), 2) << temporaries(folder).join(u' ').toStdString();
+    EXPECT_TRUE(FileIndexFile::read(path));
+}
+
+// Another process saving into the same folder holds its temporary locked while it writes: a
+// save here leaves that one alone, unless it is over an hour old; one nobody holds is removed.
+TEST(FileIndexFile, ASaveKeepsTheTemporaryAnotherWriterHolds)
+{
+    TempTree tree;
+    const QString folder = tree.dir(QStringLiteral("SearchIndex"));
+    const QString path = folder + QStringLiteral("/names.wfindex");
+    const QString held = folder + QStringLiteral("/.5f0c1e2d-3a4b-4c5d-8e6f-708192a3b4c5.wfindex");
+    const QString left = tree.file(QStringLiteral("SearchIndex/.6a1d2e3f-4b5c-4d6e-9f70-8192a3b4c5d6.wfindex"), "left");
+    tree.file(QStringLiteral("SearchIndex/.5f0c1e2d-3a4b-4c5d-8e6f-708192a3b4c5.wfindex"), "being written");
+
+    QProcess writer;
+    writer.start(QStringLiteral("flock"), {QStringLiteral("--exclusive"), held, QStringLiteral("sh"), QStringLiteral("-c"),
+                                           QStringLiteral("echo held; exec sleep 120")});
+    const auto stop = qScopeGuard([&] {
+        signalChild(writer, SIGKILL);
+        writer.waitForFinished(10000);
+    });
+    ASSERT_TRUE(waitUntil([&] { return writer.readAllStandardOutput().contains("held") || writer.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_EQ(writer.state(), QProcess::Running);
+
+    ASSERT_TRUE(FileIndexFile::write(fullIndex(), metadataFor({QStringLiteral("/home/ann")}), path));
+    EXPECT_EQ(contents(held), "being written") << "the other writer's temporary stays";
+    EXPECT_FALSE(QFile::exists(left)) << "a temporary whose writer is gone is removed";
+
+    // Held still, but older than an hour: left behind by a writer that hangs.
+    const std::optional<QByteArray> native = platform::nativePath(held);
+    ASSERT_TRUE(native);
+    const timespec twoHoursAgo{::time(nullptr) - 2 * 60 * 60, 0};
+    const timespec times[2] = {twoHoursAgo, twoHoursAgo};
+    ASSERT_EQ(::utimensat(AT_FDCWD, native->constData(), times, 0), 0);
+    ASSERT_TRUE(FileIndexFile::write(fullIndex(), metadataFor({QStringLiteral("/home/ann")}), path));
+    EXPECT_FALSE(QFile::exists(held));
+    EXPECT_TRUE(temporaries(folder).isEmpty()) << temporaries(folder).join(u' ').toStdString();
     EXPECT_TRUE(FileIndexFile::read(path));
 }
 

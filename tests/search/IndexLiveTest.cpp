@@ -142,6 +142,21 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return store->sweepsEnded() > before; }, 30000));
     }
 
+    /// Applies every batch that still comes until `done` holds: on a busy machine the events
+    /// of one change can arrive well after its first ones. The clock moves a batch's delay
+    /// whenever changes wait. False when `done` never held.
+    bool applyBatchesUntil(const std::function<bool()> &done)
+    {
+        return waitUntil([&] {
+            if (done())
+                return true;
+            if (store->changesWaiting() > 0)
+                time->advanceBy(1s);
+            return done();
+        }, 20000);
+    }
+    bool indexIsAsFind() { return indexFacts(*store->snapshot()) == findFacts(platform::nativePath(root).value(), false); }
+
     void expectIndexAsFind()
     {
         expectSameFacts(indexFacts(*store->snapshot()), findFacts(platform::nativePath(root).value(), false));
@@ -231,6 +246,7 @@ TEST_F(IndexLiveTest, ChangesInAWatchedFolderAreSearchableAfterTheBatch)
                 // The files of the new folders were made after the first batch listed them.
                 time->advanceBy(2s);
             }
+            applyBatchesUntil([&] { return indexIsAsFind(); });
             expectIndexAsFind();
         }
         EXPECT_TRUE(holds(root + QStringLiteral("/caf\u00e9")));
@@ -478,7 +494,7 @@ TEST_F(IndexLiveTest, WholeDisksLeaveOutWhatTheIndexDoesNotHold)
     EXPECT_EQ(store->foldersListed(), listed);
     touchFile(root + QStringLiteral("/a/seen.txt"));
     applyBatch();
-    EXPECT_TRUE(holds(root + QStringLiteral("/a/seen.txt")));
+    EXPECT_TRUE(applyBatchesUntil([&] { return holds(root + QStringLiteral("/a/seen.txt")); }));
 }
 
 TEST_F(IndexLiveTest, ANewFolderIsListedAgainUntilItSettles)

@@ -106,7 +106,8 @@ TEST(SearchOptions, DateBoundsOnAFixedClock)
         {Date::week, test::gnuDate(QStringLiteral("2024-03-26 12:00")), std::nullopt},
         {Date::month, test::gnuDate(QStringLiteral("2024-03-03 12:00")), std::nullopt},
         {Date::year, test::gnuDate(QStringLiteral("2023-04-02 12:00")), std::nullopt},
-        {Date::custom, from, std::nullopt},
+        // A stored custom start counts from the start of its day.
+        {Date::custom, test::gnuDate(QStringLiteral("2020-05-06 00:00")), std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(rawValue(c.filter).toStdString());
@@ -123,6 +124,41 @@ TEST(SearchOptions, DateBoundsOnAFixedClock)
               7 * 86400 - 3600);
     EXPECT_EQ(startDate(Date::custom, now), std::nullopt);
     EXPECT_EQ(startDate(Date::week, QDateTime()), std::nullopt) << "no date from no clock";
+}
+
+TEST(SearchOptions, ACustomPeriodEndsAfterItsLastDayInTheSystemZone)
+{
+    ASSERT_TRUE(test::hasProgram(QStringLiteral("date")));
+    using Date = SearchOptions::DateFilter;
+    const test::ZoneScope zone("Europe/Berlin");
+    const QDateTime now = test::gnuDate(QStringLiteral("2024-04-10 12:00"));
+    struct Case {
+        const char *name;
+        std::optional<QDateTime> to;
+        std::optional<QDateTime> before;
+    };
+    const Case cases[] = {
+        {"the day as the picker stores it", test::gnuDate(QStringLiteral("2024-04-02 00:00")), test::gnuDate(QStringLiteral("2024-04-03 00:00"))},
+        {"noon, as the first range stores now", test::gnuDate(QStringLiteral("2024-04-02 12:00")),
+         test::gnuDate(QStringLiteral("2024-04-03 00:00"))},
+        {"the day's last second", test::gnuDate(QStringLiteral("2024-04-02 23:59:59")), test::gnuDate(QStringLiteral("2024-04-03 00:00"))},
+        // 23:30 UTC is already the next day in Berlin: the person's calendar decides.
+        {"a UTC moment of the next local day", QDateTime(QDate(2024, 4, 1), QTime(23, 30), QTimeZone::utc()),
+         test::gnuDate(QStringLiteral("2024-04-03 00:00"))},
+        {"the day the clocks go forward has 23 hours", test::gnuDate(QStringLiteral("2024-03-31 00:00")),
+         test::gnuDate(QStringLiteral("2024-04-01 00:00"))},
+        {"no end", std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchOptions options;
+        options.date = Date::custom;
+        options.dateTo = c.to;
+        EXPECT_EQ(options.dateBounds(now), (SearchOptions::DateBounds{std::nullopt, c.before}));
+    }
+    EXPECT_EQ(test::gnuDate(QStringLiteral("2024-04-01 00:00")).toSecsSinceEpoch()
+                  - test::gnuDate(QStringLiteral("2024-03-31 00:00")).toSecsSinceEpoch(),
+              23 * 3600);
 }
 
 TEST(SearchOptions, KindQueries)

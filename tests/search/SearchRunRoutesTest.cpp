@@ -16,6 +16,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 
 #include <gtest/gtest.h>
@@ -415,4 +416,73 @@ TEST_F(SearchRunRoutesTest, TheLargeFilesListingIsNeverRanked)
     for (const SearchRun::Update &update : received)
         EXPECT_FALSE(update.isRanked);
     EXPECT_EQ(received.first().items.size(), 1);
+}
+
+// The index tells which folders a batch listed again: a followed run looks again for a batch at
+// or below its scope, or of the folder holding it, and for one that may have changed anything;
+// it shows only the new whole list, and a stream of batches makes it search about once a second.
+TEST_F(SearchRunRoutesTest, AFollowedRunLooksAgainForBatchesOfItsScopeAtItsOwnPace)
+{
+    TempTree tree;
+    const QString root = canonical(tree);
+    const QString work = root + QStringLiteral("/Work");
+    QList<IndexRow> rows;
+    for (const QString &name : {QStringLiteral("Work/alpha-1.txt"), QStringLiteral("Other/alpha-x.txt")})
+        rows.append({platform::resolvingSymlinks(tree.file(name, "x")), false, 1, 1'700'000'000});
+    useIndex(buildIndex({root}, rows));
+
+    std::shared_ptr<SearchRun> run = makeRun(QStringLiteral("alpha"), work);
+    run->followsChanges = true;
+    run->start();
+    ASSERT_TRUE(waitFinished());
+    EXPECT_EQ(paths(received.last().items), QStringList{work + QStringLiteral("/alpha-1.txt")});
+
+    struct Case {
+        const char *name;
+        QStringList folders;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"a batch of another folder", {root + QStringLiteral("/Other")}, false},
+        {"a folder whose name starts like the scope's", {root + QStringLiteral("/Workshop")}, false},
+        {"the scope itself", {work}, true},
+        {"a folder below it", {work + QStringLiteral("/deep/er")}, true},
+        {"the folder holding it (renamed or removed there)", {root}, true},
+        {"one of several folders", {root + QStringLiteral("/Other"), work}, true},
+        {"anything, after a walk", {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = run->followedChanges();
+        Q_EMIT SearchIndex::shared().indexChanged(c.folders);
+        EXPECT_EQ(run->followedChanges() - before, c.counts ? 1 : 0);
+    }
+
+    // A file another program made, in the index's next batch.
+    const qsizetype settled = received.size();
+    rows.append({platform::resolvingSymlinks(tree.file(QStringLiteral("Work/alpha-2.txt"), "x")), false, 1, 1'700'000'000});
+    useIndex(buildIndex({root}, rows));
+    Q_EMIT SearchIndex::shared().indexChanged({work});
+    ASSERT_TRUE(waitUntil([&] { return received.last().items.size() == 2; }, 20000));
+    QStringList shown = paths(received.last().items);
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{work + QStringLiteral("/alpha-1.txt"), work + QStringLiteral("/alpha-2.txt")}));
+    EXPECT_EQ(received.last().total, 2);
+    for (qsizetype i = settled; i < received.size(); ++i)
+        EXPECT_TRUE(received[i].isFinished) << "update " << i << " shows a run half done";
+
+    // A stream of batches, one every few milliseconds, for 2.5 s and until it made a run at
+    // least (a slow machine's last run may hold the next back longer).
+    const int runsBefore = run->followedRuns();
+    QElapsedTimer stream;
+    stream.start();
+    while ((stream.elapsed() < 2500 || run->followedRuns() == runsBefore) && stream.elapsed() < 20000) {
+        Q_EMIT SearchIndex::shared().indexChanged({work});
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    const qint64 elapsed = stream.elapsed();
+    const int runs = run->followedRuns() - runsBefore;
+    EXPECT_GE(runs, 1);
+    EXPECT_LE(runs, elapsed / SearchRun::kFollowGap.count() + 2) << "ran " << runs << " times in " << elapsed << " ms";
+    run->cancel();
 }

@@ -1,6 +1,8 @@
 // A search run as a pane sees it: when updates arrive, that a cancelled run delivers nothing,
-// paging under a fresh flag, and the route a query takes.
+// paging under a fresh flag, the route a query takes, walks of real folders with the days of a
+// custom period, and a walked folder's results following what another program changes.
 
+#include "platform/Paths.h"
 #include "search/SearchRun.h"
 #include "support/TestSupport.h"
 #include "QuerySupport.h"
@@ -262,4 +264,134 @@ TEST(SearchRunWalk, PagesCountEveryMatchAndACancelledWalkDeliversNothing)
     test::drainPools();
     runQueuedCalls();
     EXPECT_TRUE(received.isEmpty());
+}
+
+namespace {
+
+/// Runs a search of `text` with `options` in `root` on the route a pane would take, and gathers
+/// its updates until the finished one.
+QList<SearchRun::Update> searched(const QString &root, const QString &text, const SearchOptions &options)
+{
+    QList<SearchRun::Update> received;
+    std::shared_ptr<SearchRun> search = recordingRun(received);
+    search->text = text;
+    search->scope = QUrl::fromLocalFile(root);
+    search->options = options;
+    search->query = SearchRun::makeQuery(text, options);
+    search->route = SearchRun::routeFor(search->query, options, search->scope);
+    search->start();
+    EXPECT_TRUE(test::waitUntil([&] { return !received.isEmpty() && received.last().isFinished; }, 30000));
+    return received;
+}
+
+} // namespace
+
+// Files dated by touch(1) at the edges of a period's last day, in a zone far from UTC, searched
+// by name (the walk's rows) and by what they hold (the search that reads files).
+TEST(SearchRunWalk, ACustomPeriodHoldsItsLastDayWholeInThePersonsZone)
+{
+    ASSERT_TRUE(test::hasProgram(QStringLiteral("touch")));
+    // Thirteen hours ahead of UTC in January: a period cut at UTC days loses most of the last one.
+    const test::ZoneScope zone("Pacific/Auckland");
+    test::TempTree tree;
+    const QString root = platform::resolvingSymlinks(tree.path());
+    const std::pair<const char *, const char *> dated[] = {
+        {"log-eve-235959.txt", "2024-01-14 23:59:59"}, {"log-end-000000.txt", "2024-01-15 00:00:00"},
+        {"log-end-120000.txt", "2024-01-15 12:00:00"}, {"log-end-235959.txt", "2024-01-15 23:59:59"},
+        {"log-next-000000.txt", "2024-01-16 00:00:00"},
+    };
+    for (const auto &[name, time] : dated) {
+        const QString path = tree.file(QString::fromLatin1(name), "zebra\n");
+        const test::ProcessResult touched =
+            test::run(QStringLiteral("touch"), {QStringLiteral("-m"), QStringLiteral("-d"), QString::fromLatin1(time), path});
+        ASSERT_EQ(touched.exitCode, 0) << touched.err.toStdString();
+    }
+    const QDate end(2024, 1, 15);
+    const QStringList endDay{QStringLiteral("log-end-000000.txt"), QStringLiteral("log-end-120000.txt"), QStringLiteral("log-end-235959.txt")};
+    const QString eve = QStringLiteral("log-eve-235959.txt");
+    const QString next = QStringLiteral("log-next-000000.txt");
+    struct Case {
+        const char *name;
+        std::optional<QDateTime> from;
+        std::optional<QDateTime> to;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"To picked as the last day", end.addDays(-3).startOfDay(), end.startOfDay(), QStringList{eve} + endDay},
+        {"To stored at noon of the last day", std::nullopt, QDateTime(end, QTime(12, 0)), QStringList{eve} + endDay},
+        {"To stored in UTC", std::nullopt, QDateTime(end, QTime(23, 59, 59)).toUTC(), QStringList{eve} + endDay},
+        {"From and To the same day", end.startOfDay(), end.startOfDay(), endDay},
+        {"From stored late in its day", QDateTime(end, QTime(18, 0)), std::nullopt, endDay + QStringList{next}},
+        {"To the day before", std::nullopt, end.addDays(-1).startOfDay(), {eve}},
+    };
+    for (const bool contents : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (contents ? ", by contents" : ", by name"));
+            SearchOptions options;
+            options.date = SearchOptions::DateFilter::custom;
+            options.dateFrom = c.from;
+            options.dateTo = c.to;
+            options.matchContents = contents;
+            const QList<SearchRun::Update> received = searched(root, contents ? QStringLiteral("zebra") : QStringLiteral("log"), options);
+            ASSERT_FALSE(received.isEmpty());
+            EXPECT_EQ(received.last().route, contents ? SearchRoute::indexThenSpotlight : SearchRoute::index);
+            QStringList expected = c.found;
+            expected.sort();
+            EXPECT_EQ(names(received.last().items), expected);
+        }
+    }
+}
+
+// Another program makes, renames and deletes files in a walked folder while its results are
+// shown: the results follow, and never show a list half done.
+TEST(SearchRunWalk, AFollowedWalkTakesWhatAnotherProgramChanges)
+{
+    test::TempTree tree;
+    tree.file(QStringLiteral("zebra-1.txt"), "x");
+    tree.file(QStringLiteral("deep/er/zebra-deep.txt"), "x");
+    tree.file(QStringLiteral("other.txt"), "x");
+    const QString root = platform::resolvingSymlinks(tree.path());
+
+    QList<SearchRun::Update> received;
+    std::shared_ptr<SearchRun> search = recordingRun(received);
+    search->text = QStringLiteral("zebra");
+    search->scope = platform::fileUrl(root);
+    search->query = SearchRun::makeQuery(search->text, search->options);
+    search->memory = std::make_shared<SearchWalkMemory>();
+    search->followsChanges = true;
+    search->start();
+    ASSERT_TRUE(test::waitUntil([&] { return !received.isEmpty() && received.last().isFinished; }, 30000));
+    EXPECT_EQ(names(received.last().items), (QStringList{"zebra-1.txt", "zebra-deep.txt"}));
+    const QSet<QUrl> watched{platform::fileUrl(root), platform::fileUrl(root + QStringLiteral("/deep")),
+                             platform::fileUrl(root + QStringLiteral("/deep/er"))};
+    ASSERT_TRUE(test::waitUntil([&] { return search->followedFolders().contains(watched); }, 20000))
+        << "the scope, its results' folders and the walked ones are watched";
+    const qsizetype settled = received.size();
+
+    struct Step {
+        const char *name;
+        const char *script;
+        QStringList found;
+    };
+    const Step steps[] = {
+        {"a file made beside a result", R"(echo z > "$1/zebra-2.txt")", {"zebra-1.txt", "zebra-2.txt", "zebra-deep.txt"}},
+        {"a file made deep down", R"(echo z > "$1/deep/er/zebra-3.txt")", {"zebra-1.txt", "zebra-2.txt", "zebra-3.txt", "zebra-deep.txt"}},
+        {"a result renamed", R"(mv "$1/zebra-1.txt" "$1/zebra-one.txt")", {"zebra-2.txt", "zebra-3.txt", "zebra-deep.txt", "zebra-one.txt"}},
+        {"a result renamed away from the text", R"(mv "$1/zebra-2.txt" "$1/horse.txt")", {"zebra-3.txt", "zebra-deep.txt", "zebra-one.txt"}},
+        {"a result deleted", R"(rm "$1/deep/er/zebra-deep.txt")", {"zebra-3.txt", "zebra-one.txt"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const test::ProcessResult changed =
+            test::run(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromUtf8(step.script), QStringLiteral("sh"), root});
+        ASSERT_EQ(changed.exitCode, 0) << changed.err.toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return names(received.last().items) == step.found; }, 20000))
+            << "shown: " << names(received.last().items).join(u' ').toStdString();
+    }
+    for (qsizetype i = settled; i < received.size(); ++i)
+        EXPECT_TRUE(received[i].isFinished) << "update " << i << " shows a run half done";
+    EXPECT_GE(search->followedRuns(), int(std::size(steps))) << "one run at least for each change";
+    search->cancel();
+    EXPECT_TRUE(search->followedFolders().isEmpty()) << "a cancelled run watches nothing more";
+    test::drainPools();
 }

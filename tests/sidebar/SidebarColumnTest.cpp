@@ -12,9 +12,11 @@
 #include "platform/TimeSource.h"
 #include "platform/UserFolders.h"
 #include "sidebar/FileIconLookup.h"
+#include "sidebar/FolderTreeModel.h"
 #include "sidebar/SidebarOrderStore.h"
 #include "sidebar/SidebarSectionsCache.h"
 #include "sidebar/SidebarVisibilityStore.h"
+#include "sidebar/TreeStore.h"
 #include "sidebar/widgets/OverlayScrollers.h"
 #include "sidebar/widgets/SidebarDockButton.h"
 #include "sidebar/widgets/SidebarEditButton.h"
@@ -22,6 +24,7 @@
 #include "sidebar/widgets/SidebarResizeHandle.h"
 #include "sidebar/widgets/SidebarRow.h"
 #include "sidebar/widgets/SidebarSectionView.h"
+#include "sidebar/widgets/SidebarTree.h"
 #include "sidebar/widgets/SidebarView.h"
 #include "ui/ControlColors.h"
 
@@ -35,6 +38,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+
+#include <algorithm>
+#include <array>
 
 namespace wf::test {
 namespace {
@@ -205,6 +211,87 @@ TEST_F(SidebarColumnTest, ARowClickNavigatesAndTheGearOpensTheEditor)
     EXPECT_EQ(app->sidebarWidth(), width);
 }
 
+// At the width a new window takes, the places' rows and the standard folders' lines in the
+// tree show their names whole in the person's language, on the active row and the current
+// line (semibold) too; a line cut short loses its end, never its middle.
+TEST_F(SidebarColumnTest, TheDefaultWidthShowsTheStandardNamesWholeInThePersonsLanguage)
+{
+    struct Language {
+        const char *name;
+        std::array<const char *, 8> folders; ///< desktop, documents, downloads, music, pictures, public, templates, videos
+    };
+    const Language languages[] = {
+        {"English", {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Public", "Templates", "Videos"}},
+        {"French", {"Bureau", "Documents", "Téléchargements", "Musique", "Images", "Public", "Modèles", "Vidéos"}},
+        {"German", {"Schreibtisch", "Dokumente", "Downloads", "Musik", "Bilder", "Öffentlich", "Vorlagen", "Videos"}},
+        {"Portuguese", {"Área de Trabalho", "Documentos", "Transferências", "Música", "Imagens", "Público", "Modelos", "Vídeos"}},
+    };
+    const char *keys[] = {"DESKTOP", "DOCUMENTS", "DOWNLOAD", "MUSIC", "PICTURES", "PUBLICSHARE", "TEMPLATES", "VIDEOS"};
+    for (const Language &language : languages) {
+        SCOPED_TRACE(language.name);
+        TempTree tree;
+        QByteArray dirs;
+        for (int i = 0; i < 8; ++i) {
+            dirs += QByteArray("XDG_") + keys[i] + "_DIR=\"$HOME/" + language.folders[i] + "\"\n";
+            QDir().mkpath(home + u'/' + QString::fromUtf8(language.folders[i]));
+        }
+        tree.file(QStringLiteral("config/user-dirs.dirs"), dirs);
+        ScopedEnvironment env;
+        env.set("XDG_CONFIG_HOME", tree(QStringLiteral("config")));
+        SidebarSectionsCache::shared().setSections(buildSidebarSections());
+
+        AppState state(platform::fileUrl(home));
+        const double width = state.sidebarWidth();
+        EXPECT_EQ(width, AppState::defaultSidebarWidth());
+        EXPECT_GE(width, state.minimumSidebarWidth);
+        SidebarView view(state, SidebarView::Dock::none);
+        view.setTopBar(53);
+        view.resize(int(width), 1400);
+        view.show();
+        const QUrl homeURL = TreeStore::canonicalURL(platform::fileUrl(home));
+        state.treeStore()->setExpanded({homeURL});
+        SidebarTree *folders = view.tree();
+        ASSERT_TRUE(folders);
+        const auto line = [&](const char *name) {
+            return folders->folderModel().indexOf(TreeStore::canonicalURL(platform::fileUrl(home + u'/' + QString::fromUtf8(name))));
+        };
+        ASSERT_TRUE(waitUntil([&] { return std::ranges::all_of(language.folders, [&](const char *name) { return line(name).isValid(); }); }));
+
+        for (const char *name : language.folders) {
+            SCOPED_TRACE(name);
+            const QString whole = QString::fromUtf8(name);
+            EXPECT_EQ(folders->shownName(line(name)), whole);
+            state.activeBrowser()->navigate(platform::fileUrl(home + u'/' + whole), true, false);
+            ASSERT_TRUE(waitUntil([&] { return folders->folderModel().isCurrent(line(name)); }));
+            EXPECT_EQ(folders->shownName(line(name)), whole) << "on the current line";
+        }
+        SidebarSectionView *places = nullptr;
+        for (SidebarSectionView *section : view.sectionViews()) {
+            if (section->section().id == u"places")
+                places = section;
+        }
+        ASSERT_TRUE(places);
+        for (SidebarRow *row : places->rows()) {
+            SCOPED_TRACE(row->item().name.toStdString());
+            if (row->item().id == u"home")
+                continue; // the login name, which the sandbox makes up
+            EXPECT_EQ(row->shownName(), row->item().name);
+            state.activeBrowser()->navigate(row->item().url, true, false);
+            ASSERT_TRUE(waitUntil([&] { return row->isActive(); }));
+            EXPECT_EQ(row->shownName(), row->item().name) << "on the active row";
+        }
+
+        // Narrower than the names, a line keeps how its name begins.
+        view.resize(int(width) - 40, 1400);
+        const QModelIndex longest = line(language.folders[2]);
+        ASSERT_TRUE(waitUntil([&] { return folders->shownName(longest) != QString::fromUtf8(language.folders[2]); }));
+        EXPECT_TRUE(folders->shownName(longest).endsWith(QChar(0x2026))) << folders->shownName(longest).toStdString();
+        if (const QString out = qEnvironmentVariable("WF_LOOK_DIR"); !out.isEmpty())
+            view.grab().save(out + QStringLiteral("/default-width-") + QLatin1String(language.name) + QStringLiteral(".png"));
+        SidebarSectionsCache::shared().setSections(buildSidebarSections());
+    }
+}
+
 TEST_F(SidebarColumnTest, TheFloatingColumnsHideButton)
 {
     SidebarView view(*app, SidebarView::Dock::floating);
@@ -264,6 +351,7 @@ TEST(SidebarDockButton, RolesAndOpacity)
         {SidebarDockButton::Role::expand, "chevron.right", "Expand sidebar", "sidebar.dock.expand"},
         {SidebarDockButton::Role::hide, "chevron.left", "Hide sidebar", "sidebar.dock.hide"},
         {SidebarDockButton::Role::collapse, "chevron.left", "Collapse sidebar", "sidebar.dock.collapse"},
+        {SidebarDockButton::Role::show, "chevron.right", "Show sidebar", "sidebar.dock.show"},
     };
     for (const Case &c : cases) {
         SidebarDockButton button(c.role, {});

@@ -85,6 +85,7 @@ TEST_F(CollapsibleSectionTest, ACountOfZeroStillShowsItsBadge)
     EXPECT_TRUE(badge->isVisible());
     EXPECT_GE(badge->width(), 12);
     EXPECT_EQ(made->accessibleLabel(), QStringLiteral("Recent, 0 items, expanded"));
+    EXPECT_EQ(section(1)->accessibleLabel(), QStringLiteral("Recent, 1 item, expanded")) << "one item is one item";
 }
 
 TEST_F(CollapsibleSectionTest, TheHoverTintCoversTheHeaderOnly)

@@ -71,6 +71,42 @@ TEST(StyledTextLines, WrapAtWordsAndCutTheLastLine)
     EXPECT_EQ(lineText(broken[0]) + lineText(broken[1]), word);
 }
 
+// A word broken across two lines leaves no letter alone on either: the break moves back so
+// that each line keeps three characters of it at least; breaks between words stay.
+TEST(StyledTextLines, AWordBrokenAcrossLinesLeavesNoLetterAlone)
+{
+    const QFontMetricsF metrics(plain({}).font);
+    const auto width = [&](const char *text) { return metrics.horizontalAdvance(QString::fromUtf8(text)) + 0.5; };
+    struct Case {
+        const char *name;
+        QString text;
+        double width;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"one letter would be left", QStringLiteral("Téléchargements"), width("Téléchargement"),
+         {QStringLiteral("Téléchargeme"), QStringLiteral("nts")}},
+        {"two letters would be left", QStringLiteral("Téléchargements"), width("Téléchargemen"),
+         {QStringLiteral("Téléchargeme"), QStringLiteral("nts")}},
+        {"three letters are enough", QStringLiteral("Téléchargements"), width("Téléchargeme"),
+         {QStringLiteral("Téléchargeme"), QStringLiteral("nts")}},
+        {"a mark stays on its letter", QStringLiteral("Téléchargemente\u0301s"), width("Téléchargemente\u0301"),
+         {QStringLiteral("Téléchargemen"), QStringLiteral("te\u0301s")}},
+        {"the word after a space", QStringLiteral("old Téléchargements"), width("old Téléchargement"),
+         {QStringLiteral("old"), QStringLiteral("Téléchargements")}},
+        {"a break after a hyphen stays", QStringLiteral("Jahres-abschlussberichte"), width("Jahres-abschlussbericht"),
+         {QStringLiteral("Jahres-"), QStringLiteral("abschlussberichte")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<StyledLine> lines = layoutStyledLines(plain(c.text), c.width, 3);
+        QStringList texts;
+        for (const StyledLine &line : lines)
+            texts << lineText(line);
+        EXPECT_EQ(texts, c.lines);
+    }
+}
+
 TEST(StyledTextLines, RangesAndGlyphsFollowTheirCharactersAcrossTheBreak)
 {
     StyledText text = plain(QStringLiteral("alpha beta gamma delta"));

@@ -278,6 +278,16 @@ TEST(ColumnNameCellRecord, TheNameIsMarkedAndCutInTheMiddle)
         for (const QTextLayout::FormatRange &range : shown.formats)
             EXPECT_EQ(shown.text.mid(range.start, range.length).toLower(), c.term.trimmed()) << c.name;
     }
+
+    // A camera's name keeps its number, its mark on the digits that remain.
+    item.name = QStringLiteral("IMG_20240312_104512.jpg");
+    item.url = QUrl(QStringLiteral("file:///tmp/") + item.name);
+    cell.configure(item, false, true, QStringLiteral("104512"));
+    const StyledText shown = cell.shownName(90);
+    EXPECT_TRUE(shown.text.contains(QChar(0x2026))) << qPrintable(shown.text);
+    EXPECT_TRUE(shown.text.endsWith(QStringLiteral("104512.jpg"))) << qPrintable(shown.text);
+    ASSERT_EQ(shown.formats.size(), 1);
+    EXPECT_EQ(shown.text.mid(shown.formats[0].start, shown.formats[0].length), QStringLiteral("104512"));
 }
 
 TEST(ColumnNameCellRecord, TheGitBadgeIsADotInTheBottomRightCorner)

@@ -162,7 +162,7 @@ TEST_F(GalleryPanel, SectionsFollowTheItem)
     untyped.createdDate.reset();
     untyped.size = 5; // another version
     panel.setItem(untyped);
-    EXPECT_EQ(panel.factChips().front(), QStringLiteral("Document"));
+    EXPECT_EQ(panel.factChips().front(), QStringLiteral("Unknown"));
     EXPECT_EQ(value(panel.informationRows(), QStringLiteral("Created")), QStringLiteral("—"));
 
     GalleryInfoRules::Facts facts = panel.facts();

@@ -43,10 +43,10 @@ TEST_F(GalleryInfo, KindsAndProvenance)
     FileItem untyped = FileItem::placeholderFor(QUrl::fromLocalFile(tree.file(QStringLiteral("noext"))));
     untyped.isDirectory = false;
     untyped.utType = std::nullopt;
-    EXPECT_EQ(kindLabel(untyped), QStringLiteral("Document"));
+    EXPECT_EQ(kindLabel(untyped), QStringLiteral("Unknown"));
     const FileItem text = *FileItemReader::fromUrl(QUrl::fromLocalFile(tree.file(QStringLiteral("a.txt"), "x")));
     EXPECT_FALSE(kindLabel(text).isEmpty());
-    EXPECT_NE(kindLabel(text), QStringLiteral("Document"));
+    EXPECT_NE(kindLabel(text), QStringLiteral("Unknown"));
 
     const struct {
         QUrl url;

@@ -173,6 +173,9 @@ TEST_F(GalleryPanelActions, RotateTurnsThePictureAsShownKeepsItsTagsAndUndoes)
     ASSERT_NE(pane.bar(), nullptr);
     ASSERT_EQ(pane.bar()->primaryButton()->text(), QStringLiteral("Rotate"));
     EXPECT_EQ(pane.bar()->primarySymbol(), QStringLiteral("rotate.right"));
+    ASSERT_NE(pane.panel(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pane.panel()->facts().dimensions.has_value(); }, 20000));
+    EXPECT_EQ(value(pane.panel()->informationRows(), QStringLiteral("Dimensions")), QStringLiteral("20×40")) << "the size as shown";
     const std::shared_ptr<int> loads = countLoads(pane.state);
     platform::resetBeepCount();
     pane.bar()->primaryButton()->click();

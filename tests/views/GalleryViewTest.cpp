@@ -13,6 +13,7 @@
 #include "operations/FileOperations.h"
 #include "platform/MemoryPressureMonitor.h"
 #include "platform/TimeSource.h"
+#include "views/ElidedFileName.h"
 #include "views/GalleryPreviewCache.h"
 #include "views/widgets/GalleryFilmstrip.h"
 #include "views/widgets/GalleryInfoPanel.h"
@@ -27,6 +28,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QPropertyAnimation>
 #include <QtGui/QCursor>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QScrollBar>
@@ -431,6 +433,67 @@ TEST_F(Gallery, AReplacedFileLoadsAgain)
 }
 
 // ---- The filmstrip -------------------------------------------------------------------------
+
+TEST(FilmstripNames, KeepTheNumberAndTheExtensionOfWhatTheyCut)
+{
+    QFont font;
+    font.setPixelSize(11);
+    const QFontMetricsF metrics(font);
+    const auto advance = [&](const QString &text) { return metrics.horizontalAdvance(text); };
+    const auto qtCut = [&](const QString &name, double width) { return metrics.elidedText(name, Qt::ElideMiddle, width); };
+    struct Case {
+        const char *name;
+        QString file;
+        double width;
+        QString shown;
+    };
+    const QString camera = QStringLiteral("IMG_4821.jpg");
+    const QString holiday = QStringLiteral("PICT_Sommer_4821.jpg");
+    const QString copy = QStringLiteral("IMG_Sommer_4821 (2).jpg");
+    const QString screenshot = QStringLiteral("Screenshot 2024-03-12 at 10.15.32.png");
+    const QString faces = QStringLiteral("😀😀😀_0042.png");
+    const QString words = QStringLiteral("holiday at the beach.png");
+    const QString track = QStringLiteral("Track 01 - Song.mp3");
+    const Case cases[] = {
+        {"a name that fits", camera, advance(camera), camera},
+        {"the head gets the room left", holiday, advance(QStringLiteral("PICT…4821.jpg")), QStringLiteral("PICT…4821.jpg")},
+        {"the number's first digits go before the extension", camera, advance(QStringLiteral("…821.jpg")), QStringLiteral("…821.jpg")},
+        {"too narrow for the extension", camera, advance(QStringLiteral("…jp")), qtCut(camera, advance(QStringLiteral("…jp")))},
+        {"a copy's number too", copy, advance(QStringLiteral("IMG…4821 (2).jpg")), QStringLiteral("IMG…4821 (2).jpg")},
+        {"a time of day", screenshot, advance(QStringLiteral("Scr…10.15.32.png")), QStringLiteral("Scr…10.15.32.png")},
+        {"characters beyond the first plane", faces, advance(QStringLiteral("😀…0042.png")), QStringLiteral("😀…0042.png")},
+        {"no number", words, 60, qtCut(words, 60)},
+        {"a number before words", track, 60, qtCut(track, 60)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(elidedFileName(c.file, metrics, c.width), c.shown) << c.name;
+
+    // At every width: within it, one head and one tail of the name, no character parted.
+    for (const QString &name : {camera, holiday, copy, screenshot, faces, QStringLiteral("e\u0301te\u0301_0007.jpg")}) {
+        for (double width = 8; width <= advance(name); width += 1) {
+            const QString shown = elidedFileName(name, metrics, width);
+            SCOPED_TRACE(qPrintable(QStringLiteral("%1 at %2: %3").arg(name).arg(width).arg(shown)));
+            EXPECT_TRUE(shown.isValidUtf16());
+            if (shown == qtCut(name, width))
+                continue;
+            EXPECT_LE(advance(shown), width);
+            const qsizetype ellipsis = shown.indexOf(QChar(0x2026));
+            ASSERT_GE(ellipsis, 0);
+            EXPECT_TRUE(name.startsWith(shown.left(ellipsis)));
+            EXPECT_TRUE(name.endsWith(shown.mid(ellipsis + 1)));
+            EXPECT_FALSE(ellipsis < name.size() && name.at(ellipsis).isMark()) << "a letter cut from its accent";
+        }
+    }
+
+    // In the filmstrip's cells, plain and current, numbered names stay apart.
+    for (const bool current : {false, true}) {
+        const QString first = FilmstripList::shownName(QStringLiteral("IMG_20240312_104512.jpg"), current);
+        const QString second = FilmstripList::shownName(QStringLiteral("IMG_20240312_104513.jpg"), current);
+        EXPECT_NE(first, second) << qPrintable(first);
+        EXPECT_TRUE(first.endsWith(QStringLiteral("512.jpg"))) << qPrintable(first);
+        EXPECT_EQ(FilmstripList::shownName(QStringLiteral("a.jpg"), current), QStringLiteral("a.jpg"));
+    }
+}
 
 TEST_F(Gallery, FilmstripTapsSelectAndAQuickSecondTapOpens)
 {

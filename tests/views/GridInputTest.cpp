@@ -473,10 +473,10 @@ TEST_F(GridInput, AScreenReaderReadsTheGridAsAList)
         children.append({list->child(at)->role(), list->child(at)->text(QAccessible::Name)});
     ASSERT_EQ(children.size(), 6);
     EXPECT_EQ(children[0].role, QAccessible::Button);
-    EXPECT_EQ(children[0].name, QStringLiteral("Folders, 1 items, expanded"));
+    EXPECT_EQ(children[0].name, QStringLiteral("Folders, 1 item, expanded"));
     EXPECT_EQ(children[1].role, QAccessible::ListItem);
     EXPECT_EQ(children[1].name, QStringLiteral("Work"));
-    EXPECT_EQ(children[2].name, QStringLiteral("Images, 1 items, expanded"));
+    EXPECT_EQ(children[2].name, QStringLiteral("Images, 1 item, expanded"));
     EXPECT_EQ(children[3].name, QStringLiteral("photo.png"));
     EXPECT_EQ(children[5].name, QStringLiteral("notes.txt"));
     EXPECT_EQ(list->child(3)->text(QAccessible::Description), platform::formattedByteCount(2048)) << "the information line";
@@ -501,7 +501,7 @@ TEST_F(GridInput, AScreenReaderReadsTheGridAsAList)
     grid.settle();
     EXPECT_TRUE(grid.pane->collapsedGroups().contains(GroupKind::image));
     list = QAccessible::queryAccessibleInterface(grid.grid());
-    EXPECT_EQ(list->child(2)->text(QAccessible::Name), QStringLiteral("Images, 1 items, collapsed"));
+    EXPECT_EQ(list->child(2)->text(QAccessible::Name), QStringLiteral("Images, 1 item, collapsed"));
     grid.pane->setShowGroupCounts(false);
     grid.settle();
     EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("Folders, expanded"));

@@ -19,8 +19,13 @@
 
 namespace wf::test {
 
+/// The room the grid's scroll bar takes beside the tiles once a folder is longer than the
+/// view (the desktop style's bar, as the list has).
+inline constexpr int kScrollBarRoom = 24;
+
 struct GridPane {
-    /// A view `width` wide: 700 gives five columns of default tiles.
+    /// A view `width` wide: 700 gives five columns of default tiles while no scroll bar shows,
+    /// 700 + kScrollBarRoom with one.
     explicit GridPane(const QString &folder, int width = 700, int height = 520)
         : owned(std::make_unique<BrowserState>(platform::fileUrl(folder)))
         , pane(owned.get())

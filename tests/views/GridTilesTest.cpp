@@ -120,7 +120,7 @@ TEST(GridTileThumbnails, AskOnlyForANewKeyAndDropLateImages)
     const FileItem photo = fileItem(QStringLiteral("file:///d/a.png"), QStringLiteral("image/png"));
     cell->requestThumbnail(photo, 72);
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(cell->lastKey(), QStringLiteral("/d/a.png#1700000000.0#96"));
+    EXPECT_EQ(cell->lastKey(), QStringLiteral("/d/a.png#1700000000.0#-1#96"));
     asked[0].deliver(thumbnail);
     EXPECT_EQ(cell->image(), thumbnail);
 
@@ -142,9 +142,15 @@ TEST(GridTileThumbnails, AskOnlyForANewKeyAndDropLateImages)
     ASSERT_EQ(asked.size(), 3);
     EXPECT_TRUE(cell->image().isNull()) << "a modified file shows its icon at once";
     EXPECT_FALSE(cell->icon().isNull());
+    asked[2].deliver(thumbnail);
+    FileItem rewritten = fileItem(QStringLiteral("file:///d/a.png"), QStringLiteral("image/png"), 1'700'000'100'000);
+    rewritten.size = 1700;
+    cell->requestThumbnail(rewritten, 104);
+    ASSERT_EQ(asked.size(), 4) << "another size under the same time is another file version";
+    EXPECT_TRUE(cell->image().isNull());
 
     cell.reset();
-    asked[2].deliver(thumbnail); // the cell went: nothing happens
+    asked[3].deliver(thumbnail); // the cell went: nothing happens
     setCellThumbnailLoaderForTesting({});
 }
 
@@ -329,6 +335,47 @@ TEST_F(GridTileRecords, OpacityFollowsCutAndArchiveJobs)
         EXPECT_EQ(cell->layout(QSizeF(116, 140)).busyBar.isEmpty(), !c.busy);
         if (c.busy)
             ArchiveJobTracker::shared().end(file.url);
+    }
+}
+
+// At every width a tile's name may get, a word broken across its lines keeps three letters
+// at least on each of them ("Téléchargement" over a lone "s" was the fault).
+TEST_F(GridTileRecords, AWordBrokenAcrossTheNameLinesLeavesNoLetterAlone)
+{
+    const auto text = [](const StyledLine &line) {
+        QString joined;
+        for (const StyledLine::Piece &piece : line.pieces)
+            joined += piece.text;
+        return joined;
+    };
+    for (const char *name : {"Téléchargements", "Aufzeichnungen", "Schreibtisch", "Bibliothèques 2024", "Área de Trabalho"}) {
+        const QString whole = QString::fromUtf8(name);
+        FileItem item = fileItem(QUrl::fromLocalFile(tree.dir(whole)).toString(), QStringLiteral("inode/directory"));
+        item.isDirectory = true;
+        auto cell = makeCell();
+        cell->configure(item, false, false, false, {}, 72, false);
+        for (double width = 40; width <= 160; width += 1) {
+            SCOPED_TRACE(testing::Message() << name << " at " << width);
+            const QList<StyledLine> &lines = cell->nameLines(width);
+            qsizetype from = 0;
+            for (qsizetype at = 0; at + 1 < lines.size(); ++at) {
+                const QString line = text(lines[at]);
+                const qsizetype start = whole.indexOf(line, from);
+                ASSERT_GE(start, 0) << line.toStdString();
+                const qsizetype end = start + line.size();
+                from = end;
+                if (end >= whole.size() || whole.at(end).isSpace() || whole.at(end - 1).isSpace() || lines[at + 1].elided)
+                    continue;
+                // Broken inside a word: what each line holds of it.
+                qsizetype wordStart = end, wordEnd = end;
+                while (wordStart > start && !whole.at(wordStart - 1).isSpace())
+                    --wordStart;
+                while (wordEnd < whole.size() && !whole.at(wordEnd).isSpace())
+                    ++wordEnd;
+                EXPECT_GE(end - wordStart, 3) << line.toStdString() << " | " << text(lines[at + 1]).toStdString();
+                EXPECT_GE(wordEnd - end, 3) << line.toStdString() << " | " << text(lines[at + 1]).toStdString();
+            }
+        }
     }
 }
 

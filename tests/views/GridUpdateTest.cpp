@@ -23,12 +23,17 @@
 #include "window/FolderContextMenuModel.h"
 #include "window/widgets/SelectionActionPillView.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QResizeEvent>
+#include <QtGui/QWheelEvent>
 #include <QtGui/QWindow>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollBar>
 
 using namespace wf;
 using namespace wf::test;
@@ -237,6 +242,67 @@ TEST_F(GridUpdates, AFileThatMovesInABatchShowsItsNewRecordOnTheTileItKeeps)
     EXPECT_EQ(record->cell().informationLine(), platform::formattedByteCount(5000));
 }
 
+TEST_F(GridUpdates, AFileAnotherProgramRewritesShowsItsNewPictureAndSize)
+{
+    // The real pictures: the shared thumbnail folder and the cache behind the tiles.
+    setCellThumbnailLoaderForTesting({});
+    const auto png = [&](const QString &name, const QColor &color, int side) {
+        QImage image(side, side, QImage::Format_RGB32);
+        image.fill(color);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG", 0);
+        return tree.file(name, bytes);
+    };
+    png(QStringLiteral("o/shown.png"), Qt::red, 900);
+    tree.file(QStringLiteral("o/other.txt"));
+    GridPane grid(tree(QStringLiteral("o")), 700, 700);
+    const QUrl shown = grid.url(QStringLiteral("shown.png"));
+    const auto cell = [&]() -> GridCellView * {
+        FileCollectionItem *record = grid.grid()->recordFor(shown);
+        return record && record->gridCell ? record->gridCell.get() : nullptr;
+    };
+    const auto picture = [&] {
+        GridCellView *view = cell();
+        const QImage &image = view ? view->image() : QImage();
+        return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        (void)grid.viewport()->grab();
+        return picture() == QColor(Qt::red);
+    }, 20000));
+
+    struct Case {
+        const char *name;
+        const char *script; ///< run in the shown folder; $1 is the new content
+        QColor color;
+        int side;
+    };
+    const Case cases[] = {
+        {"written in place", "cat \"$1\" > shown.png", Qt::blue, 40},
+        {"replaced through a rename", "cp \"$1\" .new && mv .new shown.png", Qt::green, 120},
+        {"written in place under its old time", "touch -r shown.png ../stamp && cat \"$1\" > shown.png && touch -r ../stamp shown.png",
+         Qt::yellow, 60},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tree(QStringLiteral("o/shown.png"));
+        const qint64 before = QFileInfo(path).size();
+        const QString content = png(QStringLiteral("new/%1.png").arg(c.side), c.color, c.side);
+        const ProcessResult written =
+            run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$2\" && ") + QLatin1String(c.script),
+                                            QStringLiteral("sh"), content, tree(QStringLiteral("o"))});
+        ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+        const qint64 after = QFileInfo(path).size();
+        ASSERT_NE(after, before);
+        EXPECT_TRUE(waitUntil([&] {
+            (void)grid.viewport()->grab();
+            return picture() == c.color && cell()->informationLine() == platform::formattedByteCount(after);
+        }, 30000)) << "shows " << qPrintable(cell()->informationLine().value_or(QString())) << " in " << qPrintable(picture().name());
+    }
+}
+
 TEST_F(GridUpdates, AKeystrokeInPlaceAClickForTheSelectionAndAScaleStepForOneLayout)
 {
     const QString folder = files(QStringLiteral("k"), 12);
@@ -415,6 +481,53 @@ TEST_F(GridUpdates, RevealsScrollAndTakeTheKeyboardButNotFromAField)
     grid.settle();
     grid.settle();
     EXPECT_EQ(QApplication::focusWidget(), grid.grid());
+}
+
+// `wrenfold FILE`: the file is revealed while the window is still taking its size. The
+// window's first sizes count as one live resize, which holds the grid's columns; when it ends
+// the tiles flow into the real width, and the grid keeps the revealed tile in view through
+// that, until the person scrolls.
+TEST_F(GridUpdates, ARevealMadeWhileTheWindowTakesItsSizeStaysInView)
+{
+    const QString folder = files(QStringLiteral("late"), 300);
+    const auto clock = std::make_shared<platform::ManualTimeSource>();
+    platform::LiveResizeTracker tracker{clock};
+    platform::LiveResizeTracker::setSharedForTesting(&tracker);
+    const auto restore = qScopeGuard([] { platform::LiveResizeTracker::setSharedForTesting(nullptr); });
+    GridPane grid(folder, 260, 340);
+    const auto shown = [&](const QString &name) {
+        const std::optional<GridIndexPath> path = grid.path(name);
+        return path && grid.viewport()->rect().contains(grid.grid()->visualRect(grid.grid()->indexOf(*path)));
+    };
+    const int narrow = grid.grid()->flowLayout().columns();
+
+    grid.host.resize(1000, 700);
+    grid.view->resize(1000, 700);
+    grid.settle();
+    grid.pane->setRevealTarget(grid.url(QStringLiteral("file-150.txt")));
+    grid.collection()->updateNow();
+    grid.settle();
+    EXPECT_TRUE(shown(QStringLiteral("file-150.txt"))) << "while the columns are held";
+    EXPECT_FALSE(grid.pane->revealTarget().has_value());
+
+    // The resize ends: the tiles re-flow into the real width, and the file is still in view.
+    clock->advanceBy(std::chrono::seconds(1));
+    ASSERT_TRUE(waitUntil([&] { return grid.grid()->flowLayout().columns() != narrow; }));
+    grid.settle();
+    EXPECT_TRUE(shown(QStringLiteral("file-150.txt")));
+
+    // Once the person scrolls, a later re-flow leaves the scroll where it is.
+    QWheelEvent wheel(QPointF(20, 20), grid.viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 1200), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(grid.viewport(), &wheel);
+    const int scrolled = grid.grid()->verticalScrollBar()->value();
+    const int columns = grid.grid()->flowLayout().columns();
+    grid.host.resize(700, 700);
+    grid.view->resize(700, 700);
+    clock->advanceBy(std::chrono::seconds(1));
+    ASSERT_TRUE(waitUntil([&] { return grid.grid()->flowLayout().columns() != columns; }));
+    grid.settle();
+    EXPECT_EQ(grid.grid()->verticalScrollBar()->value(), scrolled);
 }
 
 // ---- Drag masks ----------------------------------------------------------------------------------

@@ -274,7 +274,8 @@ TEST_F(GridViews, ADeselectionInASectionCollapsedMeanwhileLeavesThePaneAlone)
 
 TEST_F(GridViews, ArrowKeysMoveThroughRowsAndSections)
 {
-    GridPane grid(twelveFiles(QStringLiteral("k")), 700, 420);
+    // Five columns beside the scroll bar the twelve files need.
+    GridPane grid(twelveFiles(QStringLiteral("k")), 700 + kScrollBarRoom, 420);
     ASSERT_EQ(grid.grid()->flowLayout().columns(), 5);
     const auto name = [&](int item) { return QStringLiteral("f%1.txt").arg(item, 2, 10, QLatin1Char('0')); };
     // Page Down moves as many rows as the viewport holds whole: from f01, one row is f06.
@@ -296,6 +297,11 @@ TEST_F(GridViews, ArrowKeysMoveThroughRowsAndSections)
         {"Right at the last tile stays", 11, Qt::Key_Right, {}, 11, {11}},
         {"Home", 7, Qt::Key_Home, {}, 0, {0}},
         {"End", 2, Qt::Key_End, {}, 11, {11}},
+        {"Ctrl+Home", 7, Qt::Key_Home, Qt::ControlModifier, 0, {0}},
+        {"Ctrl+End", 2, Qt::Key_End, Qt::ControlModifier, 11, {11}},
+        {"Ctrl+Shift+End extends", 9, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier, 11, {9, 10, 11}},
+        {"Ctrl+Shift+Home extends", 2, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier, 0, {0, 1, 2}},
+        {"Alt+End is not the grid's", 2, Qt::Key_End, Qt::AltModifier, 2, {2}},
         {"Page Down keeps the column", 1, Qt::Key_PageDown, {}, pageDownFrom1, {pageDownFrom1}},
         {"Shift+Right extends", 3, Qt::Key_Right, Qt::ShiftModifier, 4, {3, 4}},
     };
@@ -318,7 +324,7 @@ TEST_F(GridViews, ArrowKeysMoveThroughRowsAndSections)
 TEST_F(GridViews, ArrowKeysCrossSectionsAndSkipCollapsedOnes)
 {
     // Folders d0…d6 (seven: a row of five and one of two), then the twelve text files.
-    GridPane grid(twelveFiles(QStringLiteral("x"), 7), 700, 900);
+    GridPane grid(twelveFiles(QStringLiteral("x"), 7), 700 + kScrollBarRoom, 900);
     grid.pane->setGroupByKind(true);
     grid.settle();
     ASSERT_EQ(grid.coordinator()->header(0).kind, GroupKind::folder);

@@ -1,3 +1,4 @@
+#include "model/KindFilter.h"
 #include "views/ListCellValues.h"
 
 #include "diskspace/FolderSizeCache.h"
@@ -192,6 +193,7 @@ TEST_F(ListCellValues, KindIsTheTypesDescriptionAsTheMimeDatabaseWritesIt)
     ASSERT_EQ(test::run(QStringLiteral("tar"), {QStringLiteral("-czf"), tree("bundle.tar.gz"), QStringLiteral("-C"), tree.path(), QStringLiteral("notes.txt")}).exitCode, 0);
     tree.file(QStringLiteral("editor.desktop"), "[Desktop Entry]\nType=Application\nName=Editor\nExec=true\n");
     tree.file(QStringLiteral("blob.zzqq"), "\x01\x02");
+    tree.file(QStringLiteral("firmware.bin"), "\x7f\x00\x01");
     tree.dir(QStringLiteral("Photos"));
 
     const QMap<QString, FileItem> listed = test::byName(test::listNow(tree.path()).value());
@@ -204,10 +206,16 @@ TEST_F(ListCellValues, KindIsTheTypesDescriptionAsTheMimeDatabaseWritesIt)
         EXPECT_EQ(text(listed.value(QString::fromUtf8(name)), "kind"), comment) << type.toStdString();
     }
     EXPECT_EQ(text(listed.value(QStringLiteral("Photos")), "kind"), QStringLiteral("Folder"));
-    EXPECT_EQ(text(listed.value(QStringLiteral("blob.zzqq")), "kind"), QStringLiteral("Document"));
+    // A file of no known kind is called so, never "Document", which the Documents chip would
+    // then leave out.
+    EXPECT_EQ(text(listed.value(QStringLiteral("blob.zzqq")), "kind"), QStringLiteral("Unknown"));
+    const FileItem firmware = listed.value(QStringLiteral("firmware.bin"));
+    EXPECT_EQ(text(firmware, "kind"), QStringLiteral("Unknown"));
+    EXPECT_FALSE(keeps(KindFilter::documents, firmware));
+    EXPECT_EQ(kindText(QStringLiteral("application/octet-stream")), QStringLiteral("Unknown"));
     FileItem unknownType = listed.value(QStringLiteral("notes.txt"));
     unknownType.utType = QStringLiteral("application/x-wrenfold-no-such-type");
-    EXPECT_EQ(text(unknownType, "kind"), QStringLiteral("Document"));
+    EXPECT_EQ(text(unknownType, "kind"), QStringLiteral("Unknown"));
 
     // Two files of one type get the one stored text, not two equal ones.
     const QString first = text(listed.value(QStringLiteral("picture.png")), "kind");

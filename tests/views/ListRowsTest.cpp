@@ -316,6 +316,38 @@ TEST_F(ListRows, RowHeightsAndCellMetricsFollowTheSize)
     }
 }
 
+// Grouping by kind on and off in a shown list: every row is as tall as its kind says, the rows
+// that held group headers included once the groups are gone.
+TEST_F(ListRows, RowsThatHeldGroupHeadersTakeTheItemHeightOnceTheGroupsGo)
+{
+    for (const char *name : {"a.txt", "b.jpg", "c.pdf", "d.mp3", "e.zip", "f.cpp", "g.txt", "h.png"})
+        tree.file(QStringLiteral("g/") + QLatin1String(name));
+    tree.dir(QStringLiteral("g/folder"));
+    ListPane list(tree(QStringLiteral("g")));
+    Coordinator *c = list.coordinator();
+    QTableView *table = c->tableView();
+    ASSERT_TRUE(table);
+    const int item = Coordinator::itemRowHeight(c->sizes()) + Coordinator::kRowSpacing;
+    const int header = Coordinator::headerRowHeight(c->sizes()) + Coordinator::kRowSpacing;
+    ASSERT_NE(item, header);
+    const auto heightsFollowTheRows = [&] {
+        for (int row = 0; row < c->rowCount(); ++row) {
+            if (table->rowHeight(row) != (c->isGroupRow(row) ? header : item))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_EQ(c->rowCount(), 9);
+    for (const bool grouped : {true, false, true, false}) {
+        SCOPED_TRACE(grouped ? "grouped" : "not grouped");
+        list.pane->setGroupByKind(grouped);
+        ASSERT_TRUE(waitUntil([&] { return (c->rowCount() > 9) == grouped; }));
+        EXPECT_TRUE(waitUntil(heightsFollowTheRows)) << "a row keeps the height of the header it held";
+        if (grouped)
+            EXPECT_TRUE(c->isGroupRow(0));
+    }
+}
+
 TEST_F(ListRows, AHeaderCellGoesInTheFirstColumnOnly)
 {
     tree.file("g/a.png");

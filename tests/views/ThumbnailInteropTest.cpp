@@ -8,7 +8,9 @@
 #include "views/ThumbnailGate.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QImageReader>
 
 #include <gtest/gtest.h>
@@ -44,6 +46,31 @@ else:
 )");
 
 const QString kPython = QStringLiteral("/usr/bin/python3");
+
+// Every chunk of a PNG with its CRC checked by zlib, and the types in order: what a strict
+// reader would refuse shows here before any desktop program meets it.
+const QString kChunkCheck = QStringLiteral(R"(
+import sys, zlib
+data = open(sys.argv[1], "rb").read()
+assert data[:8] == b"\x89PNG\r\n\x1a\n", "no PNG signature"
+at, types = 8, []
+while at < len(data):
+    length = int.from_bytes(data[at:at + 4], "big")
+    kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
+    crc = int.from_bytes(data[at + 8 + length:at + 12 + length], "big")
+    assert zlib.crc32(kind + body) == crc, "bad CRC of " + kind.decode()
+    types.append(kind.decode())
+    at += 12 + length
+print(" ".join(types))
+)");
+
+/// The chunk types of a PNG file in order, once every CRC is checked; empty when one is wrong.
+QString checkedChunkTypes(const QString &path)
+{
+    const ProcessResult result = run(kPython, {QStringLiteral("-c"), kChunkCheck, path});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    return result.exitCode == 0 ? QString::fromLatin1(result.out.trimmed()) : QString();
+}
 
 bool hasFactory()
 {
@@ -93,7 +120,14 @@ protected:
     QStringList names() const
     {
         return {QStringLiteral("plain.jpg"), QStringLiteral("a b.jpg"), QStringLiteral("q;[x]#.jpg"), QStringLiteral("é.jpg"),
-                platform::pathFromNative(QByteArray("\xff name.jpg"))};
+                platform::pathFromNative(QByteArray("\xff name.jpg")),
+                QStringLiteral("a name long enough for any writer to think of compressing its URI.jpg"),
+                QStringLiteral("Überraschung am Strand von Sète, Łódź und Ærøskøbing 2024 – 東京.jpg")};
+    }
+    /// Asks `cache` for a 128 px thumbnail of `path` and waits until it is in the shared folder.
+    bool madeNormalThumbnail(ThumbnailCache &cache, const QString &path) const
+    {
+        return thumbnailOf(cache, path, 128).has_value() && waitUntil([&] { return QFileInfo::exists(normalFile(path)); });
     }
     QString normalFile(const QString &path) const
     {
@@ -130,8 +164,7 @@ TEST_F(SharedThumbnails, GnomeFindsWhatWrenfoldMadeUnderTheSameUri)
     for (const QString &name : names()) {
         SCOPED_TRACE(platform::displayText(name).toStdString());
         const QString path = writeJpeg(files.path() + u'/' + name);
-        ASSERT_TRUE(thumbnailOf(cache, path, 128).has_value());
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(normalFile(path)); }));
+        ASSERT_TRUE(madeNormalThumbnail(cache, path));
         const auto [uri, found] = factory("lookup", path);
         EXPECT_EQ(uri, platform::glibFileUri(path));
         EXPECT_EQ(found, *platform::nativePath(normalFile(path)));
@@ -139,6 +172,30 @@ TEST_F(SharedThumbnails, GnomeFindsWhatWrenfoldMadeUnderTheSameUri)
     }
     EXPECT_EQ(modeOf(cacheHome.path() + QStringLiteral("/thumbnails")), 0700);
     EXPECT_EQ(modeOf(cacheHome.path() + QStringLiteral("/thumbnails/normal")), 0700);
+    for (const QString &name : names())
+        removeByBytes(files.path() + u'/' + name);
+}
+
+TEST_F(SharedThumbnails, GioCountsWhatWrenfoldMadeAsValid)
+{
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        GTEST_SKIP() << "needs gio (libglib2.0-bin)";
+    ThumbnailCache cache(std::make_shared<platform::ThumbnailGenerator>(), &gate);
+    for (const QString &name : names()) {
+        SCOPED_TRACE(platform::displayText(name).toStdString());
+        const QString path = writeJpeg(files.path() + u'/' + name);
+        ASSERT_TRUE(madeNormalThumbnail(cache, path));
+        // Named by its URI, since a name that is not UTF-8 has no other form for an argument;
+        // GLib finds the thumbnail from the file's path again, by its own escaping.
+        const ProcessResult info = run(gio, {QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("thumbnail::is-valid"),
+                                             QString::fromLatin1(platform::glibFileUri(path))});
+        ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+        EXPECT_TRUE(info.out.contains("thumbnail::is-valid: TRUE")) << info.out.toStdString();
+        const QString chunks = checkedChunkTypes(normalFile(path));
+        EXPECT_TRUE(chunks.startsWith(QStringLiteral("IHDR tEXt tEXt tEXt tEXt tEXt "))) << chunks.toStdString();
+        EXPECT_FALSE(chunks.contains(QStringLiteral("zTXt")) || chunks.contains(QStringLiteral("iTXt"))) << chunks.toStdString();
+    }
     for (const QString &name : names())
         removeByBytes(files.path() + u'/' + name);
 }
@@ -207,4 +264,30 @@ TEST_F(SharedThumbnails, AStoredThumbnailCountsOnlyForItsOwnFileVersion)
     changed = subject;
     changed.mtime += 1;
     EXPECT_FALSE(store.hasFailure(changed));
+}
+
+TEST_F(SharedThumbnails, ThumbnailsWithCompressedKeysStillCount)
+{
+    // What Wrenfold wrote before, and other programs may: Qt's writer puts every text longer
+    // than 40 characters into a zTXt chunk.
+    const platform::ThumbnailStore store;
+    const QString path = writeJpeg(files(QStringLiteral("a name long enough for a compressed URI.jpg")));
+    const platform::ThumbnailSubject subject{path, platform::glibFileUri(path), 1'700'000'000, 4096, QStringLiteral("image/jpeg")};
+    ASSERT_GE(subject.uri.size(), 40);
+    QImage picture(128, 64, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    picture.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(subject.uri));
+    picture.setText(QStringLiteral("Thumb::MTime"), QString::number(subject.mtime));
+    picture.setText(QStringLiteral("Thumb::Size"), QString::number(subject.size));
+    const QString stored = store.filePath(QStringLiteral("normal"), subject.uri);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(stored).path()));
+    ASSERT_TRUE(picture.save(stored, "PNG"));
+    ASSERT_TRUE(checkedChunkTypes(stored).contains(QStringLiteral("zTXt"))) << "the fixture holds a compressed key";
+
+    const std::optional<QImage> read = store.read(subject, 128);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->size(), QSize(128, 64));
+    platform::ThumbnailSubject changed = subject;
+    changed.mtime += 1;
+    EXPECT_FALSE(store.read(changed, 128).has_value());
 }

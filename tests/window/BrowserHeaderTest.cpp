@@ -31,6 +31,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QScopeGuard>
 #include <QtGui/QPalette>
+#include <QtGui/QScreen>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -164,6 +165,46 @@ TEST_F(BrowserHeaderTest, TheFormFollowsTheLocationTheChromeAndTheSetting)
     EXPECT_EQ(hosted.header->form(), Form::none);
     EnvironmentValues::setPaneChrome(&hosted.host, PaneChrome::medium);
     EXPECT_EQ(hosted.header->form(), Form::standard);
+}
+
+// What the screen holds after the summary changes is what a fresh paint of the header draws:
+// no ink of a longer summary (the descender of its "y") stays beside the new one.
+TEST_F(BrowserHeaderTest, AChangedSummaryLeavesNoInkOfTheOldOne)
+{
+    const QString folder = tree.dir(QStringLiteral("counted"));
+    const auto items = [&](int count) {
+        QList<FileItem> listed;
+        for (int i = 0; i < count; ++i) {
+            FileItem item;
+            item.url = local(folder + QStringLiteral("/file %1.txt").arg(i));
+            item.name = item.url.fileName();
+            item.size = 10;
+            item.modifiedDate = QDateTime::currentDateTime();
+            listed << item;
+        }
+        return listed;
+    };
+    RecordingPane pane(local(folder));
+    pane.setItems(items(7));
+    Hosted hosted(&pane, PaneChrome::full);
+    QScreen *screen = hosted.host.screen();
+    ASSERT_TRUE(screen);
+    const auto onScreen = [&] {
+        return screen->grabWindow(hosted.host.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto fresh = [&] { return hosted.host.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    ASSERT_TRUE(waitUntil([&] { return !onScreen().isNull() && onScreen() == fresh(); })) << "the first paint";
+    const QString longest = hosted.text("browserHeaderCount");
+    ASSERT_TRUE(longest.startsWith(QStringLiteral("7 items"))) << longest.toStdString();
+    for (const int count : {1, 12, 0, 3}) {
+        SCOPED_TRACE(count);
+        pane.setItems(items(count));
+        ASSERT_TRUE(waitUntil([&] { return hosted.text("browserHeaderCount") != longest; }));
+        EXPECT_TRUE(waitUntil([&] { return onScreen() == fresh(); }, 3000))
+            << "the screen keeps pixels a fresh paint does not draw";
+        pane.setItems(items(7));
+        ASSERT_TRUE(waitUntil([&] { return hosted.text("browserHeaderCount") == longest; }));
+    }
 }
 
 TEST_F(BrowserHeaderTest, NarrowBelow540)

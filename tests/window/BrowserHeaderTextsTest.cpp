@@ -11,12 +11,14 @@
 #include "model/locations/TrashLocations.h"
 #include "window/BrowserHeaderTexts.h"
 #include "window/HeaderTitle.h"
+#include "window/widgets/BrowserHeader.h"
 
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QScopeGuard>
+#include <QtWidgets/QLabel>
 
 namespace wf::test {
 namespace {
@@ -148,6 +150,62 @@ TEST_F(BrowserHeaderTextsTest, CountsSummariesAndDates)
     // The local calendar day: late last night is yesterday, whatever the hour now.
     EXPECT_EQ(BrowserHeaderTexts::lastDateText(QDateTime(kToday.addDays(-1), QTime(23, 59)), kToday),
               QStringLiteral("yesterday"));
+}
+
+// Search results come from all over the scope: the header counts them as the search does,
+// never with the folder's "last modified" line.
+TEST_F(BrowserHeaderTextsTest, SearchResultsAreCountedAsTheSearchCountsThem)
+{
+    const QString folder = tree.dir(QStringLiteral("home0"));
+    struct Case {
+        const char *name;
+        int items;
+        bool working;
+        int total;
+        bool largeFiles;
+        QString summary;
+    };
+    const Case cases[] = {
+        {"still looking, nothing yet", 0, true, 0, false, QStringLiteral("Searching…")},
+        {"still looking, three so far", 3, true, 3, false, QStringLiteral("Searching… 3 found")},
+        {"done: every match shown", 2, false, 2, false, QStringLiteral("2 results")},
+        {"done: one", 1, false, 1, false, QStringLiteral("1 result")},
+        {"done: the best page of more", 500, false, 1234, false, QStringLiteral("500 of 1,234 results")},
+        {"done: nothing", 0, false, 0, false, QStringLiteral("0 results")},
+        {"the Large files listing lists files", 2, false, 2, true, QStringLiteral("2 items · last modified today")},
+    };
+    for (const bool isInline : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (isInline ? ", inline" : ""));
+            RecordingPane pane(local(folder));
+            pane.setSearchQuery(QStringLiteral("zebra"));
+            pane.setItems(itemsIn(folder, c.items));
+            pane.setLatestModifiedDate(at(QDate::currentDate()));
+            pane.setSearchScopeURL(local(folder));
+            pane.setIsSearching(true);
+            pane.setIsLargeFiles(c.largeFiles);
+            pane.setSearchIsWorking(c.working);
+            pane.setSearchTotal(c.total);
+            EXPECT_EQ(BrowserHeaderTexts::title(pane), QStringLiteral("home0")) << "the scope keeps its title";
+            EXPECT_EQ(BrowserHeaderTexts::summaryText(pane, std::nullopt, QDate::currentDate()), c.summary);
+            BrowserHeader header(&pane, isInline, std::nullopt);
+            const auto *count = header.findChild<QLabel *>(QStringLiteral("browserHeaderCount"));
+            ASSERT_TRUE(count);
+            const QString inlineText = c.largeFiles ? QStringLiteral("2 items") : c.summary;
+            EXPECT_EQ(count->text(), isInline ? inlineText : c.summary);
+            // The count follows the search as it goes on.
+            if (!c.largeFiles) {
+                pane.setSearchIsWorking(false);
+                pane.setSearchTotal(c.items + 7);
+                EXPECT_EQ(count->text(), QStringLiteral("%1 of %2 results").arg(c.items).arg(c.items + 7));
+            }
+        }
+    }
+    // Out of search mode the folder's line comes back.
+    RecordingPane pane(local(folder));
+    pane.setItems(itemsIn(folder, 2));
+    pane.setLatestModifiedDate(at(kToday));
+    EXPECT_EQ(BrowserHeaderTexts::summaryText(pane, std::nullopt, kToday), QStringLiteral("2 items · last modified today"));
 }
 
 TEST_F(BrowserHeaderTextsTest, InsideAnArchiveAndANestedOne)

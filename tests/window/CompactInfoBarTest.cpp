@@ -11,6 +11,8 @@
 #include "ui/ThemeService.h"
 #include "window/widgets/CompactInfoBar.h"
 
+#include "app/CommandReadiness.h"
+
 #include "support/TestSupport.h"
 #include "support/WindowStateTest.h"
 
@@ -193,7 +195,7 @@ TEST_F(CompactInfoBarTest, AnImageSizeNeverLandsOnTheNextImage)
     }
 }
 
-TEST_F(CompactInfoBarTest, ButtonsLookAtTheItemAndShelveTheSelectionInDisplayOrder)
+TEST_F(CompactInfoBarTest, ButtonsLookAtTheItemAndWaitForTheShelf)
 {
     for (const char *name : {"a.txt", "b.txt", "c.txt"})
         tree.file(QStringLiteral("t/") + QLatin1String(name), "x");
@@ -209,17 +211,18 @@ TEST_F(CompactInfoBarTest, ButtonsLookAtTheItemAndShelveTheSelectionInDisplayOrd
     CompactInfoBar bar(state.get());
     ASSERT_TRUE(waitUntil([&] { return bar.text() == QLatin1String("a.txt"); }));
     ASSERT_EQ(bar.buttons().size(), 3);
-    for (QAbstractButton *button : bar.buttons())
-        EXPECT_TRUE(button->isEnabled()) << button->toolTip().toStdString();
+    EXPECT_TRUE(bar.buttons().at(0)->isEnabled());
+    EXPECT_TRUE(bar.buttons().at(2)->isEnabled());
+    // The Shelf is not built: Add to Shelf is greyed, as everywhere else it is offered.
+    EXPECT_EQ(bar.buttons().at(1)->toolTip(), QStringLiteral("Add to Shelf"));
+    EXPECT_EQ(bar.buttons().at(1)->isEnabled(), isReady(Offer::shelf));
 
     bar.buttons().at(0)->click();
     bar.buttons().at(1)->click();
     bar.buttons().at(2)->click();
     EXPECT_EQ(looked, QList<QUrl>{a});
     EXPECT_EQ(inspected, QList<QUrl>{a});
-    EXPECT_EQ(ShelfService::shared().items(), (QList<QUrl>{a, b, c})) << "all three, in the order shown";
-    bar.buttons().at(1)->click();
-    EXPECT_EQ(ShelfService::shared().items().size(), 3) << "nothing twice";
+    EXPECT_TRUE(ShelfService::shared().items().isEmpty()) << "a greyed button does nothing";
 
     // Without a Quick Look or Get Info window the buttons are off, not silent.
     InspectorBridge::setQuickLookPresenter({});
@@ -227,7 +230,7 @@ TEST_F(CompactInfoBarTest, ButtonsLookAtTheItemAndShelveTheSelectionInDisplayOrd
     state->setSelection({b});
     ASSERT_TRUE(waitUntil([&] { return bar.text() == QLatin1String("b.txt"); }));
     EXPECT_FALSE(bar.buttons().at(0)->isEnabled());
-    EXPECT_TRUE(bar.buttons().at(1)->isEnabled());
+    EXPECT_EQ(bar.buttons().at(1)->isEnabled(), isReady(Offer::shelf));
     EXPECT_FALSE(bar.buttons().at(2)->isEnabled());
 }
 

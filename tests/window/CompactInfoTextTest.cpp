@@ -52,11 +52,14 @@ TEST(CompactInfoText, TheSubtitleNamesKindPixelsSizeAndDate)
         {"an image with its pixel size between kind and size", image, ImageMetadata{4032, 3024},
          kindText(QStringLiteral("image/png")) + dot + QStringLiteral("4032\u00D73024") + dot
              + platform::formattedByteCount(1234567) + dot + dateText},
+        {"a photo turned by its orientation: the size as shown", image, ImageMetadata{800, 720, 6},
+         kindText(QStringLiteral("image/png")) + dot + QStringLiteral("720\u00D7800") + dot
+             + platform::formattedByteCount(1234567) + dot + dateText},
         {"an image whose header gives no width", image, ImageMetadata{0, 3024},
          kindText(QStringLiteral("image/png")) + dot + platform::formattedByteCount(1234567) + dot + dateText},
         {"the size not read yet", [&] { FileItem f = image; f.size.reset(); return f; }(), std::nullopt,
          kindText(QStringLiteral("image/png")) + dot + dateText},
-        {"no type and no date", untyped, std::nullopt, QStringLiteral("Document") + dot + platform::formattedByteCount(0)},
+        {"no type and no date", untyped, std::nullopt, QStringLiteral("Unknown") + dot + platform::formattedByteCount(0)},
     };
     for (const auto &c : cases)
         EXPECT_EQ(CompactInfoText::subtitle(c.item, c.metadata, locale), c.subtitle) << c.name;

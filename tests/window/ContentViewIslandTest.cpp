@@ -1,7 +1,8 @@
-// The bottom island row in a real window's content: laid over the bottom of the main column,
-// above the panes, taking clicks only on its elements.
+// The bottom island row in a real window's content: laid over the bottom of the main column's
+// panes, above the status bar, taking clicks only on its elements.
 
 #include "app/AppState.h"
+#include "browser/BrowserState.h"
 #include "operations/FileTransferService.h"
 #include "operations/widgets/BottomIslandRow.h"
 #include "operations/widgets/TransferIsland.h"
@@ -11,6 +12,7 @@
 #include "ui/IslandNoticeService.h"
 #include "window/widgets/ContentView.h"
 #include "window/widgets/PaneView.h"
+#include "window/widgets/StatusBar.h"
 
 #include "support/TestSupport.h"
 
@@ -66,10 +68,13 @@ TEST(ContentViewIsland, TheRowLiesOverTheBottomOfTheMainColumnAndLetsClicksBesid
         }, 10000)) << "still fading in";
         QTest::qWait(300); // the capsule's progress fill
         EXPECT_TRUE(qobject_cast<TransferIsland *>(row->elements().front()));
-        const QRect main = view.paneView()->geometry();
+        const QRect main(view.paneView()->mapTo(&view, QPoint()), view.paneView()->size());
+        auto *status = view.findChild<StatusBar *>();
+        ASSERT_TRUE(status && status->isVisible());
         for (QWidget *element : row->elements()) {
             const QRect at(element->mapTo(&view, QPoint()), element->size());
-            EXPECT_TRUE(main.adjusted(0, 0, 0, view.height()).contains(at)) << "outside the main column";
+            EXPECT_TRUE(main.contains(at)) << "outside the main column above the status bar";
+            EXPECT_FALSE(at.intersects(status->geometry())) << "over the status bar's texts";
         }
         // Beside the elements, at their height, the clicks reach the pane or the status bar.
         const QWidget *first = row->elements().front();
@@ -91,7 +96,7 @@ TEST(ContentViewIsland, TheRowLiesOverTheBottomOfTheMainColumnAndLetsClicksBesid
         ASSERT_TRUE(waitUntil([&] { return !island->parentWidget()->graphicsEffect() && island->faceWidget()->graphicsEffect() == nullptr; }, 2000));
         QTest::qWait(BottomIslandRow::kAnimationMilliseconds + 100);
         const QRect card(island->faceWidget()->mapTo(&view, QPoint()), island->faceWidget()->size());
-        EXPECT_EQ(view.height() - card.bottom() - 1, BottomIslandRow::kBottomInset);
+        EXPECT_EQ(status->geometry().top() - card.bottom() - 1, BottomIslandRow::kBottomInset);
         view.grab().save(folder + QStringLiteral("/window-card.png"));
         IslandNoticeService::shared().dismissNotice();
     }

@@ -1,20 +1,25 @@
 // The address bar's segment row on a real pane: chip and filler clicks under the double-click
-// rule, the reload and history buttons, the search title, and how the chips look when hovered.
+// rule, the reload and history buttons, the search title, the copy pill's room, the Trash's
+// trail, and how the chips look when hovered.
 #include "window/widgets/CrumbRow.h"
 
 #include "browser/BrowserState.h"
 #include "model/DirectoryWatcher.h"
 #include "model/MountTable.h"
+#include "model/locations/TrashLocations.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "window/BreadcrumbModel.h"
 #include "window/widgets/AddressChips.h"
 #include "window/widgets/Breadcrumb.h"
+#include "window/widgets/BreadcrumbGlyphView.h"
+#include "window/widgets/CopyPill.h"
 
 #include "support/TestSupport.h"
 #include "ui/ThemeTestSupport.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
 #include <QtTest/QSignalSpy>
@@ -215,6 +220,122 @@ TEST_F(CrumbRowTest, SearchTitleClosesTheSearchAndTheCrumbsComeBack)
     EXPECT_TRUE(row->showsCrumbs());
     EXPECT_EQ(row->lastChip()->text(), QStringLiteral("b"));
     ASSERT_TRUE(waitUntil([&] { return !pane.isLoading(); }));
+}
+
+// The search title keeps its whole text while the bar has room for it and the filler's least,
+// and gives way only then: cut in the middle between whole words where that reads, never to a
+// lone ellipsis beside a free space.
+TEST_F(CrumbRowTest, TheSearchTitleTakesTheRoomBeforeTheFillerAndCutsBetweenWords)
+{
+    BrowserState pane(platform::fileUrl(folder(QStringLiteral("Holiday photos 2024"))));
+    // The search starts under a bar made for the folder's crumbs.
+    const auto bar = showBar(pane, 900);
+    pane.setIsSearching(true);
+    pane.setSearchScopeURL(pane.currentURL());
+    CrumbRow *row = bar->crumbRow();
+    ASSERT_TRUE(waitUntil([&] { return !row->showsCrumbs() && row->lastChip(); }));
+    RowChip *title = row->lastChip();
+    ASSERT_TRUE(title && title->piece().kind == RowPiece::Kind::searchTitle);
+    const QString whole = QStringLiteral("Search results in Holiday photos 2024");
+    ASSERT_EQ(title->text(), whole);
+    const QStringList wholeWords = whole.split(QLatin1Char(' '));
+    // A cut between words: whole words from the start, the ellipsis, whole words to the end.
+    const auto betweenWords = [&](const QString &shown) {
+        const QStringList halves = shown.split(QStringLiteral(" \u2026 "));
+        if (halves.size() != 2 || halves[0].isEmpty() || halves[1].isEmpty())
+            return false;
+        const QStringList head = halves[0].split(QLatin1Char(' '));
+        const QStringList tail = halves[1].split(QLatin1Char(' '));
+        return head.size() + tail.size() < wholeWords.size() && wholeWords.mid(0, head.size()) == head
+            && wholeWords.mid(wholeWords.size() - tail.size()) == tail;
+    };
+    // The room the title takes beside the filler's least, with the scroller's paddings.
+    const int buttons = CrumbRow::kAfterHistory + ReloadButton::kWidth + HistoryButton::kWidth;
+    ASSERT_TRUE(waitUntil([&] { return row->scroller()->viewport()->width() == bar->width() - buttons; }));
+    const int needed = title->sizeHint().width() + row->filler()->minimumSizeHint().width()
+        + (bar->width() - row->scroller()->viewport()->width()) + 2 * CrumbRow::kSidePadding + 1;
+
+    QWidget *label = title->findChild<QWidget *>(QStringLiteral("label"));
+    ASSERT_TRUE(label);
+    for (int width = 900; width >= 240; width -= 7) {
+        SCOPED_TRACE(width);
+        bar->resize(width, bar->height());
+        ASSERT_TRUE(waitUntil([&] { return row->scroller()->widget()->width() == row->scroller()->viewport()->width(); }));
+        const QString shown = title->shownText();
+        if (width >= needed) {
+            EXPECT_EQ(shown, whole) << "whole wherever it fits";
+        } else {
+            EXPECT_NE(shown, whole);
+            EXPECT_LE(row->filler()->width(), row->filler()->minimumSizeHint().width()) << "cut beside spare room";
+        }
+        if (shown == QStringLiteral("\u2026"))
+            EXPECT_LT(label->width(), QFontMetricsF(label->font()).horizontalAdvance(QStringLiteral("S\u2026s"))) << "only an ellipsis";
+    }
+    // A little short of its whole width, the title loses a word or two, not letters.
+    bar->resize(needed - 30, bar->height());
+    ASSERT_TRUE(waitUntil([&] { return title->shownText() != whole; }));
+    EXPECT_TRUE(betweenWords(title->shownText())) << title->shownText().toStdString();
+    shoot(bar.get(), QStringLiteral("search-title-cut"));
+}
+
+// The copy pill that shows while the pointer is over the bar lies after the last crumb at
+// every width, never over it, and the crumbs do not move when it comes.
+TEST_F(CrumbRowTest, TheCopyPillLiesAfterTheLastCrumbNeverOverIt)
+{
+    BrowserState pane(platform::fileUrl(folder(QStringLiteral("home-trash/.local/share/Trash/files/a folder with a long name"))));
+    const auto bar = showBar(pane, 900);
+    CrumbRow *row = bar->crumbRow();
+    ASSERT_TRUE(row->showsCrumbs());
+    auto *pill = bar->findChild<CopyPill *>();
+    ASSERT_TRUE(pill);
+    const auto laidOut = [] {
+        for (int pass = 0; pass < 4; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    const auto lastCrumb = [&] {
+        RowChip *last = row->lastChip();
+        return last ? QRect(last->mapTo(bar.get(), QPoint()), last->size()) : QRect();
+    };
+    for (int width = 900; width >= 300; width -= 20) {
+        SCOPED_TRACE(width);
+        bar->model()->barHoverChanged(false);
+        bar->resize(width, bar->height());
+        laidOut();
+        const QRect resting = lastCrumb();
+        ASSERT_TRUE(resting.isValid());
+        bar->model()->barHoverChanged(true);
+        laidOut();
+        ASSERT_TRUE(pill->isOffered());
+        EXPECT_EQ(lastCrumb(), resting) << "the crumbs moved as the pill came";
+        EXPECT_FALSE(lastCrumb().intersects(pill->geometry()))
+            << "the last crumb " << lastCrumb().left() << "…" << lastCrumb().right() << " under the pill from " << pill->x();
+    }
+    shoot(bar.get(), QStringLiteral("copy-pill-beside-last-crumb"));
+}
+
+// The Trash is a place of its own: its trail starts at one crumb named "Trash", never at the
+// folders that hold it on disk (".local › share › Trash › files").
+TEST_F(CrumbRowTest, TheTrashIsOneCrumbNamedTrash)
+{
+    const QString trash = platform::localPathOrEmpty(homeTrashURL());
+    QDir().mkpath(trash + QStringLiteral("/old photos"));
+    const std::pair<QUrl, QStringList> cases[] = {
+        {homeTrashURL(), {QStringLiteral("Trash")}},
+        {platform::fileUrl(trash + QStringLiteral("/old photos")), {QStringLiteral("Trash"), QStringLiteral("old photos")}},
+    };
+    for (const auto &[url, crumbs] : cases) {
+        SCOPED_TRACE(url.toString().toStdString());
+        BrowserState pane(url);
+        const auto bar = showBar(pane);
+        CrumbRow *row = bar->crumbRow();
+        ASSERT_TRUE(row->showsCrumbs());
+        QStringList texts;
+        for (RowChip *chip : row->chips())
+            texts << chip->text();
+        EXPECT_EQ(texts, crumbs);
+        EXPECT_EQ(row->chips().front()->findChild<BreadcrumbGlyphView *>()->symbol(), QStringLiteral("trash"));
+        ASSERT_TRUE(waitUntil([&] { return !pane.isLoading(); }));
+    }
 }
 
 TEST_F(CrumbRowTest, HoverRepaintsAChipWithoutMakingTheRowAgain)

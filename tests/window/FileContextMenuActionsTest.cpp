@@ -409,6 +409,28 @@ TEST_F(FileMenuActions, CopyPathPutsExactlyTheTextOnTheClipboard)
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     handlerOf(menu(item), QStringLiteral("copy-path"))();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), path);
+
+    // With two items selected, every one's path, one a line, in the order they are shown.
+    const FileItem other = file(QStringLiteral("another.txt"));
+    const QString otherPath = platform::localPathOrEmpty(other.url);
+    paneWith({other, item}, {item.url, other.url});
+    const struct {
+        bool developer;
+        const char *handler;
+        QString expected;
+    } several[] = {
+        {false, "copy-path", otherPath + u'\n' + path},
+        {true, "copy-path-as/cp-full", otherPath + u'\n' + path},
+        {true, "copy-path-as/cp-url", QString::fromUtf8(other.url.toEncoded()) + u'\n' + QString::fromUtf8(item.url.toEncoded())},
+        {true, "copy-path-as/cp-quoted", Model::quotedForTerminal(otherPath) + u'\n' + Model::quotedForTerminal(path)},
+    };
+    for (const auto &c : several) {
+        defaults.setBool(QStringLiteral("Wrenfold.settings.devtools.menuActions"), c.developer);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        handlerOf(menu(item), QString::fromLatin1(c.handler))();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.expected) << c.handler;
+    }
+    defaults.setBool(QStringLiteral("Wrenfold.settings.devtools.menuActions"), false);
 }
 
 TEST_F(FileMenuActions, TheTerminalRowStartsItsOwnTerminalOnTheFolder)

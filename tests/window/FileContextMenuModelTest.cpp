@@ -629,7 +629,7 @@ TEST(FileContextMenuTexts, Subtitle)
     } cases[] = {
         {"a folder yesterday", folderYesterday, QStringLiteral("Folder \u00B7 yesterday")},
         {"a folder without a date", folder, QStringLiteral("Folder")},
-        {"a file without type, size 0, no date", empty, QStringLiteral("Document \u00B7 Zero KB")},
+        {"a file without type, size 0, no date", empty, QStringLiteral("Unknown \u00B7 Zero KB")},
         {"a PNG of 1.2 MB yesterday", png, QStringLiteral("PNG image \u00B7 1.2 MB \u00B7 yesterday")},
     };
     for (const auto &c : cases)
@@ -669,9 +669,9 @@ TEST_F(FileContextMenuModelTest, CopyPathItemsInAndOutOfARepository)
         const QString root = platform::canonicalPath(QString::fromUtf8(top.out.trimmed()));
         return path == root ? QStringLiteral(".") : path.mid(root.size() + 1);
     };
-    const auto texts = [](const QString &path, bool isDirectory) {
+    const auto texts = [](const QString &path, bool) {
         QMap<QString, QString> out;
-        for (const Row::SubmenuItem &item : Model::copyPathItems(fileAt(local(path), isDirectory), [] {})) {
+        for (const Row::SubmenuItem &item : Model::copyPathItems({local(path)}, [] {})) {
             Model::clearActionCallsForTesting();
             const auto &action = std::get<Row::Action>(item);
             action.handler();

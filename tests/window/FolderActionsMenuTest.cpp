@@ -3,6 +3,7 @@
 #include "window/widgets/FolderActionsMenu.h"
 
 #include "app/AppState.h"
+#include "app/CommandReadiness.h"
 #include "archives/ArchiveBrowser.h"
 #include "browser/BrowserState.h"
 #include "model/FileItem.h"
@@ -20,6 +21,7 @@
 #include "ui/ThemeTestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QScopeGuard>
 #include <QtWidgets/QMenu>
 
 #include <gtest/gtest.h>
@@ -136,6 +138,15 @@ TEST_F(FolderActionsMenuTest, OrganizeOpensOnTheRulesTabOnlyWhereARuleApplies)
     pane->setSelection({one.url});
     FolderActionsMenu gear(pane, &app, true);
 
+    // The organize sheet is not built: the item is greyed and opens nothing.
+    gear.fillMenu();
+    EXPECT_FALSE(itemNamed(gear.menu(), QStringLiteral("folderGear.organize"))->isEnabled());
+    itemNamed(gear.menu(), QStringLiteral("folderGear.organize"))->trigger();
+    EXPECT_FALSE(app.pendingOrganize());
+
+    // What it asks for once the sheet is built.
+    setBuiltForTesting(Offer::organize, true);
+    const auto unbuilt = qScopeGuard([] { setBuiltForTesting(Offer::organize, false); });
     gear.fillMenu();
     itemNamed(gear.menu(), QStringLiteral("folderGear.organize"))->trigger();
     ASSERT_TRUE(app.pendingOrganize());
@@ -164,8 +175,15 @@ TEST_F(FolderActionsMenuTest, TheTerminalItemFlipsThePanelOfThePanesSlot)
     dock.height = 321;
     second->setTerminal(dock);
 
-    // A pane held by the second slot flips that slot's panel, its height kept.
+    // The panel's terminal is not built: the item is greyed, as the command is everywhere.
     FolderActionsMenu gear(second->browser(), &app, true);
+    gear.fillMenu();
+    ASSERT_TRUE(itemNamed(gear.menu(), QStringLiteral("folderGear.terminalPanel")));
+    EXPECT_FALSE(itemNamed(gear.menu(), QStringLiteral("folderGear.terminalPanel"))->isEnabled());
+
+    // Once it is: a pane held by the second slot flips that slot's panel, its height kept.
+    setBuiltForTesting(CommandID::toggleTerminal, true);
+    const auto unbuilt = qScopeGuard([] { setBuiltForTesting(CommandID::toggleTerminal, false); });
     gear.fillMenu();
     QAction *item = itemNamed(gear.menu(), QStringLiteral("folderGear.terminalPanel"));
     ASSERT_TRUE(item);

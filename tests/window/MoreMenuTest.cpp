@@ -2,6 +2,7 @@
 // they do, and that its Reload row takes no key away from the menu bar's.
 
 #include "app/AppState.h"
+#include "app/CommandReadiness.h"
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "browser/PaneTestSupport.h"
@@ -131,8 +132,11 @@ TEST_F(MoreMenuTest, RowsFollowTheHiddenItemsAndTheLocation)
         {"the start page", {Item::sort, Item::filter, Item::moveToTrash, Item::rename, Item::getInfo}, StartPage::pageURL(), true,
          false, false,
          {"Sort By > (off)", "Filter > (off)", "-", "Move to Trash (off)", "Rename (off)", "Get Info (off)", "-", kReload, copyPath}},
-        {"a selection on a folder", {Item::moveToTrash, Item::preview, Item::split, Item::shelf}, work, true, false, false,
-         {"Show Preview", "Pane Layout >", "Shelf", "-", "Move to Trash", "-", kReload, terminal, copyPath}},
+        // The Shelf, compressing and extracting wait for their features: greyed, as everywhere.
+        {"a selection on a folder", {Item::moveToTrash, Item::preview, Item::split, Item::shelf, Item::compress, Item::extract},
+         work, true, false, false,
+         {"Show Preview", "Pane Layout >", "Shelf (off)", "-", "Move to Trash", "Compress (off)", "Extract (off)", "-", kReload,
+          terminal, copyPath}},
         {"the setting on", {}, work, false, true, false, {kReload, reveal, terminal, copyPath}},
         {"an sftp folder", {}, sftp, false, true, false, {kReload, copyPath}},
         {"Recents with the setting on", {}, recents, false, true, false, {kReload, copyPath}},
@@ -221,11 +225,17 @@ TEST_F(MoreMenuTest, RowsAct)
     EXPECT_TRUE(pane->showPreview());
     EXPECT_TRUE(row(button, QStringLiteral("Hide Preview")));
 
-    // The Shelf, with its count.
+    // The Shelf, with its count: greyed until it is built, then it opens.
     ShelfService::shared().setItems({local(tree(QStringLiteral("desk/one.txt"))), local(tree(QStringLiteral("desk/two.txt")))});
     QAction *shelf = row(button, QStringLiteral("Shelf (2)"));
     ASSERT_TRUE(shelf);
+    EXPECT_FALSE(shelf->isEnabled());
     shelf->trigger();
+    EXPECT_FALSE(ShelfService::shared().isExpanded()) << "no empty island";
+    setBuiltForTesting(Offer::shelf, true);
+    shelf = row(button, QStringLiteral("Shelf (2)"));
+    shelf->trigger();
+    setBuiltForTesting(Offer::shelf, false);
     EXPECT_TRUE(ShelfService::shared().isExpanded());
 
     // Pane Layout: the window's layout changes, and only it carries the check.

@@ -80,17 +80,24 @@ TEST_F(PaneViewTest, ASplitPaneDerivesItsModeChromeAndPreviewFormFromItsWidth)
         bool selection;
         LayoutMode mode;
         PaneChrome chrome;
+        PaneChrome contentChrome; ///< the folder content's: its own width's beside the inspector
         bool sidePreview, inspector, infoBar;
     };
     const Case cases[] = {
-        {679, false, LayoutMode::floating, PaneChrome::full, false, false, false},
-        {679, true, LayoutMode::floating, PaneChrome::full, false, true, false},
-        {680, false, LayoutMode::regular, PaneChrome::full, true, false, false},
-        {680, true, LayoutMode::regular, PaneChrome::full, true, false, false},
-        {479, false, LayoutMode::rail, PaneChrome::medium, false, false, false},
-        {479, true, LayoutMode::rail, PaneChrome::medium, false, false, true},
-        {379, false, LayoutMode::rail, PaneChrome::compact, false, false, false},
-        {379, true, LayoutMode::rail, PaneChrome::compact, false, false, true},
+        {679, false, LayoutMode::floating, PaneChrome::full, PaneChrome::full, false, false, false},
+        {679, true, LayoutMode::floating, PaneChrome::full, PaneChrome::medium, false, true, false},
+        // The column leaves the content the least width of the medium chrome.
+        {654, true, LayoutMode::floating, PaneChrome::full, PaneChrome::medium, false, true, false},
+        // Narrower, the content beside it would lose its header: no inspector. Two panes of a
+        // 1280 px window are 540 px wide.
+        {653, true, LayoutMode::floating, PaneChrome::full, PaneChrome::full, false, false, false},
+        {540, true, LayoutMode::floating, PaneChrome::medium, PaneChrome::medium, false, false, false},
+        {680, false, LayoutMode::regular, PaneChrome::full, PaneChrome::full, true, false, false},
+        {680, true, LayoutMode::regular, PaneChrome::full, PaneChrome::full, true, false, false},
+        {479, false, LayoutMode::rail, PaneChrome::medium, PaneChrome::medium, false, false, false},
+        {479, true, LayoutMode::rail, PaneChrome::medium, PaneChrome::medium, false, false, true},
+        {379, false, LayoutMode::rail, PaneChrome::compact, PaneChrome::compact, false, false, false},
+        {379, true, LayoutMode::rail, PaneChrome::compact, PaneChrome::compact, false, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + (c.selection ? " with a selection" : " without a selection"));
@@ -104,17 +111,26 @@ TEST_F(PaneViewTest, ASplitPaneDerivesItsModeChromeAndPreviewFormFromItsWidth)
         EXPECT_EQ(pane.baseChrome(), c.chrome);
         EXPECT_EQ(EnvironmentValues::paneChrome(pane.contentStack()), c.chrome);
         ASSERT_TRUE(pane.browserView());
-        EXPECT_EQ(contentChrome(pane), c.chrome);
+        ASSERT_TRUE(waitUntil([&] { return contentChrome(pane) == c.contentChrome; })) << int(contentChrome(pane));
         EXPECT_EQ(pane.sidePreview() != nullptr, c.sidePreview);
         EXPECT_EQ(pane.previewHandle() != nullptr, c.sidePreview);
         EXPECT_EQ(pane.floatingInspector() != nullptr, c.inspector);
         EXPECT_EQ(pane.infoBar() != nullptr, c.infoBar);
         if (pane.floatingInspector()) {
+            // Its own column at the trailing edge: nothing of the content lies under it.
+            const QRect column(c.width - FloatingInspector::totalWidth, 0, FloatingInspector::totalWidth, 500);
+            EXPECT_TRUE(waitUntil([&] { return pane.floatingInspector()->geometry() == column; })) << "moved in";
+            const QRect inspector = pane.floatingInspector()->geometry();
+            EXPECT_EQ(pane.browserView()->geometry(), QRect(0, 0, c.width - FloatingInspector::totalWidth, 500));
+            EXPECT_FALSE(pane.browserView()->geometry().intersects(inspector));
             // The overlay lies outside the stack: it keeps the host's chrome.
             EXPECT_NE(pane.floatingInspector()->parentWidget(), pane.contentStack());
             pane.floatingInspector()->closeButton()->click();
             EXPECT_FALSE(split.state->showPreview()) << "its close hides the preview";
             EXPECT_EQ(pane.floatingInspector(), nullptr);
+            EXPECT_EQ(pane.browserView()->width(), c.width) << "the content takes the column back";
+        } else if (c.mode == LayoutMode::floating) {
+            EXPECT_EQ(pane.browserView()->width(), c.width);
         }
         if (pane.infoBar()) {
             EXPECT_EQ(pane.infoBar()->text(), QStringLiteral("one.txt"));
@@ -123,6 +139,24 @@ TEST_F(PaneViewTest, ASplitPaneDerivesItsModeChromeAndPreviewFormFromItsWidth)
             EXPECT_EQ(pane.sidePreview()->width(), 288);
             EXPECT_EQ(pane.browserView()->width(), c.width - 1 - 288);
         }
+    }
+}
+
+// A pane dragged narrower and wider again: the inspector goes when the content beside its
+// column would drop to the compact chrome, and comes back with the room.
+TEST_F(PaneViewTest, TheInspectorColumnGoesAndComesBackWithTheRoomForIt)
+{
+    SplitPane split(folder("a"), 670);
+    ASSERT_TRUE(waitUntil([&] { return !split.state->items().isEmpty(); }));
+    split.state->setSelection({split.state->items().front().url});
+    PaneView &pane = split.pane;
+    ASSERT_TRUE(pane.floatingInspector());
+    for (const int width : {660, 654, 653, 560, 654, 679}) {
+        SCOPED_TRACE(width);
+        pane.setFixedSize(width, 500);
+        const bool fits = width - FloatingInspector::totalWidth >= 380;
+        EXPECT_EQ(pane.floatingInspector() != nullptr, fits);
+        EXPECT_EQ(pane.browserView()->width(), fits ? width - FloatingInspector::totalWidth : width);
     }
 }
 

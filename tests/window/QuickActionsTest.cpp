@@ -188,6 +188,34 @@ TEST_F(QuickActions, TheRowAndItsItemsFollowTheImageAndThePdfsListed)
               QStringLiteral("qa-convert-png qa-convert-jpeg qa-convert-heic qa-convert-tiff ") + resizes);
 }
 
+// A resize only makes a picture smaller: sizes at or above its long edge are not offered.
+TEST_F(QuickActions, OnlyResizesThatShrinkThePictureAreOffered)
+{
+    const struct {
+        const char *name;
+        QSize size;
+        QString resizes; ///< after the conversions
+    } cases[] = {
+        {"800 by 600", {800, 600}, QStringLiteral(" |qa-div-resize qa-resize-640")},
+        {"600 by 1300, upright", {600, 1300}, QStringLiteral(" |qa-div-resize qa-resize-640 qa-resize-1280")},
+        {"exactly 1920 wide", {1920, 1080}, QStringLiteral(" |qa-div-resize qa-resize-640 qa-resize-1280")},
+        {"3000 by 2000", {3000, 2000}, QStringLiteral(" |qa-div-resize qa-resize-640 qa-resize-1280 qa-resize-1920 qa-resize-2560")},
+        {"640 by 480", {640, 480}, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tree(QStringLiteral("%1.png").arg(QString::fromLatin1(c.name)));
+        QImage picture(c.size, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(path, "PNG"));
+        const FileItem image = typed(local(path), "image/png");
+        auto pane = paneOn(tree.path(), {image});
+        const std::optional<Row::Submenu> row = FileContextMenuModel::quickActionsSubmenu(image, {image.url}, pane.get(), [] {});
+        ASSERT_TRUE(row);
+        EXPECT_EQ(itemsOf(row->buildItems()), QStringLiteral("qa-convert-jpeg qa-convert-heic qa-convert-tiff") + c.resizes);
+    }
+}
+
 TEST_F(QuickActions, ResultsTakeTheFirstFreeName)
 {
     const QUrl image = local(tree.file(QStringLiteral("image.png"), "x"));

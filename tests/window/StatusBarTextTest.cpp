@@ -6,11 +6,15 @@
 #include "platform/ByteCountFormatter.h"
 #include "share/ShareLinkService.h"
 #include "window/StatusBarText.h"
+#include "platform/CountedText.h"
+#include "window/BrowserHeaderTexts.h"
 
 #include "support/ChildTest.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+
+#include <QtCore/QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +95,30 @@ TEST(StatusBarText, TheLeftTextFollowsThePageThenTheListing)
     };
     for (const auto &c : cases)
         EXPECT_EQ(StatusBarText::statusText(c.in), c.text) << c.name;
+}
+
+// Counts read as the pane header writes them, in the locale's digits and grouping.
+TEST(StatusBarText, CountsAreWrittenAsTheLocaleWritesNumbers)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    StatusBarInputs in;
+    in.currentURL = QUrl::fromLocalFile(QStringLiteral("/home/ann/Docs"));
+    in.visibleItemCount = 100000;
+    in.itemCount = 100000;
+    EXPECT_EQ(StatusBarText::statusText(in), QStringLiteral("100,000 items"));
+    EXPECT_EQ(StatusBarText::statusText(in), BrowserHeaderTexts::countText(100000)) << "the header says the same";
+    in.selection = picked(2);
+    EXPECT_EQ(StatusBarText::statusText(in), QStringLiteral("100,000 items \u00B7 2 selected"));
+    in.isSearching = true;
+    in.itemCount = 1000;
+    in.searchTotal = 25000;
+    EXPECT_EQ(StatusBarText::statusText(in), QStringLiteral("1,000 of 25,000 results \u00B7 2 selected"));
+    EXPECT_EQ(platform::countedText("StatusBarText", "%n files", "1 file", 12345), QStringLiteral("12,345 files"));
+    EXPECT_EQ(platform::countedText("StatusBarText", "%n files of 20000", "1 file", 10000), QStringLiteral("10,000 files of 20000"))
+        << "only the count is rewritten";
+    EXPECT_EQ(platform::countedText("StatusBarText", "%n file", "1 file", 1), QStringLiteral("1 file"));
 }
 
 TEST(StatusBarText, TheSearchTextTellsProgressResultsAndOneNote)

@@ -2,6 +2,7 @@
 // item, the Shelf badge, sharing the selection in display order and the command items.
 
 #include "app/AppState.h"
+#include "app/CommandReadiness.h"
 #include "browser/PaneTestSupport.h"
 #include "drawer/ShelfService.h"
 #include "model/MountTable.h"
@@ -72,6 +73,16 @@ TEST_F(ToolbarUtilityIconTest, OrganizeCountsTheFoldersRulesAndOpensTheRightTab)
     const QUrl folder = local(tree.dir(QStringLiteral("inbox")));
     AppState app(folder);
     BrowserState pane(folder);
+    {
+        // The organize sheet is not built: the item is greyed and opens nothing.
+        ToolbarUtilityIcon waiting(Item::organize, &pane, &app);
+        EXPECT_FALSE(button(waiting)->isEnabled());
+        button(waiting)->click();
+        EXPECT_FALSE(app.pendingOrganize());
+    }
+    // What it asks for once the sheet is built.
+    setBuiltForTesting(Offer::organize, true);
+    const auto unbuilt = qScopeGuard([] { setBuiltForTesting(Offer::organize, false); });
     ToolbarUtilityIcon icon(Item::organize, &pane, &app);
     EXPECT_EQ(icon.badgeCount(), 0);
     EXPECT_EQ(button(icon)->toolTip(), QStringLiteral("Organize This Folder…"));
@@ -136,6 +147,15 @@ TEST_F(ToolbarUtilityIconTest, TheShelfShowsItsCountAndWhetherItIsOpen)
 {
     AppState app(local(tree.dir(QStringLiteral("work"))));
     BrowserState pane(local(tree(QStringLiteral("work"))));
+    {
+        // The Shelf is not built: the item is greyed and opens no empty island.
+        ToolbarUtilityIcon waiting(Item::shelf, &pane, &app);
+        EXPECT_FALSE(button(waiting)->isEnabled());
+        button(waiting)->click();
+        EXPECT_FALSE(ShelfService::shared().isExpanded());
+    }
+    setBuiltForTesting(Offer::shelf, true);
+    const auto unbuilt = qScopeGuard([] { setBuiltForTesting(Offer::shelf, false); });
     ToolbarUtilityIcon icon(Item::shelf, &pane, &app);
     EXPECT_EQ(icon.badgeCount(), 0);
     ShelfService::shared().setItems({local(tree.file(QStringLiteral("a.txt"), "a")), local(tree.file(QStringLiteral("b.txt"), "b"))});

@@ -61,6 +61,15 @@ protected:
         PaneTest::TearDown();
     }
     QUrl folder(const QString &name) const { return local(tree.dir(name)); }
+    /// A toolbar of `app` in the shown window `top`, 1200 wide.
+    static TopToolbar *shownBar(QWidget &top, AppState &app)
+    {
+        auto *bar = new TopToolbar(&app, false, &top);
+        top.resize(1200, 120);
+        bar->resize(1200, 120);
+        top.show();
+        return bar;
+    }
 
     TempTree tree;
 };
@@ -353,10 +362,7 @@ TEST_F(TopToolbarTest, TheCollapseButtonInCompactWindows)
         app.setCompactSidebarDocked(c.docked);
         app.setSidebarVisible(c.sidebar);
         QWidget top;
-        auto *bar = new TopToolbar(&app, false, &top);
-        top.resize(1200, 120);
-        bar->resize(1200, 120);
-        top.show();
+        TopToolbar *bar = shownBar(top, app);
         EXPECT_EQ(bar->collapseButton()->isVisible(), c.shown);
         if (!c.shown)
             continue;
@@ -380,6 +386,42 @@ TEST_F(TopToolbarTest, TheCollapseButtonInCompactWindows)
         QTest::qWait(500);
         EXPECT_FALSE(app.compactSidebarRevealed()) << "the cancelled reveal never comes";
         EXPECT_FALSE(bar->collapseButton()->isVisible());
+    }
+}
+
+// A hidden sidebar (Ctrl+Alt+S) has a visible way back: the toolbar's first button shows it.
+TEST_F(TopToolbarTest, AHiddenSidebarHasAButtonThatShowsItAgain)
+{
+    struct Case {
+        const char *name;
+        LayoutMode mode;
+        bool sidebar;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"regular, hidden", LayoutMode::regular, false, true},
+        {"regular, shown", LayoutMode::regular, true, false},
+        {"floating, hidden", LayoutMode::floating, false, true},
+        {"mini, hidden: its More menu has the row", LayoutMode::mini, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ToolbarLayoutRules::showsShowSidebarButton(c.mode, c.sidebar), c.shown);
+        AppState app(folder(QStringLiteral("a")));
+        app.setLayoutMode(c.mode);
+        app.setSidebarVisible(c.sidebar);
+        QWidget top;
+        TopToolbar *bar = shownBar(top, app);
+        EXPECT_EQ(bar->showSidebarButton()->isVisible(), c.shown);
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(bar->showSidebarButton()->toolTip(), QStringLiteral("Show sidebar"));
+        EXPECT_EQ(bar->showSidebarButton()->accessibleName(), QStringLiteral("Show sidebar"));
+        bar->showSidebarButton()->click();
+        EXPECT_TRUE(app.sidebarVisible());
+        EXPECT_FALSE(bar->showSidebarButton()->isVisible()) << "gone once the sidebar is back";
+        app.setSidebarVisible(false);
+        EXPECT_TRUE(bar->showSidebarButton()->isVisible()) << "back when it is hidden again";
     }
 }
 

@@ -69,8 +69,10 @@ void ActivityEmptyState::refresh()
     }
     m_title->setText(state.title);
     m_detail->setText(state.detail);
-    // A wrapped label centred in a column gets no height for its lines on its own.
-    m_detail->setFixedHeight(m_detail->heightForWidth(kDetailWidth));
+    // A wrapped label centred in a column gets no height for its lines on its own (and an
+    // empty one answers none at all).
+    if (!state.detail.isEmpty())
+        m_detail->setFixedHeight(m_detail->heightForWidth(kDetailWidth));
     m_detail->setVisible(!state.detail.isEmpty());
     m_clear->setVisible(m_model->isNarrowed());
 }

@@ -62,7 +62,8 @@ ActivityHeader::ActivityHeader(ActivityPageModel *model, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     rebuild();
-    for (auto signal : {&ActivityPageModel::chromeChanged, &ActivityPageModel::compactHeaderChanged, &ActivityPageModel::pageChanged})
+    for (auto signal : {&ActivityPageModel::chromeChanged, &ActivityPageModel::compactHeaderChanged, &ActivityPageModel::pageChanged,
+                        &ActivityPageModel::historyStateChanged})
         connect(model, signal, this, &ActivityHeader::rebuild);
     if (BrowserState *pane = model->state())
         connect(pane, &BrowserState::currentURLChanged, this, &ActivityHeader::rebuild);
@@ -133,10 +134,14 @@ void ActivityHeader::rebuild()
         stack->addWidget(controls);
     }
     if (m_model->isReadOnlyHistory()) {
-        //: Activity page: the database is newer than this version
-        QWidget *info = infoLabel(tr("This history was saved by a newer version of Wrenfold. This version only reads it; what "
-                                     "you do now is kept and added when that version opens it again."),
-                                  m_content);
+        const QString text = m_model->historyState() == ActivityStore::State::newerVersion
+                                 //: Activity page: the database is newer than this version
+                                 ? tr("This history was saved by a newer version of Wrenfold. This version only reads it; "
+                                      "what you do now is kept and added when that version opens it again.")
+                                 //: Activity page: the person may not write the database file or its folder
+                                 : tr("This history is read only: you may not change its file or the folder it’s in. "
+                                      "Wrenfold shows what it holds; what you do now isn’t added to it.");
+        QWidget *info = infoLabel(text, m_content);
         auto *margins = new QHBoxLayout;
         margins->setContentsMargins(padding, 0, padding, 8);
         margins->addWidget(info);

@@ -30,10 +30,10 @@ enum class ActivityRowPart { row, disclosure, show, retry, undo, undoAll };
 struct ActivityRowState {
     bool hovered = false;
     bool active = true; ///< its window is the active one
-    std::optional<ActivityRowPart> pressed;
+    std::optional<ActivityRowPart> pressed{};
     /// How far the chevron has turned towards unfolded, 0 to 1, while it turns; absent, it
     /// follows the line's isExpanded.
-    std::optional<qreal> disclosureTurn;
+    std::optional<qreal> disclosureTurn{};
 };
 
 /// The object name of a part ("activity.disclose", "activity.show", …; "activity.row" for the row).

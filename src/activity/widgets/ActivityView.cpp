@@ -56,7 +56,7 @@ ActivityView::ActivityView(BrowserState *state, ActivityPageModel::Environment e
     m_empty = new ActivityEmptyState(m_model, this);
     column->addWidget(m_empty, 1);
     for (auto signal : {&ActivityPageModel::reloaded, &ActivityPageModel::pageChanged, &ActivityPageModel::dateChanged,
-                        &ActivityPageModel::unreadableChanged})
+                        &ActivityPageModel::unreadableChanged, &ActivityPageModel::historyStateChanged})
         connect(m_model, signal, this, &ActivityView::showContent);
     if (state) {
         for (auto signal : {&BrowserState::activityFiltersChanged, &BrowserState::searchQueryChanged, &BrowserState::searchesPageChanged})

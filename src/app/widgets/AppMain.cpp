@@ -92,9 +92,22 @@ void AppMain::prepareApplication()
     decidePreviewPanelDefault(defaults);
     // Installed before the first pane, whose notices are dropped until it is.
     IslandNoticeService::shared();
-    // The history opens before anything is recorded; a damaged one that was set aside is
-    // told once.
-    if (const std::optional<QString> kept = ActivityLog::shared().store().takeKeptDamaged()) {
+    // The history is made before anything is recorded (it opens on its writer thread, so that
+    // a lock another process holds never keeps the window back); a damaged one that is set
+    // aside, then or later, is told.
+    tellWhenHistoryIsSetAside(ActivityLog::shared().store());
+    // Likewise the typed-path history: a pane's navigations are recorded only once it is there.
+    TypedPathRecorder::setShared(&TypedPathHistory::recorder());
+    addInterfaceLaunchSteps();
+    delegate.willFinishLaunching();
+}
+
+void AppMain::tellWhenHistoryIsSetAside(ActivityStore &store)
+{
+    const auto tell = [&store] {
+        const std::optional<QString> kept = store.takeKeptDamaged();
+        if (!kept)
+            return;
         IslandNoticeService::Notice notice;
         notice.id = QUuid::createUuid();
         notice.tone = IslandNoticeService::Tone::warning;
@@ -102,11 +115,9 @@ void AppMain::prepareApplication()
         notice.title = ActivityStore::keptDamagedNotice(platform::displayText(platform::lastPathComponent(*kept)));
         notice.autoDismiss = 12;
         IslandNoticeService::shared().show(notice);
-    }
-    // Likewise the typed-path history: a pane's navigations are recorded only once it is there.
-    TypedPathRecorder::setShared(&TypedPathHistory::recorder());
-    addInterfaceLaunchSteps();
-    delegate.willFinishLaunching();
+    };
+    QObject::connect(&store, &ActivityStore::damagedFileKept, &store, tell);
+    tell();
 }
 
 void AppMain::addInterfaceLaunchSteps()

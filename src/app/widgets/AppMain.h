@@ -7,6 +7,8 @@ class QWidget;
 
 namespace wf {
 
+class ActivityStore;
+
 /// Process start of the app: names the application, installs the shared UI services, opens
 /// the first window and asks to quit on SIGTERM, SIGINT and SIGHUP. GUI thread.
 class AppMain
@@ -19,6 +21,9 @@ public:
     /// Makes the application's delegate, runs the one-time settings migrations, then the
     /// first half of the launch (which fixes the launch time). Before any window.
     static void prepareApplication();
+    /// Tells the person, with a notice, each time `store` sets a damaged history aside: now
+    /// when it already has, and whenever it does later (at its open or while the app runs).
+    static void tellWhenHistoryIsSetAside(ActivityStore &store);
     /// Puts the launch steps that only the UI layer can call into the delegate's table.
     static void addInterfaceLaunchSteps();
     /// Opens one browser window, on the start folder, at the default size and returns it.

@@ -1,5 +1,6 @@
 #include "app/widgets/WrenfoldWindow.h"
 
+
 #include "app/ActivePaneLocation.h"
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
@@ -10,6 +11,7 @@
 #include "app/widgets/WindowOpener.h"
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
+#include "model/locations/LocationNames.h"
 #include "operations/FileClipboard.h"
 #include "share/ShareLinkService.h"
 #include "ui/widgets/OnboardingView.h"
@@ -61,6 +63,8 @@ WrenfoldWindow::~WrenfoldWindow() = default;
 
 QString WrenfoldWindow::titleFor(const QUrl &url)
 {
+    if (isHomeTrash(url))
+        return homeTrashTitle();
     const QString path = url.path();
     if (path == u"/")
         return path;

@@ -29,7 +29,8 @@ public:
     ContentView *contentView() const { return m_content; }
     AppMenuBar *menuBar() const { return m_menuBar; }
 
-    /// The last path component of `url`: "/" for the root folder, "Wrenfold" when it is empty.
+    /// The last path component of `url`: "/" for the root folder, "Trash" for the home Trash,
+    /// "Wrenfold" when it is empty.
     static QString titleFor(const QUrl &url);
 
     /// Hands this window's open-window and open-settings actions to the opener bridge, then

@@ -115,7 +115,8 @@ void BrowserView::observe(BrowserState *state)
                         &BrowserState::loadErrorChanged, &BrowserState::viewModeChanged, &BrowserState::searchQueryChanged,
                         &BrowserState::isSearchingChanged, &BrowserState::isLargeFilesChanged,
                         &BrowserState::searchHasMoreChanged, &BrowserState::itemsRevisionChanged,
-                        &BrowserState::kindFilterChanged, &BrowserState::mailFilterChanged})
+                        &BrowserState::kindFilterChanged, &BrowserState::mailFilterChanged,
+                        &BrowserState::awaitsSearchAnswerChanged})
         m_observations.append(connect(state, signal, this, &BrowserView::scheduleRefresh));
     m_observations.append(connect(state, &QObject::destroyed, this, &BrowserView::scheduleRefresh));
 }

@@ -4,6 +4,7 @@
 #include "browser/widgets/BrowserView.h"
 
 #include "app/AppState.h"
+#include "app/CommandReadiness.h"
 #include "app/HabitKeys.h"
 #include "app/widgets/CommandContext.h"
 #include "app/widgets/WindowOpener.h"
@@ -131,7 +132,12 @@ bool BrowserView::handlePlainKey(const KeyboardShortcutBinding &binding, Browser
         command = CommandID::switchPaneBackward;
     if (needsSecondPane(*command) && context->appState->paneLayout() == PaneLayout::single)
         return false;
-    context->perform(*command);
+    // A command waiting for its feature answers its function key as its greyed menu item
+    // does; any other refusal is the command's own.
+    if (!isReady(*command, context->appState))
+        platform::beep();
+    else
+        context->perform(*command);
     return true;
 }
 

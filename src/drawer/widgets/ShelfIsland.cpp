@@ -4,6 +4,7 @@
 #include "drawer/ShelfService.h"
 #include "ui/ControlColors.h"
 
+#include <QtCore/QLocale>
 #include <QtGui/QPainter>
 
 #include <QtWidgets/QBoxLayout>
@@ -39,7 +40,7 @@ protected:
 
 QString shelfSummary(qsizetype count)
 {
-    return count == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(count);
+    return count == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(QLocale().toString(count));
 }
 
 ShelfCapsule::ShelfCapsule(AppState *app, QWidget *parent)

@@ -191,7 +191,7 @@ QString MetadataView::kindText(const FileItem &item)
         if (!text.isEmpty())
             return text;
     }
-    return tr("Document");
+    return unknownKindText();
 }
 
 QString MetadataView::whereText(const QUrl &url)
@@ -241,7 +241,8 @@ void MetadataView::rebuild()
             add(tr("Last opened"), dateText(*item.lastOpenedDate));
         if (m_image) {
             const ImageMetadata &photo = *m_image;
-            add(tr("Dimensions"), QStringLiteral("%1\u00D7%2").arg(photo.pixelWidth).arg(photo.pixelHeight));
+            const QSize shown = photo.shownSize();
+            add(tr("Dimensions"), QStringLiteral("%1\u00D7%2").arg(shown.width()).arg(shown.height()));
             if (photo.camera)
                 add(tr("Camera"), *photo.camera);
             if (photo.lens)

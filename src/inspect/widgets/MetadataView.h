@@ -43,7 +43,7 @@ public:
 
     /// "~/Documents" for the folder that holds `url` (abbreviatingWithTilde of its parent).
     static QString whereText(const QUrl &url);
-    /// The kind word: "Folder", the type's description, else "Document".
+    /// The kind word: "Folder", the type's description, else "Unknown".
     static QString kindText(const FileItem &item);
 
     /// Tests: replaces the folder count run on the pool.

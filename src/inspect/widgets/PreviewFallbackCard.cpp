@@ -118,7 +118,7 @@ void PreviewFallbackCard::updateKindLine()
         if (m_folderCount)
             line += QStringLiteral(" \u00B7 ") + platform::countedText("PreviewFallbackCard", "%n items", "1 item", *m_folderCount);
     } else if (m_item) {
-        line = m_item->utType ? wf::kindText(*m_item->utType) : tr("Document");
+        line = m_item->utType ? wf::kindText(*m_item->utType) : unknownKindText();
         if (m_item->size)
             line += QStringLiteral(" \u00B7 ") + platform::formattedByteCount(*m_item->size);
     }

@@ -125,12 +125,12 @@ QString PropertiesContent::kindLabel(const FileItem &item)
         return tr("Folder");
     if (item.utType) {
         QString description = kindText(*item.utType);
-        if (!description.isEmpty() && description != tr("Document")) {
+        if (!description.isEmpty() && description != unknownKindText()) {
             description[0] = QLocale().toUpper(description.left(1)).at(0);
             return description;
         }
     }
-    return tr("Document");
+    return unknownKindText();
 }
 
 QColor PropertiesContent::tagDotColor(const QString &name)

@@ -32,7 +32,7 @@ public:
     QWidget *tabContent() const { return m_tabContent; }
 
     /// "Folder" for a directory; else the type's description with its first letter in upper
-    /// case; else "Document".
+    /// case; else "Unknown".
     static QString kindLabel(const FileItem &item);
     /// The dot of a tag chip: the system colour of red … purple, gray for "gray" and "grey"
     /// (any case), the secondary text colour for any other name.

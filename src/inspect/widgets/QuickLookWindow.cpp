@@ -130,6 +130,8 @@ void QuickLookWindow::showCurrent()
         if (!video) {
             delete m_content;
             m_content = video = new VideoPreview(this);
+            // What the person opened Quick Look to see is the one file that sounds.
+            video->setInFront(true);
             layout()->addWidget(video);
         }
         video->setUrl(url);

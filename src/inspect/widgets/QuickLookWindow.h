@@ -12,7 +12,7 @@ namespace wf {
 class SymbolButton;
 
 /// The app's one Quick Look window: the current item in a QuickLookPreview (a VideoPreview for
-/// playable media), titled with its name, with "‹ 2 of 3 ›" over it when it shows several.
+/// playable media, the player in front: the other previews pause for it), titled with its name, with "‹ 2 of 3 ›" over it when it shows several.
 /// 800 × 600 at first and at most 80 % of its screen; the size it was given is kept for the
 /// run. Left and Right move between the items; Space and Escape close it. Arrow keys that
 /// belong to a followed pane go to it first (QuickLookCoordinator::forwardKey()). GUI thread.

@@ -1,5 +1,6 @@
 #include "inspect/widgets/VideoPreview.h"
 
+#include "inspect/MediaFile.h"
 #include "inspect/MediaFormats.h"
 #include "inspect/PreviewContent.h"
 #include "inspect/widgets/PreviewFallbackCard.h"
@@ -16,13 +17,17 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
+#include <QtMultimedia/QAudioDevice>
 #include <QtMultimedia/QAudioOutput>
+#include <QtMultimedia/QMediaDevices>
 #include <QtMultimedia/QMediaMetaData>
 #include <QtMultimediaWidgets/QVideoWidget>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedLayout>
+
+#include <algorithm>
 
 namespace wf {
 
@@ -32,6 +37,24 @@ std::function<void(QMediaPlayer *)> &destroyedHook()
 {
     static std::function<void(QMediaPlayer *)> hook;
     return hook;
+}
+
+std::function<QList<QAudioDevice>()> &audioOutputsQuery()
+{
+    static std::function<QList<QAudioDevice>()> query;
+    return query;
+}
+
+QList<QAudioDevice> sessionAudioOutputs()
+{
+    return audioOutputsQuery() ? audioOutputsQuery()() : QMediaDevices::audioOutputs();
+}
+
+/// Every view alive, so that the player in front can pause the others.
+QList<VideoPreview *> &liveViews()
+{
+    static QList<VideoPreview *> views;
+    return views;
 }
 
 QString clockText(qint64 milliseconds)
@@ -70,13 +93,18 @@ void VideoPreview::setDestroyedHookForTesting(std::function<void(QMediaPlayer *)
     destroyedHook() = std::move(hook);
 }
 
+void VideoPreview::setAudioOutputsForTesting(std::function<QList<QAudioDevice>()> query)
+{
+    audioOutputsQuery() = std::move(query);
+}
+
 VideoPreview::VideoPreview(QWidget *parent)
     : QWidget(parent)
     , m_player((MediaFormats::chooseBackend(), new QMediaPlayer(this)))
-    , m_audio(new QAudioOutput(this))
+    , m_devices(new QMediaDevices(this))
 {
     setObjectName(QStringLiteral("videoPreview"));
-    m_player->setAudioOutput(m_audio);
+    liveViews().append(this);
     m_pages = new QStackedLayout(this);
     m_pages->setContentsMargins(0, 0, 0, 0);
 
@@ -85,18 +113,31 @@ VideoPreview::VideoPreview(QWidget *parent)
     auto *column = new QVBoxLayout(m_playerPage);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto *picture = new QStackedLayout;
+    m_picture = new QStackedLayout;
     m_video = new FittedVideoWidget(m_playerPage);
     m_video->setAspectRatioMode(Qt::KeepAspectRatio);
     m_video->setObjectName(QStringLiteral("videoPicture"));
     m_player->setVideoOutput(m_video);
-    m_cover = new QLabel(m_playerPage);
+    m_coverPage = new QWidget(m_playerPage);
+    auto *coverColumn = new QVBoxLayout(m_coverPage);
+    coverColumn->setContentsMargins(8, 8, 8, 4);
+    coverColumn->setSpacing(6);
+    m_cover = new QLabel(m_coverPage);
     m_cover->setObjectName(QStringLiteral("videoCover"));
-    m_cover->setAlignment(Qt::AlignCenter);
     m_cover->setMinimumSize(1, 1);
-    picture->addWidget(m_video);
-    picture->addWidget(m_cover);
-    column->addLayout(picture, 1);
+    // The picture and the title sit together about the middle.
+    m_cover->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    m_title = new QLabel(m_coverPage);
+    m_title->setObjectName(QStringLiteral("videoTitle"));
+    m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_title->setWordWrap(true);
+    m_title->setFont(controlFont(13, QFont::DemiBold));
+    m_title->hide();
+    coverColumn->addWidget(m_cover, 3);
+    coverColumn->addWidget(m_title, 2);
+    m_picture->addWidget(m_video);
+    m_picture->addWidget(m_coverPage);
+    column->addLayout(m_picture, 1);
 
     auto *controls = new QHBoxLayout;
     controls->setContentsMargins(6, 0, 6, 4);
@@ -138,7 +179,10 @@ VideoPreview::VideoPreview(QWidget *parent)
             m_player->play();
     });
     connect(m_mute, &QAbstractButton::clicked, this, [this] {
-        m_audio->setMuted(!m_audio->isMuted());
+        if (!m_audio)
+            return;
+        m_muted = !m_muted;
+        m_audio->setMuted(m_muted);
         updateControls();
     });
     connect(m_fullScreen, &QAbstractButton::clicked, this, &VideoPreview::toggleFullScreen);
@@ -147,20 +191,33 @@ VideoPreview::VideoPreview(QWidget *parent)
         m_scrubbing = false;
         m_player->setPosition(m_position->value());
     });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPreview::updateControls);
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+        if (m_inFront && state == QMediaPlayer::PlayingState)
+            pauseOthers();
+        updateControls();
+    });
     connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPreview::updateControls);
     connect(m_player, &QMediaPlayer::positionChanged, this, &VideoPreview::updateControls);
     connect(m_player, &QMediaPlayer::hasVideoChanged, this, &VideoPreview::updateCover);
+    connect(m_player, &QMediaPlayer::hasVideoChanged, this, &VideoPreview::holdSoundAlone);
     connect(m_player, &QMediaPlayer::metaDataChanged, this, &VideoPreview::updateCover);
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
         if (error != QMediaPlayer::NoError)
             showFailure();
     });
-    updateControls();
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::InvalidMedia)
+            showFailure();
+        else
+            holdSoundAlone();
+    });
+    connect(m_devices, &QMediaDevices::audioOutputsChanged, this, &VideoPreview::followAudioOutputs);
+    followAudioOutputs();
 }
 
 VideoPreview::~VideoPreview()
 {
+    liveViews().removeOne(this);
     // The sound stops now, not when the backend's pipeline is torn down later.
     m_player->pause();
     m_player->setSource(QUrl());
@@ -177,14 +234,30 @@ void VideoPreview::setUrl(const QUrl &url)
     m_pages->setCurrentWidget(m_playerPage);
     m_card->setUrl(url);
     m_cover->clear();
+    m_title->clear();
     ++m_loads;
+    if (m_inFront)
+        pauseOthers();
     m_player->setSource(url);
     updateCover();
     const bool autoplay = platform::DefaultsStore::shared().boolValue(QStringLiteral("Wrenfold.settings.videoAutoplay")).value_or(true);
-    if (autoplay)
+    const bool anotherInFront = std::ranges::any_of(liveViews(), [this](const VideoPreview *view) { return view != this && view->m_inFront; });
+    if (autoplay && !anotherInFront)
         m_player->play();
-    // The card needs the item's facts should the player refuse the file.
     QPointer<VideoPreview> guard(this);
+    // Qt reads the tags of the container alone, which in Ogg hold no title.
+    if (platform::ContentTypes::isAudio(platform::ContentTypes::typeForFileName(platform::lastPathComponent(url.path())).value_or(QString()))) {
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [path = platform::localPath(url)]() -> std::optional<QString> {
+            const std::optional<MediaFile> file = path ? MediaFile::open(*path) : std::nullopt;
+            return file ? file->title() : std::nullopt;
+        }).then(QCoreApplication::instance(), platform::guardedBy(this, [guard, url](const std::optional<QString> &title) {
+            if (guard && guard->m_url == url && title) {
+                guard->m_title->setText(*title);
+                guard->updateCover();
+            }
+        }));
+    }
+    // The card needs the item's facts should the player refuse the file.
     platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return FileItemReader::fromUrl(url); })
         .then(QCoreApplication::instance(), platform::guardedBy(this, [guard, url](const std::optional<FileItem> &item) {
             if (guard && guard->m_url == url && item)
@@ -195,6 +268,60 @@ void VideoPreview::setUrl(const QUrl &url)
 bool VideoPreview::showsFailure() const
 {
     return m_pages->currentWidget() == m_card;
+}
+
+QString VideoPreview::titleText() const
+{
+    return m_title->isVisibleTo(this) ? m_title->text() : QString();
+}
+
+void VideoPreview::setInFront(bool inFront)
+{
+    m_inFront = inFront;
+    if (inFront && !m_url.isEmpty())
+        pauseOthers();
+}
+
+void VideoPreview::pauseOthers()
+{
+    for (VideoPreview *view : liveViews()) {
+        if (view != this && view->m_player->playbackState() == QMediaPlayer::PlayingState)
+            view->m_player->pause();
+    }
+}
+
+void VideoPreview::followAudioOutputs()
+{
+    const bool hasOutput = !sessionAudioOutputs().isEmpty();
+    if (hasOutput && !m_audio) {
+        m_audio = new QAudioOutput(this);
+        m_audio->setMuted(m_muted);
+        m_player->setAudioOutput(m_audio);
+    } else if (!hasOutput && m_audio) {
+        m_player->setAudioOutput(nullptr);
+        delete std::exchange(m_audio, nullptr);
+    }
+    holdSoundAlone();
+}
+
+bool VideoPreview::hasNothingToPlay() const
+{
+    switch (m_player->mediaStatus()) {
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferingMedia:
+    case QMediaPlayer::BufferedMedia:
+    case QMediaPlayer::EndOfMedia:
+        return !m_audio && !m_player->hasVideo();
+    default:
+        return false;
+    }
+}
+
+void VideoPreview::holdSoundAlone()
+{
+    if (hasNothingToPlay() && m_player->playbackState() == QMediaPlayer::PlayingState)
+        m_player->pause();
+    updateControls();
 }
 
 void VideoPreview::showFailure()
@@ -212,8 +339,7 @@ void VideoPreview::toggleFullScreen()
 void VideoPreview::updateCover()
 {
     if (m_player->hasVideo()) {
-        m_video->show();
-        m_cover->hide();
+        m_picture->setCurrentWidget(m_video);
         return;
     }
     QImage art = m_player->metaData().value(QMediaMetaData::CoverArtImage).value<QImage>();
@@ -227,17 +353,20 @@ void VideoPreview::updateCover()
         m_cover->setPixmap(FileIcons::icon(platform::ContentTypes::typeForFileName(platform::lastPathComponent(m_url.path())), false)
                                .toIcon()
                                .pixmap(PreviewFallbackCard::kIconSize));
-    m_video->hide();
-    m_cover->show();
+    m_title->setVisible(!m_title->text().isEmpty());
+    m_picture->setCurrentWidget(m_coverPage);
 }
 
 void VideoPreview::updateControls()
 {
     const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
     m_play->setSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
-    m_play->setToolTip(playing ? tr("Pause") : tr("Play"));
-    m_mute->setSymbol(m_audio->isMuted() ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"));
-    m_mute->setToolTip(m_audio->isMuted() ? tr("Unmute") : tr("Mute"));
+    const bool nothingToPlay = hasNothingToPlay();
+    m_play->setEnabled(!nothingToPlay);
+    m_play->setToolTip(nothingToPlay ? tr("No sound output") : playing ? tr("Pause") : tr("Play"));
+    m_mute->setEnabled(m_audio != nullptr);
+    m_mute->setSymbol(!m_audio || m_muted ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"));
+    m_mute->setToolTip(!m_audio ? tr("No sound output") : m_muted ? tr("Unmute") : tr("Mute"));
     const qint64 duration = std::max<qint64>(0, m_player->duration());
     const qint64 position = std::clamp<qint64>(m_player->position(), 0, duration);
     m_position->setRange(0, int(std::min<qint64>(duration, std::numeric_limits<int>::max())));

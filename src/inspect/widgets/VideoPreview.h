@@ -6,8 +6,10 @@
 
 #include <functional>
 
+class QAudioDevice;
 class QAudioOutput;
 class QLabel;
+class QMediaDevices;
 class QSlider;
 class QStackedLayout;
 class QVideoWidget;
@@ -17,12 +19,23 @@ namespace wf {
 class PreviewFallbackCard;
 class SymbolButton;
 
-/// Plays one audio or video file: a QMediaPlayer with a QAudioOutput and a QVideoWidget, the
-/// picture fitted whole and letterboxed, with inline controls (play/pause, a position slider
-/// with the elapsed and remaining time, mute, full screen, which Escape leaves). An audio file
-/// shows its cover art, else its icon. Playback starts on its own unless
-/// "Wrenfold.settings.videoAutoplay" holds the bool false. A file the player cannot open shows
-/// the preview card with its reason. Destroying the view stops the sound at once. GUI thread.
+/// Plays one audio or video file: a QMediaPlayer with a QVideoWidget, the picture fitted whole
+/// and letterboxed, with inline controls (play/pause, a position slider with the elapsed and
+/// remaining time, mute, full screen, which Escape leaves). An audio file shows its cover art,
+/// else its icon, and the title its tags give. Playback starts on its own unless
+/// "Wrenfold.settings.videoAutoplay" holds the bool false, or a player in front lives (below).
+/// A file the player cannot open, or any failure of the player, shows the preview card with
+/// its reason. Destroying the view stops the sound at once. GUI thread.
+///
+/// Sound goes to a QAudioOutput only while the session has a sound output: the backend's audio
+/// renderer takes the process down without one (a session with no sound server). Without one
+/// a video plays muted, the mute button disabled; a file with sound alone holds at its start,
+/// the play button disabled too (the backend's clock runs on the sound it writes). The view
+/// follows the device list as it changes.
+///
+/// One player can be in front (Quick Look's): when it takes a file or starts playing, every
+/// other player pauses (and stays paused), and the others do not start by themselves while it
+/// lives, so that one file never sounds twice.
 class VideoPreview : public QWidget
 {
     Q_OBJECT
@@ -39,13 +52,27 @@ public:
     /// Whether the card with "This file can’t be played." shows.
     bool showsFailure() const;
     PreviewFallbackCard *card() const { return m_card; }
+    /// The title line shown under an audio file's picture; empty when hidden.
+    QString titleText() const;
+
+    /// Makes this the player in front (see above).
+    void setInFront(bool inFront);
     /// How many sources were set (tests: the same URL twice loads once).
     int loads() const { return m_loads; }
 
     /// Tests: called from the destructor once the player has been stopped and cleared.
     static void setDestroyedHookForTesting(std::function<void(QMediaPlayer *player)> hook);
+    /// Tests: replaces the query of the session's sound outputs (QMediaDevices::audioOutputs());
+    /// an empty function restores it. Views read it when made and when the device list changes.
+    static void setAudioOutputsForTesting(std::function<QList<QAudioDevice>()> query);
 
 private:
+    void followAudioOutputs();
+    /// Whether the loaded file has sound alone while no output is attached.
+    bool hasNothingToPlay() const;
+    /// Pauses such a file and updates the controls.
+    void holdSoundAlone();
+    void pauseOthers();
     void updateControls();
     void updateCover();
     void showFailure();
@@ -54,9 +81,18 @@ private:
     QUrl m_url;
     int m_loads = 0;
     QMediaPlayer *m_player;
-    QAudioOutput *m_audio;
+    QMediaDevices *m_devices;
+    /// Present only while the session has a sound output.
+    QAudioOutput *m_audio = nullptr;
+    /// The person's choice, kept while no output is attached.
+    bool m_muted = false;
+    bool m_inFront = false;
     QVideoWidget *m_video;
+    /// The picture, or the cover page of a file without one.
+    QStackedLayout *m_picture;
+    QWidget *m_coverPage;
     QLabel *m_cover;
+    QLabel *m_title;
     PreviewFallbackCard *m_card;
     QStackedLayout *m_pages;
     QWidget *m_playerPage;

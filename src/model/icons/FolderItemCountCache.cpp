@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 
 #include <QtCore/QThread>
+#include <QtCore/QLocale>
 #include <QtCore/QTimer>
 
 namespace wf {
@@ -81,7 +82,7 @@ QString FolderItemCountCache::label(int count)
     if (count == 1)
         return tr("1 item");
     //: item count
-    return tr("%1 items").arg(count);
+    return tr("%1 items").arg(QLocale().toString(count));
 }
 
 std::optional<int> FolderItemCountCache::countItems(const QUrl &folder)

@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/TextSplit.h"
 #include "model/locations/RemoteUrl.h"
+#include "model/locations/TrashLocations.h"
 #include "model/locations/ServerStore.h"
 #include "model/TagsService.h"
 
@@ -271,14 +272,31 @@ QList<QUrl> breadcrumbTrail(const QUrl &url)
         }
         if (CloudProvidersService::isDomainRoot(folder))
             return trail;
+        // The Trash is a place of its own: the folders that hold it on disk are no part of it.
+        if (isHomeTrash(folder))
+            return trail;
         current = platform::deletingLastPathComponent(current);
     }
     trail.prepend(platform::fileUrl(QStringLiteral("/")));
     return trail;
 }
 
+bool isHomeTrash(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    return path && QDir::cleanPath(*path) == platform::localPathOrEmpty(homeTrashURL());
+}
+
+QString homeTrashTitle()
+{
+    //: The home Trash, whose folder on disk is named "files"
+    return LocationNames::tr("Trash");
+}
+
 QString localizedName(const QUrl &url)
 {
+    if (isHomeTrash(url))
+        return homeTrashTitle();
     const std::optional<QString> local = platform::localPath(url);
     if (!local)
         return platform::lastPathComponent(url.path(QUrl::FullyDecoded));

@@ -40,16 +40,21 @@ QList<VirtualPageName> virtualPageNames();
 
 /// The folders of the breadcrumb, outermost first, ending with the location. A local trail
 /// starts at "/", at the drive of synced documents when it is shown (an application's Documents
-/// folder appears directly below it), or at a cloud-storage domain folder. An archive entry has
+/// folder appears directly below it), at a cloud-storage domain folder, or at the home Trash. An archive entry has
 /// the archive browser's trail. Other locations start at their server's or device's root.
 QList<QUrl> breadcrumbTrail(const QUrl &url);
 /// Answers the trail of an archive entry for breadcrumbTrail(). The archive browser installs
 /// it at start (ArchiveBrowser::installFileModelHooks()); until then an entry has no trail.
 void setArchiveTrailSource(std::function<QList<QUrl>(const QUrl &entryUrl)> source);
 
-/// The name of the item: the last path component, or at a local volume's mount point its
-/// label when it has one. Network mount points keep their last path component.
+/// The name of the item: "Trash" for the home Trash (its folder on disk is "files"), the last
+/// path component, or at a local volume's mount point its label when it has one. Network
+/// mount points keep their last path component.
 QString localizedName(const QUrl &url);
+/// Whether `url` is the home Trash's folder, by standardized path.
+bool isHomeTrash(const QUrl &url);
+/// "Trash", localized: what the home Trash is called wherever it is named.
+QString homeTrashTitle();
 
 /// The name of the root folder "/": its file system's label, else "File System" (localized).
 /// Reads the mount table and /dev only, never a network mount.

@@ -9,6 +9,8 @@
 
 #include <QtCore/QMimeDatabase>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace wf {
@@ -24,6 +26,18 @@ const QSet<QString> &protectedSystemFolderPaths()
         return set;
     }();
     return paths;
+}
+
+bool isInsideSystemFolder(const QString &path)
+{
+    static const QStringList roots = [] {
+        QStringList list;
+        for (const char *root : {"/bin", "/boot", "/dev", "/etc", "/lib", "/lib32", "/lib64", "/libx32", "/opt", "/proc",
+                                 "/run", "/sbin", "/srv", "/sys", "/usr", "/var"})
+            list.append(QLatin1String(root));
+        return list;
+    }();
+    return std::ranges::any_of(roots, [&](const QString &root) { return platform::isSameOrInside(path, root); });
 }
 
 QStringList protectedHomeFolderPaths()

@@ -40,6 +40,12 @@ bool isPlayableMedia(const QUrl &url);
 /// The protected top-level system folders, built once.
 const QSet<QString> &protectedSystemFolderPaths();
 
+/// Whether a canonical path is, or lies inside, a folder of the system rather than of the
+/// people using it: /bin, /boot, /dev, /etc, /lib, /lib32, /lib64, /libx32, /opt, /proc, /run,
+/// /sbin, /srv, /sys, /usr or /var. (Unlike protectedSystemFolderPaths(), not /home, /media,
+/// /mnt, /tmp or /root, where people keep files.) Pure.
+bool isInsideSystemFolder(const QString &path);
+
 /// The standard folders of the current home folder, in the order tried: the home's XDG user
 /// folders in file order, then ~/.config, ~/.local, ~/.cache. Read once per home folder and
 /// configuration folder (a change to user-dirs.dirs counts from the next start).

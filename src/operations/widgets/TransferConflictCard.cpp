@@ -11,6 +11,7 @@
 #include "ui/widgets/ToneBadge.h"
 
 #include <QtCore/QLocale>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
@@ -21,22 +22,21 @@ namespace {
 
 using Choice = FileOperations::CollisionChoice;
 
-/// One line in the secondary colour that loses its beginning when it does not fit, so that
-/// the end of a long location stays readable.
-class HeadCutLine : public QWidget
+/// One line in the secondary colour: a detail whose location gives way first, losing its
+/// beginning, so that the words around it and the nearest folders stay readable.
+class LocationLine : public QWidget
 {
 public:
-    HeadCutLine(const QString &text, QWidget *parent)
+    LocationLine(const TransferConflictCard::DetailLine &line, QWidget *parent)
         : QWidget(parent)
-        , m_text(text)
+        , m_line(line)
     {
         setFont(controlFont(11));
-        setToolTip(text);
+        setToolTip(line.text());
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         setFixedHeight(fontMetrics().height());
     }
-    QString text() const { return m_text; }
-    QString shownText() const { return fontMetrics().elidedText(m_text, Qt::ElideLeft, width()); }
+    QString shownText() const { return TransferConflictCard::fitted(m_line, QFontMetricsF(font()), width()); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -47,7 +47,7 @@ protected:
     }
 
 private:
-    QString m_text;
+    TransferConflictCard::DetailLine m_line;
 };
 
 } // namespace
@@ -67,31 +67,75 @@ void appendItemParts(QStringList &parts, bool isDirectory, const std::optional<q
         parts.append(QLocale().toString(date->date(), QLocale::ShortFormat));
 }
 
+/// `phrase` ("in %1") around `location`, then the item's parts after a middle dot each.
+TransferConflictCard::DetailLine detailAround(const QString &phrase, const QString &location, QStringList parts)
+{
+    const qsizetype at = phrase.indexOf(QLatin1String("%1"));
+    TransferConflictCard::DetailLine line;
+    line.lead = at < 0 ? phrase : phrase.left(at);
+    line.location = location;
+    line.trail = at < 0 ? QString() : phrase.mid(at + 2);
+    parts.prepend(QString());
+    if (parts.size() > 1)
+        line.trail += parts.join(QStringLiteral(" \u00B7 "));
+    return line;
+}
+
 } // namespace
+
+TransferConflictCard::DetailLine TransferConflictCard::detailLine(const TransferConflict &conflict)
+{
+    QStringList parts;
+    appendItemParts(parts, conflict.existingIsDirectory, conflict.existingSize, conflict.existingDate);
+    return detailAround(conflict.incoming
+                            //: Transfer island collision detail beside the incoming item's; the destination folder
+                            ? tr("Existing in %1")
+                            //: Transfer island collision detail; the destination folder path
+                            : tr("in %1"),
+                        transferLocationLabel(conflict.destination), parts);
+}
+
+std::optional<TransferConflictCard::DetailLine> TransferConflictCard::incomingLine(const TransferConflict &conflict)
+{
+    if (!conflict.incoming)
+        return std::nullopt;
+    QStringList parts;
+    const QUrl folder = conflict.incoming->adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
+    appendItemParts(parts, conflict.incomingIsDirectory, conflict.incomingSize, conflict.incomingDate);
+    //: Transfer island collision detail; the folder the incoming item comes from
+    return detailAround(tr("Incoming from %1"), transferLocationLabel(folder), parts);
+}
 
 QString TransferConflictCard::detailText(const TransferConflict &conflict)
 {
-    QStringList parts;
-    const QString location = transferLocationLabel(conflict.destination);
-    parts.append(conflict.incoming
-                     //: Transfer island collision detail beside the incoming item's; the destination folder
-                     ? tr("Existing in %1").arg(location)
-                     //: Transfer island collision detail; the destination folder path
-                     : tr("in %1").arg(location));
-    appendItemParts(parts, conflict.existingIsDirectory, conflict.existingSize, conflict.existingDate);
-    return parts.join(QStringLiteral(" \u00B7 "));
+    return detailLine(conflict).text();
 }
 
 QString TransferConflictCard::incomingText(const TransferConflict &conflict)
 {
-    if (!conflict.incoming)
-        return {};
-    QStringList parts;
-    const QUrl folder = conflict.incoming->adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
-    //: Transfer island collision detail; the folder the incoming item comes from
-    parts.append(tr("Incoming from %1").arg(transferLocationLabel(folder)));
-    appendItemParts(parts, conflict.incomingIsDirectory, conflict.incomingSize, conflict.incomingDate);
-    return parts.join(QStringLiteral(" \u00B7 "));
+    const std::optional<DetailLine> line = incomingLine(conflict);
+    return line ? line->text() : QString();
+}
+
+QString TransferConflictCard::fitted(const DetailLine &line, const QFontMetricsF &metrics, double width)
+{
+    const QString whole = line.text();
+    if (metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    // The location loses its beginning while a few of its characters can stay; past that
+    // the line is cut at its end.
+    const double room = width - metrics.horizontalAdvance(line.lead) - metrics.horizontalAdvance(line.trail);
+    if (room < metrics.horizontalAdvance(QStringLiteral("\u2026") + line.location.right(6)))
+        return metrics.elidedText(whole, Qt::ElideRight, width);
+    // Whole folders from the end where they fit ("… › Fixture folder"), else its characters.
+    const QString separator = QStringLiteral(" \u203A ");
+    const QStringList folders = line.location.split(separator);
+    for (qsizetype first = 1; first < folders.size(); ++first) {
+        const QString kept = QStringLiteral("\u2026") + separator + folders.mid(first).join(separator);
+        if (metrics.horizontalAdvance(kept) <= room)
+            return line.lead + kept + line.trail;
+    }
+    return line.lead + metrics.elidedText(line.location, Qt::ElideLeft, room) + line.trail;
 }
 
 TransferConflictCard::TransferConflictCard(const TransferConflict &conflict, FileTransferService &service,
@@ -118,12 +162,12 @@ TransferConflictCard::TransferConflictCard(const TransferConflict &conflict, Fil
     title->setObjectName(QStringLiteral("title"));
     title->setFont(controlFont(13, QFont::DemiBold));
     texts->addWidget(title);
-    if (conflict.incoming) {
-        auto *incoming = new HeadCutLine(incomingText(conflict), this);
+    if (const std::optional<DetailLine> line = incomingLine(conflict)) {
+        auto *incoming = new LocationLine(*line, this);
         incoming->setObjectName(QStringLiteral("incoming"));
         texts->addWidget(incoming);
     }
-    auto *detail = new HeadCutLine(detailText(conflict), this);
+    auto *detail = new LocationLine(detailLine(conflict), this);
     detail->setObjectName(QStringLiteral("detail"));
     texts->addWidget(detail);
     header->addLayout(texts, 1);
@@ -146,9 +190,10 @@ TransferConflictCard::TransferConflictCard(const TransferConflict &conflict, Fil
     addButton(tr("Skip"), "skip", Choice::skip, false);
     //: Collision alert button: keep both the existing and new copies
     addButton(tr("Keep Both"), "keepBoth", Choice::keepBoth, conflict.sameItem && !conflict.canMerge);
-    //: Collision alert button: replace the existing items
-    // A copy into its own folder can only keep both: Replace is offered but not the default.
-    addButton(tr("Replace"), "replace", Choice::replace, !conflict.canMerge && !conflict.sameItem);
+    // A copy into its own folder can only keep both or skip: an item cannot replace itself.
+    if (!conflict.sameItem)
+        //: Collision alert button: replace the existing items
+        addButton(tr("Replace"), "replace", Choice::replace, !conflict.canMerge);
     if (conflict.canMerge)
         //: Collision button: combine the folder being copied with the folder of the same name already there
         addButton(tr("Merge"), "merge", Choice::merge, true);

@@ -3,7 +3,10 @@
 #include "operations/FileTransferRecords.h"
 #include "ui/widgets/FloatingSurface.h"
 
+#include <optional>
+
 class QCheckBox;
+class QFontMetricsF;
 
 namespace wf {
 
@@ -23,12 +26,26 @@ public:
     TransferConflictCard(const TransferConflict &conflict, FileTransferService &service, QWidget *parent = nullptr);
     ~TransferConflictCard() override;
 
+    /// A detail line in three parts: the words before the location, the location, and what
+    /// follows it (the item's parts, after middle dots).
+    struct DetailLine {
+        QString lead;
+        QString location;
+        QString trail;
+        QString text() const { return lead + location + trail; }
+    };
     /// "in Location · Folder" or "in Location · 2 MB · 14/03/2026": the parts that are known.
     /// "Existing in Location · …" instead when the incoming item is known.
+    static DetailLine detailLine(const TransferConflict &conflict);
     static QString detailText(const TransferConflict &conflict);
-    /// "Incoming from Location · 3 KB · 12/03/2026", the parts that are known; empty when the
-    /// question names no incoming item.
+    /// "Incoming from Location · 3 KB · 12/03/2026", the parts that are known; none (an empty
+    /// text) when the question names no incoming item.
+    static std::optional<DetailLine> incomingLine(const TransferConflict &conflict);
     static QString incomingText(const TransferConflict &conflict);
+    /// The line as it fits `width`: whole; else the location cut at its beginning (whole
+    /// folders first, "… › Fixture folder") between the words and parts around it, while a few
+    /// of its characters stay; else cut at its end. GUI thread (fonts).
+    static QString fitted(const DetailLine &line, const QFontMetricsF &metrics, double width);
 
 private:
     void answer(int choice);

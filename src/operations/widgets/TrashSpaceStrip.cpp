@@ -12,11 +12,13 @@
 #include <QtCore/QPropertyAnimation>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QFontMetricsF>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 
 #include <algorithm>
+#include <cmath>
 
 namespace wf {
 
@@ -99,7 +101,8 @@ TrashSpaceStrip::TrashSpaceStrip(BrowserState *state, QWidget *parent)
     m_text->setTextFormat(Qt::RichText);
     m_text->setFont(controlFont(12));
     m_text->setWordWrap(false);
-    // The text gives way first: the bar and the link keep their sizes.
+    // fitText() picks the sentence that fits whole; the label may still give way, so that
+    // the line never makes its hosts wider than they are.
     m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_text->setMinimumWidth(1);
     row->addWidget(m_text, 0, Qt::AlignVCenter);
@@ -156,21 +159,58 @@ void TrashSpaceStrip::finishFade()
         m_fade->setCurrentTime(m_fade->duration()); // ends it, which reports finishing
 }
 
+void TrashSpaceStrip::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitText();
+}
+
+void TrashSpaceStrip::fitText()
+{
+    if (m_size.isEmpty())
+        return;
+    //: The Trash page's space line; %1 is the size the Trash takes
+    const QString whole = tr("Trash is using %1. Empty it to get that space back.");
+    //: The Trash page's space line where the whole one does not fit; %1 is the size the Trash takes
+    const QString brief = tr("Trash is using %1.");
+    const QFont plain = controlFont(12);
+    const QFont bold = controlFont(12, QFont::DemiBold);
+    const auto widthOf = [&](const QString &sentence) {
+        const QStringList around = sentence.split(QStringLiteral("%1"));
+        return std::ceil(QFontMetricsF(plain).horizontalAdvance(around.value(0)) + QFontMetricsF(bold).horizontalAdvance(m_size)
+                         + QFontMetricsF(plain).horizontalAdvance(around.value(1))) + 1;
+    };
+    // What the row holds besides the text: its margins, the bar and the link, 12 px apart.
+    const QMargins margins = m_row->layout()->contentsMargins();
+    const int spacing = static_cast<QBoxLayout *>(m_row->layout())->spacing();
+    const double row = width() - margins.left() - margins.right() - (m_bar->isVisibleTo(m_row) ? m_bar->width() + spacing : 0);
+    const double link = spacing + m_link->sizeHint().width();
+    // The whole sentence, else the short one, else the short one without the link beside it.
+    QString sentence = brief;
+    bool keepsLink = true;
+    if (widthOf(whole) + link <= row)
+        sentence = whole;
+    else if (widthOf(brief) + link > row)
+        keepsLink = false;
+    const QStringList around = sentence.split(QStringLiteral("%1"));
+    m_text->setText(around.value(0).toHtmlEscaped() + QStringLiteral("<span style=\"font-weight:600\">%1</span>").arg(m_size.toHtmlEscaped())
+                    + around.value(1).toHtmlEscaped());
+    m_link->setVisible(keepsLink);
+}
+
 void TrashSpaceStrip::applyValues()
 {
     const DiskSpaceService &service = DiskSpaceService::shared();
     const std::optional<qint64> bytes = service.trashBytes();
     const bool shows = bytes && *bytes > 0;
     if (shows) {
-        const QString size = QStringLiteral("<span style=\"font-weight:600\">%1</span>")
-                                 .arg(platform::formattedByteCount(*bytes).toHtmlEscaped());
-        const QStringList around = tr("Trash is using %1. Empty it to get that space back.").split(QStringLiteral("%1"));
-        m_text->setText(around.value(0).toHtmlEscaped() + size + around.value(1).toHtmlEscaped());
+        m_size = platform::formattedByteCount(*bytes);
         QPalette palette = m_text->palette();
         palette.setColor(QPalette::WindowText, ControlColors::secondary());
         m_text->setPalette(palette);
         m_bar->setVisible(service.bootCapacity().has_value() && !m_narrow);
         m_bar->update();
+        fitText();
     }
     if (shows == m_showsRow)
         return;

@@ -15,9 +15,10 @@ class BrowserState;
 class PlainTextButton;
 
 /// One line under the Trash note: how much space the Trash takes ("Trash is using 2 GB. Empty
-/// it to get that space back."), a small bar of the home folder's volume (used space, the Trash
-/// in orange, what is free) and the link "See what's using space", which takes the pane to
-/// Free Up Space. It reads DiskSpaceService and never asks for a measurement: its hosts (the
+/// it to get that space back.", or its first sentence alone where the whole does not fit), a
+/// small bar of the home folder's volume (used space, the Trash in orange, what is free) and
+/// the link "See what's using space", which takes the pane to Free Up Space, left out where
+/// even the first sentence would not fit beside it. The text is never cut. It reads DiskSpaceService and never asks for a measurement: its hosts (the
 /// pane header, the chips bar) decide when the Trash is measured, so that one change of the
 /// Trash starts one measurement.
 ///
@@ -55,8 +56,14 @@ public:
     };
     static Segments segments(double width, qint64 total, qint64 available, qint64 trash);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void applyValues();
+    /// Shows the longest sentence that fits whole beside the bar and the link: the whole line,
+    /// else "Trash is using 2 GB.", else that without the link.
+    void fitText();
 
     QPointer<BrowserState> m_state;
     bool m_narrow = false;
@@ -64,6 +71,7 @@ private:
     QWidget *m_row = nullptr;
     QWidget *m_bar = nullptr;
     QLabel *m_text = nullptr;
+    QString m_size; ///< the Trash's size as the line says it; empty until known
     PlainTextButton *m_link = nullptr;
     QGraphicsOpacityEffect *m_opacity = nullptr;
     QPropertyAnimation *m_fade = nullptr;

@@ -29,7 +29,10 @@ SidebarDockButton::SidebarDockButton(Role role, std::function<void()> action, QW
         m_opacity = value.toDouble();
         update();
     });
-    const QString name = role == Role::expand ? QStringLiteral("expand") : role == Role::hide ? QStringLiteral("hide") : QStringLiteral("collapse");
+    const QString name = role == Role::expand     ? QStringLiteral("expand")
+                         : role == Role::hide     ? QStringLiteral("hide")
+                         : role == Role::collapse ? QStringLiteral("collapse")
+                                                  : QStringLiteral("show");
     setObjectName(QStringLiteral("sidebar.dock.") + name);
     setFixedSize(kSize, kSize);
     setToolTip(text(role));
@@ -42,7 +45,7 @@ SidebarDockButton::SidebarDockButton(Role role, std::function<void()> action, QW
 
 QString SidebarDockButton::symbol() const
 {
-    return m_role == Role::expand ? QStringLiteral("chevron.right") : QStringLiteral("chevron.left");
+    return m_role == Role::expand || m_role == Role::show ? QStringLiteral("chevron.right") : QStringLiteral("chevron.left");
 }
 
 QString SidebarDockButton::text(Role role)
@@ -55,6 +58,8 @@ QString SidebarDockButton::text(Role role)
         return tr("Hide sidebar");
     case Role::collapse:
         return tr("Collapse sidebar");
+    case Role::show:
+        return tr("Show sidebar");
     }
     return {};
 }

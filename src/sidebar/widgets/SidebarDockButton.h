@@ -8,8 +8,9 @@ class QVariantAnimation;
 
 namespace wf {
 
-/// The sidebar's round chevron button: "Expand sidebar" (the rail opens it), "Hide sidebar" and
-/// "Collapse sidebar" (the toolbar's first button in a compact window with the sidebar docked);
+/// The sidebar's round chevron button: "Expand sidebar" (the rail opens it), "Hide sidebar",
+/// "Collapse sidebar" (the toolbar's first button in a compact window with the sidebar docked)
+/// and "Show sidebar" (the toolbar's first button while the sidebar is hidden, the way back);
 /// tooltip and accessible name alike. A circle of the floating style with a faint white ring,
 /// the chevron 11 px semibold; 55 % opaque at rest, fully while hovered (0.12 s). A click runs
 /// `action`. GUI thread.
@@ -17,7 +18,7 @@ class SidebarDockButton : public RoundButton
 {
     Q_OBJECT
 public:
-    enum class Role { expand, hide, collapse };
+    enum class Role { expand, hide, collapse, show };
     static constexpr int kSize = 26;
 
     SidebarDockButton(Role role, std::function<void()> action, QWidget *parent = nullptr);

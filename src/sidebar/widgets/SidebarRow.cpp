@@ -45,16 +45,6 @@ std::shared_ptr<platform::TimeSource> &installedClock()
 
 } // namespace
 
-SidebarRowMetrics SidebarRowMetrics::forSize(SidebarIconSize size)
-{
-    switch (size) {
-    case SidebarIconSize::small: return {7, 3, 16, 17, 9, 12, 11, 9, 8, 13.5};
-    case SidebarIconSize::medium: break;
-    case SidebarIconSize::large: return {11, 4, 24, 25, 13, 18, 15, 11, 10, 15.5};
-    }
-    return {9, 3, 18, 19, 11, 15, 13, 10, 8.5, 14};
-}
-
 // ---- Accessory button ----------------------------------------------------------------------
 
 RowAccessoryButton::RowAccessoryButton(QString symbol, double pointSize, QColor hoverTint, const QString &help,
@@ -157,6 +147,30 @@ void SidebarRow::setTimeSourceForTesting(std::shared_ptr<platform::TimeSource> s
 SidebarRowMetrics SidebarRow::metrics() const
 {
     return SidebarRowMetrics::forSize(SidebarMetrics::shared().size());
+}
+
+double SidebarRow::buttonEdge() const
+{
+    double right = width() - SidebarRowMetrics::kHorizontalPadding;
+    if (m_button)
+        right -= RowAccessoryButton::kWidth;
+    return right - SidebarRowMetrics::kButtonGap;
+}
+
+double SidebarRow::badgeWidth(const SidebarRowMetrics &m) const
+{
+    if (!m_item.badge)
+        return 0;
+    return QFontMetricsF(controlFont(m.badgeFont, QFont::Bold)).horizontalAdvance(*m_item.badge) + 2 * SidebarRowMetrics::kBadgePadding;
+}
+
+QString SidebarRow::shownName() const
+{
+    const SidebarRowMetrics m = metrics();
+    const double left = SidebarRowMetrics::kHorizontalPadding + m.iconFrame + m.spacing;
+    const double right = buttonEdge() - (m_item.badge ? badgeWidth(m) + m.spacing : 0);
+    const QFontMetricsF names(controlFont(m.nameFont, m_active ? QFont::DemiBold : QFont::Normal));
+    return names.elidedText(m_item.name, Qt::ElideRight, std::max(0.0, right - left));
 }
 
 void SidebarRow::setActive(bool active)
@@ -509,14 +523,10 @@ void SidebarRow::paintEvent(QPaintEvent *)
     x += m.iconFrame + m.spacing;
 
     // From the trailing edge: the button, the gap, the badge.
-    double right = width() - SidebarRowMetrics::kHorizontalPadding;
-    if (m_button)
-        right -= RowAccessoryButton::kWidth;
-    right -= SidebarRowMetrics::kButtonGap;
+    double right = buttonEdge();
     if (m_item.badge) {
         const QFont font = controlFont(m.badgeFont, QFont::Bold);
-        const QFontMetricsF fm(font);
-        const double w = fm.horizontalAdvance(*m_item.badge) + 2 * SidebarRowMetrics::kBadgePadding;
+        const double w = badgeWidth(m);
         const QRectF badge(right - w, (height() - m.badgeHeight) / 2, w, m.badgeHeight);
         const QColor color = m_active ? onAccent : ControlColors::accent();
         painter.setPen(Qt::NoPen);
@@ -539,8 +549,7 @@ void SidebarRow::paintEvent(QPaintEvent *)
     const double textWidth = std::max(0.0, right - x);
     painter.setFont(nameFont);
     painter.setPen(m_active ? onAccent : ControlColors::withOpacity(ControlColors::primary(), 0.88));
-    painter.drawText(QRectF(x, y, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     nameMetrics.elidedText(m_item.name, Qt::ElideRight, textWidth));
+    painter.drawText(QRectF(x, y, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shownName());
     if (captionText) {
         y += nameMetrics.height();
         painter.setFont(captionFont);

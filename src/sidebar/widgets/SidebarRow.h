@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/icons/IconImage.h"
+#include "sidebar/SidebarGeometry.h"
 #include "sidebar/SidebarMetrics.h"
 #include "sidebar/SidebarRowDrop.h"
 #include "sidebar/SidebarSections.h"
@@ -20,30 +21,6 @@ class Timer;
 }
 class AppState;
 class BrowserState;
-
-/// The sizes of a sidebar row at one icon size, in px.
-struct SidebarRowMetrics {
-    double spacing;
-    double verticalPadding;
-    double iconFrame;
-    double templateFrame;
-    double dotSymbol;   ///< "circle.fill", the tag dots
-    double otherSymbol; ///< every other symbol
-    double nameFont;
-    double captionFont;
-    double badgeFont;
-    double badgeHeight;
-
-    static constexpr double kHorizontalPadding = 10;
-    static constexpr double kCornerRadius = 7;
-    static constexpr double kButtonGap = 4;
-    static constexpr double kBadgePadding = 4;
-    static constexpr double kLineHeight = 2;
-    static constexpr double kLineInset = 6;
-    static constexpr double kLineRadius = 1.5;
-
-    static SidebarRowMetrics forSize(SidebarIconSize size);
-};
 
 /// The trailing button of a sidebar row: a symbol that takes a tint while hovered, on a faint
 /// rounded fill. 22 × 20 px. GUI thread.
@@ -112,6 +89,8 @@ public:
     RowAccessoryButton *accessoryButton() const { return m_button; }
     /// The caption under the name: the subtitle, else "<free space> free", else none.
     std::optional<QString> caption() const;
+    /// The name as the row draws it at its width: whole, or cut at its end.
+    QString shownName() const;
 
     /// Drops files into the row's location: copy or move by the keys held now, through the
     /// location pane.
@@ -162,6 +141,10 @@ private:
     void finishLoad();
     void updateButton();
     SidebarRowMetrics metrics() const;
+    /// Where the trailing button's room begins, the gap before it taken off.
+    double buttonEdge() const;
+    /// The badge's width; 0 without a badge.
+    double badgeWidth(const SidebarRowMetrics &m) const;
 
     AppState &m_app;
     SidebarItem m_item;

@@ -110,14 +110,10 @@ public:
         if (const std::optional<IconImage> icon = model.icon(index))
             painter->drawPixmap(iconRect.topLeft(), cellIconPixmap(*icon, SidebarTree::kIcon, ratio));
         x += SidebarTree::kIcon + SidebarTree::kSpacing;
-        const bool current = model.isCurrent(index);
-        const QFont font = controlFont(SidebarTree::kNameFont, current ? QFont::DemiBold : QFont::Normal);
-        const QFontMetricsF metrics(font);
-        const double width = std::max(0.0, line.right() - SidebarTree::kPaddingX - x);
-        painter->setFont(font);
+        painter->setFont(m_tree->nameFont(index));
         painter->setPen(ControlColors::primary());
-        painter->drawText(QRectF(x, line.top(), width, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, width));
+        painter->drawText(QRectF(x, line.top(), std::max(0.0, line.right() - SidebarTree::kPaddingX - x), line.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, m_tree->shownName(index, line));
         painter->restore();
     }
 
@@ -245,6 +241,20 @@ QSize SidebarTree::sizeHint() const
 QSize SidebarTree::minimumSizeHint() const
 {
     return QSize(0, sizeHint().height());
+}
+
+QFont SidebarTree::nameFont(const QModelIndex &index) const
+{
+    return controlFont(kNameFont, m_model->isCurrent(index) ? QFont::DemiBold : QFont::Normal);
+}
+
+QString SidebarTree::shownName(const QModelIndex &index, const std::optional<QRectF> &line) const
+{
+    const QRectF at = line.value_or(QRectF(visualRect(index)));
+    const double x = at.left() + SidebarTreeMetrics::nameOffset(index.data(FolderTreeModel::LevelRole).toInt());
+    const double width = std::max(0.0, at.right() - kPaddingX - x);
+    // Cut at the end: a folder is told from its siblings by how its name begins.
+    return QFontMetricsF(nameFont(index)).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width);
 }
 
 QRect SidebarTree::disclosureRect(const QModelIndex &index) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sidebar/SidebarGeometry.h"
 #include "sidebar/TreeRowDrop.h"
 
 #include <QtCore/QPointer>
@@ -29,15 +30,15 @@ class SidebarTree : public QTreeView
 {
     Q_OBJECT
 public:
-    static constexpr int kLineHeight = 24;
-    static constexpr int kGap = 1;
-    static constexpr int kIndent = 12;
-    static constexpr int kDisclosure = 12;
-    static constexpr int kIcon = 16;
-    static constexpr int kPaddingX = 6;
-    static constexpr int kSpacing = 4;
+    static constexpr int kLineHeight = SidebarTreeMetrics::kLineHeight;
+    static constexpr int kGap = SidebarTreeMetrics::kGap;
+    static constexpr int kIndent = SidebarTreeMetrics::kIndent;
+    static constexpr int kDisclosure = SidebarTreeMetrics::kDisclosure;
+    static constexpr int kIcon = SidebarTreeMetrics::kIcon;
+    static constexpr int kPaddingX = SidebarTreeMetrics::kPaddingX;
+    static constexpr int kSpacing = SidebarTreeMetrics::kSpacing;
     static constexpr double kRadius = 6;
-    static constexpr double kNameFont = 12;
+    static constexpr double kNameFont = SidebarTreeMetrics::kNameFont;
     static constexpr double kLoadingFont = 11;
     static constexpr int kTurnMs = 120;
 
@@ -61,6 +62,11 @@ public:
     void setLineExpanded(const QModelIndex &index, bool expanded);
     /// Where a line's disclosure lies, in viewport coordinates.
     QRect disclosureRect(const QModelIndex &index) const;
+    /// A line's name as drawn: whole, or cut at its end to what the line leaves it. `line` is
+    /// the line's rectangle in viewport coordinates (its visual rectangle when none).
+    QString shownName(const QModelIndex &index, const std::optional<QRectF> &line = std::nullopt) const;
+    /// The name's font: semibold on the current folder's line.
+    QFont nameFont(const QModelIndex &index) const;
     /// How far the chevron of `url` has turned towards open (0 closed, 1 open).
     double chevronTurn(const QUrl &url) const;
 

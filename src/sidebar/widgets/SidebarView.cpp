@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "sidebar/SidebarColumnRules.h"
+#include "sidebar/SidebarGeometry.h"
 #include "sidebar/SidebarOrderStore.h"
 #include "sidebar/SidebarSectionsCache.h"
 #include "sidebar/SidebarVisibilityStore.h"
@@ -35,7 +36,7 @@ namespace {
 
 constexpr qreal kSeparatorWidth = 0.5;
 constexpr qreal kSeparatorOpacity = 0.5;
-constexpr int kSidePadding = 10, kTopSpacer = 8, kBottomPadding = 12;
+constexpr int kSidePadding = sidebarSidePadding, kTopSpacer = 8, kBottomPadding = 12;
 constexpr int kEditLeading = 10, kEditBottom = 6, kHideTop = 4, kHideTrailing = 8;
 const QString kBrowse = QStringLiteral("browse");
 

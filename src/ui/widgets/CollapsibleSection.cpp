@@ -1,5 +1,6 @@
 #include "ui/widgets/CollapsibleSection.h"
 
+#include "platform/CountedText.h"
 #include "platform/DefaultsStore.h"
 #include "ui/widgets/ControlAccessibility.h"
 #include "ui/widgets/ControlStyle.h"
@@ -261,8 +262,9 @@ QWidget *CollapsibleSection::header() const
 
 QString CollapsibleSection::accessibleLabel() const
 {
-    return tr("%1, %2 items, %3")
-        .arg(m_title, QLocale().toString(m_count), m_collapsed ? tr("collapsed") : tr("expanded"));
+    //: Accessible name of a sidebar section: its title, how many items it holds, collapsed or expanded
+    return platform::countedText("CollapsibleSection", "%1, %n items, %2", "%1, 1 item, %2", m_count)
+        .arg(m_title, m_collapsed ? tr("collapsed") : tr("expanded"));
 }
 
 void CollapsibleSection::toggle()

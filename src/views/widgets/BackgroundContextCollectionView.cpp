@@ -19,7 +19,6 @@
 #include "ui/FileViewScrolling.h"
 #include "views/CellDecorations.h"
 #include "views/FileGridSectionHeader.h"
-#include "views/widgets/OverlayScrollerStyle.h"
 #include "views/widgets/ThemedColor.h"
 
 #include <QtCore/QMimeData>
@@ -32,6 +31,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
@@ -75,8 +75,8 @@ BackgroundContextCollectionView::BackgroundContextCollectionView(QWidget *parent
     QPalette clear = palette();
     clear.setColor(QPalette::Base, Qt::transparent);
     setPalette(clear);
-    verticalScrollBar()->setStyle(overlayScrollerStyle());
-    horizontalScrollBar()->setStyle(overlayScrollerStyle());
+    // The bars are the desktop style's own, as the list's are: always there while the grid is
+    // longer than its view, never a faint line that shows only during a scroll.
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragEnabled(true);
@@ -87,7 +87,10 @@ BackgroundContextCollectionView::BackgroundContextCollectionView(QWidget *parent
         updatePoolLimit();
         viewport()->update();
         updateRenameField();
+        revealKept();
     });
+    // A drag of the bar or a click in its track is the person's own scroll.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_keptInView.reset(); });
 }
 
 BackgroundContextCollectionView::~BackgroundContextCollectionView()
@@ -348,6 +351,29 @@ void BackgroundContextCollectionView::resizeEvent(QResizeEvent *event)
     updateGeometries();
     updatePoolLimit();
     updateRenameField();
+    revealKept();
+}
+
+void BackgroundContextCollectionView::keepInView(const std::optional<QUrl> &url)
+{
+    m_keptInView = url;
+    revealKept();
+}
+
+void BackgroundContextCollectionView::revealKept()
+{
+    // A reveal made before the view had its size (a window opened on a file) would otherwise
+    // stay at a scroll worked out for another width, past the tile.
+    if (!m_keptInView)
+        return;
+    if (const std::optional<GridIndexPath> path = pathFor(*m_keptInView))
+        scrollTo(indexOf(*path));
+}
+
+void BackgroundContextCollectionView::wheelEvent(QWheelEvent *event)
+{
+    m_keptInView.reset();
+    QAbstractItemView::wheelEvent(event);
 }
 
 QRect BackgroundContextCollectionView::visualRect(const QModelIndex &index) const
@@ -600,6 +626,7 @@ std::optional<QRect> BackgroundContextCollectionView::marqueeRect() const
 
 void BackgroundContextCollectionView::mousePressEvent(QMouseEvent *event)
 {
+    m_keptInView.reset();
     touchPointer();
     const QPoint point = event->position().toPoint();
     const Qt::KeyboardModifiers modifiers = event->modifiers();
@@ -901,6 +928,7 @@ QModelIndex BackgroundContextCollectionView::moveCursor(CursorAction action, Qt:
 
 void BackgroundContextCollectionView::keyPressEvent(QKeyEvent *event)
 {
+    m_keptInView.reset();
     if (handleKey(event))
         event->accept();
     else
@@ -1035,7 +1063,10 @@ bool BackgroundContextCollectionView::moveByKey(QKeyEvent *event)
         default: return std::nullopt;
         }
     }();
-    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    // Home and End go to the first and last tile already, so Ctrl+Home and Ctrl+End, the list's
+    // keys for that, do the same.
+    const bool homeOrEnd = action == MoveHome || action == MoveEnd;
+    const Qt::KeyboardModifiers commands = (homeOrEnd ? Qt::NoModifier : Qt::ControlModifier) | Qt::AltModifier | Qt::MetaModifier;
     if (!action || (event->modifiers() & commands) || !selectionModel())
         return false;
     const std::optional<GridIndexPath> from = currentPath();

@@ -166,6 +166,11 @@ public:
     /// Whether a spring-loading countdown is running.
     bool springCountdownRunning() const;
 
+    /// Scrolls the tile of `url` into view now, and again each time the grid's size or its
+    /// columns change (a window that takes its size after the reveal, a reflow), until the
+    /// person scrolls, presses a key or a button in the grid, or keepInView(std::nullopt).
+    void keepInView(const std::optional<QUrl> &url);
+
     // QAbstractItemView
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -193,6 +198,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -210,6 +216,8 @@ private:
     };
 
     void relayout();
+    /// Scrolls the kept tile into view again, while there is one.
+    void revealKept();
     void updatePoolLimit();
     void touchPointer();
     QPoint contentOffset() const { return {0, verticalOffset()}; }
@@ -253,6 +261,7 @@ private:
     bool m_replacing = false;
     std::optional<QUrl> m_currentURL;
     std::optional<QUrl> m_anchorURL;
+    std::optional<QUrl> m_keptInView; ///< keepInView()
     std::optional<Marquee> m_marquee;
     /// A plain press on a tile that was already selected: the selection narrows to it on
     /// release, unless the press became a drag.

@@ -205,6 +205,8 @@ void FileCollectionView::Coordinator::updateFloatingPill()
     const QRectF selection = selected->translated(QPointF(view->viewport()->mapTo(view, QPoint(0, 0))));
     const QRectF frame = gridPillFrame(selection, QRectF(view->rect()), QSizeF(floatingPill->sizeHint()));
     floatingPill->setGeometry(frame.toAlignedRect());
+    if (auto *pill = qobject_cast<SelectionActionPillView *>(floatingPill.data()))
+        pill->refreshEnabled();
     floatingPill->show();
     floatingPill->raise();
 }

@@ -152,6 +152,8 @@ FileCollectionView::UpdatePath FileCollectionView::runPass()
     const QUrl current = state->currentURL();
     const bool folderChanged = coordinator.lastURL != current;
     if (folderChanged) {
+        // A tile kept in view belongs to the folder left.
+        view->keepInView(std::nullopt);
         // Leaving a folder: its position is kept while the view still shows it.
         if (coordinator.lastURL) {
             saveScrollPosition(*coordinator.lastURL);
@@ -252,7 +254,7 @@ void FileCollectionView::revealTarget(bool restored)
     if (!path)
         return;
     if (!restored)
-        view->scrollTo(view->indexOf(*path));
+        view->keepInView(*target);
     const QPointer<BackgroundContextCollectionView> weakView(view);
     const QPointer<BrowserState> weakPane(state);
     QTimer::singleShot(0, view, [weakView, weakPane] {

@@ -485,18 +485,25 @@ void FileTableView::Coordinator::applyHeaderRows()
     if (!m_tableView)
         return;
     m_tableView->clearSpans();
+    QHeaderView *vertical = m_tableView->verticalHeader();
+    // A reset keeps the sizes of the vertical header's sections: the rows that held group
+    // headers would stay as tall as those once the groups go.
+    for (const int row : std::exchange(m_headerSizedRows, {})) {
+        if (row < vertical->count())
+            vertical->resizeSection(row, vertical->defaultSectionSize());
+    }
     const int columns = columnCount();
     if (columns == 0)
         return;
     if (m_rowSource != RowSource::groups)
         return;
-    QHeaderView *vertical = m_tableView->verticalHeader();
     for (int row = 0; row < m_rows.size(); ++row) {
         if (!m_rows[row].isHeader())
             continue;
         if (columns > 1)
             m_tableView->setSpan(row, 0, 1, columns);
         vertical->resizeSection(row, headerRowHeight(m_sizes) + kRowSpacing);
+        m_headerSizedRows << row;
         m_tableView->setIndexWidget(index(row, 0), makeHeaderCell(row, 0));
     }
 }

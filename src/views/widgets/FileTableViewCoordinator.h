@@ -619,6 +619,8 @@ private:
     int m_rowRebuilds = 0;
     int m_focusAfterRenameCalls = 0;
     int m_rowHeightAnnouncements = 0;
+    /// The rows whose vertical section applyHeaderRows() sized as a group header's.
+    QList<int> m_headerSizedRows;
     QMenu *m_headerMenu = nullptr;
     Qt::DropActions m_localDragMask = Qt::CopyAction | Qt::LinkAction | Qt::MoveAction;
     Qt::DropActions m_otherDragMask = Qt::CopyAction | Qt::LinkAction | Qt::MoveAction;

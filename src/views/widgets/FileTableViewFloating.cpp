@@ -235,6 +235,8 @@ void FileTableView::Coordinator::refreshPill()
         pillSize = QSizeF(pill->sizeHint());
         builtPillKey = SelectionActionPill::contentKey(*state);
     }
+    if (auto *pill = qobject_cast<SelectionActionPillView *>(floatingPill.data()))
+        pill->refreshEnabled();
     placeFloatingPill(floatingPill, table, table);
 }
 

@@ -281,8 +281,11 @@ bool FileTableView::Coordinator::applyRowHeight()
     rows->setDefaultSectionSize(pitch);
     ++m_rowHeightAnnouncements;
     for (int row = 0; row < m_rows.size(); ++row) {
-        if (isGroupRow(row))
+        if (isGroupRow(row)) {
             rows->resizeSection(row, headerRowHeight(m_sizes) + kRowSpacing);
+            if (!m_headerSizedRows.contains(row))
+                m_headerSizedRows << row;
+        }
     }
     return true;
 }

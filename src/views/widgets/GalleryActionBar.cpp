@@ -1,5 +1,7 @@
 #include "views/widgets/GalleryActionBar.h"
 
+#include "app/AppState.h"
+#include "app/CommandReadiness.h"
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"
 #include "drawer/ShelfService.h"
@@ -64,6 +66,9 @@ GalleryActionBar::GalleryActionBar(const FileItem &item, BrowserState *state, QW
     m_primaryButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border-radius: 16px; }")
                                        .arg(ControlColors::accent().name(QColor::HexArgb)));
     connect(m_primaryButton, &QPushButton::clicked, this, &GalleryActionBar::runPrimary);
+    // What waits for its feature is greyed here as everywhere else it is offered.
+    const AppState *window = state ? qobject_cast<const AppState *>(state->host()) : nullptr;
+    m_primaryButton->setEnabled(m_primary != GalleryActions::Primary::extract || isReady(CommandID::extract, window));
     column->addWidget(m_primaryButton);
 
     auto *chips = new QHBoxLayout;
@@ -71,14 +76,15 @@ GalleryActionBar::GalleryActionBar(const FileItem &item, BrowserState *state, QW
     chips->addStretch(1);
     QPushButton *look = roundChip(tr("Quick Look", "Gallery action chip"), QStringLiteral("eye"), this);
     connect(look, &QPushButton::clicked, this, &GalleryActionBar::quickLook);
+    look->setEnabled(isReady(CommandID::quickLook, window));
     QPushButton *shareChip = roundChip(tr("Share", "Gallery action chip"), QStringLiteral("square.and.arrow.up"), this);
     connect(shareChip, &QPushButton::clicked, this, &GalleryActionBar::share);
     QPushButton *more = roundChip(tr("More", "Gallery action chip"), QStringLiteral("ellipsis"), this);
     m_more = new QMenu(more);
     if (m_primary != GalleryActions::Primary::open)
         m_more->addAction(tr("Open", "Gallery More menu entry"));
-    m_more->addAction(tr("Add to Shelf", "Gallery More menu entry"));
-    m_more->addAction(tr("Get Info", "Gallery More menu entry"));
+    m_more->addAction(tr("Add to Shelf", "Gallery More menu entry"))->setEnabled(isReady(Offer::shelf));
+    m_more->addAction(tr("Get Info", "Gallery More menu entry"))->setEnabled(isReady(CommandID::getInfo, window));
     m_more->addAction(tr("Duplicate", "Gallery More menu entry"));
     // Only while another program answers for the file manager: asking Wrenfold to show it
     // elsewhere would come back here.

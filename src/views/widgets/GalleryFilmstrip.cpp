@@ -6,11 +6,13 @@
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/SymbolButton.h"
 #include "views/CellRecordPool.h"
+#include "views/ElidedFileName.h"
 #include "views/ThumbnailViewState.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QEasingCurve>
 #include <QtCore/QPropertyAnimation>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QWheelEvent>
@@ -33,6 +35,11 @@ constexpr qreal kNamePixels = 10.5;
 constexpr int kCellWidth = GalleryFilmstrip::kCellWidth + 2 * kInset;
 constexpr int kCellHeight = kInset + kFrame + 4 + kNameHeight + kInset;
 constexpr int kCellGap = 8;
+
+QFont nameFont(bool current)
+{
+    return controlFont(kNamePixels, current ? QFont::DemiBold : QFont::Normal);
+}
 
 int &installedFilters()
 {
@@ -121,12 +128,11 @@ public:
         Record *record = const_cast<Delegate *>(this)->record(item);
         const QRectF frame(option.rect.center().x() - kFrame / 2.0 + 0.5, option.rect.top() + kInset, kFrame, kFrame);
         record->thumbnail.paint(*painter, frame);
-        QFont font = controlFont(kNamePixels, isCurrent ? QFont::DemiBold : QFont::Normal);
-        painter->setFont(font);
+        painter->setFont(nameFont(isCurrent));
         painter->setPen(isCurrent ? ControlColors::primary() : ControlColors::secondary());
         const QRect name(option.rect.left() + kInset, int(frame.bottom()) + 4, GalleryFilmstrip::kCellWidth, kNameHeight);
-        const QString text = QFontMetrics(font).elidedText(item.displayName(), Qt::ElideMiddle, name.width());
-        painter->drawText(name, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        painter->drawText(name, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
+                          FilmstripList::shownName(item.displayName(), isCurrent));
         painter->restore();
     }
 
@@ -145,6 +151,11 @@ private:
     FilmstripList *m_list;
     CellRecordPool<Record> m_pool;
 };
+
+QString FilmstripList::shownName(const QString &name, bool current)
+{
+    return elidedFileName(name, QFontMetricsF(nameFont(current)), GalleryFilmstrip::kCellWidth);
+}
 
 FilmstripList::FilmstripList(QWidget *parent)
     : QListView(parent)

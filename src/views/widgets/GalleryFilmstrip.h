@@ -42,6 +42,9 @@ public:
     std::optional<QUrl> current() const;
     /// Cell records that exist now (tests: only the visible cells have one).
     qsizetype recordCount() const;
+    /// A name as its cell shows it, in the current cell's font or the others': cut in the
+    /// middle to the cell's width, its number and extension kept (elidedFileName()).
+    static QString shownName(const QString &name, bool current);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

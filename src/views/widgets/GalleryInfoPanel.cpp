@@ -195,8 +195,8 @@ void GalleryInfoPanel::load()
             co_return;
         GalleryInfoRules::Facts facts = panel->m_facts;
         if (const std::optional<ImageMetadata> image = metadata.resultCount() ? metadata.result() : std::nullopt) {
-            if (image->pixelWidth > 0 && image->pixelHeight > 0)
-                facts.dimensions = QSize(image->pixelWidth, image->pixelHeight);
+            if (const QSize shown = image->shownSize(); !shown.isEmpty())
+                facts.dimensions = shown;
             facts.colorSpace = image->colorSpace;
             facts.colorProfile = image->colorProfile;
         }

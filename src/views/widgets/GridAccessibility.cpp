@@ -2,6 +2,7 @@
 
 #include "browser/BrowserState.h"
 #include "model/locations/LocationNames.h"
+#include "platform/CountedText.h"
 #include "platform/Paths.h"
 #include "views/FileCollectionItem.h"
 #include "views/FileGridSectionHeader.h"
@@ -82,8 +83,8 @@ QString headerLabel(const FileGridSectionHeader &header)
                                            : QCoreApplication::translate("GridAccessibility", "expanded");
     if (!header.showCounts || header.countText.isEmpty())
         return QCoreApplication::translate("GridAccessibility", "%1, %2").arg(title(*header.kind), state);
-    return QCoreApplication::translate("GridAccessibility", "%1, %2 items, %3")
-        .arg(title(*header.kind), QLocale().toString(header.countText.toInt()), state);
+    return platform::countedText("GridAccessibility", "%1, %n items, %2", "%1, 1 item, %2", header.countText.toInt())
+        .arg(title(*header.kind), state);
 }
 
 class GridAccessible;

@@ -6,6 +6,7 @@
 #include "model/SystemColors.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
+#include "ui/WordElision.h"
 #include "ui/widgets/EasedFade.h"
 #include "views/SymbolPixmap.h"
 #include "window/BreadcrumbModel.h"
@@ -56,21 +57,26 @@ private:
     QColor m_color;
 };
 
-/// One line of text in one colour; with `elides`, cut in the middle to the width it gets.
+/// How a chip's label gives way: not at all, cut in the middle (names), or cut in the middle
+/// at word boundaries where that reads better (titles).
+enum class Elision { none, middle, middleAtWords };
+
+/// One line of text in one colour, cut to the width it gets as its elision says.
 class ChipLabel : public QWidget
 {
 public:
-    ChipLabel(const QString &text, const QFont &font, const QColor &color, bool elides, QWidget *parent)
+    ChipLabel(const QString &text, const QFont &font, const QColor &color, Elision elision, QWidget *parent)
         : QWidget(parent)
         , m_text(text)
         , m_color(color)
-        , m_elides(elides)
+        , m_elision(elision)
+        , m_elides(elision != Elision::none)
     {
         setObjectName(QStringLiteral("label"));
         setAccessibleName(text);
         setFont(font);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setSizePolicy(elides ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setSizePolicy(m_elides ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
     QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_text) + 1, fontMetrics().height()}; }
@@ -84,13 +90,24 @@ protected:
     {
         QPainter painter(this);
         painter.setPen(m_color);
-        const QString shown = m_elides ? fontMetrics().elidedText(m_text, Qt::ElideMiddle, width()) : m_text;
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
+    }
+
+public:
+    QString shownText() const
+    {
+        switch (m_elision) {
+        case Elision::none: break;
+        case Elision::middle: return fontMetrics().elidedText(m_text, Qt::ElideMiddle, width());
+        case Elision::middleAtWords: return elidedAtWordsInMiddle(m_text, QFontMetricsF(font()), width());
+        }
+        return m_text;
     }
 
 private:
     QString m_text;
     QColor m_color;
+    Elision m_elision;
     bool m_elides;
 };
 
@@ -197,7 +214,8 @@ void RowChip::build()
         glyph->setPalette(palette);
         glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(glyph);
-        row->addWidget(new ChipLabel(m_piece.text, labelFont(last), last ? primary : secondary, true, this), 1);
+        m_label = new ChipLabel(m_piece.text, labelFont(last), last ? primary : secondary, Elision::middle, this);
+        row->addWidget(m_label, 1);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         break;
     }
@@ -205,7 +223,8 @@ void RowChip::build()
         setObjectName(QStringLiteral("breadcrumb.searchTitle"));
         row->setSpacing(6);
         row->addWidget(new SymbolGlyph(m_piece.symbol, kSymbolSize, accent, this));
-        row->addWidget(new ChipLabel(m_piece.text, labelFont(true), primary, true, this), 1);
+        m_label = new ChipLabel(m_piece.text, labelFont(true), primary, Elision::middleAtWords, this);
+        row->addWidget(m_label, 1);
         {
             auto *close = new CloseSearchButton(this);
             row->addWidget(close);
@@ -220,12 +239,12 @@ void RowChip::build()
     case Kind::networkButton:
         setObjectName(m_piece.kind == Kind::pageChip ? QStringLiteral("breadcrumb.page") : QStringLiteral("breadcrumb.network"));
         row->addWidget(new SymbolGlyph(m_piece.symbol, kSymbolSize, accent, this));
-        row->addWidget(new ChipLabel(m_piece.text, labelFont(true), primary, false, this));
+        row->addWidget(m_label = new ChipLabel(m_piece.text, labelFont(true), primary, Elision::none, this));
         break;
     case Kind::tagChip:
         setObjectName(QStringLiteral("breadcrumb.tag"));
         row->addWidget(new TagMark(TagsService::Tag(m_piece.tagName), 10, this));
-        row->addWidget(new ChipLabel(m_piece.text, labelFont(true), primary, false, this));
+        row->addWidget(m_label = new ChipLabel(m_piece.text, labelFont(true), primary, Elision::none, this));
         break;
     case Kind::separator: {
         setObjectName(QStringLiteral("breadcrumb.separator"));
@@ -237,13 +256,13 @@ void RowChip::build()
     case Kind::plainName:
         setObjectName(QStringLiteral("breadcrumb.name"));
         row->setContentsMargins(0, kPaddingY, 0, kPaddingY);
-        row->addWidget(new ChipLabel(m_piece.text, labelFont(true), primary, false, this));
+        row->addWidget(m_label = new ChipLabel(m_piece.text, labelFont(true), primary, Elision::none, this));
         break;
     case Kind::deviceChip:
         setObjectName(QStringLiteral("breadcrumb.device"));
         row->setSpacing(6);
         row->addWidget(new SymbolGlyph(m_piece.symbol, kSymbolSize, accent, this));
-        row->addWidget(new ChipLabel(m_piece.text, labelFont(false), secondary, false, this));
+        row->addWidget(m_label = new ChipLabel(m_piece.text, labelFont(false), secondary, Elision::none, this));
         break;
     case Kind::hostChip:
         setObjectName(QStringLiteral("breadcrumb.host"));
@@ -251,14 +270,19 @@ void RowChip::build()
         row->addWidget(new SymbolGlyph(m_piece.symbol, kSymbolSize, accent, this));
         if (!m_piece.badge.isEmpty())
             row->addWidget(new SchemeBadge(m_piece.badge, this));
-        row->addWidget(new ChipLabel(m_piece.text, labelFont(last), last ? primary : secondary, false, this));
+        row->addWidget(m_label = new ChipLabel(m_piece.text, labelFont(last), last ? primary : secondary, Elision::none, this));
         break;
     case Kind::nameChip:
         setObjectName(QStringLiteral("breadcrumb.folder"));
-        row->addWidget(new ChipLabel(m_piece.text, labelFont(last), last ? primary : secondary, false, this));
+        row->addWidget(m_label = new ChipLabel(m_piece.text, labelFont(last), last ? primary : secondary, Elision::none, this));
         break;
     }
     setAccessibleName(m_piece.text);
+}
+
+QString RowChip::shownText() const
+{
+    return m_label ? static_cast<const ChipLabel *>(m_label)->shownText() : QString();
 }
 
 void RowChip::followHover()
@@ -341,7 +365,9 @@ RowFiller::RowFiller(BreadcrumbModel *model, bool inScroller, QWidget *parent)
 
 QSize RowFiller::sizeHint() const
 {
-    return {m_inScroller ? 200 : 0, 22};
+    // No more than its least: a layout short of room takes it from the filler before the
+    // search title, which otherwise lost characters beside a wide free space.
+    return minimumSizeHint();
 }
 
 QSize RowFiller::minimumSizeHint() const

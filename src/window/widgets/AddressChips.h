@@ -36,6 +36,8 @@ public:
     const RowPiece &piece() const { return m_piece; }
     /// The chip's text ("Search results in …" for the search title); empty for a chevron.
     const QString &text() const { return m_piece.text; }
+    /// What the chip's label draws at its present width: the text, or the text cut to fit.
+    QString shownText() const;
     /// Whether the hover capsule is drawn.
     bool isTinted() const { return m_tinted; }
 
@@ -52,14 +54,15 @@ private:
 
     RowPiece m_piece;
     QPointer<BreadcrumbModel> m_model;
+    QWidget *m_label = nullptr;
     bool m_tinted = false;
     bool m_pressed = false;
 };
 
 /// The clear area after the row's content: a click on it goes to
 /// BreadcrumbModel::handleFillerClick(). In the crumbs it takes what the layout leaves; in the
-/// scroller it is at least 60 px wide, ideally 200, and takes any width offered. At least
-/// 22 px high. GUI thread.
+/// scroller it is at least 60 px wide and takes any width the chips leave, which keep their
+/// whole widths first. At least 22 px high. GUI thread.
 class RowFiller : public QWidget
 {
     Q_OBJECT

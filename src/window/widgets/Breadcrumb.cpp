@@ -7,6 +7,7 @@
 #include "window/widgets/AddressEditorRow.h"
 #include "window/widgets/CrumbRow.h"
 #include "window/widgets/AddressBarProgress.h"
+#include "window/widgets/AddressChips.h"
 #include "window/widgets/CopyPill.h"
 #include "window/widgets/HistoryDropdown.h"
 #include "window/widgets/KeyboardFocusRing.h"
@@ -89,6 +90,15 @@ Breadcrumb::Breadcrumb(BrowserState *state, AppState *app, QWidget *parent, std:
 
     m_progress = new AddressBarProgress(state, time, this);
     m_pill = new CopyPill(m_model, this);
+    // The pill shows over the end of the segments wherever the location offers it: the
+    // segments keep its room, so that it never lies over the last crumb. Kept whether or not
+    // it shows, since crumbs that moved as the pointer came would move under it.
+    connect(m_model, &BreadcrumbModel::segmentsChanged, this, &Breadcrumb::keepPillRoom);
+    if (state) {
+        connect(state, &BrowserState::currentURLChanged, this, &Breadcrumb::keepPillRoom);
+        connect(state, &BrowserState::isSearchingChanged, this, &Breadcrumb::keepPillRoom);
+    }
+    keepPillRoom();
     m_outline->setDuration(kOutlineFadeMilliseconds);
     m_outline->setStartValue(0.0);
     m_outline->setEndValue(1.0);
@@ -366,6 +376,16 @@ void Breadcrumb::resizeEvent(QResizeEvent *event)
     m_pill->setGeometry(width() - kPillTrailing - pill.width(), (height() - pill.height()) / 2, pill.width(), pill.height());
     m_pill->raise();
     updateMask();
+}
+
+void Breadcrumb::keepPillRoom()
+{
+    // The segments area ends where the reload button begins; the pill ends kPillTrailing
+    // before the bar's end, with a gap before it.
+    constexpr int kGap = 4;
+    const int areaEnd = CrumbRow::kAfterHistory + ReloadButton::kWidth + HistoryButton::kWidth;
+    const int room = kPillTrailing - areaEnd + m_pill->sizeHint().width() + kGap;
+    m_row->setTrailingPadding(m_model->isSpecialLocation() ? CrumbRow::kSidePadding : std::max(int(CrumbRow::kSidePadding), room));
 }
 
 void Breadcrumb::updateMask()

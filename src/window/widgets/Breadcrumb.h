@@ -133,6 +133,8 @@ private:
     void stepTip(TipBubble *tip, qreal progress);
     void fadeTip(TipBubble *tip, bool in);
     void updateMask();
+    /// Gives the segments the room the copy pill covers where the location offers the pill.
+    void keepPillRoom();
 
     QPointer<BrowserState> m_state;
     QPointer<AppState> m_app;

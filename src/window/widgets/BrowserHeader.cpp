@@ -43,7 +43,8 @@ const Measures &measuresFor(PaneChrome chrome)
 
 /// A one-line label that keeps its whole text (text(), the tooltip) and draws what fits,
 /// truncated in the middle or at the end. Its minimum width is a few characters, so that it
-/// gives way before the things beside it.
+/// gives way before the things beside it. It draws inside its contents rectangle, the part
+/// QLabel repaints when the text changes, so that no ink of an old text outlives it.
 class ElidedLabel : public QLabel
 {
 public:
@@ -54,10 +55,17 @@ public:
         setFont(font);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 1, fontMetrics().height()}; }
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        return {fontMetrics().horizontalAdvance(text()) + 1 + margins.left() + margins.right(),
+                fontMetrics().height() + margins.top() + margins.bottom()};
+    }
     QSize minimumSizeHint() const override
     {
-        return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("a\u2026z"))), fontMetrics().height()};
+        const QMargins margins = contentsMargins();
+        const int least = fontMetrics().horizontalAdvance(QStringLiteral("a\u2026z")) + margins.left() + margins.right();
+        return {std::min(sizeHint().width(), least), sizeHint().height()};
     }
 
 protected:
@@ -66,8 +74,9 @@ protected:
         QPainter painter(this);
         painter.setPen(palette().color(foregroundRole()));
         painter.setFont(font());
-        const QString shown = fontMetrics().elidedText(text(), m_mode, width());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        const QRect box = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), m_mode, box.width());
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
         // A truncated text is read whole in its tooltip.
         if (shown != text() && toolTip() != text())
             setToolTip(text());
@@ -148,6 +157,7 @@ BrowserHeader::BrowserHeader(BrowserState *state, bool isInline, std::optional<C
                             &BrowserState::kindFilterChanged, &BrowserState::mailFilterChanged,
                             &BrowserState::searchQueryChanged, &BrowserState::isSearchingChanged,
                             &BrowserState::searchScopeURLChanged, &BrowserState::isLoadingChanged,
+                            &BrowserState::searchIsWorkingChanged, &BrowserState::searchTotalChanged,
                             &BrowserState::latestModifiedDateChanged, &BrowserState::serverOwnerChanged})
             connect(state, signal, this, &BrowserHeader::refresh);
     }
@@ -197,6 +207,8 @@ QString BrowserHeader::shownCountText() const
         return countText(m_columnListing->count);
     if (!m_state)
         return countText(0);
+    if (std::optional<QString> found = BrowserHeaderTexts::searchCountText(*m_state))
+        return *found;
     // Nothing is known of a folder whose first listing is still being read: not "Empty".
     if (m_state->isLoading() && m_state->items().isEmpty())
         return QString();

@@ -53,7 +53,8 @@ public:
     /// "Empty", "1 item" or "N items", N in the person's locale.
     static QString countText(int count) { return BrowserHeaderTexts::countText(count); }
     QString title() const;
-    /// The count text shown now; none while the first listing of the folder is read.
+    /// The count text shown now (the search's count while results are shown); none while the
+    /// first listing of the folder is read.
     QString shownCountText() const;
     Form form() const { return m_form; }
     bool narrow() const { return m_narrow; }

@@ -1,5 +1,7 @@
 #include "window/widgets/CompactInfoBar.h"
 
+#include "app/CommandReadiness.h"
+
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"
 #include "drawer/ShelfService.h"
@@ -326,8 +328,10 @@ void CompactInfoBar::sync()
     m_subtitle->setText(CompactInfoText::subtitle(*m_item, m_metadata));
     static_cast<TagDots *>(m_dots)->setColors(m_tagColors);
     m_dots->setVisible(!m_tagColors.isEmpty());
-    m_buttons.at(0)->setEnabled(InspectorBridge::hasQuickLookPresenter());
-    m_buttons.at(2)->setEnabled(InspectorBridge::hasPropertiesPresenter());
+    // As the window's commands and the Shelf are offered everywhere else.
+    m_buttons.at(0)->setEnabled(isReady(CommandID::quickLook, nullptr));
+    m_buttons.at(1)->setEnabled(isReady(Offer::shelf));
+    m_buttons.at(2)->setEnabled(isReady(CommandID::getInfo, nullptr));
 }
 
 } // namespace wf

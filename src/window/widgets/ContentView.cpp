@@ -545,7 +545,9 @@ void ContentView::layOut()
     m_shelfRail->raise();
     m_floatingShadow->raise();
     m_floating->raise();
-    m_islandRow->place(QRect(mainX, 0, mainWidth, height())); // raises it
+    // The island's notices and cards sit above the status bar, never over its counts and the
+    // free space it reads.
+    m_islandRow->place(QRect(mainX, 0, mainWidth, height() - statusHeight)); // raises it
     m_topIsland->place(panes); // raises it
     if (m_toast)
         m_toast->raise();

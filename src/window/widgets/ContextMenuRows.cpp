@@ -25,9 +25,6 @@ namespace {
 using Row = FileContextMenuRow;
 using namespace MenuMetrics;
 
-/// How faint a row whose feature cannot act yet is drawn.
-constexpr qreal kDisabledOpacity = 0.35;
-
 QFont pixelFont(const QFont &base, int pixels, QFont::Weight weight = QFont::Normal)
 {
     QFont font = base;

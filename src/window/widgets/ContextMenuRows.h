@@ -39,6 +39,8 @@ constexpr qreal kHoverInset = 6;
 constexpr qreal kHoverRadius = 6;
 constexpr int kTitlePixels = 13; ///< 12.5, rounded half up
 constexpr int kShortcutPixels = 11;
+/// How faint a row or button whose feature cannot act yet is drawn.
+constexpr qreal kDisabledOpacity = 0.35;
 } // namespace MenuMetrics
 
 /// Keeps one row of the menus hovered: a row the pointer enters tells the last one it left it.

@@ -99,6 +99,7 @@ void CrumbRow::rebuild()
     m_chips.clear();
     m_filler = nullptr;
     m_scroller = nullptr;
+    m_areaPadding = nullptr;
     m_area = m_showsCrumbs ? makeCrumbs() : makeScroller();
     m_area->setObjectName(m_showsCrumbs ? QStringLiteral("breadcrumb.crumbs") : QStringLiteral("breadcrumb.scroller"));
     m_layout->insertWidget(0, m_area, 1);
@@ -110,12 +111,24 @@ void CrumbRow::rebuild()
         m_model->setHoveredSegment(std::nullopt);
 }
 
+void CrumbRow::setTrailingPadding(int padding)
+{
+    if (padding == m_trailingPadding)
+        return;
+    m_trailingPadding = padding;
+    if (m_areaPadding) {
+        const QMargins margins = m_areaPadding->contentsMargins();
+        m_areaPadding->setContentsMargins(margins.left(), margins.top(), padding, margins.bottom());
+    }
+}
+
 QWidget *CrumbRow::makeCrumbs()
 {
     auto *area = new QWidget(this);
     area->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *padding = new QHBoxLayout(area);
-    padding->setContentsMargins(kSidePadding, 0, kSidePadding, 0);
+    padding->setContentsMargins(kSidePadding, 0, m_trailingPadding, 0);
+    m_areaPadding = padding;
     auto *row = new QWidget(area);
     row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     padding->addWidget(row);
@@ -164,7 +177,8 @@ QWidget *CrumbRow::makeScroller()
     auto *content = new QWidget(scroller);
     content->setObjectName(QStringLiteral("breadcrumb.content"));
     auto *row = new QHBoxLayout(content);
-    row->setContentsMargins(kSidePadding, 0, kSidePadding, 0);
+    row->setContentsMargins(kSidePadding, 0, m_trailingPadding, 0);
+    m_areaPadding = row;
     row->setSpacing(1);
     for (const RowPiece &piece : std::as_const(m_pieces)) {
         auto *chip = new RowChip(piece, m_model, content);

@@ -59,6 +59,10 @@ public:
 
     /// Reads the pane and the bar again and makes the area anew when what it shows changed.
     void refresh();
+    /// The room the segments keep after them inside their area: kSidePadding, or more where
+    /// something lies over the area's end (the bar's copy pill).
+    int trailingPadding() const { return m_trailingPadding; }
+    void setTrailingPadding(int padding);
 
 private:
     void rebuild();
@@ -69,6 +73,8 @@ private:
     QPointer<BreadcrumbModel> m_model;
     QHBoxLayout *m_layout;
     QWidget *m_area = nullptr;
+    QHBoxLayout *m_areaPadding = nullptr;
+    int m_trailingPadding = kSidePadding;
     QScrollArea *m_scroller = nullptr;
     RowFiller *m_filler = nullptr;
     ReloadButton *m_reload;

@@ -1,6 +1,7 @@
 #include "window/widgets/FolderActionsMenu.h"
 
 #include "app/AppState.h"
+#include "app/CommandReadiness.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "browser/BrowserState.h"
 #include "operations/FileOperations.h"
@@ -74,7 +75,7 @@ void FolderActionsMenu::fillMenu()
             QAction *action = m_menu->addAction(MiniBarGlyph::menuIcon(QStringLiteral("square.grid.3x1.folder.badge.plus")),
                                                 tr("Organize This Folder…"));
             action->setObjectName(QStringLiteral("folderGear.organize"));
-            action->setEnabled(bool(window));
+            action->setEnabled(window && isReady(Offer::organize));
             connect(action, &QAction::triggered, this, [pane, window] {
                 if (pane && window)
                     FolderActions::organize(*window, *pane);
@@ -88,7 +89,7 @@ void FolderActionsMenu::fillMenu()
                                                 //: Folder gear: hides or shows the pane's terminal panel
                                                 shown ? tr("Hide Terminal Panel") : tr("Show Terminal Panel"));
             action->setObjectName(QStringLiteral("folderGear.terminalPanel"));
-            action->setEnabled(slot != nullptr);
+            action->setEnabled(slot != nullptr && isReady(CommandID::toggleTerminal, m_app));
             connect(action, &QAction::triggered, this, [pane, window] {
                 if (pane && window)
                     FolderActions::toggleTerminalPanel(*window, *pane);

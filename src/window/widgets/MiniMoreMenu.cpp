@@ -35,11 +35,14 @@ void MiniMoreMenu::fill(QMenu *menu, AppState *app, BrowserState *state)
     QPointer<AppState> window(app);
     QPointer<BrowserState> pane(state);
     const QUrl url = state->currentURL();
-    auto command = [window](CommandID id) {
-        return [window, id] {
+    // A command's item, greyed where the window's own would be.
+    const auto commandItem = [menu, window](const QString &symbol, const QString &title, CommandID id) {
+        QAction *action = menu->addAction(menuSymbol(symbol), title);
+        action->setEnabled(CommandContext(window).isEnabled(id));
+        QObject::connect(action, &QAction::triggered, menu, [window, id] {
             if (window)
                 CommandContext(window).perform(id);
-        };
+        });
     };
 
     QObject::connect(menu->addAction(menuSymbol(QStringLiteral("arrow.clockwise")), QObject::tr("Reload")), &QAction::triggered,
@@ -47,12 +50,10 @@ void MiniMoreMenu::fill(QMenu *menu, AppState *app, BrowserState *state)
                          if (pane)
                              pane->reload();
                      });
-    QObject::connect(menu->addAction(menuSymbol(QStringLiteral("info.circle")), QObject::tr("Get Info")), &QAction::triggered,
-                     menu, command(CommandID::getInfo));
+    commandItem(QStringLiteral("info.circle"), QObject::tr("Get Info"), CommandID::getInfo);
     menu->addSeparator();
     SortMenuItems::fill(menu->addMenu(QObject::tr("Sort By")), state, SortKeys::folderCases());
-    QObject::connect(menu->addAction(menuSymbol(QStringLiteral("eye")), QObject::tr("Show Hidden Files")), &QAction::triggered,
-                     menu, command(CommandID::toggleHiddenFiles));
+    commandItem(QStringLiteral("eye"), QObject::tr("Show Hidden Files"), CommandID::toggleHiddenFiles);
     menu->addSeparator();
     if (FolderMenuRules::offersFileManager(url)) {
         QAction *reveal = menu->addAction(menuSymbol(QStringLiteral("arrow.up.forward.app")), QObject::tr("Show in File Manager"));

@@ -301,7 +301,10 @@ PaneView::Wanted PaneView::wanted() const
     wanted.filters = state->showSearchOptions();
     wanted.sidePreview = !wanted.filters && mode == LayoutMode::regular && previewable && !isNetworkPageLocation(url)
                          && !ActivityLog::isActivityURL(url);
-    wanted.inspector = mode == LayoutMode::floating && inspectable;
+    // The inspector takes a column of its own beside the content: it never lies over the
+    // content's columns, header or sort buttons. Where the content beside it would drop to the
+    // compact chrome (its header gone, its list's columns cut), it does not show.
+    wanted.inspector = mode == LayoutMode::floating && inspectable && inspectorColumnFits();
     wanted.infoBar = mode == LayoutMode::rail && inspectable;
 
     // The mini search row takes no options panel of its own into account.
@@ -313,6 +316,11 @@ PaneView::Wanted PaneView::wanted() const
     const PaneSlot *dock = dockSlot();
     wanted.terminal = embeddedTerminalOn() && dock && dock->terminal().isVisible && mode != LayoutMode::mini;
     return wanted;
+}
+
+bool PaneView::inspectorColumnFits() const
+{
+    return PaneMetrics::forPaneWidth(width() - FloatingInspector::totalWidth).chrome != PaneChrome::compact;
 }
 
 void PaneView::recompose()
@@ -405,7 +413,7 @@ void PaneView::applyChrome()
     EnvironmentValues::setPaneChrome(m_stack, base);
     if (m_browser) {
         const BrowserState *state = this->state();
-        const bool beside = state && state->showSearchOptions();
+        const bool beside = state && (state->showSearchOptions() || m_inspector);
         EnvironmentValues::setPaneChrome(m_browser, beside ? narrower(base, m_besideFilters) : base);
     }
 }
@@ -437,6 +445,11 @@ void PaneView::resizeEvent(QResizeEvent *event)
             compose(false);
             return;
         }
+    }
+    // The inspector comes and goes as its column fits.
+    if (wanted().inspector != bool(m_inspector)) {
+        compose(false);
+        return;
     }
     layOut();
 }
@@ -486,6 +499,8 @@ void PaneView::layOut()
                                                  PreviewResizeHandle::handleWidth, row.height()));
         m_previewHandle->raise();
     }
+    if (m_inspector)
+        contentWidth = std::max(0, w - FloatingInspector::totalWidth);
     const QRect content(0, row.y(), contentWidth, row.height());
     if (m_browser)
         m_browser->setGeometry(content);
@@ -493,8 +508,8 @@ void PaneView::layOut()
         m_server->setGeometry(content);
 
     if (m_inspector) {
-        // As high as the pane's content; the card keeps its own room around it.
-        const QRect frame(row.right() + 1 - FloatingInspector::totalWidth, row.y(), FloatingInspector::totalWidth, row.height());
+        // Its column, as high as the pane's content; the card keeps its own room around it.
+        const QRect frame(contentWidth, row.y(), FloatingInspector::totalWidth, row.height());
         PartMotion::place(m_inspector, frame);
         m_inspector->raise();
     }

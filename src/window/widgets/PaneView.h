@@ -26,19 +26,21 @@ class TerminalPanel;
 /// One pane of a window: its folder content (or a server pane's split view) with what surrounds
 /// it inside the pane, stacked top to bottom: the mini layout's search row, the content row
 /// (the content, then the Filters panel or the side preview), the compact info bar and the
-/// terminal dock. Over that float the inspector (top trailing) and the mini action bar.
+/// terminal dock. In floating mode the inspector takes a column of its own at the trailing edge,
+/// beside the content row; the mini action bar floats over the content.
 ///
 /// Which parts show follows the pane's model, the window's state, the embedded-terminal
 /// setting and the pane's mode: the host's layoutMode, or, when the pane derives its layout
 /// from its width (a pane of a split), the mode and chrome of its own width. The preview takes
 /// one form per mode: the side preview in regular (also without a selection, never on the
-/// Network or Activity page), the floating inspector in floating and the info bar in rail
-/// (both only with a selection), none in mini; never in columns or gallery view or in a server
-/// pane.
+/// Network or Activity page), the inspector in floating (where the content beside its column
+/// keeps a chrome above compact) and the info bar in rail (both only with a selection),
+/// none in mini; never in columns or gallery view or in a server pane.
 ///
 /// The chrome of the four stacked parts is the base chrome (the width's when derived, else
 /// full); the folder content takes the narrower of that and the chrome of its own width while
-/// the Filters panel is open. The floating overlays keep the host's.
+/// the Filters panel or the inspector is beside it. The inspector and the mini action bar
+/// keep the host's.
 ///
 /// The window's state is the host of the pane's model. Parts are made when they show and
 /// deleted when they go. The parts a change of the model, the window, the dock or the settings
@@ -126,6 +128,8 @@ private:
         bool miniActions = false;
     };
     Wanted wanted() const;
+    /// Whether the content beside the inspector's column keeps a chrome above compact.
+    bool inspectorColumnFits() const;
     /// Watches the model shown, its window and the dock's slot again.
     void rebind();
     void watchDock();

@@ -43,6 +43,7 @@ QuickActionButton::QuickActionButton(QuickAction action, QWidget *parent)
     setMouseTracking(true);
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setEnabled(m_action.enabled);
 }
 
 QString QuickActionButton::flyoutID() const
@@ -52,6 +53,8 @@ QString QuickActionButton::flyoutID() const
 
 void QuickActionButton::click()
 {
+    if (!isEnabled())
+        return;
     if (m_action.submenuItems) {
         openFlyout(this, m_action.submenuItems, flyoutID(), true);
         return;
@@ -65,12 +68,14 @@ void QuickActionButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered) {
+    if (m_hovered && isEnabled()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(ControlColors::withOpacity(ControlColors::secondary(), 0.12));
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
     }
-    const QColor color = m_action.role == QuickAction::Role::destructive ? ControlColors::systemRed() : ControlColors::primary();
+    QColor color = m_action.role == QuickAction::Role::destructive ? ControlColors::systemRed() : ControlColors::primary();
+    if (!isEnabled())
+        color = ControlColors::withOpacity(color, MenuMetrics::kDisabledOpacity);
     const int contentTop = (height() - (kSymbolFrame + kLineGap + kTitleLine)) / 2;
     const qreal ratio = devicePixelRatioF();
     painter.drawPixmap(QPointF((width() - kSymbol) / 2.0, contentTop + (kSymbolFrame - kSymbol) / 2.0),

@@ -33,6 +33,14 @@ bool SelectionActionPillView::dividerBefore(qsizetype index) const
     return index > 0 && m_pill.actions.at(index).role == SelectionPillAction::Role::destructive;
 }
 
+void SelectionActionPillView::refreshEnabled()
+{
+    for (QAbstractButton *button : std::as_const(m_buttons)) {
+        if (auto *pillButton = qobject_cast<SelectionPillButton *>(button))
+            pillButton->refreshEnabled();
+    }
+}
+
 QSize SelectionActionPillView::sizeHint() const
 {
     const int count = int(m_pill.actions.size());

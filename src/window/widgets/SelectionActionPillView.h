@@ -34,6 +34,9 @@ public:
     QList<QAbstractButton *> buttons() const { return m_buttons; }
     /// The dividers, in order; one before each destructive action but a first one.
     QList<Divider *> dividers() const { return m_dividers; }
+    /// Asks every action again whether it can act (SelectionPillAction::isReady); the views
+    /// call it each time they place the pill.
+    void refreshEnabled();
     QSize sizeHint() const override;
     /// Makes the capsule no taller than `height`, the row it floats on, by shrinking its buttons
     /// (never below 12 px) and its padding, so that it covers none of the rows beside it; a

@@ -180,6 +180,7 @@ std::optional<QList<SelectionPillAction>> SelectionActionPill::buildActions(Brow
     for (const Entry &entry : entries(context(state->currentURL()), PillLayoutStore::shared().visibleItems())) {
         SelectionPillAction action = entry.action;
         action.run = runOf(entry, pane, window);
+        action.isReady = [entry, window] { return isReady(entry, window); };
         actions << action;
     }
     return actions;

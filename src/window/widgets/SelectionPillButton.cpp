@@ -18,6 +18,7 @@ SelectionPillButton::SelectionPillButton(const SelectionPillAction &action, QWid
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
     resize(kSize, kSize);
+    refreshEnabled();
     followTheme(this);
     connect(this, &QAbstractButton::clicked, this, [this] {
         // The run may end this button's pill (another folder, another key): it is copied out
@@ -29,14 +30,21 @@ SelectionPillButton::SelectionPillButton(const SelectionPillAction &action, QWid
     });
 }
 
+void SelectionPillButton::refreshEnabled()
+{
+    setEnabled(m_action.enabled());
+}
+
 QColor SelectionPillButton::symbolColor() const
 {
+    if (!isEnabled())
+        return ControlColors::withOpacity(ControlColors::primary(), kDisabledOpacity);
     return isDestructive() && isHovered() ? ControlColors::systemRed() : ControlColors::primary();
 }
 
 QColor SelectionPillButton::circleColor() const
 {
-    if (!isHovered())
+    if (!isHovered() || !isEnabled())
         return Qt::transparent;
     return isDestructive() ? ControlColors::withOpacity(ControlColors::systemRed(), 0.14)
                            : ControlColors::withOpacity(ControlColors::primary(), 0.1);

@@ -18,10 +18,14 @@ public:
     static constexpr int kSize = 32;
     static constexpr int kSymbol = 15;
     static constexpr char kInvokedName[] = "Wrenfold.actionPillInvoked";
+    /// How faint the symbol of an action that cannot act yet is drawn.
+    static constexpr double kDisabledOpacity = 0.35;
 
     explicit SelectionPillButton(const SelectionPillAction &action, QWidget *parent = nullptr);
 
     const SelectionPillAction &action() const { return m_action; }
+    /// Asks the action again whether it can act, and greys the button when it cannot.
+    void refreshEnabled();
     bool isDestructive() const { return m_action.role == SelectionPillAction::Role::destructive; }
     /// The symbol's colour and the circle's fill now; the circle is clear when not hovered.
     QColor symbolColor() const;

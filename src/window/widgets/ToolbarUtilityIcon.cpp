@@ -168,6 +168,7 @@ ToolbarItemLook::Facts ToolbarUtilityIcon::factsOf(BrowserState *state, AppState
         facts.comparing = app->comparison().has_value();
     }
     facts.shelfExpanded = ShelfService::shared().isExpanded();
+    ToolbarItemLook::fillWaiting(facts, app);
     return facts;
 }
 

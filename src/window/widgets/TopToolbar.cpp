@@ -104,6 +104,10 @@ TopToolbar::TopToolbar(AppState *app, bool titleAccessories, QWidget *parent)
         m_app->hideCompactSidebarNow();
         m_app->setCompactSidebarDocked(false);
     }, this);
+    m_showSidebar = new SidebarDockButton(SidebarDockButton::Role::show, [this] {
+        if (m_app)
+            m_app->setSidebarVisible(true);
+    }, this);
     m_indicator = new TerminalLinkIndicator(app, this);
     if (titleAccessories) {
         if (app)
@@ -289,7 +293,8 @@ void TopToolbar::refreshCollapseButton()
     const bool shown = m_app
                        && ToolbarLayoutRules::showsCollapseButton(m_app->forceCompactLayout(), m_app->layoutMode(),
                                                                   m_app->compactSidebarDocked(), m_app->sidebarVisible());
-    if (shown == (m_row1->indexOf(m_collapse) >= 0))
+    const bool showSidebar = m_app && ToolbarLayoutRules::showsShowSidebarButton(m_app->layoutMode(), m_app->sidebarVisible());
+    if (shown == (m_row1->indexOf(m_collapse) >= 0) && showSidebar == (m_row1->indexOf(m_showSidebar) >= 0))
         return;
     arrange();
 }
@@ -417,6 +422,8 @@ void TopToolbar::arrange()
                                                                          m_app->compactSidebarDocked(), m_app->sidebarVisible());
         if (collapse)
             place(m_row1, m_collapse);
+        if (m_app && ToolbarLayoutRules::showsShowSidebarButton(m_app->layoutMode(), m_app->sidebarVisible()))
+            place(m_row1, m_showSidebar);
         place(m_row1, m_history);
         if (m_address)
             place(m_row1, m_address, 1);
@@ -464,7 +471,8 @@ void TopToolbar::arrange()
         m_second->setVisible(m_layout.twoRow);
 
         // What has no place now stays out of sight.
-        for (QWidget *widget : {static_cast<QWidget *>(m_collapse), m_modeSlot, static_cast<QWidget *>(m_strip),
+        for (QWidget *widget : {static_cast<QWidget *>(m_collapse), static_cast<QWidget *>(m_showSidebar), m_modeSlot,
+                                static_cast<QWidget *>(m_strip),
                                 static_cast<QWidget *>(m_searchButton), static_cast<QWidget *>(m_pill)}) {
             if (widget && !placed.contains(widget))
                 widget->hide();

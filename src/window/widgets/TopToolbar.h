@@ -68,6 +68,8 @@ public:
     void resetSearch();
 
     SidebarDockButton *collapseButton() const { return m_collapse; }
+    /// The way back to a hidden sidebar (ToolbarLayoutRules::showsShowSidebarButton()).
+    SidebarDockButton *showSidebarButton() const { return m_showSidebar; }
     ToolbarHistoryButton *backButton() const { return m_back; }
     StartButton *startButton() const { return m_start; }
     ToolbarHistoryButton *forwardButton() const { return m_forward; }
@@ -121,6 +123,7 @@ private:
     QHBoxLayout *m_row2 = nullptr;
     QWidget *m_second = nullptr;
     SidebarDockButton *m_collapse = nullptr;
+    SidebarDockButton *m_showSidebar = nullptr;
     QWidget *m_history = nullptr;
     ToolbarHistoryButton *m_back = nullptr;
     StartButton *m_start = nullptr;

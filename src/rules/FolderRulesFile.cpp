@@ -1,0 +1,137 @@
+// Rules files: the document that takes a folder's rules to another folder, and its import.
+
+#include "rules/FolderRulesService.h"
+
+#include "browser/VirtualLocations.h"
+#include "model/VolumeTraits.h"
+#include "model/cloud/ICloudStatusService.h"
+#include "model/locations/LocationPredicates.h"
+#include "platform/Paths.h"
+#include "platform/SafeNames.h"
+#include "rules/RuleStore.h"
+
+#include <QtCore/QCoreApplication>
+
+namespace wf {
+
+using Action = FolderRule::Action;
+using Scope = FolderRule::Scope;
+
+namespace {
+
+struct FileText {
+    Q_DECLARE_TR_FUNCTIONS(FolderRulesService)
+};
+
+/// Whether the names a rule builds paths from name one child of its folder each: a file may
+/// hold "..", "a/b" or a NUL, which would reach outside.
+bool namesStayInside(const FolderRule &rule)
+{
+    if (rule.action.type == Action::Type::moveToSubfolder && !platform::isSafeChildName(rule.action.text))
+        return false;
+    return rule.scope.type != Scope::Type::subfolder || platform::isSafeChildName(rule.scope.name);
+}
+
+} // namespace
+
+bool FolderRulesService::isLocalRulesFolder(const QUrl &folder)
+{
+    return folder.isLocalFile() && !isVirtualLocation(folder) && !isRemoteOrNetworkMount(folder)
+        && !VolumeTraits::pathMayBeRemote(ruleStore::folderPath(folder)) && !ICloudStatusService::isCloudLocation(folder);
+}
+
+// ---- The document -----------------------------------------------------------------------------
+
+FolderRulesService::Document FolderRulesService::Document::of(const QUrl &folder, const QList<FolderRule> &rules)
+{
+    Document document;
+    document.folderName = platform::displayText(platform::lastPathComponent(ruleStore::folderPath(folder)));
+    document.rules = rules;
+    return document;
+}
+
+QByteArray FolderRulesService::Document::fileData() const
+{
+    return indentedJsonText(toJson());
+}
+
+QJsonObject FolderRulesService::Document::toJson() const
+{
+    return JsonObjectWriter().put("version", version).put("folderName", folderName).put("rules", rules).object();
+}
+
+Decoded<FolderRulesService::Document> FolderRulesService::Document::fromJson(const QJsonValue &json, const JsonContext &context)
+{
+    JsonObjectReader reader(json, context);
+    Document document;
+    reader.required("version", document.version);
+    reader.required("folderName", document.folderName);
+    if (reader.error())
+        return std::unexpected(*reader.error());
+    const JsonContext inRules = context.appending(QStringLiteral("rules"));
+    const QJsonValue rules = json.toObject().value(QLatin1StringView("rules"));
+    if (rules.isUndefined())
+        return std::unexpected(DecodingError::keyNotFound(context.codingPath, QStringLiteral("rules")));
+    if (!rules.isArray())
+        return std::unexpected(DecodingError::typeMismatch(inRules.codingPath, "array", rules));
+    // One by one: a rule a later version wrote (an action this one does not know) costs only
+    // itself.
+    const QJsonArray elements = rules.toArray();
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        Decoded<FolderRule> rule = decodeJsonValue<FolderRule>(elements.at(i), inRules.appending(QStringLiteral("[%1]").arg(i)));
+        if (rule)
+            document.rules.append(std::move(*rule));
+        else
+            ++document.unreadableRules;
+    }
+    return document;
+}
+
+QString FolderRulesService::rulesFileMimeType()
+{
+    return QStringLiteral("application/x-wrenfold-rules");
+}
+
+QString FolderRulesService::rulesFileSuffix()
+{
+    return QStringLiteral("wfrules");
+}
+
+// ---- Importing ------------------------------------------------------------------------------
+
+std::expected<FolderRulesService::ImportResult, QString> FolderRulesService::importRules(const QByteArray &data, const QUrl &folder)
+{
+    if (data.size() > kMostRulesFileBytes) {
+        //: Import of a rules file refused: the file is larger than any rules file can be
+        return std::unexpected(FileText::tr("This rules file is too large."));
+    }
+    if (!isLocalRulesFolder(folder)) {
+        //: Import of a rules file refused: the chosen folder is virtual, remote or in the cloud
+        return std::unexpected(FileText::tr("Rules can only be added to folders on this computer."));
+    }
+    const Decoded<Document> document = JsonDecoder::standard().decode<Document>(data);
+    if (!document)
+        return std::unexpected(document.error().description);
+
+    ImportResult result;
+    result.unreadable = document->unreadableRules;
+    for (const FolderRule &rule : document->rules) {
+        if (!namesStayInside(rule)) {
+            ++result.unreadable;
+            continue;
+        }
+        // New for this folder: the file's ids, folders, states and statistics are not ours.
+        std::expected<FolderRule, FolderRule::BookmarkError> made = rule.copied(folder);
+        if (!made)
+            continue;
+        const bool present = equivalentRule(*made)
+                          || std::ranges::any_of(result.added, [&](const FolderRule &added) { return areEquivalent(added, *made); });
+        if (present)
+            continue;
+        add(*made);
+        result.added.append(*made);
+    }
+    return result;
+}
+
+} // namespace wf

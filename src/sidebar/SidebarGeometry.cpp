@@ -1,0 +1,58 @@
+#include "sidebar/SidebarGeometry.h"
+
+#include <QtGui/QFont>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
+
+#include <algorithm>
+#include <cmath>
+
+namespace wf {
+
+namespace {
+
+/// The system font at a size in px, as the sidebar's widgets draw with it.
+QFont systemFont(double pixels, QFont::Weight weight)
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(std::max(1, int(std::lround(pixels))));
+    font.setWeight(weight);
+    return font;
+}
+
+double widest(const QStringList &names, const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const QString &name : names)
+        widest = std::max(widest, metrics.horizontalAdvance(name));
+    return widest;
+}
+
+} // namespace
+
+SidebarRowMetrics SidebarRowMetrics::forSize(SidebarIconSize size)
+{
+    switch (size) {
+    case SidebarIconSize::small: return {7, 3, 16, 17, 9, 12, 11, 9, 8, 13.5};
+    case SidebarIconSize::medium: break;
+    case SidebarIconSize::large: return {11, 4, 24, 25, 13, 18, 15, 11, 10, 15.5};
+    }
+    return {9, 3, 18, 19, 11, 15, 13, 10, 8.5, 14};
+}
+
+double sidebarWidthFitting(const QStringList &rowNames, const QStringList &treeNames, int treeLevel, SidebarIconSize size)
+{
+    const SidebarRowMetrics m = SidebarRowMetrics::forSize(size);
+    // A place row: padding, icon, spacing, the name, the gap before the trailing button's
+    // place, padding.
+    const double row = SidebarRowMetrics::kHorizontalPadding + m.iconFrame + m.spacing
+        + widest(rowNames, systemFont(m.nameFont, QFont::DemiBold)) + SidebarRowMetrics::kButtonGap
+        + SidebarRowMetrics::kHorizontalPadding;
+    const double line = SidebarTreeMetrics::nameOffset(treeLevel)
+        + widest(treeNames, systemFont(SidebarTreeMetrics::kNameFont, QFont::DemiBold)) + SidebarTreeMetrics::kPaddingX;
+    // Text is drawn on whole pixels: a pixel more keeps a name that just fits from its cut.
+    return std::ceil(std::max(row, line)) + 1 + 2 * sidebarSidePadding;
+}
+
+} // namespace wf
