@@ -16,9 +16,11 @@
 #include "platform/Beep.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
+#include "sidebar/FolderTreeModel.h"
 #include "sidebar/StartPage.h"
 #include "sidebar/widgets/SidebarKeyboard.h"
 #include "sidebar/widgets/SidebarRow.h"
+#include "sidebar/widgets/SidebarTree.h"
 #include "sidebar/widgets/SidebarView.h"
 #include "views/widgets/BackgroundContextCollectionView.h"
 #include "views/widgets/MarqueeTableView.h"
@@ -38,6 +40,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -77,6 +80,7 @@ protected:
         tree.file(QStringLiteral("files/a.txt"), "a");
         tree.file(QStringLiteral("files/b.txt"), "b");
         tree.file(QStringLiteral("files/Sub/inner.txt"), "i");
+        tree.file(QStringLiteral("files/.hidden.txt"), "h");
         tree.file(QStringLiteral("other/c.txt"), "c");
         tree.dir(QStringLiteral("files/empty"));
         files = platform::canonicalPath(tree(QStringLiteral("files")));
@@ -154,6 +158,19 @@ protected:
         platform::resetBeepCount();
     }
 
+    /// Moves the sidebar's cursor with Up or Down until it stands on `key`.
+    void walkSidebarTo(const QString &key)
+    {
+        const QList<SidebarKeyboard::Entry> entries = sidebar()->entries();
+        const auto indexOf = [&](const QString &wanted) {
+            return std::find_if(entries.begin(), entries.end(), [&](const auto &entry) { return entry.key == wanted; }) - entries.begin();
+        };
+        ASSERT_LT(indexOf(key), entries.size()) << key.toStdString();
+        for (qsizetype step = 0; step < entries.size() && sidebar()->current()->key != key; ++step)
+            press(indexOf(sidebar()->current()->key) < indexOf(key) ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(sidebar()->current()->key, key);
+    }
+
     /// The titles of the menu `open` shows, then the menu closes; the menu's own title in
     /// `title`.
     QStringList menuShownBy(const std::function<void()> &open, QString *title = nullptr)
@@ -162,7 +179,10 @@ protected:
         QTimer watch;
         watch.setInterval(20);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            // Closed before the platform made it the focus window, the menu's late activation
+            // would leave no window active.
+            if (menu && menu->windowHandle() && QGuiApplication::focusWindow() == menu->windowHandle()) {
                 for (const QAction *action : menu->actions())
                     titles << action->text();
                 if (title)
@@ -310,8 +330,7 @@ TEST_F(WindowKeysTest, TheSidebarsRowsAreWalkedOpenedAndOfferTheirMenus)
         c.check();
     }
     // Down to the home folder's row: Return opens it, as a click does.
-    while (sidebar()->current()->key != QStringLiteral("row:places:home"))
-        press(Qt::Key_Down);
+    walkSidebarTo(QStringLiteral("row:places:home"));
     EXPECT_EQ(focused(), sidebar());
     for (const auto &[name, key, modifiers] : {std::tuple{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier},
                                                std::tuple{"the Menu key", Qt::Key_Menu, Qt::NoModifier}}) {
@@ -319,6 +338,14 @@ TEST_F(WindowKeysTest, TheSidebarsRowsAreWalkedOpenedAndOfferTheirMenus)
         EXPECT_EQ(menuShownBy([&] { press(key, modifiers); }),
                   (QStringList{QStringLiteral("Open"), QStringLiteral("Open in New Tab"), QStringLiteral("Copy Path"), QStringLiteral("Get Info")}));
     }
+    // A line of the folder tree offers the tree's own menu, with the same items.
+    const auto line = std::ranges::find_if(entries, [](const auto &entry) { return entry.kind == SidebarKeyboard::Entry::Kind::line; });
+    ASSERT_NE(line, entries.end()) << "the folder tree shows its lines";
+    walkSidebarTo(line->key);
+    const QStringList lineMenu = menuShownBy([&] { press(Qt::Key_Menu); });
+    for (const char *title : {"Open", "Open in New Tab", "Copy Path", "Get Info"})
+        EXPECT_TRUE(lineMenu.contains(QLatin1String(title))) << title << " in " << lineMenu.join(u',').toStdString();
+    walkSidebarTo(QStringLiteral("row:places:home"));
     press(Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return pane()->currentURL() == platform::fileUrl(home()); }))
         << pane()->currentURL().toString().toStdString();
@@ -426,6 +453,100 @@ TEST_F(WindowKeysTest, F10CtrlLAndEscape)
     EXPECT_TRUE(waitUntil([&] { return focused() == fileView(); })) << describe(focused());
 }
 
+// ---- Keys that work wherever the pane stands ---------------------------------------------------
+
+TEST_F(WindowKeysTest, TheWindowsKeysWorkOnEveryKindOfContent)
+{
+    const QString hiddenKey = QStringLiteral("Wrenfold.settings.showHiddenFiles");
+    const auto showsHidden = [&] { return defaults.boolValue(hiddenKey).value_or(false); };
+    const auto listsHiddenFile = [&] {
+        return std::ranges::any_of(pane()->items(), [](const FileItem &item) { return item.name == QLatin1String(".hidden.txt"); });
+    };
+    struct Place {
+        const char *name;
+        QUrl url;
+        ViewMode mode;
+        PaneContent content;
+        QString location; // the address field's text after Ctrl+L
+        bool folder;
+    };
+    const Place places[] = {
+        {"a folder's list", platform::fileUrl(files), ViewMode::list, PaneContent::listing, files, true},
+        {"a folder's grid", platform::fileUrl(files), ViewMode::grid, PaneContent::listing, files, true},
+        {"an empty folder", platform::fileUrl(empty), ViewMode::list, PaneContent::folderEmpty, empty, true},
+        {"the start page", StartPage::pageURL(), ViewMode::list, PaneContent::startPage, QStringLiteral("Home"), false},
+        {"the Activity page", ActivityLog::activityURL(), ViewMode::list, PaneContent::activity, QString(), false},
+    };
+    struct Case {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void(const Place &)> check;
+        bool onlyInFolders = false;
+    };
+    const Case cases[] = {
+        {"Ctrl+H shows hidden files, once per press", Qt::Key_H, Qt::ControlModifier,
+         [&](const Place &place) {
+             EXPECT_TRUE(showsHidden());
+             if (place.content == PaneContent::listing) {
+                 EXPECT_TRUE(waitUntil([&] { return listsHiddenFile(); }, 20000)) << "the listing shows them";
+             }
+             press(Qt::Key_H, Qt::ControlModifier);
+             EXPECT_FALSE(showsHidden()) << "and hides them again";
+             if (place.content == PaneContent::listing) {
+                 EXPECT_TRUE(waitUntil([&] { return !listsHiddenFile(); }, 20000));
+             }
+         }},
+        {"Ctrl+Shift+. does the same", Qt::Key_Period, Qt::ControlModifier | Qt::ShiftModifier,
+         [&](const Place &) {
+             EXPECT_TRUE(showsHidden());
+             press(Qt::Key_Period, Qt::ControlModifier | Qt::ShiftModifier);
+             EXPECT_FALSE(showsHidden());
+         }},
+        {"F10 opens the menu bar's File menu", Qt::Key_F10, Qt::NoModifier, {}},
+        {"Ctrl+L selects the whole location, Escape gives the keyboard back to the pane", Qt::Key_L, Qt::ControlModifier,
+         [&](const Place &place) {
+             ASSERT_TRUE(waitUntil([&] { return focused() == field(); })) << describe(focused());
+             EXPECT_TRUE(addressBar()->model()->editing());
+             if (!place.location.isEmpty()) {
+                 EXPECT_EQ(field()->text(), place.location);
+             }
+             EXPECT_EQ(field()->selectedText(), field()->text()) << "typing replaces it";
+             press(Qt::Key_Escape);
+             EXPECT_FALSE(addressBar()->model()->editing());
+             EXPECT_EQ(pane()->currentURL(), place.url) << "Escape goes nowhere";
+         }},
+        {"Ctrl+Alt+Y shows the folder's activity", Qt::Key_Y, Qt::ControlModifier | Qt::AltModifier,
+         [&](const Place &place) {
+             EXPECT_TRUE(waitUntil([&] { return pane()->currentURL() == ActivityLog::activityURL(place.url); }))
+                 << pane()->currentURL().toString().toStdString();
+         },
+         true},
+    };
+    for (const Place &place : places) {
+        for (const Case &c : cases) {
+            if (c.onlyInFolders && !place.folder)
+                continue;
+            SCOPED_TRACE(std::string(place.name) + ": " + c.name);
+            defaults.setBool(hiddenKey, false);
+            standAt(place.url, place.mode);
+            ASSERT_EQ(contentOf()->content(), place.content);
+            if (c.key == Qt::Key_F10) {
+                QString menu;
+                EXPECT_FALSE(menuShownBy([&] { press(c.key, c.modifiers); }, &menu).isEmpty());
+                EXPECT_EQ(QString(menu).remove(u'&'), QStringLiteral("File"));
+            } else {
+                press(c.key, c.modifiers);
+                c.check(place);
+            }
+            if (!c.onlyInFolders) {
+                EXPECT_TRUE(waitUntil([&] { return focusInPane(); })) << "the keyboard stays in the pane: " << describe(focused());
+            }
+            EXPECT_EQ(platform::beepCount(), 0);
+        }
+    }
+}
+
 // ---- A middle click on a folder ----------------------------------------------------------------
 
 TEST_F(WindowKeysTest, AMiddleClickOpensAFolderInANewTab)
@@ -466,6 +587,17 @@ TEST_F(WindowKeysTest, AMiddleClickOpensAFolderInANewTab)
         }
         return {nullptr, {}};
     };
+    const auto treeLine = [&]() -> std::pair<QWidget *, QPoint> {
+        SidebarTree *folders = content()->sidebar()->tree();
+        if (!folders || !folders->isVisibleTo(window))
+            return {nullptr, {}};
+        const FolderTreeModel &model = folders->folderModel();
+        for (QModelIndex line = model.index(0, 0); line.isValid(); line = folders->indexBelow(line)) {
+            if (!model.isLoadingRow(line) && model.url(line) == platform::fileUrl(home()))
+                return {folders->viewport(), folders->visualRect(line).center()};
+        }
+        return {nullptr, {}};
+    };
     const auto crumb = [&]() -> std::pair<QWidget *, QPoint> {
         for (RowChip *chip : addressBar()->findChildren<RowChip *>()) {
             if (chip->piece().url == platform::fileUrl(files) && chip->isVisibleTo(window))
@@ -478,6 +610,7 @@ TEST_F(WindowKeysTest, AMiddleClickOpensAFolderInANewTab)
         {"a folder's tile in the grid", ViewMode::grid, gridTile, sub},
         {"a folder's row in a column", ViewMode::columns, listRow, sub},
         {"a place in the sidebar", ViewMode::list, sidebarRow, home()},
+        {"a line of the sidebar's folder tree", ViewMode::list, treeLine, home()},
         {"a crumb of the address", ViewMode::list, crumb, files},
     };
     for (const Case &c : cases) {

@@ -1,6 +1,6 @@
 // The address field on a real bar in a real window: folder names completed from a fixture
 // folder after the pause (and never from a share), Tab taking the completion, and the notice
-// under the field when a typed place is not there, with its offer reached by Tab and by a click.
+// under the shaken field when a typed place is not there, with its offer reached by Tab and by a click.
 #include "window/widgets/Breadcrumb.h"
 
 #include "app/AppState.h"
@@ -18,6 +18,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -163,9 +164,23 @@ TEST_F(AddressFieldCompletionTest, AShareIsNeverListedForCompletion)
 TEST_F(AddressFieldCompletionTest, AMissingPlaceIsShownUnderTheFieldWithTheFolderAboveOffered)
 {
     // The shown folder itself is no offer.
+    const QPoint rest = bar->editorRow()->pos();
     type(QStringLiteral("Projekts"));
     QTest::keyClick(field(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return bar->missingPlaceNotice() != nullptr; }));
+    // The field shakes its head, and comes to rest where it was; the animation is stepped by
+    // hand, since a busy machine may skip every frame of it.
+    QVariantAnimation *shake = nullptr;
+    for (QVariantAnimation *animation : bar->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly)) {
+        if (animation->duration() == Breadcrumb::kShakeMilliseconds)
+            shake = animation;
+    }
+    ASSERT_TRUE(shake) << "the field shook";
+    shake->setCurrentTime(Breadcrumb::kShakeMilliseconds / 12);
+    EXPECT_GE(std::abs(bar->editorRow()->x() - rest.x()), Breadcrumb::kShakeAmplitude / 2);
+    EXPECT_EQ(bar->editorRow()->y(), rest.y());
+    shake->setCurrentTime(Breadcrumb::kShakeMilliseconds);
+    EXPECT_TRUE(waitUntil([&] { return bar->editorRow()->pos() == rest; }));
     EXPECT_EQ(bar->missingPlaceNotice()->message(), QStringLiteral("No folder named “Projekts”"));
     EXPECT_EQ(bar->missingPlaceNotice()->offer(), nullptr);
     EXPECT_TRUE(bar->missingPlaceNotice()->isVisible());
