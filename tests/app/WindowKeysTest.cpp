@@ -13,6 +13,7 @@
 #include "browser/BrowserState.h"
 #include "browser/PaneContent.h"
 #include "browser/widgets/BrowserView.h"
+#include "inspect/widgets/PreviewPanel.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
@@ -32,6 +33,7 @@
 #include "window/widgets/Breadcrumb.h"
 #include "window/widgets/ContentView.h"
 #include "window/widgets/KeyboardFocusRing.h"
+#include "window/widgets/PaneView.h"
 #include "window/widgets/TopToolbar.h"
 
 #include "support/BrowserWindows.h"
@@ -43,6 +45,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
@@ -108,6 +111,14 @@ protected:
     QWidget *focused() const { return QApplication::focusWidget(); }
     static QString home() { return platform::canonicalPath(platform::homeFolderPath()); }
 
+    PreviewPanel *previewPanel() const
+    {
+        for (PaneView *view : window->findChildren<PaneView *>()) {
+            if (view->state() == pane() && view->sidePreview())
+                return view->sidePreview();
+        }
+        return nullptr;
+    }
     QWidget *fileView(int index = 0) const { return paneFileView(window, pane(index)); }
     BrowserView *contentOf(int index = 0) const { return paneContentView(window, pane(index)); }
     bool focusInPane(int index = 0) const
@@ -205,7 +216,7 @@ protected:
 TEST_F(WindowKeysTest, TabAndF6MoveBetweenTheWindowsParts)
 {
     enum class Start { list, sidebar, field };
-    enum class Lands { sidebar, field, toolbar, paneControl, list, list2, pane2 };
+    enum class Lands { sidebar, field, toolbar, paneControl, list, list2, pane2, preview };
     struct Case {
         const char *name;
         Start from;
@@ -213,6 +224,7 @@ TEST_F(WindowKeysTest, TabAndF6MoveBetweenTheWindowsParts)
         Qt::KeyboardModifiers modifiers;
         Lands lands;
         bool twoPanes = false;
+        bool preview = false;
     };
     const Case cases[] = {
         {"Tab leaves the list, past the last part to the first", Start::list, Qt::Key_Tab, Qt::NoModifier, Lands::sidebar},
@@ -227,6 +239,7 @@ TEST_F(WindowKeysTest, TabAndF6MoveBetweenTheWindowsParts)
         {"F6 goes from pane to pane", Start::list, Qt::Key_F6, Qt::NoModifier, Lands::list2, true},
         {"Shift+F6 from the sidebar goes to the last pane", Start::sidebar, Qt::Key_F6, Qt::ShiftModifier, Lands::list2, true},
         {"Tab from one pane goes into the next", Start::list, Qt::Key_Tab, Qt::NoModifier, Lands::pane2, true},
+        {"Tab from the list goes into its preview", Start::list, Qt::Key_Tab, Qt::NoModifier, Lands::preview, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,6 +248,17 @@ TEST_F(WindowKeysTest, TabAndF6MoveBetweenTheWindowsParts)
             state->setPaneLayout(PaneLayout::row2, {platform::fileUrl(other)});
             ASSERT_TRUE(waitUntil([&] { return fileView(0) && fileView(1); }, 20000));
             state->focusPane(0, true);
+            fileView(0)->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(waitUntil([&] { return focused() == fileView(0); })) << describe(focused());
+        }
+        if (c.preview) {
+            pane()->setShowPreview(true);
+            pane()->setSelection({platform::fileUrl(files + QStringLiteral("/a.txt"))});
+            // The preview shows the file, with its buttons.
+            ASSERT_TRUE(waitUntil([&] {
+                return previewPanel() && previewPanel()->isVisibleTo(window) && previewPanel()->shownItem()
+                    && previewPanel()->quickLookButton() && previewPanel()->quickLookButton()->isVisibleTo(window);
+            }, 20000));
             fileView(0)->setFocus(Qt::OtherFocusReason);
             ASSERT_TRUE(waitUntil([&] { return focused() == fileView(0); })) << describe(focused());
         }
@@ -278,6 +302,9 @@ TEST_F(WindowKeysTest, TabAndF6MoveBetweenTheWindowsParts)
             EXPECT_TRUE(waitUntil([&] { return focusInPane(1); })) << describe(focused());
             EXPECT_EQ(state->focusedPaneIndex(), 1) << "the pane given the keyboard is the focused pane";
             break;
+        case Lands::preview:
+            EXPECT_TRUE(waitUntil([&] { return focused() && previewPanel()->isAncestorOf(focused()); })) << describe(focused());
+            break;
         case Lands::list2:
             EXPECT_TRUE(waitUntil([&] { return focused() == fileView(1); })) << describe(focused());
             EXPECT_EQ(state->focusedPaneIndex(), 1) << "the pane given the keyboard is the focused pane";
@@ -296,7 +323,8 @@ TEST_F(WindowKeysTest, TheSidebarsRowsAreWalkedOpenedAndOfferTheirMenus)
     EXPECT_EQ(sidebar()->accessibleName(), QStringLiteral("Sidebar"));
     const std::optional<SidebarKeyboard::Entry> first = sidebar()->current();
     ASSERT_TRUE(first);
-    EXPECT_FALSE(sidebar()->ringRect().isEmpty()) << "the cursor shows";
+    // The ring is placed on the next turn of the event loop.
+    EXPECT_TRUE(waitUntil([&] { return !sidebar()->ringRect().isEmpty(); })) << "the cursor shows";
 
     const QList<SidebarKeyboard::Entry> entries = sidebar()->entries();
     const auto at = [&](const QString &key) {
@@ -315,12 +343,14 @@ TEST_F(WindowKeysTest, TheSidebarsRowsAreWalkedOpenedAndOfferTheirMenus)
         {"Up moves back", Qt::Key_Up, Qt::NoModifier, [&] { EXPECT_EQ(sidebar()->current()->key, first->key); }},
         {"End goes to the bottom", Qt::Key_End, Qt::NoModifier, [&] {
              EXPECT_EQ(sidebar()->current()->key, entries.back().key);
-             const QRect ring = sidebar()->ringRect();
              const QScrollArea *scroller = content()->sidebar()->scrollArea();
-             const QRect shown(scroller->widget()->mapFrom(scroller->viewport(), QPoint()), scroller->viewport()->size());
-             EXPECT_TRUE(shown.contains(ring.center())) << "scrolled into view";
              QWidget *last = entries.back().widget;
-             EXPECT_TRUE(ring.contains(QRect(last->mapTo(scroller->widget(), QPoint()), last->size()))) << "around the last row";
+             const auto aroundLast = [&] {
+                 return sidebar()->ringRect().contains(QRect(last->mapTo(scroller->widget(), QPoint()), last->size()));
+             };
+             EXPECT_TRUE(waitUntil(aroundLast)) << "around the last row";
+             const QRect shown(scroller->widget()->mapFrom(scroller->viewport(), QPoint()), scroller->viewport()->size());
+             EXPECT_TRUE(shown.contains(sidebar()->ringRect().center())) << "scrolled into view";
          }},
         {"Home goes to the top", Qt::Key_Home, Qt::NoModifier, [&] { EXPECT_EQ(sidebar()->current()->key, entries.front().key); }},
     };
