@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "sidebar/FolderTreeModel.h"
+#include "sidebar/SidebarOrderStore.h"
 #include "sidebar/StartPage.h"
 #include "sidebar/widgets/SidebarKeyboard.h"
 #include "sidebar/widgets/SidebarRow.h"
@@ -388,6 +389,81 @@ TEST_F(WindowKeysTest, TheSidebarsRowsAreWalkedOpenedAndOfferTheirMenus)
     EXPECT_EQ(row->role(), QAccessible::ListItem);
     EXPECT_EQ(row->text(QAccessible::Name), rows.front()->item().name);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(sidebar())->role(), QAccessible::List);
+}
+
+TEST_F(WindowKeysTest, AMenuOpenWhileTheSidebarIsRebuiltIsSafe)
+{
+    // A store the sidebar follows may change while a row's menu is open (a volume mounted, the
+    // sections loaded at start-up): the rows and the tree are made anew under the menu.
+    struct Case {
+        const char *name;
+        std::function<QString()> entry;
+        bool staysOpen; // else it goes with the tree it was made for
+    };
+    const Case cases[] = {
+        {"a Places row's menu stays and still acts", [] { return QStringLiteral("row:places:home"); }, true},
+        {"a tree line's menu goes with its tree",
+         [&] {
+             const QList<SidebarKeyboard::Entry> entries = sidebar()->entries();
+             const auto line = std::ranges::find_if(entries, [](const auto &e) { return e.kind == SidebarKeyboard::Entry::Kind::line; });
+             return line == entries.end() ? QString() : line->key;
+         },
+         false},
+    };
+    const QStringList order = SidebarOrderStore::shared().order();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        standAt(platform::fileUrl(files));
+        press(Qt::Key_F6);
+        ASSERT_TRUE(waitUntil([&] { return focused() == sidebar(); }));
+        walkSidebarTo(c.entry());
+        const QPointer<QWidget> part = sidebar()->current()->widget;
+        bool rebuilt = false;
+        bool acted = false;
+        QPointer<QMenu> shown;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!rebuilt) {
+                if (menu && menu->windowHandle() && QGuiApplication::focusWindow() == menu->windowHandle()) {
+                    shown = menu;
+                    SidebarOrderStore::shared().moveSection(QStringLiteral("tags"), QStringLiteral("favorites"), false);
+                    rebuilt = true;
+                }
+                return;
+            }
+            if (part)
+                return;
+            // The old rows are gone.
+            if (menu && menu == shown.data()) {
+                const QList<QAction *> actions = menu->actions();
+                const auto newTab = std::ranges::find_if(actions, [](const QAction *a) { return a->text() == QLatin1String("Open in New Tab"); });
+                if (newTab != actions.end()) {
+                    (*newTab)->activate(QAction::Trigger);
+                    acted = true;
+                }
+                menu->close();
+            }
+            watch.stop();
+        });
+        watch.start();
+        press(Qt::Key_Menu);
+        EXPECT_TRUE(waitUntil([&] { return !watch.isActive(); }));
+        watch.stop();
+        SidebarOrderStore::shared().setOrder(order);
+        EXPECT_TRUE(rebuilt);
+        EXPECT_EQ(acted, c.staysOpen);
+        if (c.staysOpen) {
+            EXPECT_TRUE(waitUntil([&] { return state->tabs().size() == 2; }));
+            EXPECT_EQ(state->tabs().last()->currentURL(), platform::fileUrl(home()));
+        }
+        EXPECT_TRUE(waitUntil([&] { return !QApplication::activePopupWidget() && window->isActiveWindow(); }));
+        // The sidebar still walks its new rows.
+        sidebar()->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return focused() == sidebar(); }));
+        walkSidebarTo(QStringLiteral("row:places:home"));
+    }
 }
 
 // ---- Keys that move the pane wherever its content is --------------------------------------------

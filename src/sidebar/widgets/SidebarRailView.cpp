@@ -238,8 +238,8 @@ void SidebarRailView::rebuild()
             tile->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(tile, &QWidget::customContextMenuRequested, this, [this, tile, item](const QPoint &at) {
                 // A favourite keeps its menu here but is not dragged; a server keeps its own.
-                if (std::unique_ptr<QMenu> menu = sidebarRowMenu(item, m_app, tile))
-                    menu->exec(tile->mapToGlobal(at));
+                if (std::unique_ptr<QMenu> menu = sidebarRowMenu(item, m_app, this))
+                    execSidebarMenu(std::move(menu), tile->mapToGlobal(at));
             });
             m_tilesLayout->addWidget(tile, 0, Qt::AlignHCenter);
             m_tiles << tile;

@@ -6,10 +6,13 @@
 #include "remote/widgets/ServerRowMenu.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/SmartFoldersService.h"
+#include "sidebar/widgets/SidebarRailView.h"
+#include "sidebar/widgets/SidebarView.h"
 #include "model/locations/LocationNames.h"
 #include "operations/FileOperations.h"
 #include "window/FolderContextMenuModel.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QMenu>
@@ -135,6 +138,22 @@ std::unique_ptr<QMenu> sidebarRowMenu(const SidebarItem &item, AppState &app, QW
     if (menu->actions().isEmpty())
         return nullptr;
     return menu;
+}
+
+void execSidebarMenu(std::unique_ptr<QMenu> menu, const QPoint &globalPos)
+{
+    const QPointer<QMenu> shown = menu.release();
+    shown->exec(globalPos);
+    delete shown.data();
+}
+
+QWidget *sidebarMenuParent(QWidget *row)
+{
+    for (QWidget *widget = row; widget; widget = widget->parentWidget()) {
+        if (qobject_cast<SidebarView *>(widget) || qobject_cast<SidebarRailView *>(widget))
+            return widget;
+    }
+    return row;
 }
 
 } // namespace wf

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QMenu;
+class QPoint;
 class QWidget;
 
 namespace wf {
@@ -41,5 +42,15 @@ std::optional<QUrl> sidebarRowNewTabLocation(const SidebarItem &item);
 /// The menu of a row, with the saved-search, Favorites, server and place parts in that order;
 /// none when it would be empty.
 std::unique_ptr<QMenu> sidebarRowMenu(const SidebarItem &item, AppState &app, QWidget *parent = nullptr);
+
+/// Shows `menu` at `globalPos` until it closes, then deletes it, unless it went with its
+/// parent meanwhile: the sidebar makes its rows and tree anew whenever a store it follows
+/// changes, also while a menu is open (a volume mounted, the sections loaded at start-up).
+/// A row's menu is best parented to a widget that outlives its rows (sidebarMenuParent()).
+void execSidebarMenu(std::unique_ptr<QMenu> menu, const QPoint &globalPos);
+
+/// What a menu for `row` hangs off so that it stays open when the rows are made anew: the
+/// sidebar or rail around it, else the row itself.
+QWidget *sidebarMenuParent(QWidget *row);
 
 } // namespace wf

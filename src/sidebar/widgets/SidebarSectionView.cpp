@@ -141,8 +141,9 @@ bool SidebarSectionView::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::ContextMenu: {
         auto *request = static_cast<QContextMenuEvent *>(event);
-        if (std::unique_ptr<QMenu> menu = sidebarRowMenu(row->item(), m_app, row)) {
-            menu->exec(request->globalPos());
+        if (std::unique_ptr<QMenu> menu = sidebarRowMenu(row->item(), m_app, sidebarMenuParent(row))) {
+            // Nothing of the row or the section is touched afterwards: both may be gone.
+            execSidebarMenu(std::move(menu), request->globalPos());
             return true;
         }
         return false;

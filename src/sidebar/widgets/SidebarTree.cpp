@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "sidebar/FolderTreeModel.h"
 #include "sidebar/TreeStore.h"
+#include "sidebar/widgets/SidebarRowMenus.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "views/SymbolPixmap.h"
@@ -398,8 +399,9 @@ std::unique_ptr<QMenu> SidebarTree::menuFor(const QModelIndex &index)
 
 void SidebarTree::contextMenuEvent(QContextMenuEvent *event)
 {
+    // The tree is made anew with the sidebar's rows: its menu then goes with it.
     if (std::unique_ptr<QMenu> menu = menuFor(indexAt(event->pos())))
-        menu->exec(event->globalPos());
+        execSidebarMenu(std::move(menu), event->globalPos());
 }
 
 double SidebarTree::topInSection(const QModelIndex &index) const
