@@ -13,6 +13,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,6 +50,21 @@ inline bool writeSmallFiles(const QString &root, int count)
         ::close(fd);
         if (!ok)
             return false;
+    }
+    return true;
+}
+
+/// `count` empty files directly in `folder`, the i-th named `name(i)`, none of them there before.
+inline bool writeEmptyFiles(const QString &folder, int count, const std::function<QString(int)> &name)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray path = QFile::encodeName(folder + u'/' + name(i));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        ::close(fd);
     }
     return true;
 }

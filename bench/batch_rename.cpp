@@ -37,16 +37,7 @@ QString numbered(int i) { return QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QCha
 
 bool writeEmptyFiles(const QString &folder)
 {
-    if (!QDir().mkpath(folder))
-        return false;
-    for (int i = 0; i < kFiles; ++i) {
-        const QByteArray name = QFile::encodeName(folder + u'/' + numbered(i));
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        ::close(fd);
-    }
-    return true;
+    return wf::bench::writeEmptyFiles(folder, kFiles, numbered);
 }
 
 QCoro::Task<> applying(QList<FileOperations::RenamePlan> plans, bool *done)

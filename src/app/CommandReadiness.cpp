@@ -71,10 +71,6 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
         if (!DiskSpaceService::pageIsBuilt())
             return QStringLiteral("the Free Up Space page");
         return std::nullopt;
-    case CommandID::rename:
-        if (pane && pane->selection().size() > 1)
-            return missingFeature(Offer::batchRename);
-        return std::nullopt;
     case CommandID::goICloudDrive:
         if (!ICloudStatusService::showsICloudDrive() || ICloudStatusService::iCloudDriveRootPath().isEmpty())
             return QStringLiteral("a synced cloud folder");
@@ -111,7 +107,6 @@ std::optional<QString> missingFeature(Offer offer)
     // TODO(stand-in): each row below goes with the change that builds its feature.
     case Offer::shelf: return QStringLiteral("the Shelf (adding items and its island)");
     case Offer::organize: return QStringLiteral("the organize sheet (suggested rules and sorting by them)");
-    case Offer::batchRename: return QStringLiteral("renaming several items at once (the batch rename sheet)");
     }
     return std::nullopt;
 }

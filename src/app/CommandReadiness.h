@@ -17,7 +17,6 @@ class AppState;
 /// the UI installed. GUI thread only.
 ///
 /// Returns the missing feature in a few words, or none when the command can be offered.
-/// Rename waits for batch renaming while the active pane has several items selected.
 std::optional<QString> missingFeature(CommandID command, const AppState *state);
 
 /// Whether nothing holds the command back: !missingFeature(command, state).
@@ -29,7 +28,6 @@ bool isReady(CommandID command, const AppState *state);
 enum class Offer {
     shelf,       ///< adding to the Shelf and opening it
     organize,    ///< the organize sheet: "Organize This Folder…", "Organize into Folders…"
-    batchRename, ///< renaming several items at once
 };
 
 /// The missing feature of `offer`, as for a command; none once it is built.

@@ -48,6 +48,19 @@ WF_DEFINE_LOG(lcLoading, "loading")
 
 namespace {
 
+/// The failure of a server or device folder as the remote layer tells it: its own error, or
+/// what came from elsewhere in its terms.
+RemoteError remoteError(const LoadFailure &failure)
+{
+    if (const auto *remote = std::get_if<RemoteError>(&failure.error))
+        return *remote;
+    if (failure.isCancellation())
+        return RemoteError::cancelled();
+    if (const auto *file = std::get_if<platform::PosixError>(&failure.error))
+        return RemoteError::localFile(file->code, QString());
+    return RemoteError::other(0, failure.localizedDescription());
+}
+
 // How much the list-making sources are asked for.
 constexpr int kRecentsDays = 30;
 constexpr int kRecentsLimit = 200;
@@ -593,10 +606,7 @@ void BrowserState::showLoadFailure(const LoadFailure &error, const QUrl &url)
     FolderOpenTracker::shared().finish(this);
 
     if (isInAppRemote(url)) {
-        const auto *remote = std::get_if<RemoteSessionRegistry::Failure>(&error.error);
-        const RemoteFailure::Support support =
-            RemoteFailure::supportCode(remote ? *remote : RemoteSessionRegistry::Failure{error.localizedDescription()});
-        setLoadError(support.message + QStringLiteral(" (") + support.code + QLatin1Char(')'));
+        setLoadError(RemoteFailure::oneLine(remoteError(error)));
     } else if (ArchiveBrowser::isEntryURL(url)) {
         setLoadError(error.localizedDescription());
     } else if (isOnUnmountedVolume(url)) {

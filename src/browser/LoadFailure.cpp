@@ -16,7 +16,7 @@ QString LoadFailure::localizedDescription() const
         QString operator()(const Cancelled &) const { return platform::PosixError::cancelled().description; }
         QString operator()(const platform::PosixError &e) const { return e.description; }
         QString operator()(const ArchiveBrowser::Failure &e) const { return e.localizedDescription(); }
-        QString operator()(const RemoteSessionRegistry::Failure &e) const { return e.description; }
+        QString operator()(const RemoteError &e) const { return e.description(); }
     };
     return std::visit(Describe{}, error);
 }

@@ -2,7 +2,7 @@
 
 #include "archives/ArchiveBrowser.h"
 #include "platform/PosixError.h"
-#include "remote/RemoteSessionRegistry.h"
+#include "remote/RemoteError.h"
 
 #include <QtCore/QString>
 
@@ -18,7 +18,7 @@ struct LoadFailure {
         friend bool operator==(const Cancelled &, const Cancelled &) = default;
     };
 
-    std::variant<Cancelled, platform::PosixError, ArchiveBrowser::Failure, RemoteSessionRegistry::Failure> error;
+    std::variant<Cancelled, platform::PosixError, ArchiveBrowser::Failure, RemoteError> error;
 
     static LoadFailure cancellation() { return {Cancelled{}}; }
 

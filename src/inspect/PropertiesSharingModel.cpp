@@ -279,14 +279,13 @@ QCoro::Task<> PropertiesSharingModel::serverModeStep(quint32 value, quint32 nine
 {
     QPointer<PropertiesSharingModel> self(this);
     const QUrl url = m_item.url;
-    QFuture<std::expected<void, RemoteSessionRegistry::Failure>> pending = RemoteSessionRegistry::shared().setPermissions(url, int(value));
-    const std::expected<void, RemoteSessionRegistry::Failure> result = co_await pending;
+    QFuture<std::expected<void, RemoteError>> pending = RemoteSessionRegistry::shared().setPermissions(url, int(value));
+    const std::expected<void, RemoteError> result = co_await pending;
     if (!self)
         co_return;
     if (!result) {
         setMode(m_appliedMode);
-        const RemoteFailure::Support support = RemoteFailure::supportCode(result.error());
-        setWriteError(support.message + QStringLiteral(" (") + support.code + u')');
+        setWriteError(RemoteFailure::oneLine(result.error()));
         co_return;
     }
     if (m_appliedMode != nineBits) {

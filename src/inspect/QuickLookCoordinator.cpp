@@ -205,7 +205,7 @@ QCoro::Task<> QuickLookCoordinator::showPhoneItems(QList<QUrl> urls)
         // An unplugged phone is dropped without a connection attempt.
         if (!RemoteSessionRegistry::shared().hasSession(url))
             continue;
-        const std::expected<QUrl, RemoteSessionRegistry::Failure> copy = co_await RemoteSessionRegistry::shared().download(url);
+        const std::expected<QUrl, RemoteError> copy = co_await RemoteSessionRegistry::shared().download(url);
         if (copy)
             result.append(*copy);
     }

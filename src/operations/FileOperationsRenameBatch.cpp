@@ -12,6 +12,7 @@
 #include "model/FolderViewStore.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "operations/CaseSensitivityProbe.h"
+#include "operations/RenameKey.h"
 #include "operations/RenameOrder.h"
 #include "operations/RenameToFreeName.h"
 #include "operations/UndoReport.h"
@@ -73,19 +74,6 @@ bool isAscii(QStringView text)
     return std::ranges::all_of(text, [](QChar c) { return c.unicode() < 0x80; });
 }
 
-/// A name as its folder tells names apart: in NFC, case-folded where the folder ignores case.
-/// Both run by run around the kept bytes, so that two names that differ only in a byte that is
-/// not UTF-8 keep two keys.
-QString nameKey(const QString &name, bool foldsCase)
-{
-    if (isAscii(name))
-        return foldsCase ? name.toLower() : name;
-    return platform::mappedAroundKeptBytes(name, [foldsCase](const QString &run) {
-        const QString canonical = platform::canonicalText(run);
-        return foldsCase ? canonical.toCaseFolded() : canonical;
-    });
-}
-
 /// The key of every place of `pairs` by its folder. A folder is asked whether it tells letter
 /// case apart (a probe file written there) only when the answer changes the order: when a name
 /// wanted differs from another item's current name in letter case alone. Pool thread.
@@ -98,15 +86,15 @@ std::function<QString(const QString &)> folderKeys(const Pairs &pairs)
     for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it) {
         QHash<QString, QList<qsizetype>> current; // folded key of each current name
         for (const qsizetype i : it.value())
-            current[nameKey(platform::lastPathComponent(pairs.at(i).first), true)].append(i);
+            current[renameKey(platform::lastPathComponent(pairs.at(i).first), true)].append(i);
         bool asks = false;
         for (const qsizetype i : it.value()) {
             const QString wanted = platform::lastPathComponent(pairs.at(i).second);
-            const auto holders = current.constFind(nameKey(wanted, true));
+            const auto holders = current.constFind(renameKey(wanted, true));
             if (holders == current.cend())
                 continue;
             for (const qsizetype j : *holders) {
-                if (j != i && nameKey(platform::lastPathComponent(pairs.at(j).first), false) != nameKey(wanted, false))
+                if (j != i && renameKey(platform::lastPathComponent(pairs.at(j).first), false) != renameKey(wanted, false))
                     asks = true;
             }
         }
@@ -119,7 +107,7 @@ std::function<QString(const QString &)> folderKeys(const Pairs &pairs)
         if (foldsCase->isEmpty() && isAscii(path))
             return path;
         const QString folder = platform::deletingLastPathComponent(path);
-        return folder + u'/' + nameKey(platform::lastPathComponent(path), foldsCase->contains(folder));
+        return folder + u'/' + renameKey(platform::lastPathComponent(path), foldsCase->contains(folder));
     };
 }
 

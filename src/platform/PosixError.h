@@ -19,4 +19,10 @@ struct PosixError {
     friend bool operator==(const PosixError &, const PosixError &) = default;
 };
 
+/// The number Darwin gives the error a Linux errno names, so that a support code built from an
+/// error number reads the same on every system ("WF-NET-61" is a refused connection). 1 to 34
+/// agree on both but for EAGAIN and EDEADLK, which trade places; a Linux number without a
+/// Darwin twin becomes 1000 + the number, so no number ever stands for two errors. Pure.
+int darwinErrorNumber(int linuxErrno);
+
 } // namespace wf::platform

@@ -25,9 +25,7 @@ QFuture<RemoteSessionRegistry::Reconnected> RemoteSessionRegistry::reconnect(con
 {
     if (m_reconnectScript)
         return m_reconnectScript(url);
-    //: A lost server session could not be opened again
-    return QtFuture::makeReadyFuture(
-        Reconnected(std::unexpected(Failure{QCoreApplication::translate("RemoteSessionRegistry", "Not connected")})));
+    return QtFuture::makeReadyFuture(Reconnected(std::unexpected(RemoteError::sessionExpired())));
 }
 
 std::optional<RemoteSessionRegistry::Session> RemoteSessionRegistry::session(const QString &key) const
@@ -44,26 +42,18 @@ bool RemoteSessionRegistry::hasSession(const QUrl &url) const
     return key && m_sessions.contains(*key);
 }
 
-namespace {
-RemoteSessionRegistry::Failure notConnected()
-{
-    //: A server or device item asked for while its session is closed
-    return {QCoreApplication::translate("RemoteSessionRegistry", "Not connected.")};
-}
-} // namespace
-
-QFuture<std::expected<QUrl, RemoteSessionRegistry::Failure>> RemoteSessionRegistry::download(const QUrl &url)
+QFuture<std::expected<QUrl, RemoteError>> RemoteSessionRegistry::download(const QUrl &url)
 {
     if (m_downloadScript)
         return m_downloadScript(url);
-    return QtFuture::makeReadyFuture(std::expected<QUrl, Failure>(std::unexpected(notConnected())));
+    return QtFuture::makeReadyFuture(std::expected<QUrl, RemoteError>(std::unexpected(RemoteError::notConnected())));
 }
 
-QFuture<std::expected<void, RemoteSessionRegistry::Failure>> RemoteSessionRegistry::setPermissions(const QUrl &url, int mode)
+QFuture<std::expected<void, RemoteError>> RemoteSessionRegistry::setPermissions(const QUrl &url, int mode)
 {
     if (m_permissionsScript)
         return m_permissionsScript(url, mode);
-    return QtFuture::makeReadyFuture(std::expected<void, Failure>(std::unexpected(notConnected())));
+    return QtFuture::makeReadyFuture(std::expected<void, RemoteError>(std::unexpected(RemoteError::notConnected())));
 }
 
 void RemoteSessionRegistry::openSessionForTesting(const RemoteConnection &connection)
@@ -81,17 +71,13 @@ QCoro::Task<RemoteSessionRegistry::Connected> RemoteSessionRegistry::connect(Rem
                                                                              std::function<void(const QUrl &)> show)
 {
     if (!m_connectScript) {
-        //: Connecting to a typed server address fails: the app cannot open server sessions yet
-        co_return std::unexpected(Failure{QCoreApplication::translate("RemoteSessionRegistry",
-                                                                      "Connecting to servers is not available yet.")});
+        co_return std::unexpected(RemoteError::notImplementedYet(connection.scheme));
     }
     QFuture<Connected> attempt = m_connectScript(connection, password);
     co_await QFuture<void>(attempt);
     // The registry lives for the process, so nothing needs re-checking after the wait.
     if (attempt.isCanceled() || attempt.resultCount() == 0) {
-        //: Connecting to a typed server address ended without an answer
-        co_return std::unexpected(Failure{QCoreApplication::translate("RemoteSessionRegistry",
-                                                                      "The connection was cancelled.")});
+        co_return std::unexpected(RemoteError::cancelled());
     }
     const Connected answer = attempt.result();
     if (!answer)
@@ -100,6 +86,39 @@ QCoro::Task<RemoteSessionRegistry::Connected> RemoteSessionRegistry::connect(Rem
     if (show)
         show(connection.url());
     co_return answer;
+}
+
+bool isDroppedConnection(const RemoteError &error)
+{
+    using Kind = RemoteError::Kind;
+    switch (error.kind()) {
+    case Kind::cancelled: return false;
+    // An SSH library reports a dead connection with these two statuses itself.
+    case Kind::sftpStatus: return error.number() == 6 || error.number() == 7;
+    case Kind::alreadyExists:
+    case Kind::localFile:
+    case Kind::unsafeName:
+    case Kind::tooDeep:
+    case Kind::changedDuringCopy: return false;
+    case Kind::ftp: return error.number() == 421 || error.number() == 530 || error.number() == -1;
+    case Kind::notConnected:
+    case Kind::sessionExpired: return true;
+    case Kind::mountFailed:
+    case Kind::notImplementedYet:
+    case Kind::keyFileMissing:
+    case Kind::untrustedHostKey:
+    case Kind::untrustedCertificate:
+    case Kind::invalidURL:
+    case Kind::agentUnavailable:
+    case Kind::keyUnreadable:
+    case Kind::authenticationRejected:
+    case Kind::unsupportedEncryption: return false;
+    case Kind::network:
+    case Kind::device:
+    case Kind::deviceFramework:
+    case Kind::other: return true;
+    }
+    return true;
 }
 
 } // namespace wf

@@ -2,6 +2,7 @@
 
 #include "model/FileItem.h"
 #include "model/locations/RemoteConnection.h"
+#include "remote/RemoteError.h"
 
 #include <QtCore/QFuture>
 #include <QtCore/QHash>
@@ -24,19 +25,7 @@ namespace wf {
 class RemoteSessionRegistry
 {
 public:
-    /// Why a server or device folder could not be listed.
-    // TODO(stand-in): the typed failures of the sessions, with their support codes.
-    struct Failure {
-        QString description; ///< the text a person reads
-        /// The session's connection was lost (a server that hung up, an expired session): a
-        /// fresh session may succeed where this one failed.
-        // TODO(stand-in): the typed remote errors decide this; tests set it.
-        bool dropped = false;
-
-        friend bool operator==(const Failure &, const Failure &) = default;
-    };
-
-    using Listing = std::expected<QList<FileItem>, Failure>;
+    using Listing = std::expected<QList<FileItem>, RemoteError>;
 
     /// The shared registry, made on first use. GUI thread.
     static RemoteSessionRegistry &shared();
@@ -51,11 +40,11 @@ public:
     void setListSourceForTesting(ListSource source) { m_listSource = std::move(source); }
 
     /// A fresh session's listing of the location's server, or why none could be opened.
-    using Reconnected = std::expected<ListSource, Failure>;
+    using Reconnected = std::expected<ListSource, RemoteError>;
     /// Opens a fresh session for the session key of `url` from its saved connection and hands
     /// back its listing. Phones and tablets cannot be reconnected this way.
-    // TODO(stand-in): real sessions; without a test's script every reconnect fails with "Not
-    // connected".
+    // TODO(stand-in): real sessions; without a test's script every reconnect fails with
+    // sessionExpired.
     QFuture<Reconnected> reconnect(const QUrl &url);
     using ReconnectScript = std::function<QFuture<Reconnected>(const QUrl &url)>;
     void setReconnectScriptForTesting(ReconnectScript script) { m_reconnectScript = std::move(script); }
@@ -79,25 +68,25 @@ public:
     /// The copy belongs to the session, which removes its temporary folder when it closes. The
     /// future finishes on any thread: continue it on a context object.
     // TODO(stand-in): sessions and the device's temporary folder; answered by a test's script,
-    // else it fails with "Not connected.".
-    QFuture<std::expected<QUrl, Failure>> download(const QUrl &url);
-    using DownloadScript = std::function<QFuture<std::expected<QUrl, Failure>>(const QUrl &url)>;
+    // else it fails with notConnected.
+    QFuture<std::expected<QUrl, RemoteError>> download(const QUrl &url);
+    using DownloadScript = std::function<QFuture<std::expected<QUrl, RemoteError>>(const QUrl &url)>;
     void setDownloadScriptForTesting(DownloadScript script) { m_downloadScript = std::move(script); }
 
     /// Sets the permission mode (with the set-user-ID, set-group-ID and sticky bits) of the
     /// item at `url` on its server.
     // TODO(stand-in): sessions, and reconnecting and trying once more after a dropped
-    // connection; answered by a test's script, else it fails with "Not connected.".
-    QFuture<std::expected<void, Failure>> setPermissions(const QUrl &url, int mode);
-    using PermissionsScript = std::function<QFuture<std::expected<void, Failure>>(const QUrl &url, int mode)>;
+    // connection; answered by a test's script, else it fails with notConnected.
+    QFuture<std::expected<void, RemoteError>> setPermissions(const QUrl &url, int mode);
+    using PermissionsScript = std::function<QFuture<std::expected<void, RemoteError>>(const QUrl &url, int mode)>;
     void setPermissionsScriptForTesting(PermissionsScript script) { m_permissionsScript = std::move(script); }
 
-    using Connected = std::expected<void, Failure>;
+    using Connected = std::expected<void, RemoteError>;
     /// Signs in to the server with `password` and opens its session; once open, `show` is
     /// handed the server location (RemoteConnection::url()) so that the pane that asked moves
     /// there. Until then the pane stays where it was. The password goes to the server only.
-    // TODO(stand-in): the connection; without a test's script every attempt fails with a
-    // failure that says so.
+    // TODO(stand-in): the connection; without a test's script every attempt fails with
+    // notImplementedYet for the server's scheme.
     QCoro::Task<Connected> connect(RemoteConnection connection, QString password,
                                    std::function<void(const QUrl &)> show);
 
@@ -129,10 +118,11 @@ private:
     QStringList m_disconnected;
 };
 
-/// Whether a failure means that the session's connection was lost.
-inline bool isDroppedConnection(const RemoteSessionRegistry::Failure &failure)
-{
-    return failure.dropped;
-}
+/// Whether an error means that the session's connection is gone, so that a fresh session may
+/// succeed where this one failed. A cancellation, an SFTP status other than "no connection" (6)
+/// and "connection lost" (7), and the failures of this computer's own disk work are not; of the
+/// connection errors, only FTP replies 421, 530 and -1 (no reply), notConnected and
+/// sessionExpired are; every other error (network, the phone's own) is. Pure.
+bool isDroppedConnection(const RemoteError &error);
 
 } // namespace wf

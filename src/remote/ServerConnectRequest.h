@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/locations/RemoteConnection.h"
-#include "remote/RemoteSessionRegistry.h"
+#include "remote/RemoteFailure.h"
 
 #include <QtCore/QString>
 #include <QtCore/QUuid>
@@ -15,13 +15,11 @@ enum class ServerSheetMode { connect, add, edit, reconnect };
 
 /// A request that opens the connect-to-server sheet of a window: the window shows the sheet
 /// while its request is set. Plain value.
-// TODO(stand-in): the failure is the sessions' present failure record; the typed failures
-// with their support codes take its place when the remote sessions are built.
 struct ServerConnectRequest {
     QUuid id;
     RemoteConnection connection;
     QString password;
-    std::optional<RemoteSessionRegistry::Failure> failure;
+    std::optional<RemoteFailure> failure; ///< the failure of the attempt that opened the sheet
     ServerSheetMode mode = ServerSheetMode::connect;
     bool focusName = false;
 

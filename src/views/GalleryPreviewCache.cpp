@@ -166,7 +166,7 @@ QCoro::Task<std::optional<QImage>> GalleryPreviewCache::loadDownloaded(QUrl url)
     RemoteSessionRegistry &sessions = RemoteSessionRegistry::shared();
     if (!sessions.hasSession(url))
         co_return std::nullopt;
-    QFuture<std::expected<QUrl, RemoteSessionRegistry::Failure>> download = sessions.download(url);
+    QFuture<std::expected<QUrl, RemoteError>> download = sessions.download(url);
     QFuture<void> downloadDone(download);
     co_await downloadDone;
     if (download.resultCount() == 0 || !download.result() || !download.result()->isLocalFile())

@@ -1,5 +1,6 @@
 #include "window/ActivityListModel.h"
 
+#include "activity/ActivityEntryTexts.h"
 #include "activity/ActivityPlaceTexts.h"
 #include "operations/FileTransferService.h"
 
@@ -119,6 +120,9 @@ QVariant ActivityListModel::data(const QModelIndex &index, int role) const
             return item.row->first().summary();
         return item.title;
     case Qt::AccessibleTextRole:
+        // An unfolded row's detail lists its files: it is read as what it lists, not again as the row.
+        if (item.kind == ItemKind::detail && item.row)
+            return activityAccessibleText(activityCountText(item.row->first().items));
         return activityAccessibleText(item.row ? item.row->first().summary() : item.title);
     case Qt::AccessibleDescriptionRole:
         if (item.kind == ItemKind::sectionHeader || item.kind == ItemKind::dayHeader || item.kind == ItemKind::inProgressHeader

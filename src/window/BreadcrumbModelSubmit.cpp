@@ -13,6 +13,7 @@
 #include "operations/FileOperations.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
+#include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "remote/ServerConnectRequest.h"
 #include "platform/GuardedContinuation.h"
@@ -51,8 +52,11 @@ QString withSharesAsSmb(const QString &text)
 }
 
 ServerConnectRequest connectRequest(const RemoteConnection &connection, const QString &password,
-                                    std::optional<RemoteSessionRegistry::Failure> failure)
+                                    const std::optional<RemoteError> &error)
 {
+    std::optional<RemoteFailure> failure;
+    if (error)
+        failure = RemoteFailure::make(*error, connection);
     return ServerConnectRequest{QUuid::createUuid(), connection, password, std::move(failure), ServerSheetMode::connect,
                                 false};
 }

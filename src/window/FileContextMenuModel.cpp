@@ -549,12 +549,12 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
             else if (appPointer)
                 appPointer->setPendingBatchRename(BatchRenameRequest{QUuid::createUuid(), urls, pane});
         });
-        quickActions.last().enabled = urls.size() > 1 ? isReady(Offer::batchRename) : true;
         button(QuickAction::Kind::delete_, tr("Delete"), "trash", [guard, close, urls, pane] {
             close();
             if (guard.live())
                 moveToTrash(urls, pane);
         }, QuickAction::Role::destructive);
+        quickActions.last().help = tr("Move to Trash");
         quickActions.last().enabled = readyAs(CommandID::moveToTrash);
     }
 

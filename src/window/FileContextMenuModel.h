@@ -44,6 +44,9 @@ public:
 
         Kind id = Kind::cut;
         QString title;
+        /// What the button does where its short title leaves it open (Delete moves to the
+        /// Trash): its tooltip and what assistive tools read. Empty: the title says it.
+        QString help;
         QString symbol;
         Role role = Role::standard;
         std::function<void()> handler;

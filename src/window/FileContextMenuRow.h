@@ -9,6 +9,7 @@
 #include <QtGui/QImage>
 
 #include <functional>
+#include <optional>
 #include <variant>
 
 namespace wf {
@@ -34,6 +35,10 @@ struct FileContextMenuRow {
         Role role = Role::standard;
         /// False for a row whose feature cannot act yet: drawn faint, never chosen.
         bool enabled = true;
+        /// Whether the row stands for a choice in force (a check mark or an arrow drawn as its
+        /// shortcut or icon): read out as checked or not, its trailing text then a mark and no
+        /// shortcut. None for a row that is no such choice.
+        std::optional<bool> checked;
         std::function<void()> handler;
 
         /// A plain row: no icon of its own, shortcut or highlight, standard role.

@@ -220,7 +220,8 @@ FolderContextMenuModel::FolderContextMenuModel(BrowserState *paneState, AppState
                                                   std::tuple{ViewMode::list, tr("as List"), "list.bullet"}}) {
             Action item = row("", title, symbol, [mode](BrowserState &pane) { pane.chooseViewMode(mode); });
             item.id = QStringLiteral("view-mode-") + rawValue(mode);
-            if (pane && pane->viewMode() == mode)
+            item.checked = pane && pane->viewMode() == mode;
+            if (*item.checked)
                 item.shortcut = kCheck;
             items << item;
         }
@@ -240,7 +241,8 @@ FolderContextMenuModel::FolderContextMenuModel(BrowserState *paneState, AppState
         QList<Row::SubmenuItem> items;
         for (const SortKey key : SortKeys::folderCases()) {
             Action item = sortRow(key, QStringLiteral("sort-"), [key](BrowserState &pane) { pane.chooseSort(key); });
-            if (pane && pane->sortKey() == key)
+            item.checked = pane && pane->sortKey() == key;
+            if (*item.checked)
                 item.shortcut = pane->sortAscending() ? kUp : kDown;
             items << item;
         }
@@ -257,14 +259,16 @@ FolderContextMenuModel::FolderContextMenuModel(BrowserState *paneState, AppState
                 pane.setSecondarySortKey(std::nullopt);
             pane.rememberSort();
         });
-        if (pane && !pane->secondarySortKey())
+        none.checked = pane && !pane->secondarySortKey();
+        if (*none.checked)
             none.shortcut = kCheck;
         items << none << Row::Separator{QStringLiteral("then-divider")};
         for (const SortKey key : SortKeys::folderCases()) {
             if (pane && pane->sortKey() == key)
                 continue;
             Action item = sortRow(key, QStringLiteral("then-"), [key](BrowserState &pane) { pane.chooseSecondarySort(key); });
-            if (pane && pane->secondarySortKey() == key)
+            item.checked = pane && pane->secondarySortKey() == key;
+            if (*item.checked)
                 item.shortcut = pane->secondarySortAscending() ? kUp : kDown;
             items << item;
         }
@@ -272,7 +276,8 @@ FolderContextMenuModel::FolderContextMenuModel(BrowserState *paneState, AppState
     };
     Action keepFolders = row("keep-folders-on-top", tr("Keep Folders on Top", "Command title: list folders before files whatever the sort"),
                              "folder", [](BrowserState &pane) { pane.toggleKeepFoldersOnTop(); });
-    if (paneState->keepFoldersOnTop())
+    keepFolders.checked = paneState->keepFoldersOnTop();
+    if (*keepFolders.checked)
         keepFolders.shortcut = kCheck;
     viewSection << Row{view} << Row{sortBy} << Row{thenBy} << Row{keepFolders};
 

@@ -108,6 +108,7 @@ QList<Row::SubmenuItem> groupItems(BrowserState &tab, AppState &app, const std::
                                            target.app->addTabToGroup(target.id, groupID);
                                    });
         action.customIcon = groupDot(choice.group.color);
+        action.checked = choice.isCurrent;
         if (choice.isCurrent)
             action.shortcut = QStringLiteral("\u2713");
         items.append(action);

@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QAccessible>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
@@ -205,6 +206,53 @@ TEST_F(BrowserWindowTest, TheActiveAppStateIsThatOfTheActiveBrowserWindow)
         c.activated->windowHandle()->requestActivate();
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == c.activated; }));
         EXPECT_EQ(activeAppState(), c.expected);
+    }
+}
+
+TEST_F(BrowserWindowTest, EveryTabStopHasANameAndARole)
+{
+    TempTree tree;
+    for (const char *name : {"Alpha 1.txt", "Beta 2.txt", "Gamma.txt"})
+        tree.file(QStringLiteral("stops/") + QLatin1String(name), "x");
+    tree.dir(QStringLiteral("stops/Folder1"));
+    const struct {
+        const char *name;
+        ViewMode mode;
+        QSize size;
+    } cases[] = {
+        {"icons, wide", ViewMode::grid, {1440, 900}},
+        {"icons, narrow enough for the toolbar to scroll", ViewMode::grid, {760, 600}},
+        {"list", ViewMode::list, {1200, 800}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WrenfoldWindow *window = open(platform::fileUrl(tree(QStringLiteral("stops"))));
+        window->appState()->activeBrowser()->chooseViewMode(c.mode);
+        window->resize(c.size);
+        ASSERT_TRUE(waitUntil([window] { return !window->appState()->activeBrowser()->isLoading(); }));
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        // Each widget Tab reaches, as a screen reader reads it when it gets there.
+        QStringList unnamed;
+        int stops = 0;
+        QWidget *each = window;
+        do {
+            each = each->nextInFocusChain();
+            if (!each->isVisible() || !each->isEnabled() || !(each->focusPolicy() & Qt::TabFocus) || each->focusProxy())
+                continue;
+            ++stops;
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(each);
+            const bool named = node && !node->text(QAccessible::Name).trimmed().isEmpty();
+            const bool filler = !node || node->role() == QAccessible::Client;
+            if (!named || filler) {
+                QString chain;
+                for (const QWidget *up = each; up && up != window; up = up->parentWidget())
+                    chain += QString::fromLatin1(up->metaObject()->className()) + u'(' + up->objectName() + QStringLiteral(") < ");
+                unnamed << chain;
+            }
+        } while (each != window && stops < 500);
+        EXPECT_GT(stops, 5);
+        EXPECT_TRUE(unnamed.isEmpty()) << "unnamed Tab stops or fillers: " << qPrintable(unnamed.join(QStringLiteral(", ")));
     }
 }
 

@@ -330,7 +330,6 @@ QString nameOf(const std::variant<CommandID, Offer> &what)
     switch (std::get<Offer>(what)) {
     case Offer::shelf: return QStringLiteral("offer.shelf");
     case Offer::organize: return QStringLiteral("offer.organize");
-    case Offer::batchRename: return QStringLiteral("offer.batchRename");
     }
     return {};
 }
@@ -388,8 +387,9 @@ QList<Offered> everySurface(AppState &state, BrowserState &pane, const FileItem 
                 quick.id == Kind::cut       ? std::optional<std::variant<CommandID, Offer>>(CommandID::cut)
                 : quick.id == Kind::copy    ? std::optional<std::variant<CommandID, Offer>>(CommandID::copy)
                 : quick.id == Kind::delete_ ? std::optional<std::variant<CommandID, Offer>>(CommandID::moveToTrash)
-                // Renaming the one item clicked is the rename in place, whatever else is selected.
-                : quick.id == Kind::rename && menu.targets.size() > 1 ? std::optional<std::variant<CommandID, Offer>>(Offer::batchRename)
+                // Renaming the one item clicked is the rename in place, whatever else is selected;
+                // several targets are the Rename command's batch.
+                : quick.id == Kind::rename && menu.targets.size() > 1 ? std::optional<std::variant<CommandID, Offer>>(CommandID::rename)
                                                                       : std::nullopt;
             if (what)
                 add("file menu bar", *what, rawValue(quick.id), quick.enabled);
@@ -487,7 +487,7 @@ QList<Offered> everySurface(AppState &state, BrowserState &pane, const FileItem 
 // Every surface that offers a command asks the one readiness: a command or offer whose feature
 // is not built is greyed on each, and one that is ready is offered on each (but where the
 // surface's own rule of the moment says no, named below). Installing a feature's part enables
-// it everywhere at once; selecting several items makes Rename wait for batch renaming everywhere.
+// it everywhere at once; Rename of several selected items is offered everywhere as of one.
 TEST_F(CommandReadinessTest, EverySurfaceOffersACommandExactlyWhenItIsReady)
 {
     defaults.setBool(QStringLiteral("Wrenfold.settings.devtools.embeddedTerminal"), true);
@@ -514,7 +514,7 @@ TEST_F(CommandReadinessTest, EverySurfaceOffersACommandExactlyWhenItIsReady)
          {QStringLiteral("file.rename"), QStringLiteral("edit.copy")},
          {QStringLiteral("file.quickLook"), QStringLiteral("file.getInfo"), QStringLiteral("file.compress"),
           QStringLiteral("file.extract"), QStringLiteral("file.shareLink"), QStringLiteral("terminal.togglePanel"),
-          QStringLiteral("offer.shelf"), QStringLiteral("offer.organize"), QStringLiteral("offer.batchRename")}},
+          QStringLiteral("offer.shelf"), QStringLiteral("offer.organize")}},
         {"with the inspector's panels and the archive writer installed",
          [] {
              InspectorBridge::setQuickLookPresenter([](const QList<QUrl> &, BrowserState *) {});
@@ -529,8 +529,8 @@ TEST_F(CommandReadinessTest, EverySurfaceOffersACommandExactlyWhenItIsReady)
          [this] {
              state->activeBrowser()->setSelection({local(tree(QStringLiteral("start/a.txt"))), local(tree(QStringLiteral("start/b.txt")))});
          },
-         {QStringLiteral("edit.copy")},
-         {QStringLiteral("file.rename"), QStringLiteral("offer.batchRename")}},
+         {QStringLiteral("edit.copy"), QStringLiteral("file.rename")},
+         {QStringLiteral("offer.shelf")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -559,7 +559,7 @@ TEST_F(CommandReadinessTest, EverySurfaceOffersACommandExactlyWhenItIsReady)
                 EXPECT_TRUE(o.enabled) << qPrintable(key) << " greys " << qPrintable(what) << ", which is ready";
         }
         for (const QString &what : c.ready) {
-            EXPECT_TRUE(what.startsWith(u"offer.") ? isReady(what == u"offer.shelf" ? Offer::shelf : what == u"offer.organize" ? Offer::organize : Offer::batchRename)
+            EXPECT_TRUE(what.startsWith(u"offer.") ? isReady(what == u"offer.shelf" ? Offer::shelf : Offer::organize)
                                                     : isReady(*fromRawValue<CommandID>(what), state.get()))
                 << qPrintable(what);
         }

@@ -229,7 +229,7 @@ TEST_F(WindowKeysTest, TabAndF6MoveBetweenTheWindowsParts)
     };
     const Case cases[] = {
         {"Tab leaves the list, past the last part to the first", Start::list, Qt::Key_Tab, Qt::NoModifier, Lands::sidebar},
-        {"Tab from the sidebar edits the address", Start::sidebar, Qt::Key_Tab, Qt::NoModifier, Lands::field},
+        {"Tab from the sidebar reaches the address, where Return edits it", Start::sidebar, Qt::Key_Tab, Qt::NoModifier, Lands::field},
         {"Tab from the address goes to the toolbar", Start::field, Qt::Key_Tab, Qt::NoModifier, Lands::toolbar},
         {"Shift+Tab from the list goes back to the pane's filters", Start::list, Qt::Key_Backtab, Qt::ShiftModifier, Lands::paneControl},
         {"Shift+Tab from the address goes to the sidebar", Start::field, Qt::Key_Backtab, Qt::ShiftModifier, Lands::sidebar},
@@ -281,6 +281,11 @@ TEST_F(WindowKeysTest, TabAndF6MoveBetweenTheWindowsParts)
             EXPECT_TRUE(waitUntil([&] { return focused() == sidebar(); })) << describe(focused());
             break;
         case Lands::field:
+            if (c.from == Start::sidebar) {
+                ASSERT_TRUE(waitUntil([&] { return focused() == addressBar(); })) << describe(focused());
+                EXPECT_FALSE(addressBar()->model()->editing());
+                press(Qt::Key_Return);
+            }
             ASSERT_TRUE(waitUntil([&] { return focused() == field(); })) << describe(focused());
             EXPECT_TRUE(addressBar()->model()->editing());
             EXPECT_EQ(field()->selectedText(), field()->text()) << "typing replaces the location";

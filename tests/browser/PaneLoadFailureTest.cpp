@@ -13,6 +13,7 @@
 #include "network/ServerAutoMount.h"
 #include "network/VolumeRoot.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PosixError.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "support/TestSupport.h"
 
@@ -21,6 +22,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -378,14 +380,15 @@ TEST_F(PaneLoadFailure, LeavingAnArchiveOnANetworkMountReadsItOffTheGuiThread)
 
 TEST_F(PaneLoadFailure, ServerAndArchiveFailuresShowTheirOwnMessages)
 {
+    // The session saw ECONNREFUSED; the code carries the number every system reads the same.
     RemoteSessionRegistry::shared().setListSourceForTesting([](const QUrl &) {
         return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(
-            std::unexpected(RemoteSessionRegistry::Failure{QStringLiteral("The server refused the connection.")})));
+            std::unexpected(RemoteError::network(platform::darwinErrorNumber(ECONNREFUSED)))));
     });
-    BrowserState server(QUrl(QStringLiteral("sftp://me@host/srv")));
+    BrowserState server(QUrl(QStringLiteral("sftp://h/x")));
     server.load();
     ASSERT_TRUE(waitUntil([&] { return failed(server); }));
-    EXPECT_EQ(server.loadError(), QStringLiteral("The server refused the connection. (WF-REM-00)"));
+    EXPECT_EQ(server.loadError(), QStringLiteral("The server refused the connection. (WF-NET-61)"));
     RemoteSessionRegistry::shared().setListSourceForTesting({});
 
     TempTree tree;

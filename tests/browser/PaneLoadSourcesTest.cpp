@@ -107,11 +107,11 @@ TEST_F(PaneLoadSources, ArchiveAndServerFailuresReachTheFailureHandler)
         QString message;
     };
     const Case cases[] = {
-        {"server, with its support code", QUrl(QStringLiteral("sftp://me@host/srv")), QStringLiteral("The server went away. (WF-REM-00)")},
+        {"server, with its support code", QUrl(QStringLiteral("sftp://me@host/srv")), QStringLiteral("The connection was lost. Reconnect from the sidebar to continue. (WF-NET-003)")},
         {"archive", QUrl(QStringLiteral("wrenfold-archive:///data/a.zip/gone")), QStringLiteral("This item is no longer in the archive.")},
     };
     RemoteSessionRegistry::shared().setListSourceForTesting([](const QUrl &) {
-        return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(std::unexpected(RemoteSessionRegistry::Failure{QStringLiteral("The server went away.")})));
+        return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(std::unexpected(RemoteError::sessionExpired())));
     });
     ArchiveBrowser::shared().setItemsSourceForTesting([](const QUrl &, bool) {
         return QtFuture::makeReadyFuture(ArchiveBrowser::Listing(std::unexpected(ArchiveBrowser::Failure{ArchiveBrowser::Failure::Case::notFound, {}})));

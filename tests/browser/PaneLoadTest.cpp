@@ -426,7 +426,7 @@ TEST_F(PaneLoad, OnlyTheNewestLoadWritesThePane)
     };
     const Case cases[] = {
         {"the superseded source answers", QList<FileItem>{itemAt(QStringLiteral("/srv/stale.txt"))}},
-        {"the superseded source fails", std::unexpected(RemoteSessionRegistry::Failure{QStringLiteral("The server went away.")})},
+        {"the superseded source fails", std::unexpected(RemoteError::sessionExpired())},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -45,7 +45,7 @@ protected:
         fakes.answerRemote = [this](const QUrl &url) {
             if (unreadable.contains(url.path()))
                 return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(
-                    std::unexpected(RemoteSessionRegistry::Failure{QStringLiteral("No such file")})));
+                    std::unexpected(RemoteError::sftpStatus(2, QStringLiteral("No such file")))));
             return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(QList<FileItem>{itemAt(QStringLiteral("/srv/entry"))}));
         };
     }

@@ -10,6 +10,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 
+#include "support/AccessibleTree.h"
 #include "support/RecentlyUsedFiles.h"
 #include "support/SshfsMount.h"
 #include "support/TestSupport.h"
@@ -17,6 +18,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QLocale>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
 
@@ -317,6 +319,31 @@ TEST_F(ActivityTabTest, ShowInActivityOpensTheFolderPageInTheWindowFocusedLast)
     EXPECT_EQ(first.activeBrowser()->currentURL(), ActivityLog::activityURL(platform::fileUrl(folder)));
     WindowRegistry::shared().unregister(firstEntry->id());
     WindowRegistry::shared().unregister(secondEntry->id());
+}
+
+TEST_F(ActivityTabTest, AScreenReaderReadsEachEventsTitleBesideItsTime)
+{
+    const QString file = platform::canonicalPath(m_tree.file(QStringLiteral("Documents/notes.txt"), "n"));
+    FileItem item = itemAt(file);
+    item.createdDate = now().addDays(-3);
+    item.dateAdded = now().addSecs(-2 * 3600);
+    touchAt(file, now().addDays(-1));
+    const auto tab = shownTab(item);
+
+    // Every text of the tab as the reader walks it: each title, then the time under it.
+    const QStringList texts = test::describeAll(QAccessible::queryAccessibleInterface(tab.get()), {QAccessible::StaticText});
+    QStringList wanted;
+    const QList<QWidget *> rows = tab->findChildren<QWidget *>(QStringLiteral("properties.timelineRow"));
+    ASSERT_EQ(rows.size(), tab->timeline().size());
+    for (QWidget *row : rows) {
+        wanted << QStringLiteral("StaticText ") + tab->timeline().at(rows.indexOf(row)).title
+               << QStringLiteral("StaticText ") + row->findChild<QLabel *>(QStringLiteral("properties.timelineDetail"))->text();
+    }
+    // Newest first: modified yesterday, added two hours ago, created three days ago.
+    ASSERT_EQ(wanted.size(), 6) << qPrintable(wanted.join(u'|'));
+    EXPECT_EQ(wanted.at(0), QStringLiteral("StaticText Added to Documents"));
+    EXPECT_EQ(wanted.at(4), QStringLiteral("StaticText Created"));
+    EXPECT_EQ(test::missingInOrder(texts, wanted), QString()) << qPrintable(texts.join(u'|'));
 }
 
 TEST(ActivityTimeline, CandidatesHistoryAndOrder)

@@ -123,8 +123,8 @@ TEST_F(LocalCopyPreviewTest, PhoneItems)
     RemoteSessionRegistry::shared().setDownloadScriptForTesting([&](const QUrl &url) {
         downloads.append(url);
         if (failing)
-            return QtFuture::makeReadyFuture(std::expected<QUrl, RemoteSessionRegistry::Failure>(std::unexpected(RemoteSessionRegistry::Failure{QStringLiteral("gone")})));
-        return QtFuture::makeReadyFuture(std::expected<QUrl, RemoteSessionRegistry::Failure>(copy));
+            return QtFuture::makeReadyFuture(std::expected<QUrl, RemoteError>(std::unexpected(RemoteError::device(DeviceError::disconnected()))));
+        return QtFuture::makeReadyFuture(std::expected<QUrl, RemoteError>(copy));
     });
     const FileItem item = FileItem::placeholderFor(QUrl(QStringLiteral("wrenfold-device://phone1/a.txt")));
     {

@@ -250,11 +250,11 @@ TEST(PropertiesSharingModel, ServerWritesGoThroughTheSession)
 {
     auto &registry = RemoteSessionRegistry::shared();
     QList<std::pair<QUrl, int>> sent;
-    std::optional<RemoteSessionRegistry::Failure> refuse;
+    std::optional<RemoteError> refuse;
     registry.setPermissionsScriptForTesting([&](const QUrl &url, int mode) {
         sent.append({url, mode});
-        return QtFuture::makeReadyFuture(refuse ? std::expected<void, RemoteSessionRegistry::Failure>(std::unexpected(*refuse))
-                                                : std::expected<void, RemoteSessionRegistry::Failure>());
+        return QtFuture::makeReadyFuture(refuse ? std::expected<void, RemoteError>(std::unexpected(*refuse))
+                                                : std::expected<void, RemoteError>());
     });
     QList<QVariant> posted;
     QObject context;
@@ -270,13 +270,13 @@ TEST(PropertiesSharingModel, ServerWritesGoThroughTheSession)
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted[0].toUrl(), QUrl(QStringLiteral("sftp://nas.local/home")));
 
-    refuse = RemoteSessionRegistry::Failure{QStringLiteral("Permission denied by the server.")};
+    refuse = RemoteError::sftpStatus(3, QStringLiteral("Permission denied"));
     model.setAccess(A::noAccess, 6);
     ASSERT_TRUE(settle(model));
     EXPECT_EQ(sent.size(), 2);
     EXPECT_EQ(model.mode(), 0754u) << "the rows snap back";
     EXPECT_EQ(model.access(6), A::readWrite);
-    EXPECT_EQ(model.writeError(), QStringLiteral("Permission denied by the server. (WF-REM-00)"));
+    EXPECT_EQ(model.writeError(), QStringLiteral("The server doesn't let this account do that here. (WF-SFTP-3)"));
     EXPECT_EQ(posted.size(), 1);
     registry.setPermissionsScriptForTesting(nullptr);
 }

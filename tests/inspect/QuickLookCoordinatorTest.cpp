@@ -234,14 +234,14 @@ TEST_F(QuickLookCoordinatorTest, PhoneItems)
     const QUrl copy = platform::fileUrl(m_tree.file("downloads/b.jpg", "B"));
     RemoteSessionRegistry::shared().openSessionForTesting(QStringLiteral("wrenfold-device://phone1"));
     QList<QUrl> downloads;
-    std::optional<QPromise<std::expected<QUrl, RemoteSessionRegistry::Failure>>> slow;
+    std::optional<QPromise<std::expected<QUrl, RemoteError>>> slow;
     RemoteSessionRegistry::shared().setDownloadScriptForTesting([&](const QUrl &url) {
         downloads.append(url);
         if (slow) {
             slow->start();
             return slow->future();
         }
-        return QtFuture::makeReadyFuture(std::expected<QUrl, RemoteSessionRegistry::Failure>(copy));
+        return QtFuture::makeReadyFuture(std::expected<QUrl, RemoteError>(copy));
     });
 
     coordinator().show({unplugged});
@@ -259,7 +259,7 @@ TEST_F(QuickLookCoordinatorTest, PhoneItems)
     slow.emplace();
     coordinator().show({onPhone});
     coordinator().show({m_b});
-    slow->addResult(std::expected<QUrl, RemoteSessionRegistry::Failure>(copy));
+    slow->addResult(std::expected<QUrl, RemoteError>(copy));
     slow->finish();
     test::waitUntil([] { return false; }, 100);
     EXPECT_EQ(m_window.shown.last(), QList<QUrl>{m_b});

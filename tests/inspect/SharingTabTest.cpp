@@ -6,6 +6,7 @@
 
 #include "PermissionFixtures.h"
 #include "platform/Paths.h"
+#include "support/AccessibleTree.h"
 #include "support/FatVolume.h"
 #include "support/TestSupport.h"
 
@@ -243,6 +244,110 @@ TEST(SharingTab, TheLevelMenuOpensOnTheLevelInForce)
         ASSERT_TRUE(test::waitUntil([&] { return !menu->isVisible(); }, 10000));
         EXPECT_EQ(chosen, c.chosen);
         QObject::disconnect(connection);
+    }
+}
+
+TEST(SharingTab, TheLevelButtonsAndTheirMenuReadAsTheyShow)
+{
+    test::TempTree tree;
+    const QString path = tree.file(QStringLiteral("notes.txt"), "x");
+    ASSERT_EQ(run(QStringLiteral("chmod"), {QStringLiteral("640"), path}).exitCode, 0);
+    PropertiesSharingTab tab(test::localFileItem(path));
+    tab.show();
+    ASSERT_TRUE(settle(tab));
+    // Each button says whose access it is and what it is: its level is its value.
+    const struct {
+        int shift;
+        const char *name;
+    } buttons[] = {{6, "Owner: Read & Write"}, {3, "Group: Read only"}, {0, "All other users: No Access"}};
+    for (const auto &button : buttons) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(tab.accessRow(button.shift)->menuButton());
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->role(), QAccessible::ButtonMenu) << button.name;
+        EXPECT_EQ(node->text(QAccessible::Name), QString::fromUtf8(button.name));
+    }
+    menuAction(tab.accessRow(0), QStringLiteral("Read only"))->trigger();
+    ASSERT_TRUE(settle(tab));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(tab.accessRow(0)->menuButton())->text(QAccessible::Name),
+              QStringLiteral("All other users: Read only")) << "the name follows the level";
+
+    // The level's menu is a popup the application lists, its levels menu items, the one in force checked.
+    QMenu *menu = tab.accessRow(3)->menu();
+    menu->popup(tab.accessRow(3)->menuButton()->mapToGlobal(QPoint(0, 20)));
+    ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }, 10000));
+    const QList<QAccessibleInterface *> popups = test::accessiblePopups();
+    ASSERT_EQ(popups.size(), 1);
+    EXPECT_EQ(popups.first()->object(), menu);
+    EXPECT_EQ(popups.first()->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(test::missingInOrder(test::describeChildren(popups.first()),
+                                   {"MenuItem Read & Write unchecked", "MenuItem Read only checked focused", "MenuItem No Access unchecked"}),
+              QString())
+        << qPrintable(test::describeChildren(popups.first()).join(u'\n'));
+    menu->hide();
+}
+
+TEST(SharingTab, AddPersonIsAListTheSearchFieldsKeysWalk)
+{
+    const PeopleReset reset;
+    AddPersonPopover::setPeopleSourceForTesting([] {
+        return QStringList{QStringLiteral("alice"), QStringLiteral("albert"), QStringLiteral("bob"), QStringLiteral("carol")};
+    });
+    QWidget window;
+    window.setGeometry(0, 0, 300, 80);
+    auto *add = new QToolButton(&window);
+    add->setText(QStringLiteral("Add"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    AddPersonPopover popover(&window);
+    QStringList picked;
+    QObject::connect(&popover, &AddPersonPopover::picked, [&](const QString &name) { picked << name; });
+
+    const struct {
+        const char *name;
+        const char *typed;
+        QList<Qt::Key> keys;
+        int highlighted;  ///< among the people offered; -1 for none
+        QStringList picked;
+    } cases[] = {
+        {"nothing is highlighted at first", "", {}, -1, {}},
+        {"Down takes the first person", "", {Qt::Key_Down}, 0, {}},
+        {"Up the last", "", {Qt::Key_Up}, 3, {}},
+        {"Down wraps", "", {Qt::Key_Up, Qt::Key_Down}, 0, {}},
+        {"typing filters, Down walks what is left", "al", {Qt::Key_Down, Qt::Key_Down}, 1, {}},
+        {"Return picks the highlighted person", "", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, -1, {"albert"}},
+        {"Escape closes", "", {Qt::Key_Escape}, -1, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        picked.clear();
+        popover.open(add, {});
+        ASSERT_TRUE(test::waitUntil([&] { return !popover.isLoading(); }));
+        QLineEdit *field = popover.searchField();
+        ASSERT_TRUE(test::waitUntil([field] { return field->hasFocus(); })) << "the search field has the keyboard";
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        for (const Qt::Key key : c.keys)
+            QTest::keyClick(field, key);
+        EXPECT_EQ(picked, c.picked);
+        EXPECT_EQ(popover.isVisible(), c.picked.isEmpty() && QString::fromLatin1(c.name) != u"Escape closes");
+        if (!popover.isVisible()) {
+            if (c.picked.isEmpty())
+                EXPECT_TRUE(test::waitUntil([add] { return add->hasFocus(); })) << "Escape gives the button the focus back";
+            continue;
+        }
+        // The popup is in the tree; in it the list of people, each a list item, the highlighted one focused.
+        const QList<QAccessibleInterface *> popups = test::accessiblePopups();
+        ASSERT_EQ(popups.size(), 1);
+        EXPECT_EQ(popups.first()->text(QAccessible::Name), QStringLiteral("Add Person"));
+        QAccessibleInterface *list = test::findAccessible(popups.first(), QAccessible::List, QStringLiteral("People"));
+        ASSERT_TRUE(list);
+        const QStringList offered = popover.offeredNames();
+        QStringList wanted;
+        for (qsizetype i = 0; i < offered.size(); ++i)
+            wanted << QStringLiteral("ListItem ") + offered[i] + (i == c.highlighted ? QStringLiteral(" focused") : QString());
+        EXPECT_EQ(test::describeChildren(list), wanted);
+        EXPECT_TRUE(test::findAccessible(popups.first(), QAccessible::EditableText, QStringLiteral("Search users"))) << "the field";
+        popover.hide();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ui/widgets/LineLimitedLabel.h"
 #include "ui/widgets/ToneBadge.h"
 
+#include "support/AccessibleTree.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -96,6 +97,31 @@ TEST(IslandNoticeCapsule, EachDetailDrawsTheNoticeAndEachButtonRunsOnlyItsHandle
         EXPECT_EQ(ran, (QStringList{QStringLiteral("secondary"), QStringLiteral("primary"), QStringLiteral("close")}));
         ASSERT_TRUE(service.notice()) << "the capsule never removes the notice itself";
         EXPECT_EQ(service.notice()->id, notice.id);
+    }
+}
+
+TEST(IslandNoticeCapsule, AScreenReaderReadsTheWholeTitleAndSubtitleBeforeTheButtons)
+{
+    for (const Detail detail : {Detail::line, Detail::wrapped}) {
+        SCOPED_TRACE(int(detail));
+        Notice notice;
+        notice.symbol = QStringLiteral("checkmark");
+        notice.title = QStringLiteral("Rules tidied Downloads");
+        notice.subtitle = QStringLiteral("Moved 12 files into Pictures · Moved 3 files into Documents · Moved 40 files into Archives, "
+                                         "which is more than one line holds");
+        notice.primary = {{QStringLiteral("Undo"), [] { }}};
+        IslandNoticeCapsule capsule(notice, detail);
+        capsule.resize(QSize(360, capsule.sizeHint().height()));
+        capsule.show();
+        if (detail == Detail::line)
+            ASSERT_TRUE(capsule.findChild<LineLimitedLabel *>(QStringLiteral("subtitle"))->lines().last().endsWith(kEllipsis));
+
+        // Read whole, as text, though the drawn lines are cut; the button after them.
+        const QStringList read = describeAll(QAccessible::queryAccessibleInterface(&capsule), {QAccessible::StaticText, QAccessible::Button});
+        EXPECT_EQ(missingInOrder(read, {QStringLiteral("StaticText Rules tidied Downloads"), QStringLiteral("StaticText ") + notice.subtitle,
+                                        QStringLiteral("Button Undo")}),
+                  QString())
+            << qPrintable(read.join(u'|'));
     }
 }
 

@@ -264,11 +264,9 @@ struct ServerTree {
         const QString path = at.path();
         listed << path;
         if (broken.contains(path))
-            return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(std::unexpected(RemoteSessionRegistry::Failure{QStringLiteral("denied")})));
+            return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(std::unexpected(RemoteError::sftpStatus(3, QStringLiteral("denied")))));
         if (failing.remove(path)) {
-            RemoteSessionRegistry::Failure lost{QStringLiteral("gone")};
-            lost.dropped = true;
-            return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(std::unexpected(lost)));
+            return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(std::unexpected(RemoteError::network(54))));
         }
         return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(folders[path]));
     }
@@ -287,7 +285,7 @@ protected:
             ++reconnects;
             if (!reconnectWorks)
                 return QtFuture::makeReadyFuture(RemoteSessionRegistry::Reconnected(
-                    std::unexpected(RemoteSessionRegistry::Failure{QStringLiteral("Not connected")})));
+                    std::unexpected(RemoteError::sessionExpired())));
             return QtFuture::makeReadyFuture(RemoteSessionRegistry::Reconnected(
                 RemoteSessionRegistry::ListSource([this](const QUrl &url) { return server.list(url); })));
         });

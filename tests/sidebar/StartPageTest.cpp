@@ -422,7 +422,7 @@ TEST_F(StartPageTest, ConnectingNotesSuccessAndAsksAgainAfterAFailure)
             if (succeed)
                 return QtFuture::makeReadyFuture(RemoteSessionRegistry::Connected());
             return QtFuture::makeReadyFuture(
-                RemoteSessionRegistry::Connected(std::unexpected(RemoteSessionRegistry::Failure{QStringLiteral("refused")})));
+                RemoteSessionRegistry::Connected(std::unexpected(RemoteError::network(61))));
         });
     second = std::make_unique<AppState>(local(tree.dir(QStringLiteral("other"))));
     StartPageView &shown = page();
@@ -447,7 +447,8 @@ TEST_F(StartPageTest, ConnectingNotesSuccessAndAsksAgainAfterAFailure)
     EXPECT_EQ(request.mode, ServerSheetMode::reconnect);
     EXPECT_FALSE(request.focusName);
     ASSERT_TRUE(request.failure);
-    EXPECT_TRUE(request.failure->description.contains(QStringLiteral("refused")));
+    EXPECT_EQ(request.failure->title, QStringLiteral("box refused the connection on port 22."));
+    EXPECT_EQ(request.failure->code, QStringLiteral("WF-NET-61"));
     EXPECT_FALSE(request.id.isNull());
     EXPECT_FALSE(second->pendingServerConnect()) << "only this window asks";
     EXPECT_EQ(ServerStore::shared().connectedNotesForTesting(), QList<RemoteConnection>{box}) << "a failure notes nothing";

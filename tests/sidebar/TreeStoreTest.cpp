@@ -277,7 +277,7 @@ TEST(TreeStoreListing, RemoteFoldersAreCanonicalWithTheirIcons)
 
     // A session that fails lists nothing.
     registry.setListSourceForTesting([](const QUrl &) {
-        return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(std::unexpected(RemoteSessionRegistry::Failure{QStringLiteral("Not connected")})));
+        return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(std::unexpected(RemoteError::notConnected())));
     });
     store.reload(srv);
     settle(store);

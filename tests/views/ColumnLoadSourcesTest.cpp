@@ -51,7 +51,7 @@ TEST_F(ColumnLoadSources, EachLocationIsListedByItsSourceAndAFailureKeepsItsText
     };
     const Case cases[] = {
         {"server", server, false, true, false, {"from-remote"}, std::nullopt},
-        {"server failing", server, false, true, true, {}, QStringLiteral("connection refused")},
+        {"server failing", server, false, true, true, {}, QStringLiteral("The server refused the connection. (WF-NET-61)")},
         {"archive", archive, false, true, false, {"from-archive"}, std::nullopt},
         {"archive, hidden files shown", archive, true, true, false, {"from-archive"}, std::nullopt},
         {"archive failing", archive, false, true, true, {}, unreadable.localizedDescription()},
@@ -67,7 +67,7 @@ TEST_F(ColumnLoadSources, EachLocationIsListedByItsSourceAndAFailureKeepsItsText
         defaults.setBool(QStringLiteral("Wrenfold.settings.showHiddenFiles"), c.showHidden);
         defaults.setBool(QStringLiteral("Wrenfold.settings.showICloudDrive"), c.driveShown);
         fakes.answerRemote = [&](const QUrl &) {
-            return QtFuture::makeReadyFuture(c.fails ? RemoteSessionRegistry::Listing(std::unexpected(RemoteSessionRegistry::Failure{QStringLiteral("connection refused")}))
+            return QtFuture::makeReadyFuture(c.fails ? RemoteSessionRegistry::Listing(std::unexpected(RemoteError::network(61)))
                                                      : RemoteSessionRegistry::Listing(QList<FileItem>{itemAt(QStringLiteral("/srv/from-remote"))}));
         };
         ArchiveBrowser::shared().setItemsSourceForTesting([&](const QUrl &url, bool showHidden) {

@@ -225,7 +225,7 @@ TEST_F(GalleryCache, PhoneItemsAreDownloadedDecodedAndTheirCopyRemoved)
     RemoteSessionRegistry::shared().setDownloadScriptForTesting([&](const QUrl &) {
         ++downloads;
         copy = photo(QStringLiteral("session/copy-%1.jpg").arg(downloads), {2000, 1000});
-        return QtFuture::makeReadyFuture(std::expected<QUrl, RemoteSessionRegistry::Failure>(QUrl::fromLocalFile(copy)));
+        return QtFuture::makeReadyFuture(std::expected<QUrl, RemoteError>(QUrl::fromLocalFile(copy)));
     });
     EXPECT_FALSE(load(remote)) << "no session";
     EXPECT_EQ(downloads, 0);

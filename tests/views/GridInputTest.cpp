@@ -11,7 +11,7 @@
 #include "platform/TimeSource.h"
 #include "settings/KeyboardShortcutBinding.h"
 #include "settings/ShortcutSettings.h"
-#include "support/PrivateBus.h"
+#include "support/ScreenReaderChild.h"
 #include "support/XvfbChild.h"
 #include "views/widgets/GridAccessibility.h"
 #include "window/PaneSlot.h"
@@ -429,27 +429,6 @@ TEST_F(GridInput, AClickIntoAPanesGridMakesItTheActivePane)
 
 // ---- Screen readers ------------------------------------------------------------------------------
 
-namespace {
-
-struct CaughtEvent {
-    QAccessible::Event type;
-    QObject *object;
-    int child;
-};
-
-QList<CaughtEvent> &caught()
-{
-    static QList<CaughtEvent> events;
-    return events;
-}
-
-void catchEvent(QAccessibleEvent *event)
-{
-    caught().append({event->type(), event->object(), event->child()});
-}
-
-} // namespace
-
 TEST_F(GridInput, AScreenReaderReadsTheGridAsAList)
 {
     tree.file("r/notes.txt", "hello");
@@ -527,16 +506,6 @@ namespace {
 
 constexpr char kScreenReaderChild[] = "WF_GRID_SCREEN_READER_CHILD";
 
-/// The python with the AT-SPI bindings, or none.
-std::optional<QString> atspiPython()
-{
-    for (const QString &python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-        if (run(python, {QStringLiteral("-c"), QStringLiteral("import pyatspi")}).exitCode == 0)
-            return python;
-    }
-    return std::nullopt;
-}
-
 // Finds the grid's list in this process, prints its items (role, name, selected), then, after a
 // line on stdin, the name of the focused item.
 constexpr char kReader[] = R"PY(
@@ -579,31 +548,10 @@ TEST(GridScreenReader, ItemsRolesNamesAndFocusOverTheAccessibilityBus)
 {
     if (qEnvironmentVariableIsSet(kScreenReaderChild))
         GTEST_SKIP() << "runs only as the parent";
-    if (const std::optional<QString> missing = missingForXvfbChild())
+    if (const std::optional<QString> missing = missingForScreenReader())
         GTEST_SKIP() << qPrintable(*missing) << " is missing";
-    if (!hasProgram(QStringLiteral("dbus-daemon")) || !QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
-        GTEST_SKIP() << "at-spi2-core's bus launcher is missing";
-    if (!atspiPython())
-        GTEST_SKIP() << "python3-pyatspi is missing";
-    PrivateBus bus;
-    if (bus.address().isEmpty())
+    if (!expectPassesWithScreenReader(kScreenReaderChild, QStringLiteral("GridScreenReader.Child")))
         GTEST_SKIP() << "no private bus";
-    QProcess launcher;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    launcher.setProcessEnvironment(env);
-    launcher.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"), {QStringLiteral("--launch-immediately")});
-    ASSERT_TRUE(launcher.waitForStarted());
-    const QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    expectPassesUnderXvfb(kScreenReaderChild, QStringLiteral("GridScreenReader.Child"));
-    qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
-    // Asked to end, the launcher takes its accessibility bus with it; killed, it would leave it.
-    launcher.terminate();
-    if (!launcher.waitForFinished(5000))
-        launcher.kill();
 }
 
 TEST(GridScreenReader, Child)
@@ -624,16 +572,11 @@ TEST(GridScreenReader, Child)
         grid.grid()->setFocus();
         grid.grid()->setCurrentTile(*grid.path(QStringLiteral("alpha.txt")));
 
-        QProcess reader;
-        reader.start(*atspiPython(), {QStringLiteral("-c"), QString::fromLatin1(kReader), QString::number(QCoreApplication::applicationPid())});
-        ASSERT_TRUE(reader.waitForStarted());
-        QByteArray out;
+        AccessibilityReader reader(kReader);
+        ASSERT_TRUE(reader.started());
         // The reader's questions are answered by this process's event loop.
-        ASSERT_TRUE(waitUntil([&] {
-            out += reader.readAllStandardOutput();
-            return out.contains("ready\n") || reader.state() == QProcess::NotRunning;
-        }, 60000)) << out.constData();
-        ASSERT_TRUE(out.contains("ready\n")) << out.constData() << reader.readAllStandardError().constData();
+        ASSERT_TRUE(reader.waitFor("ready\n")) << reader.out().constData() << reader.errors().constData();
+        const QByteArray &out = reader.out();
         EXPECT_TRUE(out.contains("item|list item|alpha.txt|1\n")) << out.constData();
         EXPECT_TRUE(out.contains("item|list item|beta.txt|0\n")) << out.constData();
         EXPECT_LT(out.indexOf("alpha.txt"), out.indexOf("beta.txt")) << "display order";
@@ -641,12 +584,8 @@ TEST(GridScreenReader, Child)
         ASSERT_EQ(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Right")}).exitCode, 0);
         ASSERT_TRUE(waitUntil([&] { return grid.grid()->currentURL() == grid.url(QStringLiteral("beta.txt")); }));
         reader.write("go\n");
-        ASSERT_TRUE(waitUntil([&] {
-            out += reader.readAllStandardOutput();
-            return out.contains("done\n") || reader.state() == QProcess::NotRunning;
-        }, 60000)) << out.constData();
+        ASSERT_TRUE(reader.waitFor("done\n")) << out.constData();
         EXPECT_TRUE(out.contains("focused|beta.txt\n")) << out.constData();
-        reader.waitForFinished();
 
         // What the bridge hears: a focus event per arrow key, and the selection changing. (Only
         // a platform with an accessibility bridge dispatches events, so this is checked here.)

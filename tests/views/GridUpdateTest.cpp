@@ -22,6 +22,7 @@
 #include "views/GridPillPlacement.h"
 #include "window/FolderContextMenuModel.h"
 #include "window/widgets/SelectionActionPillView.h"
+#include "support/AccessibleTree.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
@@ -673,6 +674,30 @@ struct PillGrid {
 };
 
 } // namespace
+
+TEST_F(GridUpdates, ThePillsButtonsComeAfterTheTilesInTheScreenReadersTree)
+{
+    const QString folder = files(QStringLiteral("r"), 3);
+    PillGrid w(folder);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(w.grid.grid());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->childCount(), 3);
+    w.click(QStringLiteral("file-001.txt"));
+    ASSERT_TRUE(w.showing());
+    ASSERT_EQ(list->childCount(), 4);
+    QAccessibleInterface *bar = list->child(3);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->object(), w.pill());
+    EXPECT_EQ(describeAccessible(bar), QStringLiteral("ToolBar Selection actions"));
+    EXPECT_EQ(bar->parent(), list);
+    EXPECT_EQ(list->indexOfChild(bar), 3);
+    const QStringList buttons = describeChildren(bar);
+    ASSERT_FALSE(buttons.isEmpty());
+    for (const QString &button : buttons)
+        EXPECT_TRUE((button.startsWith(QStringLiteral("Button ")) && button.size() > 7) || button == u"Separator ")
+            << qPrintable(button) << ": each button has a name, each divider is a separator";
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("file-000.txt")) << "the tiles come first";
+}
 
 TEST_F(GridUpdates, ThePillComesWithPointerSelectionsAndStepsAsideForScrollsAndMenus)
 {

@@ -3,6 +3,7 @@
 // the selection pill driven by real clicks and keys.
 
 #include "ListTableSupport.h"
+#include "support/AccessibleTree.h"
 
 #include "inspect/DoubleClickTime.h"
 #include "settings/ActionPillSetting.h"
@@ -12,6 +13,7 @@
 #include "window/SelectionActionPill.h"
 #include "window/widgets/ContextMenuPanel.h"
 #include "window/widgets/SelectionActionPillView.h"
+#include "window/widgets/SelectionPillButton.h"
 
 #include <QtGui/QImage>
 #include <QtTest/QTest>
@@ -299,6 +301,33 @@ struct PillList {
 };
 
 } // namespace
+
+TEST_F(ListFloating, ThePillsButtonsAreInTheScreenReadersTree)
+{
+    for (const char *name : {"a.txt", "b.txt"})
+        tree.file(QStringLiteral("r/") + QLatin1String(name));
+    PillList pill(tree("r"));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(pill.list.view);
+    ASSERT_TRUE(list);
+    const int without = list->childCount();
+    pill.clickRow(0);
+    ASSERT_TRUE(pill.shows());
+    auto *view = qobject_cast<SelectionActionPillView *>(pill.list.coordinator()->floatingPill.data());
+    ASSERT_TRUE(view);
+    // The table lists only its cells: the list lists the pill after its own widgets.
+    ASSERT_EQ(list->childCount(), without + 1);
+    QAccessibleInterface *bar = list->child(without);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->object(), view);
+    EXPECT_EQ(describeAccessible(bar), QStringLiteral("ToolBar Selection actions"));
+    EXPECT_EQ(bar->parent(), list);
+    EXPECT_EQ(list->indexOfChild(bar), without);
+    // Each button named by its help, the divider before a destructive one a separator.
+    EXPECT_EQ(describeChildren(bar), (QStringList{"Button Copy", "Separator ", "Button Move to Trash"}));
+    // Gone from the tree when it hides.
+    pill.list.coordinator()->hidePill();
+    EXPECT_EQ(list->childCount(), without);
+}
 
 TEST_F(ListFloating, APointerSelectionBringsThePillUpAndKeysOnlyFollowIt)
 {

@@ -10,6 +10,8 @@
 #include "ui/AppTheme.h"
 #include "ui/ThemeService.h"
 #include "ui/ThemedTableRowView.h"
+#include "ui/widgets/ContextMenuKey.h"
+#include "ui/widgets/MenuKeyboard.h"
 #include "views/widgets/ListView.h"
 #include "window/widgets/BrowserHeader.h"
 #include "window/widgets/ContextMenuPanel.h"
@@ -539,6 +541,79 @@ TEST_F(ListViews, ContextMenusGoThroughThePanelAtThePointer)
     ASSERT_EQ(panel.calls().size(), 2u);
     EXPECT_EQ(panel.calls()[0].kind, Kind::fileMenu);
     EXPECT_EQ(panel.calls()[1].kind, Kind::folderMenu);
+}
+
+TEST_F(ListViews, KeysGoToAnOpenMenuAndNeverToTheListBehindIt)
+{
+    for (const char *name : {"Alpha 1.txt", "Beta 2.txt", "Gamma.txt"})
+        tree.file(QStringLiteral("k/") + QLatin1String(name));
+    ListPane list(tree("k"));
+    list.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list.host));
+    ContextMenuTableView *table = list.view->table();
+    table->setFocus();
+    const QList<FileItem> items = list.pane->items();
+    list.pane->setSelection({items[0].url});
+    list.settle();
+    list.view->buildContextMenu(items[0]);
+    ContextMenuPanel &panel = ContextMenuPanel::shared();
+    ASSERT_TRUE(panel.isShowing());
+    QWidget *menu = panel.panel();
+    ASSERT_TRUE(waitUntil([menu] { return QApplication::focusWidget() == menu; })) << "the menu has the keyboard";
+
+    // As the window system delivers keys: to the list's window, which gives them to the menu.
+    const QSet<QUrl> selected = list.pane->selection();
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_End, Qt::Key_Up, Qt::Key_Home})
+        QTest::keyClick(list.host.windowHandle(), key);
+    list.settle();
+    EXPECT_EQ(list.pane->selection(), selected) << "the list's selection stays while the menu is open";
+    MenuKeyboard *keyboard = MenuKeyboard::of(menu);
+    ASSERT_TRUE(keyboard && keyboard->current());
+    EXPECT_EQ(keyboard->current(), keyboard->items().first()) << "the keys moved the menu's highlight";
+
+    // Escape closes the menu and gives the list the keyboard back; the arrows are the list's again.
+    QTest::keyClick(list.host.windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(panel.isShowing());
+    ASSERT_TRUE(waitUntil([table] { return table->hasFocus(); }));
+    QTest::keyClick(list.host.windowHandle(), Qt::Key_Down);
+    list.settle();
+    EXPECT_EQ(list.pane->selection(), QSet<QUrl>{items[1].url});
+}
+
+TEST_F(ListViews, ShiftF10OpensTheMenuOfTheCurrentRowAsTheMenuKeyDoes)
+{
+    for (const char *name : {"Alpha 1.txt", "Beta 2.txt", "Gamma.txt"})
+        tree.file(QStringLiteral("m/") + QLatin1String(name));
+    installContextMenuKey();
+    ListPane list(tree("m"));
+    list.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list.host));
+    ContextMenuTableView *table = list.view->table();
+    table->setFocus();
+    const QList<FileItem> items = list.pane->items();
+    list.pane->setSelection({items[1].url});
+    list.settle();
+    ASSERT_EQ(list.coordinator()->itemAt(table->currentIndex().row())->url, items[1].url);
+    ContextMenuPanel &panel = ContextMenuPanel::shared();
+    panel.clearCallsForTesting();
+    QTest::keyClick(list.host.windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&panel] { return panel.isShowing(); }));
+    ASSERT_FALSE(panel.calls().empty());
+    EXPECT_EQ(panel.calls().back().kind, ContextMenuPanel::Call::Kind::fileMenu);
+    ASSERT_TRUE(panel.lastFileMenu());
+    EXPECT_EQ(panel.lastFileMenu()->selection.url, items[1].url);
+    // Sent to the widget alone, as a key the focused widget gets, it does the same.
+    panel.dismiss();
+    panel.clearCallsForTesting();
+    QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&panel] { return panel.isShowing(); }));
+    EXPECT_EQ(panel.calls().back().kind, ContextMenuPanel::Call::Kind::fileMenu);
+    panel.dismiss();
+    // F10 alone is no such key.
+    panel.clearCallsForTesting();
+    QTest::keyClick(list.host.windowHandle(), Qt::Key_F10);
+    list.settle();
+    EXPECT_TRUE(panel.calls().empty());
 }
 
 TEST_F(ListViews, ThePillHasActionsOnlyWhenItsSettingAndThePanelAllow)

@@ -15,6 +15,7 @@
 #include "ui/widgets/PillButtonStyle.h"
 #include "activity/widgets/ActivityUndoToast.h"
 #include "activity/widgets/ActivityListView.h"
+#include "activity/widgets/ActivityRowPainters.h"
 #include "activity/widgets/ActivityDetailViews.h"
 #include "activity/widgets/ActivityProblemCard.h"
 #include "activity/widgets/ActivityTextLabel.h"
@@ -30,6 +31,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
+#include "support/AccessibleTree.h"
 #include "support/TestSupport.h"
 #include "window/ActivityListModel.h"
 #include "window/ActivityPageModel.h"
@@ -69,6 +71,17 @@ QDateTime daysAgo(int days, QTime at = QTime(12, 0)) { return QDateTime(kNow.dat
 bool settles(const std::function<QWidget *()> &part)
 {
     return waitUntil([&] { return part() && !PartMotion::of(part()); }, 5000);
+}
+
+/// The first item of `kind` in the list, or -1.
+int firstItemOf(const ActivityListView &list, ActivityListModel::ItemKind kind)
+{
+    const auto &items = list.listModel()->items();
+    for (qsizetype k = 0; k < items.size(); ++k) {
+        if (items.at(k).kind == kind)
+            return int(k);
+    }
+    return -1;
 }
 
 ActivityItem movedInto(const QString &folder, const QString &name)
@@ -1547,14 +1560,7 @@ TEST_F(ActivityPageModelTest, RunningTransfersGetTheirRowAndAnUnfoldedRowItsFile
     view.show();
     auto *list = view.findChild<ActivityListView *>();
     ASSERT_NE(list, nullptr);
-    const auto rowOf = [&](ActivityListModel::ItemKind kind) {
-        const auto &items = list->listModel()->items();
-        for (qsizetype k = 0; k < items.size(); ++k) {
-            if (items.at(k).kind == kind)
-                return int(k);
-        }
-        return -1;
-    };
+    const auto rowOf = [&](ActivityListModel::ItemKind kind) { return firstItemOf(*list, kind); };
     ASSERT_TRUE(waitUntil([&] { return rowOf(ItemKind::entry) >= 0 && rowOf(ItemKind::transfer) >= 0; }, 10000));
     auto *transfer = qobject_cast<ActivityTransferRow *>(list->indexWidget(list->listModel()->index(rowOf(ItemKind::transfer))));
     ASSERT_NE(transfer, nullptr);
@@ -1585,6 +1591,85 @@ TEST_F(ActivityPageModelTest, RunningTransfersGetTheirRowAndAnUnfoldedRowItsFile
     EXPECT_TRUE(table()->showsAll());
     EXPECT_EQ(table()->lineTexts().size(), 7);
     FileTransferService::shared().setReceipt(std::nullopt, running);
+}
+
+TEST_F(ActivityPageModelTest, AScreenReaderReadsTheRowsTheirButtonsAndAnUnfoldedRowsFiles)
+{
+    // Real files where the move put them: Show and Undo are offered only for files still there.
+    TempTree folders;
+    const QString into = platform::canonicalPath(folders.dir(QStringLiteral("into")));
+    ActivityEntry moved;
+    moved.date = daysAgo(0, QTime(8, 0));
+    moved.kind = ActivityKind::move;
+    for (int k = 0; k < 3; ++k) {
+        const QString name = QStringLiteral("f%1.txt").arg(k);
+        folders.file(QStringLiteral("into/") + name, "x");
+        moved.items.append(ActivityItem::make(platform::fileUrl(folders.path() + QStringLiteral("/from/") + name),
+                                              platform::fileUrl(into + u'/' + name)));
+    }
+    moved.place = into;
+    moved = save(moved);
+
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    auto *list = view.findChild<ActivityListView *>();
+    ASSERT_NE(list, nullptr);
+    const auto rowOf = [&](ActivityListModel::ItemKind kind) { return firstItemOf(*list, kind); };
+    ASSERT_TRUE(waitUntil([&] { return rowOf(ItemKind::entry) >= 0; }, 10000));
+    auto *delegate = qobject_cast<ActivityListDelegate *>(list->itemDelegate());
+    const auto buttonsOf = [&](int row) {
+        QStringList names;
+        const QModelIndex index = list->listModel()->index(row);
+        for (const auto &[part, rect] : delegate->buttonsOf(index, list->visualRect(index)))
+            names << QStringLiteral("Button ") + activityRowPartAccessibleName(part);
+        return names;
+    };
+    // The facts decide the buttons; they come a little later.
+    ASSERT_TRUE(waitUntil([&] { return !buttonsOf(rowOf(ItemKind::entry)).isEmpty(); }, 10000));
+
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(describeAccessible(tree).section(u' ', 0, 1), QStringLiteral("List Activity"));
+    EXPECT_EQ(tree->childCount(), list->listModel()->rowCount());
+    QAccessibleInterface *row = tree->child(rowOf(ItemKind::entry));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_EQ(row->text(QAccessible::Name), list->listModel()->index(rowOf(ItemKind::entry)).data(Qt::AccessibleTextRole).toString());
+    EXPECT_FALSE(row->text(QAccessible::Name).isEmpty());
+    EXPECT_TRUE(row->state().expandable);
+    EXPECT_FALSE(row->state().expanded);
+    EXPECT_EQ(row->parent(), tree);
+    EXPECT_EQ(tree->indexOfChild(row), rowOf(ItemKind::entry));
+    // Its buttons, named, in the order they are drawn; each one's parent the row.
+    EXPECT_EQ(describeChildren(row), buttonsOf(rowOf(ItemKind::entry)));
+    EXPECT_TRUE(describeChildren(row).contains(QStringLiteral("Button Show"))) << qPrintable(describeChildren(row).join(u','));
+    for (int i = 0; i < row->childCount(); ++i) {
+        EXPECT_EQ(row->child(i)->parent()->text(QAccessible::Name), row->text(QAccessible::Name));
+        EXPECT_EQ(row->indexOfChild(row->child(i)), i);
+        EXPECT_TRUE(row->child(i)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+
+    // Press selects the row; Toggle unfolds it, and its detail reads as its files, not as the row again.
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(view.model()->selected(), moved.id);
+    EXPECT_TRUE(tree->child(rowOf(ItemKind::entry))->state().selected);
+    row->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_TRUE(waitUntil([&] { return rowOf(ItemKind::detail) >= 0; }));
+    QAccessibleInterface *detail = tree->child(rowOf(ItemKind::detail));
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->text(QAccessible::Name), QStringLiteral("3 files"));
+    EXPECT_TRUE(tree->child(rowOf(ItemKind::entry))->state().expanded);
+    ASSERT_EQ(detail->childCount(), 1);
+    QAccessibleInterface *files = detail->child(0);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(describeAccessible(files), QStringLiteral("List 3 files"));
+    const QStringList lines = describeChildren(files);
+    ASSERT_EQ(lines.size(), 4) << qPrintable(lines.join(u'|'));
+    // The folder they went into heads them as text; each file is an item of its own name.
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("StaticText"))) << qPrintable(lines[0]);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(lines[k + 1].startsWith(QStringLiteral("ListItem f%1.txt").arg(k))) << qPrintable(lines[k + 1]);
 }
 
 TEST_F(ActivityPageModelTest, HostileNamesKeepEveryRowOneLineAndTheInspectorItsButtons)

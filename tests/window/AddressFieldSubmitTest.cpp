@@ -15,6 +15,7 @@
 #include "platform/Beep.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
+#include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "remote/ServerConnectRequest.h"
 #include "window/TypedPathHistory.h"
@@ -193,7 +194,7 @@ TEST_F(AddressFieldSubmitTest, ReturnTriesEachKindOfPlaceInTurn)
              ASSERT_TRUE(waitUntil([&] { return w.pane.currentURL() == server; })) << "shown once connected";
          }},
         {"a server that refuses opens the sheet with the failure", QStringLiteral("sftp://ann:pw@h/x"),
-         connectAnswering(std::unexpected(RemoteSessionRegistry::Failure{QStringLiteral("Permission denied")})), {}, true, 0,
+         connectAnswering(std::unexpected(RemoteError::authenticationRejected())), {}, true, 0,
          {},
          [&](Window &w) {
              ASSERT_TRUE(waitUntil([&] { return w.app.pendingServerConnect().has_value(); }));
@@ -201,7 +202,10 @@ TEST_F(AddressFieldSubmitTest, ReturnTriesEachKindOfPlaceInTurn)
              EXPECT_FALSE(request.id.isNull());
              EXPECT_EQ(request.connection, parsed(QStringLiteral("sftp://ann@h/x")));
              EXPECT_EQ(request.password, QStringLiteral("pw"));
-             EXPECT_EQ(request.failure, RemoteSessionRegistry::Failure{QStringLiteral("Permission denied")});
+             ASSERT_TRUE(request.failure.has_value());
+             EXPECT_EQ(request.failure, RemoteFailure::make(RemoteError::authenticationRejected(), request.connection));
+             EXPECT_EQ(request.failure->title, QStringLiteral("The server rejected the credentials."));
+             EXPECT_EQ(request.failure->culprit, RemoteFailure::Culprit::password);
              EXPECT_EQ(request.mode, ServerSheetMode::connect);
              EXPECT_FALSE(request.focusName);
              EXPECT_TRUE(ServerStore::shared().saveCallsForTesting().isEmpty());
@@ -219,7 +223,8 @@ TEST_F(AddressFieldSubmitTest, ReturnTriesEachKindOfPlaceInTurn)
          [&](Window &w) {
              ASSERT_TRUE(waitUntil([&] { return w.app.pendingServerConnect().has_value(); }));
              ASSERT_TRUE(w.app.pendingServerConnect()->failure);
-             EXPECT_FALSE(w.app.pendingServerConnect()->failure->description.isEmpty());
+             EXPECT_EQ(w.app.pendingServerConnect()->failure->code, QStringLiteral("WF-ERR-89"));
+             EXPECT_EQ(w.app.pendingServerConnect()->failure->title, QStringLiteral("The operation was cancelled."));
              EXPECT_TRUE(ServerStore::shared().saveCallsForTesting().isEmpty());
          }},
         {"a server with a user alone opens the sheet filled in", QStringLiteral("sftp://ann@h"), {}, {}, true, 0, {},

@@ -4,6 +4,7 @@
 #include "ui/ControlColors.h"
 #include "window/widgets/ContextMenuPanel.h"
 
+#include "support/AccessibleTree.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -252,7 +253,7 @@ ChevronDropdownContent *shownContent()
     return contents.isEmpty() ? nullptr : contents.last();
 }
 
-TEST(ChevronDropdown, AClickShowsAFreshMenuAtThePointerWithoutTakingTheKeyboard)
+TEST(ChevronDropdown, AClickShowsAFreshMenuAtThePointer)
 {
     FixedListing listing([](const QUrl &) { return folders(3); });
     ChevronDropdown chevron(platform::fileUrl("/menu"), folders(3)[1], SubfolderAction());
@@ -323,6 +324,74 @@ TEST(ChevronDropdown, AListingThatReturnsAfterThePanelClosedWritesNothing)
     EXPECT_FALSE(content->listView());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(content.isNull());
+}
+
+TEST(ChevronDropdown, TheListTakesTheKeyboardAndEscapeGivesItBack)
+{
+    FixedListing listing([](const QUrl &) { return folders(6); });
+    QWidget window;
+    window.setGeometry(0, 0, 300, 100);
+    QUrl picked;
+    auto *chevron = new ChevronDropdown(platform::fileUrl("/menu"), folders(6)[2], [&](const QUrl &url) { picked = url; }, &window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(chevron->focusPolicy(), Qt::TabFocus) << "Tab reaches it";
+    EXPECT_EQ(chevron->accessibleName(), QStringLiteral("Subfolders of menu"));
+
+    const struct {
+        const char *name;
+        QList<std::pair<Qt::Key, QString>> keys;
+        int current;  ///< the highlighted row afterwards; -1 when the menu closed
+        int picked;   ///< the folder picked; -1 for none
+    } cases[] = {
+        {"the menu opens on the folder of the path", {}, 2, -1},
+        {"Down moves on from it", {{Qt::Key_Down, {}}}, 3, -1},
+        {"End takes the last folder", {{Qt::Key_End, {}}}, 5, -1},
+        {"Home the first", {{Qt::Key_Home, {}}}, 0, -1},
+        {"the start of a name finds it", {{Qt::Key_unknown, QStringLiteral("Folder 04")}}, 4, -1},
+        {"Return picks the highlighted folder", {{Qt::Key_Up, {}}, {Qt::Key_Return, {}}}, -1, 1},
+        {"Space too", {{Qt::Key_Space, {}}}, -1, 2},
+        {"Escape closes and picks nothing", {{Qt::Key_Escape, {}}}, -1, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        picked = QUrl();
+        chevron->setFocus();
+        chevron->present(chevron->mapToGlobal(QPoint(0, chevron->height())));
+        ASSERT_TRUE(waitUntil([] { return shownContent() && shownContent()->listView(); }));
+        QListView *list = shownContent()->listView();
+        ASSERT_TRUE(waitUntil([list] { return list->hasFocus(); })) << "the list has the keyboard";
+        for (const auto &[key, text] : c.keys) {
+            if (key == Qt::Key_unknown)
+                QTest::keyClicks(list, text);
+            else
+                QTest::keyClick(list, key);
+        }
+        EXPECT_EQ(picked, c.picked >= 0 ? folders(6)[c.picked] : QUrl());
+        EXPECT_EQ(ContextMenuPanel::shared().isShowing(), c.current >= 0);
+        if (c.current >= 0) {
+            EXPECT_EQ(list->currentIndex().row(), c.current);
+            // What a screen reader reads: the list of folders, the one of the path checked, the
+            // highlighted one focused.
+            QAccessibleInterface *view = QAccessible::queryAccessibleInterface(list);
+            ASSERT_TRUE(view);
+            EXPECT_EQ(describeAccessible(view).section(u' ', 0, 3), QStringLiteral("List Subfolders of menu"));
+            const QStringList rows = describeChildren(view);
+            ASSERT_EQ(rows.size(), 6);
+            for (int row = 0; row < 6; ++row) {
+                QString wanted = QStringLiteral("ListItem Folder %1").arg(row, 2, 10, QLatin1Char('0'));
+                if (row == 2)
+                    wanted += QStringLiteral(" checked");
+                if (row == c.current)
+                    wanted += QStringLiteral(" focused");
+                EXPECT_EQ(rows[row], wanted);
+            }
+            ContextMenuPanel::shared().dismiss();
+        } else if (c.picked < 0) {
+            EXPECT_TRUE(waitUntil([chevron] { return chevron->hasFocus(); })) << "Escape gives the chevron the focus back";
+        }
+    }
 }
 
 } // namespace

@@ -6,14 +6,18 @@
 #include "window/widgets/ContextMenuRows.h"
 #include "window/widgets/SubmenuPanel.h"
 
+#include "support/AccessibleTree.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QMap>
 #include <QtCore/QPointer>
 
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -202,20 +206,39 @@ protected:
     } counter;
 };
 
-TEST_F(ClosingPaths, EscapeClosesAndGoesNoFurther)
+TEST_F(ClosingPaths, EscapeClosesGoesNoFurtherAndGivesTheKeyboardBack)
 {
     QWidget *panel = showMenu();
+    EXPECT_TRUE(waitUntil([panel] { return QApplication::focusWidget() == panel; })) << "the menu takes the keyboard";
     QTest::keyClick(panel, Qt::Key_Escape);
     EXPECT_FALSE(ContextMenuPanel::shared().isShowing());
     EXPECT_EQ(escapes, 0);
+    EXPECT_TRUE(waitUntil([this] { return field->hasFocus(); })) << "back to the widget the menu opened over";
 }
 
-TEST_F(ClosingPaths, OtherKeysReachTheWindowUnderTheMenu)
+TEST_F(ClosingPaths, NoKeyReachesTheWindowUnderTheMenu)
 {
     QWidget *panel = showMenu();
     QTest::keyClicks(panel, QStringLiteral("a"));
-    EXPECT_EQ(field->text(), QStringLiteral("a"));
+    QTest::keyClick(panel, Qt::Key_Down);
+    QTest::keyClick(panel, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QString());
     EXPECT_TRUE(ContextMenuPanel::shared().isShowing());
+}
+
+TEST_F(ClosingPaths, EscapeGivesTheKeyboardToTheControlThatOpenedTheMenu)
+{
+    auto *opener = new QPushButton(QStringLiteral("Open"), &window);
+    window.layout()->addWidget(opener);
+    opener->show();
+    auto *content = new QWidget;
+    content->setFixedSize(120, 60);
+    ContextMenuPanel::shared().show(content, QPoint(50, 50), false, opener);
+    QWidget *panel = ContextMenuPanel::shared().panel();
+    ASSERT_TRUE(panel);
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_FALSE(ContextMenuPanel::shared().isShowing());
+    EXPECT_TRUE(waitUntil([opener] { return opener->hasFocus(); }));
 }
 
 TEST_F(ClosingPaths, APressOnAnotherWindowOfTheAppCloses)
@@ -262,6 +285,173 @@ TEST_F(ClosingPaths, APressInsideASubmenusFlyoutLeavesBothOpen)
     EXPECT_TRUE(ContextMenuPanel::shared().isShowing());
     EXPECT_TRUE(flyout && flyout->isVisible());
     QTest::mouseRelease(inner, Qt::LeftButton, {}, QPoint(inner->width() / 2, 2));
+}
+
+/// A menu of six rows over the fixture's window: Alpha, Bravo (faint), Charlie (a submenu of
+/// Xray and Yankee), Delta (Ctrl+D), Dusk and Echo. A choice is recorded, then closes the menu.
+class MenuKeys : public ClosingPaths
+{
+protected:
+    using Row = FileContextMenuRow;
+    QStringList chosen;
+
+    Row::Action row(const char *id, const char *title)
+    {
+        return Row::Action::make(QString::fromLatin1(id), QString::fromLatin1(title), {}, [this, id] {
+            chosen << QString::fromLatin1(id);
+            ContextMenuPanel::shared().dismiss();
+        });
+    }
+
+    QWidget *open()
+    {
+        Row::Action bravo = row("bravo", "Bravo");
+        bravo.enabled = false;
+        Row::Submenu charlie;
+        charlie.id = QStringLiteral("charlie");
+        charlie.title = QStringLiteral("Charlie");
+        charlie.buildItems = [this] { return QList<Row::SubmenuItem>{row("xray", "Xray"), row("yankee", "Yankee")}; };
+        Row::Action delta = row("delta", "Delta");
+        delta.shortcut = QStringLiteral("Ctrl+D");
+        return showMenu(makeMenuContent({Row{row("alpha", "Alpha")}, Row{bravo}, Row{charlie}, Row{delta}, Row{row("dusk", "Dusk")},
+                                         Row{row("echo", "Echo")}},
+                                        220, 12));
+    }
+
+    /// Presses the keys of `keys` ("Down Down Right", a single character is typed) where the
+    /// keyboard is: the popup on top.
+    static void press(const QString &keys)
+    {
+        static const QMap<QString, Qt::Key> named{{"Down", Qt::Key_Down},     {"Up", Qt::Key_Up},       {"Home", Qt::Key_Home},
+                                                  {"End", Qt::Key_End},       {"Right", Qt::Key_Right}, {"Left", Qt::Key_Left},
+                                                  {"Return", Qt::Key_Return}, {"Space", Qt::Key_Space}, {"Escape", Qt::Key_Escape}};
+        for (const QString &key : keys.split(u' ', Qt::SkipEmptyParts)) {
+            QWidget *popup = QApplication::activePopupWidget();
+            ASSERT_TRUE(popup) << "no menu for " << qPrintable(key);
+            QWidget *target = popup->focusWidget() ? popup->focusWidget() : popup;
+            if (named.contains(key))
+                QTest::keyClick(target, named.value(key));
+            else
+                QTest::keyClicks(target, key);
+        }
+    }
+
+    /// The highlighted row of the popup `window` ("" for none).
+    static QString highlightIn(QWidget *window)
+    {
+        MenuKeyboard *keyboard = window ? MenuKeyboard::of(window) : nullptr;
+        MenuItemView *current = keyboard ? keyboard->current() : nullptr;
+        return current ? widgetOf(current)->objectName() : QString();
+    }
+};
+
+TEST_F(MenuKeys, TheKeysMoveOneHighlightAndChoose)
+{
+    const struct {
+        const char *name;
+        const char *keys;
+        const char *highlight; ///< in the flyout while it shows, else in the menu
+        bool flyout;
+        QStringList chosen;
+    } cases[] = {
+        {"Down takes the first row", "Down", "alpha", false, {}},
+        {"Down steps over a faint row", "Down Down", "charlie", false, {}},
+        {"Up from nothing takes the last row", "Up", "echo", false, {}},
+        {"Down wraps from the last row", "Up Down", "alpha", false, {}},
+        {"Up wraps from the first row", "Down Up", "echo", false, {}},
+        {"End", "Down End", "echo", false, {}},
+        {"Home", "End Home", "alpha", false, {}},
+        {"a letter takes the next row it starts", "d", "delta", false, {}},
+        {"the same letter steps on", "d d", "dusk", false, {}},
+        {"and around", "d d d", "delta", false, {}},
+        {"a capital letter too", "E", "echo", false, {}},
+        {"a faint row is never reached", "b", "", false, {}},
+        {"Return runs the highlighted row", "Down Return", "", false, {"alpha"}},
+        {"Space too", "End Space", "", false, {"echo"}},
+        {"Return with nothing highlighted does nothing", "Return", "", false, {}},
+        {"the highlight does not open a submenu", "Down Down", "charlie", false, {}},
+        {"Right opens it on its first row", "Down Down Right", "xray", true, {}},
+        {"Return opens it too", "Down Down Return", "xray", true, {}},
+        {"the keys move in the flyout", "Down Down Right Down", "yankee", true, {}},
+        {"and choose there", "Down Down Right Down Return", "", false, {"yankee"}},
+        {"Left goes back to its row", "Down Down Right Left", "charlie", false, {}},
+        {"Escape closes the flyout alone", "Down Down Right Escape", "charlie", false, {}},
+        {"Right on a plain row does nothing", "Right", "", false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        chosen.clear();
+        QWidget *menu = open();
+        ASSERT_TRUE(menu);
+        press(QString::fromLatin1(c.keys));
+        QWidget *flyout = SubmenuPanel::shared().panel();
+        const bool flyoutShown = flyout && flyout->isVisible();
+        EXPECT_EQ(flyoutShown, c.flyout);
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_EQ(ContextMenuPanel::shared().isShowing(), c.chosen.isEmpty()) << "a choice closes the menu, nothing else";
+        if (ContextMenuPanel::shared().isShowing())
+            EXPECT_EQ(highlightIn(flyoutShown ? flyout : menu), QString::fromLatin1(c.highlight));
+        if (ContextMenuPanel::shared().isShowing() && !flyoutShown) {
+            // One highlight in the menu: the pointer's rows agree with the keys.
+            int hovered = 0;
+            for (const ContextMenuRow *row : menu->findChildren<ContextMenuRow *>())
+                hovered += row->isHovered() ? 1 : 0;
+            for (const ContextMenuSubmenuRow *row : menu->findChildren<ContextMenuSubmenuRow *>())
+                hovered += row->isHovered() ? 1 : 0;
+            EXPECT_EQ(hovered, *c.highlight ? 1 : 0);
+        }
+        ContextMenuPanel::shared().dismiss();
+        EXPECT_EQ(field->text(), QString()) << "no key reached the window under the menu";
+    }
+}
+
+TEST_F(MenuKeys, ThePointerAndTheKeysShareTheHighlight)
+{
+    QWidget *menu = open();
+    auto *alpha = menu->findChild<ContextMenuRow *>(QStringLiteral("alpha"));
+    auto *delta = menu->findChild<ContextMenuRow *>(QStringLiteral("delta"));
+    ASSERT_TRUE(alpha && delta);
+    press(QStringLiteral("Down"));
+    EXPECT_TRUE(alpha->isHovered());
+    // The pointer comes over Delta: the keys' highlight goes.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(delta->mapToGlobal(QPoint(5, 5))));
+    QCoreApplication::sendEvent(delta, &enter);
+    EXPECT_TRUE(delta->isHovered());
+    EXPECT_FALSE(alpha->isHovered());
+    // The keys go on from the pointer's row.
+    press(QStringLiteral("Down"));
+    EXPECT_EQ(highlightIn(menu), QStringLiteral("dusk"));
+    EXPECT_FALSE(delta->isHovered());
+}
+
+TEST_F(MenuKeys, TheMenuIsAMenuOfItsRowsToAssistiveTools)
+{
+    QWidget *menu = open();
+    press(QStringLiteral("Down"));
+    const QList<QAccessibleInterface *> popups = accessiblePopups();
+    ASSERT_EQ(popups.size(), 1) << "the application lists the menu";
+    QAccessibleInterface *popup = popups.first();
+    EXPECT_EQ(popup->object(), menu);
+    EXPECT_EQ(popup->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(describeChildren(popup), (QStringList{"MenuItem Alpha focused", "MenuItem Bravo disabled", "MenuItem Charlie submenu",
+                                                    "MenuItem Delta [Ctrl+D]", "MenuItem Dusk", "MenuItem Echo"}));
+    for (int i = 0; i < popup->childCount(); ++i) {
+        QAccessibleInterface *item = popup->child(i);
+        EXPECT_EQ(item->parent(), popup);
+        EXPECT_EQ(popup->indexOfChild(item), i);
+        EXPECT_EQ(item->childCount(), 0);
+    }
+    EXPECT_EQ(popup->focusChild(), popup->child(0));
+    // A press through the tree is the row's choice; a submenu's opens it.
+    popup->child(2)->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    ASSERT_TRUE(SubmenuPanel::shared().panel());
+    EXPECT_EQ(highlightIn(SubmenuPanel::shared().panel()), QStringLiteral("xray"));
+    SubmenuPanel::shared().hide();
+    QAccessibleInterface *alpha = popup->child(0);
+    EXPECT_TRUE(alpha->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    alpha->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(chosen, QStringList{"alpha"});
+    EXPECT_TRUE(accessiblePopups().isEmpty()) << "the closed menu leaves the tree";
 }
 
 } // namespace

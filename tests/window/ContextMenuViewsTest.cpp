@@ -517,9 +517,10 @@ TEST_F(Flyouts, ALongFlyoutIsCappedByTheScreenAndScrollsToItsLastItem)
     int last = 0;
     QList<Row::SubmenuItem> many = items(59);
     many << Row::Action::make(QStringLiteral("last"), QStringLiteral("last"), {}, [&last] { ++last; });
-    SubmenuFlyoutView view(many, 400 - 8);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    MenuPopupWindow window(new SubmenuFlyoutView(many, 400 - 8));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    SubmenuFlyoutView &view = *window.findChild<SubmenuFlyoutView *>();
     EXPECT_EQ(view.height(), 392);
     QScrollArea *scroller = view.scrollArea();
     ASSERT_TRUE(scroller);
@@ -539,11 +540,16 @@ TEST_F(Flyouts, ALongFlyoutIsCappedByTheScreenAndScrollsToItsLastItem)
     QTest::mouseClick(lastRow, Qt::LeftButton, {}, lastRow->rect().center());
     EXPECT_EQ(last, 1);
 
-    // The keyboard too: Home, then End.
+    // The keyboard too: Home and End move the highlight, which the scroll follows.
     QTest::keyClick(&view, Qt::Key_Home);
     EXPECT_EQ(scroller->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(view.findChild<ContextMenuRow *>(QStringLiteral("item0"))->isHovered());
     QTest::keyClick(&view, Qt::Key_End);
     EXPECT_TRUE(lastVisible());
+    EXPECT_TRUE(lastRow->isHovered());
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(last, 2) << "Return chooses the highlighted row";
+    window.hide();
 
     // A short list does not scroll, and a shown flyout takes the screen's height less 8.
     SubmenuFlyoutView shortView(items(3), 392);

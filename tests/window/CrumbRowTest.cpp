@@ -11,10 +11,12 @@
 #include "platform/TimeSource.h"
 #include "window/BreadcrumbModel.h"
 #include "window/widgets/AddressChips.h"
+#include "window/widgets/AddressEditorRow.h"
 #include "window/widgets/Breadcrumb.h"
 #include "window/widgets/BreadcrumbGlyphView.h"
 #include "window/widgets/CopyPill.h"
 
+#include "support/AccessibleTree.h"
 #include "support/TestSupport.h"
 #include "ui/ThemeTestSupport.h"
 
@@ -24,6 +26,7 @@
 #include <QtGui/QStyleHints>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 
 #include <gtest/gtest.h>
@@ -129,6 +132,63 @@ TEST_F(CrumbRowTest, ChipAndFillerClicksFollowTheDoubleClickRule)
     click(bar->crumbRow()->filler());
     EXPECT_FALSE(model->editing());
     EXPECT_EQ(pane.currentURL(), home);
+}
+
+TEST_F(CrumbRowTest, TheCapsuleAndItsCrumbsAreNamedButtonsTheKeyboardReaches)
+{
+    const QString docs = folder(QStringLiteral("home/ann/docs"));
+    const QUrl ann = platform::fileUrl(folder(QStringLiteral("home/ann")));
+    BrowserState pane(platform::fileUrl(docs));
+    const auto bar = showBar(pane);
+    bar->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(bar.get()));
+    BreadcrumbModel *model = bar->model();
+
+    // As a screen reader reads them: the capsule a button described by the location, each
+    // chip one element, the crumbs and chevrons buttons.
+    QAccessibleInterface *capsule = QAccessible::queryAccessibleInterface(bar.get());
+    ASSERT_TRUE(capsule);
+    EXPECT_EQ(capsule->role(), QAccessible::Button);
+    EXPECT_EQ(capsule->text(QAccessible::Name), QStringLiteral("Address"));
+    EXPECT_EQ(capsule->text(QAccessible::Description), docs);
+    const struct {
+        QAccessible::Role role;
+        const char *name;
+    } parts[] = {
+        {QAccessible::Button, "ann"},
+        {QAccessible::Button, "docs"},
+        {QAccessible::Button, "Subfolders of ann"},
+    };
+    for (const auto &part : parts) {
+        QAccessibleInterface *node = findAccessible(capsule, part.role, QString::fromLatin1(part.name));
+        ASSERT_TRUE(node) << part.name;
+        EXPECT_TRUE(node->actionInterface() && node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            << part.name;
+        EXPECT_NE(qobject_cast<QWidget *>(node->object())->focusPolicy() & Qt::TabFocus, 0) << part.name << " is a Tab stop";
+        if (qobject_cast<RowChip *>(node->object()))
+            EXPECT_EQ(node->childCount(), 0) << part.name;
+    }
+    EXPECT_TRUE(findAccessible(capsule, QAccessible::Button, QStringLiteral("docs"))->state().selected) << "where the pane is";
+    EXPECT_EQ(bar->focusPolicy(), Qt::TabFocus);
+
+    // Return on a crumb is its click.
+    RowChip *crumb = chip(*bar, QStringLiteral("ann"));
+    crumb->setFocus();
+    QTest::keyClick(crumb, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(pane.currentURL(), ann);
+    EXPECT_FALSE(model->editing());
+
+    // Return on the capsule edits; Escape ends it and the capsule has the keyboard again.
+    clock->advanceBy(interval() * 2);
+    bar->setFocus();
+    QTest::keyClick(bar.get(), Qt::Key_Return);
+    ASSERT_TRUE(model->editing());
+    QWidget *field = bar->editorRow()->findChild<QLineEdit *>();
+    ASSERT_TRUE(waitUntil([field] { return field && field->hasFocus(); }));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(model->editing());
+    EXPECT_TRUE(waitUntil([&bar] { return bar->hasFocus(); })) << "not an unnamed filler of the crumb row";
 }
 
 TEST_F(CrumbRowTest, ReloadButtonReloadsEachClickAndNeverStartsEditing)

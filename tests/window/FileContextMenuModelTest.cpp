@@ -22,12 +22,14 @@
 #include "terminal/DevApps.h"
 #include "terminal/GitStatusService.h"
 #include "window/FileManagerReveal.h"
+#include "window/FolderContextMenuModel.h"
 #include "window/SelectionActionPill.h"
 #include "window/TabContextMenuView.h"
 #include "window/TabGroupStore.h"
 #include "window/widgets/ContextMenuPanel.h"
 
 #include "browser/PaneTestSupport.h"
+#include "support/AccessibleTree.h"
 #include "support/BareItems.h"
 #include "support/DesktopSandbox.h"
 #include "support/PrivateBus.h"
@@ -749,6 +751,95 @@ TEST(FileContextMenuTexts, QuickActionKindsHaveTheirRawValues)
     for (const Kind kind : allCases<Kind>())
         raw << rawValue(kind);
     EXPECT_EQ(raw.join(u' '), QStringLiteral("cut copy rename share delete new paste refresh search"));
+}
+
+/// What a screen reader should read of a menu drawn from these quick actions and sections: the
+/// quick actions, then every row of every section, in order; each tag colour a row of its own.
+QStringList readableRows(const QList<Model::QuickAction> &quick, const QList<const QList<Row> *> &sections)
+{
+    QStringList rows;
+    for (const Model::QuickAction &action : quick)
+        rows << QStringLiteral("MenuItem ") + (action.help.isEmpty() ? action.title : action.help)
+                    + (action.enabled ? QString() : QStringLiteral(" disabled"))
+                    + (action.submenuItems ? QStringLiteral(" submenu") : QString());
+    for (const QList<Row> *section : sections) {
+        for (const Row &row : *section) {
+            if (const auto *action = std::get_if<Row::Action>(&row.content)) {
+                QString line = QStringLiteral("MenuItem ") + action->title;
+                if (!action->enabled)
+                    line += QStringLiteral(" disabled");
+                if (action->checked)
+                    line += *action->checked ? QStringLiteral(" checked") : QStringLiteral(" unchecked");
+                else if (!action->shortcut.isEmpty())
+                    line += QStringLiteral(" [") + action->shortcut + u']';
+                rows << line;
+            } else if (const auto *submenu = std::get_if<Row::Submenu>(&row.content)) {
+                rows << QStringLiteral("MenuItem ") + submenu->title + (submenu->enabled ? QString() : QStringLiteral(" disabled"))
+                            + QStringLiteral(" submenu");
+            } else if (const auto *tags = std::get_if<Row::TagsRow>(&row.content)) {
+                for (const TagColor color : tags->colors)
+                    rows << QStringLiteral("MenuItem ") + tagColorTitle(color)
+                                + (tags->active.contains(color) ? QStringLiteral(" checked") : QStringLiteral(" unchecked"));
+            }
+        }
+    }
+    return rows;
+}
+
+TEST_F(FileContextMenuModelTest, EachMenuIsAMenuOfItsRowsToAScreenReader)
+{
+    const FileItem alpha = fileItem(QStringLiteral("Alpha 1.txt"));
+    const FileItem beta = fileItem(QStringLiteral("Beta 2.txt"));
+    const FileItem folder = folderItem(QStringLiteral("Folder1"));
+    const std::unique_ptr<RecordingPane> one = paneWith({alpha, beta, folder}, {alpha.url});
+    const std::unique_ptr<RecordingPane> two = paneWith({alpha, beta, folder}, {alpha.url, beta.url});
+    const std::unique_ptr<RecordingPane> onFolder = paneWith({alpha, beta, folder}, {folder.url});
+    ContextMenuPanel &panel = ContextMenuPanel::shared();
+    const struct {
+        const char *name;
+        std::function<void()> show;
+        QStringList spotChecks; ///< rows a person would look for, in order
+    } cases[] = {
+        {"a file", [&] { panel.show(menu(alpha, one.get()), QPoint(40, 40)); },
+         {"MenuItem Move to Trash", "MenuItem Open With submenu", "MenuItem Red unchecked", "MenuItem Copy Path"}},
+        {"several items", [&] { panel.show(menu(alpha, two.get()), QPoint(40, 40)); }, {"MenuItem Move to Trash", "MenuItem Copy Path"}},
+        {"a folder", [&] { panel.show(menu(folder, onFolder.get()), QPoint(40, 40)); }, {"MenuItem Move to Trash", "MenuItem Open in New Tab", "MenuItem Copy Path"}},
+        {"the background", [&] { panel.show(FolderContextMenuModel(one.get(), nullptr, [] { ContextMenuPanel::shared().dismiss(); }), QPoint(40, 40)); },
+         {"MenuItem New submenu", "MenuItem View submenu", "MenuItem Sort By submenu", "MenuItem Keep Folders on Top unchecked",
+          "MenuItem New File"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        panel.clearCallsForTesting();
+        c.show();
+        ASSERT_TRUE(panel.isShowing());
+        const QList<QAccessibleInterface *> popups = accessiblePopups();
+        ASSERT_EQ(popups.size(), 1) << "the application lists the open menu, and only it";
+        QAccessibleInterface *popup = popups.first();
+        EXPECT_EQ(popup->object(), panel.panel());
+        EXPECT_EQ(popup->role(), QAccessible::PopupMenu);
+        QStringList wanted;
+        if (panel.calls().back().kind == ContextMenuPanel::Call::Kind::fileMenu) {
+            const Model &shown = *panel.lastFileMenu();
+            EXPECT_EQ(popup->text(QAccessible::Name), shown.headerTitle) << "named after what it is for";
+            wanted = readableRows(shown.quickActions, {&shown.primarySection, &shown.secondarySection, &shown.utilitySection});
+        } else {
+            const FolderContextMenuModel &shown = *panel.lastFolderMenu();
+            EXPECT_EQ(popup->text(QAccessible::Name), shown.folderName);
+            wanted = readableRows(shown.quickActions, {&shown.viewSection, &shown.createSection, &shown.utilitySection});
+        }
+        const QStringList rows = describeChildren(popup);
+        EXPECT_EQ(rows, wanted);
+        EXPECT_EQ(missingInOrder(rows, c.spotChecks), QString()) << qPrintable(rows.join(u'\n'));
+        for (int i = 0; i < popup->childCount(); ++i) {
+            EXPECT_EQ(popup->child(i)->parent(), popup);
+            EXPECT_EQ(popup->indexOfChild(popup->child(i)), i);
+            EXPECT_EQ(popup->child(i)->childCount(), 0);
+        }
+        panel.dismiss();
+        EXPECT_TRUE(accessiblePopups().isEmpty());
+    }
+    panel.clearCallsForTesting();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "window/widgets/SearchPill.h"
 #include "window/widgets/SearchTokenChip.h"
 #include "window/widgets/SearchTokenStrip.h"
+#include "support/AccessibleTree.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QGuiApplication>
@@ -243,6 +244,31 @@ TEST_F(SearchPillTest, BackspaceInAnEmptyFieldTakesTheLastChip)
     QTest::keyClick(activityWindow.pill->field(), Qt::Key_Backspace);
     EXPECT_EQ(activity.activityFilters().kinds, filters.kinds);
     EXPECT_TRUE(activity.activityFilters().outcomes.isEmpty());
+}
+
+TEST_F(SearchPillTest, TheFieldAndItsChipsReadAsTheyShowAndAChipCanBeRemovedThroughTheTree)
+{
+    SearchPane pane(local(QStringLiteral("/data")));
+    SearchOptions options;
+    options.kinds = {Kind::videos};
+    pane.setSearchOptions(options);
+    PillWindow window(pane, nullptr);
+    QAccessibleInterface *field = QAccessible::queryAccessibleInterface(window.pill->field());
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->role(), QAccessible::EditableText);
+    EXPECT_EQ(field->text(QAccessible::Name), QStringLiteral("Search"));
+
+    ASSERT_EQ(chipTexts(window.pill->searchStrip()), QStringList{QStringLiteral("Kind|Videos")});
+    QAccessibleInterface *chip = QAccessible::queryAccessibleInterface(window.pill->searchStrip()->chips().first());
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(describeAccessible(chip), QStringLiteral("Button Kind Videos"));
+    EXPECT_EQ(chip->childCount(), 0) << "one element";
+    ASSERT_TRUE(chip->actionInterface());
+    const QStringList actions = chip->actionInterface()->actionNames();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(chip->actionInterface()->localizedActionName(actions.first()), QStringLiteral("Remove"));
+    chip->actionInterface()->doAction(actions.first());
+    EXPECT_TRUE(waitUntil([&pane] { return pane.searchOptions().kinds.isEmpty(); })) << "the action removes the filter";
 }
 
 TEST_F(SearchPillTest, TypingDropsTheHighlightSoReturnSubmits)

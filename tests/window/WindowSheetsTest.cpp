@@ -79,13 +79,15 @@ void dismiss(QDialog *sheet, Dismissal how)
     switch (how) {
     case Dismissal::escape: QTest::keyClick(sheet, Qt::Key_Escape); break;
     case Dismissal::closeButton: {
-        // The workspace editor's Cancel and the manager's Done stand where other sheets have
-        // their Close button.
-        auto *button = sheet->findChild<QPushButton *>(QStringLiteral("sheetCloseButton"));
+        // The workspace editor's Cancel, the manager's Done and the batch rename sheet's Cancel
+        // stand where other sheets have their Close button.
+        QAbstractButton *button = sheet->findChild<QPushButton *>(QStringLiteral("sheetCloseButton"));
         if (!button)
             button = sheet->findChild<QPushButton *>(QStringLiteral("workspace.cancel"));
         if (!button)
             button = sheet->findChild<QPushButton *>(QStringLiteral("workspaces.done"));
+        if (!button)
+            button = sheet->findChild<QAbstractButton *>(QStringLiteral("batchRename.cancel"));
         ASSERT_TRUE(button);
         button->click();
         break;

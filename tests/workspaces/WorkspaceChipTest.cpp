@@ -11,6 +11,7 @@
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
 #include "platform/Paths.h"
+#include "support/AccessibleTree.h"
 #include "support/BrowserWindows.h"
 #include "support/TestSupport.h"
 #include "support/WindowStateTest.h"
@@ -19,6 +20,7 @@
 #include "window/widgets/TabBar.h"
 #include "workspaces/WorkspaceLook.h"
 
+#include <QtCore/QMap>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
@@ -487,6 +489,56 @@ TEST_F(WorkspaceMenuActions, KeysMoveTheHighlightAndOpen)
     QTest::keyClick(menu, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(window->appState()->activeWorkspaceID(), "A") << "this window keeps its own";
+}
+
+TEST_F(WorkspaceMenuActions, TheMenuIsAMenuOfItsLinesAndTheKeysWalkIt)
+{
+    const QString a = tree.dir(QStringLiteral("a"));
+    WorkspacesService::shared().setWorkspaces({workspace("Alpha", {saved(a)}), workspace("Beta", {saved(a)}), workspace("Gamma", {saved(a)})});
+    WrenfoldWindow *window = open(a);
+    window->appState()->applyWorkspace(*WorkspacesService::shared().workspace("Alpha"));
+    WorkspaceChip *chip = window->findChild<WorkspaceChip *>();
+    WorkspaceMenu *menu = menuOf(window);
+    ASSERT_TRUE(menu && menu->isVisible());
+
+    const QList<QAccessibleInterface *> popups = accessiblePopups();
+    ASSERT_EQ(popups.size(), 1) << "the application lists the open menu";
+    QAccessibleInterface *popup = popups.first();
+    EXPECT_EQ(popup->object(), menu);
+    EXPECT_EQ(describeAccessible(popup), QStringLiteral("PopupMenu Workspaces focused"));
+    const QStringList lines = describeChildren(popup);
+    EXPECT_EQ(missingInOrder(lines, {"MenuItem Space Alpha checked", "MenuItem Space Beta unchecked", "MenuItem Space Gamma unchecked",
+                                     "MenuItem Save Window as Workspace…", "MenuItem Edit “Space Alpha”…", "MenuItem Manage Workspaces…",
+                                     "MenuItem Close Workspace"}),
+              QString())
+        << qPrintable(lines.join(u'\n'));
+    EXPECT_EQ(lines.size(), menu->rows().size()) << "the header and the dividers are no lines";
+
+    const struct {
+        const char *keys;
+        int highlighted;
+    } steps[] = {
+        {"Down", 0}, {"End", int(menu->rows().size()) - 1}, {"Down", 0}, {"Up", int(menu->rows().size()) - 1},
+        {"Home", 0}, {"s", 1}, {"s", 2}, {"s", 3}, {"m", 5}, {"e", 4}, {"c", 6},
+    };
+    const QMap<QString, Qt::Key> named{{"Down", Qt::Key_Down}, {"Up", Qt::Key_Up}, {"Home", Qt::Key_Home}, {"End", Qt::Key_End}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.keys);
+        const QString key = QString::fromLatin1(step.keys);
+        if (named.contains(key))
+            QTest::keyClick(menu, named.value(key));
+        else
+            QTest::keyClicks(menu, key);
+        EXPECT_EQ(menu->highlighted(), step.highlighted) << qPrintable(lines.join(u'\n'));
+        EXPECT_TRUE(popup->child(step.highlighted)->state().focused);
+    }
+    EXPECT_EQ(menu->rows().at(5)->title(), QStringLiteral("Manage Workspaces…"));
+
+    // Escape closes and gives the chip the keyboard back.
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_FALSE(chip->menu());
+    EXPECT_TRUE(waitUntil([chip, window] { return window->focusWidget() == chip; }));
+    EXPECT_TRUE(accessiblePopups().isEmpty());
 }
 
 } // namespace

@@ -64,6 +64,7 @@ QList<ActivityMenuSection> ActivityDateMenu::sections(ActivityPageModel *model)
                     page->setDate(span);
             });
         const std::optional<ActivitySpan::Kind> kind = span ? std::optional(span->kind) : std::nullopt;
+        action.checked = kind == current;
         if (kind != current)
             action.customIcon = ActivityMenuContent::blankIcon();
         if (count)

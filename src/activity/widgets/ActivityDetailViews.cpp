@@ -9,6 +9,7 @@
 #include "activity/widgets/ActivityColors.h"
 #include "platform/CountedText.h"
 #include "platform/Paths.h"
+#include "ui/widgets/ControlAccessibility.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/PillButtonStyle.h"
 #include "views/SymbolPixmap.h"
@@ -255,6 +256,9 @@ ActivityFilesTable::ActivityFilesTable(ActivityEntry entry, std::optional<QUrl> 
     , m_outcomes(outcomes)
 {
     setObjectName(QStringLiteral("activity.files"));
+    // A list of its files to a screen reader, named by how many there are.
+    setAccessibleName(activityAccessibleText(activityCountText(m_entry.items)));
+    setAccessibleRole(this, QAccessible::List);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(ActivityColors::detailIndent(), 2, 24, 8);
     stack->setSpacing(0);
@@ -282,6 +286,7 @@ void ActivityFilesTable::rebuild()
         parts.folder = header->folder;
         auto *line = new DetailLine(parts, 12, kLineHeight, this);
         line->setObjectName(QStringLiteral("activity.files.header"));
+        setAccessibleRole(line, QAccessible::StaticText);
         stack->addWidget(line);
     }
     const qsizetype listed = std::min<qsizetype>(m_entry.items.size(), m_showsAll ? kShown : kFolded);
@@ -301,6 +306,7 @@ void ActivityFilesTable::rebuild()
         }
         auto *line = new DetailLine(parts, 12, kLineHeight, this);
         line->setObjectName(QStringLiteral("activity.files.line"));
+        setAccessibleRole(line, QAccessible::ListItem);
         stack->addWidget(line);
     }
     if (m_showsAll && m_entry.items.size() > kShown) {

@@ -2,6 +2,7 @@
 
 #include "activity/ActivityRowValues.h"
 #include "activity/widgets/ActivityDetailViews.h"
+#include "activity/widgets/ActivityListAccessibility.h"
 #include "activity/widgets/ActivityProblemCard.h"
 #include "activity/widgets/ActivityRowPainters.h"
 #include "activity/widgets/ActivityTransferRow.h"
@@ -246,19 +247,52 @@ bool ActivityListDelegate::editorEvent(QEvent *event, QAbstractItemModel *, cons
         part = ActivityEntryRowPainter(row.first(), m_page->facts().value(row.first().id), line, item->kind == ItemKind::step)
                    .hitTest(mouse->position().toPoint(), rect, {true});
     }
+    return act(index, part, const_cast<QWidget *>(option.widget));
+}
+
+QList<std::pair<ActivityRowPart, QRect>> ActivityListDelegate::buttonsOf(const QModelIndex &index, const QRect &rect) const
+{
+    const ActivityListModel::Item *item = itemAt(m_list, index);
+    QList<std::pair<ActivityRowPart, QRect>> buttons;
+    // A detail and a transfer carry their row's item but draw no row: their widgets lie over them.
+    if (!item || !item->row || !m_page || item->kind == ItemKind::detail || item->kind == ItemKind::transfer)
+        return buttons;
+    const ActivityRowLine line = lineOf(*m_page, *item);
+    if (item->kind == ItemKind::session) {
+        QList<ActivityRowFacts> facts;
+        for (const ActivityEntry &step : item->row->entries())
+            facts.append(m_page->facts().value(step.id));
+        const ActivitySessionRowPainter painter(item->row->entries(), facts, line);
+        for (const ActivityRowPart part : painter.buttons())
+            buttons.append({part, painter.partRect(part, rect)});
+    } else {
+        const ActivityEntryRowPainter painter(item->row->first(), m_page->facts().value(item->row->first().id), line,
+                                              item->kind == ItemKind::step);
+        for (const ActivityRowPart part : painter.buttons())
+            buttons.append({part, painter.partRect(part, rowRect(*item, rect))});
+    }
+    return buttons;
+}
+
+bool ActivityListDelegate::act(const QModelIndex &index, ActivityRowPart part, QWidget *widget)
+{
+    const ActivityListModel::Item *item = itemAt(m_list, index);
+    if (!item || !item->row || !m_page)
+        return false;
+    const ActivityRowItem row = *item->row;
     switch (part) {
     case ActivityRowPart::disclosure: m_list->toggleRow(row.id()); return true;
-    case ActivityRowPart::undo: m_page->undo(row.first(), option.widget ? option.widget->window() : nullptr); return true;
+    case ActivityRowPart::undo: m_page->undo(row.first(), widget ? widget->window() : nullptr); return true;
     case ActivityRowPart::show: ActivityActions::reveal(row.first()); return true;
     case ActivityRowPart::retry: ActivityActions::retry(row.first()); return true;
-    case ActivityRowPart::undoAll: m_page->undoAll(row, option.widget ? option.widget->window() : nullptr); return true;
+    case ActivityRowPart::undoAll: m_page->undoAll(row, widget ? widget->window() : nullptr); return true;
     case ActivityRowPart::row:
         m_page->setSelected(row.id());
         // A click opens the inspector and takes the keys; the arrows only move the selection.
         if (BrowserState *pane = m_page->state())
             pane->setShowPreview(true);
-        if (option.widget)
-            const_cast<QWidget *>(option.widget)->setFocus(Qt::MouseFocusReason);
+        if (widget)
+            widget->setFocus(Qt::MouseFocusReason);
         return true;
     }
     return false;
@@ -269,6 +303,7 @@ ActivityListView::ActivityListView(ActivityPageModel *page, QWidget *parent)
     , m_page(page)
     , m_list(new ActivityListModel(page, this))
 {
+    ActivityListAccessibility::install();
     setObjectName(QStringLiteral("activity.list"));
     setModel(m_list);
     m_delegate = new ActivityListDelegate(page, m_list, this);
@@ -289,6 +324,7 @@ ActivityListView::ActivityListView(ActivityPageModel *page, QWidget *parent)
     connect(m_list, &QAbstractItemModel::modelReset, this, &ActivityListView::turnChevrons);
     turnChevrons();
     connect(page, &ActivityPageModel::selectedChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(page, &ActivityPageModel::selectedChanged, this, [this] { ActivityListAccessibility::selectionMoved(this); });
     connect(page, &ActivityPageModel::factsChanged, viewport(), qOverload<>(&QWidget::update));
     connect(page, &ActivityPageModel::factsChanged, this, &ActivityListView::updateCards);
 }
@@ -346,6 +382,7 @@ void ActivityListView::keepWidgetStates()
 
 void ActivityListView::placeWidgets()
 {
+    ActivityListAccessibility::reset(this);
     if (!m_page)
         return;
     const QList<FileTransferOperation> transfers = m_page->runningTransfers();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activity/ActivityInspectorActions.h"
+#include "activity/widgets/ActivityRowPainters.h"
 #include "activity/ActivityRowItem.h"
 #include "activity/ActivitySpan.h"
 
@@ -40,6 +41,13 @@ public:
     /// The turn of a section's chevron while it runs (degrees from pointing right), else none.
     QVariantAnimation *chevronTurn(const ActivitySpan::Kind &section) const { return m_turns.value(section); }
 
+    /// The buttons an item's row offers (Show, Retry, Undo, Undo All), in order, where they are
+    /// drawn in the item's `rect`; none for an item that is no row.
+    QList<std::pair<ActivityRowPart, QRect>> buttonsOf(const QModelIndex &index, const QRect &rect) const;
+    /// What a click on `part` of the item does; `widget` is the list. False when the item has
+    /// no such part.
+    bool act(const QModelIndex &index, ActivityRowPart part, QWidget *widget);
+
 private:
     void updateSection(const ActivitySpan::Kind &section);
 
@@ -51,7 +59,7 @@ private:
 /// The Activity page's list: one item view over ActivityListModel, whose rows are built as they
 /// scroll into view on both pages (they are painted, so building them all at once on Needs
 /// Attention would buy nothing). Down and Up walk the rows the keyboard walks, Alt+Backspace
-/// clears the filters. GUI thread.
+/// clears the filters. Screen readers read it through ActivityListAccessibility. GUI thread.
 class ActivityListView : public QListView
 {
     Q_OBJECT
@@ -59,6 +67,7 @@ public:
     ActivityListView(ActivityPageModel *page, QWidget *parent = nullptr);
 
     ActivityListModel *listModel() const { return m_list; }
+    ActivityPageModel *page() const { return m_page; }
     /// What a problem card's buttons do for its row; the page gives them (the inspector's).
     void setActionsFor(std::function<ActivityInspectorActions(const ActivityRowItem &)> actionsFor);
 

@@ -72,6 +72,7 @@ QList<ActivityMenuSection> ActivityMenuContent::filterSections(const ActivityFil
         FileContextMenuRow::Action action = FileContextMenuRow::Action::make(
             QStringLiteral("activity.filter.") + token.title(), token.title(), QStringLiteral("checkmark"),
             afterClosing([toggle, token] { toggle(token); }));
+        action.checked = filters.contains(token);
         if (!filters.contains(token))
             action.customIcon = blankIcon();
         return action;

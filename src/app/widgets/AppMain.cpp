@@ -24,8 +24,10 @@
 #include "sidebar/TaggedFiles.h"
 #include "ui/IslandNoticeService.h"
 #include "ui/ThemeService.h"
+#include "ui/widgets/ContextMenuKey.h"
 #include "ui/widgets/DialogAlertPresenter.h"
 #include "ui/widgets/DialogFileChooser.h"
+#include "ui/widgets/MenuAccessibility.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "window/TypedPathHistory.h"
 #include "window/widgets/ContextMenuPanel.h"
@@ -72,6 +74,9 @@ void AppMain::configure(QApplication &app)
     ThemeService::installFileModelHooks();
     TaggedFiles::installTagsServiceQuery();
     ContextMenuPanel::installPresenters();
+    // Before assistive tools first ask for the application: its popups are among its children.
+    installMenuAccessibility();
+    installContextMenuKey();
     // A file the media backend cannot open is previewed by its card, not a dead player.
     MediaFormats::chooseBackend();
     MediaFormats::installPlayableTypesFilter();

@@ -58,7 +58,6 @@ AccessRow::AccessRow(const QString &symbol, const QString &title, const QString 
         if (QAction *current = m_levels ? m_levels->checkedAction() : nullptr)
             m_menu->setActiveAction(current);
     });
-    m_button->setAccessibleName(subtitle);
     row->addWidget(m_button);
     setChoices({SharingAccess::readWrite, SharingAccess::readOnly, SharingAccess::noAccess}, false);
     redraw();
@@ -138,6 +137,10 @@ void AccessRow::redraw()
     m_subtitle->setPalette(secondary);
     m_button->setIcon(QIcon(symbolPixmap(QStringLiteral("chevron.up.chevron.down"), 10, ControlColors::secondary(), ratio)));
     m_button->setText(literal(levelText()));
+    //: An access level's button in Get Info as assistive tools read it: "Owner: Read & Write"
+    m_button->setAccessibleName(tr("%1: %2").arg(m_subtitle->text(), levelText()));
+    // Its menu of levels is read as whose access it sets.
+    m_menu->setAccessibleName(m_subtitle->text());
     m_button->setEnabled(m_level.has_value());
     QPalette label = m_button->palette();
     label.setColor(QPalette::ButtonText, m_level == SharingAccess::noAccess ? ControlColors::secondary() : ControlColors::primary());

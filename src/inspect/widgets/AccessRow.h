@@ -15,8 +15,9 @@ class QToolButton;
 namespace wf {
 
 /// One row of the Sharing tab: a symbol, a title over a subtitle, and a capsule menu of access
-/// levels. Before its level is known it shows "—" and its menu is disabled. Choosing a level,
-/// even the one shown, emits chosen(). GUI thread.
+/// levels, read by assistive tools as "{subtitle}: {level}". Before its level is known it
+/// shows "—" and its menu is disabled. Choosing a level, even the one shown, emits chosen().
+/// GUI thread.
 class AccessRow : public QWidget
 {
     Q_OBJECT

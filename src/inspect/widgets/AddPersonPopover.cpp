@@ -4,10 +4,12 @@
 #include "inspect/widgets/UserRowButton.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
+#include "ui/widgets/MenuKeyboard.h"
 #include "ui/widgets/PopupPlacing.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -38,12 +40,17 @@ AddPersonPopover::AddPersonPopover(QWidget *parent)
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(6);
     m_search->setPlaceholderText(tr("Search users"));
+    m_search->setAccessibleName(m_search->placeholderText());
     m_search->setClearButtonEnabled(true);
     column->addWidget(m_search);
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto *list = new QWidget(scroll);
+    list->setObjectName(QStringLiteral("addPersonList"));
+    //: The list of people Add person offers, as assistive tools read it
+    list->setAccessibleName(tr("People"));
+    m_keyboard = std::make_unique<MenuKeyboard>(list, MenuKeyboard::Role::list);
     m_rows->setParent(nullptr);
     list->setLayout(m_rows);
     m_rows->setContentsMargins(0, 0, 0, 0);
@@ -54,6 +61,33 @@ AddPersonPopover::AddPersonPopover(QWidget *parent)
     m_empty->setAlignment(Qt::AlignCenter);
     column->addWidget(m_empty);
     connect(m_search, &QLineEdit::textChanged, this, &AddPersonPopover::refill);
+    m_search->installEventFilter(this);
+    //: The Add person popup as assistive tools read it
+    setAccessibleName(tr("Add Person"));
+}
+
+AddPersonPopover::~AddPersonPopover() = default;
+
+bool AddPersonPopover::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_search || event->type() != QEvent::KeyPress)
+        return QFrame::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Escape) {
+        const QPointer<QWidget> anchor = m_anchor;
+        hide();
+        if (anchor && anchor->isVisible())
+            anchor->setFocus(Qt::PopupFocusReason);
+        return true;
+    }
+    // Typing filters the people; the arrows and Return act on them.
+    return m_keyboard->handleKey(key, MenuKeyboard::Keys::besideTextField);
+}
+
+void AddPersonPopover::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    m_keyboard->announceHidden();
 }
 
 void AddPersonPopover::setPeopleSourceForTesting(std::function<QStringList()> source)
@@ -74,6 +108,7 @@ QStringList AddPersonPopover::matching(const QStringList &people, const QStringL
 
 void AddPersonPopover::open(QWidget *anchor, const QStringList &excluded)
 {
+    m_anchor = anchor;
     m_excluded = excluded;
     m_people.clear();
     m_loading = true;
@@ -85,6 +120,7 @@ void AddPersonPopover::open(QWidget *anchor, const QStringList &excluded)
     }
     show();
     m_search->setFocus(Qt::PopupFocusReason);
+    m_keyboard->announceShown();
     // The passwd database may be a network directory: read it on the pool.
     const int generation = ++m_generation;
     std::function<QStringList()> source = peopleSource();
@@ -120,6 +156,9 @@ void AddPersonPopover::refill()
             Q_EMIT picked(name);
         });
         m_rows->insertWidget(m_rows->count() - 1, row);
+        // Shown now, not at the layout's next turn: the next key walks the rows that are there.
+        if (isVisible())
+            row->show();
     }
     m_empty->setVisible(names.isEmpty());
 }

@@ -89,7 +89,7 @@ std::optional<QFuture<std::optional<QUrl>>> DeviceItemPreview::makeLocalCopy()
 {
     if (!RemoteSessionRegistry::shared().hasSession(item().url))
         return std::nullopt;
-    return RemoteSessionRegistry::shared().download(item().url).then([](const std::expected<QUrl, RemoteSessionRegistry::Failure> &copy) {
+    return RemoteSessionRegistry::shared().download(item().url).then([](const std::expected<QUrl, RemoteError> &copy) {
         return copy ? std::optional<QUrl>(*copy) : std::nullopt;
     });
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "model/JsonCodec.h"
 #include "model/RawValue.h"
 #include "model/locations/RemoteScheme.h"
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -20,9 +22,14 @@ inline constexpr auto rawValueTable<RemoteAuthMethod> = std::to_array<RawValueEn
     {RemoteAuthMethod::agent, "agent"},
 });
 
-/// A saved or typed server.
-// TODO(stand-in): the server store's further fields (identity, last-connected date, options)
-// and the record's stored JSON form come with the saved-server store.
+/// "Password", "SSH key" or "Agent", translated.
+QString label(RemoteAuthMethod method);
+
+/// A saved or typed server. A plain value, any thread. It never holds a password: one travels
+/// beside it (Parsed, the secret store), so no record, log line or stored list can leak it.
+///
+/// An empty user counts as none in every derived string (a location URL cannot tell them
+/// apart); the stored form keeps it as it was saved.
 struct RemoteConnection {
     QString name;                ///< the saved title; empty when none was given
     RemoteScheme scheme = RemoteScheme::sftp;
@@ -35,10 +42,34 @@ struct RemoteConnection {
     std::optional<QString> privateKeyPath = std::nullopt; ///< the key file for `key` sign-in; may begin with "~"
 
     /// The key of this server's in-app session: the scheme, "://", the user and "@" when one
-    /// is saved, the host as saved, ":" and the port (or the scheme's default).
+    /// is saved, the host with its ASCII letters lower-cased (as a location URL writes it, so
+    /// that remoteServerKey(url()) is this key), ":" and the port (or the scheme's default).
     QString sessionKey() const;
-    /// The identity of a saved server: sessionKey() followed by the path exactly as stored.
+    /// The identity of a saved server, and the key of its stored password: the scheme, "://",
+    /// the user and "@", the host exactly as saved, ":" and the port, and the path exactly as
+    /// stored (an smb share "share" on "host" is "smb://host:445share").
     QString id() const;
+
+    /// The user and "@" (when there is a user), the host and ":" and the port (or the scheme's
+    /// default), then " · " and the path when the path is neither empty nor "/".
+    QString addressLine() const;
+    /// The host without the brackets of an IPv6 literal.
+    QString bareHost() const;
+    /// The path with a leading "/", percent-encoded as a URL path allows ("/Team%20Docs").
+    QString mountPath() const;
+    /// The URL the system mounts a share from: smb, http (webdav) or https (davs), the host, the
+    /// port when one is saved and mountPath(). None for the in-app schemes, and when those parts
+    /// make no URL. No user, no password.
+    std::optional<QString> mountURLString() const;
+
+    /// The stored form: "scheme", "host", "path", "mountOnLaunch" and "authMethod" always;
+    /// "port", "user", "name" and "privateKeyPath" only when set (a name when not empty).
+    /// Never a password.
+    QJsonObject toJson() const;
+    /// Reads the stored form. "scheme", "host" and "path" must be there; "mountOnLaunch" and
+    /// "authMethod" missing or null read as false and password; an unknown scheme or sign-in
+    /// method fails the record. Every other key, a "password" among them, is ignored.
+    static Decoded<RemoteConnection> fromJson(const QJsonValue &json, const JsonContext &context = {});
 
     /// A connection read from a typed URL, with the password the URL carried.
     struct Parsed;
@@ -50,7 +81,9 @@ struct RemoteConnection {
     static std::optional<Parsed> fromURLString(const QString &text);
 
     /// The server location: the scheme's raw value, the user when one is saved, the host, the
-    /// port when one is saved, and the path with a leading "/". No password. Pure.
+    /// port when one is saved, and the path with a leading "/"; the URL of sessionKey() when
+    /// those parts make no URL (an invalid one when neither does: such a record cannot be
+    /// opened). No password. Pure.
     QUrl url() const;
 
     /// The title of the server: the saved name when not empty; otherwise the user and "@" (when

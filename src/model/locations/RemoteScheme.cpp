@@ -1,5 +1,7 @@
 #include "model/locations/RemoteScheme.h"
 
+#include <QtCore/QCoreApplication>
+
 namespace wf {
 
 QString rawValue(RemoteScheme scheme)
@@ -33,6 +35,25 @@ std::optional<RemoteScheme> remoteSchemeFromTyped(const QString &typed)
     if (scheme == u"davs" || scheme == u"webdavs" || scheme == u"https")
         return RemoteScheme::davs;
     return remoteSchemeFromRawValue(scheme);
+}
+
+QString label(RemoteScheme scheme)
+{
+    switch (scheme) {
+    //: The kind of a server, in messages such as "SMB connections aren't available yet."
+    case RemoteScheme::smb: return QCoreApplication::translate("RemoteScheme", "SMB");
+    //: The kind of a server (WebDAV over plain HTTP), in messages
+    case RemoteScheme::webdav: return QCoreApplication::translate("RemoteScheme", "WebDAV");
+    //: The kind of a server (WebDAV over HTTPS), in messages
+    case RemoteScheme::davs: return QCoreApplication::translate("RemoteScheme", "WebDAV (HTTPS)");
+    //: The kind of a server, in messages
+    case RemoteScheme::sftp: return QCoreApplication::translate("RemoteScheme", "SFTP");
+    //: The kind of a server (plain FTP), in messages
+    case RemoteScheme::ftp: return QCoreApplication::translate("RemoteScheme", "FTP");
+    //: The kind of a server (FTP over TLS), in messages
+    case RemoteScheme::ftps: return QCoreApplication::translate("RemoteScheme", "FTPS");
+    }
+    return {};
 }
 
 int defaultPort(RemoteScheme scheme)

@@ -19,6 +19,10 @@ std::optional<RemoteScheme> remoteSchemeFromRawValue(const QString &raw);
 /// anything else gives nothing.
 std::optional<RemoteScheme> remoteSchemeFromTyped(const QString &typed);
 
+/// The scheme's name in messages: "SMB", "WebDAV", "WebDAV (HTTPS)", "SFTP", "FTP", "FTPS",
+/// translated.
+QString label(RemoteScheme scheme);
+
 /// 445, 80, 443, 22, 21 and 21.
 int defaultPort(RemoteScheme scheme);
 

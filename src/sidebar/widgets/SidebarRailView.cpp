@@ -12,7 +12,9 @@
 #include "sidebar/widgets/SidebarDockButton.h"
 #include "sidebar/widgets/SidebarRow.h"
 #include "sidebar/widgets/SidebarRowMenus.h"
+#include "sidebar/widgets/SidebarView.h"
 #include "ui/ControlColors.h"
+#include "ui/widgets/ControlAccessibility.h"
 #include "ui/widgets/Divider.h"
 #include "views/SymbolPixmap.h"
 
@@ -144,8 +146,11 @@ SidebarRailView::SidebarRailView(AppState &app, QWidget *parent)
     layout->addWidget(m_expand, 0, Qt::AlignHCenter);
     layout->addWidget(railDivider(this));
     layout->addWidget(m_scroll, 1);
-    // Tabbing to the rail reaches its expand button; the tiles' area takes no keys.
+    // Tabbing to the rail reaches its expand button; the tiles' area takes no keys, and is
+    // named for assistive technology as the sidebar is.
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setAccessibleName(SidebarView::tr("Sidebar"));
+    setAccessibleRole(m_scroll, QAccessible::Pane);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

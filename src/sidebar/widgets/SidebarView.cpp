@@ -18,6 +18,7 @@
 #include "sidebar/widgets/SidebarSectionView.h"
 #include "sidebar/widgets/SidebarTree.h"
 #include "ui/ThemeService.h"
+#include "ui/widgets/ControlAccessibility.h"
 
 #include <QtCore/QPropertyAnimation>
 #include <QtCore/QTimer>
@@ -75,6 +76,10 @@ SidebarView::SidebarView(AppState &app, Dock dock, QWidget *parent)
     // no key does anything but scroll.
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
+    // The sidebar's Tab stop, where the arrows scroll it.
+    //: The sidebar's scrolling area as assistive tools read it
+    m_scroll->setAccessibleName(tr("Sidebar"));
+    setAccessibleRole(m_scroll, QAccessible::Pane);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content->setAutoFillBackground(false);

@@ -150,6 +150,15 @@ void CapsuleSegment::paintEvent(QPaintEvent *)
         painter.setPen(QColor(Qt::white));
         painter.drawText(capsule, Qt::AlignCenter, QString::number(*m_badge));
     }
+
+    // Segments take the focus from Tab only: a person on the keyboard sees where Space acts.
+    if (hasFocus()) {
+        // On the filled highlight the ring is drawn in the highlight's text colour, inside it.
+        const QRectF ring = m_active ? area.adjusted(2.5, 2.5, -2.5, -2.5) : area.adjusted(1, 1, -1, -1);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(m_active ? textColor : themedColor(&ThemeColors::keyboardFocus, SystemColors::accent), m_active ? 1.5 : 2));
+        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    }
 }
 
 CapsuleSegments::CapsuleSegments(const QVariantList &options, const QVariant &selection, LabelFunction label,

@@ -2,6 +2,8 @@
 
 #include "ui/widgets/CapsuleSegments.h"
 #include "ui/widgets/CollapsibleSection.h"
+#include "ui/widgets/Divider.h"
+#include "ui/widgets/LineLimitedLabel.h"
 
 #include <QtWidgets/QAccessibleWidget>
 
@@ -76,8 +78,35 @@ private:
     CollapsibleSection *section() const { return static_cast<CollapsibleSectionHeader *>(widget())->section(); }
 };
 
+/// Painted text, read as the text it paints (whole, not cut to its lines) unless it was named.
+class LineLimitedLabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit LineLimitedLabelAccessible(LineLimitedLabel *label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<LineLimitedLabel *>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+constexpr char kRoleProperty[] = "wf.accessibleRole";
+
 QAccessibleInterface *controlAccessible(const QString &className, QObject *object)
 {
+    if (object && object->isWidgetType()) {
+        if (const QVariant role = object->property(kRoleProperty); role.isValid())
+            return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Role(role.toInt()));
+    }
+    if (className == QLatin1String(Divider::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Separator);
+    if (className == QLatin1String(LineLimitedLabel::staticMetaObject.className()))
+        return new LineLimitedLabelAccessible(static_cast<LineLimitedLabel *>(object));
     if (className == QLatin1String(CapsuleSegment::staticMetaObject.className()))
         return new SegmentAccessible(static_cast<CapsuleSegment *>(object));
     if (className == QLatin1String(CollapsibleSectionHeader::staticMetaObject.className()))
@@ -94,6 +123,15 @@ void installControlAccessibility()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+void setAccessibleRole(QWidget *widget, QAccessible::Role role)
+{
+    installControlAccessibility();
+    widget->setProperty(kRoleProperty, int(role));
+    // An interface made before, in the role Qt gave, is let go: the next one asked for is ours.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget); made && made->role() != role)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 } // namespace wf

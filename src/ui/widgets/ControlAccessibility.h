@@ -1,11 +1,19 @@
 #pragma once
 
+#include <QtGui/QAccessible>
+
+class QWidget;
+
 namespace wf {
 
 /// Makes assistive tools see the shared controls as the design has them: a capsule segment
 /// as a button whose value is its badge count, a collapsible section's header as one button
-/// with the section's label whose press toggles it. Installed once; the controls call it when
-/// they are made. GUI thread.
+/// with the section's label whose press toggles it, a divider as a separator. Installed once;
+/// the controls call it when they are made. GUI thread.
 void installControlAccessibility();
+
+/// Makes assistive tools read `widget` in `role` (a holder they would take for a filler, say),
+/// also when they asked for it before.
+void setAccessibleRole(QWidget *widget, QAccessible::Role role);
 
 } // namespace wf

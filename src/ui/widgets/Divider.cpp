@@ -1,5 +1,7 @@
 #include "ui/widgets/Divider.h"
 
+#include "ui/widgets/ControlAccessibility.h"
+
 #include "ui/ThemeService.h"
 #include "ui/widgets/ThemeRedisplay.h"
 
@@ -11,6 +13,7 @@ Divider::Divider(Qt::Orientation orientation, QWidget *parent)
     : QWidget(parent)
     , m_orientation(orientation)
 {
+    installControlAccessibility();
     if (orientation == Qt::Horizontal) {
         setFixedHeight(1);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -1,5 +1,7 @@
 #include "ui/widgets/LineLimitedLabel.h"
 
+#include "ui/widgets/ControlAccessibility.h"
+
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 
@@ -14,6 +16,8 @@ LineLimitedLabel::LineLimitedLabel(const QString &text, int maxLines, std::funct
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // Painted, so a screen reader would find no text in it without ours.
+    installControlAccessibility();
 }
 
 void LineLimitedLabel::setText(const QString &text)
@@ -23,6 +27,10 @@ void LineLimitedLabel::setText(const QString &text)
     m_text = text;
     updateGeometry();
     update();
+    if (QAccessible::isActive() && accessibleName().isEmpty()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void LineLimitedLabel::setMaxLines(int lines)

@@ -9,6 +9,7 @@
 #include "model/cloud/ICloudStatusService.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
+#include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "model/locations/RemoteUrl.h"
 #include "sidebar/PinnedItemsService.h"
@@ -165,7 +166,7 @@ QCoro::Task<ColumnsView::Listing> ColumnsView::loadItems(QUrl url)
     if (isInAppRemote(url)) {
         QFuture<RemoteSessionRegistry::Listing> listing = RemoteSessionRegistry::shared().list(url);
         const auto result = co_await settled(std::move(listing));
-        co_return listingOf(result, [](const RemoteSessionRegistry::Failure &failure) { return failure.description; });
+        co_return listingOf(result, [](const RemoteError &failure) { return RemoteFailure::oneLine(failure); });
     }
     if (ArchiveBrowser::isEntryURL(url)) {
         const bool showHidden = platform::DefaultsStore::shared().boolValue(kShowHiddenFilesKey).value_or(false);

@@ -1,12 +1,12 @@
 #include "views/widgets/GridAccessibility.h"
 
 #include "browser/BrowserState.h"
-#include "model/locations/LocationNames.h"
 #include "platform/CountedText.h"
-#include "platform/Paths.h"
 #include "views/FileCollectionItem.h"
 #include "views/FileGridSectionHeader.h"
+#include "views/ListingName.h"
 #include "views/widgets/BackgroundContextCollectionView.h"
+#include "window/widgets/SelectionActionPillView.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
@@ -227,19 +227,18 @@ public:
         if (kind != QAccessible::Name)
             return QAccessibleWidget::text(kind);
         const BrowserState *state = view()->paneState();
-        if (!state)
-            return QAccessibleWidget::text(kind);
-        const QUrl folder = state->currentURL();
-        if (const std::optional<QString> page = virtualPageTitle(folder))
-            return *page;
-        const QString name = platform::displayText(folder.fileName());
-        return name.isEmpty() ? QStringLiteral("/") : name;
+        return state ? listingName(state->currentURL()) : QAccessibleWidget::text(kind);
     }
 
-    int childCount() const override { return wf::childCount(*view()); }
+    /// The tiles and headers, then the pills floating over the grid.
+    int childCount() const override { return wf::childCount(*view()) + int(pills().size()); }
 
     QAccessibleInterface *child(int index) const override
     {
+        if (const int elements = wf::childCount(*view()); index >= elements) {
+            const QList<SelectionActionPillView *> shown = pills();
+            return index - elements < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(index - elements)) : nullptr;
+        }
         if (const auto found = m_children.constFind(index); found != m_children.cend())
             if (QAccessibleInterface *made = QAccessible::accessibleInterface(*found); made && made->isValid())
                 return made;
@@ -255,7 +254,8 @@ public:
     {
         if (const auto *ours = dynamic_cast<const GridChildAccessible *>(child))
             return indexOfElement(*view(), ours->element());
-        return -1;
+        const qsizetype pill = child ? pills().indexOf(qobject_cast<SelectionActionPillView *>(child->object())) : -1;
+        return pill < 0 ? -1 : wf::childCount(*view()) + int(pill);
     }
 
     QAccessibleInterface *childAt(int x, int y) const override
@@ -278,6 +278,8 @@ public:
     int made() const { return int(m_children.size()); }
 
 private:
+    QList<SelectionActionPillView *> pills() const { return SelectionActionPillView::shownOver(view()); }
+
     mutable QHash<int, QAccessible::Id> m_children;
 };
 

@@ -9,25 +9,81 @@
 #include "platform/Paths.h"
 #include "model/locations/RemoteUrl.h"
 #include "sidebar/RecentsCache.h"
+#include "views/ListingName.h"
 #include "views/widgets/ContextMenuTableView.h"
 #include "views/widgets/FileTableViewCoordinator.h"
 #include "views/widgets/FileViewMenus.h"
 #include "window/widgets/BrowserHeader.h"
 #include "window/widgets/EnvironmentValues.h"
 #include "window/widgets/FilterChipsBar.h"
+#include "window/widgets/SelectionActionPillView.h"
 
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
+#include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QVBoxLayout>
 
 #include <QCoro/QCoroTask>
 
 namespace wf {
 
+namespace {
+
+/// The list with the pills that float over its table: the table's interface lists its cells
+/// only, so they are the list's children, after the widgets of its own.
+class ListViewAccessible : public QAccessibleWidget
+{
+public:
+    explicit ListViewAccessible(ListView *view)
+        : QAccessibleWidget(view)
+    {
+    }
+
+    int childCount() const override { return QAccessibleWidget::childCount() + int(pills().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own)
+            return QAccessibleWidget::child(index);
+        const QList<SelectionActionPillView *> shown = pills();
+        return index - own < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(index - own)) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const int index = QAccessibleWidget::indexOfChild(child);
+        if (index >= 0 || !child)
+            return index;
+        const qsizetype pill = pills().indexOf(qobject_cast<SelectionActionPillView *>(child->object()));
+        return pill < 0 ? -1 : QAccessibleWidget::childCount() + int(pill);
+    }
+
+private:
+    QList<SelectionActionPillView *> pills() const
+    {
+        return SelectionActionPillView::shownOver(static_cast<ListView *>(widget())->table());
+    }
+};
+
+QAccessibleInterface *listViewAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(ListView::staticMetaObject.className()))
+        return new ListViewAccessible(static_cast<ListView *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 ListView::ListView(BrowserState *state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(listViewAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("listView"));
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -61,6 +117,10 @@ ListView::ListView(BrowserState *state, QWidget *parent)
         };
         for (const auto change : changes)
             connect(state, change, this, &ListView::scheduleUpdate);
+        // A screen reader reads the table as the listing of the pane's location, as the grid.
+        const auto nameTable = [this, state] { m_table->setAccessibleName(listingName(state->currentURL())); };
+        connect(state, &BrowserState::currentURLChanged, this, nameTable);
+        nameTable();
     }
     connect(&platform::DefaultsStore::shared(), &platform::DefaultsStore::valueChanged, this, [this](const QString &key) {
         if (key == QLatin1String(kIconScaleKey))

@@ -11,11 +11,13 @@
 #include "views/SymbolPixmap.h"
 #include "window/BreadcrumbModel.h"
 #include "window/CrumbRole.h"
+#include "window/widgets/AddressBarAccessibility.h"
 #include "window/widgets/BreadcrumbGlyphView.h"
 #include "window/widgets/TrailingCrumbsLayout.h"
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QVariantAnimation>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -185,6 +187,9 @@ RowChip::RowChip(const RowPiece &piece, BreadcrumbModel *model, QWidget *parent)
     , m_model(model)
 {
     setAttribute(Qt::WA_Hover);
+    installAddressBarAccessibility();
+    if (m_piece.isClickable() || m_piece.kind == RowPiece::Kind::networkButton)
+        setFocusPolicy(Qt::TabFocus);
     build();
     if (m_piece.isClickable() && model) {
         connect(model, &BreadcrumbModel::hoveredSegmentChanged, this, &RowChip::followHover);
@@ -296,7 +301,7 @@ void RowChip::followHover()
 
 void RowChip::paintEvent(QPaintEvent *)
 {
-    if (!m_tinted)
+    if (!m_tinted && !hasFocus())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -344,11 +349,42 @@ void RowChip::mouseReleaseEvent(QMouseEvent *event)
         m_model->openInNewTab(m_piece.url);
         return;
     }
+    activate();
+}
+
+void RowChip::activate()
+{
+    if (!m_model)
+        return;
     // Either call may move the pane, after which the row makes new chips and lets this one go.
     if (m_piece.kind == RowPiece::Kind::networkButton)
         m_model->navigate(m_piece.url);
-    else
+    else if (m_piece.isClickable())
         m_model->chipClicked(m_piece.url);
+}
+
+void RowChip::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool press = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (press && plain && focusPolicy() != Qt::NoFocus) {
+        event->accept();
+        activate();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RowChip::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void RowChip::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 // ---- RowFiller ----------------------------------------------------------------------------

@@ -21,8 +21,10 @@ class EasedFade;
 /// leaving clears it, a click goes to BreadcrumbModel::chipClicked() and a middle click to
 /// BreadcrumbModel::openInNewTab(). While the bar's
 /// hoveredSegment is the chip's URL a capsule in the text colour at 8 % lies behind it; a
-/// change of hover repaints only the chips whose tint changed. Colours are read when the chip
-/// is made: the row makes its chips again when the theme changes. GUI thread.
+/// change of hover repaints only the chips whose tint changed. Those chips and the Network
+/// button are stops for the keyboard, tinted while they have it, where Return and Space click.
+/// Colours are read when the chip is made: the row makes its chips again when the theme
+/// changes. GUI thread.
 class RowChip : public QWidget
 {
     Q_OBJECT
@@ -40,8 +42,13 @@ public:
     QString shownText() const;
     /// Whether the hover capsule is drawn.
     bool isTinted() const { return m_tinted; }
+    /// What a click on the chip does; nothing for a label.
+    void activate();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
 #include "window/BreadcrumbModel.h"
+#include "window/widgets/AddressBarAccessibility.h"
 #include "window/widgets/AddressBarMonitor.h"
 #include "window/widgets/AddressEditorRow.h"
 #include "window/widgets/CrumbRow.h"
@@ -20,8 +21,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QApplication>
@@ -64,6 +67,9 @@ Breadcrumb::Breadcrumb(BrowserState *state, AppState *app, QWidget *parent, std:
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
+    // A stop of its own for the keyboard: Return or Space edits the address.
+    setFocusPolicy(Qt::TabFocus);
+    installAddressBarAccessibility();
     // The trail is read before the row is made, so that a folder shows its crumbs at once.
     m_model->refreshSegments();
     m_row = new CrumbRow(m_model, this);
@@ -72,14 +78,30 @@ Breadcrumb::Breadcrumb(BrowserState *state, AppState *app, QWidget *parent, std:
     m_stack->addWidget(m_editor);
     const auto showEditing = [this] {
         const bool editing = m_model->editing();
-        // Escape, Return, the cancel button: the keyboard goes back to the pane, never on to
-        // whatever follows the field.
-        QWidget *focused = QApplication::focusWidget();
-        if (!editing && focused && m_editor->isAncestorOf(focused) && !focusActivePane(window(), m_app))
-            setFocus(Qt::OtherFocusReason);
         // Reached with Tab while showing the trail; while editing the field is the stop.
         setFocusPolicy(editing ? Qt::NoFocus : Qt::TabFocus);
-        m_stack->setCurrentWidget(editing ? static_cast<QWidget *>(m_editor) : m_row);
+        QWidget *page = editing ? static_cast<QWidget *>(m_editor) : m_row;
+        if (m_stack->currentWidget() == page)
+            return;
+        // The page going away lets the keyboard go first: the stack would hand it to the next
+        // page's first focusable widget, not where the bar means it to be. Editing, the field
+        // takes it (selecting its text); done editing (Escape, Return, the cancel button), the
+        // pane the person works in takes it back, or the capsule keeps it when there is none.
+        QWidget *focus = QApplication::focusWidget();
+        const bool hadKeyboard = focus && m_stack->currentWidget() && m_stack->currentWidget()->isAncestorOf(focus);
+        if (hadKeyboard)
+            focus->clearFocus();
+        m_stack->setCurrentWidget(page);
+        // A turn later: the key that ended the editing (Return, Escape) is still on its way up
+        // from the field and must not reach the capsule as its own.
+        if (hadKeyboard && !editing) {
+            QTimer::singleShot(0, this, [this] {
+                if (m_model->editing() || !isVisible() || window()->focusWidget())
+                    return;
+                if (!focusActivePane(window(), m_app))
+                    setFocus(Qt::OtherFocusReason);
+            });
+        }
     };
     connect(m_model, &BreadcrumbModel::editingChanged, this, showEditing);
     showEditing();
@@ -136,15 +158,6 @@ Breadcrumb::~Breadcrumb()
 MissingPlaceNotice *Breadcrumb::missingPlaceNotice() const
 {
     return m_notice.data();
-}
-
-void Breadcrumb::focusInEvent(QFocusEvent *event)
-{
-    QWidget::focusInEvent(event);
-    // Reached from the keyboard, the bar is its field: editing starts with the location
-    // selected, as Ctrl+L starts it.
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
-        m_model->addressEditRequested();
 }
 
 void Breadcrumb::followMissingPlace()
@@ -358,7 +371,8 @@ void Breadcrumb::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     GlassChip{.tint = kTint}.paint(painter, rect());
-    const qreal outline = m_outline->currentValue().toReal() * kOutlineOpacity;
+    // The capsule with the keyboard wears the editing outline.
+    const qreal outline = (hasFocus() ? 1.0 : m_outline->currentValue().toReal()) * kOutlineOpacity;
     if (outline <= 0)
         return;
     const qreal inset = kOutlineWidth / 2;
@@ -392,6 +406,37 @@ void Breadcrumb::updateMask()
 {
     // The capsule's rounded shape is where the bar takes the pointer.
     setMask(QRegion(capsulePath(QRectF(rect())).toFillPolygon().toPolygon()));
+}
+
+void Breadcrumb::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // Only the capsule's own: the field's Return comes up here once it has been submitted.
+        if (hasFocus() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            event->accept();
+            m_model->addressEditRequested();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Breadcrumb::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void Breadcrumb::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void Breadcrumb::enterEvent(QEnterEvent *event)

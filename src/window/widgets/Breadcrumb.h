@@ -34,7 +34,11 @@ class TipBubble;
 /// copy pill 62 px from its trailing edge (CopyPill). Its rounded shape is its hit area (the
 /// widget's mask, renewed on resize). The pointer over it or the pill is the model's
 /// barHoverChanged(); a click on its own area is barTapped(); its context menu lists the
-/// model's contextMenuItems().
+/// model's contextMenuItems(). The capsule is a stop for the keyboard while it shows the trail,
+/// where Return and Space edit the address; when editing ends the keyboard goes back to the
+/// pane the person works in, or stays on the capsule when the window has none to take it. The
+/// capsule wears the editing outline while it has the keyboard. Assistive tools read it as the "Address" button, described by its
+/// location, over its crumbs (AddressBarAccessibility).
 ///
 /// Under it hangs a column in the bar's window, leading-aligned, starting 38 px below its top:
 /// the dropdown of remembered paths (HistoryDropdown), then, 8 px below, the tip bubble while
@@ -101,7 +105,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     /// Shows, replaces or removes the notice to match the model; a new one shakes the field.

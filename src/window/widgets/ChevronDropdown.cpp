@@ -15,11 +15,14 @@
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QHideEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QCursor>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
@@ -89,6 +92,8 @@ public:
     }
 
     int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(m_urls.size()); }
+    /// The row of the folder on the pane's path; -1 when none is listed.
+    int currentRow() const { return m_current; }
 
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -98,6 +103,8 @@ public:
         case Qt::DisplayRole: return m_names[index.row()];
         case Qt::UserRole: return m_urls[index.row()];
         case ChevronDropdownRow::kIsCurrentRole: return index.row() == m_current;
+        // Read out as checked: the folder on the pane's path. The delegate draws its own mark.
+        case Qt::CheckStateRole: return index.row() == m_current ? QVariant(Qt::Checked) : QVariant();
         default: return {};
         }
     }
@@ -108,10 +115,14 @@ private:
     int m_current = -1;
 };
 
-// The rows on a clear ground, padded 8 px inside their scroll area.
+// The rows on a clear ground, padded 8 px inside their scroll area. The keyboard's current
+// row is the highlighted one, and the pointer moves it: one highlight. Return, Enter and Space
+// pick the current row; the arrows, Home, End and the first letters of a name move it.
 class SubfolderListView : public QListView
 {
 public:
+    std::function<void(const QModelIndex &)> onPick;
+
     explicit SubfolderListView(QWidget *parent)
         : QListView(parent)
     {
@@ -120,7 +131,7 @@ public:
         setViewportMargins(8, 8, 8, 8);
         setUniformItemSizes(true);
         setSelectionMode(QAbstractItemView::NoSelection);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::StrongFocus);
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -133,7 +144,53 @@ public:
         clear.setColor(QPalette::Base, Qt::transparent);
         clear.setColor(QPalette::Window, Qt::transparent);
         setPalette(clear);
+        connect(this, &QAbstractItemView::entered, this, [this](const QModelIndex &index) {
+            // The pointer's row is not scrolled to: only the keys' are.
+            setAutoScroll(false);
+            setCurrentIndex(index);
+            setAutoScroll(true);
+        });
     }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // A space in the middle of a typed name goes on with the name.
+        const bool typing = m_typed.isValid() && m_typed.elapsed() < QApplication::keyboardInputInterval();
+        switch (event->key()) {
+        case Qt::Key_Space:
+            if (typing)
+                break;
+            [[fallthrough]];
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                event->accept();
+                if (currentIndex().isValid() && onPick)
+                    onPick(currentIndex());
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        if (!event->text().isEmpty() && event->text().front().isPrint())
+            m_typed.start();
+        QListView::keyPressEvent(event);
+    }
+
+    bool viewportEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::Leave) {
+            setAutoScroll(false);
+            setCurrentIndex(QModelIndex());
+            setAutoScroll(true);
+        }
+        return QListView::viewportEvent(event);
+    }
+
+private:
+    QElapsedTimer m_typed;
 };
 
 QLabel *secondaryLabel(const QString &text, QWidget *parent)
@@ -159,23 +216,26 @@ ChevronDropdown::ChevronDropdown(QUrl parent, std::optional<QUrl> currentSibling
 {
     setObjectName(QStringLiteral("breadcrumb.chevron"));
     setFixedSize(kWidth, kHeight);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, like the crumbs beside it; Space opens the menu.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
-    setAccessibleName(tr("Subfolders"));
+    //: The chevron of the address bar as assistive tools read it; %1 is the folder it lists
+    setAccessibleName(tr("Subfolders of %1").arg(platform::displayText(platform::lastPathComponent(platform::localPathOrEmpty(m_parent)))));
     TrailingCrumbsLayout::setRole(this, CrumbRole::Kind::chevron);
     connect(this, &QAbstractButton::clicked, this, &ChevronDropdown::open);
 }
 
 void ChevronDropdown::open()
 {
-    const QPoint point = QCursor::pos();
+    // From the keyboard the menu hangs under the chevron, from the pointer where it is.
+    const QPoint point = hasFocus() && !underMouse() ? mapToGlobal(QPoint(0, height())) : QCursor::pos();
     QTimer::singleShot(0, this, [this, point] { present(point); });
 }
 
 void ChevronDropdown::present(const QPoint &globalPoint)
 {
     auto *content = new ChevronDropdownContent(m_parent, m_currentSibling, dismissAndSelect(m_onSelect));
-    ContextMenuPanel::shared().show(content, globalPoint, false);
+    ContextMenuPanel::shared().show(content, globalPoint, false, this);
 }
 
 SubfolderAction ChevronDropdown::dismissAndSelect(SubfolderAction onSelect)
@@ -222,6 +282,8 @@ ChevronDropdownContent::ChevronDropdownContent(QUrl parent, std::optional<QUrl> 
     , m_onSelect(std::move(onSelect))
 {
     setObjectName(QStringLiteral("chevronDropdownContent"));
+    //: The subfolder menu of the address bar as assistive tools read it; %1 is the folder
+    setAccessibleName(tr("Subfolders of %1").arg(platform::displayText(platform::lastPathComponent(platform::localPathOrEmpty(m_parent)))));
     setFixedWidth(kWidth);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -262,6 +324,14 @@ void ChevronDropdownContent::startListing()
     }));
 }
 
+void ChevronDropdownContent::showEvent(QShowEvent *event)
+{
+    MenuSurface::showEvent(event);
+    // A listing that came before the menu showed: its list takes the keyboard now.
+    if (m_list)
+        m_list->setFocus(Qt::PopupFocusReason);
+}
+
 void ChevronDropdownContent::hideEvent(QHideEvent *event)
 {
     // The panel closed: this menu is done, and a listing still running writes nothing.
@@ -291,16 +361,29 @@ void ChevronDropdownContent::showListing(const QList<QUrl> &siblings)
     } else {
         auto *list = new SubfolderListView(this);
         list->setItemDelegate(new ChevronDropdownRow(list));
-        list->setModel(new SubfolderListModel(siblings, m_currentSibling, list));
+        auto *model = new SubfolderListModel(siblings, m_currentSibling, list);
+        list->setModel(model);
+        list->setAccessibleName(accessibleName());
         const qsizetype rows = siblings.size();
         list->setFixedHeight(int(std::min<qsizetype>(kMaxListHeight, kRowPitch * rows + 16)));
         list->setVerticalScrollBarPolicy(rows > kRowsWithoutScrollBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        connect(list, &QListView::clicked, this, [this](const QModelIndex &index) {
+        const auto pick = [this](const QModelIndex &index) {
             if (m_onSelect)
                 m_onSelect(index.data(Qt::UserRole).toUrl());
-        });
+        };
+        connect(list, &QListView::clicked, this, pick);
+        list->onPick = pick;
+        // The keys start from the folder on the pane's path, else from nothing (the first
+        // Down takes the first row): no row is made current just by the list taking the focus.
+        list->setCurrentIndex(model->currentRow() >= 0 ? model->index(model->currentRow(), 0) : QModelIndex());
         m_list = list;
         replaceBody(list);
+        // The menu is open: the list takes its keyboard (shown first: the layout would show it
+        // only at the next turn, and a hidden widget takes no focus).
+        if (isVisible()) {
+            list->show();
+            list->setFocus(Qt::PopupFocusReason);
+        }
     }
     // Standing alone (a test's grab) the content sizes itself; in the panel, the panel's
     // fixed-size layout follows it.
@@ -364,8 +447,10 @@ QSize ChevronDropdownRow::sizeHint(const QStyleOptionViewItem &option, const QMo
 void ChevronDropdownRow::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool current = index.data(kIsCurrentRole).toBool();
-    const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
-    const bool filled = current || hovered;
+    // The highlight is the list's current row, which the pointer and the keys move alike.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const bool highlighted = view ? view->currentIndex() == index : option.state.testFlag(QStyle::State_MouseOver);
+    const bool filled = current || highlighted;
     const QRectF row(option.rect.x(), option.rect.y(), option.rect.width(), kRowHeight);
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
 

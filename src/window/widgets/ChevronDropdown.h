@@ -18,9 +18,10 @@ namespace wf {
 /// Called with the subfolder a person picked.
 using SubfolderAction = std::function<void(const QUrl &)>;
 
-/// The small chevron between two chips of the address bar: a click lists the subfolders of
-/// the folder on its left in the shared menu panel, the one on its right checked, and a pick
-/// moves the pane there. Carries the chevron role of the crumb row. GUI thread.
+/// The small chevron between two chips of the address bar: a click (or Space, once Tab reached
+/// it) lists the subfolders of the folder on its left in the shared menu panel, the one on its
+/// right checked, and a pick moves the pane there; Escape in the menu gives it the focus back.
+/// Carries the chevron role of the crumb row. GUI thread.
 class ChevronDropdown : public QAbstractButton
 {
     Q_OBJECT
@@ -37,11 +38,11 @@ public:
     const std::optional<QUrl> &currentSibling() const { return m_currentSibling; }
     bool isHovered() const { return m_hovered; }
 
-    /// The button's action: reads the pointer's screen position now and presents the menu
-    /// there on the next turn of the event loop.
+    /// The button's action: reads the pointer's screen position now (under the chevron when
+    /// the keyboard pressed it) and presents the menu there on the next turn of the event loop.
     void open();
-    /// Shows a fresh menu at a screen point in the shared panel, which does not take the
-    /// keyboard. Each call lists the folder afresh.
+    /// Shows a fresh menu at a screen point in the shared panel; its list takes the keyboard
+    /// once it is there. Each call lists the folder afresh.
     void present(const QPoint &globalPoint);
     /// What the menu's rows do: dismiss the shared panel first, then `onSelect`.
     static SubfolderAction dismissAndSelect(SubfolderAction onSelect);
@@ -63,7 +64,9 @@ private:
 /// The subfolder menu: "Loading…" with a spinner until the listing arrives, then the rows (a
 /// list view with ChevronDropdownRow as its delegate, so that a folder of a hundred thousand
 /// subfolders costs no widget per row), or "No subfolders". 260 px wide on a menu surface of
-/// radius 14. The listing runs on the user-initiated pool as soon as the content is made; a
+/// radius 14. The list is read by assistive tools as "Subfolders of {folder}", its rows as
+/// list items, the current one checked; it takes the keyboard as it comes, starting from the
+/// current row. The listing runs on the user-initiated pool as soon as the content is made; a
 /// result that arrives after the content was hidden (its panel closed) or destroyed writes
 /// nothing. GUI thread.
 class ChevronDropdownContent : public MenuSurface
@@ -93,6 +96,7 @@ public:
     QListView *listView() const { return m_list; }
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
@@ -111,8 +115,9 @@ private:
 };
 
 /// Draws one row of the subfolder menu: a checkmark on the current row only, "folder.fill" and
-/// the name, middle-truncated and semibold when current. Hovered or current rows are white on
-/// an accent fill of radius 7; others show an accent folder and a name in the text colour.
+/// the name, middle-truncated and semibold when current. The highlighted row (the list's
+/// current index, which the pointer and the keys move) and the current row are white on an
+/// accent fill of radius 7; others show an accent folder and a name in the text colour.
 /// At least 28 px high with 1 px below, padded 8 px at the sides. GUI thread.
 class ChevronDropdownRow : public QStyledItemDelegate
 {

@@ -126,14 +126,14 @@ void ContextMenuPanel::show(const FolderPicker &picker, const QPoint &at)
         field->setFocus(Qt::PopupFocusReason);
 }
 
-void ContextMenuPanel::show(QWidget *content, const QPoint &globalPoint, bool makeKey)
+void ContextMenuPanel::show(QWidget *content, const QPoint &globalPoint, bool makeKey, QWidget *opener)
 {
     m_calls.push_back({Call::Kind::content, globalPoint, {}, makeKey});
     if (!content) {
         content = new QWidget;
         content->setFixedSize(1, 1);
     }
-    present(content, globalPoint, makeKey);
+    present(content, globalPoint, makeKey, opener);
     if (makeKey) {
         const QList<QWidget *> children = content->findChildren<QWidget *>();
         const auto field = std::ranges::find_if(children, [](const QWidget *child) {
@@ -144,11 +144,13 @@ void ContextMenuPanel::show(QWidget *content, const QPoint &globalPoint, bool ma
     }
 }
 
-void ContextMenuPanel::present(QWidget *content, const QPoint &at, bool makeKey)
+void ContextMenuPanel::present(QWidget *content, const QPoint &at, bool makeKey, QWidget *opener)
 {
     close();
+    // After the closing, which gave the focus back to the window the last menu opened over.
+    m_opener = opener ? opener : QApplication::focusWidget();
     auto *window = new MenuPopupWindow(content);
-    window->onEscape = [] { ContextMenuPanel::shared().dismiss(); };
+    window->onEscape = [] { ContextMenuPanel::shared().dismissFromKeyboard(); };
     window->setUnder(MenuPopupWindow::windowUnder(at));
     window->moveContentTo(placedFrame(content->size(), at).topLeft());
     m_at = at;
@@ -269,6 +271,14 @@ void ContextMenuPanel::close()
         window->deleteLater();
     }
     postVisibility();
+}
+
+void ContextMenuPanel::dismissFromKeyboard()
+{
+    const QPointer<QWidget> opener = m_opener;
+    dismiss();
+    if (opener && opener->isVisible() && opener->isEnabled())
+        opener->setFocus(Qt::PopupFocusReason);
 }
 
 void ContextMenuPanel::dismiss()

@@ -23,8 +23,9 @@ class AppState;
 
 /// The one panel that shows our own context menus and small pop-up menus, one at a time, at a
 /// point in screen coordinates, kept on screen. Each menu gets a window of its own
-/// (MenuPopupWindow), which closes on a choice, a press anywhere outside the menu and its
-/// flyout, Escape, the app becoming inactive or the next menu. Showing posts
+/// (MenuPopupWindow), which takes the keyboard and closes on a choice, a press anywhere outside
+/// the menu and its flyout, Escape (which gives the keyboard back to the control that opened
+/// the menu), the app becoming inactive or the next menu. Showing posts
 /// "Wrenfold.contextMenuVisibilityChanged" twice (the closing of what was shown, then the new
 /// menu), closing once, even when nothing was shown: the lists read panel() and its
 /// visibility at each notice, to hide their floating pill while a menu is open, and never
@@ -73,7 +74,7 @@ public:
     };
     void show(const TabMenu &tabMenu, const QPoint &at);
     /// The folder appearance picker of one folder; `onChange` runs after each change it makes.
-    /// The only menu that takes the keyboard: typing goes into its search field.
+    /// Typing goes into its search field.
     struct FolderPicker {
         QUrl folder;
         std::function<void()> onChange;
@@ -82,10 +83,11 @@ public:
     /// Shows a view of the caller's making (a subfolder menu, say) with its top-left corner at
     /// a point in screen coordinates, as far as the screen allows: closes what is shown, then
     /// hosts `content` (the panel takes it over) in a new window and posts the visibility
-    /// notice. `makeKey` gives the window the keyboard, and the content's first field the
-    /// focus. The content goes with the menu, so a late result it receives after a dismissal
-    /// must check that it is still shown.
-    void show(QWidget *content, const QPoint &globalPoint, bool makeKey);
+    /// notice. `makeKey` activates the window and gives the content's first field the focus.
+    /// Escape gives the focus to `opener` (none: the widget that had it). The content goes with
+    /// the menu, so a late result it receives after a dismissal must check that it is still
+    /// shown.
+    void show(QWidget *content, const QPoint &globalPoint, bool makeKey, QWidget *opener = nullptr);
     /// Closes the menu and its flyout, if any, and posts the notice.
     void dismiss();
 
@@ -115,7 +117,9 @@ protected:
 private:
     explicit ContextMenuPanel(QObject *parent = nullptr);
     /// The generic show's steps after the content is made.
-    void present(QWidget *content, const QPoint &at, bool makeKey);
+    void present(QWidget *content, const QPoint &at, bool makeKey, QWidget *opener = nullptr);
+    /// Escape: closes the menu and gives the keyboard back to the control that opened it.
+    void dismissFromKeyboard();
     /// What dismiss() does, unrecorded.
     void close();
     /// Stops following the tab menu's tab and window.
@@ -130,6 +134,7 @@ private:
     static void postVisibility();
 
     QPointer<MenuPopupWindow> m_panel;
+    QPointer<QWidget> m_opener;
     bool m_showing = false;
     TabMenu m_tabMenu;
     QPointer<AppState> m_tabMenuApp;

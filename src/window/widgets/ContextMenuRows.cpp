@@ -119,7 +119,45 @@ void noteMenuHover(QWidget *row, bool inside)
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(previous, &leave);
     }
+    // The pointer takes over from the keyboard: one highlight in a menu.
+    if (MenuKeyboard *keyboard = MenuKeyboard::of(row)) {
+        for (MenuItemView *item : keyboard->items()) {
+            if (QWidget *other = widgetOf(item); other != row && item->isMenuHighlighted())
+                item->setMenuHighlighted(false);
+        }
+    }
 }
+
+void noteMenuKeyboardHighlight(QWidget *row)
+{
+    hoveredRow() = row;
+}
+
+void highlightMenuRow(QWidget *row, bool &hovered, bool highlighted)
+{
+    if (highlighted == hovered)
+        return;
+    if (!highlighted) {
+        // It leaves as the pointer leaves it, with all that goes with that.
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(row, &leave);
+        return;
+    }
+    noteMenuKeyboardHighlight(row);
+    hovered = true;
+    row->update();
+}
+
+namespace {
+
+/// A row the keyboard no longer highlights leaves as the pointer does.
+void sendLeave(QWidget *row)
+{
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(row, &leave);
+}
+
+} // namespace
 
 void hoverOnMove(QWidget *row, bool hovered, QMouseEvent *event)
 {
@@ -148,6 +186,21 @@ void openFlyout(const QWidget *from, const std::function<QList<Row::SubmenuItem>
     // An open flyout is not rebuilt: only moved to the anchor.
     const QList<Row::SubmenuItem> items = shown || !buildItems ? QList<Row::SubmenuItem>() : buildItems();
     flyout.show(items, flyoutAnchor(from), id, preferLeft, menuFrame(), const_cast<QWidget *>(from));
+}
+
+bool openFlyoutFromKeyboard(const QWidget *from, const std::function<QList<Row::SubmenuItem>()> &buildItems,
+                            const QString &id, bool preferLeft)
+{
+    openFlyout(from, buildItems, id, preferLeft);
+    SubmenuPanel &flyout = SubmenuPanel::shared();
+    if (!flyout.panel() || flyout.currentID() != id)
+        return false;
+    if (MenuKeyboard *keyboard = MenuKeyboard::of(flyout.panel())) {
+        const QList<MenuItemView *> items = keyboard->items();
+        const auto first = std::ranges::find_if(items, [](MenuItemView *item) { return widgetOf(item)->isEnabled(); });
+        keyboard->setCurrent(first != items.end() ? *first : nullptr);
+    }
+    return true;
 }
 
 void followFlyout(const QWidget *from, const QString &id)
@@ -235,6 +288,11 @@ void ContextMenuRow::paintEvent(QPaintEvent *)
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
+void ContextMenuRow::setMenuHighlighted(bool highlighted)
+{
+    highlightMenuRow(this, m_hovered, highlighted);
+}
+
 void ContextMenuRow::enterEvent(QEnterEvent *event)
 {
     noteMenuHover(this, true);
@@ -316,6 +374,17 @@ void ContextMenuSubmenuRow::paintEvent(QPaintEvent *)
     painter.setPen(title);
     painter.drawText(QRectF(textLeft, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetricsF(font).elidedText(m_submenu.title, Qt::ElideRight, textWidth));
+}
+
+void ContextMenuSubmenuRow::setMenuHighlighted(bool highlighted)
+{
+    // Unlike the pointer, the keys open the flyout only when asked to.
+    highlightMenuRow(this, m_hovered, highlighted);
+}
+
+bool ContextMenuSubmenuRow::openSubmenu()
+{
+    return isEnabled() && openFlyoutFromKeyboard(this, m_submenu.buildItems, m_submenu.id, false);
 }
 
 void ContextMenuSubmenuRow::enterEvent(QEnterEvent *event)
@@ -420,14 +489,36 @@ void TagDot::paintEvent(QPaintEvent *)
     painter.drawPixmap(checkAt, symbolPixmap(QStringLiteral("checkmark"), kCheck, Qt::white, ratio));
 }
 
+QString TagDot::menuItemText() const
+{
+    return tagColorTitle(m_color);
+}
+
+void TagDot::setMenuHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    if (!highlighted) {
+        sendLeave(this);
+        return;
+    }
+    noteMenuKeyboardHighlight(this);
+    m_highlighted = true;
+    scaleTo(1.12);
+}
+
 void TagDot::enterEvent(QEnterEvent *event)
 {
+    noteMenuHover(this, true);
+    m_highlighted = true;
     scaleTo(1.12);
     QWidget::enterEvent(event);
 }
 
 void TagDot::leaveEvent(QEvent *event)
 {
+    noteMenuHover(this, false);
+    m_highlighted = false;
     scaleTo(1);
     QWidget::leaveEvent(event);
 }

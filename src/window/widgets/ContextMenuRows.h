@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/widgets/FloatingSurface.h"
+#include "ui/widgets/MenuKeyboard.h"
 #include "window/FileContextMenuRow.h"
 
 #include <QtCore/QPointer>
@@ -43,10 +44,16 @@ constexpr int kShortcutPixels = 11;
 constexpr qreal kDisabledOpacity = 0.35;
 } // namespace MenuMetrics
 
-/// Keeps one row of the menus hovered: a row the pointer enters tells the last one it left it.
-/// Qt's own enter and leave go astray between nested popups (a flyout takes the pointer, then
-/// closes), so the rows also take a move over them as an entering.
+/// Keeps one row of the menus hovered: a row the pointer enters tells the last one it left it,
+/// and a row the keyboard highlighted in the same menu. Qt's own enter and leave go astray
+/// between nested popups (a flyout takes the pointer, then closes), so the rows also take a
+/// move over them as an entering.
 void noteMenuHover(QWidget *row, bool inside);
+/// The keyboard moved the highlight to `row`: it counts as the hovered row from now on.
+void noteMenuKeyboardHighlight(QWidget *row);
+/// What the keys do to a row whose hover is `hovered`: highlighted, it is the hovered row (and
+/// repaints); no longer, it is left as the pointer leaves it.
+void highlightMenuRow(QWidget *row, bool &hovered, bool highlighted);
 /// Sends `row` the entering a move over it means, unless it is hovered already.
 void hoverOnMove(QWidget *row, bool hovered, QMouseEvent *event);
 
@@ -59,6 +66,10 @@ void openFlyout(const QWidget *from, const std::function<QList<FileContextMenuRo
                 const QString &id, bool preferLeft);
 /// Moves the flyout `id`, when it is the one shown, beside `from`'s new frame.
 void followFlyout(const QWidget *from, const QString &id);
+/// Opens the flyout as openFlyout() does, with the keyboard on its first row; false when no
+/// flyout shows then.
+bool openFlyoutFromKeyboard(const QWidget *from, const std::function<QList<FileContextMenuRow::SubmenuItem>()> &buildItems,
+                            const QString &id, bool preferLeft);
 
 /// An action row: an icon (the action's own image fitted in 18 × 18, else its symbol at 13 px
 /// in an 18 px column), the title at 12.5 (semibold when highlighted) and the shortcut text at
@@ -66,8 +77,8 @@ void followFlyout(const QWidget *from, const QString &id);
 /// the highlight colour inset 6 px, everything in the on-accent colour (the shortcut at 85 %);
 /// otherwise a destructive row is red, any other has its title in the text colour and its
 /// icon and shortcut in the secondary colour. A click runs the handler and nothing else. Its
-/// object name is the action's id. GUI thread.
-class ContextMenuRow : public QWidget
+/// object name is the action's id. The keyboard's highlight is the pointer's. GUI thread.
+class ContextMenuRow : public QWidget, public MenuItemView
 {
     Q_OBJECT
 public:
@@ -81,6 +92,14 @@ public:
     QSize sizeHint() const override;
     /// The title's font: 12.5 px, semibold when the row is highlighted.
     QFont titleFont() const;
+
+    QString menuItemText() const override { return m_action.title; }
+    /// A choice's trailing text is its mark, no shortcut.
+    QString menuItemShortcut() const override { return m_action.checked ? QString() : m_action.shortcut; }
+    std::optional<bool> menuItemChecked() const override { return m_action.checked; }
+    void setMenuHighlighted(bool highlighted) override;
+    bool isMenuHighlighted() const override { return m_hovered; }
+    void activateMenuItem() override { trigger(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -98,8 +117,9 @@ private:
 /// submenu builds then, and asks for the flyout's delayed hide when the pointer leaves, so
 /// that the pointer can travel into the flyout. A click does nothing. The row's layout with
 /// padding 14 and 7 and "chevron.right" at 9 px at the end; white while hovered. Its object
-/// name is the submenu's id. GUI thread.
-class ContextMenuSubmenuRow : public QWidget
+/// name is the submenu's id. The keyboard's highlight does not open the flyout: Right,
+/// Return and Space do. GUI thread.
+class ContextMenuSubmenuRow : public QWidget, public MenuItemView
 {
     Q_OBJECT
 public:
@@ -109,6 +129,13 @@ public:
     bool isHovered() const { return m_hovered; }
 
     QSize sizeHint() const override;
+
+    QString menuItemText() const override { return m_submenu.title; }
+    bool opensSubmenu() const override { return true; }
+    void setMenuHighlighted(bool highlighted) override;
+    bool isMenuHighlighted() const override { return m_hovered; }
+    void activateMenuItem() override { openSubmenu(); }
+    bool openSubmenu() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -127,8 +154,9 @@ private:
 /// takes the clicks; when active a white ring at 90 %, 1.3 px inside its edge, and a white
 /// check mark with a soft black shadow. It grows to 1.12 under the pointer, eased out over
 /// 0.1 s. Its object name is the colour's raw value; it carries the colour's name as its
-/// tooltip. GUI thread.
-class TagDot : public QWidget
+/// tooltip. To the keyboard and assistive tools it is a checkable row named after its colour,
+/// highlighted as under the pointer. GUI thread.
+class TagDot : public QWidget, public MenuItemView
 {
     Q_OBJECT
 public:
@@ -145,6 +173,12 @@ public:
     /// Whether a point of the dot's parent falls in the circle that takes the clicks.
     bool hits(const QPointF &parentPoint) const;
 
+    QString menuItemText() const override;
+    std::optional<bool> menuItemChecked() const override { return m_active; }
+    void setMenuHighlighted(bool highlighted) override;
+    bool isMenuHighlighted() const override { return m_highlighted; }
+    void activateMenuItem() override { Q_EMIT tapped(); }
+
 Q_SIGNALS:
     void tapped();
 
@@ -159,6 +193,7 @@ private:
 
     TagColor m_color;
     bool m_active = false;
+    bool m_highlighted = false;
     qreal m_scale = 1;
     QVariantAnimation *m_animation = nullptr;
 };

@@ -35,6 +35,8 @@ FileContextMenuView::FileContextMenuView(const FileContextMenuModel &model, QWid
     : MenuSurface(kCornerRadius, parent)
 {
     setObjectName(QStringLiteral("fileContextMenu"));
+    // The menu is read as the item it is for.
+    setAccessibleName(model.headerTitle);
     QVBoxLayout *layout = stackOf(this, kWidth);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->addWidget(new ContextMenuHeader(model.headerIcon, model.headerTitle, model.headerSubtitle, this));
@@ -55,6 +57,7 @@ FolderContextMenuView::FolderContextMenuView(const FolderContextMenuModel &model
     : MenuSurface(kCornerRadius, parent)
 {
     setObjectName(QStringLiteral("folderContextMenu"));
+    setAccessibleName(model.folderName);
     QVBoxLayout *layout = stackOf(this, kWidth);
     layout->setContentsMargins(0, 6, 0, 4);
     layout->addWidget(new QuickActionBar(model.quickActions, this));

@@ -126,7 +126,7 @@ QWidget *FilterChipsBar::makeSegments(const QList<KindFilter> &offered, bool com
         options << int(filter);
     auto *scroller = new QScrollArea(parent);
     scroller->setObjectName(QStringLiteral("kindSegmentsScroller"));
-    // The segments are the stops; the area around them would be one where no key acts.
+    // Only a holder: the segments in it are the Tab stops.
     scroller->setFocusPolicy(Qt::NoFocus);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

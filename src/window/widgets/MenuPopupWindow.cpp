@@ -60,6 +60,7 @@ FloatingSurface *surfaceOf(QWidget *content)
 
 MenuPopupWindow::MenuPopupWindow(QWidget *content, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    , m_keyboard(this)
     , m_composited(platform::compositorRunning())
 {
     setObjectName(QStringLiteral("contextMenuPanel"));
@@ -80,6 +81,7 @@ void MenuPopupWindow::host(QWidget *content)
     m_content = content;
     if (!content)
         return;
+    setAccessibleName(content->accessibleName());
     auto *root = new ThemedRoot(content, false, this);
     root->layout()->setContentsMargins(m_margins);
     layout()->addWidget(root);
@@ -133,37 +135,41 @@ QWidget *MenuPopupWindow::windowUnder(const QPoint &globalPoint)
     return usable(QApplication::activeWindow());
 }
 
+void MenuPopupWindow::setVisible(bool visible)
+{
+    const bool wasVisible = isVisible();
+    // The focus widget of a popup takes the keyboard when it opens: its content's, else itself.
+    if (visible && !focusWidget())
+        setFocus(Qt::PopupFocusReason);
+    QWidget::setVisible(visible);
+    if (visible && !wasVisible && isVisible())
+        m_keyboard.announceShown();
+    else if (!visible && wasVisible)
+        m_keyboard.announceHidden();
+}
+
 void MenuPopupWindow::keyPressEvent(QKeyEvent *event)
 {
+    // Whatever the menu does not use goes nowhere: the window under it has no keyboard now.
+    event->accept();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (event->key() == Qt::Key_Escape) {
-        event->accept();
         // A copy: closing may delete this window's owner's state.
         if (const std::function<void()> escape = onEscape)
             escape();
         return;
     }
-    forward(event);
+    if (event->key() == Qt::Key_Left && plain) {
+        if (const std::function<void()> left = onLeft)
+            left();
+        return;
+    }
+    m_keyboard.handleKey(event);
 }
 
 void MenuPopupWindow::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->key() != Qt::Key_Escape)
-        forward(event);
-}
-
-void MenuPopupWindow::forward(QKeyEvent *event)
-{
-    QWidget *target = m_under ? m_under->focusWidget() : nullptr;
-    if (!target)
-        target = m_under;
-    if (!target) {
-        event->ignore();
-        return;
-    }
-    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(), event->nativeVirtualKey(),
-                   event->nativeModifiers(), event->text(), event->isAutoRepeat(), ushort(event->count()));
-    QCoreApplication::sendEvent(target, &copy);
-    event->setAccepted(copy.isAccepted());
+    event->accept();
 }
 
 } // namespace wf

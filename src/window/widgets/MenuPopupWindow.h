@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/MenuKeyboard.h"
+
 #include <QtCore/QMargins>
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -16,9 +18,11 @@ class FloatingSurface;
 /// theme changes. Where a compositor draws the windows it is translucent, with room around
 /// the content for the surface's shadow; without one it is cut to the surface's rounded shape.
 ///
-/// Unless it was made key, it leaves the keyboard to the window it opened over: Escape calls
-/// `onEscape` and goes no further, every other key goes on to that window's focus widget, so
-/// that Ctrl+W still closes a pane and typing reaches a search field. GUI thread.
+/// It takes the keyboard when it shows (a field or list of its content that takes the focus,
+/// else the window itself): its rows answer the keys of a menu (MenuKeyboard), Escape calls
+/// `onEscape`, Left calls `onLeft`, and no key goes on to the window under it. Assistive tools
+/// read it as a menu of its rows, named after its content, told when it opens and closes.
+/// GUI thread.
 class MenuPopupWindow : public QWidget
 {
     Q_OBJECT
@@ -42,6 +46,14 @@ public:
     QWidget *under() const { return m_under; }
 
     std::function<void()> onEscape;
+    /// What Left does: a flyout goes back to its menu. None: nothing.
+    std::function<void()> onLeft;
+
+    /// The keyboard of the rows it holds.
+    MenuKeyboard &keyboard() { return m_keyboard; }
+
+    /// Shows or hides the window; shown, it has the keyboard and tells assistive tools.
+    void setVisible(bool visible) override;
 
     /// The window under `globalPoint` that a menu opens over: the top-level there, else the
     /// active one; never a menu's own window.
@@ -52,9 +64,9 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
-    void forward(QKeyEvent *event);
     void host(QWidget *content);
 
+    MenuKeyboard m_keyboard;
     QPointer<QWidget> m_root;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_under;

@@ -37,7 +37,9 @@ QuickActionButton::QuickActionButton(QuickAction action, QWidget *parent)
     , m_action(std::move(action))
 {
     setObjectName(flyoutID());
-    setAccessibleName(m_action.title);
+    setAccessibleName(menuItemText());
+    if (!m_action.help.isEmpty())
+        setToolTip(m_action.help);
     setAttribute(Qt::WA_Hover);
     setProperty("menuRow", true);
     setMouseTracking(true);
@@ -62,6 +64,16 @@ void QuickActionButton::click()
     // A copy: the handler may close the menu that holds this button.
     if (const std::function<void()> handler = m_action.handler)
         handler();
+}
+
+void QuickActionButton::setMenuHighlighted(bool highlighted)
+{
+    highlightMenuRow(this, m_hovered, highlighted);
+}
+
+bool QuickActionButton::openSubmenu()
+{
+    return hasFlyout() && openFlyoutFromKeyboard(this, m_action.submenuItems, flyoutID(), true);
 }
 
 void QuickActionButton::paintEvent(QPaintEvent *)

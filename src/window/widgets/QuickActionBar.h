@@ -2,6 +2,8 @@
 
 #include "window/FileContextMenuModel.h"
 
+#include "ui/widgets/MenuKeyboard.h"
+
 #include <QtWidgets/QWidget>
 
 namespace wf {
@@ -12,8 +14,10 @@ namespace wf {
 /// sits on a radius-8 fill of the secondary text colour at 12 %. A click opens the action's
 /// flyout ("quick-" + its kind, on the left where it fits) when it has submenu items, else runs
 /// its handler; the button never closes the menu itself. Its object name is "quick-" + the
-/// kind's raw value. GUI thread.
-class QuickActionButton : public QWidget
+/// kind's raw value; its help, when it has one, is its tooltip and what it is read as. The
+/// keyboard's highlight is the pointer's; Right, Return and Space open its flyout with the
+/// keyboard in it. GUI thread.
+class QuickActionButton : public QWidget, public MenuItemView
 {
     Q_OBJECT
 public:
@@ -29,6 +33,14 @@ public:
     QString flyoutID() const;
     /// What a click does.
     void click();
+
+    /// Its help where it has one, else its title.
+    QString menuItemText() const override { return m_action.help.isEmpty() ? m_action.title : m_action.help; }
+    bool opensSubmenu() const override { return hasFlyout(); }
+    void setMenuHighlighted(bool highlighted) override;
+    bool isMenuHighlighted() const override { return m_hovered; }
+    void activateMenuItem() override { click(); }
+    bool openSubmenu() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

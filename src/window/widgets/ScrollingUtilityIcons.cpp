@@ -94,6 +94,8 @@ ScrollingUtilityIcons::ScrollingUtilityIcons(const QList<ToolbarItemID> &items, 
     connect(m_forward, &QAbstractButton::clicked, this, [this] { scrollTo(std::min(m_anchor + 3, int(m_icons.size()) - 1)); });
 
     m_scroll = new QScrollArea(this);
+    // Only a holder: the buttons in it are the Tab stops.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -202,6 +202,8 @@ SearchPill::SearchPill(BrowserState *state, SearchMenuModel *menu, QWidget *pare
 
     m_field = new SearchPillField(this);
     m_field->setObjectName(QStringLiteral("searchPillField"));
+    //: The search field as assistive tools read it
+    m_field->setAccessibleName(tr("Search"));
     m_field->setFrame(false);
     m_field->setFont(controlFont(12));
     m_field->setMinimumWidth(70);

@@ -9,11 +9,46 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QToolTip>
 
 namespace wf {
 
 namespace {
+
+/// The chip as one button named after its filter, whose one action removes it.
+class ChipAccessible : public QAccessibleWidget
+{
+public:
+    explicit ChipAccessible(SearchTokenChip *chip)
+        : QAccessibleWidget(chip, QAccessible::Button)
+    {
+    }
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+
+    QStringList actionNames() const override { return {removeAction()}; }
+    QString localizedActionName(const QString &action) const override
+    {
+        return action == removeAction() ? SearchTokenChip::tr("Remove") : QAccessibleWidget::localizedActionName(action);
+    }
+    void doAction(const QString &action) override
+    {
+        if (action == removeAction())
+            Q_EMIT static_cast<SearchTokenChip *>(widget())->removeRequested();
+    }
+
+    static QString removeAction() { return QStringLiteral("Remove"); }
+};
+
+QAccessibleInterface *chipAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(SearchTokenChip::staticMetaObject.className()))
+        return new ChipAccessible(static_cast<SearchTokenChip *>(object));
+    return nullptr;
+}
 
 constexpr int kLeading = 8;
 constexpr int kTrailing = 4;
@@ -29,6 +64,11 @@ SearchTokenChip::SearchTokenChip(const QString &title, const QString &value, QWi
     , m_title(title)
     , m_value(value)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(chipAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("searchTokenChip"));
     setAttribute(Qt::WA_Hover);
     setFixedSize(sizeHint());

@@ -5,8 +5,9 @@
 namespace wf {
 
 /// One filter of the search pill as a capsule chip: its title when it has one, its value in
-/// semibold, and an "xmark" that removes it. The chip is one element for assistive tools: it
-/// draws its parts itself rather than holding child widgets. GUI thread.
+/// semibold, and an "xmark" that removes it. The chip is one element for assistive tools, a
+/// button named "{title} {value}" whose one action, Remove, removes it: it draws its parts
+/// itself rather than holding child widgets. GUI thread.
 class SearchTokenChip : public QWidget
 {
     Q_OBJECT

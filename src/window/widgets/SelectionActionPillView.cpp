@@ -3,15 +3,73 @@
 #include "ui/widgets/Divider.h"
 #include "window/widgets/SelectionPillButton.h"
 
+#include <QtWidgets/QAccessibleWidget>
+#include <QtWidgets/QTableView>
+
 #include <algorithm>
 #include <string_view>
 
 namespace wf {
 
+namespace {
+
+/// The pill as a tool bar of its buttons, whose parent is the interface that lists it: its
+/// view's own, or above a table, the list's.
+class PillAccessible : public QAccessibleWidget
+{
+public:
+    explicit PillAccessible(SelectionActionPillView *pill)
+        : QAccessibleWidget(pill, QAccessible::ToolBar)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        //: The selection pill as assistive tools read it
+        return kind == QAccessible::Name ? SelectionActionPillView::tr("Selection actions") : QAccessibleWidget::text(kind);
+    }
+
+    QAccessibleInterface *parent() const override
+    {
+        // A table's interface lists its cells, not its child widgets: the list above it lists
+        // the pill.
+        QWidget *view = widget()->parentWidget();
+        if (qobject_cast<QTableView *>(view) && view->parentWidget())
+            view = view->parentWidget();
+        return view ? QAccessible::queryAccessibleInterface(view) : nullptr;
+    }
+};
+
+QAccessibleInterface *pillAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(SelectionActionPillView::staticMetaObject.className()))
+        return new PillAccessible(static_cast<SelectionActionPillView *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+QList<SelectionActionPillView *> SelectionActionPillView::shownOver(const QWidget *view)
+{
+    QList<SelectionActionPillView *> shown;
+    if (!view)
+        return shown;
+    for (SelectionActionPillView *pill : view->findChildren<SelectionActionPillView *>(Qt::FindDirectChildrenOnly)) {
+        if (pill->isVisible())
+            shown.append(pill);
+    }
+    return shown;
+}
+
 SelectionActionPillView::SelectionActionPillView(const SelectionActionPill &pill, QWidget *parent)
     : GlassCapsule(parent)
     , m_pill(pill)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(pillAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     static_assert(kButtonSize == SelectionPillButton::kSize);
     static_assert(std::string_view(kInvokedName) == std::string_view(SelectionPillButton::kInvokedName));
     setObjectName(QStringLiteral("selectionActionPill"));

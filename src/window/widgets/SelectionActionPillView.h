@@ -14,7 +14,10 @@ class SelectionPillButton;
 /// order, 3 px apart, padded 8 by 5, on a glass capsule, at its ideal size. A destructive
 /// action after the first is set apart by a 1 × 18 px divider with 1 px on each side; a
 /// destructive first action has none. Pressing a button posts "Wrenfold.actionPillInvoked",
-/// so that its view hides the pill, then runs the action. GUI thread.
+/// so that its view hides the pill, then runs the action. Assistive tools read it as the
+/// "Selection actions" tool bar of its buttons, each named by its action's help; a view whose
+/// interface lists no child widgets (the list's table, the grid) has its pills listed by the
+/// interface above it (shownOver()). GUI thread.
 class SelectionActionPillView : public GlassCapsule
 {
     Q_OBJECT
@@ -28,6 +31,9 @@ public:
     static constexpr int kDividerMargin = 1;
 
     explicit SelectionActionPillView(const SelectionActionPill &pill, QWidget *parent = nullptr);
+
+    /// The pills on screen over `view` (its children), in the order they were made.
+    static QList<SelectionActionPillView *> shownOver(const QWidget *view);
 
     const SelectionActionPill &pill() const { return m_pill; }
     /// The buttons, in the actions' order; each is named by its action's id.

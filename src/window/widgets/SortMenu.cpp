@@ -29,6 +29,7 @@ SortMenu::SortMenu(BrowserState *state, bool flat, bool grouping, QWidget *paren
             connect(state, signal, this, &SortMenu::titleChanged);
     }
     followTheme(this);
+    titleChanged();
 }
 
 QString SortMenu::title() const
@@ -38,6 +39,8 @@ QString SortMenu::title() const
 
 void SortMenu::titleChanged()
 {
+    //: The sort chip as assistive tools read it; %1 is what the listing is sorted by, as the chip shows it
+    setAccessibleName(tr("Sort by %1").arg(title()));
     updateGeometry();
     update();
 }

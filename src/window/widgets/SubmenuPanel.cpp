@@ -131,24 +131,14 @@ void SubmenuFlyoutView::keyPressEvent(QKeyEvent *event)
         MenuSurface::keyPressEvent(event);
         return;
     }
+    // The arrows, Home and End move the highlight (the window's keyboard), which the scroll
+    // follows; the page keys scroll.
     switch (event->key()) {
-    case Qt::Key_Down:
-        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        break;
-    case Qt::Key_Up:
-        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        break;
     case Qt::Key_PageDown:
         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
         break;
     case Qt::Key_PageUp:
         bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-        break;
-    case Qt::Key_End:
-        bar->triggerAction(QAbstractSlider::SliderToMaximum);
-        break;
-    case Qt::Key_Home:
-        bar->triggerAction(QAbstractSlider::SliderToMinimum);
         break;
     default:
         MenuSurface::keyPressEvent(event);
@@ -278,7 +268,9 @@ void SubmenuPanel::show(const Items &items, std::optional<QRect> anchor, const Q
     });
     auto *window = new MenuPopupWindow(view);
     window->setObjectName(QStringLiteral("submenuPanel"));
-    window->onEscape = [] { ContextMenuPanel::shared().dismiss(); };
+    // Escape and Left close the flyout only: the keyboard goes back to the menu's row.
+    window->onEscape = [] { SubmenuPanel::shared().hide(); };
+    window->onLeft = [] { SubmenuPanel::shared().hide(); };
     QWidget *menuWindow = menu.panel();
     window->setUnder(static_cast<MenuPopupWindow *>(menuWindow)->under());
     // Opened from the menu's popup: on Wayland an xdg_popup of it.

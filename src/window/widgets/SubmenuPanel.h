@@ -26,7 +26,8 @@ class MenuPopupWindow;
 /// The items of a flyout drawn on a menu surface: 260 px wide, radius 12, 6 px margins, action
 /// rows 1 px apart, dividers 0.5 px at 55 % inset 8 with 4 px above and below. Taller than
 /// `maxHeight` it scrolls, with a thin scroll bar, so that the wheel and the keyboard reach
-/// every item. It says when the pointer enters and leaves it. GUI thread.
+/// every item (the page keys scroll; the highlight the arrows move stays in view). It says
+/// when the pointer enters and leaves it. GUI thread.
 class SubmenuFlyoutView : public MenuSurface
 {
     Q_OBJECT
@@ -56,6 +57,8 @@ private:
 /// It keeps one flyout at a time, known by its id: showing the id already shown keeps that
 /// flyout (moved to a new anchor, not rebuilt); another id replaces it. It closes 0.22 s after
 /// scheduleHide() unless the pointer enters it first, at once with hide(), and with the menu.
+/// It takes the keyboard when it shows; Escape and Left close it and give the keyboard back
+/// to the menu.
 ///
 /// While it is the active popup, Qt sends it the pointer even over the menu: it passes those
 /// moves on to the menu's rows, as nested menus do, so that hovering another submenu row

@@ -430,6 +430,8 @@ void TabBar::rebuild()
         auto *right = new ScrollArrow(false, m_tabArea);
         m_scroller = new QScrollArea(m_tabArea);
         m_scroller->setObjectName(QStringLiteral("tabs.scroller"));
+        // Only a holder: what is in it takes the keyboard itself.
+        m_scroller->setFocusPolicy(Qt::NoFocus);
         m_scroller->setFrameShape(QFrame::NoFrame);
         m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -87,11 +87,26 @@ Place placeOf(const ContentView *content, QWidget *widget)
     return place;
 }
 
+/// Whether some of `widget` shows inside each of its ancestors up to its window.
+bool inSight(const QWidget *widget)
+{
+    QRect shown = widget->rect();
+    for (const QWidget *w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        shown = shown.translated(w->pos()) & w->parentWidget()->rect();
+        if (shown.isEmpty())
+            return false;
+    }
+    return true;
+}
+
 /// Whether the walk stops at `widget`.
 bool isStop(const ContentView *content, QWidget *widget)
 {
     if ((widget->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !widget->isEnabled() || widget->focusProxy()
         || !widget->isVisibleTo(content->window()) || !content->isAncestorOf(widget))
+        return false;
+    // A stop scrolled out of sight (a crumb of a long trail) is none: Tab shows where it is.
+    if (!inSight(widget))
         return false;
     // A Miller column other than the active one is reached with the arrows.
     if (const auto *view = dynamic_cast<const PaneFileView *>(widget); view && !view->takesPaneKeyboard())

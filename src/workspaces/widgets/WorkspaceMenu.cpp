@@ -22,11 +22,14 @@ using Workspace = WorkspacesService::Workspace;
 
 WorkspaceMenu::WorkspaceMenu(AppState *app, std::function<void()> dismiss, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+    , m_keyboard(this)
     , m_app(app)
     , m_dismiss(std::move(dismiss))
     , m_column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("workspaces.menu"));
+    //: The workspace chip's menu as assistive tools read it
+    setAccessibleName(tr("Workspaces"));
     // Qt replays the click that closed a popup; on the chip it would open the menu again.
     setAttribute(Qt::WA_NoMouseReplay);
     setFixedWidth(kWidth);
@@ -86,10 +89,19 @@ void WorkspaceMenu::dismiss()
         m_dismiss();
 }
 
+int WorkspaceMenu::highlighted() const
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i)->isMenuHighlighted())
+            return int(i);
+    }
+    return -1;
+}
+
 void WorkspaceMenu::rebuild()
 {
-    const std::optional<QString> highlightedID =
-        m_highlighted >= 0 && m_highlighted < m_rows.size() ? std::optional(m_rows.at(m_highlighted)->title()) : std::nullopt;
+    const int was = highlighted();
+    const std::optional<QString> highlightedID = was >= 0 ? std::optional(m_rows.at(was)->title()) : std::nullopt;
     // Later, not now: a row's own action may be what asked for the rebuild.
     for (QWidget *line : std::as_const(m_lines)) {
         m_column->removeWidget(line);
@@ -98,7 +110,6 @@ void WorkspaceMenu::rebuild()
     }
     m_lines.clear();
     m_rows.clear();
-    m_highlighted = -1;
     if (!m_app)
         return;
 
@@ -120,7 +131,7 @@ void WorkspaceMenu::rebuild()
             m_rows << row;
             connect(row, &WorkspaceMenuRow::hovered, this, [this, row] { highlight(int(m_rows.indexOf(row))); });
             connect(row, &WorkspaceMenuRow::unhovered, this, [this, row] {
-                if (m_highlighted == m_rows.indexOf(row))
+                if (highlighted() == m_rows.indexOf(row))
                     highlight(-1);
             });
         }
@@ -217,11 +228,7 @@ void WorkspaceMenu::rebuild()
 
 void WorkspaceMenu::highlight(int index)
 {
-    if (index < 0 || index >= m_rows.size())
-        index = -1;
-    m_highlighted = index;
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_rows.at(i)->setHighlighted(i == index);
+    m_keyboard.setCurrent(index >= 0 && index < m_rows.size() ? m_rows.at(index) : nullptr);
 }
 
 void WorkspaceMenu::popUpBelow(QWidget *anchor)
@@ -231,6 +238,7 @@ void WorkspaceMenu::popUpBelow(QWidget *anchor)
     placePopupUnder(this, anchor, 4, PopupAlignment::leading);
     show();
     setFocus(Qt::PopupFocusReason);
+    m_keyboard.announceShown();
 }
 
 void WorkspaceMenu::resizeEvent(QResizeEvent *event)
@@ -243,35 +251,27 @@ void WorkspaceMenu::resizeEvent(QResizeEvent *event)
 
 void WorkspaceMenu::keyPressEvent(QKeyEvent *event)
 {
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    switch (event->key()) {
-    case Qt::Key_Down:
-        highlight(m_highlighted < 0 ? 0 : std::min(m_highlighted + 1, int(m_rows.size()) - 1));
+    event->accept();
+    const bool shift = (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+    if (shift && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (const int index = highlighted(); index >= 0)
+            m_rows.at(index)->triggerInNewWindow();
         return;
-    case Qt::Key_Up:
-        highlight(m_highlighted < 0 ? int(m_rows.size()) - 1 : std::max(m_highlighted - 1, 0));
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (m_highlighted >= 0) {
-            WorkspaceMenuRow *row = m_rows.at(m_highlighted);
-            if (shift)
-                row->triggerInNewWindow();
-            else
-                row->trigger();
-        }
-        return;
-    case Qt::Key_Escape:
-        dismiss();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
     }
+    if (event->key() == Qt::Key_Escape) {
+        const QPointer<QWidget> chip = m_anchor;
+        dismiss();
+        if (chip && chip->isVisible())
+            chip->setFocus(Qt::PopupFocusReason);
+        return;
+    }
+    m_keyboard.handleKey(event);
 }
 
 void WorkspaceMenu::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    m_keyboard.announceHidden();
     dismiss();
 }
 

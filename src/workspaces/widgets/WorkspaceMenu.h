@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/MenuKeyboard.h"
+
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
@@ -16,10 +18,12 @@ class WorkspaceMenuRow;
 /// workspaces (the window's own checked), then "Save Window as Workspace…", "Update “{name}”
 /// from This Window" while the window differs from its workspace, "Edit “{name}”…", "Manage
 /// Workspaces…" and "Close Workspace". Lines that do not apply are left out. Every command acts
-/// and then closes the menu, but "Close Workspace", which closes the menu first. Up and Down
-/// move a highlight that stands for the pointer, Return runs it, Shift+Return opens the
-/// highlighted workspace in a new window, Escape closes. The lines are built again when the
-/// window or the saved workspaces change while it is open. GUI thread.
+/// and then closes the menu, but "Close Workspace", which closes the menu first. It takes the
+/// keyboard as our menus do (MenuKeyboard): the arrows, Home, End and a title's first letter
+/// move a highlight that stands for the pointer, Return and Space run it, Shift+Return opens
+/// the highlighted workspace in a new window, Escape closes and gives the chip the focus back.
+/// Assistive tools read it as a menu of its lines. The lines are built again when the window
+/// or the saved workspaces change while it is open. GUI thread.
 class WorkspaceMenu : public QWidget
 {
     Q_OBJECT
@@ -42,7 +46,8 @@ public:
     WorkspaceMenuRow *workspaceRow(const QString &id) const;
     /// The line with that title; none when it is left out.
     WorkspaceMenuRow *row(const QString &title) const;
-    int highlighted() const { return m_highlighted; }
+    /// The highlighted line's index in rows(); -1 when none.
+    int highlighted() const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -56,13 +61,13 @@ private:
     void highlight(int index);
     void dismiss();
 
+    MenuKeyboard m_keyboard;
     QPointer<AppState> m_app;
     QPointer<QWidget> m_anchor;
     std::function<void()> m_dismiss;
     QVBoxLayout *m_column;
     QList<QWidget *> m_lines;
     QList<WorkspaceMenuRow *> m_rows;
-    int m_highlighted = -1;
     bool m_rebuildQueued = false;
 };
 

@@ -32,6 +32,7 @@ WorkspaceMenuRow::WorkspaceMenuRow(const QString &symbol, std::optional<QColor> 
     , m_checked(checked)
     , m_openInNewWindow(checked ? std::function<void()>() : std::move(openInNewWindow))
     , m_action(std::move(action))
+    , m_workspace(checked || bool(m_openInNewWindow))
 {
     setAccessibleName(title);
     setFixedHeight(QFontMetrics(controlFont(13)).height() + 10);
@@ -64,10 +65,17 @@ void WorkspaceMenuRow::showButton()
 
 void WorkspaceMenuRow::setHighlighted(bool highlighted)
 {
-    if (m_highlighted == highlighted)
+    // One highlight: the keys moving on from the row under the pointer take its hover away.
+    const bool unhovered = !highlighted && std::exchange(m_hovered, false);
+    if (m_highlighted == highlighted && !unhovered)
         return;
     m_highlighted = highlighted;
     showButton();
+}
+
+std::optional<bool> WorkspaceMenuRow::menuItemChecked() const
+{
+    return m_workspace ? std::optional(m_checked) : std::nullopt;
 }
 
 void WorkspaceMenuRow::trigger()
@@ -100,6 +108,17 @@ void WorkspaceMenuRow::leaveEvent(QEvent *event)
     showButton();
     Q_EMIT unhovered();
     QWidget::leaveEvent(event);
+}
+
+void WorkspaceMenuRow::mouseMoveEvent(QMouseEvent *event)
+{
+    // Back under the pointer after the keys moved the highlight away.
+    if (!m_hovered) {
+        m_hovered = true;
+        showButton();
+        Q_EMIT hovered();
+    }
+    QWidget::mouseMoveEvent(event);
 }
 
 void WorkspaceMenuRow::mouseReleaseEvent(QMouseEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/MenuKeyboard.h"
+
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 
@@ -13,8 +15,10 @@ namespace wf {
 /// One line of the workspace menu: a symbol (12 px, in its tint or the text colour, 18 wide),
 /// the title (13 px) and at the end a check mark, or, while the row is hovered or highlighted
 /// and it has one, the "Open in New Window" button (22 × 18). Under the pointer the row is
-/// tinted with the text colour at 8 %. A click anywhere else on it runs its action. GUI thread.
-class WorkspaceMenuRow : public QWidget
+/// tinted with the text colour at 8 %. A click anywhere else on it runs its action. It is a
+/// menu item to assistive tools (a workspace's row checked or not); the pointer's highlight and
+/// the keyboard's are one. GUI thread.
+class WorkspaceMenuRow : public QWidget, public MenuItemView
 {
     Q_OBJECT
 public:
@@ -28,8 +32,15 @@ public:
     /// The "Open in New Window" button while it shows; none otherwise.
     QAbstractButton *newWindowButton() const;
     bool isHovered() const { return m_hovered || m_highlighted; }
-    /// The keyboard's stand-in for the pointer.
+    /// The keyboard's stand-in for the pointer; taken away, it takes the pointer's hover too.
     void setHighlighted(bool highlighted);
+
+    QString menuItemText() const override { return m_title; }
+    /// A workspace's row says whether it is the window's; the commands have no check.
+    std::optional<bool> menuItemChecked() const override;
+    void setMenuHighlighted(bool highlighted) override { setHighlighted(highlighted); }
+    bool isMenuHighlighted() const override { return m_highlighted; }
+    void activateMenuItem() override { trigger(); }
 
     void trigger();
     /// Opens the row's workspace in a window of its own; false when the row has no such button.
@@ -39,6 +50,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 Q_SIGNALS:
@@ -59,6 +71,7 @@ private:
     QAbstractButton *m_button = nullptr;
     bool m_hovered = false;
     bool m_highlighted = false;
+    bool m_workspace = false;
 };
 
 } // namespace wf

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "devices/DeviceError.h"
+#include "model/locations/RemoteScheme.h"
+#include "remote/HostKey.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace wf {
+
+/// The one error value of everything remote: servers, their sessions and transfers, mounts and
+/// phones. A plain value, any thread; two errors are equal when case and payload are.
+///
+/// No case holds a password, and every text it is given has the passwords of the URLs inside it
+/// removed, so description() and debugDescription() are safe to show, copy and log.
+/// Error numbers of `network` and `mountFailed` are Darwin numbers (platform::darwinErrorNumber()),
+/// so that the support codes built from them read the same everywhere; `localFile` keeps the
+/// Linux errno it met.
+class RemoteError
+{
+public:
+    enum class Kind {
+        mountFailed,           ///< number: the mount's error number
+        notImplementedYet,     ///< scheme
+        keyFileMissing,        ///< path: the key file
+        untrustedHostKey,      ///< host, hostKey, changed
+        untrustedCertificate,  ///< host, fingerprint, changed
+        ftp,                   ///< number: the reply code (-1: no reply); text: the reply text
+        invalidURL,
+        notConnected,
+        sessionExpired,
+        agentUnavailable,
+        keyUnreadable,
+        authenticationRejected,
+        unsupportedEncryption,
+        sftpStatus,            ///< number: the SFTP status; text: the server's message
+        network,               ///< number: a network or SSH transport failure
+        alreadyExists,         ///< path: something is at a name that had to be free
+        localFile,             ///< number: the errno of this computer's own disk work; path
+        unsafeName,            ///< text: a name from outside that cannot be used here
+        tooDeep,               ///< a folder walk went deeper than 64 levels
+        changedDuringCopy,     ///< path: an original that changed on its server while it was copied
+        device,                ///< deviceError
+        deviceFramework,       ///< text: another failure of the phone backend
+        cancelled,
+        other,                 ///< number: a code; text
+    };
+
+    static RemoteError mountFailed(int number) { return withNumber(Kind::mountFailed, number); }
+    static RemoteError notImplementedYet(RemoteScheme scheme);
+    static RemoteError keyFileMissing(const QString &path) { return withPath(Kind::keyFileMissing, path); }
+    static RemoteError untrustedHostKey(const QString &host, const HostKey &key, bool changed = false);
+    static RemoteError untrustedCertificate(const QString &host, const QString &fingerprint, bool changed = false);
+    static RemoteError ftp(int code, const QString &text);
+    static RemoteError invalidURL() { return RemoteError(Kind::invalidURL); }
+    static RemoteError notConnected() { return RemoteError(Kind::notConnected); }
+    static RemoteError sessionExpired() { return RemoteError(Kind::sessionExpired); }
+    static RemoteError agentUnavailable() { return RemoteError(Kind::agentUnavailable); }
+    static RemoteError keyUnreadable() { return RemoteError(Kind::keyUnreadable); }
+    static RemoteError authenticationRejected() { return RemoteError(Kind::authenticationRejected); }
+    static RemoteError unsupportedEncryption() { return RemoteError(Kind::unsupportedEncryption); }
+    static RemoteError sftpStatus(int status, const QString &text);
+    static RemoteError network(int number) { return withNumber(Kind::network, number); }
+    static RemoteError alreadyExists(const QString &path) { return withPath(Kind::alreadyExists, path); }
+    static RemoteError localFile(int linuxErrno, const QString &path);
+    static RemoteError unsafeName(const QString &name);
+    static RemoteError tooDeep() { return RemoteError(Kind::tooDeep); }
+    static RemoteError changedDuringCopy(const QString &path) { return withPath(Kind::changedDuringCopy, path); }
+    static RemoteError device(const DeviceError &error);
+    static RemoteError deviceFramework(const QString &text);
+    static RemoteError cancelled() { return RemoteError(Kind::cancelled); }
+    static RemoteError other(int code, const QString &text);
+
+    Kind kind() const { return m_kind; }
+    /// The error number, reply code, status or code of the cases that carry one; 0 otherwise.
+    int number() const { return m_number; }
+    /// The reply, status, framework or other text, or the unsafe name; empty otherwise.
+    const QString &text() const { return m_text; }
+    /// The path of keyFileMissing, alreadyExists, localFile and changedDuringCopy.
+    const QString &path() const { return m_path; }
+    /// The server of untrustedHostKey and untrustedCertificate.
+    const QString &host() const { return m_host; }
+    /// The key of untrustedHostKey.
+    const std::optional<HostKey> &hostKey() const { return m_hostKey; }
+    /// The fingerprint shown for untrustedHostKey and untrustedCertificate.
+    QString fingerprint() const;
+    /// Whether the server's key or certificate differs from the one trusted before.
+    bool changed() const { return m_changed; }
+    RemoteScheme scheme() const { return m_scheme; }
+    const std::optional<DeviceError> &deviceError() const { return m_device; }
+
+    /// The text the person reads, translated when it is asked for.
+    QString description() const;
+    /// The technical detail for support: the case and its payload, as
+    /// `RemoteError.ftp(530, "Login incorrect.")`.
+    QString debugDescription() const;
+
+    /// What a failed mount says, by its Darwin error number.
+    static QString mountFailureText(int number);
+
+    /// `text` with the password of every URL in it left out ("sftp://ann:pw@h/x" reads
+    /// "sftp://ann@h/x"). Pure.
+    static QString withoutPasswords(const QString &text);
+
+    friend bool operator==(const RemoteError &, const RemoteError &) = default;
+
+private:
+    explicit RemoteError(Kind kind) : m_kind(kind) {}
+    static RemoteError withNumber(Kind kind, int number);
+    static RemoteError withPath(Kind kind, const QString &path);
+
+    Kind m_kind;
+    int m_number = 0;
+    QString m_text;
+    QString m_path;
+    QString m_host;
+    std::optional<HostKey> m_hostKey;
+    QString m_fingerprint;
+    bool m_changed = false;
+    RemoteScheme m_scheme = RemoteScheme::sftp;
+    std::optional<DeviceError> m_device;
+};
+
+} // namespace wf
