@@ -217,7 +217,7 @@ protected:
 TEST_F(WindowKeysTest, TabAndF6MoveBetweenTheWindowsParts)
 {
     enum class Start { list, sidebar, field };
-    enum class Lands { sidebar, field, toolbar, paneControl, list, list2, pane2, preview };
+    enum class Lands { sidebar, field, crumb, toolbar, paneControl, list, list2, pane2, preview };
     struct Case {
         const char *name;
         Start from;
@@ -230,6 +230,7 @@ TEST_F(WindowKeysTest, TabAndF6MoveBetweenTheWindowsParts)
     const Case cases[] = {
         {"Tab leaves the list, past the last part to the first", Start::list, Qt::Key_Tab, Qt::NoModifier, Lands::sidebar},
         {"Tab from the sidebar reaches the address, where Return edits it", Start::sidebar, Qt::Key_Tab, Qt::NoModifier, Lands::field},
+        {"Tab from the address capsule goes along its crumbs", Start::sidebar, Qt::Key_Tab, Qt::NoModifier, Lands::crumb},
         {"Tab from the address goes to the toolbar", Start::field, Qt::Key_Tab, Qt::NoModifier, Lands::toolbar},
         {"Shift+Tab from the list goes back to the pane's filters", Start::list, Qt::Key_Backtab, Qt::ShiftModifier, Lands::paneControl},
         {"Shift+Tab from the address goes to the sidebar", Start::field, Qt::Key_Backtab, Qt::ShiftModifier, Lands::sidebar},
@@ -289,6 +290,13 @@ TEST_F(WindowKeysTest, TabAndF6MoveBetweenTheWindowsParts)
             ASSERT_TRUE(waitUntil([&] { return focused() == field(); })) << describe(focused());
             EXPECT_TRUE(addressBar()->model()->editing());
             EXPECT_EQ(field()->selectedText(), field()->text()) << "typing replaces the location";
+            break;
+        case Lands::crumb:
+            ASSERT_TRUE(waitUntil([&] { return focused() == addressBar(); })) << describe(focused());
+            press(Qt::Key_Tab);
+            EXPECT_TRUE(waitUntil([&] { return qobject_cast<RowChip *>(focused()) && addressBar()->isAncestorOf(focused()); }))
+                << describe(focused());
+            EXPECT_FALSE(addressBar()->model()->editing());
             break;
         case Lands::toolbar:
             EXPECT_TRUE(waitUntil([&] {
