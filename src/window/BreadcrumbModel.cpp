@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
+#include "browser/PaneHost.h"
 #include "browser/LocationTrail.h"
 #include "devices/DeviceAddressText.h"
 #include "model/cloud/CloudProvidersService.h"
@@ -58,6 +59,7 @@ BreadcrumbModel::BreadcrumbModel(BrowserState *state, AppState *app, std::shared
     , m_app(app)
     , m_time(time ? std::move(time) : platform::TimeSource::system())
     , m_typedPaths(TypedPathHistory::recentPaths())
+    , m_completionWork(m_time->makeTimer())
 {
     connect(this, &BreadcrumbModel::editingChanged, this, &BreadcrumbModel::followEditing);
     connect(this, &BreadcrumbModel::fieldFocusedChanged, this, &BreadcrumbModel::followFieldFocus);
@@ -126,6 +128,12 @@ void BreadcrumbModel::setHighlightedIndex(std::optional<int> value)
     assign(m_highlightedIndex, value, &BreadcrumbModel::highlightedIndexChanged);
 }
 void BreadcrumbModel::setReloadHovered(bool value) { assign(m_reloadHovered, value, &BreadcrumbModel::reloadHoveredChanged); }
+void BreadcrumbModel::setCompletion(const QString &value) { assign(m_completion, value, &BreadcrumbModel::completionChanged); }
+void BreadcrumbModel::setLookingUp(bool value) { assign(m_lookingUp, value, &BreadcrumbModel::lookingUpChanged); }
+void BreadcrumbModel::setMissingPlace(const std::optional<MissingPlace> &value)
+{
+    assign(m_missingPlace, value, &BreadcrumbModel::missingPlaceChanged);
+}
 
 // ---- Trail and labels ---------------------------------------------------------------------
 
@@ -185,7 +193,10 @@ void BreadcrumbModel::locationChanged()
 
 void BreadcrumbModel::addressEditRequested()
 {
-    if (!m_editing)
+    // Asked again while editing (Ctrl+L twice), the field selects its text again.
+    if (m_editing)
+        Q_EMIT fieldFocusRequested();
+    else
         beginEditing();
 }
 
@@ -197,8 +208,10 @@ void BreadcrumbModel::beginEditing()
     setEditing(true);
     // The field exists only once the view has drawn the editing capsule.
     QMetaObject::invokeMethod(this, [this] {
-        if (m_editing)
-            setFieldFocused(true);
+        if (!m_editing)
+            return;
+        setFieldFocused(true);
+        Q_EMIT fieldFocusRequested();
     }, Qt::QueuedConnection);
 }
 
@@ -242,11 +255,32 @@ void BreadcrumbModel::navigate(const QUrl &url)
         m_state->navigate(url, true, false);
 }
 
+void BreadcrumbModel::openInNewTab(const QUrl &url)
+{
+    if (m_state && m_state->host())
+        m_state->host()->addTab(url);
+}
+
 // ---- Keyword commands and tips ----------------------------------------------------------
 
-void BreadcrumbModel::draftChanged(const QString &text)
+void BreadcrumbModel::draftChanged(const QString &text, bool cursorAtEnd)
 {
+    const QString before = m_draftPath;
+    const QString offered = m_completion;
+    setMissingPlace(std::nullopt);
+    forgetTypedState();
+    // Typing on along the completion keeps the rest of it without waiting for the disk. The
+    // completion is written before the draft, so the field never shows a stale pair.
+    const qsizetype typed = text.size() - before.size();
+    const bool alongCompletion = cursorAtEnd && !m_chippedCommand && typed > 0 && typed < offered.size()
+        && text.startsWith(before) && offered.startsWith(QStringView(text).mid(before.size()));
+    m_completion = alongCompletion ? offered.mid(typed) : QString();
     setDraftPath(text);
+    if (m_completion != offered)
+        Q_EMIT completionChanged();
+    // A deletion that took only the completion away leaves it gone.
+    if (m_completion.isEmpty() && cursorAtEnd && text != before && !m_chippedCommand)
+        m_completionWork->start(kCompletionPause, [this] { lookForCompletion(); });
     if (!m_suppressedKeyword.isEmpty()) {
         if (text.trimmed().toLower().startsWith(m_suppressedKeyword))
             return;
@@ -255,6 +289,8 @@ void BreadcrumbModel::draftChanged(const QString &text)
     if (m_chippedCommand)
         return;
     if (std::optional<NavbarCommand> command = NavbarCommand::match(text)) {
+        forgetTypedState();
+        setCompletion(QString());
         setChippedCommand(std::move(command));
         setDraftPath(QString());
     }
@@ -291,7 +327,10 @@ void BreadcrumbModel::dismissTip()
 void BreadcrumbModel::followEditing()
 {
     setHighlightedIndex(std::nullopt);
+    forgetTypedState();
+    setMissingPlace(std::nullopt);
     if (!m_editing) {
+        m_offerFocused = false;
         hideTip();
         setChippedCommand(std::nullopt);
         m_suppressedKeyword.clear();

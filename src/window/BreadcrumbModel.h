@@ -5,6 +5,7 @@
 #include "window/AddressBarRouting.h"
 #include "window/CapsuleFrameRef.h"
 #include "window/NavbarCommand.h"
+#include "window/TypedPathLookup.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -141,6 +142,8 @@ public:
     void beginEditing();
     /// Moves the pane there, onto its history.
     void navigate(const QUrl &url);
+    /// Opens `url` in a new tab of the pane's window (a middle click on a chip).
+    void openInNewTab(const QUrl &url);
     /// Whether a click completes a double click: it came within the desktop's double-click
     /// interval (read at each call) of the click before, on any clickable part of the bar.
     /// A double click starts counting afresh; a single click is the new first click.
@@ -151,10 +154,14 @@ public:
     /// The text the address field starts with.
     QString initialDraft() const;
 
-    /// What the person typed into the address field: the new draft. Turns a draft that is
-    /// exactly an available command's keyword (trimmed, any case) into that command's chip,
-    /// emptying the draft; with a chip shown, further typing stays text.
-    void draftChanged(const QString &text);
+    /// What the person typed into the address field: the new draft, with the cursor at its
+    /// end or not. Turns a draft that is exactly an available command's keyword (trimmed, any
+    /// case) into that command's chip, emptying the draft; with a chip shown, further typing
+    /// stays text. The notice of a missing place goes. Completion: a draft that goes on with
+    /// the completion offered keeps the rest of it at once; any other edit drops it and, with
+    /// the cursor at the end, looks again kCompletionPause later (a deletion that only took the
+    /// completion away does not).
+    void draftChanged(const QString &text, bool cursorAtEnd = true);
     /// The chip's remove button: the chip goes and its keyword becomes the draft again, as
     /// text that does not chip again until the person edits it away and types a keyword anew.
     void removeChip();
@@ -165,15 +172,43 @@ public:
 
     // ---- Submitting and leaving the address field (BreadcrumbModelSubmit.cpp) ------------
 
-    /// Return in the address field. With a chip, its command runs for the pane's folder, typed
-    /// text ignored. Otherwise the trimmed draft is tried, the first that fits ending editing:
-    /// a connected phone's name, a server address (openTypedServer()), a virtual page
-    /// (openVirtualPath()), an archive or a place inside one, an existing folder (navigated) or
-    /// file (opened) whose path is recorded, then a keyword command. A path that is not
-    /// absolute once resolved is never looked up (it would name whatever the process's working
-    /// directory holds). When nothing fits: one beep, and editing goes on with the draft kept.
-    /// A path on a network mount is judged without being read.
+    /// Return in the address field. The completion offered joins the draft first. With a chip,
+    /// its command runs for the pane's folder, typed text ignored. Otherwise the trimmed draft
+    /// is tried, the first that fits ending editing: a connected phone's name, a server address
+    /// (openTypedServer()), a virtual page (openVirtualPath()), then, looked up on the utility
+    /// pool (TypedPathLookup::lookUp()), an archive or a place inside one, an existing folder
+    /// (navigated) or file (opened) whose path is recorded, then a keyword command. A path that
+    /// is not absolute is taken in the pane's folder (TypedPathLookup::absolutePath()), never
+    /// in the process's working directory. When nothing fits: one beep, missingPlace() says
+    /// what was not found (but for blank text), and editing goes on with the draft kept. A
+    /// path on a network mount is judged without being read. A new edit, submission or end
+    /// of editing drops a lookup still running.
     void submitDraft();
+    /// Whether a submitted path is being looked up.
+    bool lookingUp() const { return m_lookingUp; }
+
+    /// A submitted path that names nothing: the text as typed (trimmed) and the nearest folder
+    /// above it that exists (empty when none does, and when that is the pane's own folder).
+    struct MissingPlace {
+        QString typed;
+        QString nearestFolder;
+        friend bool operator==(const MissingPlace &, const MissingPlace &) = default;
+    };
+    /// Shown under the field until the draft changes, editing ends or the pane moves.
+    const std::optional<MissingPlace> &missingPlace() const { return m_missingPlace; }
+    /// The notice's offer: the nearest folder opens and editing ends.
+    void openNearestFolder();
+    /// Whether the notice's offer has the keyboard; editing lasts while it or the field has it.
+    void setOfferFocused(bool focused);
+
+    /// How long typing pauses before completion reads the disk.
+    static constexpr std::chrono::milliseconds kCompletionPause{180};
+    /// What completion adds after the draft (TypedPathLookup::completionSuffix() of the
+    /// folders on disk); the field shows it selected after the cursor. Empty when none.
+    const QString &completion() const { return m_completion; }
+    /// Tab, and Return before it submits: the completion joins the draft, and the next one is
+    /// looked for after the pause. False, and nothing changes, when none is offered.
+    bool acceptCompletion();
     /// The cancel button and Escape: editing ends.
     void cancelEditing();
     /// Opens a resolved path under "/__wrenfold__/": a known page is navigated to, any other
@@ -214,6 +249,12 @@ Q_SIGNALS:
     /// cachedSegments or cachedLabels changed.
     void segmentsChanged();
     void reloadHoveredChanged();
+    void completionChanged();
+    void missingPlaceChanged();
+    void lookingUpChanged();
+    /// The field is to take the keyboard with its whole text selected: each start of editing
+    /// and each request to edit while editing (Ctrl+L again).
+    void fieldFocusRequested();
 
 private:
     void setActiveTip(const std::optional<NavbarCommand> &value);
@@ -224,6 +265,17 @@ private:
 
     template<typename T>
     void assign(T &field, const T &value, void (BreadcrumbModel::*changed)());
+
+    // Completion and the missing place (BreadcrumbModelCompletion.cpp).
+    void setCompletion(const QString &value);
+    void setMissingPlace(const std::optional<MissingPlace> &value);
+    void setLookingUp(bool value);
+    /// Looks for the completion of the draft now, off the GUI thread.
+    void lookForCompletion();
+    /// Drops completion and a running lookup: the draft or the place changed under them.
+    void forgetTypedState();
+    /// A submitted path's lookup came back.
+    void finishLookup(quint64 lookup, const QString &typed, const TypedPathLookup::Found &found);
 
     QPointer<BrowserState> m_state;
     QPointer<AppState> m_app;
@@ -248,7 +300,14 @@ private:
     bool m_historyFilterFocused = false;
     QStringList m_frequentPaths;
     bool m_fieldFocused = false;
+    bool m_offerFocused = false;
     std::optional<int> m_highlightedIndex;
+    QString m_completion;
+    std::optional<MissingPlace> m_missingPlace;
+    bool m_lookingUp = false;
+    /// Raised by every edit, submission and end of editing: work started before is dropped.
+    quint64 m_typedGeneration = 0;
+    std::unique_ptr<platform::Timer> m_completionWork;
     std::shared_ptr<CapsuleFrameRef> m_capsuleFrameRef = std::make_shared<CapsuleFrameRef>();
     std::shared_ptr<CapsuleFrameRef> m_dropdownFrameRef = std::make_shared<CapsuleFrameRef>();
     QPointer<QObject> m_keyMonitor;

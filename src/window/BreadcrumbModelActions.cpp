@@ -42,7 +42,7 @@ void BreadcrumbModel::handleBarClick()
 
 void BreadcrumbModel::followFieldFocus()
 {
-    if (m_fieldFocused || !m_editing)
+    if (m_fieldFocused || m_offerFocused || !m_editing)
         return;
     if (!m_focusCheckWork)
         m_focusCheckWork = m_time->makeTimer();
@@ -52,7 +52,7 @@ void BreadcrumbModel::followFieldFocus()
 
 void BreadcrumbModel::endEditingIfUnfocused()
 {
-    if (!m_fieldFocused)
+    if (!m_fieldFocused && !m_offerFocused)
         setEditing(false);
 }
 

@@ -3,7 +3,6 @@
 #include "window/BreadcrumbModel.h"
 
 #include "app/AppState.h"
-#include "archives/ArchiveBrowser.h"
 #include "browser/BrowserState.h"
 #include "model/MobileDeviceService.h"
 #include "model/locations/LocationNames.h"
@@ -17,9 +16,15 @@
 #include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "remote/ServerConnectRequest.h"
+#include "platform/GuardedContinuation.h"
+#include "platform/ThreadPools.h"
 #include "window/TypedPathHistory.h"
+#include "window/TypedPathLookup.h"
 
 #include <QCoro/QCoroTask>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFuture>
 
 namespace wf {
 
@@ -44,13 +49,6 @@ QString withSharesAsSmb(const QString &text)
     while (rest.startsWith(QLatin1Char('/')))
         rest.remove(0, 1);
     return rest.isEmpty() ? text : QStringLiteral("smb://") + rest;
-}
-
-/// A path the address field may look up. A relative one would be looked up in the process's
-/// working directory, which is no place the person named.
-bool isLookupPath(const QString &path)
-{
-    return path.startsWith(QLatin1Char('/'));
 }
 
 ServerConnectRequest connectRequest(const RemoteConnection &connection, const QString &password,
@@ -91,6 +89,9 @@ void BreadcrumbModel::cancelEditing()
 
 void BreadcrumbModel::submitDraft()
 {
+    acceptCompletion();
+    forgetTypedState();
+    setMissingPlace(std::nullopt);
     const QUrl here = m_state ? m_state->currentURL() : QUrl();
     if (m_chippedCommand) {
         const NavbarCommand command = *m_chippedCommand;
@@ -112,41 +113,67 @@ void BreadcrumbModel::submitDraft()
         return;
     }
 
-    const QString path = resolveDisplayPath(text);
-    if (isLookupPath(path)) {
-        if (openVirtualPath(path)) {
-            setEditing(false);
-            return;
-        }
-        // An archive opens as a folder, never in another application.
-        if (const std::optional<QUrl> archive = ArchiveBrowser::location(path)) {
-            navigate(*archive);
-            setEditing(false);
-            return;
-        }
-        const PathKindWithoutBlocking kind = pathKindWithoutBlocking(path);
-        if (kind != PathKindWithoutBlocking::Missing) {
-            // The resolved path, not the typed text: "~/Docs" and "/home/me/Docs" are one place.
-            TypedPathHistory::record(path);
-            setTypedPaths(TypedPathHistory::recentPaths());
-            const QUrl url = platform::fileUrl(platform::canonicalPath(path));
-            if (kind == PathKindWithoutBlocking::Folder)
-                navigate(url);
-            else
-                FileOperations::open(url);
-            setEditing(false);
-            return;
-        }
+    const std::optional<QString> path = TypedPathLookup::absolutePath(text, TypedPathLookup::baseFolder(here));
+    if (path && openVirtualPath(*path)) {
+        setEditing(false);
+        return;
     }
+    if (!path) {
+        finishLookup(m_typedGeneration, text, TypedPathLookup::Found{});
+        return;
+    }
+    // The disk is read on the pool: a folder may lie on a share that does not answer.
+    const quint64 lookup = m_typedGeneration;
+    setLookingUp(true);
+    QFuture<TypedPathLookup::Found> found = platform::ThreadPools::run(
+        platform::ThreadPools::userInitiated(), [path = *path] { return TypedPathLookup::lookUp(path); });
+    found.then(QCoreApplication::instance(),
+               platform::guardedBy(this, [this, lookup, text](const TypedPathLookup::Found &place) { finishLookup(lookup, text, place); }));
+}
 
+void BreadcrumbModel::finishLookup(quint64 lookup, const QString &typed, const TypedPathLookup::Found &found)
+{
+    // Typed on, submitted again or left meanwhile: the answer is for a draft that is gone.
+    if (lookup != m_typedGeneration || !m_editing)
+        return;
+    setLookingUp(false);
+    using Kind = TypedPathLookup::Found::Kind;
+    switch (found.kind) {
+    case Kind::archive:
+        // An archive opens as a folder, never in another application.
+        navigate(found.archive);
+        setEditing(false);
+        return;
+    case Kind::folder:
+    case Kind::file: {
+        // The path found, not the typed text: "~/Docs" and "/home/me/Docs" are one place.
+        TypedPathHistory::record(found.path);
+        setTypedPaths(TypedPathHistory::recentPaths());
+        const QUrl url = platform::fileUrl(platform::canonicalPath(found.path));
+        if (found.kind == Kind::folder)
+            navigate(url);
+        else
+            FileOperations::open(url);
+        setEditing(false);
+        return;
+    }
+    case Kind::missing:
+        break;
+    }
     // A keyword left as text once its chip was removed still runs, unless a place of that
     // name was found above.
-    if (const std::optional<NavbarCommand> command = NavbarCommand::match(text)) {
-        command->run(here);
+    if (const std::optional<NavbarCommand> command = NavbarCommand::match(typed)) {
+        command->run(m_state ? m_state->currentURL() : QUrl());
         setEditing(false);
         return;
     }
     platform::beep();
+    if (typed.isEmpty())
+        return;
+    // The folder shown already is no offer.
+    const QString here = m_state ? TypedPathLookup::baseFolder(m_state->currentURL()) : QString();
+    const bool shown = !here.isEmpty() && platform::canonicalPath(here) == found.nearestFolder;
+    setMissingPlace(MissingPlace{typed, shown ? QString() : found.nearestFolder});
 }
 
 bool BreadcrumbModel::openVirtualPath(const QString &path)
@@ -200,8 +227,9 @@ void BreadcrumbModel::openHistoryPath(const QString &text)
         openTypedServer(address);
         return;
     }
+    // A path that is not absolute is no remembered row's: rows are recorded as found.
     const QString path = resolveDisplayPath(text);
-    if (isLookupPath(path)) {
+    if (path.startsWith(QLatin1Char('/'))) {
         if (openVirtualPath(path))
             return;
         if (pathKindWithoutBlocking(path) == PathKindWithoutBlocking::Folder) {

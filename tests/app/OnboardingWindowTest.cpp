@@ -111,5 +111,39 @@ TEST_F(OnboardingWindowTest, KeysNeverReachTheFilesBeneathAndComeBackToThePaneAf
     EXPECT_TRUE(waitUntil([&] { return window->appState()->tabs().size() == 2; })) << "the window's keys work again";
 }
 
+TEST_F(OnboardingWindowTest, EscapeClosesTheSheetAndReturnPressesContinue)
+{
+    TempTree tree;
+    struct Case {
+        const char *name;
+        int key;
+        int page;       // the page shown afterwards
+        bool completed;
+    };
+    const Case cases[] = {
+        {"Return goes on to the next page", Qt::Key_Return, 1, false},
+        {"Enter too", Qt::Key_Enter, 2, false},
+        {"Escape closes the sheet", Qt::Key_Escape, 2, true},
+    };
+    WrenfoldWindow *window = WindowOpener::openBrowser(platform::fileUrl(tree.dir(QStringLiteral("folder"))));
+    windows << window;
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QPointer<OnboardingView> overlay = window->findChild<OnboardingView *>();
+    ASSERT_TRUE(overlay);
+    ASSERT_EQ(overlay->index(), 0);
+    ASSERT_TRUE(waitUntil([&] { return overlay->hasFocus(); }));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(window->windowHandle(), Qt::Key(c.key));
+        EXPECT_EQ(state->isCompleted(), c.completed);
+        if (!c.completed) {
+            EXPECT_EQ(overlay->index(), c.page);
+        }
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(overlay) << "the sheet is gone";
+}
+
 } // namespace
 } // namespace wf::test

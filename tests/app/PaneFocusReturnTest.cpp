@@ -17,6 +17,7 @@
 #include "window/PaneSlot.h"
 
 #include "support/BrowserWindows.h"
+#include "support/PaneWidgets.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -78,24 +79,8 @@ protected:
     BrowserState *pane(int index) const { return state->panes().at(index)->browser(); }
 
     /// The shown file view of pane `index` that takes the keyboard, or none.
-    QWidget *table(int index) const
-    {
-        for (QWidget *widget : window->findChildren<QWidget *>()) {
-            const auto *view = dynamic_cast<PaneFileView *>(widget);
-            if (view && view->paneState() == pane(index) && view->takesPaneKeyboard() && widget->isVisibleTo(window))
-                return widget;
-        }
-        return nullptr;
-    }
-
-    BrowserView *contentOf(int index) const
-    {
-        for (BrowserView *view : window->findChildren<BrowserView *>()) {
-            if (view->state() == pane(index) && view->isVisibleTo(window))
-                return view;
-        }
-        return nullptr;
-    }
+    QWidget *table(int index) const { return paneFileView(window, pane(index)); }
+    BrowserView *contentOf(int index) const { return paneContentView(window, pane(index)); }
 
     /// Whether the keyboard is in pane `index`: its list, or the pane's content while it shows
     /// no list.

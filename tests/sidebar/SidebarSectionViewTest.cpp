@@ -21,7 +21,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
+#include <QtGui/QClipboard>
 #include <QtGui/QDragEnterEvent>
+#include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QMenu>
@@ -246,6 +248,8 @@ TEST_F(SidebarSectionViewTest, RowMenus)
     const RemoteConnection sftp = remoteConnection(RemoteScheme::sftp, QStringLiteral("host"));
     ServerStore::shared().setConnections({sftp});
     const SidebarItem server = sidebarItem(QStringLiteral("server:") + sftp.id(), QStringLiteral("host"), QUrl(QStringLiteral("sftp://host")));
+    SidebarItem volume = sidebarItem(QStringLiteral("vol:") + folder, QStringLiteral("Card"), QUrl::fromLocalFile(folder));
+    volume.canEject = true;
     struct Case {
         const char *name;
         SidebarItem item;
@@ -263,8 +267,14 @@ TEST_F(SidebarSectionViewTest, RowMenus)
         {"a saved server, not connected", server, [] {}, {"Connect"}, std::nullopt},
         {"a saved server, connected", server, [&] { RemoteSessionRegistry::shared().openSessionForTesting(sftp); },
          {"Connect", "Disconnect"}, std::nullopt},
-        {"a plain place", sidebarItem(QStringLiteral("desktop"), QStringLiteral("Desktop"), QUrl::fromLocalFile(folder)), [] {}, {},
-         std::nullopt},
+        {"a place", sidebarItem(QStringLiteral("desktop"), QStringLiteral("Desktop"), QUrl::fromLocalFile(folder)), [] {},
+         {"Open", "Open in New Tab", "Copy Path", "Get Info"}, std::nullopt},
+        {"a volume can be ejected", volume, [] {}, {"Open", "Open in New Tab", "Copy Path", "Get Info", "", "Eject"}, std::nullopt},
+        {"a page of the app has no path", sidebarItem(QStringLiteral("network"), QStringLiteral("Network"),
+                                                      QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Network"))),
+         [] {}, {"Open", "Open in New Tab"}, std::nullopt},
+        {"a place that is gone", sidebarItem(QStringLiteral("desktop"), QStringLiteral("Desktop"), QUrl::fromLocalFile(gone)),
+         [] {}, {}, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,6 +293,16 @@ TEST_F(SidebarSectionViewTest, RowMenus)
             EXPECT_EQ(app->tabs().last()->currentURL(), platform::fileUrl(*c.opens));
         }
     }
+    // A place's items act on it: a new tab there, its path on the clipboard, its folder on click.
+    const SidebarItem place = sidebarItem(QStringLiteral("desktop"), QStringLiteral("Desktop"), QUrl::fromLocalFile(folder));
+    const qsizetype tabs = app->tabs().size();
+    sidebarRowMenu(place, *app)->actions().at(1)->trigger();
+    ASSERT_EQ(app->tabs().size(), tabs + 1);
+    EXPECT_EQ(app->tabs().last()->currentURL(), platform::fileUrl(folder));
+    sidebarRowMenu(place, *app)->actions().at(2)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), folder);
+    EXPECT_EQ(sidebarRowNewTabLocation(place), QUrl::fromLocalFile(folder)) << "where a middle click goes";
+    EXPECT_EQ(sidebarRowNewTabLocation(pin(file)), std::nullopt);
     // The destructive items act.
     PinnedItemsService::shared().setItems({QUrl::fromLocalFile(folder)});
     sidebarRowMenu(pin(folder), *app)->actions().last()->trigger();

@@ -324,9 +324,10 @@ TEST_F(SidebarTreeTest, MenuAndCopyPath)
         QStringList titles;
     };
     const Case cases[] = {
-        {"the setting off", false, false, {"Open", "Expand", "", "Copy Path"}},
-        {"on", true, false, {"Open", "Expand", "", "Show in File Manager", "Copy Path"}},
-        {"on while this process holds the file manager name", true, true, {"Open", "Expand", "", "Copy Path"}},
+        {"the setting off", false, false, {"Open", "Open in New Tab", "Expand", "", "Copy Path", "Get Info"}},
+        {"on", true, false, {"Open", "Open in New Tab", "Expand", "", "Show in File Manager", "Copy Path", "Get Info"}},
+        {"on while this process holds the file manager name", true, true,
+         {"Open", "Open in New Tab", "Expand", "", "Copy Path", "Get Info"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,9 +352,9 @@ TEST_F(SidebarTreeTest, MenuAndCopyPath)
         QDBusConnection::disconnectFromBus(QStringLiteral("tree"));
     }
     const std::unique_ptr<QMenu> menu = view.menuFor(line);
-    menu->actions().last()->trigger();
+    menu->actions().at(menu->actions().size() - 2)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), platform::urlPath(folder)) << "the plain path";
-    menu->actions().at(1)->trigger();
+    menu->actions().at(2)->trigger();
     EXPECT_TRUE(store.expanded().contains(folder)) << "Expand unfolds";
     settle(store);
 }

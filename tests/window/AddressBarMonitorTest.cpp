@@ -175,6 +175,7 @@ TEST_F(AddressBarMonitorTest, KeysActOnTheBarOrReachTheFocusedWidget)
         {"Ctrl+Shift+1", panel, Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier, wentTo(0), false},
         {"Return without a highlight", editing, Qt::Key_Return, Qt::NoModifier,
          [this](Window &w) {
+             ASSERT_TRUE(waitUntil([&] { return !w.model().lookingUp(); })) << "the typed path is looked up on the pool";
              EXPECT_FALSE(w.model().editing()) << "the field's own submit went to the typed folder";
              EXPECT_EQ(pane.currentURL(), platform::fileUrl(recents[2]));
          },

@@ -120,6 +120,8 @@ TEST_F(AddressEditorRowTest, ReturnEnterAndTheCancelButton)
         row.field()->clear();
         QTest::keyClicks(row.field(), c.folder);
         QTest::keyClick(row.field(), c.key, c.modifiers);
+        // The typed path is looked up on the pool.
+        ASSERT_TRUE(waitUntil([&] { return !bar.lookingUp(); }));
         EXPECT_EQ(pane.currentURL(), platform::fileUrl(c.folder));
         EXPECT_FALSE(bar.editing());
     }

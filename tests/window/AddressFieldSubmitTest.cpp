@@ -14,6 +14,7 @@
 #include "operations/FileOperations.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
+#include "platform/UserFolders.h"
 #include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "remote/ServerConnectRequest.h"
@@ -24,6 +25,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,13 @@ struct Window {
         , bar(&pane, &app)
     {
         bar.beginEditing();
+    }
+    /// Return on `typed`; true once the lookup on the pool has answered.
+    bool submit(const QString &typed)
+    {
+        bar.setDraftPath(typed);
+        bar.submitDraft();
+        return waitUntil([&] { return !bar.lookingUp(); });
     }
     AppState app;
     BrowserState &pane;
@@ -261,11 +271,13 @@ TEST_F(AddressFieldSubmitTest, ReturnTriesEachKindOfPlaceInTurn)
              w.bar.removeChip();
          },
          {}, true, 0, {}, [&](Window &) { expectGitRanHere(); }},
-        {"a bare name is not looked up in the working directory", QStringLiteral("docs"),
+        {"a bare name is looked up in the pane's folder, not the working directory", QStringLiteral("docs"),
          [&](Window &) { QDir::setCurrent(tree.path()); }, {}, false, 1, {},
          [&](Window &w) {
              QDir::setCurrent(cwd);
              EXPECT_EQ(w.bar.draftPath(), QStringLiteral("docs")) << "the draft is kept";
+             ASSERT_TRUE(w.bar.missingPlace());
+             EXPECT_EQ(w.bar.missingPlace()->typed, QStringLiteral("docs"));
          }},
         {"an empty draft", QStringLiteral(""), {}, {}, false, 1},
         {"a draft of blanks", QStringLiteral("   "), {}, {}, false, 1},
@@ -285,6 +297,8 @@ TEST_F(AddressFieldSubmitTest, ReturnTriesEachKindOfPlaceInTurn)
         const QString draft = w.bar.draftPath();
 
         w.bar.submitDraft();
+        // Paths are looked up on the pool.
+        ASSERT_TRUE(waitUntil([&] { return !w.bar.lookingUp(); }));
 
         if (c.check)
             c.check(w);
@@ -409,8 +423,7 @@ TEST_F(AddressFieldSubmitTest, PlacesOnANetworkMountAreJudgedWithoutReadingThem)
         clean();
         {
             Window w(here);
-            w.bar.setDraftPath(c.typed);
-            w.bar.submitDraft();
+            ASSERT_TRUE(w.submit(c.typed));
             EXPECT_EQ(w.pane.currentURL(), c.wentTo);
             EXPECT_FALSE(w.bar.editing());
             EXPECT_EQ(platform::beepCount(), 0);
@@ -418,6 +431,90 @@ TEST_F(AddressFieldSubmitTest, PlacesOnANetworkMountAreJudgedWithoutReadingThem)
         drainPools();
     }
     MountTable::setShared(nullptr);
+}
+
+/// A folder made under `parent` whose name is `name`'s bytes, taken as they are (not UTF-8).
+QString rawFolder(const QString &parent, const QByteArray &name)
+{
+    const QByteArray bytes = platform::nativePath(parent).value() + '/' + name;
+    EXPECT_EQ(::mkdir(bytes.constData(), 0700), 0) << name.toHex().toStdString();
+    return platform::pathFromNative(bytes);
+}
+
+TEST_F(AddressFieldSubmitTest, TypedPathsOpenTheirFolderOrSayWhatIsMissing)
+{
+    tree.dir(QStringLiteral("here/Projects/Alpha"));
+    const QString projects = platform::canonicalPath(tree(QStringLiteral("here/Projects")));
+    const QString notes = platform::canonicalPath(tree.file(QStringLiteral("here/notes.txt"), "n"));
+    const QString cafe = rawFolder(here, "caf\xe9");
+    const QString cafeInner = rawFolder(cafe, "inner");
+    rawFolder(here, "dup\xe8");
+    rawFolder(here, "dup\xe9");
+    const QString shownCafe = platform::displayText(platform::lastPathComponent(cafe));
+    ASSERT_EQ(shownCafe, QStringLiteral("caf\uFFFD"));
+
+    struct Case {
+        const char *name;
+        QString typed;
+        QString wentTo = {};                              // empty: the pane stayed
+        std::optional<QString> missing = std::nullopt;    // the notice's nearest folder
+        std::optional<QString> opened = std::nullopt;     // a file handed to its application
+    };
+    const Case cases[] = {
+        {"a name in the shown folder", QStringLiteral("Projects"), projects},
+        {"a relative path with a trailing slash", QStringLiteral("Projects/Alpha/"), projects + QStringLiteral("/Alpha")},
+        {"dot-dot inside a relative path", QStringLiteral("Projects/Alpha/.."), projects},
+        {"the home folder", QStringLiteral("~"), platform::canonicalPath(platform::homeFolderPath())},
+        {"the folder above", QStringLiteral(".."), platform::canonicalPath(tree.path())},
+        {"a name that is not there", QStringLiteral("Projekts"), {}, QString()},
+        {"a path whose end is not there", QStringLiteral("Projects/Beta/Gamma"), {}, projects},
+        {"an absolute path nowhere", QStringLiteral("/nowhere-at-all/x"), {}, QStringLiteral("/")},
+        {"a file opens in its application", QStringLiteral("notes.txt"), {}, std::nullopt, notes},
+        {"a name with a byte that is not UTF-8, typed as shown", shownCafe, cafe},
+        {"below such a name", shownCafe + QStringLiteral("/inner"), cafeInner},
+        {"two names shown alike are no match", QStringLiteral("dup\uFFFD"), {}, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clean();
+        Window w(here);
+        ASSERT_TRUE(w.submit(c.typed));
+
+        EXPECT_EQ(w.pane.currentURL(), platform::fileUrl(c.wentTo.isEmpty() ? here : c.wentTo));
+        EXPECT_EQ(w.bar.editing(), c.wentTo.isEmpty() && !c.opened);
+        if (c.missing) {
+            ASSERT_TRUE(w.bar.missingPlace());
+            EXPECT_EQ(w.bar.missingPlace()->typed, c.typed);
+            EXPECT_EQ(w.bar.missingPlace()->nearestFolder, *c.missing) << "the shown folder is no offer";
+            EXPECT_EQ(w.bar.draftPath(), c.typed) << "the draft is kept";
+            EXPECT_EQ(platform::beepCount(), 1);
+        } else {
+            EXPECT_FALSE(w.bar.missingPlace());
+            EXPECT_EQ(platform::beepCount(), 0);
+        }
+        if (c.opened) {
+            ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
+            EXPECT_EQ(opened, QList<QUrl>{platform::fileUrl(*c.opened)});
+        }
+        if (!c.wentTo.isEmpty())
+            EXPECT_EQ(TypedPathHistory::recentPaths().value(0), c.wentTo) << "the path found is remembered";
+    }
+}
+
+TEST_F(AddressFieldSubmitTest, AnEditWhileLookingUpDropsTheLookup)
+{
+    tree.dir(QStringLiteral("here/Projects"));
+    Window w(here);
+    w.bar.setDraftPath(QStringLiteral("Projects"));
+    w.bar.submitDraft();
+    // Typed on before the answer came: the answer is for a draft that is gone.
+    w.bar.draftChanged(QStringLiteral("Projectsx"));
+    EXPECT_FALSE(w.bar.lookingUp());
+    drainPools();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.pane.currentURL(), platform::fileUrl(here));
+    EXPECT_TRUE(w.bar.editing());
+    EXPECT_FALSE(w.bar.missingPlace());
 }
 
 } // namespace

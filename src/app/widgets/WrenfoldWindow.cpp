@@ -21,9 +21,12 @@
 #include "window/widgets/ContentView.h"
 
 #include <QtCore/QTimer>
-#include <utility>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace wf {
 
@@ -47,7 +50,8 @@ WrenfoldWindow::WrenfoldWindow(const std::optional<QUrl> &url, QWidget *parent)
     updateTitle();
     addCommandButtons();
     // The menus show the buttons just made, so each chord has one action in the window.
-    layout->setMenuBar(new AppMenuBar(m_appState, this));
+    m_menuBar = new AppMenuBar(m_appState, this);
+    layout->setMenuBar(m_menuBar);
     // Until the onboarding is completed it lies over the whole window, menus included.
     OnboardingView::attach(this, [this] { focusActivePane(); });
 }
@@ -124,6 +128,22 @@ bool WrenfoldWindow::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void WrenfoldWindow::keyPressEvent(QKeyEvent *event)
+{
+    // F10 opens the menu bar, as in the desktop's other applications, when nothing of the
+    // window took the key.
+    if (event->key() == Qt::Key_F10 && !(event->modifiers() & ~Qt::KeypadModifier) && m_menuBar->isVisible()) {
+        const QList<QAction *> menus = m_menuBar->actions();
+        const auto first = std::find_if(menus.begin(), menus.end(), [](const QAction *menu) { return menu->isVisible() && menu->isEnabled(); });
+        if (first != menus.end()) {
+            m_menuBar->setActiveAction(*first);
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void WrenfoldWindow::captureWindowActions()
 {
     WindowOpenerBridge &bridge = WindowOpenerBridge::shared();
@@ -137,6 +157,12 @@ void WrenfoldWindow::captureWindowActions()
             tab->navigate(*folder, true, false);
     }
     AppDelegate::shared().browserWindowShown();
+    // The keyboard starts in the pane, not at the first stop of the focus chain (the
+    // sidebar), also on a page that claims nothing; the onboarding hands it over itself.
+    QWidget *focused = focusWidget();
+    if (!findChild<OnboardingView *>()
+        && (isFreeResponder(focused, this) || focused->property(kHoldsKeyboardProperty).toBool()))
+        focusActivePane();
 }
 
 void WrenfoldWindow::handleOpenURL(const QUrl &url)

@@ -8,6 +8,7 @@
 namespace wf {
 
 class ActivePaneLocation;
+class AppMenuBar;
 class AppState;
 class ContentView;
 
@@ -26,6 +27,7 @@ public:
 
     AppState *appState() const { return m_appState; }
     ContentView *contentView() const { return m_content; }
+    AppMenuBar *menuBar() const { return m_menuBar; }
 
     /// The last path component of `url`: "/" for the root folder, "Trash" for the home Trash,
     /// "Wrenfold" when it is empty.
@@ -47,6 +49,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
+    /// F10, when nothing in the window took it: the menu bar's first menu opens.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void updateTitle();
@@ -58,6 +62,7 @@ private:
     AppState *m_appState;
     ActivePaneLocation *m_activePane;
     ContentView *m_content;
+    AppMenuBar *m_menuBar = nullptr;
     bool m_shownOnce = false;
 };
 

@@ -34,8 +34,10 @@
 #include "views/widgets/GridView.h"
 #include "views/widgets/ColumnsView.h"
 #include "views/widgets/ListView.h"
+#include "views/widgets/PaneFileView.h"
 #include "window/widgets/EnvironmentValues.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsOpacityEffect>
@@ -78,6 +80,7 @@ BrowserView::BrowserView(BrowserState *state, QWidget *parent)
     column->addWidget(m_trashNote);
 
     connect(&MobileDeviceService::shared(), &MobileDeviceService::devicesChanged, this, &BrowserView::scheduleRefresh);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { followFocus(now); });
     connect(&ThemeService::shared(), &ThemeService::colorsChanged, this, qOverload<>(&QWidget::update));
     connect(&ThemeService::shared(), &ThemeService::colorSchemeChanged, this, qOverload<>(&QWidget::update));
     observe(state);
@@ -214,6 +217,79 @@ void BrowserView::refresh()
         keepFocusFrom(m_keyCatcher); // it has the keyboard while a page shows
     m_keyCatcher->setVisible(catchesKeys);
     m_keyCatcher->lower();
+}
+
+QWidget *BrowserView::keyboardTarget()
+{
+    if (m_content) {
+        for (QWidget *widget : m_content->findChildren<QWidget *>()) {
+            const auto *view = dynamic_cast<PaneFileView *>(widget);
+            if (view && view->takesPaneKeyboard() && widget->isVisibleTo(this) && widget->isEnabled())
+                return widget;
+        }
+    }
+    if (m_keyCatcher->isVisibleTo(this))
+        return m_keyCatcher;
+    if (m_content) {
+        for (QWidget *widget = m_content->nextInFocusChain(); widget != m_content; widget = widget->nextInFocusChain()) {
+            if (m_content->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+                && widget->isVisibleTo(this) && widget->isEnabled())
+                return widget;
+        }
+    }
+    return this;
+}
+
+void BrowserView::keyPressEvent(QKeyEvent *event)
+{
+    // What the content left: a page or an empty state reads the keys the file views read, so
+    // that going back and up works wherever the pane stands.
+    event->ignore();
+    if (!m_state)
+        return;
+    if (handleNavigationKey(*event, *m_state)) {
+        event->accept();
+        return;
+    }
+    const std::optional<KeyboardShortcutBinding> binding = KeyboardShortcutBinding::fromEvent(*event);
+    if (!binding)
+        return;
+    // Return, Space, Escape and the arrows belong to what the page shows, even when it left them.
+    using Special = KeyboardShortcutBinding::SpecialKey;
+    const std::optional<Special> special = binding->specialKey();
+    const bool pageKey = special
+        && (*special == Special::returnKey || *special == Special::tab || *special == Special::space
+            || *special == Special::escape || *special == Special::up || *special == Special::down
+            || *special == Special::left || *special == Special::right)
+        && !(binding->modifiers & (KeyboardShortcutBinding::alt | KeyboardShortcutBinding::meta));
+    if (pageKey)
+        return;
+    if (handleShortcutKey(*binding, *m_state) || handlePlainKey(*binding, *m_state)
+        || handleHabitKey(event->keyCombination(), *m_state))
+        event->accept();
+}
+
+void BrowserView::followFocus(QWidget *now)
+{
+    if (m_watchedFocus)
+        m_watchedFocus->removeEventFilter(this);
+    m_watchedFocus = nullptr;
+    // A file view reads these keys itself, a field needs Backspace, and the view itself has
+    // them in keyPressEvent.
+    if (!now || now == this || !isAncestorOf(now) || dynamic_cast<PaneFileView *>(now) || EmptyStateKeyCatcher::takesText(now))
+        return;
+    m_watchedFocus = now;
+    now->installEventFilter(this);
+}
+
+bool BrowserView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Going back and up comes before whatever has the keyboard in a page: a scroll area or a
+    // list would take Alt+Left as a plain arrow.
+    if (watched == m_watchedFocus && event->type() == QEvent::KeyPress && m_state
+        && handleNavigationKey(*static_cast<QKeyEvent *>(event), *m_state))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void BrowserView::keepFocusFrom(QWidget *leaving)

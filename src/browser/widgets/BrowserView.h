@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class QKeyEvent;
+
 namespace wf {
 
 class BrowserState;
@@ -42,6 +44,10 @@ public:
     PaneContent content() const { return m_shown.content; }
     QWidget *contentWidget() const { return m_content; }
     EmptyStateKeyCatcher *keyCatcher() const { return m_keyCatcher; }
+    /// The widget that takes the keyboard when the pane is given it: the shown file view that
+    /// takes its pane's keyboard, else the key catcher while it shows, else the content's first
+    /// widget that takes Tab focus, else the view itself (which reads the habit keys).
+    QWidget *keyboardTarget();
     TrashNoteBar *trashNote() const { return m_trashNote; }
     /// Makes the choice now rather than at the next turn.
     void refresh();
@@ -75,14 +81,23 @@ public:
     /// otherwise, and the key is taken. False for no such command, for a chord with Ctrl (the
     /// window's actions carry those), and without a window, as handleShortcutKey().
     static bool handleHabitKey(QKeyCombination chord, BrowserState &state);
+    /// The keys that move a pane wherever its content is: Backspace goes back while there is
+    /// somewhere to go back to, and the habit chords with Alt of going back, forward, up and
+    /// home run as handleHabitKey() runs them. False, and nothing happens, for any other key.
+    static bool handleNavigationKey(const QKeyEvent &event, BrowserState &state);
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    /// Watches the keys of `now`, the new focus widget, while it lies in the content and is no
+    /// file view or field, so that the navigation keys reach the pane first.
+    void followFocus(QWidget *now);
     /// Takes the keyboard when `leaving`, about to be hidden, holds it.
     void keepFocusFrom(QWidget *leaving);
     /// What decides whether the content widget is made again.
@@ -111,6 +126,7 @@ private:
     QWidget *m_content = nullptr;
     QWidget *m_loadMoreBar = nullptr;
     EmptyStateKeyCatcher *m_keyCatcher = nullptr;
+    QPointer<QWidget> m_watchedFocus;
     TrashNoteBar *m_trashNote = nullptr;
 };
 

@@ -14,6 +14,8 @@
 #include "settings/ShortcutSettings.h"
 #include "browser/PaneLayout.h"
 
+#include <QtGui/QKeyEvent>
+
 namespace wf {
 
 namespace {
@@ -88,6 +90,25 @@ bool BrowserView::handleHabitKey(QKeyCombination chord, BrowserState &state)
         return false;
     const std::optional<CommandID> command = habitCommand(chord, ShortcutSettings::shared());
     return command && performIfAvailable(*command, state);
+}
+
+bool BrowserView::handleNavigationKey(const QKeyEvent &event, BrowserState &state)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (event.key() == Qt::Key_Backspace && modifiers == Qt::NoModifier) {
+        if (state.backStack().isEmpty())
+            return false;
+        state.goBack();
+        return true;
+    }
+    if (modifiers != Qt::AltModifier)
+        return false;
+    const std::optional<CommandID> command = habitCommand(event.keyCombination(), ShortcutSettings::shared());
+    if (!command
+        || (*command != CommandID::goBack && *command != CommandID::goForward && *command != CommandID::goUp
+            && *command != CommandID::goHome))
+        return false;
+    return performIfAvailable(*command, state);
 }
 
 bool BrowserView::handlePlainKey(const KeyboardShortcutBinding &binding, BrowserState &state)

@@ -146,7 +146,9 @@ SidebarRailView::SidebarRailView(AppState &app, QWidget *parent)
     layout->addWidget(m_expand, 0, Qt::AlignHCenter);
     layout->addWidget(railDivider(this));
     layout->addWidget(m_scroll, 1);
-    // The rail's Tab stop, as the sidebar's.
+    // Tabbing to the rail reaches its expand button; the tiles' area takes no keys, and is
+    // named for assistive technology as the sidebar is.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setAccessibleName(SidebarView::tr("Sidebar"));
     setAccessibleRole(m_scroll, QAccessible::Pane);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -241,8 +243,8 @@ void SidebarRailView::rebuild()
             tile->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(tile, &QWidget::customContextMenuRequested, this, [this, tile, item](const QPoint &at) {
                 // A favourite keeps its menu here but is not dragged; a server keeps its own.
-                if (std::unique_ptr<QMenu> menu = sidebarRowMenu(item, m_app, tile))
-                    menu->exec(tile->mapToGlobal(at));
+                if (std::unique_ptr<QMenu> menu = sidebarRowMenu(item, m_app, this))
+                    execSidebarMenu(std::move(menu), tile->mapToGlobal(at));
             });
             m_tilesLayout->addWidget(tile, 0, Qt::AlignHCenter);
             m_tiles << tile;

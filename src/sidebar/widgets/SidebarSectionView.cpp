@@ -1,6 +1,7 @@
 #include "sidebar/widgets/SidebarSectionView.h"
 
 #include "sidebar/FavoritesDrop.h"
+#include "app/AppState.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/widgets/SidebarRow.h"
 #include "sidebar/widgets/SidebarRowMenus.h"
@@ -124,6 +125,14 @@ bool SidebarSectionView::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseButtonRelease: {
         auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::MiddleButton && row->rect().contains(mouse->position().toPoint())) {
+            // A middle click opens the place in a new tab, as in the file views.
+            if (const std::optional<QUrl> location = sidebarRowNewTabLocation(row->item())) {
+                m_app.addTab(*location);
+                return true;
+            }
+            return false;
+        }
         const bool click = m_pressed && mouse->button() == Qt::LeftButton && row->rect().contains(mouse->position().toPoint());
         m_pressed = false;
         if (click && m_onSelect)
@@ -132,8 +141,9 @@ bool SidebarSectionView::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::ContextMenu: {
         auto *request = static_cast<QContextMenuEvent *>(event);
-        if (std::unique_ptr<QMenu> menu = sidebarRowMenu(row->item(), m_app, row)) {
-            menu->exec(request->globalPos());
+        if (std::unique_ptr<QMenu> menu = sidebarRowMenu(row->item(), m_app, sidebarMenuParent(row))) {
+            // Nothing of the row or the section is touched afterwards: both may be gone.
+            execSidebarMenu(std::move(menu), request->globalPos());
             return true;
         }
         return false;

@@ -17,8 +17,10 @@ class SidebarRow;
 /// item, 1 px apart. A click on a row selects it (the column opens it); a pinned row takes a
 /// dragged favourite before itself and is itself dragged to reorder (unless `reorderable` is
 /// off, as in the icon rail); in Favorites every row pins dropped files at its edge; rows of
-/// favourites, saved searches and servers have their menus. Row i of n forwards section drags
-/// to the section's top edge when i < n / 2, else to its bottom edge. GUI thread only.
+/// favourites, saved searches, servers and places have their menus (sidebarRowMenu()), and a
+/// middle click opens a row's place in a new tab (sidebarRowNewTabLocation()). Row i of n
+/// forwards section drags to the section's top edge when i < n / 2, else to its bottom edge.
+/// GUI thread only.
 class SidebarSectionView : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "sidebar/widgets/SidebarTree.h"
 
 #include "archives/ArchiveBrowser.h"
+#include "app/AppState.h"
 #include "archives/ArchiveService.h"
 #include "browser/BrowserState.h"
 #include "operations/FileOperations.h"
@@ -8,10 +9,12 @@
 #include "platform/Paths.h"
 #include "sidebar/FolderTreeModel.h"
 #include "sidebar/TreeStore.h"
+#include "sidebar/widgets/SidebarRowMenus.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "views/SymbolPixmap.h"
 #include "window/FileManagerReveal.h"
+#include "window/FolderContextMenuModel.h"
 #include "window/FolderMenuRules.h"
 
 #include <QtCore/QMimeData>
@@ -282,6 +285,29 @@ void SidebarTree::open(const QModelIndex &index)
         m_browser->navigate(m_model->url(index), true, false);
 }
 
+void SidebarTree::openInNewTab(const QModelIndex &index)
+{
+    auto *window = m_browser ? qobject_cast<AppState *>(m_browser->host()) : nullptr;
+    if (window && index.isValid() && !m_model->isLoadingRow(index))
+        window->addTab(m_model->url(index));
+}
+
+void SidebarTree::openLine(const QModelIndex &index)
+{
+    open(index);
+}
+
+bool SidebarTree::isLineExpanded(const QModelIndex &index) const
+{
+    return index.isValid() && !m_model->isLoadingRow(index) && m_store.expanded().contains(m_model->url(index));
+}
+
+void SidebarTree::setLineExpanded(const QModelIndex &index, bool expanded)
+{
+    if (index.isValid() && isLineExpanded(index) != expanded)
+        toggle(index);
+}
+
 void SidebarTree::toggle(const QModelIndex &index)
 {
     if (!index.isValid() || m_model->isLoadingRow(index))
@@ -300,8 +326,14 @@ void SidebarTree::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     m_pressed = QPersistentModelIndex();
+    if (event->button() == Qt::MiddleButton && index.isValid() && !m_model->isLoadingRow(index)) {
+        m_pressed = index;
+        m_pressedButton = Qt::MiddleButton;
+        return;
+    }
     if (event->button() != Qt::LeftButton || !index.isValid() || m_model->isLoadingRow(index))
         return;
+    m_pressedButton = Qt::LeftButton;
     if (index.data(FolderTreeModel::HasSubfoldersRole).toBool() && disclosureRect(index).contains(event->position().toPoint())) {
         toggle(index);
         return;
@@ -312,8 +344,13 @@ void SidebarTree::mousePressEvent(QMouseEvent *event)
 void SidebarTree::mouseReleaseEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && m_pressed.isValid() && index == m_pressed)
-        open(index);
+    if (event->button() == m_pressedButton && m_pressed.isValid() && index == m_pressed) {
+        // A middle click opens the folder beside the pane's, as in the file views.
+        if (event->button() == Qt::MiddleButton)
+            openInNewTab(index);
+        else if (event->button() == Qt::LeftButton)
+            open(index);
+    }
     m_pressed = QPersistentModelIndex();
 }
 
@@ -343,6 +380,7 @@ std::unique_ptr<QMenu> SidebarTree::menuFor(const QModelIndex &index)
     const QUrl url = m_model->url(index);
     auto menu = std::make_unique<QMenu>(this);
     menu->addAction(tr("Open"), this, [this, line] { open(line); });
+    menu->addAction(tr("Open in New Tab"), this, [this, line] { openInNewTab(line); });
     menu->addAction(m_store.expanded().contains(url) ? tr("Collapse") : tr("Expand"), this, [this, line] { toggle(line); });
     menu->addSeparator();
     const bool showFileManager =
@@ -354,13 +392,16 @@ std::unique_ptr<QMenu> SidebarTree::menuFor(const QModelIndex &index)
         clipboard->clear();
         clipboard->setText(url.isLocalFile() ? platform::localPathOrEmpty(url) : url.path(QUrl::FullyDecoded));
     });
+    const QString name = index.data(Qt::DisplayRole).toString();
+    menu->addAction(tr("Get Info"), this, [url, name] { FolderContextMenuModel::showFolderInfo(url, name); });
     return menu;
 }
 
 void SidebarTree::contextMenuEvent(QContextMenuEvent *event)
 {
+    // The tree is made anew with the sidebar's rows: its menu then goes with it.
     if (std::unique_ptr<QMenu> menu = menuFor(indexAt(event->pos())))
-        menu->exec(event->globalPos());
+        execSidebarMenu(std::move(menu), event->globalPos());
 }
 
 double SidebarTree::topInSection(const QModelIndex &index) const

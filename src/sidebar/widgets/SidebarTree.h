@@ -51,9 +51,15 @@ public:
     void setBrowser(BrowserState *browser);
     BrowserState *browser() const;
 
-    /// The line's menu: "Open", "Collapse" or "Expand", a divider, "Show in File Manager" (while
-    /// the setting shows it and another file manager is reachable), "Copy Path".
+    /// The line's menu: "Open", "Open in New Tab", "Collapse" or "Expand", a divider, "Show in
+    /// File Manager" (while the setting shows it and another file manager is reachable), "Copy
+    /// Path", "Get Info". A middle click on a line opens its folder in a new tab.
     std::unique_ptr<QMenu> menuFor(const QModelIndex &index);
+    /// Opens a line's folder in the pane the tree drives, as a click does.
+    void openLine(const QModelIndex &index);
+    /// Whether a line shows its subfolders, and unfolding or folding it, as its chevron does.
+    bool isLineExpanded(const QModelIndex &index) const;
+    void setLineExpanded(const QModelIndex &index, bool expanded);
     /// Where a line's disclosure lies, in viewport coordinates.
     QRect disclosureRect(const QModelIndex &index) const;
     /// A line's name as drawn: whole, or cut at its end to what the line leaves it. `line` is
@@ -89,6 +95,7 @@ private:
     TreeRowDrop lineDrop(const QModelIndex &index, bool *targeted);
     double topInSection(const QModelIndex &index) const;
     void open(const QModelIndex &index);
+    void openInNewTab(const QModelIndex &index);
     void toggle(const QModelIndex &index);
     void syncExpansion();
     void rowsChanged();
@@ -99,6 +106,7 @@ private:
     QMetaObject::Connection m_currentConnection;
     std::optional<SectionDropProxy> m_sectionDrop;
     QPersistentModelIndex m_pressed;
+    Qt::MouseButton m_pressedButton = Qt::NoButton;
     QPersistentModelIndex m_dragOver;
     QTimer *m_spinner;
     QVariantAnimation *m_turn;

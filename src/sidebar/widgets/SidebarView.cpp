@@ -14,6 +14,7 @@
 #include "sidebar/widgets/SidebarDockButton.h"
 #include "sidebar/widgets/SidebarEditButton.h"
 #include "sidebar/widgets/SidebarEditor.h"
+#include "sidebar/widgets/SidebarKeyboard.h"
 #include "sidebar/widgets/SidebarSectionView.h"
 #include "sidebar/widgets/SidebarTree.h"
 #include "ui/ThemeService.h"
@@ -71,6 +72,9 @@ SidebarView::SidebarView(AppState &app, Dock dock, QWidget *parent)
     browseLayout->setContentsMargins(0, 0, 0, 0);
     browseLayout->addWidget(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The keyboard stop below walks the rows; the scroll area itself would be a stop where
+    // no key does anything but scroll.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     // The sidebar's Tab stop, where the arrows scroll it.
     //: The sidebar's scrolling area as assistive tools read it
@@ -96,6 +100,8 @@ SidebarView::SidebarView(AppState &app, Dock dock, QWidget *parent)
     m_scroll->viewport()->installEventFilter(this);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &SidebarView::updateFade);
 
+    m_keys = new SidebarKeyboard(*this, app, m_browse);
+    m_keys->lower();
     m_edit = new SidebarEditButton(m_browse);
     connect(m_edit, &QAbstractButton::clicked, this, [this] { m_app.beginSidebarEditing(); });
     if (dock == Dock::floating) {
@@ -265,6 +271,7 @@ void SidebarView::showEditing()
 void SidebarView::placeOverlays()
 {
     m_browse->setGeometry(rect());
+    m_keys->setGeometry(m_browse->rect());
     if (m_editor)
         m_editor->setGeometry(rect());
     m_edit->move(kEditLeading, m_browse->height() - kEditBottom - SidebarEditButton::kSize);

@@ -17,6 +17,7 @@ class BrowserState;
 class OverlayScrollers;
 class SidebarDockButton;
 class SidebarEditButton;
+class SidebarKeyboard;
 class SidebarSectionView;
 class SidebarTree;
 
@@ -48,6 +49,10 @@ public:
     /// The ids of the sections drawn, in order.
     const QStringList &sectionIDs() const { return m_sectionIDs; }
     QList<SidebarSectionView *> sectionViews() const;
+    /// Every section drawn, in order: SidebarSectionViews and the folder tree's section.
+    const QList<QWidget *> &sectionWidgets() const { return m_sectionWidgets; }
+    /// The sidebar's keyboard stop (SidebarKeyboard); hidden while the editor shows.
+    SidebarKeyboard *keyboardStop() const { return m_keys; }
     SidebarTree *tree() const { return m_tree; }
     SidebarEditButton *editButton() const { return m_edit; }
     SidebarDockButton *hideButton() const { return m_hide; }
@@ -84,6 +89,7 @@ private:
     QGraphicsOpacityEffect *m_fade;
     OverlayScrollers *m_scrollers;
     SidebarEditButton *m_edit;
+    SidebarKeyboard *m_keys;
     SidebarDockButton *m_hide = nullptr;
     QWidget *m_editor = nullptr;
     SidebarTree *m_tree = nullptr;

@@ -425,10 +425,33 @@ bool OnboardingView::event(QEvent *event)
 {
     // Keys reach nothing here either: not the buttons (no shortcuts), not the focus chain.
     if (isKeyEvent(event)) {
+        handleKey(event);
         event->accept();
         return true;
     }
     return QWidget::event(event);
+}
+
+void OnboardingView::handleKey(QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !m_filtering)
+        return;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return;
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        // The sheet closes, as a dialog does: the tour is over.
+        m_state.complete();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The default button.
+        m_continue->click();
+        break;
+    default:
+        break;
+    }
 }
 
 bool OnboardingView::eventFilter(QObject *watched, QEvent *event)
@@ -446,6 +469,7 @@ bool OnboardingView::eventFilter(QObject *watched, QEvent *event)
     if (isKeyEvent(event)) {
         // An accepted override keeps the window's shortcuts from firing; the key then comes
         // here as a press, which goes no further.
+        handleKey(event);
         event->accept();
         return true;
     }

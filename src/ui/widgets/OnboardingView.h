@@ -26,7 +26,8 @@ class VisualEffectBlur;
 /// and it holds the window's keyboard focus and keeps every key event from the rest of the
 /// window, shortcuts included (otherwise Delete could act on files nobody can see). Commands
 /// chosen otherwise are offered to it first, as the focused keyboard-owning view, and end
-/// there. Its buttons take no focus and have no shortcuts. GUI thread only.
+/// there. Its buttons take no focus; of all keys only Escape, which completes the onboarding
+/// (the sheet closes), and Return, which presses Continue, act. GUI thread only.
 class OnboardingView : public QWidget, public KeyboardOwningView
 {
     Q_OBJECT
@@ -82,6 +83,8 @@ private:
     void updateNavigation();
     void layOutCard();
     void takeFocus();
+    /// Escape and Return, whichever widget of the window they were sent to.
+    void handleKey(QEvent *event);
     void leave();
     /// Whether `object` is a widget of the host's window outside this overlay.
     bool isBeneath(QObject *object) const;

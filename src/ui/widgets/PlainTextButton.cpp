@@ -1,6 +1,7 @@
 #include "ui/widgets/PlainTextButton.h"
 
 #include "ui/ControlColors.h"
+#include "window/widgets/KeyboardFocusRing.h"
 
 #include <QtGui/QPainter>
 
@@ -13,6 +14,8 @@ PlainTextButton::PlainTextButton(const QString &title, const QFont &font, std::f
     setText(title);
     setFont(font);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Its outline shows the focus: the window's ring stays away.
+    setProperty(KeyboardFocusRing::kDrawsOwnFocusProperty, true);
 }
 
 QSize PlainTextButton::sizeHint() const

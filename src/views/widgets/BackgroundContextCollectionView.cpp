@@ -4,6 +4,7 @@
 #include "app/CommandID.h"
 #include "app/CommandReadiness.h"
 #include "browser/BrowserState.h"
+#include "browser/PaneHost.h"
 #include "browser/widgets/BrowserView.h"
 #include "operations/PendingDrop.h"
 #include "platform/Beep.h"
@@ -632,6 +633,7 @@ void BackgroundContextCollectionView::mousePressEvent(QMouseEvent *event)
     m_narrowOnRelease.reset();
     m_marquee.reset();
     m_dragCandidate.reset();
+    m_middlePressTile = event->button() == Qt::MiddleButton ? tileAt(point) : std::nullopt;
     if (event->button() != Qt::LeftButton) {
         // A secondary press leaves the selection to the menu it opens.
         event->accept();
@@ -734,6 +736,15 @@ void BackgroundContextCollectionView::mouseReleaseEvent(QMouseEvent *event)
 {
     touchPointer();
     m_dragCandidate.reset();
+    if (event->button() == Qt::MiddleButton) {
+        // A middle click opens a folder in a new tab, as a browser opens a link.
+        const std::optional<GridIndexPath> pressed = std::exchange(m_middlePressTile, std::nullopt);
+        const std::optional<GridIndexPath> tile = tileAt(event->position().toPoint());
+        const std::optional<QUrl> folder = pressed && tile && *pressed == *tile && folderURL ? folderURL(*tile) : std::nullopt;
+        if (BrowserState *state = paneState(); folder && state && state->host())
+            state->host()->addTab(*folder);
+        return;
+    }
     if (m_marquee) {
         endMarquee();
         return;

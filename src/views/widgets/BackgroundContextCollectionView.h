@@ -136,6 +136,7 @@ public:
     std::function<void()> onRename;
     std::function<void()> onQuickLook;
     std::function<bool(QKeyEvent *)> onFunctionKey;
+    /// The folder a tile stands for (spring loading, and what a middle click opens in a new tab).
     std::function<std::optional<QUrl>(const GridIndexPath &)> folderURL;
     std::function<void(const QUrl &)> onSpringLoad;
     std::function<bool()> onPickFirst;
@@ -270,6 +271,8 @@ private:
     std::shared_ptr<platform::TimeSource> m_timeSource;
     std::unique_ptr<platform::Timer> m_springTimer;
     std::optional<GridIndexPath> m_springTarget;
+    /// The tile a middle press went to, waiting for its release.
+    std::optional<GridIndexPath> m_middlePressTile;
     DropTarget m_dropHighlight;
     /// A press on a tile that may become a drag: where, and which tile.
     std::optional<std::pair<QPoint, GridIndexPath>> m_dragCandidate;

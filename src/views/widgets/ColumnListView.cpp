@@ -199,7 +199,6 @@ ColumnContextTableView *ColumnListView::Coordinator::makeTable(QWidget *parent)
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->setShowGrid(false);
     table->setWordWrap(false);
-    table->setTabKeyNavigation(false);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);

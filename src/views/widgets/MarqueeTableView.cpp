@@ -5,6 +5,7 @@
 #include "app/CommandReadiness.h"
 #include "app/HabitKeys.h"
 #include "browser/BrowserState.h"
+#include "browser/PaneHost.h"
 #include "browser/ScrollMemory.h"
 #include "browser/widgets/BrowserView.h"
 #include "model/RawValue.h"
@@ -58,6 +59,8 @@ MarqueeTableView::MarqueeTableView(QWidget *parent)
     setHorizontalScrollMode(ScrollPerPixel);
     setSelectionBehavior(SelectRows);
     setSelectionMode(ExtendedSelection);
+    // Tab moves between the window's parts; rows are walked with the arrows.
+    setTabKeyNavigation(false);
     // The desktop's style decides whether bars stay or float over the rows while scrolling:
     // the app's Fusion keeps them shown, which tells a long list at a glance.
     setScrollerStyle(ScrollerStyle::legacy);
@@ -120,6 +123,13 @@ void MarqueeTableView::mousePressEvent(QMouseEvent *event)
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     m_pendingClick.reset();
 
+    m_middlePressRow.reset();
+    if (event->button() == Qt::MiddleButton) {
+        // Taken whole: a middle click opens a folder in a new tab and selects nothing.
+        if (row >= 0)
+            m_middlePressRow = row;
+        return;
+    }
     if (row < 0 && event->button() != Qt::LeftButton)
         return; // a secondary press on empty space keeps the selection for its menu
     if (row < 0) {
@@ -172,6 +182,14 @@ void MarqueeTableView::mouseReleaseEvent(QMouseEvent *event)
     touchPointer();
     if (m_marqueeOrigin) {
         endMarquee();
+        return;
+    }
+    if (event->button() == Qt::MiddleButton) {
+        const std::optional<int> pressed = std::exchange(m_middlePressRow, std::nullopt);
+        const int row = rowAt(event->position().toPoint().y());
+        const std::optional<QUrl> folder = pressed && *pressed == row && folderURL ? folderURL(row) : std::nullopt;
+        if (BrowserState *state = paneState(); folder && state && state->host())
+            state->host()->addTab(*folder);
         return;
     }
     const std::optional<PendingClick> pending = std::exchange(m_pendingClick, std::nullopt);

@@ -75,7 +75,8 @@ public:
 
     /// Opens a folder that a drag hovered for the spring-loading delay.
     std::function<void(const QUrl &)> onSpringLoad;
-    /// The folder a row stands for, none when a drag cannot spring-load it.
+    /// The folder a row stands for, none when a drag cannot spring-load it. A middle click
+    /// on such a row opens the folder in a new tab of the pane's window, selecting nothing.
     std::function<std::optional<QUrl>(int row)> folderURL;
 
     // Presses on a row, offered before the table reacts; true consumes the press.
@@ -151,6 +152,8 @@ private:
         QPoint viewportPoint;
     };
     std::optional<PendingClick> m_pendingClick;
+    /// The row a middle press went to, waiting for its release.
+    std::optional<int> m_middlePressRow;
     // The last double click, to tell a third fast click from a new single one.
     std::optional<std::pair<quint64, QPointF>> m_lastDoubleClick;
 };

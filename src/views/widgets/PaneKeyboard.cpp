@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/KeyboardOwningView.h"
 #include "browser/BrowserState.h"
+#include "browser/widgets/BrowserView.h"
 #include "platform/NotificationCenter.h"
 #include "views/ViewNotifications.h"
 #include "views/widgets/PaneFileView.h"
@@ -99,6 +100,8 @@ bool isFreeResponder(QWidget *responder, QWidget *window)
 {
     if (!responder || responder == window || responder->window() != window)
         return true;
+    if (responder->property(kHoldsKeyboardProperty).toBool())
+        return false;
     if (qobject_cast<QLineEdit *>(responder) || qobject_cast<QTextEdit *>(responder)
         || qobject_cast<QPlainTextEdit *>(responder) || qobject_cast<QAbstractSpinBox *>(responder))
         return false;
@@ -117,6 +120,13 @@ bool focusActivePane(QWidget *window, AppState *app)
         const auto *view = dynamic_cast<PaneFileView *>(widget);
         if (view && view->paneState() == active && view->takesPaneKeyboard() && widget->isVisibleTo(window)) {
             widget->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    // A page or an empty folder shows no file view: its content takes the keys then.
+    for (BrowserView *content : window->findChildren<BrowserView *>()) {
+        if (content->state() == active && content->isVisibleTo(window)) {
+            content->keyboardTarget()->setFocus(Qt::OtherFocusReason);
             return true;
         }
     }

@@ -20,13 +20,19 @@ void installPaneFocusObserver(QWidget *view);
 /// focus is taken over. Both are held weakly.
 void claimPaneKeyboard(QWidget *view, int attempts, BrowserState *state, bool force);
 
+/// The dynamic property of a widget that walks rows of its own with the keyboard (the
+/// sidebar's stop): set true, the widget counts as a control for isFreeResponder().
+inline constexpr char kHoldsKeyboardProperty[] = "wf.holdsKeyboard";
+
 /// Whether the focus may be taken from `responder` in `window`: true for none, for the window
 /// itself and for widgets of another window; false for text entry, controls (item views
-/// included) and keyboard-owning views such as the terminal. GUI thread.
+/// included, and widgets holding kHoldsKeyboardProperty) and keyboard-owning views such as
+/// the terminal. GUI thread.
 bool isFreeResponder(QWidget *responder, QWidget *window);
 
 /// Gives the keyboard to the file view of `app`'s active pane in `window` (the pane the person
-/// was in), when that pane shows one; answers whether it did. Whatever closes over the panes (a
+/// was in), else, while the pane shows a page or an empty state, to its content
+/// (BrowserView::keyboardTarget()); answers whether it did. Whatever closes over the panes (a
 /// card of the island, a page, a sheet) hands the focus back this way, so that it never falls to
 /// the next pane in the focus chain.
 bool focusActivePane(QWidget *window, AppState *app);

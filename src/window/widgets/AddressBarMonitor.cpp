@@ -125,6 +125,11 @@ void AddressBarMonitor::watchClick(QObject *watched, QEvent *event)
     AddressBarRouting::Click click;
     click.inBarWindow = receiver->window() == barWindow;
     click.windowActive = QApplication::activeWindow() == barWindow;
+    // The bar's own parts hanging outside its capsule (the notice under the field) are inside.
+    for (QWidget *w = receiver; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (w->property(kBelongsToAddressBarProperty).toBool())
+            return;
+    }
     click.onTextInput = takesTextInput(receiver);
     click.capsule = model->capsuleFrameRef()->rect;
     click.dropdown = model->dropdownFrameRef()->rect;

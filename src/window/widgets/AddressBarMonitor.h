@@ -7,6 +7,10 @@ namespace wf {
 
 class Breadcrumb;
 
+/// The dynamic property of a widget that hangs outside the bar's capsule but belongs to it
+/// (the notice under the field): set true, a press on it or inside it never ends editing.
+inline constexpr char kBelongsToAddressBarProperty[] = "wf.belongsToAddressBar";
+
 /// One of an address bar's two application event filters, installed while the bar is editing
 /// or its history panel is open (Breadcrumb::updateEventMonitors()).
 ///
@@ -15,7 +19,8 @@ class Breadcrumb;
 /// consume, so that a window action bound to the same key (Escape, Ctrl+1) does not act
 /// first. Keys in other windows pass untouched. The mouse monitor looks at left and right
 /// presses and ends editing and the panel when one falls outside the bar
-/// (AddressBarRouting::clickEndsEditing()); it never consumes a press. Installed on the
+/// (AddressBarRouting::clickEndsEditing()) and on nothing holding kBelongsToAddressBarProperty;
+/// it never consumes a press. Installed on the
 /// application object when made, removed by uninstall() or when destroyed; a monitor that
 /// removes itself from within its own filter call is deleted later. GUI thread.
 class AddressBarMonitor : public QObject

@@ -328,7 +328,7 @@ void RowChip::leaveEvent(QEvent *event)
 void RowChip::mousePressEvent(QMouseEvent *event)
 {
     const bool takesClicks = m_piece.isClickable() || m_piece.kind == RowPiece::Kind::networkButton;
-    m_pressed = takesClicks && event->button() == Qt::LeftButton;
+    m_pressed = takesClicks && (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton);
     if (takesClicks)
         event->accept();
     else
@@ -338,11 +338,17 @@ void RowChip::mousePressEvent(QMouseEvent *event)
 void RowChip::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool pressed = std::exchange(m_pressed, false);
-    if (!pressed || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()) || !m_model) {
+    const bool button = event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton;
+    if (!pressed || !button || !rect().contains(event->position().toPoint()) || !m_model) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
     event->accept();
+    // A middle click opens the place in a new tab and leaves this pane where it is.
+    if (event->button() == Qt::MiddleButton) {
+        m_model->openInNewTab(m_piece.url);
+        return;
+    }
     activate();
 }
 

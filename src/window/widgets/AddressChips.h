@@ -18,7 +18,8 @@ class EasedFade;
 ///
 /// Clickable chips (crumbs, host, server folders, phone, "Photos") take the pointer over their
 /// whole padded rectangle: entering sets the bar's hoveredSegment to the chip's URL and
-/// leaving clears it, and a click goes to BreadcrumbModel::chipClicked(). While the bar's
+/// leaving clears it, a click goes to BreadcrumbModel::chipClicked() and a middle click to
+/// BreadcrumbModel::openInNewTab(). While the bar's
 /// hoveredSegment is the chip's URL a capsule in the text colour at 8 % lies behind it; a
 /// change of hover repaints only the chips whose tint changed. Those chips and the Network
 /// button are stops for the keyboard, tinted while they have it, where Return and Space click.

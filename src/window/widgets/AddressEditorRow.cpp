@@ -6,8 +6,8 @@
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/SymbolButton.h"
+#include "ui/widgets/SymbolGlyph.h"
 #include "ui/widgets/ThemeRedisplay.h"
-#include "views/SymbolPixmap.h"
 #include "window/BreadcrumbModel.h"
 #include "window/widgets/CommandChip.h"
 
@@ -32,26 +32,6 @@ constexpr int kCancelGlyph = 11;
 constexpr int kCancelFrame = 16;
 constexpr int kCancelInset = 8;
 constexpr int kSpacing = 6;
-
-/// The leading folder symbol, in the secondary colour.
-class FolderGlyph : public QWidget
-{
-public:
-    explicit FolderGlyph(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("breadcrumb.editor.folder"));
-        setFixedSize(kLeadingGlyph, kLeadingGlyph);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.drawPixmap(0, 0, symbolPixmap(QStringLiteral("folder"), kLeadingGlyph, ControlColors::secondary(),
-                                              devicePixelRatioF()));
-    }
-};
 
 /// The chip's capsule: the accent colour, faint, behind the chip.
 class ChipCapsule : public QWidget
@@ -112,6 +92,8 @@ AddressEditorRow::AddressEditorRow(BreadcrumbModel *model, QWidget *parent)
     m_cancel = new SymbolButton(QStringLiteral("xmark.circle.fill"), kCancelGlyph, kCancelFrame, this,
                                 [] { return paneState::tertiaryText(); });
     m_cancel->setObjectName(QStringLiteral("breadcrumb.editor.cancel"));
+    // Escape does what it does; as a stop it would end editing by taking the field's focus.
+    m_cancel->setFocusPolicy(Qt::NoFocus);
     //: Address-bar editor: the button that leaves editing
     m_cancel->setAccessibleName(tr("Cancel"));
     row->addWidget(m_cancel, 0, Qt::AlignVCenter);
@@ -119,7 +101,7 @@ AddressEditorRow::AddressEditorRow(BreadcrumbModel *model, QWidget *parent)
     if (m_model) {
         connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
             if (m_model)
-                m_model->draftChanged(text);
+                m_model->draftChanged(text, m_field->cursorPosition() == text.size());
         });
         // returnPressed comes for Return and keypad Enter alike.
         connect(m_field, &QLineEdit::returnPressed, this, [this] {
@@ -132,7 +114,13 @@ AddressEditorRow::AddressEditorRow(BreadcrumbModel *model, QWidget *parent)
         });
         connect(m_model, &BreadcrumbModel::chippedCommandChanged, this, &AddressEditorRow::followChip);
         connect(m_model, &BreadcrumbModel::draftPathChanged, this, &AddressEditorRow::followDraft);
+        connect(m_model, &BreadcrumbModel::completionChanged, this, &AddressEditorRow::followDraft);
         connect(m_model, &BreadcrumbModel::fieldFocusedChanged, this, &AddressEditorRow::followFocus);
+        connect(m_model, &BreadcrumbModel::fieldFocusRequested, this, [this] {
+            if (!m_field->hasFocus())
+                m_field->setFocus(Qt::OtherFocusReason);
+            m_field->selectAll();
+        });
         if (BrowserState *pane = m_model->state())
             connect(pane, &BrowserState::currentURLChanged, this, &AddressEditorRow::followChip);
     }
@@ -163,7 +151,10 @@ void AddressEditorRow::followChip()
         m_field->setPlaceholderText(pane ? folderDisplayName(pane->currentURL()) : QString());
     } else {
         leading->setContentsMargins(kFolderInset, 0, 0, 0);
-        leading->addWidget(new FolderGlyph(m_leading), 0, Qt::AlignVCenter);
+        // The leading folder symbol, in the secondary colour.
+        auto *glyph = new SymbolGlyph(QStringLiteral("folder"), kLeadingGlyph, [] { return ControlColors::secondary(); }, m_leading);
+        glyph->setObjectName(QStringLiteral("breadcrumb.editor.folder"));
+        leading->addWidget(glyph, 0, Qt::AlignVCenter);
         //: Address-bar editor placeholder
         m_field->setPlaceholderText(tr("Enter a path"));
     }
@@ -172,9 +163,14 @@ void AddressEditorRow::followChip()
 void AddressEditorRow::followDraft()
 {
     const QString draft = m_model ? m_model->draftPath() : QString();
+    const QString completion = m_model ? m_model->completion() : QString();
     // Setting the same text again would move the cursor to the end while the person types.
-    if (m_field->text() != draft)
-        m_field->setText(draft);
+    if (m_field->text() == draft + completion)
+        return;
+    m_field->setText(draft + completion);
+    // The completion lies selected after the cursor: typing replaces it, Tab takes it.
+    if (!completion.isEmpty())
+        m_field->setSelection(int(draft.size()), int(completion.size()));
 }
 
 void AddressEditorRow::followFocus()
@@ -197,12 +193,24 @@ bool AddressEditorRow::eventFilter(QObject *watched, QEvent *event)
         case QEvent::FocusOut:
             m_model->setFieldFocused(false);
             break;
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        case QEvent::KeyPress: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape) {
                 m_model->cancelEditing();
                 return true;
             }
+            // Tab takes the completion, as in the desktop's file choosers, else it goes to the
+            // offer under the field, else on to the next part of the window.
+            if (key->key() == Qt::Key_Tab && !(key->modifiers() & ~Qt::KeypadModifier)) {
+                if (m_model->acceptCompletion())
+                    return true;
+                if (m_tabTarget && m_tabTarget->isVisible()) {
+                    m_tabTarget->setFocus(Qt::TabFocusReason);
+                    return true;
+                }
+            }
             break;
+        }
         default:
             break;
         }

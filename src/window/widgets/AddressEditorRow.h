@@ -15,10 +15,11 @@ class SymbolButton;
 /// button that cancels. Left to right, centred vertically, on no background of its own (the
 /// bar's capsule is behind it).
 ///
-/// The field shows BreadcrumbModel::draftPath() and hands each edit the person makes (not
-/// the text the row sets) to draftChanged(); it takes the focus, its text all selected, when
-/// fieldFocused() turns true and reports its own focus back. Return and keypad Enter call submitDraft(), Escape and
-/// the button cancelEditing(). Its placeholder is "Enter a path", or, with a chip, the display
+/// The field shows BreadcrumbModel::draftPath() followed by the completion, selected, and hands
+/// each edit the person makes (not the text the row sets) to draftChanged(); it takes the
+/// focus, its text all selected, when fieldFocused() turns true or the model asks for it
+/// (fieldFocusRequested()), and reports its own focus back. Return and keypad Enter call
+/// submitDraft(), Tab acceptCompletion(), Escape and the button cancelEditing(). Its placeholder is "Enter a path", or, with a chip, the display
 /// path of the pane's folder, where the command will run. Colours are read while painting.
 /// GUI thread.
 class AddressEditorRow : public QWidget
@@ -28,6 +29,9 @@ public:
     explicit AddressEditorRow(BreadcrumbModel *model, QWidget *parent = nullptr);
 
     QLineEdit *field() const { return m_field; }
+    /// Where Tab goes from the field while no completion is offered and `target` shows (the
+    /// offer under the bar); held weakly.
+    void setTabTarget(QWidget *target) { m_tabTarget = target; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -42,6 +46,7 @@ private:
     QWidget *m_leading = nullptr;
     QLineEdit *m_field = nullptr;
     SymbolButton *m_cancel = nullptr;
+    QPointer<QWidget> m_tabTarget;
 };
 
 } // namespace wf

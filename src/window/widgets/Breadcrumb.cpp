@@ -11,10 +11,13 @@
 #include "window/widgets/AddressChips.h"
 #include "window/widgets/CopyPill.h"
 #include "window/widgets/HistoryDropdown.h"
+#include "window/widgets/KeyboardFocusRing.h"
+#include "window/widgets/MissingPlaceNotice.h"
 #include "window/widgets/TipBubble.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/GlassChip.h"
 #include "ui/widgets/ThemeRedisplay.h"
+#include "views/widgets/PaneKeyboard.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
@@ -26,9 +29,11 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStackedLayout>
 
+#include <cmath>
 #include <functional>
 
 namespace wf {
@@ -73,12 +78,15 @@ Breadcrumb::Breadcrumb(BrowserState *state, AppState *app, QWidget *parent, std:
     m_stack->addWidget(m_editor);
     const auto showEditing = [this] {
         const bool editing = m_model->editing();
+        // Reached with Tab while showing the trail; while editing the field is the stop.
+        setFocusPolicy(editing ? Qt::NoFocus : Qt::TabFocus);
         QWidget *page = editing ? static_cast<QWidget *>(m_editor) : m_row;
         if (m_stack->currentWidget() == page)
             return;
         // The page going away lets the keyboard go first: the stack would hand it to the next
         // page's first focusable widget, not where the bar means it to be. Editing, the field
-        // takes it (selecting its text); done editing, the capsule keeps it.
+        // takes it (selecting its text); done editing (Escape, Return, the cancel button), the
+        // pane the person works in takes it back, or the capsule keeps it when there is none.
         QWidget *focus = QApplication::focusWidget();
         const bool hadKeyboard = focus && m_stack->currentWidget() && m_stack->currentWidget()->isAncestorOf(focus);
         if (hadKeyboard)
@@ -88,13 +96,19 @@ Breadcrumb::Breadcrumb(BrowserState *state, AppState *app, QWidget *parent, std:
         // from the field and must not reach the capsule as its own.
         if (hadKeyboard && !editing) {
             QTimer::singleShot(0, this, [this] {
-                if (!m_model->editing() && isVisible() && !window()->focusWidget())
+                if (m_model->editing() || !isVisible() || window()->focusWidget())
+                    return;
+                if (!focusActivePane(window(), m_app))
                     setFocus(Qt::OtherFocusReason);
             });
         }
     };
     connect(m_model, &BreadcrumbModel::editingChanged, this, showEditing);
     showEditing();
+    //: The address bar as assistive technology names it
+    setAccessibleName(CapsuleText::tr("Address"));
+    // Reached with Tab it edits at once, and the field's outline shows the focus.
+    setProperty(KeyboardFocusRing::kDrawsOwnFocusProperty, true);
 
     m_progress = new AddressBarProgress(state, time, this);
     m_pill = new CopyPill(m_model, this);
@@ -121,6 +135,9 @@ Breadcrumb::Breadcrumb(BrowserState *state, AppState *app, QWidget *parent, std:
     connect(m_model, &BreadcrumbModel::editingChanged, this, &Breadcrumb::followTip);
     connect(m_model, &BreadcrumbModel::activeTipChanged, this, &Breadcrumb::followTip);
     connect(m_model, &BreadcrumbModel::dropdownChanged, this, &Breadcrumb::placeTip);
+    connect(m_model, &BreadcrumbModel::missingPlaceChanged, this, &Breadcrumb::followMissingPlace);
+    connect(m_model, &BreadcrumbModel::missingPlaceChanged, this, &Breadcrumb::followTip);
+    connect(m_model, &BreadcrumbModel::dropdownChanged, this, &Breadcrumb::placeNotice);
     followTheme(this);
     connect(m_model, &BreadcrumbModel::dropdownChanged, this, &Breadcrumb::followDropdown);
     connect(m_model, &BreadcrumbModel::editingChanged, this, &Breadcrumb::updateEventMonitors);
@@ -132,9 +149,90 @@ Breadcrumb::~Breadcrumb()
 {
     // The application would otherwise go on calling filters of a bar that is gone.
     removeEventMonitors();
-    // The dropdown and the tip live in the window, which may outlast the bar.
+    // The dropdown, the tip and the notice live in the window, which may outlast the bar.
     delete m_dropdown.data();
     delete m_tip.data();
+    delete m_notice.data();
+}
+
+MissingPlaceNotice *Breadcrumb::missingPlaceNotice() const
+{
+    return m_notice.data();
+}
+
+void Breadcrumb::followMissingPlace()
+{
+    if (m_notice) {
+        m_editor->setTabTarget(nullptr);
+        m_notice->hide();
+        m_notice->deleteLater();
+        m_notice = nullptr;
+    }
+    const std::optional<BreadcrumbModel::MissingPlace> &place = m_model->missingPlace();
+    QWidget *host = window();
+    if (!place || host == this)
+        return;
+    m_notice = new MissingPlaceNotice(m_model, *place, width(), host);
+    m_notice->setReturnTarget(m_editor->field());
+    m_editor->setTabTarget(m_notice->offer());
+    watchAncestors();
+    placeNotice();
+    m_notice->show();
+    m_notice->raise();
+    shakeField();
+}
+
+QRect Breadcrumb::columnSlot(QSize size) const
+{
+    QWidget *host = window();
+    const QPoint origin = mapTo(host, QPoint());
+    int top = origin.y() + kColumnTop;
+    if (m_dropdown && m_dropdown->isShown())
+        top = m_dropdown->geometry().bottom() + 1 + kColumnSpacing;
+    return {origin.x(), top, std::min(size.width(), width()), size.height()};
+}
+
+bool Breadcrumb::keepInWindow(QWidget *hanging)
+{
+    if (!hanging)
+        return false;
+    if (hanging->parentWidget() != window()) {
+        // A bar out of every window has nowhere to hang anything.
+        if (window() == this) {
+            hanging->hide();
+            return false;
+        }
+        hanging->setParent(window());
+        hanging->show();
+    }
+    return true;
+}
+
+void Breadcrumb::placeNotice()
+{
+    if (keepInWindow(m_notice))
+        m_notice->setGeometry(columnSlot(m_notice->sizeHint()));
+}
+
+void Breadcrumb::shakeField()
+{
+    // Nothing is there: the field shakes its head, as a refused password field does.
+    if (!m_shake) {
+        m_shake = new QVariantAnimation(this);
+        m_shake->setDuration(kShakeMilliseconds);
+        m_shake->setStartValue(0.0);
+        m_shake->setEndValue(1.0);
+        connect(m_shake, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            const double t = value.toDouble();
+            const int offset = int(std::lround(kShakeAmplitude * std::sin(t * 6 * M_PI) * (1 - t)));
+            m_editor->move(m_shakeRest.x() + offset, m_shakeRest.y());
+        });
+        connect(m_shake, &QVariantAnimation::finished, this, [this] { m_editor->move(m_shakeRest); });
+    }
+    if (m_shake->state() != QAbstractAnimation::Running)
+        m_shakeRest = m_editor->pos();
+    m_shake->stop();
+    m_shake->start();
 }
 
 TipBubble *Breadcrumb::tipBubble() const
@@ -172,6 +270,7 @@ void Breadcrumb::followGeometry()
     writeCapsuleFrame();
     placeDropdown();
     placeTip();
+    placeNotice();
 }
 
 void Breadcrumb::writeCapsuleFrame()
@@ -253,9 +352,11 @@ bool Breadcrumb::event(QEvent *event)
 bool Breadcrumb::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_dropdown.data()) {
-        // The tip hangs under the dropdown and follows its height.
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Hide)
+        // The tip and the notice hang under the dropdown and follow its height.
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Hide) {
             placeTip();
+            placeNotice();
+        }
         return QWidget::eventFilter(watched, event);
     }
     // An ancestor moved, resized or was put elsewhere.
@@ -430,10 +531,14 @@ void Breadcrumb::contextMenuEvent(QContextMenuEvent *event)
 void Breadcrumb::followTip()
 {
     const std::optional<NavbarCommand> &tip = m_model->activeTip();
-    const bool wanted = m_model->editing() && tip;
+    // The notice of a missing place takes the tip's place while it shows.
+    const bool wanted = m_model->editing() && tip && !m_model->missingPlace();
     if (m_tip && (!wanted || m_tip->command().keyword != tip->keyword)) {
         TipBubble *leaving = m_tip;
         m_tip = nullptr;
+        // A bubble still coming in stops coming: it leaves from where it is.
+        for (QVariantAnimation *fade : leaving->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly))
+            fade->stop();
         fadeTip(leaving, false);
     }
     if (!wanted || m_tip)
@@ -448,28 +553,12 @@ void Breadcrumb::followTip()
 
 QRect Breadcrumb::tipGeometry() const
 {
-    QWidget *host = window();
-    const QPoint origin = mapTo(host, QPoint());
-    int top = origin.y() + kColumnTop;
-    if (m_dropdown && m_dropdown->isShown())
-        top = m_dropdown->geometry().bottom() + 1 + kColumnSpacing;
-    const QSize size = m_tip ? m_tip->sizeHint() : QSize();
-    return {origin.x(), top, std::min(size.width(), width()), size.height()};
+    return columnSlot(m_tip ? m_tip->sizeHint() : QSize());
 }
 
 void Breadcrumb::placeTip()
 {
-    if (!m_tip)
-        return;
-    if (m_tip->parentWidget() != window()) {
-        if (window() == this) {
-            m_tip->hide();
-            return;
-        }
-        m_tip->setParent(window());
-        m_tip->show();
-    }
-    if (!m_tip->graphicsEffect())
+    if (keepInWindow(m_tip) && !m_tip->graphicsEffect())
         m_tip->setGeometry(tipGeometry());
 }
 
@@ -500,28 +589,33 @@ void Breadcrumb::fadeTip(TipBubble *tip, bool in)
     fade->setEasingCurve(QEasingCurve::OutCubic);
     const QPointer<TipBubble> guard(tip);
     const QRect from = tip->geometry();
-    connect(fade, &QVariantAnimation::valueChanged, tip, [this, guard, in, from](const QVariant &value) {
-        if (!guard)
-            return;
-        if (in) {
-            stepTip(guard, value.toReal());
-        } else {
+    if (in) {
+        // Coming in, the bubble follows the bar, so the bar's end cuts the steps off too.
+        connect(fade, &QVariantAnimation::valueChanged, this, [this, guard](const QVariant &value) {
+            if (guard)
+                stepTip(guard, value.toReal());
+        });
+        connect(fade, &QVariantAnimation::finished, this, [this, guard] {
+            if (!guard)
+                return;
+            // At rest the bubble paints without the effect's off-screen pass.
+            guard->setGraphicsEffect(nullptr);
+            placeTip();
+        });
+    } else {
+        // Leaving, it needs nothing of the bar, which may go first.
+        connect(fade, &QVariantAnimation::valueChanged, tip, [guard, from](const QVariant &value) {
+            if (!guard)
+                return;
             if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(guard->graphicsEffect()))
                 effect->setOpacity(value.toReal());
             guard->setGeometry(from.translated(0, -qRound(kTipSlide * (1 - value.toReal()))));
-        }
-    });
-    connect(fade, &QVariantAnimation::finished, tip, [this, guard, in] {
-        if (!guard)
-            return;
-        if (!in) {
-            guard->deleteLater();
-            return;
-        }
-        // At rest the bubble paints without the effect's off-screen pass.
-        guard->setGraphicsEffect(nullptr);
-        placeTip();
-    });
+        });
+        connect(fade, &QVariantAnimation::finished, tip, [guard] {
+            if (guard)
+                guard->deleteLater();
+        });
+    }
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

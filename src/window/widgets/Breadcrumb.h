@@ -22,6 +22,7 @@ class CrumbRow;
 class AddressBarMonitor;
 class AddressBarProgress;
 class CopyPill;
+class MissingPlaceNotice;
 class TipBubble;
 
 /// A pane's address bar: a 36 px capsule holding its model (the trail, hover, clicks,
@@ -33,9 +34,10 @@ class TipBubble;
 /// copy pill 62 px from its trailing edge (CopyPill). Its rounded shape is its hit area (the
 /// widget's mask, renewed on resize). The pointer over it or the pill is the model's
 /// barHoverChanged(); a click on its own area is barTapped(); its context menu lists the
-/// model's contextMenuItems(). The capsule is a stop for the keyboard, where Return and Space
-/// edit the address, and it keeps the keyboard when editing ends, wearing the editing outline
-/// while it has it. Assistive tools read it as the "Address" button, described by its
+/// model's contextMenuItems(). The capsule is a stop for the keyboard while it shows the trail,
+/// where Return and Space edit the address; when editing ends the keyboard goes back to the
+/// pane the person works in, or stays on the capsule when the window has none to take it. The
+/// capsule wears the editing outline while it has the keyboard. Assistive tools read it as the "Address" button, described by its
 /// location, over its crumbs (AddressBarAccessibility).
 ///
 /// Under it hangs a column in the bar's window, leading-aligned, starting 38 px below its top:
@@ -65,6 +67,8 @@ public:
     static constexpr double kTint = 0.1;
     static constexpr qreal kOutlineWidth = 1.2;
     static constexpr double kOutlineOpacity = 0.6;
+    static constexpr int kShakeMilliseconds = 320;
+    static constexpr int kShakeAmplitude = 6;
 
     /// `time` dates the bar's clicks and its short delays.
     Breadcrumb(BrowserState *state, AppState *app, QWidget *parent = nullptr,
@@ -78,6 +82,8 @@ public:
     HistoryDropdown *dropdown() const { return m_dropdown; }
     /// The tip bubble under the bar; none while no tip shows (it may still be leaving).
     TipBubble *tipBubble() const;
+    /// The notice of a missing place under the bar, in the tip's place; none while none shows.
+    MissingPlaceNotice *missingPlaceNotice() const;
     CopyPill *copyPill() const { return m_pill; }
     AddressBarProgress *loadingLine() const { return m_progress; }
     /// The context menu the capsule shows now, owned by the caller; none when it would be empty.
@@ -104,6 +110,16 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    /// Shows, replaces or removes the notice to match the model; a new one shakes the field.
+    void followMissingPlace();
+    void placeNotice();
+    /// Puts something hanging under the bar into the bar's window again after the bar moved
+    /// windows; false (and hidden) when the bar lies in no window, or for none.
+    bool keepInWindow(QWidget *hanging);
+    /// Where something of `size` hangs under the bar: 38 px below its top, or under the
+    /// dropdown while it shows; in the window's coordinates.
+    QRect columnSlot(QSize size) const;
+    void shakeField();
     /// Makes the dropdown when it is to show and the bar lies in a window.
     void followDropdown();
     void placeDropdown();
@@ -134,6 +150,9 @@ private:
     AddressEditorRow *m_editor;
     QPointer<HistoryDropdown> m_dropdown;
     QPointer<TipBubble> m_tip;
+    QPointer<MissingPlaceNotice> m_notice;
+    QVariantAnimation *m_shake = nullptr;
+    QPoint m_shakeRest;
     CopyPill *m_pill;
     AddressBarProgress *m_progress;
     QVariantAnimation *m_outline;

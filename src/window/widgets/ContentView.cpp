@@ -19,6 +19,7 @@
 #include "window/PaneSlot.h"
 #include "window/widgets/EdgeTransition.h"
 #include "window/widgets/EnvironmentValues.h"
+#include "window/widgets/KeyboardFocusRing.h"
 #include "window/widgets/MultiPaneSplitView.h"
 #include "window/widgets/PaneView.h"
 #include "window/widgets/StatusBar.h"
@@ -27,11 +28,13 @@
 #include "window/widgets/MiniTitleBar.h"
 #include "window/widgets/TitleRowStrip.h"
 #include "window/widgets/TopToolbar.h"
+#include "window/widgets/WindowFocusCycle.h"
 #include "window/widgets/WindowSheets.h"
 #include "workspaces/WorkspaceLook.h"
 #include "workspaces/widgets/WorkspaceToastView.h"
 
 #include <QtCore/QScopedValueRollback>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
@@ -148,6 +151,7 @@ ContentView::ContentView(AppState *app, QWidget *parent)
     , m_sheets(new WindowSheets(app, this))
     , m_islandRow(new BottomIslandRow(app, this))
     , m_topIsland(new TopIsland(this))
+    , m_focusRing(new KeyboardFocusRing(this))
 {
     setObjectName(QStringLiteral("contentView"));
     EnvironmentValues::setOnBackdrop(this, true);
@@ -430,6 +434,31 @@ bool ContentView::eventFilter(QObject *watched, QEvent *event)
             m_app->setCompactSidebarRevealed(false);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool ContentView::focusNextPrevChild(bool next)
+{
+    // A focus widget being hidden asks for the next one too: that is no Tab, and the pane's
+    // next view claims the keyboard itself.
+    const QWidget *focused = window()->focusWidget();
+    if (focused && !focused->isVisible())
+        return QWidget::focusNextPrevChild(next);
+    if (!WindowFocusCycle::moveTab(this, next))
+        return QWidget::focusNextPrevChild(next);
+    m_focusRing->follow(window()->focusWidget());
+    return true;
+}
+
+void ContentView::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_F6 && (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier)
+        && WindowFocusCycle::moveBetweenPanes(this, modifiers == Qt::NoModifier)) {
+        m_focusRing->follow(window()->focusWidget());
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ContentView::layOut()

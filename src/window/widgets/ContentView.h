@@ -16,6 +16,7 @@ class BottomIslandRow;
 class TopIsland;
 class Divider;
 class EdgeTransition;
+class KeyboardFocusRing;
 class MultiPaneSplitView;
 class PaneView;
 class ShelfRail;
@@ -83,10 +84,16 @@ public:
     /// The workspace toast shown, not one that is leaving.
     WorkspaceToastView *workspaceToast() const;
     WindowSheets *sheets() const { return m_sheets; }
+    /// The ring around what the keyboard moved to.
+    KeyboardFocusRing *focusRing() const { return m_focusRing; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    /// Tab and Shift+Tab walk the window's parts in order (WindowFocusCycle::moveTab()).
+    bool focusNextPrevChild(bool next) override;
+    /// F6 and Shift+F6, when what has the keyboard left them: the next pane or the sidebar.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     /// Which title row the window state and the main column's width ask for.
@@ -141,6 +148,7 @@ private:
     bool m_layingOut = false;
     BottomIslandRow *m_islandRow;
     TopIsland *m_topIsland;
+    KeyboardFocusRing *m_focusRing;
     QList<QMetaObject::Connection> m_tabWatches;
 };
 

@@ -164,6 +164,8 @@ QWidget *CrumbRow::makeCrumbs()
 QWidget *CrumbRow::makeScroller()
 {
     auto *scroller = new QScrollArea(this);
+    // The bar is the stop (Tab edits it): its scroller takes no keys of its own.
+    scroller->setFocusPolicy(Qt::NoFocus);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -7,11 +7,10 @@
 #include "ui/widgets/LineLimitedLabel.h"
 #include "ui/widgets/PlainTextButton.h"
 #include "ui/widgets/SymbolButton.h"
+#include "ui/widgets/SymbolGlyph.h"
 #include "ui/widgets/ThemeRedisplay.h"
-#include "views/SymbolPixmap.h"
 #include "window/BreadcrumbModel.h"
 
-#include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 
 namespace wf {
@@ -28,26 +27,6 @@ constexpr qreal kTurnOffFont = 10.5;
 constexpr int kDismissGlyph = 8;
 constexpr int kDismissFrame = 16;
 
-/// The yellow light bulb at the bubble's start.
-class Bulb : public QWidget
-{
-public:
-    explicit Bulb(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("breadcrumb.tip.bulb"));
-        setFixedSize(kBulbGlyph, kBulbGlyph);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.drawPixmap(QPointF(), symbolPixmap(QStringLiteral("lightbulb.fill"), kBulbGlyph,
-                                                   SystemColors::yellow.in(ControlColors::scheme()), devicePixelRatioF()));
-    }
-};
-
 } // namespace
 
 TipBubble::TipBubble(BreadcrumbModel *model, const NavbarCommand &command, QWidget *parent)
@@ -63,7 +42,11 @@ TipBubble::TipBubble(BreadcrumbModel *model, const NavbarCommand &command, QWidg
     // Never narrower than the content: the bubble neither wraps nor cuts the tip.
     row->setSizeConstraint(QLayout::SetFixedSize);
 
-    row->addWidget(new Bulb(this), 0, Qt::AlignVCenter);
+    // The yellow light bulb at the bubble's start.
+    auto *bulb = new SymbolGlyph(QStringLiteral("lightbulb.fill"), kBulbGlyph,
+                                 [] { return SystemColors::yellow.in(ControlColors::scheme()); }, this);
+    bulb->setObjectName(QStringLiteral("breadcrumb.tip.bulb"));
+    row->addWidget(bulb, 0, Qt::AlignVCenter);
 
     auto *tip = new LineLimitedLabel(command.tip, 1, [] { return ControlColors::secondary(); }, this);
     tip->setObjectName(QStringLiteral("breadcrumb.tip.text"));

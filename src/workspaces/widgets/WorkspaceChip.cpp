@@ -6,6 +6,7 @@
 #include "ui/widgets/GlassChip.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
+#include "window/widgets/KeyboardFocusRing.h"
 #include "workspaces/WorkspaceLook.h"
 #include "workspaces/widgets/WorkspaceMenu.h"
 
@@ -37,6 +38,8 @@ WorkspaceChip::WorkspaceChip(AppState *app, QWidget *parent)
 {
     setObjectName(QStringLiteral("workspaces.chip"));
     setFocusPolicy(Qt::StrongFocus);
+    // It draws its own focus: the window's ring stays away.
+    setProperty(KeyboardFocusRing::kDrawsOwnFocusProperty, true);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
