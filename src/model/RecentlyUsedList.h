@@ -46,7 +46,8 @@ public:
     static QList<Bookmark> parse(QIODevice &device);
 
     /// The bookmarks of the file at `path`: empty when it is missing, unreadable or above
-    /// kMaxBytes. Never null. Blocks on the disk when the file changed.
+    /// kMaxBytes. Never null. Blocks on the disk when the file changed. Keep the pointer while
+    /// walking the list: a read on another thread may replace the cached one at any time.
     static Bookmarks read(const QString &path = defaultPath());
 
     /// How many times read() has parsed a file in this process (tests and benchmarks).

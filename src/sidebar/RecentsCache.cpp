@@ -81,7 +81,10 @@ QList<FileItem> RecentsCache::recentlyUsedFiles(const QString &xbelPath, const Q
     if (limit <= 0)
         return {};
     QList<RecentFileUse> uses;
-    for (const RecentlyUsedList::Bookmark &bookmark : *RecentlyUsedList::read(xbelPath))
+    // Held for the loop, not a temporary in its head: another thread's read may replace the
+    // cached list while this one walks it.
+    const RecentlyUsedList::Bookmarks bookmarks = RecentlyUsedList::read(xbelPath);
+    for (const RecentlyUsedList::Bookmark &bookmark : *bookmarks)
         uses.append({bookmark.url, bookmark.lastUsed});
     std::stable_sort(uses.begin(), uses.end(), [](const RecentFileUse &a, const RecentFileUse &b) {
         return a.lastUse.isValid() && (!b.lastUse.isValid() || a.lastUse > b.lastUse);

@@ -73,6 +73,10 @@ protected:
     {
         platform::DefaultsStore::setShared(&defaults);
         defaults.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
+        // AppMain::configure in an earlier test of this executable leaves the Quick Look panel
+        // and the Get Info window installed; the waiting commands are tested without them.
+        InspectorBridge::setQuickLookPresenter({});
+        InspectorBridge::setPropertiesPresenter({});
         makeTree();
         QGuiApplication::clipboard()->clear();
         WindowOpenerBridge::shared().resetForTesting();

@@ -289,10 +289,20 @@ TEST(FolderRulePassCutShort, RenamesTagsAndTrashOfAKilledPassAreTakenBackExactly
         const FolderRule tagging = ruleFor(folder, {named(".txt")}, Action::addTag(QStringLiteral("Red")));
         const FolderRule trashing = ruleFor(folder, {named(".tmp")}, Action::of(Action::Type::trash));
         addRules(storeFile, {renaming, tagging, trashing});
+        // The Trash is the whole run's: earlier tests of this executable may have left theirs
+        // in it. Only what this pass put there counts.
+        const QString trashFiles = QFile::decodeName(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Trash/files");
+        const QString trashInfo = trashFiles + QStringLiteral("/../info");
+        const QStringList filesBefore = QDir(trashFiles).entryList(QDir::Files);
+        const QStringList infoBefore = QDir(trashInfo).entryList(QDir::Files);
+        const auto added = [](const QString &folder, const QStringList &earlier) {
+            QStringList names = QDir(folder).entryList(QDir::Files);
+            names.removeIf([&](const QString &name) { return earlier.contains(name); });
+            return names;
+        };
         runChildPass(folder, storeFile, cut);
         const Snapshot after = snapshotOf(folder);
-        const QString trashFiles = QFile::decodeName(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Trash/files");
-        EXPECT_EQ(after.entries.size() + QDir(trashFiles).entryList(QDir::Files).size(), before.entries.size()) << "no file lost, none made";
+        EXPECT_EQ(after.entries.size() + added(trashFiles, filesBefore).size(), before.entries.size()) << "no file lost, none made";
 
         platform::FileDefaultsStore store(storeFile);
         FolderRulesHistory history(store);
@@ -307,7 +317,7 @@ TEST(FolderRulePassCutShort, RenamesTagsAndTrashOfAKilledPassAreTakenBackExactly
             EXPECT_EQ(record->summary.contains(QString::fromUtf8(kInterrupted)), cut.killedAtAStep());
         const qsizetype renamed = std::ranges::count_if(after.entries, [](const QString &name) { return name.startsWith(QStringLiteral("Photo ")); });
         const qsizetype tagged = std::ranges::count_if(after.tags, [](const QByteArray &hex) { return QByteArray::fromHex(hex.mid(2)).contains("Red"); });
-        const qsizetype trashed = QDir(trashFiles).entryList(QDir::Files).size();
+        const qsizetype trashed = added(trashFiles, filesBefore).size();
         EXPECT_EQ(record->itemCount, renamed + tagged + trashed) << "the record counts what was done";
         if (cut.killAtRename)
             EXPECT_EQ(renamed, cut.killAtRename - 1);
@@ -318,8 +328,8 @@ TEST(FolderRulePassCutShort, RenamesTagsAndTrashOfAKilledPassAreTakenBackExactly
         ASSERT_TRUE(history.canReverse(*record));
         history.reverse(*record);
         EXPECT_EQ(snapshotOf(folder), before);
-        EXPECT_EQ(QDir(trashFiles).entryList(QDir::Files), QStringList()) << "nothing of the pass's left in the Trash";
-        EXPECT_EQ(QDir(trashFiles + QStringLiteral("/../info")).entryList(QDir::Files), QStringList()) << "nor an info file";
+        EXPECT_EQ(added(trashFiles, filesBefore), QStringList()) << "nothing of the pass's left in the Trash";
+        EXPECT_EQ(added(trashInfo, infoBefore), QStringList()) << "nor an info file";
         ASSERT_TRUE(store.flush());
     }
 }

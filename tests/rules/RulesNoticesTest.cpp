@@ -11,6 +11,7 @@
 #include "support/PrivateBus.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
@@ -32,6 +33,11 @@ QString storeFile()
 
 void startFresh()
 {
+    // The notices of rule changes that earlier tests of this executable made go out once their
+    // writes are on disk, through events posted to the application: sent now, on the old
+    // route, they cannot reach this test's bus, its files or its child.
+    test::drainPools();
+    QCoreApplication::sendPostedEvents();
     platform::DistributedNotices::shared().resetForTesting();
     BackgroundTidy::resetForTesting();
 }

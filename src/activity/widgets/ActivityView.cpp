@@ -221,6 +221,9 @@ void ActivityView::showInspector()
         return;
     // Only an inspector that was not there slides in: another row's takes its place at once.
     const bool arriving = !m_inspector;
+    // The same row's, built again because its facts or related entries came in (at once, when
+    // the pool was quicker than the selection), carries on with any slide it was in.
+    const QPointer<ActivityInspector> rebuilt = m_inspector && m_inspector->row().id() == row->id() ? m_inspector : nullptr;
     // The old one may be the sender of the click that led here: it goes once that has returned.
     if (m_inspector)
         m_inspector->deleteLater();
@@ -233,6 +236,8 @@ void ActivityView::showInspector()
 
     if (arriving)
         slideInInspector();
+    else if (rebuilt)
+        PartMotion::handOver(rebuilt, m_inspector);
 }
 
 void ActivityView::slideInInspector()

@@ -54,7 +54,11 @@ struct UsageRead {
 UsageRead readUsage(const QString &path)
 {
     UsageRead read;
-    for (const RecentlyUsedList::Bookmark &bookmark : *RecentlyUsedList::read()) {
+    // Held for the loop: a read on another thread may put a newer list in the cache meanwhile,
+    // and a temporary in the loop's head would be gone before the first turn (GCC 12 does not
+    // extend its life), leaving the loop on a freed list.
+    const RecentlyUsedList::Bookmarks bookmarks = RecentlyUsedList::read();
+    for (const RecentlyUsedList::Bookmark &bookmark : *bookmarks) {
         if (platform::localPathOrEmpty(bookmark.url) != path)
             continue;
         read.usedDates = bookmark.useDates;

@@ -15,7 +15,15 @@ void PartMotion::start(QWidget *part, Edge edge, bool entering, bool fades)
         running->turn(entering);
         return;
     }
-    new PartMotion(part, edge, entering, fades);
+    new PartMotion(part, edge, entering, fades, entering ? 0.0 : 1.0);
+}
+
+void PartMotion::handOver(const QWidget *from, QWidget *to)
+{
+    const PartMotion *running = of(from);
+    if (!running || !running->m_entering || of(to))
+        return;
+    new PartMotion(to, running->m_edge, true, running->m_effect != nullptr, running->m_presence);
 }
 
 void PartMotion::place(QWidget *part, const QRect &rect)
@@ -39,7 +47,7 @@ PartMotion *PartMotion::of(const QWidget *part)
     return nullptr;
 }
 
-PartMotion::PartMotion(QWidget *part, Edge edge, bool entering, bool fades)
+PartMotion::PartMotion(QWidget *part, Edge edge, bool entering, bool fades, qreal presence)
     : QObject(part)
     , m_part(part)
     , m_edge(edge)
@@ -64,7 +72,7 @@ PartMotion::PartMotion(QWidget *part, Edge edge, bool entering, bool fades)
         apply();
     });
     connect(m_animation, &QVariantAnimation::finished, this, &PartMotion::finish);
-    m_presence = entering ? 0.0 : 1.0;
+    m_presence = presence;
     run();
 }
 

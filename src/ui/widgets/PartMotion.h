@@ -23,6 +23,10 @@ public:
     /// Starts the move of `part`, placed where it rests, in or out; a move already running
     /// turns round where it is.
     static void start(QWidget *part, Edge edge, bool entering, bool fades = true);
+    /// Hands the move of `from`, still coming in, on to `to`, built anew in its place and placed
+    /// where it rests: `to` goes on from where `from` was, so that a part rebuilt mid-move
+    /// neither jumps to its place nor starts over. Nothing happens unless `from` is arriving.
+    static void handOver(const QWidget *from, QWidget *to);
     /// Puts the part at `rect`, shifted while it moves.
     static void place(QWidget *part, const QRect &rect);
     /// The move running on `part`, none once it rests.
@@ -32,7 +36,7 @@ public:
     QVariantAnimation *animation() const { return m_animation; }
 
 private:
-    PartMotion(QWidget *part, Edge edge, bool entering, bool fades);
+    PartMotion(QWidget *part, Edge edge, bool entering, bool fades, qreal presence);
 
     /// Moves from where the part is to in or out, in the share of the time that is left.
     void run();
