@@ -21,6 +21,7 @@
 #include "sidebar/FileIconLookup.h"
 #include "sidebar/TreeStore.h"
 #include "sidebar/widgets/SidebarView.h"
+#include "window/widgets/ContentView.h"
 #include "window/FileManagerReveal.h"
 #include "window/FolderMenuRules.h"
 
@@ -38,6 +39,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace wf::test {
@@ -448,18 +450,20 @@ TEST_F(SidebarTreeTest, AWindowClosedWhileItsTreeIconsAreMadeLeavesNothingBehind
         FileIcons::clearAll();
     });
 
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 18; ++round) {
         SCOPED_TRACE(round);
         letThrough(false);
         const int before = made;
         // The pane lists a folder of its own: listing home would cache the lines' icons.
         FileIcons::clearAll();
-        // A browser window's order: its state first, then the widgets that show it.
-        auto *window = new QWidget;
-        auto *state = new AppState(platform::fileUrl(tree.dir(QStringLiteral("elsewhere"))), window);
-        auto *sidebar = new SidebarView(*state, SidebarView::Dock::none, window);
-        window->resize(260, 1400);
-        sidebar->resize(260, 1400);
+        // A browser window's order: its state first, then the content that shows it (the docked
+        // and the floating sidebar, each with its folder tree).
+        auto window = std::make_unique<QWidget>();
+        auto *state = new AppState(platform::fileUrl(tree.dir(QStringLiteral("elsewhere"))), window.get());
+        auto *content = new ContentView(state, window.get());
+        SidebarView *sidebar = content->sidebar();
+        window->resize(1200, 1400);
+        content->resize(1200, 1400);
         window->show();
         SidebarTree *folders = sidebar->tree();
         ASSERT_TRUE(folders);
@@ -469,18 +473,23 @@ TEST_F(SidebarTreeTest, AWindowClosedWhileItsTreeIconsAreMadeLeavesNothingBehind
         ASSERT_TRUE(waitUntil([&] { return folders->height() >= folders->sizeHint().height(); }));
         (void)folders->grab();
         ASSERT_TRUE(waitUntil([&] { return asked - before > 0; }));
-        if (round % 2 == 0) {
-            // Closed while the icons are being made.
-            delete window;
+        switch (round % 3) {
+        case 0: // closed while the icons are being made
+            window.reset();
+            letThrough(true);
+            break;
+        case 1: // closed while the icons are being handed back: the two race
+            letThrough(true);
+            window.reset();
+            break;
+        default: // closed while the made icons wait on the GUI thread's queue
             letThrough(true);
             platform::ThreadPools::userInitiated()->waitForDone();
-        } else {
-            // Closed while the made icons wait on the GUI thread's queue.
-            letThrough(true);
-            platform::ThreadPools::userInitiated()->waitForDone();
-            delete window;
+            window.reset();
+            break;
         }
-        EXPECT_GE(made - before, kFolders) << "asked " << asked << " made " << made;
+        platform::ThreadPools::userInitiated()->waitForDone();
+        EXPECT_GE(made - before, kFolders) << "every line's icon went through the pool";
         platform::ThreadPools::utility()->waitForDone();
         runQueuedCalls();
     }
