@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/QFuture>
+#include <QtCore/QFutureWatcher>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
@@ -47,6 +49,31 @@ auto guardedBy(QObject *context, Function &&function)
     using Plain = std::remove_cvref_t<Function>;
     return detail::guardContinuation(context, std::forward<Function>(function),
                                      std::type_identity<typename detail::ContinuationSignature<Plain>::type>());
+}
+
+/// Runs `function` with the result of `future` on the GUI thread once it is finished, while
+/// `context` exists; a future cancelled without a result runs nothing. Use it for a future that
+/// may finish while it is being continued (a pool task, a queue's promise). The Qt 6.4 that
+/// Wrenfold runs on runs a then() continuation twice when the future finishes just as it is
+/// attached, and the second run crashes on its spent promise, whatever the context. A watcher
+/// owned by the context hears of the end through events posted to itself instead, and goes with
+/// the context. The context must live on the GUI thread; the function returns nothing.
+template <typename T, typename Function>
+void whenFinished(const QFuture<T> &future, QObject *context, Function &&function)
+{
+    auto *watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, function = std::forward<Function>(function)]() mutable {
+                         watcher->deleteLater();
+                         const QFuture<T> done = watcher->future();
+                         if constexpr (std::is_void_v<T>) {
+                             if (!done.isCanceled())
+                                 function();
+                         } else if (done.resultCount() > 0) {
+                             function(done.result());
+                         }
+                     });
+    watcher->setFuture(future);
 }
 
 } // namespace wf::platform

@@ -113,12 +113,12 @@ void FinderFavoritesImporter::readAndImport(bool afterChange)
             result.kinds.insert(entry.url, itemKind(entry.url));
         return result;
     });
-    read.then(QCoreApplication::instance(), platform::guardedBy(this, [this, afterChange](const Read &result) {
+    platform::whenFinished(read, this, [this, afterChange](const Read &result) {
         importNew(result.entries, [&result](const QUrl &url) { return result.kinds.value(url, ItemKind::unreadable); });
         if (afterChange && m_afterChange)
             m_afterChange();
         Q_EMIT imported();
-    }));
+    });
 }
 
 QList<QUrl> FinderFavoritesImporter::importNew(const QList<FinderFavorites::Entry> &entries, const ReadKind &readKind)

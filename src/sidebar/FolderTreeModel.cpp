@@ -198,10 +198,10 @@ void FolderTreeModel::ensureShown(const QModelIndex &index)
         return;
     }
     const QPointer<FolderTreeModel> self(this);
-    fileIcon(key).then(QCoreApplication::instance(), platform::guardedBy(this, [self, key](IconImage made) {
+    platform::whenFinished(fileIcon(key), this, [self, key](IconImage made) {
         if (self)
             self->iconArrived(key, made);
-    }));
+    });
 }
 
 void FolderTreeModel::iconArrived(const QUrl &url, const IconImage &icon)

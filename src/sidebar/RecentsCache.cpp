@@ -215,9 +215,9 @@ void RecentsCache::refresh()
     if (!m_timeout)
         m_timeout = m_clock->makeTimer();
     m_timeout->start(kRefreshTimeout, [this, generation] { giveUpRefresh(generation); });
-    fetch(kRefreshDays, kRefreshLimit).then(QCoreApplication::instance(), platform::guardedBy(this, [this, generation](const QList<FileItem> &items) {
+    platform::whenFinished(fetch(kRefreshDays, kRefreshLimit), this, [this, generation](const QList<FileItem> &items) {
         finishRefresh(generation, items);
-    }));
+    });
 }
 
 void RecentsCache::finishRefresh(quint64 generation, const QList<FileItem> &items)

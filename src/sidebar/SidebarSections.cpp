@@ -192,8 +192,8 @@ void refreshRemoteProjects(const QString &folder)
     state.listing = true;
     // Not the cache itself: the first build runs while the shared cache is being made.
     QObject *context = QCoreApplication::instance();
-    platform::ThreadPools::run(platform::ThreadPools::utility(), [folder] { return listProjectFolders(folder); })
-        .then(QCoreApplication::instance(), platform::guardedBy(context, [folder](const QStringList &names) {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [folder] { return listProjectFolders(folder); }),
+        context, [folder](const QStringList &names) {
             RemoteProjects &state = remoteProjects();
             state.listing = false;
             if (state.folder == folder && state.names == names)
@@ -201,7 +201,7 @@ void refreshRemoteProjects(const QString &folder)
             state.folder = folder;
             state.names = names;
             SidebarSectionsCache::shared().setSections(buildSidebarSections());
-        }));
+        });
 }
 
 QList<SidebarItem> projectItems()

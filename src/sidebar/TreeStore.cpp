@@ -137,14 +137,14 @@ void TreeStore::probeIfNeeded(const QUrl &url)
     m_probes.insert(url);
     Q_EMIT runningProbesChanged();
     const QString path = platform::localPathOrEmpty(url);
-    QtConcurrent::run(platform::ThreadPools::utility(), [path] { return hasSubfolder(path); })
-        .then(QCoreApplication::instance(), platform::guardedBy(this, [self = QPointer(this), url](bool answer) {
+    platform::whenFinished(QtConcurrent::run(platform::ThreadPools::utility(), [path] { return hasSubfolder(path); }),
+        this, [self = QPointer(this), url](bool answer) {
             if (!self)
                 return;
             self->setHasChildren(url, answer);
             self->m_probes.remove(url);
             Q_EMIT self->runningProbesChanged();
-        }));
+        });
 }
 
 bool TreeStore::hasSubfolder(const QString &path)
@@ -194,17 +194,17 @@ void TreeStore::loadChildren(const QUrl &url)
     const QPointer<TreeStore> self(this);
     const quint64 generation = listing->generation;
     if (isInAppRemote(url)) {
-        RemoteSessionRegistry::shared().list(url).then(QCoreApplication::instance(), platform::guardedBy(this, [self, url, generation](const RemoteSessionRegistry::Listing &result) {
+        platform::whenFinished(RemoteSessionRegistry::shared().list(url), this, [self, url, generation](const RemoteSessionRegistry::Listing &result) {
             if (self)
                 self->applyListing(url, generation, result.value_or(QList<FileItem>()), true);
-        }));
+        });
         return;
     }
-    FileItemReader::listFolder(url, false, false, listing->token)
-        .then(QCoreApplication::instance(), platform::guardedBy(this, [self, url, generation](const FileItemReader::Listing &result) {
+    platform::whenFinished(FileItemReader::listFolder(url, false, false, listing->token),
+        this, [self, url, generation](const FileItemReader::Listing &result) {
             if (self)
                 self->applyListing(url, generation, result.value_or(QList<FileItem>()), false);
-        }));
+        });
 }
 
 void TreeStore::applyListing(const QUrl &url, quint64 generation, const QList<FileItem> &entries, bool remote)

@@ -3,6 +3,8 @@
 
 #include "sidebar/widgets/SidebarTree.h"
 
+#include "app/AppState.h"
+
 #include "archives/ArchiveEntryPromise.h"
 #include "archives/ArchiveService.h"
 #include "browser/BrowserState.h"
@@ -16,7 +18,10 @@
 #include "platform/UserFolders.h"
 #include "sidebar/FolderTreeModel.h"
 #include "sidebar/TreeRowDrop.h"
+#include "sidebar/FileIconLookup.h"
 #include "sidebar/TreeStore.h"
+#include "sidebar/widgets/SidebarView.h"
+#include "window/widgets/ContentView.h"
 #include "window/FileManagerReveal.h"
 #include "window/FolderMenuRules.h"
 
@@ -24,6 +29,7 @@
 #include "support/PrivateBus.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSemaphore>
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
@@ -32,6 +38,9 @@
 #include <QtWidgets/QMenu>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace wf::test {
 namespace {
@@ -402,6 +411,89 @@ TEST_F(SidebarTreeTest, TheTreeDrawsTheCurrentHoveredTargetedAndLoadingLines)
     settle(store);
     EXPECT_EQ(model.shownRowCount(), 6) << "the loading line gave way to the one child";
     FileItemReader::setListingFaultForTesting({});
+}
+
+TEST_F(SidebarTreeTest, AWindowClosedWhileItsTreeIconsAreMadeLeavesNothingBehind)
+{
+    const QString home = platform::homeFolderPath();
+    constexpr int kFolders = 24;
+    for (int i = 0; i < kFolders; ++i)
+        QDir(home).mkpath(QStringLiteral("folder %1").arg(i));
+    // Icons are made only once let through and are never kept, so that every window asks again
+    // and its lookups are still on the pool when it goes.
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> asked{0}, made{0};
+    FileIcons::clearAll();
+    setFileIconMakerForTesting([&](const QUrl &url, bool resolve, std::optional<bool> isDirectory) {
+        ++asked;
+        {
+            std::unique_lock lock(mutex);
+            opened.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
+        }
+        FileIcons::MadeIcon icon = FileIcons::makeIcon(url, resolve, isDirectory);
+        icon.cacheable = false;
+        ++made;
+        return icon;
+    });
+    const auto letThrough = [&](bool value) {
+        {
+            const std::lock_guard lock(mutex);
+            open = value;
+        }
+        opened.notify_all();
+    };
+    const auto restore = qScopeGuard([&] {
+        letThrough(true);
+        platform::ThreadPools::userInitiated()->waitForDone();
+        setFileIconMakerForTesting({});
+        FileIcons::clearAll();
+    });
+
+    for (int round = 0; round < 18; ++round) {
+        SCOPED_TRACE(round);
+        letThrough(false);
+        const int before = made;
+        // The pane lists a folder of its own: listing home would cache the lines' icons.
+        FileIcons::clearAll();
+        // A browser window's order: its state first, then the content that shows it (the docked
+        // and the floating sidebar, each with its folder tree).
+        auto window = std::make_unique<QWidget>();
+        auto *state = new AppState(platform::fileUrl(tree.dir(QStringLiteral("elsewhere"))), window.get());
+        auto *content = new ContentView(state, window.get());
+        SidebarView *sidebar = content->sidebar();
+        window->resize(1200, 1400);
+        content->resize(1200, 1400);
+        window->show();
+        SidebarTree *folders = sidebar->tree();
+        ASSERT_TRUE(folders);
+        FolderTreeModel &model = folders->folderModel();
+        ASSERT_TRUE(waitUntil([&] { return model.rowCount(model.index(0, 0)) >= kFolders; }));
+        // The drawing asks for the lines' icons, once the layout gives the tree its height.
+        ASSERT_TRUE(waitUntil([&] { return folders->height() >= folders->sizeHint().height(); }));
+        (void)folders->grab();
+        ASSERT_TRUE(waitUntil([&] { return asked - before > 0; }));
+        switch (round % 3) {
+        case 0: // closed while the icons are being made
+            window.reset();
+            letThrough(true);
+            break;
+        case 1: // closed while the icons are being handed back: the two race
+            letThrough(true);
+            window.reset();
+            break;
+        default: // closed while the made icons wait on the GUI thread's queue
+            letThrough(true);
+            platform::ThreadPools::userInitiated()->waitForDone();
+            window.reset();
+            break;
+        }
+        platform::ThreadPools::userInitiated()->waitForDone();
+        EXPECT_GE(made - before, kFolders) << "every line's icon went through the pool";
+        platform::ThreadPools::utility()->waitForDone();
+        runQueuedCalls();
+    }
 }
 
 } // namespace

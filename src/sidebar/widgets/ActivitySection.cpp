@@ -402,7 +402,7 @@ std::optional<IconImage> ActivitySection::iconFor(const QUrl &url)
         return std::nullopt;
     m_asked.insert(url);
     const QPointer<ActivitySection> self(this);
-    fileIcon(url).then(QCoreApplication::instance(), platform::guardedBy(this, [self, url](const IconImage &icon) {
+    platform::whenFinished(fileIcon(url), this, [self, url](const IconImage &icon) {
         if (!self)
             return;
         self->m_asked.remove(url);
@@ -419,7 +419,7 @@ std::optional<IconImage> ActivitySection::iconFor(const QUrl &url)
             }
             return;
         }
-    }));
+    });
     return std::nullopt;
 }
 

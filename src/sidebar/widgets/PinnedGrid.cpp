@@ -160,15 +160,15 @@ void PinnedGrid::load()
     if (m_pinned.isEmpty())
         return;
     const QPointer<PinnedGrid> self(this);
-    platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
-                               [urls = m_pinned] { return loadIconsAndSubtitles(urls); })
-        .then(QCoreApplication::instance(), platform::guardedBy(this, [self, generation](const Loaded &loaded) {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                                      [urls = m_pinned] { return loadIconsAndSubtitles(urls); }),
+        this, [self, generation](const Loaded &loaded) {
             if (!self || self->m_generation != generation)
                 return;
             self->m_grid->setIcons(loaded.icons);
             self->m_grid->setSubtitles(loaded.subtitles);
             Q_EMIT self->loaded();
-        }));
+        });
 }
 
 void PinnedGrid::refreshSelection()

@@ -35,13 +35,13 @@ void QuickAccessGrid::showEvent(QShowEvent *event)
     StartCardGrid::showEvent(event);
     const quint64 showing = ++m_showing;
     const QPointer<QuickAccessGrid> self(this);
-    platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [folders = m_folders] { return loadIcons(folders); })
-        .then(QCoreApplication::instance(), platform::guardedBy(this, [self, showing](const QHash<QUrl, IconImage> &icons) {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [folders = m_folders] { return loadIcons(folders); }),
+        this, [self, showing](const QHash<QUrl, IconImage> &icons) {
             if (!self || self->m_showing != showing)
                 return;
             self->setIcons(icons);
             Q_EMIT self->iconsLoaded();
-        }));
+        });
 }
 
 void QuickAccessGrid::hideEvent(QHideEvent *event)

@@ -298,13 +298,13 @@ SidebarEditorLabel::SidebarEditorLabel(SidebarItem item, QWidget *parent)
         } else {
             // Never made here: a sleeping disk or a dead share would hold the editor.
             const QPointer<SidebarEditorLabel> self(this);
-            fileIcon(*location).then(QCoreApplication::instance(), platform::guardedBy(this, [self](IconImage icon) {
+            platform::whenFinished(fileIcon(*location), this, [self](IconImage icon) {
                 if (!self)
                     return;
                 self->m_icon = std::move(icon);
                 self->update();
                 Q_EMIT self->iconLoaded();
-            }));
+            });
         }
     }
     connect(&SidebarMetrics::shared(), &SidebarMetrics::sizeChanged, this, [this] {

@@ -64,13 +64,13 @@ RailButton::RailButton(const SidebarItem &item, QWidget *parent)
     if (const std::optional<QUrl> location = item.iconLocation()) {
         // Never made here: a slow or remote volume would hold the window.
         const QPointer<RailButton> self(this);
-        fileIcon(*location).then(QCoreApplication::instance(), platform::guardedBy(this, [self](IconImage icon) {
+        platform::whenFinished(fileIcon(*location), this, [self](IconImage icon) {
             if (!self)
                 return;
             self->m_icon = std::move(icon);
             self->update();
             Q_EMIT self->iconLoaded();
-        }));
+        });
     }
 }
 

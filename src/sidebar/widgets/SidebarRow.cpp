@@ -231,35 +231,35 @@ void SidebarRow::startLoads()
     // The folder test: the home Trash never takes files, whatever the disk says.
     if (url.isLocalFile() && platform::canonicalUrl(url) != homeTrashURL()) {
         ++m_pendingLoads;
-        platform::ThreadPools::run(platform::ThreadPools::utility(), [url] { return isDroppableFolder(url); })
-            .then(QCoreApplication::instance(), platform::guardedBy(this, [self, url](bool droppable) {
+        platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [url] { return isDroppableFolder(url); }),
+            this, [self, url](bool droppable) {
                 if (!self || self->m_item.url != url)
                     return;
                 self->m_isFolder = droppable;
                 self->finishLoad();
-            }));
+            });
     }
     if (const std::optional<QUrl> location = m_item.iconLocation()) {
         ++m_pendingLoads;
-        fileIcon(*location).then(QCoreApplication::instance(), platform::guardedBy(this, [self, url](IconImage icon) {
+        platform::whenFinished(fileIcon(*location), this, [self, url](IconImage icon) {
             if (!self || self->m_item.url != url)
                 return;
             self->m_fileIcon = std::move(icon);
             self->update();
             self->finishLoad();
-        }));
+        });
     }
     if (m_item.canEject && !m_item.subtitle && url.isLocalFile()) {
         ++m_pendingLoads;
-        platform::ThreadPools::run(platform::ThreadPools::utility(), [url] { return freeSpaceText(url); })
-            .then(QCoreApplication::instance(), platform::guardedBy(this, [self, url](std::optional<QString> text) {
+        platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [url] { return freeSpaceText(url); }),
+            this, [self, url](std::optional<QString> text) {
                 if (!self || self->m_item.url != url)
                     return;
                 self->m_freeSpace = std::move(text);
                 self->updateGeometry();
                 self->update();
                 self->finishLoad();
-            }));
+            });
     }
     if (m_pendingLoads == 0)
         QMetaObject::invokeMethod(this, &SidebarRow::loaded, Qt::QueuedConnection);

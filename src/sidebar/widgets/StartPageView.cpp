@@ -80,8 +80,8 @@ void readItem(const QUrl &url, QObject *context, std::function<void(std::optiona
 {
     const std::optional<QString> path = platform::localPath(url);
     if (path && onNetworkMount(*path)) {
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return FileItemReader::fromUrl(url); })
-            .then(QCoreApplication::instance(), platform::guardedBy(context, [then = std::move(then)](const std::optional<FileItem> &item) { then(item); }));
+        platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return FileItemReader::fromUrl(url); }),
+            context, [then = std::move(then)](const std::optional<FileItem> &item) { then(item); });
         return;
     }
     then(FileItemReader::fromUrl(url));
@@ -294,8 +294,8 @@ void StartPageView::readFolderKind(const QUrl &url, std::function<void(bool fold
     }
     if (onNetworkMount(*path)) {
         // A dead share would hold the window: the answer comes from the pool.
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [p = *path] { return isFolderOnDisk(p); })
-            .then(QCoreApplication::instance(), platform::guardedBy(this, [then = std::move(then)](bool folder) { then(folder); }));
+        platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [p = *path] { return isFolderOnDisk(p); }),
+            this, [then = std::move(then)](bool folder) { then(folder); });
         return;
     }
     then(isFolderOnDisk(*path));
