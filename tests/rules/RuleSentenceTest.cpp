@@ -2,20 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "rules/RulesTestSupport.h"
+
 using namespace wf;
+using test::ruleWith;
 using Condition = FolderRule::Condition;
 using Action = FolderRule::Action;
 using CT = FolderRule::Condition::Type;
 
 namespace {
 
-FolderRule ruleWith(const QList<Condition> &conditions, const Action &action)
-{
-    FolderRule rule;
-    rule.conditions = conditions;
-    rule.action = action;
-    return rule;
-}
 
 const RuleSentence::Inks kInks{QStringLiteral("#111111"), QStringLiteral("#888888")};
 
