@@ -5,6 +5,7 @@
 #include "rules/widgets/RuleCapsule.h"
 #include "rules/widgets/RuleCard.h"
 #include "rules/widgets/RulesPageHeader.h"
+#include "rules/widgets/RulesSheetHeader.h"
 #include "rules/widgets/SheetTextButton.h"
 
 #include "model/SystemColors.h"
@@ -15,6 +16,7 @@
 #include <QtCore/QLocale>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -200,4 +202,16 @@ TEST(RulesChrome, ShortDelayRunsAfterAQuarterSecondOrWhenCancelled)
     clock->advanceBy(std::chrono::seconds(1));
     cut->cancel();
     EXPECT_EQ(runs, 2) << "and only once";
+}
+
+TEST(RulesChrome, NoteCardOnItsTone)
+{
+    const QColor tone = SystemColors::orange.in(ControlColors::scheme());
+    auto *button = new QPushButton(QStringLiteral("Choose…"));
+    RuleNoteCard note(QStringLiteral("The folder this rule moves to is gone."), tone, button);
+    note.resize(360, note.sizeHint().height());
+    const QImage image = onWhite(note);
+    EXPECT_TRUE(near(image.pixelColor(6, note.height() / 2), blended(tone, 0.13)));
+    EXPECT_EQ(button->parentWidget(), &note);
+    EXPECT_GT(button->geometry().left(), 200) << "the trailing control sits at the right";
 }
