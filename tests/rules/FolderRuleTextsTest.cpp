@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "rules/RulesTestSupport.h"
+
 using namespace wf;
+using test::ruleWith;
 using Condition = FolderRule::Condition;
 using Action = FolderRule::Action;
 using Basis = FolderRule::DateBasis;
@@ -35,13 +38,6 @@ struct SavedServers {
     QString unnamedID;
 };
 
-FolderRule ruleWith(const QList<Condition> &conditions, const Action &action)
-{
-    FolderRule rule;
-    rule.conditions = conditions;
-    rule.action = action;
-    return rule;
-}
 
 const QByteArray kBookmark("\x01\x02", 2);
 

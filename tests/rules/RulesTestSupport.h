@@ -3,6 +3,7 @@
 // Fixtures shared by the folder-rules tests.
 
 #include "platform/ExtendedAttributes.h"
+#include "rules/FolderRule.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QStringList>
@@ -10,6 +11,15 @@
 #include <cerrno>
 
 namespace wf::test {
+
+/// A rule with no folder, made of `conditions` and `action` (for the texts that show it).
+inline FolderRule ruleWith(const QList<FolderRule::Condition> &conditions, const FolderRule::Action &action)
+{
+    FolderRule rule;
+    rule.conditions = conditions;
+    rule.action = action;
+    return rule;
+}
 
 /// An attribute layer of a file system that keeps no user attributes (FAT, exFAT, NFSv3).
 class NoUserAttributes : public platform::ExtendedAttributes

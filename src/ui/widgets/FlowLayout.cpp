@@ -94,7 +94,31 @@ void FlowLayout::setSpacings(int horizontal, int vertical)
 void FlowLayout::addItem(QLayoutItem *item)
 {
     m_items.append(item);
+    orderTabs();
     invalidate();
+}
+
+void FlowLayout::insertWidget(int index, QWidget *widget)
+{
+    addChildWidget(widget);
+    m_items.insert(std::clamp<qsizetype>(index, 0, m_items.size()), new QWidgetItem(widget));
+    orderTabs();
+    invalidate();
+}
+
+// Tab walks the chips as they read, left to right and line by line: each widget goes right
+// after the one before it in the layout, whatever order the widgets were made in.
+void FlowLayout::orderTabs()
+{
+    QWidget *previous = nullptr;
+    for (QLayoutItem *item : m_items) {
+        QWidget *widget = item->widget();
+        if (!widget)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
 }
 
 int FlowLayout::count() const
@@ -112,6 +136,7 @@ QLayoutItem *FlowLayout::takeAt(int index)
     if (index < 0 || index >= m_items.size())
         return nullptr;
     QLayoutItem *item = m_items.takeAt(index);
+    orderTabs();
     invalidate();
     return item;
 }

@@ -12,7 +12,8 @@ namespace wf {
 /// width offered. An item starts a new line only when the line holds one already and would
 /// grow past the width (an exact fit stays); an item wider than the width sits alone. Lines
 /// are aligned left, centred or right and `verticalSpacing` apart. Its height follows its
-/// width. GUI thread.
+/// width. The tab order of its widgets follows the layout's order (reading order) whenever an
+/// item is added, inserted or taken. GUI thread.
 class FlowLayout : public QLayout
 {
     Q_OBJECT
@@ -33,6 +34,8 @@ public:
     void setSpacings(int horizontal, int vertical);
 
     void addItem(QLayoutItem *item) override;
+    /// Puts `widget` at `index` (clamped to the items there are), as addWidget() does at the end.
+    void insertWidget(int index, QWidget *widget);
     int count() const override;
     QLayoutItem *itemAt(int index) const override;
     QLayoutItem *takeAt(int index) override;
@@ -45,6 +48,7 @@ public:
 
 private:
     QList<QSize> sizes() const;
+    void orderTabs();
 
     QList<QLayoutItem *> m_items;
     int m_horizontal;

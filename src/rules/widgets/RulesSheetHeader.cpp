@@ -1,0 +1,94 @@
+#include "rules/widgets/RulesSheetHeader.h"
+
+#include "ui/ControlColors.h"
+#include "ui/widgets/ThemeRedisplay.h"
+#include "views/SymbolPixmap.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+
+namespace wf {
+
+namespace {
+
+QLabel *textLabel(const QString &text, int pixels, QFont::Weight weight, bool secondary, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    label->setFont(font);
+    if (secondary) {
+        const auto ink = [label] {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, ControlColors::secondary());
+            label->setPalette(palette);
+        };
+        ink();
+        followTheme(label, ink);
+    }
+    return label;
+}
+
+QLabel *symbolLabel(const QString &symbol, int points, std::function<QColor()> color, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    const auto draw = [label, symbol, points, color] {
+        label->setPixmap(symbolPixmap(symbol, points, color(), label->devicePixelRatioF()));
+    };
+    draw();
+    followTheme(label, draw);
+    return label;
+}
+
+} // namespace
+
+RulesSheetHeader::RulesSheetHeader(const QString &title, const QString &subtitle, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *symbol = symbolLabel(QStringLiteral("folder.badge.gearshape"), 24, [] { return ControlColors::accent(); }, this);
+    symbol->setFixedWidth(34);
+    symbol->setAlignment(Qt::AlignCenter);
+    auto *titleLabel = textLabel(title, 15, QFont::DemiBold, false, this);
+    auto *subtitleLabel = textLabel(subtitle, 12, QFont::Normal, true, this);
+    subtitleLabel->setWordWrap(true);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(titleLabel);
+    texts->addWidget(subtitleLabel);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    row->addLayout(texts, 1);
+}
+
+RuleNoteCard::RuleNoteCard(const QString &text, const QColor &tone, QWidget *trailing, QWidget *parent)
+    : QWidget(parent)
+    , m_tone(tone)
+{
+    auto *symbol = symbolLabel(QStringLiteral("info.circle"), 12, [tone] { return tone; }, this);
+    auto *note = textLabel(text, 12, QFont::Normal, false, this);
+    note->setWordWrap(true);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(8);
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    row->addWidget(note, 1);
+    if (trailing)
+        row->addWidget(trailing, 0, Qt::AlignVCenter);
+}
+
+void RuleNoteCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ControlColors::withOpacity(m_tone, 0.13));
+    painter.drawRoundedRect(QRectF(rect()), 10, 10);
+}
+
+} // namespace wf
