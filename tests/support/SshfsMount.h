@@ -47,6 +47,7 @@ public:
         QFile::copy(keys + QStringLiteral("/client.pub"), keys + QStringLiteral("/authorized_keys"));
 
         const int port = freePort();
+        m_port = port;
         m_tree.file(QStringLiteral("sshd_config"),
                     QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2/host\nAuthorizedKeysFile %2/authorized_keys\n"
                                    "PidFile none\nStrictModes no\nPermitRootLogin prohibit-password\nPasswordAuthentication no\n"
@@ -82,6 +83,8 @@ public:
 
     /// The loopback sshd's own process id (its sessions are its children).
     qint64 serverPid() const { return m_sshd.processId(); }
+    /// The loopback sshd's port on 127.0.0.1.
+    int port() const { return m_port; }
 
 private:
     static int freePort()
@@ -99,6 +102,7 @@ private:
 
     TempTree m_tree;
     QProcess m_sshd;
+    int m_port = 0;
     bool m_mounted = false;
 };
 

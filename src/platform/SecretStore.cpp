@@ -1,0 +1,228 @@
+#include "platform/SecretStore.h"
+
+#include "platform/Log.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QThreadPool>
+
+#include <libsecret/secret.h>
+
+#include <atomic>
+
+WF_DEFINE_LOG(lcSecrets, "secrets")
+
+namespace wf::platform {
+namespace {
+
+// Items carry the two attributes "service" and "account". Items another tool stored with the
+// same attributes (secret-tool, a keyring manager) match too, whatever schema name they carry.
+const SecretSchema *schema()
+{
+    static const SecretSchema value = {
+        "com.fenwickery.wrenfold.Secret",
+        SECRET_SCHEMA_DONT_MATCH_NAME,
+        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    return &value;
+}
+
+// Only the failure's domain and code reach the log: a message could quote what was asked.
+void logFailure(const char *what, GError *error)
+{
+    if (!error)
+        return;
+    qCWarning(lcSecrets) << what << "failed:" << g_quark_to_string(error->domain) << error->code;
+    g_error_free(error);
+}
+
+class SecretServiceStore final : public SecretStore
+{
+protected:
+    bool availableNow() override
+    {
+        GError *error = nullptr;
+        GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (!bus) {
+            logFailure("session bus", error);
+            return false;
+        }
+        // An owner now, or a service the bus can start.
+        bool answers = false;
+        for (const char *method : {"NameHasOwner", "ListActivatableNames"}) {
+            const bool owner = std::string_view(method) == "NameHasOwner";
+            GVariant *reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                                          method, owner ? g_variant_new("(s)", "org.freedesktop.secrets") : nullptr,
+                                                          nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+            if (!reply) {
+                logFailure(method, error);
+                error = nullptr;
+                continue;
+            }
+            if (owner) {
+                gboolean has = false;
+                g_variant_get(reply, "(b)", &has);
+                answers = has;
+            } else {
+                GVariantIter *names = nullptr;
+                g_variant_get(reply, "(as)", &names);
+                const gchar *name = nullptr;
+                while (!answers && g_variant_iter_next(names, "&s", &name))
+                    answers = std::string_view(name) == "org.freedesktop.secrets";
+                g_variant_iter_free(names);
+            }
+            g_variant_unref(reply);
+            if (answers)
+                break;
+        }
+        g_object_unref(bus);
+        return answers;
+    }
+
+    std::optional<QByteArray> readNow(const QString &service, const QString &account) override
+    {
+        if (!availableNow())
+            return std::nullopt;
+        GError *error = nullptr;
+        const QByteArray s = service.toUtf8(), a = account.toUtf8();
+        SecretValue *value = secret_password_lookup_binary_sync(schema(), nullptr, &error, "service", s.constData(), "account",
+                                                                a.constData(), nullptr);
+        if (!value) {
+            logFailure("reading a secret", error);
+            return std::nullopt;
+        }
+        gsize length = 0;
+        const gchar *data = secret_value_get(value, &length);
+        QByteArray secret(data, qsizetype(length));
+        secret_value_unref(value);
+        return secret;
+    }
+
+    bool writeNow(const QString &service, const QString &account, const QString &label, const QByteArray &secret) override
+    {
+        if (!availableNow())
+            return false;
+        GError *error = nullptr;
+        const QByteArray s = service.toUtf8(), a = account.toUtf8(), l = label.toUtf8();
+        SecretValue *value = secret_value_new(secret.constData(), gssize(secret.size()), "text/plain");
+        // libsecret replaces an item with the same attributes in place: there is never a moment
+        // without the old secret, and a failed store leaves it as it was.
+        const gboolean stored = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, l.constData(), value, nullptr,
+                                                                  &error, "service", s.constData(), "account", a.constData(), nullptr);
+        secret_value_unref(value);
+        if (!stored)
+            logFailure("storing a secret", error);
+        return stored;
+    }
+
+    void removeNow(const QString &service, const QString &account) override
+    {
+        if (!availableNow())
+            return;
+        GError *error = nullptr;
+        const QByteArray s = service.toUtf8(), a = account.toUtf8();
+        if (!secret_password_clear_sync(schema(), nullptr, &error, "service", s.constData(), "account", a.constData(), nullptr))
+            logFailure("removing a secret", error);
+    }
+};
+
+std::atomic<SecretStore *> g_testStore{nullptr};
+
+} // namespace
+
+SecretStore::SecretStore()
+    : m_thread(std::make_unique<QThreadPool>())
+{
+    m_thread->setMaxThreadCount(1); // one thread: calls run in the order they were made
+    m_thread->setExpiryTimeout(-1);
+}
+
+SecretStore::~SecretStore()
+{
+    finishCalls();
+}
+
+void SecretStore::finishCalls()
+{
+    m_thread->waitForDone();
+}
+
+SecretStore &SecretStore::shared()
+{
+    if (SecretStore *store = g_testStore.load())
+        return *store;
+    static SecretServiceStore *store = new SecretServiceStore;
+    return *store;
+}
+
+void SecretStore::setSharedForTesting(SecretStore *store)
+{
+    g_testStore.store(store);
+}
+
+QFuture<bool> SecretStore::available()
+{
+    return QtConcurrent::run(m_thread.get(), [this] { return availableNow(); });
+}
+
+QFuture<std::optional<QByteArray>> SecretStore::read(const QString &service, const QString &account)
+{
+    return QtConcurrent::run(m_thread.get(), [this, service, account] { return readNow(service, account); });
+}
+
+QFuture<bool> SecretStore::write(const QString &service, const QString &account, const QString &label, const QByteArray &secret)
+{
+    return QtConcurrent::run(m_thread.get(), [this, service, account, label, secret] { return writeNow(service, account, label, secret); });
+}
+
+QFuture<void> SecretStore::remove(const QString &service, const QString &account)
+{
+    return QtConcurrent::run(m_thread.get(), [this, service, account] { removeNow(service, account); });
+}
+
+void MemorySecretStore::setAvailable(bool available)
+{
+    std::lock_guard lock(m_mutex);
+    m_available = available;
+}
+
+std::optional<QByteArray> MemorySecretStore::stored(const QString &service, const QString &account) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_secrets.constFind({service, account});
+    return found == m_secrets.cend() ? std::nullopt : std::optional(*found);
+}
+
+int MemorySecretStore::count() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_secrets.size());
+}
+
+bool MemorySecretStore::availableNow()
+{
+    std::lock_guard lock(m_mutex);
+    return m_available;
+}
+
+std::optional<QByteArray> MemorySecretStore::readNow(const QString &service, const QString &account)
+{
+    return stored(service, account);
+}
+
+bool MemorySecretStore::writeNow(const QString &service, const QString &account, const QString &, const QByteArray &secret)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_available)
+        return false;
+    m_secrets.insert({service, account}, secret);
+    return true;
+}
+
+void MemorySecretStore::removeNow(const QString &service, const QString &account)
+{
+    std::lock_guard lock(m_mutex);
+    m_secrets.remove({service, account});
+}
+
+} // namespace wf::platform
