@@ -294,8 +294,11 @@ TEST_F(WindowKeysTest, TabAndF6MoveBetweenTheWindowsParts)
         case Lands::crumb:
             ASSERT_TRUE(waitUntil([&] { return focused() == addressBar(); })) << describe(focused());
             press(Qt::Key_Tab);
-            EXPECT_TRUE(waitUntil([&] { return qobject_cast<RowChip *>(focused()) && addressBar()->isAncestorOf(focused()); }))
-                << describe(focused());
+            // A crumb, or the chevron beside it that lists its subfolders.
+            EXPECT_TRUE(waitUntil([&] {
+                const QWidget *crumbs = addressBar()->findChild<QWidget *>(QStringLiteral("breadcrumb.crumbs"));
+                return focused() && crumbs && crumbs->isAncestorOf(focused());
+            })) << describe(focused());
             EXPECT_FALSE(addressBar()->model()->editing());
             break;
         case Lands::toolbar:

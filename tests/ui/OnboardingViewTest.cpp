@@ -269,8 +269,9 @@ TEST_F(OnboardingViewTest, ClicksAndKeysOnTheDimmedAreaReachNothingBeneath)
     ASSERT_FALSE(overlay->card()->geometry().contains(corner));
     QTest::mouseClick(window, Qt::LeftButton, {}, corner);
     QTest::mouseDClick(window, Qt::LeftButton, {}, corner);
-    // Keys, as the window gets them (shortcuts included) and sent straight to the pane.
-    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape, Qt::Key_Tab, Qt::Key_A}) {
+    // Keys, as the window gets them (shortcuts included) and sent straight to the pane. Return
+    // and Escape are the sheet's own (its default button and closing it), tested with the window.
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Space, Qt::Key_Tab, Qt::Key_A}) {
         QTest::keyClick(window, key);
         QTest::keyClick(host.pane, key);
     }

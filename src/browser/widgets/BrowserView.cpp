@@ -80,14 +80,21 @@ BrowserView::BrowserView(BrowserState *state, QWidget *parent)
     column->addWidget(m_trashNote);
 
     connect(&MobileDeviceService::shared(), &MobileDeviceService::devicesChanged, this, &BrowserView::scheduleRefresh);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { followFocus(now); });
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { followFocus(now); });
     connect(&ThemeService::shared(), &ThemeService::colorsChanged, this, qOverload<>(&QWidget::update));
     connect(&ThemeService::shared(), &ThemeService::colorSchemeChanged, this, qOverload<>(&QWidget::update));
     observe(state);
     refresh();
 }
 
-BrowserView::~BrowserView() = default;
+BrowserView::~BrowserView()
+{
+    // The children go after this view's members: the focus they pass on while they are deleted
+    // must not reach followFocus(), whose watched widget is gone by then.
+    disconnect(m_focusConnection);
+    if (m_watchedFocus)
+        m_watchedFocus->removeEventFilter(this);
+}
 
 void BrowserView::setState(BrowserState *state)
 {

@@ -127,6 +127,7 @@ private:
     QWidget *m_loadMoreBar = nullptr;
     EmptyStateKeyCatcher *m_keyCatcher = nullptr;
     QPointer<QWidget> m_watchedFocus;
+    QMetaObject::Connection m_focusConnection;
     TrashNoteBar *m_trashNote = nullptr;
 };
 
