@@ -141,10 +141,10 @@ ActivityLog::ActivityLog(std::unique_ptr<ActivityStore> store)
     // and again once a damaged file was set aside and its new one written.
     connect(m_store.get(), &ActivityStore::opened, this, &ActivityLog::historyOpened);
     connect(m_store.get(), &ActivityStore::damagedFileKept, this, [this] {
-        m_store->writesDrained().then(QCoreApplication::instance(), platform::guardedBy(this, [this] {
+        platform::whenFinished(m_store->writesDrained(), this, [this] {
             readBack(false);
             raiseRevision();
-        }));
+        });
     });
     connect(m_store.get(), &ActivityStore::renumbered, this, &ActivityLog::handleRenumbered);
     platform::DistributedNotices::shared().observe(kChangeNotice, this, [this](const std::optional<QString> &object) {
@@ -357,10 +357,10 @@ ActivityEntry ActivityLog::record(ActivityEntry entry)
         const qint64 undone = *entry.undoes;
         const qint64 by = entry.id;
         QPointer<ActivityLog> self(&log);
-        log.m_store->writesDrained().then(QCoreApplication::instance(), platform::guardedBy(&log, [self, undone, by] {
+        platform::whenFinished(log.m_store->writesDrained(), &log, [self, undone, by] {
             if (self && self->markUndone(undone, by))
                 Q_EMIT self->recentChanged();
-        }));
+        });
     }
     Q_EMIT log.recentChanged();
     log.raiseRevision();

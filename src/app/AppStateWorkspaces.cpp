@@ -27,7 +27,6 @@
 #include "window/PinnedTabsStore.h"
 #include "window/ToolbarLayoutStore.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 #include <QtGui/QWindow>
 
@@ -198,7 +197,7 @@ void AppState::checkWorkspaceFolders(const Workspace &workspace)
     for (const WorkspaceOutline::Entry &entry : outline.entries())
         urls << entry.url;
     const QPointer<AppState> self(this);
-    WorkspaceAvailability::problems(urls).then(QCoreApplication::instance(), platform::guardedBy(this, [self, outline, name = workspace.name](const QHash<QUrl, WorkspaceAvailability::Problem> &problems) {
+    platform::whenFinished(WorkspaceAvailability::problems(urls), this, [self, outline, name = workspace.name](const QHash<QUrl, WorkspaceAvailability::Problem> &problems) {
         if (!self || problems.isEmpty())
             return;
         QStringList lines;
@@ -229,7 +228,7 @@ void AppState::checkWorkspaceFolders(const Workspace &workspace)
         notice.autoDismiss = 8;
         notice.state = self->activeTab();
         IslandNoticeService::shared().show(notice);
-    }));
+    });
 }
 
 void AppState::applyWorkspaceView(BrowserState *browser, std::optional<ViewMode> viewMode, std::optional<SortKey> sortKey,

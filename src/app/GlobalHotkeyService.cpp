@@ -5,6 +5,7 @@
 #include "drawer/DrawerService.h"
 #include "operations/Downloads.h"
 #include "platform/Log.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
 #include "settings/ShortcutSettings.h"
 
@@ -176,7 +177,7 @@ void GlobalHotkeyService::perform(CommandID command)
         QFuture<std::pair<std::optional<QUrl>, std::optional<QUrl>>> looking =
             platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
                                        [] { return std::pair(latestDownload(), downloadsFolderURL()); });
-        looking.then(QCoreApplication::instance(), [](const std::pair<std::optional<QUrl>, std::optional<QUrl>> &found) {
+        platform::whenFinished(looking, QCoreApplication::instance(), [](const std::pair<std::optional<QUrl>, std::optional<QUrl>> &found) {
             WindowOpenerBridge &opener = WindowOpenerBridge::shared();
             if (found.first) {
                 opener.reveal(*found.first);

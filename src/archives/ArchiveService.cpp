@@ -7,6 +7,7 @@
 #include "platform/Beep.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
 
 #include <QtCore/QCoreApplication>
@@ -180,7 +181,7 @@ void ArchiveBrowser::extractAll(const QUrl &url, BrowserState *pane)
     // Where the archive ends in the path is found on the disk, which may be a network mount.
     QFuture<std::optional<Split>> splitting =
         platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return split(url); });
-    splitting.then(QCoreApplication::instance(), [pane = QPointer<BrowserState>(pane)](const std::optional<Split> &parts) {
+    platform::whenFinished(splitting, QCoreApplication::instance(), [pane = QPointer<BrowserState>(pane)](const std::optional<Split> &parts) {
         if (!parts || shared().entryURLForNestedArchive(parts->archive)) {
             platform::beep();
             return;

@@ -41,7 +41,6 @@
 #include <algorithm>
 #include <array>
 #include <utility>
-#include <QtCore/QCoreApplication>
 
 namespace wf {
 
@@ -223,10 +222,10 @@ void findArchiveTrail(const PaneTask &task, const QUrl &url)
         return;
     QFuture<QList<ArchiveBrowser::Split>> splitting =
         platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return ArchiveBrowser::splitTrail(url); });
-    splitting.then(QCoreApplication::instance(), platform::guardedBy(pane, [task, url](const QList<ArchiveBrowser::Split> &chain) {
+    platform::whenFinished(splitting, pane, [task, url](const QList<ArchiveBrowser::Split> &chain) {
         if (BrowserState *live = task.pane(); live && !task.isCancelled() && !chain.isEmpty())
             ArchiveTrails::shared().setTrail(live, url, archiveTrail(chain));
-    }));
+    });
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
@@ -113,7 +112,7 @@ void DiskSpaceService::refreshTrashSize(const QList<QUrl> &trashFolders)
     QFuture<Measured> measuring = platform::ThreadPools::run(platform::ThreadPools::utility(), [trashFolders, home] {
         return Measured{contentsBytes(trashFolders), capacityOf(home)};
     });
-    measuring.then(QCoreApplication::instance(), platform::guardedBy(this, [this](const Measured &measured) {
+    platform::whenFinished(measuring, this, [this](const Measured &measured) {
         m_running = false;
         setTrashBytes(measured.trashBytes);
         setBootCapacity(measured.capacity);
@@ -121,7 +120,7 @@ void DiskSpaceService::refreshTrashSize(const QList<QUrl> &trashFolders)
             refreshTrashSize(*pending);
         else
             Q_EMIT isRefreshingChanged();
-    }));
+    });
 }
 
 } // namespace wf

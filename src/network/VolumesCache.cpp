@@ -9,7 +9,6 @@
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 
@@ -105,12 +104,12 @@ void VolumesCache::readDetails()
     const quint64 run = ++m_detailsRun;
     const QList<Volume> volumes = m_volumes;
     const QPointer<VolumesCache> self(this);
-    platform::ThreadPools::run(platform::ThreadPools::utility(), [volumes] {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [volumes] {
         QList<Details> read;
         for (const Volume &volume : volumes)
             read.append(readDetails(volume));
         return read;
-    }).then(QCoreApplication::instance(), platform::guardedBy(this, [self, run, volumes](const QList<Details> &read) {
+    }), this, [self, run, volumes](const QList<Details> &read) {
         // A later list or reading takes over.
         if (!self || self->m_detailsRun != run || self->m_volumes.size() != volumes.size())
             return;
@@ -123,7 +122,7 @@ void VolumesCache::readDetails()
             updated[i].availableBytes = read.at(i).availableBytes;
         }
         self->setVolumes(updated);
-    }));
+    });
 }
 
 } // namespace wf

@@ -123,7 +123,7 @@ QCoro::Task<std::optional<QList<QUrl>>> copiedOutWithinLimit(QList<QUrl> sandbox
     QFuture<QList<QUrl>> copying = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [sandboxed] {
         return copySandboxedFilesToStaging(sandboxed);
     });
-    copying.then(QCoreApplication::instance(), platform::guardedBy(context, [settle](const QList<QUrl> &copies) { settle(copies); }));
+    platform::whenFinished(copying, context, [settle](const QList<QUrl> &copies) { settle(copies); });
     Answer result = co_await answer;
     limit->stop();
     co_return result;
@@ -204,7 +204,7 @@ void FileClipboard::copyThroughArchive(const QList<QUrl> &kept)
     const quint64 started = ++m_writes;
     const QString firstName = platform::lastPathComponent(platform::urlPath(kept.first()));
     QFuture<std::expected<QList<QUrl>, ArchiveBrowser::Failure>> extracting = ArchiveExtraction::materializeEntries(entries);
-    extracting.then(QCoreApplication::instance(), platform::guardedBy(this, [this, started, others, firstName](const std::expected<QList<QUrl>, ArchiveBrowser::Failure> &extracted) {
+    platform::whenFinished(extracting, this, [this, started, others, firstName](const std::expected<QList<QUrl>, ArchiveBrowser::Failure> &extracted) {
         if (m_writes != started)
             return;
         if (!extracted) {
@@ -212,7 +212,7 @@ void FileClipboard::copyThroughArchive(const QList<QUrl> &kept)
             return;
         }
         copy(*extracted + others);
-    }));
+    });
 }
 
 bool FileClipboard::holdsOwnContent() const

@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SafeNames.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
 #include "search/SearchUsage.h"
@@ -140,7 +141,7 @@ void FileOperations::open(const QUrl &url)
     }
     // Whether the content is on the disk is a status read, and the item may lie on a share.
     QFuture<bool> probing = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return ICloudStatusService::isEvicted(url); });
-    probing.then(QCoreApplication::instance(), [url](bool evicted) {
+    platform::whenFinished(probing, QCoreApplication::instance(), [url](bool evicted) {
         if (evicted)
             ICloudStatusService::shared().downloadThenOpen(url);
         else

@@ -11,7 +11,6 @@
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QFuture>
 
 namespace wf {
@@ -186,13 +185,13 @@ void FileTransferService::removeEmptiedFolders()
         }
         return forgotten;
     });
-    pass.then(QCoreApplication::instance(), platform::guardedBy(this, [this](const QList<QUrl> &forgotten) {
+    platform::whenFinished(pass, this, [this](const QList<QUrl> &forgotten) {
         bool changed = false;
         for (const QUrl &folder : forgotten)
             changed |= m_foldersToRemoveOnceEmptied.removeOne(folder);
         if (changed)
             Q_EMIT foldersToRemoveOnceEmptiedChanged();
-    }));
+    });
 }
 
 void FileTransferService::forgetUnlisted()

@@ -9,7 +9,6 @@
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
@@ -489,19 +488,19 @@ void FileTransferService::measureItems(const QUuid &id, const QList<QUrl> &urls)
 {
     if (urls.isEmpty())
         return;
-    platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
                                [urls] {
                                    QList<qint64> sizes;
                                    sizes.reserve(urls.size());
                                    for (const QUrl &url : urls)
                                        sizes.append(totalBytes(url));
                                    return sizes;
-                               })
-        .then(QCoreApplication::instance(), platform::guardedBy(this, [this, id](const QList<qint64> &sizes) {
-            // A measurement that ended before then() was attached would land right inside the
-            // caller's start(); the sizes come on a later turn, the same way every time.
+                               }),
+        this, [this, id](const QList<qint64> &sizes) {
+            // Never right inside the caller's start(), even for a measurement that ended before
+            // it was watched: the sizes come on a later turn, the same way every time.
             QMetaObject::invokeMethod(this, [this, id, sizes] { applySizes(id, sizes); }, Qt::QueuedConnection);
-        }));
+        });
 }
 
 void FileTransferService::applySizes(const QUuid &id, const QList<qint64> &sizes)

@@ -407,13 +407,13 @@ QCoro::Task<bool> confirmEmptyTrash()
         return total;
     });
     QPointer<IslandNoticeService> notices(&IslandNoticeService::shared());
-    measuring.then(QCoreApplication::instance(), platform::guardedBy(notices.data(), [notices, id, count](qint64 total) {
+    platform::whenFinished(measuring, notices.data(), [notices, id, count](qint64 total) {
         if (total > 0 && notices)
             notices->updatePrompt(id, [&](IslandNoticeService::Prompt &shown) {
                 shown.subtitle = TransferText::countedText(kContext, "%n items · %1", "1 item · %1", count)
                                      .arg(platform::formattedByteCount(total));
             });
-    }));
+    });
     QCoro::Task<bool> asking = askPrompt(std::move(prompt), QCoreApplication::translate(kContext, "Empty Trash"));
     const bool answer = co_await std::move(asking);
     co_return answer;

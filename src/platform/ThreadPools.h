@@ -6,8 +6,8 @@
 
 namespace wf::platform {
 
-/// The two shared pools for detached work. Results come back to the GUI thread through a
-/// queued call or QFuture::then(context, …); the pools never touch models or views.
+/// The two shared pools for detached work. Results come back to the GUI thread through
+/// platform::whenFinished() or a queued call; the pools never touch models or views.
 namespace ThreadPools {
 
 /// Work a person waits for (listing the folder they opened, a copy they started).

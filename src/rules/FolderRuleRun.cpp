@@ -15,6 +15,7 @@
 #include "platform/DeferredUndoStep.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
 #include "platform/UndoManager.h"
@@ -322,7 +323,7 @@ QCoro::Task<> FolderRulesService::run(Pass pass, QPointer<platform::UndoManager>
         QFuture<bool> recorded = m_history.add(record, oneWay || !undoStep ? nullptr : undoManager.data());
         // The journal goes once the record that replaces it is on disk, even when the service
         // is gone by then (the application object as context: see ruleStore::update()).
-        recorded.then(QCoreApplication::instance(), [journal](bool onDisk) {
+        platform::whenFinished(recorded, QCoreApplication::instance(), [journal](bool onDisk) {
             if (journal && onDisk)
                 journal->finish();
         });
@@ -513,7 +514,7 @@ void FolderRulesService::recoverInterruptedPasses()
         record.symbol = only ? only->symbol() : QStringLiteral("wand.and.stars");
         record.reversals = reversals;
         const QString file = journal.file;
-        m_history.add(record, nullptr).then(QCoreApplication::instance(), [file](bool onDisk) {
+        platform::whenFinished(m_history.add(record, nullptr), QCoreApplication::instance(), [file](bool onDisk) {
             if (onDisk)
                 RulesPassJournal::remove(file);
         });

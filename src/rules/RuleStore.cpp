@@ -2,12 +2,16 @@
 
 #include "model/StoredRecord.h"
 #include "platform/DefaultsStore.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPromise>
 
 #include <sys/stat.h>
+
+#include <memory>
 
 namespace wf::ruleStore {
 
@@ -46,16 +50,21 @@ QFuture<bool> update(platform::DefaultsStore &defaults, const QString &key, std:
         return QJsonDocument(change(storedArray(current))).toJson(QJsonDocument::Compact);
     });
     // The other process reloads on the notice: it goes once the change is on disk. The store's
-    // writer finishes the future on its own thread and Qt then posts to the context from there,
-    // which races with a context destroyed meanwhile on this thread; the application object
-    // outlives every write, and the notice is due whether or not the caller still exists.
-    // The caller gets the continuation's future: a future keeps one continuation only, so one
-    // the caller attached to `written` would have taken the notice's place.
-    return written.then(QCoreApplication::instance(), [announced](bool onDisk) {
+    // writer finishes the future on its own thread, maybe just as it is being continued here,
+    // so the answer comes back through a watcher (see platform::whenFinished()); the application
+    // object outlives every write, and the notice is due whether or not the caller still exists.
+    // The caller gets a future of its own, settled once the notice has gone; a write cancelled
+    // without an answer leaves its promise unfinished, which cancels it as it goes.
+    auto told = std::make_shared<QPromise<bool>>();
+    told->start();
+    QFuture<bool> answer = told->future();
+    platform::whenFinished(written, QCoreApplication::instance(), [told, announced](bool onDisk) {
         if (onDisk)
             BackgroundTidy::post(announced);
-        return onDisk;
+        told->addResult(onDisk);
+        told->finish();
     });
+    return answer;
 }
 
 } // namespace wf::ruleStore

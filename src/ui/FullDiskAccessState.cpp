@@ -109,8 +109,8 @@ void FullDiskAccessState::refresh()
 {
     // Overlapping probes each apply their own answer: the last to finish wins. The context
     // object drops the answer of a state that no longer exists.
-    platform::ThreadPools::run(platform::ThreadPools::utility(), [] { return canOpenAny(probePaths()); })
-        .then(QCoreApplication::instance(), platform::guardedBy(this, [this](bool granted) { applyProbe(granted); }));
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [] { return canOpenAny(probePaths()); }),
+        this, [this](bool granted) { applyProbe(granted); });
 }
 
 QStringList FullDiskAccessState::probePaths()

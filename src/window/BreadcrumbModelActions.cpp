@@ -9,7 +9,6 @@
 #include "window/FolderMenuRules.h"
 #include "window/TypedPathHistory.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
@@ -97,10 +96,10 @@ void BreadcrumbModel::showInFileManager()
             }
         }
     }
-    platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return ArchiveBrowser::split(url); })
-        .then(QCoreApplication::instance(), platform::guardedBy(this, [url](const std::optional<ArchiveBrowser::Split> &split) {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return ArchiveBrowser::split(url); }),
+        this, [url](const std::optional<ArchiveBrowser::Split> &split) {
             FileManagerReveal::showItems({split ? split->archive : url});
-        }));
+        });
 }
 
 void BreadcrumbModel::clearTypedHistory()

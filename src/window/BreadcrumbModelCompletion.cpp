@@ -7,7 +7,6 @@
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QFuture>
 
 namespace wf {
@@ -46,13 +45,12 @@ void BreadcrumbModel::lookForCompletion()
     QFuture<QStringList> names = platform::ThreadPools::run(platform::ThreadPools::utility(), [query = *query] {
         return TypedPathLookup::folderNames(query.folder, query.prefix);
     });
-    names.then(QCoreApplication::instance(),
-               platform::guardedBy(this, [this, generation, draft, prefix = query->prefix](const QStringList &found) {
-                   // Typed on, submitted or left meanwhile: this answer is for another draft.
-                   if (generation != m_typedGeneration || draft != m_draftPath || !m_editing || m_chippedCommand)
-                       return;
-                   setCompletion(TypedPathLookup::completionSuffix(prefix, found));
-               }));
+    platform::whenFinished(names, this, [this, generation, draft, prefix = query->prefix](const QStringList &found) {
+        // Typed on, submitted or left meanwhile: this answer is for another draft.
+        if (generation != m_typedGeneration || draft != m_draftPath || !m_editing || m_chippedCommand)
+            return;
+        setCompletion(TypedPathLookup::completionSuffix(prefix, found));
+    });
 }
 
 void BreadcrumbModel::openNearestFolder()

@@ -23,7 +23,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QFuture>
 
 namespace wf {
@@ -127,8 +126,7 @@ void BreadcrumbModel::submitDraft()
     setLookingUp(true);
     QFuture<TypedPathLookup::Found> found = platform::ThreadPools::run(
         platform::ThreadPools::userInitiated(), [path = *path] { return TypedPathLookup::lookUp(path); });
-    found.then(QCoreApplication::instance(),
-               platform::guardedBy(this, [this, lookup, text](const TypedPathLookup::Found &place) { finishLookup(lookup, text, place); }));
+    platform::whenFinished(found, this, [this, lookup, text](const TypedPathLookup::Found &place) { finishLookup(lookup, text, place); });
 }
 
 void BreadcrumbModel::finishLookup(quint64 lookup, const QString &typed, const TypedPathLookup::Found &found)

@@ -20,6 +20,7 @@
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
 #include "sidebar/SmartFolder.h"
 #include "window/PaneSlot.h"
@@ -127,7 +128,7 @@ void FolderContextMenuModel::showFolderInfo(const QUrl &folder, const QString &n
     if (isRemoteOrNetworkMount(folder)) {
         QFuture<std::optional<FileItem>> reading = platform::ThreadPools::run(
             platform::ThreadPools::userInitiated(), [folder] { return FileItemReader::fromUrl(folder); });
-        reading.then(QCoreApplication::instance(), [](const std::optional<FileItem> &item) {
+        platform::whenFinished(reading, QCoreApplication::instance(), [](const std::optional<FileItem> &item) {
             if (item)
                 InspectorBridge::showProperties(*item);
         });

@@ -7,7 +7,6 @@
 #include "ui/widgets/MenuKeyboard.h"
 #include "ui/widgets/PopupPlacing.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QBoxLayout>
@@ -125,15 +124,15 @@ void AddPersonPopover::open(QWidget *anchor, const QStringList &excluded)
     const int generation = ++m_generation;
     std::function<QStringList()> source = peopleSource();
     QPointer<AddPersonPopover> self(this);
-    platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [source] { return source ? source() : localAccountNames(); })
-        .then(QCoreApplication::instance(), platform::guardedBy(this, [self, generation](const QStringList &people) {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [source] { return source ? source() : localAccountNames(); }),
+        this, [self, generation](const QStringList &people) {
             if (!self || generation != self->m_generation)
                 return;
             self->m_people = people;
             self->m_loading = false;
             self->refill();
             Q_EMIT self->loaded();
-        }));
+        });
 }
 
 QStringList AddPersonPopover::offeredNames() const

@@ -9,7 +9,6 @@
 #include "platform/PosixError.h"
 #include "platform/ThreadPools.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtWidgets/QCheckBox>
 
 #include <sys/stat.h>
@@ -71,9 +70,9 @@ void LockedToggleRow::toggled(bool locked)
     QPointer<LockedToggleRow> self(this);
     const QUrl url = m_url;
     // An ioctl may wait for a network file system: the switch waits for the answer.
-    platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [native = *native, locked] {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [native = *native, locked] {
         return platform::FileFlags::shared().setImmutable(native, locked);
-    }).then(QCoreApplication::instance(), platform::guardedBy(this, [self, url, locked](const std::expected<void, int> &result) {
+    }), this, [self, url, locked](const std::expected<void, int> &result) {
         if (!self)
             return;
         self->m_writing = false;
@@ -95,7 +94,7 @@ void LockedToggleRow::toggled(bool locked)
         platform::NotificationCenter::shared().post(QStringLiteral("Wrenfold.fileAttributesChanged"),
                                                     QVariant::fromValue(platform::fileUrl(folder.isEmpty() ? QStringLiteral("/") : folder)));
         Q_EMIT self->written();
-    }));
+    });
 }
 
 } // namespace wf

@@ -15,7 +15,6 @@
 #include "ui/widgets/Divider.h"
 #include "views/ListCellValues.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QBoxLayout>
@@ -137,27 +136,27 @@ void MetadataView::loadAll()
     QPointer<MetadataView> self(this);
     if (item.isDirectory) {
         if (const std::optional<QString> path = platform::localPath(item.url)) {
-            platform::ThreadPools::run(platform::ThreadPools::utility(), [path = *path] { return countEntries(path); })
-                .then(QCoreApplication::instance(), platform::guardedBy(this, [self, token](int count) {
+            platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [path = *path] { return countEntries(path); }),
+                this, [self, token](int count) {
                     if (self && !token.isCancelled()) {
                         self->m_folderCount = count;
                         self->rebuild();
                     }
-                }));
+                });
         }
     }
-    ImageMetadata::load(item).then(QCoreApplication::instance(), platform::guardedBy(this, [self, token](const std::optional<ImageMetadata> &facts) {
+    platform::whenFinished(ImageMetadata::load(item), this, [self, token](const std::optional<ImageMetadata> &facts) {
         if (self && !token.isCancelled()) {
             self->m_image = facts;
             self->rebuild();
         }
-    }));
-    VideoMetadata::load(item, token).then(QCoreApplication::instance(), platform::guardedBy(this, [self, token](const std::optional<VideoMetadata> &facts) {
+    });
+    platform::whenFinished(VideoMetadata::load(item, token), this, [self, token](const std::optional<VideoMetadata> &facts) {
         if (self && !token.isCancelled()) {
             self->m_video = facts;
             self->rebuild();
         }
-    }));
+    });
     loadLastChange();
 }
 
@@ -165,7 +164,7 @@ void MetadataView::loadLastChange()
 {
     // The history's revision rises when an action is recorded, before its row is written:
     // the file's steps are read once the writer has caught up.
-    ActivityLog::shared().store().writesDrained().then(QCoreApplication::instance(), platform::guardedBy(this, [this] { readLastChange(); }));
+    platform::whenFinished(ActivityLog::shared().store().writesDrained(), this, [this] { readLastChange(); });
 }
 
 void MetadataView::readLastChange()

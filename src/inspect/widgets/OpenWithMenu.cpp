@@ -7,7 +7,6 @@
 #include "platform/ThreadPools.h"
 #include "ui/widgets/ControlFont.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QMimeDatabase>
 
 namespace wf {
@@ -36,19 +35,19 @@ OpenWithMenu::OpenWithMenu(const QUrl &url, QWidget *parent)
     if (!type)
         return;
     QPointer<OpenWithMenu> self(this);
-    platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [type = *type] {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [type = *type] {
         std::optional<platform::DesktopApplication> app = platform::MimeApplications::shared().defaultApplication(type);
         if (app && app->desktopId == platform::MimeApplications::ownDesktopId())
             app.reset();
         std::optional<IconImage> icon = app ? FileIcons::applicationIcon(app->icon) : std::nullopt;
         return std::make_pair(app, icon);
-    }).then(QCoreApplication::instance(), platform::guardedBy(this, [self](const std::pair<std::optional<platform::DesktopApplication>, std::optional<IconImage>> &found) {
+    }), this, [self](const std::pair<std::optional<platform::DesktopApplication>, std::optional<IconImage>> &found) {
         if (!self)
             return;
         self->showDefault(found.first ? std::optional<QString>(found.first->name) : std::nullopt, QString());
         if (found.second)
             self->setIcon(found.second->toIcon());
-    }));
+    });
 }
 
 void OpenWithMenu::showDefault(const std::optional<QString> &name, const QString &)

@@ -5,7 +5,6 @@
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
@@ -178,7 +177,7 @@ void PdfPreviewPage::updateVisiblePages()
         page.token = platform::CancelToken();
         ++m_renderRequests;
         const platform::CancelToken token = page.token;
-        m_document->render(index, width, token).then(QCoreApplication::instance(), platform::guardedBy(this, [this, index, width, token](const std::expected<QImage, PreviewFailure> &result) {
+        platform::whenFinished(m_document->render(index, width, token), this, [this, index, width, token](const std::expected<QImage, PreviewFailure> &result) {
             if (token.isCancelled())
                 return;
             const auto found = m_pages.find(index);
@@ -195,7 +194,7 @@ void PdfPreviewPage::updateVisiblePages()
                 page.failed = true;
             }
             m_canvas->update(pageRect(index));
-        }));
+        });
     }
 }
 

@@ -34,7 +34,6 @@
 #include "window/FileManagerReveal.h"
 #include "window/FolderMenuRules.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -287,11 +286,11 @@ void PreviewPanel::resolveNow()
     }
     // Last, the disk, off the GUI thread: the URL may be on a server or a dead mount.
     QPointer<PreviewPanel> self(this);
-    platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return FileItemReader::fromUrl(url); })
-        .then(QCoreApplication::instance(), platform::guardedBy(this, [self, generation](const std::optional<FileItem> &item) {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return FileItemReader::fromUrl(url); }),
+        this, [self, generation](const std::optional<FileItem> &item) {
             if (self && self->m_generation == generation)
                 self->apply(item);
-        }));
+        });
 }
 
 void PreviewPanel::apply(const std::optional<FileItem> &item)

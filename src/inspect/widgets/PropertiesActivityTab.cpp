@@ -22,7 +22,6 @@
 #include "ui/widgets/RoundedFill.h"
 #include "views/SymbolPixmap.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -314,14 +313,14 @@ void PropertiesActivityTab::pollCycle()
     if (!m_usageInFlight) {
         m_usageInFlight = true;
         ++m_usageReads;
-        platform::ThreadPools::run(platform::ThreadPools::utility(), [path] { return readUsage(path); })
-            .then(QCoreApplication::instance(), platform::guardedBy(this, [this](const UsageRead &read) {
+        platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [path] { return readUsage(path); }),
+            this, [this](const UsageRead &read) {
                 m_usageInFlight = false;
                 m_facts.usedDates = read.usedDates;
                 m_facts.lastUsed = read.lastUsed;
                 m_facts.modified = read.modified;
                 refresh();
-            }));
+            });
     }
     if (m_realFolder && m_cycle % kSurveyEvery == 0 && !m_surveyInFlight) {
         m_surveyInFlight = true;
@@ -330,13 +329,13 @@ void PropertiesActivityTab::pollCycle()
         const QTimeZone zone = m_clock.zone;
         const QDateTime since = ActivityTimeline::usageStart(now, zone);
         const QUrl url = m_item.url;
-        platform::ThreadPools::run(platform::ThreadPools::utility(), [url, since, now, zone] {
+        platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [url, since, now, zone] {
             return FolderUsage(url, since, now, zone);
-        }).then(QCoreApplication::instance(), platform::guardedBy(this, [this](const FolderUsage &usage) {
+        }), this, [this](const FolderUsage &usage) {
             m_surveyInFlight = false;
             m_facts.inside = usage;
             refresh();
-        }));
+        });
     }
     ++m_cycle;
     m_timer->start(kPollInterval, [this] { pollCycle(); });
@@ -346,7 +345,7 @@ void PropertiesActivityTab::loadHistory()
 {
     // The revision rises when an action is recorded, before its row is written: the item's
     // steps are read once the writer has caught up.
-    ActivityLog::shared().store().writesDrained().then(QCoreApplication::instance(), platform::guardedBy(this, [this] { readHistory(); }));
+    platform::whenFinished(ActivityLog::shared().store().writesDrained(), this, [this] { readHistory(); });
 }
 
 void PropertiesActivityTab::readHistory()

@@ -19,7 +19,6 @@
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
 #include <QtWidgets/QBoxLayout>
 
@@ -126,18 +125,18 @@ void PropertiesOverviewTab::buildFolder()
     const QUrl url = m_item.url;
     const platform::CancelToken token = m_token;
     QPointer<PropertiesRow> containsRow(contains), sizeRow(size);
-    platform::ThreadPools::run(platform::ThreadPools::utility(), [url] { return FolderStats::compute(url); })
-        .then(QCoreApplication::instance(), platform::guardedBy(this, [containsRow, token](const FolderStats &stats) {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [url] { return FolderStats::compute(url); }),
+        this, [containsRow, token](const FolderStats &stats) {
             if (containsRow && !token.isCancelled())
                 containsRow->setValueText(PropertiesFacts::itemCount(stats.itemCount, stats.hiddenCount));
-        }));
+        });
     if (measurable) {
         // Measured afresh each time the tab appears; the size cache is neither read nor filled.
-        platform::ThreadPools::run(platform::ThreadPools::utility(), [url, token] { return FolderSizeCache::measureSize(url, token); })
-            .then(QCoreApplication::instance(), platform::guardedBy(this, [sizeRow, token](qint64 total) {
+        platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [url, token] { return FolderSizeCache::measureSize(url, token); }),
+            this, [sizeRow, token](qint64 total) {
                 if (sizeRow && !token.isCancelled())
                     sizeRow->setValueText(tr("%1 on disk").arg(platform::formattedByteCount(total)));
-            }));
+            });
     }
 }
 
@@ -169,11 +168,11 @@ void PropertiesOverviewTab::buildFile()
     QPointer<PropertiesOverviewTab> self(this);
     QPointer<PropertiesRow> sizeRow(size);
     if (m_item.size) {
-        platform::ThreadPools::run(platform::ThreadPools::utility(), [local] { return OverviewValues::allocatedSize(local); })
-            .then(QCoreApplication::instance(), platform::guardedBy(this, [sizeRow, token, bytes = *m_item.size](std::optional<qint64> allocated) {
+        platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [local] { return OverviewValues::allocatedSize(local); }),
+            this, [sizeRow, token, bytes = *m_item.size](std::optional<qint64> allocated) {
                 if (sizeRow && !token.isCancelled())
                     sizeRow->setValueText(OverviewValues::sizeText(bytes, allocated));
-            }));
+            });
     }
     if (cloudOnly)
         return; // a cloud-only file's contents are never read
@@ -186,28 +185,28 @@ void PropertiesOverviewTab::buildFile()
     };
     const QString type = m_item.utType ? *m_item.utType : QString();
     if (platform::ContentTypes::isImage(type)) {
-        platform::ThreadPools::run(platform::ThreadPools::utility(), [url = m_item.url] { return PropertiesFacts::pixelSize(url); })
-            .then(QCoreApplication::instance(), platform::guardedBy(this, [self, token, insertAfterKind](const std::optional<QSizeF> &size) {
+        platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [url = m_item.url] { return PropertiesFacts::pixelSize(url); }),
+            this, [self, token, insertAfterKind](const std::optional<QSizeF> &size) {
                 if (self && !token.isCancelled() && size)
                     insertAfterKind(tr("Dimensions"), PropertiesFacts::pixelSizeText(size->width(), size->height()));
-            }));
+            });
     }
     if (platform::ContentTypes::isText(type) || platform::ContentTypes::isSourceCode(type)) {
-        platform::ThreadPools::run(platform::ThreadPools::utility(), [local, token] { return OverviewValues::countLines(local, token); })
-            .then(QCoreApplication::instance(), platform::guardedBy(this, [self, token, insertAfterKind](std::optional<qint64> lines) {
+        platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [local, token] { return OverviewValues::countLines(local, token); }),
+            this, [self, token, insertAfterKind](std::optional<qint64> lines) {
                 if (self && !token.isCancelled() && lines)
                     insertAfterKind(tr("Lines"), QLocale().toString(*lines));
-            }));
+            });
     }
     QPointer<PropertiesRow> digestRow(m_digest);
-    platform::ThreadPools::run(platform::ThreadPools::utility(), [local, token] { return OverviewValues::sha256(local, token); })
-        .then(QCoreApplication::instance(), platform::guardedBy(this, [digestRow, token](const std::optional<QString> &digest) {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [local, token] { return OverviewValues::sha256(local, token); }),
+        this, [digestRow, token](const std::optional<QString> &digest) {
             if (!digestRow || token.isCancelled())
                 return;
             // An unreadable file shows "—", never "Computing…" for ever.
             digestRow->setValueText(digest ? OverviewValues::digestText(*digest) : kDash);
             digestRow->setValueToolTip(digest.value_or(QString()));
-        }));
+        });
 }
 
 } // namespace wf

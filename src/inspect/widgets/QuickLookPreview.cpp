@@ -14,7 +14,6 @@
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtGui/QFontDatabase>
@@ -185,7 +184,7 @@ void QuickLookPreview::start()
     }
     const platform::CancelToken token = m_token;
     const QUrl url = m_url;
-    platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url, path = *path, token] {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url, path = *path, token] {
         Probe probe;
         if (token.isCancelled())
             return probe;
@@ -194,10 +193,10 @@ void QuickLookPreview::start()
         if (probe.item && probe.item->isDirectory)
             probe.folderCount = PreviewReader::visibleChildCount(path);
         return probe;
-    }).then(QCoreApplication::instance(), platform::guardedBy(this, [this, token](const Probe &probe) {
+    }), this, [this, token](const Probe &probe) {
         if (!token.isCancelled())
             probed(probe);
-    }));
+    });
 }
 
 void QuickLookPreview::probed(const Probe &probe)
@@ -222,8 +221,8 @@ void QuickLookPreview::probed(const Probe &probe)
         decodeImage(m_type);
         return;
     case PreviewRenderer::text:
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [path] { return PreviewReader::readTextHead(path); })
-            .then(QCoreApplication::instance(), platform::guardedBy(this, [this, token](const std::expected<PreviewReader::TextHead, PreviewFailure> &head) {
+        platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [path] { return PreviewReader::readTextHead(path); }),
+            this, [this, token](const std::expected<PreviewReader::TextHead, PreviewFailure> &head) {
                 if (token.isCancelled())
                     return;
                 if (!head) {
@@ -232,13 +231,13 @@ void QuickLookPreview::probed(const Probe &probe)
                 }
                 showPage(new TextPage(*head, m_pages));
                 settle();
-            }));
+            });
         return;
     case PreviewRenderer::pdf: {
         // The document stays ours until its page takes it: its worker must never be the one
         // that destroys it, as it would be if a dropped continuation held the last reference.
         m_pendingPdf = std::make_unique<PdfDocument>();
-        m_pendingPdf->open(path).then(QCoreApplication::instance(), platform::guardedBy(this, [this, token](const std::expected<PdfDocument::Info, PreviewFailure> &info) {
+        platform::whenFinished(m_pendingPdf->open(path), this, [this, token](const std::expected<PdfDocument::Info, PreviewFailure> &info) {
             if (token.isCancelled() || !m_pendingPdf)
                 return;
             if (!info) {
@@ -251,7 +250,7 @@ void QuickLookPreview::probed(const Probe &probe)
             page->resize(m_pages->size());
             page->setDocument(std::move(m_pendingPdf), *info);
             settle();
-        }));
+        });
         return;
     }
     case PreviewRenderer::media: {
@@ -283,9 +282,9 @@ void QuickLookPreview::decodeImage(const QString &type)
     const QSize view = viewSize();
     const double ratio = devicePixelRatioF();
     m_decoding = true;
-    platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
-                               [path, type, view, ratio] { return PreviewReader::decodeImage(path, type, view, ratio); })
-        .then(QCoreApplication::instance(), platform::guardedBy(this, [this, token](const std::expected<PreviewReader::DecodedImage, PreviewReader::ImageFailure> &decoded) {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                               [path, type, view, ratio] { return PreviewReader::decodeImage(path, type, view, ratio); }),
+        this, [this, token](const std::expected<PreviewReader::DecodedImage, PreviewReader::ImageFailure> &decoded) {
             if (token.isCancelled())
                 return;
             m_decoding = false;
@@ -304,7 +303,7 @@ void QuickLookPreview::decodeImage(const QString &type)
             m_decoded = decoded->image.size();
             m_declared = decoded->declared;
             settle();
-        }));
+        });
 }
 
 void QuickLookPreview::fail(PreviewFailure failure, QSize declared)

@@ -15,7 +15,6 @@
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/SymbolButton.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
 #include <QtMultimedia/QAudioDevice>
 #include <QtMultimedia/QAudioOutput>
@@ -247,22 +246,22 @@ void VideoPreview::setUrl(const QUrl &url)
     QPointer<VideoPreview> guard(this);
     // Qt reads the tags of the container alone, which in Ogg hold no title.
     if (platform::ContentTypes::isAudio(platform::ContentTypes::typeForFileName(platform::lastPathComponent(url.path())).value_or(QString()))) {
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [path = platform::localPath(url)]() -> std::optional<QString> {
+        platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [path = platform::localPath(url)]() -> std::optional<QString> {
             const std::optional<MediaFile> file = path ? MediaFile::open(*path) : std::nullopt;
             return file ? file->title() : std::nullopt;
-        }).then(QCoreApplication::instance(), platform::guardedBy(this, [guard, url](const std::optional<QString> &title) {
+        }), this, [guard, url](const std::optional<QString> &title) {
             if (guard && guard->m_url == url && title) {
                 guard->m_title->setText(*title);
                 guard->updateCover();
             }
-        }));
+        });
     }
     // The card needs the item's facts should the player refuse the file.
-    platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return FileItemReader::fromUrl(url); })
-        .then(QCoreApplication::instance(), platform::guardedBy(this, [guard, url](const std::optional<FileItem> &item) {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return FileItemReader::fromUrl(url); }),
+        this, [guard, url](const std::optional<FileItem> &item) {
             if (guard && guard->m_url == url && item)
                 guard->m_card->setItem(*item);
-        }));
+        });
 }
 
 bool VideoPreview::showsFailure() const

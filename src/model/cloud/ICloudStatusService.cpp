@@ -381,7 +381,7 @@ void ICloudStatusService::refresh(bool force)
             providerRoots.append(*path);
     }
     QPointer<ICloudStatusService> self(this);
-    platform::ThreadPools::run(platform::ThreadPools::utility(), [providerRoots] {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [providerRoots] {
         QStringList roots;
         if (const QString container = mobileDocumentsPath(); !container.isEmpty())
             roots.append(container);
@@ -391,10 +391,10 @@ void ICloudStatusService::refresh(bool force)
         for (const QString &root : std::as_const(roots))
             collectEvicted(root, found);
         return found;
-    }).then(QCoreApplication::instance(), platform::guardedBy(this, [self](const QSet<QString> &found) {
+    }), this, [self](const QSet<QString> &found) {
         if (self)
             self->applyScan(found);
-    }));
+    });
 }
 
 void ICloudStatusService::applyScan(const QSet<QString> &found)

@@ -6,7 +6,6 @@
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 
 #include <cmath>
@@ -191,8 +190,8 @@ void ICloudStatusService::progressEnded(const QString &key)
     // Whether the content arrived is read off the GUI thread: the file may be on a network mount.
     const QUrl url = platform::fileUrl(key);
     QPointer<ICloudStatusService> self(this);
-    platform::ThreadPools::run(platform::ThreadPools::utility(), [url] { return isDownloaded(url); })
-        .then(QCoreApplication::instance(), platform::guardedBy(this, [self, key, url](bool downloaded) {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [url] { return isDownloaded(url); }),
+        this, [self, key, url](bool downloaded) {
             if (!self)
                 return;
             if (downloaded) {
@@ -201,7 +200,7 @@ void ICloudStatusService::progressEnded(const QString &key)
             } else {
                 self->bumpVersion();
             }
-        }));
+        });
 }
 
 void ICloudStatusService::pollWatched()
@@ -223,11 +222,11 @@ void ICloudStatusService::pollWatched()
         return;
     m_polling = true;
     QPointer<ICloudStatusService> self(this);
-    platform::ThreadPools::run(platform::ThreadPools::utility(), [keys = m_watched.keys()] { return pollNow(keys); })
-        .then(QCoreApplication::instance(), platform::guardedBy(this, [self](const PollResult &results) {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [keys = m_watched.keys()] { return pollNow(keys); }),
+        this, [self](const PollResult &results) {
             if (self)
                 self->applyPollResults(results);
-        }));
+        });
 }
 
 void ICloudStatusService::applyPollResults(const PollResult &results)

@@ -13,7 +13,6 @@
 #include "ui/widgets/PillButtonStyle.h"
 #include "views/SymbolPixmap.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
@@ -191,10 +190,10 @@ void IslandActivityRow::enterEvent(QEnterEvent *event)
         // It reads the disk: off the GUI thread, once per row; a row gone by then gets nothing.
         QFuture<ActivityAvailability> found = QtConcurrent::run(platform::ThreadPools::utility(),
                                                                 [entry = m_entry] { return ActivityActions::availability(entry); });
-        found.then(QCoreApplication::instance(), platform::guardedBy(this, [this](ActivityAvailability availability) {
+        platform::whenFinished(found, this, [this](ActivityAvailability availability) {
             m_availability = availability;
             refreshButtons();
-        }));
+        });
     }
     refreshButtons();
     update();

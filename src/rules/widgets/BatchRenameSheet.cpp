@@ -6,6 +6,7 @@
 #include "platform/AlertService.h"
 #include "platform/Paths.h"
 #include "platform/ReasonSentence.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
 #include "rules/widgets/BatchRenamePreviewList.h"
@@ -466,7 +467,7 @@ void BatchRenameSheet::readFolders()
     QFuture<BatchRenamePreview::Folders> reading = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [folders, reader] {
         return reader ? reader(folders) : BatchRenamePreview::read(folders);
     });
-    reading.then(this, [this](const BatchRenamePreview::Folders &read) {
+    platform::whenFinished(reading, this, [this](const BatchRenamePreview::Folders &read) {
         m_folders = BatchRenamePreview::keyed(read, m_listedNames);
         m_reading = false;
         recompute();

@@ -14,7 +14,6 @@
 #include "window/widgets/TrailingCrumbsLayout.h"
 
 #include <QtCore/QAbstractListModel>
-#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QHideEvent>
@@ -316,12 +315,12 @@ void ChevronDropdownContent::setListingForTesting(std::function<QList<QUrl>(cons
 void ChevronDropdownContent::startListing()
 {
     const platform::CancelToken token = m_token;
-    platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [parent = m_parent, token] {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [parent = m_parent, token] {
         return token.isCancelled() ? QList<QUrl>() : runListing(parent);
-    }).then(QCoreApplication::instance(), platform::guardedBy(this, [this, token](const QList<QUrl> &siblings) {
+    }), this, [this, token](const QList<QUrl> &siblings) {
         if (!token.isCancelled())
             showListing(siblings);
-    }));
+    });
 }
 
 void ChevronDropdownContent::showEvent(QShowEvent *event)

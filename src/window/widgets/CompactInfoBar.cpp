@@ -19,7 +19,6 @@
 #include "views/widgets/ThumbnailView.h"
 #include "window/CompactInfoText.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -248,15 +247,15 @@ void CompactInfoBar::refresh(const std::optional<QUrl> &url)
     if (listed)
         apply(listed, m_tagColors);
     QPointer<CompactInfoBar> self(this);
-    platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url = *url, listed] {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url = *url, listed] {
         std::optional<FileItem> item = listed ? listed : FileItemReader::fromUrl(url);
         return std::pair(item, CompactInfoText::tagDots(FileTags::colorTags(url)));
-    }).then(QCoreApplication::instance(), platform::guardedBy(this, [self, generation](const std::pair<std::optional<FileItem>, QList<TagColor>> &read) {
+    }), this, [self, generation](const std::pair<std::optional<FileItem>, QList<TagColor>> &read) {
         if (!self || self->m_generation != generation)
             return;
         self->m_reading = false;
         self->apply(read.first, read.second);
-    }));
+    });
 }
 
 void CompactInfoBar::reloadTagColors()
@@ -266,12 +265,12 @@ void CompactInfoBar::reloadTagColors()
     const quint64 generation = m_generation;
     const QUrl url = m_item->url;
     QPointer<CompactInfoBar> self(this);
-    platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] {
         return CompactInfoText::tagDots(FileTags::colorTags(url));
-    }).then(QCoreApplication::instance(), platform::guardedBy(this, [self, generation](const QList<TagColor> &tags) {
+    }), this, [self, generation](const QList<TagColor> &tags) {
         if (self && self->m_generation == generation && self->m_item)
             self->apply(self->m_item, tags);
-    }));
+    });
 }
 
 void CompactInfoBar::apply(std::optional<FileItem> item, QList<TagColor> tags)
@@ -296,14 +295,14 @@ void CompactInfoBar::loadImageMetadata()
         return;
     const QUrl url = m_item->url;
     QPointer<CompactInfoBar> self(this);
-    ImageMetadata::load(url).then(QCoreApplication::instance(), platform::guardedBy(this, [self, url](const std::optional<ImageMetadata> &metadata) {
+    platform::whenFinished(ImageMetadata::load(url), this, [self, url](const std::optional<ImageMetadata> &metadata) {
         // A size read for an item shown before never lands on the one shown now.
         if (!self || !self->m_item || self->m_item->url != url || self->m_metadata == metadata)
             return;
         self->m_metadata = metadata;
         self->sync();
         Q_EMIT self->contentChanged();
-    }));
+    });
 }
 
 void CompactInfoBar::addToShelf()

@@ -15,7 +15,6 @@
 #include "window/StatusBarText.h"
 #include "window/widgets/EnvironmentValues.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -140,14 +139,14 @@ void StatusBar::readAvailableSpace()
     const platform::CancelToken token = m_spaceRead;
     const QPointer<StatusBar> self(this);
     // The old text stays until the new one is read.
-    StatusBarText::availableSpaceText(location).then(QCoreApplication::instance(), platform::guardedBy(this, [self, token, location](const QString &text) {
+    platform::whenFinished(StatusBarText::availableSpaceText(location), this, [self, token, location](const QString &text) {
         if (!self || token.isCancelled() || !self->m_state || self->m_state->currentURL() != location)
             return;
         self->m_availableSpace = text;
         //: Status bar free disk space, e.g. '12 GB available'
         self->m_right->setText(tr("%1 available").arg(text));
         self->m_right->setVisible(!text.isEmpty());
-    }));
+    });
 }
 
 void StatusBar::paintEvent(QPaintEvent *)

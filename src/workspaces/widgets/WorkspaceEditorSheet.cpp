@@ -29,7 +29,6 @@
 #include "workspaces/widgets/WorkspaceSummarySection.h"
 #include "workspaces/widgets/WorkspaceText.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
@@ -541,11 +540,11 @@ void WorkspaceEditorSheet::chooseHomeFolder()
     options.title = tr("Choose Home Folder");
     options.window = this;
     const QPointer<WorkspaceEditorSheet> self(this);
-    platform::FileChooser::shared().chooseFolder(options).then(QCoreApplication::instance(), platform::guardedBy(this, [self](const std::optional<QUrl> &folder) {
+    platform::whenFinished(platform::FileChooser::shared().chooseFolder(options), this, [self](const std::optional<QUrl> &folder) {
         // Applied to the draft as it is now; a sheet closed meanwhile takes nothing.
         if (self && !self->m_closed && folder)
             self->setHomeFolder({*folder});
-    }));
+    });
 }
 
 void WorkspaceEditorSheet::setHomeFolder(const QList<QUrl> &urls)
@@ -566,10 +565,10 @@ void WorkspaceEditorSheet::addFolders()
     options.title = tr("Add Folders");
     options.window = this;
     const QPointer<WorkspaceEditorSheet> self(this);
-    platform::FileChooser::shared().chooseFolders(options).then(QCoreApplication::instance(), platform::guardedBy(this, [self](const QList<QUrl> &folders) {
+    platform::whenFinished(platform::FileChooser::shared().chooseFolders(options), this, [self](const QList<QUrl> &folders) {
         if (self && !self->m_closed)
             self->appendFolders(folders);
-    }));
+    });
 }
 
 void WorkspaceEditorSheet::appendFolders(const QList<QUrl> &urls)
@@ -637,10 +636,10 @@ void WorkspaceEditorSheet::choosePaneFolder(int pane)
     options.title = tr("Choose Folder for Pane %1").arg(pane + 1);
     options.window = this;
     const QPointer<WorkspaceEditorSheet> self(this);
-    platform::FileChooser::shared().chooseFolder(options).then(QCoreApplication::instance(), platform::guardedBy(this, [self, pane](const std::optional<QUrl> &folder) {
+    platform::whenFinished(platform::FileChooser::shared().chooseFolder(options), this, [self, pane](const std::optional<QUrl> &folder) {
         if (self && !self->m_closed && folder)
             self->setPaneFolder(pane, {*folder});
-    }));
+    });
 }
 
 void WorkspaceEditorSheet::setPaneFolder(int pane, const QList<QUrl> &urls)

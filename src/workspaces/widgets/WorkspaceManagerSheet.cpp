@@ -28,7 +28,6 @@
 #include "workspaces/widgets/WorkspaceSymbolView.h"
 #include "workspaces/widgets/WorkspaceText.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QScopedValueRollback>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -430,14 +429,14 @@ void WorkspaceManagerSheet::refreshProblems()
     const quint64 generation = ++m_checkGeneration;
     QFuture<Problems> check = problemsCheck() ? problemsCheck()(urls) : WorkspaceAvailability::problems(urls);
     const QPointer<WorkspaceManagerSheet> self(this);
-    check.then(QCoreApplication::instance(), platform::guardedBy(this, [self, generation](const Problems &found) {
+    platform::whenFinished(check, this, [self, generation](const Problems &found) {
         // A check overtaken by a newer one describes folders that are no longer the saved ones.
         if (!self || generation != self->m_checkGeneration)
             return;
         self->m_problems = found;
         self->refresh();
         self->rebuildDetail();
-    }));
+    });
 }
 
 void WorkspaceManagerSheet::startEditor(bool fromFolders)
@@ -867,10 +866,10 @@ void WorkspaceManagerSheet::locate(const WorkspaceOutline::Entry &entry, const W
     options.message = options.title;
     options.window = this;
     const QPointer<WorkspaceManagerSheet> self(this);
-    platform::FileChooser::shared().chooseFolder(options).then(QCoreApplication::instance(), platform::guardedBy(this, [self, entry, workspace](const std::optional<QUrl> &folder) {
+    platform::whenFinished(platform::FileChooser::shared().chooseFolder(options), this, [self, entry, workspace](const std::optional<QUrl> &folder) {
         if (self)
             self->useLocatedFolder(folder, entry, workspace);
-    }));
+    });
 }
 
 namespace {
