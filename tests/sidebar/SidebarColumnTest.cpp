@@ -271,14 +271,31 @@ TEST_F(SidebarColumnTest, TheDefaultWidthShowsTheStandardNamesWholeInThePersonsL
                 places = section;
         }
         ASSERT_TRUE(places);
-        for (SidebarRow *row : places->rows()) {
-            SCOPED_TRACE(row->item().name.toStdString());
-            if (row->item().id == u"home")
-                continue; // the login name, which the sandbox makes up
-            EXPECT_EQ(row->shownName(), row->item().name);
-            state.activeBrowser()->navigate(row->item().url, true, false);
-            ASSERT_TRUE(waitUntil([&] { return row->isActive(); }));
-            EXPECT_EQ(row->shownName(), row->item().name) << "on the active row";
+        // The section may build its rows again while its places load: each row is looked up
+        // afresh by its id, and its name read once it is laid out.
+        QStringList ids;
+        for (const SidebarRow *row : places->rows()) {
+            if (row->item().id != u"home") // the login name, which the sandbox makes up
+                ids << row->item().id;
+        }
+        const auto rowWith = [&](const QString &id) -> SidebarRow * {
+            for (SidebarRow *row : places->rows()) {
+                if (row->item().id == id)
+                    return row;
+            }
+            return nullptr;
+        };
+        for (const QString &id : ids) {
+            SCOPED_TRACE(id.toStdString());
+            const auto whole = [&] {
+                const SidebarRow *row = rowWith(id);
+                return row && row->shownName() == row->item().name;
+            };
+            EXPECT_TRUE(waitUntil(whole)) << (rowWith(id) ? rowWith(id)->shownName().toStdString() : "gone");
+            ASSERT_TRUE(rowWith(id));
+            state.activeBrowser()->navigate(rowWith(id)->item().url, true, false);
+            ASSERT_TRUE(waitUntil([&] { return rowWith(id) && rowWith(id)->isActive(); }));
+            EXPECT_TRUE(waitUntil(whole)) << "on the active row";
         }
 
         // Narrower than the names, a line keeps how its name begins.
