@@ -5,6 +5,7 @@
 // folder, F10, Ctrl+L and Escape in the address field; and the middle click that opens a
 // folder in a new tab from each place that shows folders.
 
+#include "activity/widgets/ActivityView.h"
 #include "activity/ActivityLog.h"
 #include "app/AppState.h"
 #include "app/widgets/AppMenuBar.h"
@@ -163,6 +164,11 @@ protected:
         if (!window->isActiveWindow()) {
             window->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        }
+        // The Activity page builds its list once the history has been read; the keyboard goes
+        // to what it built.
+        if (const auto *activity = contentOf()->findChild<ActivityView *>()) {
+            ASSERT_TRUE(waitUntil([&] { return activity->model() && !activity->model()->isReloading(); }, 20000));
         }
         QWidget *target = contentOf()->keyboardTarget();
         target->setFocus(Qt::OtherFocusReason);

@@ -561,8 +561,10 @@ TEST_F(Trashing, putBackRetiresTheTrashStepItEmptied)
     // which its undo brings back alone, with no alert about a.txt; the next undo is the one
     // before.
     ASSERT_TRUE(test::waitUntil([&] { return undo.canRedo(); }));
+    const int stepsBeforeRedo = undo.undoCount();
     undo.redo();
-    ASSERT_TRUE(test::waitUntil([&] { return inFiles().size() == 2; }, 20000));
+    // The files are in the Trash before the redo's step, with where they went, is registered.
+    ASSERT_TRUE(test::waitUntil([&] { return inFiles().size() == 2 && undo.undoCount() == stepsBeforeRedo + 1; }, 20000));
     ASSERT_EQ(putBackAll({local(files() + QStringLiteral("/a.txt"))}), 1);
     undo.undo();
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(at(QStringLiteral("docs/b.txt"))); }, 20000));
