@@ -189,6 +189,12 @@ QString runTitle()
     return QCoreApplication::translate(kContext, "Run");
 }
 
+QString withoutAskingTitle()
+{
+    //: Rule status chip
+    return QCoreApplication::translate(kContext, "Without asking");
+}
+
 std::optional<StatusChip> statusChip(const FolderRule &rule)
 {
     if (!rule.enabled)
@@ -197,9 +203,39 @@ std::optional<StatusChip> statusChip(const FolderRule &rule)
         //: Rule status chip
         return StatusChip{QCoreApplication::translate(kContext, "Asks first"), StatusChip::Tint::secondary};
     }
-    //: Rule status chip
-    return StatusChip{QCoreApplication::translate(kContext, "Without asking"), StatusChip::Tint::green};
+    return StatusChip{withoutAskingTitle(), StatusChip::Tint::green};
 }
+
+namespace {
+
+/// A moment's day, relative to `now` for today and yesterday, and its time, both as seen in
+/// `zone`.
+struct DayAndTime {
+    enum class Day { today, yesterday, other };
+    Day day = Day::other;
+    QString date; ///< the day and abbreviated month, for another day
+    QString time;
+};
+
+DayAndTime dayAndTime(const QDateTime &moment, const QDateTime &now, const QTimeZone &zone)
+{
+    const QDateTime when = moment.toTimeZone(zone);
+    const QDate today = now.toTimeZone(zone).date();
+    DayAndTime told;
+    if (when.date() == today) {
+        told.day = DayAndTime::Day::today;
+    } else if (when.date() == today.addDays(-1)) {
+        told.day = DayAndTime::Day::yesterday;
+    } else {
+        told.date = platform::localizedDate(when.toMSecsSinceEpoch(), u"dMMM", zone.id())
+                        .value_or(QLocale().toString(when.date(), QLocale::ShortFormat));
+    }
+    told.time = platform::localizedDate(when.toMSecsSinceEpoch(), u"jm", zone.id())
+                    .value_or(QLocale().toString(when.time(), QLocale::ShortFormat));
+    return told;
+}
+
+} // namespace
 
 std::optional<QString> lastRunText(const FolderRule &rule, const QDateTime &now)
 {
@@ -207,23 +243,30 @@ std::optional<QString> lastRunText(const FolderRule &rule, const QDateTime &now)
         return std::nullopt;
     // A local time's zone has no IANA id for ICU: the system's zone stands for it.
     const QTimeZone zone = now.timeSpec() == Qt::LocalTime ? QTimeZone::systemTimeZone() : now.timeZone();
-    const QDateTime when = rule.lastRun->toTimeZone(zone);
-    const QDate today = now.toTimeZone(zone).date();
-    QString day;
-    if (when.date() == today) {
+    const DayAndTime told = dayAndTime(*rule.lastRun, now, zone);
+    QString day = told.date;
+    if (told.day == DayAndTime::Day::today) {
         //: Rule row: last pass day
         day = QCoreApplication::translate(kContext, "today");
-    } else if (when.date() == today.addDays(-1)) {
+    } else if (told.day == DayAndTime::Day::yesterday) {
         //: Rule row: last pass day
         day = QCoreApplication::translate(kContext, "yesterday");
-    } else {
-        day = platform::localizedDate(when.toMSecsSinceEpoch(), u"dMMM", zone.id())
-                  .value_or(QLocale().toString(when.date(), QLocale::ShortFormat));
     }
-    const QString time = platform::localizedDate(when.toMSecsSinceEpoch(), u"jm", zone.id())
-                             .value_or(QLocale().toString(when.time(), QLocale::ShortFormat));
     //: Rule row: when the rule last ran; day then time
-    return QCoreApplication::translate(kContext, "last %1, %2").arg(day, time);
+    return QCoreApplication::translate(kContext, "last %1, %2").arg(day, told.time);
+}
+
+QString passTimeText(const QDateTime &date, const QDateTime &now)
+{
+    const DayAndTime told = dayAndTime(date, now, QTimeZone::systemTimeZone());
+    switch (told.day) {
+    //: A time today
+    case DayAndTime::Day::today: return QCoreApplication::translate(kContext, "today, %1").arg(told.time);
+    //: A time yesterday
+    case DayAndTime::Day::yesterday: return QCoreApplication::translate(kContext, "yesterday, %1").arg(told.time);
+    case DayAndTime::Day::other: break;
+    }
+    return told.date + QStringLiteral(", ") + told.time;
 }
 
 } // namespace wf::ruleWording

@@ -34,6 +34,9 @@ struct StatusChip {
     friend bool operator==(const StatusChip &, const StatusChip &) = default;
 };
 
+/// "Without asking", the chip of a rule that runs without asking.
+QString withoutAskingTitle();
+
 /// None for a paused rule (whatever it asks); "Asks first" in secondary ink for a rule that
 /// asks, else "Without asking" in green. GUI thread (translations).
 std::optional<StatusChip> statusChip(const FolderRule &rule);
@@ -44,5 +47,10 @@ std::optional<StatusChip> statusChip(const FolderRule &rule);
 /// that never acted. A moment after `now` (the clock was set back) reads with its day and
 /// month. GUI thread (translations).
 std::optional<QString> lastRunText(const FolderRule &rule, const QDateTime &now);
+
+/// When a pass ran, for its history: "today, 6:05 PM", "yesterday, 6:05 PM", else the day and
+/// abbreviated month as the current locale writes them, ", " and the time ("5 Mar, 18:05").
+/// Today and yesterday are those of the local calendar at `now`. GUI thread (translations).
+QString passTimeText(const QDateTime &date, const QDateTime &now);
 
 } // namespace wf::ruleWording

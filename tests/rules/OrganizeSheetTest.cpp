@@ -264,8 +264,8 @@ TEST_F(OrganizeSheetTest, ARulesPageFillsTheSheetAndBackBringsTheHeader)
     EXPECT_EQ(sheet->tab(), Tab::rules);
     EXPECT_FALSE(shown(sheet, "organize.header"));
     EXPECT_LT(sheet->minimumHeight(), sheet->maximumHeight()) << "a free height";
-    EXPECT_EQ(textOf(sheet, "folderRulesList.title"), QStringLiteral("History"));
-    auto *back = sheet->findChild<QAbstractButton *>(QStringLiteral("folderRulesList.back"));
+    EXPECT_TRUE(shown(sheet, "ruleHistory"));
+    auto *back = sheet->findChild<QAbstractButton *>(QStringLiteral("ruleHistory.back"));
     ASSERT_TRUE(back);
     back->click();
     EXPECT_FALSE(sheet->rulesRoute());

@@ -153,3 +153,33 @@ TEST(RuleWording, LastRunByCalendarDayAndLocale)
         }
     }
 }
+
+// The history's times: today and yesterday by the local calendar, else the day and month.
+TEST(RuleWording, PassTimeText)
+{
+    const QDateTime now(QDate(2026, 3, 8), QTime(20, 0));
+    struct Case {
+        const char *name;
+        QDateTime date;
+        const char *english;
+        const char *german;
+    };
+    const Case cases[] = {
+        {"today", QDateTime(QDate(2026, 3, 8), QTime(18, 5)), "today, 6:05\u202fPM", "today, 18:05"},
+        {"yesterday", QDateTime(QDate(2026, 3, 7), QTime(18, 5)), "yesterday, 6:05\u202fPM", "yesterday, 18:05"},
+        {"three days ago", QDateTime(QDate(2026, 3, 5), QTime(18, 5)), "Mar 5, 6:05\u202fPM", "5. März, 18:05"},
+        // A record's date is stored in UTC: read on the local calendar all the same.
+        {"today, stored in UTC", QDateTime(QDate(2026, 3, 8), QTime(18, 5)).toUTC(), "today, 6:05\u202fPM", "today, 18:05"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const LocaleScope english(QLocale(QLocale::English, QLocale::UnitedStates));
+            EXPECT_EQ(ruleWording::passTimeText(c.date, now), QString::fromUtf8(c.english));
+        }
+        {
+            const LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+            EXPECT_EQ(ruleWording::passTimeText(c.date, now), QString::fromUtf8(c.german));
+        }
+    }
+}

@@ -79,7 +79,7 @@ void dismiss(QDialog *sheet, Dismissal how)
     switch (how) {
     case Dismissal::escape: QTest::keyClick(sheet, Qt::Key_Escape); break;
     case Dismissal::closeButton: {
-        // The workspace editor's Cancel, the manager's Done and the batch rename and organize sheets' Cancel
+        // The workspace editor's Cancel, the manager's Done, the batch rename and organize sheets' Cancel and the pass sheet's Not now
         // stand where other sheets have their Close button.
         QAbstractButton *button = sheet->findChild<QPushButton *>(QStringLiteral("sheetCloseButton"));
         if (!button)
@@ -90,6 +90,8 @@ void dismiss(QDialog *sheet, Dismissal how)
             button = sheet->findChild<QAbstractButton *>(QStringLiteral("batchRename.cancel"));
         if (!button)
             button = sheet->findChild<QAbstractButton *>(QStringLiteral("organize.cancel"));
+        if (!button)
+            button = sheet->findChild<QAbstractButton *>(QStringLiteral("rulePass.notNow"));
         ASSERT_TRUE(button);
         button->click();
         break;

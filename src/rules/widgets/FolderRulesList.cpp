@@ -1,6 +1,7 @@
 #include "rules/widgets/FolderRulesList.h"
 
 #include "rules/FolderRulesService.h"
+#include "rules/widgets/FolderRuleHistorySheet.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/PlainTextButton.h"
@@ -77,6 +78,11 @@ void FolderRulesList::rebuild()
             widget->deleteLater();
         }
         delete item;
+    }
+    if (m_route && m_route->kind == Route::Kind::history) {
+        auto *history = new FolderRuleHistorySheet(m_folder, [this] { setRoute(std::nullopt); }, this);
+        m_column->addWidget(history, 1);
+        return;
     }
     if (m_route) {
         auto *page = new QWidget(this);

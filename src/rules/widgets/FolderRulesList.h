@@ -20,8 +20,8 @@ class BrowserState;
 /// headline, paused ones dimmed, following every change of the rules; with a route, that page
 /// in place of the list. GUI thread.
 // TODO(stand-in): the rules list proper (rows, reordering, search, run, pause, import and
-// export); a route shows a page with its title and "Back" alone, in place of the rule editor,
-// the history and the samples
+// export); the editor and samples routes show a page with its title and "Back" alone, in place
+// of the rule editor and the samples (the history route shows FolderRuleHistorySheet)
 class FolderRulesList : public QWidget
 {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "rules/FolderRulesService.h"
 #include "rules/OrganizeMoves.h"
 #include "rules/widgets/FolderRulesList.h"
+#include "rules/widgets/RuleTextLabel.h"
 #include "rules/widgets/RuleCard.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
@@ -45,17 +46,7 @@ using Rule = OrganizeService::Rule;
 /// A one-line or wrapping text in a colour read again whenever the theme changes.
 QLabel *text(const QString &content, qreal size, QFont::Weight weight, std::function<QColor()> color, QWidget *parent)
 {
-    auto *label = new QLabel(content, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(controlFont(size, weight));
-    const auto recolor = [label, color] {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color());
-        label->setPalette(palette);
-    };
-    recolor();
-    followTheme(label, recolor);
-    return label;
+    return ruleTextLabel(content, size, weight, std::move(color), parent);
 }
 
 /// A symbol at `points` in a colour read again whenever the theme changes.

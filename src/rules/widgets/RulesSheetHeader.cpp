@@ -69,9 +69,10 @@ RulesSheetHeader::RulesSheetHeader(const QString &title, const QString &subtitle
 RuleNoteCard::RuleNoteCard(const QString &text, const QColor &tone, QWidget *trailing, QWidget *parent)
     : QWidget(parent)
     , m_tone(tone)
+    , m_note(textLabel(text, 12, QFont::Normal, false, this))
 {
     auto *symbol = symbolLabel(QStringLiteral("info.circle"), 12, [tone] { return tone; }, this);
-    auto *note = textLabel(text, 12, QFont::Normal, false, this);
+    QLabel *note = m_note;
     note->setWordWrap(true);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
@@ -80,6 +81,18 @@ RuleNoteCard::RuleNoteCard(const QString &text, const QColor &tone, QWidget *tra
     row->addWidget(note, 1);
     if (trailing)
         row->addWidget(trailing, 0, Qt::AlignVCenter);
+}
+
+void RuleNoteCard::setRichText(const QString &html, const QString &plain)
+{
+    m_note->setTextFormat(Qt::RichText);
+    m_note->setText(html);
+    m_note->setAccessibleName(plain);
+}
+
+QString RuleNoteCard::text() const
+{
+    return m_note->accessibleName().isEmpty() ? m_note->text() : m_note->accessibleName();
 }
 
 void RuleNoteCard::paintEvent(QPaintEvent *)

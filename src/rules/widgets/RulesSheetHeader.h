@@ -2,6 +2,8 @@
 
 #include <QtWidgets/QWidget>
 
+class QLabel;
+
 namespace wf {
 
 /// The header of the rules sheet: "folder.badge.gearshape" at 24 in accent in a 34 px column,
@@ -23,11 +25,16 @@ class RuleNoteCard : public QWidget
 public:
     RuleNoteCard(const QString &text, const QColor &tone, QWidget *trailing = nullptr, QWidget *parent = nullptr);
 
+    /// Shows `html` (escaped by the caller) in place of the text; screen readers read `plain`.
+    void setRichText(const QString &html, const QString &plain);
+    QString text() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QColor m_tone;
+    QLabel *m_note;
 };
 
 } // namespace wf

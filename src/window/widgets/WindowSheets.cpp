@@ -94,7 +94,8 @@ void WindowSheets::sync()
     std::optional<FolderRulesService::Pass> pass = rules.pendingPass();
     if (pass && !app->holdsPane(pass->state))
         pass.reset();
-    present(Kind::rulePass, keyOf(pass), [&] { return new FolderRulePassSheet(*pass, host); });
+    // The pass's undo is the step of the window showing the sheet.
+    present(Kind::rulePass, keyOf(pass), [&] { return new FolderRulePassSheet(*pass, &app->undoManager(), host); });
     std::optional<FolderRulesService::EditorRequest> editor = rules.pendingEditor();
     if (editor && !app->holdsPane(editor->state))
         editor.reset();
