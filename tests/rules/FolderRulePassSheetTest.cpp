@@ -265,15 +265,19 @@ TEST_F(FolderRulePassSheetTest, ConfirmIsOffWhileItRuns)
     ASSERT_TRUE(sheet);
     QPointer<FolderRulePassSheet> guard(sheet);
     sheet->confirm();
-    // Taken away by the window the moment the run clears the pass; until the run is over, a
-    // second press and Return do nothing.
+    // Taken away by the window the moment the run clears the pass, but not gone yet: a second
+    // press and Return do nothing, while the run goes on and once it is over.
+    ASSERT_TRUE(guard);
+    EXPECT_FALSE(guard->isVisible());
+    EXPECT_TRUE(guard->isApplying());
+    EXPECT_FALSE(child(guard, "rulePass.confirm")->isEnabled());
+    guard->confirm();
+    QTest::keyClick(guard, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return history->records(platform::fileUrl(folder)).size() == 1; }, 30000));
     if (guard) {
         EXPECT_TRUE(guard->isApplying());
-        EXPECT_FALSE(child(guard, "rulePass.confirm")->isEnabled());
         guard->confirm();
-        QTest::keyClick(guard, Qt::Key_Return);
     }
-    ASSERT_TRUE(waitUntil([&] { return history->records(platform::fileUrl(folder)).size() == 1; }, 30000));
     drainPools();
     EXPECT_EQ(pdfsIn(folder + QStringLiteral("/PDFs")).size(), 4);
     EXPECT_EQ(history->records(platform::fileUrl(folder)).size(), 1) << "one run";

@@ -438,11 +438,13 @@ void FolderRulePassSheet::confirm()
 
 void FolderRulePassSheet::runReturned()
 {
-    setApplying(false);
     const std::optional<Pass> &pending = FolderRulesService::shared().pendingPass();
     // Refused (the folder is busy): the pass still waits, and closing would decline it.
-    if (pending && pending->id == pass().id)
+    if (pending && pending->id == pass().id) {
+        setApplying(false);
         return;
+    }
+    // Ran: the sheet is done, and its confirmation stays off until it goes.
     QDialog::accept();
 }
 

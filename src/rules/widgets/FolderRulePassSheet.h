@@ -45,7 +45,7 @@ public:
     const FolderRulesService::Pass &pass() const { return m_model.pass(); }
     const PassSheetModel &model() const { return m_model; }
 
-    /// From the confirm press until the run is over.
+    /// From the confirm press until the run was refused, or for good once it ran.
     bool isApplying() const { return m_applying; }
     /// The rules ticked "Don't ask again for this rule".
     const QSet<QString> &stopAsking() const { return m_stopAsking; }
@@ -82,7 +82,7 @@ private:
     void planRenames();
     void fitList();
     void setApplying(bool applying);
-    /// After the run: closed when the pass ran, open again when it is still pending.
+    /// After the run: closed when the pass ran, enabled again when it is still pending.
     void runReturned();
 
     PassSheetModel m_model;
