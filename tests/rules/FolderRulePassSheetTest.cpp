@@ -15,6 +15,7 @@
 #include "rules/RulesTestSupport.h"
 
 #include <QtCore/QFileInfo>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
@@ -315,6 +316,49 @@ TEST_F(FolderRulePassSheetTest, SeeAllAndTheRenameRows)
     ASSERT_TRUE(waitUntil([&] { return destinations().size() == 8; }));
     EXPECT_EQ(destinations().back(), QStringLiteral("→ Scan 012.pdf"));
     EXPECT_FALSE(child(sheet, "rulePass.seeAll") && child(sheet, "rulePass.seeAll")->isVisible());
+}
+
+} // namespace wf::test
+
+namespace wf::test {
+
+// Tab reaches every control in reading order; each section is a group named by its rule and
+// count, each row reads its name, size and destination.
+TEST_F(FolderRulePassSheetTest, KeyboardAndScreenReaders)
+{
+    const QString folder = tree.dir(QStringLiteral("Many"));
+    for (int at = 0; at < 9; ++at)
+        tree.file(QStringLiteral("Many/m%1.pdf").arg(at), "%PDF");
+    addRule(folder, {pdfs()}, FolderRule::Action::moveToSubfolder(QStringLiteral("PDFs")), [](FolderRule &made) {
+        made.askBeforeRunning = true;
+        made.hasRunWithPreview = true;
+    });
+    windowOn(folder);
+    FolderRulePassSheet *sheet = sheetAfterTheDelay();
+    ASSERT_TRUE(sheet);
+    sheet->activateWindow();
+    QStringList reached;
+    QWidget *first = sheet->nextInFocusChain();
+    for (QWidget *at = first; at && reached.size() < 20; at = at->nextInFocusChain()) {
+        if (at->focusPolicy() & Qt::TabFocus && at->isVisibleTo(sheet) && at->isEnabled() && sheet->isAncestorOf(at))
+            reached.append(at->objectName());
+        if (at->nextInFocusChain() == first)
+            break;
+    }
+    EXPECT_EQ(reached, (QStringList{QStringLiteral("rulePass.seeAll"), QStringLiteral("rulePass.stopAsking"),
+                                    QStringLiteral("rulePass.notNow"), QStringLiteral("rulePass.confirm")}));
+
+    QWidget *section = child<QWidget>(sheet, "rulePass.section");
+    ASSERT_TRUE(section);
+    QAccessibleInterface *group = QAccessible::queryAccessibleInterface(section);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("If extension pdf then move to PDFs, 9"));
+    QWidget *row = child<QWidget>(sheet, "rulePass.row");
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->accessibleName().endsWith(QStringLiteral(", 4 bytes, → PDFs"))) << row->accessibleName().toStdString();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QWidget>(sheet, "rulePass.confirm"))->text(QAccessible::Name),
+              QStringLiteral("Move 9"));
 }
 
 } // namespace wf::test

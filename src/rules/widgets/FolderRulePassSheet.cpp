@@ -150,6 +150,7 @@ FolderRulePassSheet::FolderRulePassSheet(const Pass &pass, QPointer<platform::Un
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // its controls are reached, and scrolled to, by Tab
     m_list = new QWidget(m_scroll);
     m_list->setAutoFillBackground(false);
     auto *sections = new QVBoxLayout(m_list);
@@ -170,6 +171,7 @@ FolderRulePassSheet::FolderRulePassSheet(const Pass &pass, QPointer<platform::Un
 
     resize(540, 10);
     fitList();
+    orderTabs();
     planRenames();
 }
 
@@ -252,6 +254,7 @@ QWidget *FolderRulePassSheet::makeSection(qsizetype index)
         };
         ink();
         followTheme(stop, ink);
+        m_sections.back().stopAsking = stop;
         connect(stop, &QCheckBox::toggled, this, [this, id = match.rule.id](bool on) {
             if (on)
                 m_stopAsking.insert(id);
@@ -266,7 +269,8 @@ QWidget *FolderRulePassSheet::makeSection(qsizetype index)
 
 void FolderRulePassSheet::showRows(qsizetype index)
 {
-    const Section &section = m_sections.at(size_t(index));
+    Section &section = m_sections.at(size_t(index));
+    section.seeAll = nullptr;
     while (QLayoutItem *item = section.rows->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             // Hidden first, so that a focused "See all" hands the focus on.
@@ -321,6 +325,7 @@ void FolderRulePassSheet::showRows(qsizetype index)
         seeAll->setObjectName(QStringLiteral("rulePass.seeAll"));
         seeAll->setFocusPolicy(Qt::StrongFocus);
         connect(seeAll, &QAbstractButton::clicked, this, [this, id = section.ruleID] { expand(id); });
+        section.seeAll = seeAll;
         line->addWidget(seeAll, 0, Qt::AlignVCenter);
         line->addStretch(1);
         section.rows->addWidget(more);
@@ -343,17 +348,20 @@ QWidget *FolderRulePassSheet::makeButtons()
         auto *pause = new SheetTextButton(tr("Pause the rule"), SheetTextButton::Role::none, buttons);
         pause->setObjectName(QStringLiteral("rulePass.pause"));
         connect(pause, &QAbstractButton::clicked, this, &FolderRulePassSheet::pauseRule);
+        m_buttons.append(pause);
         row->addWidget(pause, 0, Qt::AlignVCenter);
     }
     //: Rules preview cancel button
     auto *notNow = new SheetTextButton(tr("Not now"), SheetTextButton::Role::none, buttons);
     notNow->setObjectName(QStringLiteral("rulePass.notNow"));
     connect(notNow, &QAbstractButton::clicked, this, &FolderRulePassSheet::notNow);
+    m_buttons.append(notNow);
     row->addWidget(notNow, 0, Qt::AlignVCenter);
     m_confirm = new GlassPillButton(m_model.confirmTitle(), {.prominent = true}, buttons);
     m_confirm->setObjectName(QStringLiteral("rulePass.confirm"));
     m_confirm->setFocusPolicy(Qt::StrongFocus);
     connect(m_confirm, &QAbstractButton::clicked, this, &FolderRulePassSheet::confirm);
+    m_buttons.append(m_confirm);
     row->addWidget(m_confirm, 0, Qt::AlignVCenter);
     return buttons;
 }
@@ -371,6 +379,21 @@ void FolderRulePassSheet::fitList()
     }
 }
 
+void FolderRulePassSheet::orderTabs()
+{
+    QList<QWidget *> order;
+    for (const Section &section : m_sections) {
+        if (section.seeAll)
+            order.append(section.seeAll);
+        if (section.stopAsking)
+            order.append(section.stopAsking);
+    }
+    for (QAbstractButton *button : std::as_const(m_buttons))
+        order.append(button);
+    for (qsizetype at = 1; at < order.size(); ++at)
+        QWidget::setTabOrder(order.at(at - 1), order.at(at));
+}
+
 void FolderRulePassSheet::planRenames()
 {
     const QDateTime now = FolderRulesService::shared().currentDate();
@@ -386,6 +409,7 @@ void FolderRulePassSheet::planRenames()
         platform::whenFinished(planning, this, [this, index](const QHash<QUrl, QString> &names) {
             m_plannedNames.insert(index, names);
             showRows(index);
+            orderTabs();
             Q_EMIT renamesPlanned();
         });
     }
@@ -401,6 +425,7 @@ void FolderRulePassSheet::expand(const QString &ruleID)
             showRows(qsizetype(index));
     }
     fitList();
+    orderTabs();
 }
 
 void FolderRulePassSheet::setApplying(bool applying)

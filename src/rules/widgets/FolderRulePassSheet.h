@@ -73,6 +73,8 @@ private:
         QString ruleID;
         QWidget *card = nullptr;
         QVBoxLayout *rows = nullptr;
+        QAbstractButton *seeAll = nullptr;
+        QCheckBox *stopAsking = nullptr;
     };
 
     QWidget *makeHeader();
@@ -81,6 +83,8 @@ private:
     void showRows(qsizetype index);
     void planRenames();
     void fitList();
+    /// Tab follows the reading order, also for rows made again later.
+    void orderTabs();
     void setApplying(bool applying);
     /// After the run: closed when the pass ran, enabled again when it is still pending.
     void runReturned();
@@ -95,6 +99,7 @@ private:
     std::vector<Section> m_sections;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_list = nullptr;
+    QList<QAbstractButton *> m_buttons; ///< "Pause the rule" when offered, "Not now", the confirmation
     GlassPillButton *m_confirm = nullptr;
 };
 
