@@ -362,3 +362,34 @@ TEST_F(FolderRulePassSheetTest, KeyboardAndScreenReaders)
 }
 
 } // namespace wf::test
+
+namespace wf::test {
+
+// The notes are rich text for their semibold parts: a name from outside (an application, a
+// server) is escaped, so it reads as it was typed and changes nothing of the note.
+TEST(FolderRulePassSheetNotes, NamesInTheNotesReadAsTyped)
+{
+    FolderRulesService::Match move;
+    move.rule.id = QStringLiteral("M");
+    move.rule.action = FolderRule::Action::moveToSubfolder(QStringLiteral("Old"));
+    move.items = {FileItem::placeholderFor(QUrl::fromLocalFile(QStringLiteral("/nowhere/a.pdf")))};
+    FolderRulesService::Match open = move;
+    open.rule.id = QStringLiteral("O");
+    open.rule.action = FolderRule::Action::openWith({}, QStringLiteral("<i>Viewer</i> & co"));
+    FolderRulesService::Pass pass;
+    pass.id = QUuid::createUuid();
+    pass.folder = QUrl::fromLocalFile(QStringLiteral("/nowhere"));
+    pass.matches = {move, open};
+    FolderRulePassSheet sheet(pass, nullptr);
+    auto *caveat = sheet.findChild<RuleNoteCard *>(QStringLiteral("rulePass.caveat"));
+    ASSERT_TRUE(caveat);
+    EXPECT_EQ(caveat->text(), QStringLiteral("Ctrl+Z will undo the rest, but open with <i>Viewer</i> & co cannot be undone: what "
+                                             "leaves stays where it went."));
+    const QList<QLabel *> labels = caveat->findChildren<QLabel *>();
+    ASSERT_TRUE(std::ranges::any_of(labels, [](QLabel *label) {
+        return label->text().contains(QStringLiteral("&lt;i&gt;Viewer&lt;/i&gt; &amp; co"));
+    }));
+    EXPECT_TRUE(std::ranges::none_of(labels, [](QLabel *label) { return label->text().contains(QStringLiteral("<i>")); }));
+}
+
+} // namespace wf::test
