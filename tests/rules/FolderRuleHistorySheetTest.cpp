@@ -197,6 +197,10 @@ TEST_F(FolderRuleHistorySheetTest, UndoWhileTheHistoryOffersIt)
     EXPECT_TRUE(page.findChildren<QWidget *>(QStringLiteral("ruleHistory.block")).front()->isAncestorOf(undos.front()));
     EXPECT_EQ(undos.front()->focusPolicy(), Qt::StrongFocus);
     EXPECT_TRUE(visibleTexts(&page, "ruleHistory.detail").front().endsWith(QStringLiteral(" · in the background")));
+    if (const QString shots = qEnvironmentVariable("WF_SHEET_SHOTS"); !shots.isEmpty()) {
+        page.resize(560, 480);
+        page.grab().save(shots + QStringLiteral("/rule-history.png"));
+    }
 
     undos.front()->click();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(before); }));
