@@ -3,7 +3,9 @@
 
 #include "rules/widgets/FolderRuleHistorySheet.h"
 
+#include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
+#include "platform/UndoManager.h"
 #include "platform/Paths.h"
 #include "rules/FolderRulesService.h"
 #include "rules/widgets/RuleElidedText.h"
@@ -230,6 +232,37 @@ TEST_F(FolderRuleHistorySheetTest, FollowsARecordFromAnotherHistory)
     EXPECT_EQ(page.shownRecords().front().id, QStringLiteral("theirs"));
     EXPECT_EQ(visibleTexts(&page, "ruleHistory.summary").front(), QStringLiteral("4 moved to Old"));
     EXPECT_EQ(visibleTexts(&page, "ruleHistory.more"), QStringList{QStringLiteral("and 1 more")});
+}
+
+} // namespace wf::test
+
+namespace wf::test {
+
+// The window's undo moved on after the page was drawn: the pass's Undo no longer takes it
+// back, and says so with a beep instead of doing nothing in silence.
+TEST_F(FolderRuleHistorySheetTest, AStaleUndoBeeps)
+{
+    platform::UndoManager undo;
+    int undone = 0;
+    const auto step = [&](const QString &name, std::function<void()> handler) {
+        undo.beginUndoGrouping();
+        undo.registerStep(&undo, std::move(handler), name);
+        undo.endUndoGrouping();
+    };
+    step(FolderRulesHistory::undoActionName(), [&] { ++undone; });
+    history->add(record("pass", entries(1)), &undo);
+    ASSERT_TRUE(waitUntil([&] { return history->records().size() == 1; }));
+    FolderRuleHistorySheet page(platform::fileUrl(folder));
+    ASSERT_EQ(page.findChildren<QAbstractButton *>(QStringLiteral("ruleHistory.undo")).size(), 1);
+
+    step(QStringLiteral("Rename"), [] {});
+    const int beeps = platform::beepCount();
+    page.findChild<QAbstractButton *>(QStringLiteral("ruleHistory.undo"))->click();
+    EXPECT_EQ(platform::beepCount(), beeps + 1);
+    EXPECT_EQ(undone, 0);
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Rename"));
+    const QList<QAbstractButton *> left = page.findChildren<QAbstractButton *>(QStringLiteral("ruleHistory.undo"));
+    EXPECT_TRUE(std::ranges::none_of(left, [&](QAbstractButton *button) { return button->isVisibleTo(&page); }));
 }
 
 } // namespace wf::test

@@ -1,5 +1,6 @@
 #include "rules/widgets/FolderRuleHistorySheet.h"
 
+#include "platform/Beep.h"
 #include "platform/CountedText.h"
 #include "platform/Paths.h"
 #include "rules/FolderRulesService.h"
@@ -249,7 +250,11 @@ QWidget *FolderRuleHistorySheet::makeBlock(const Record &record, bool newest, co
         undo->setObjectName(QStringLiteral("ruleHistory.undo"));
         undo->setFocusPolicy(Qt::StrongFocus);
         connect(undo, &QAbstractButton::clicked, this, [this, record] {
-            m_history.undo(record);
+            // The window's undo may have moved on since the button was made: a refusal is heard.
+            if (m_history.canUndo(record))
+                m_history.undo(record);
+            else
+                platform::beep();
             // An undo through the window's manager changes no record: what it may offer does.
             showRecords();
         });
