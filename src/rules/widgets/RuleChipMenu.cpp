@@ -2,11 +2,10 @@
 
 #include "rules/widgets/RuleChipLabel.h"
 #include "rules/widgets/RuleMenuPanel.h"
-#include "ui/PopupPlacement.h"
+#include "rules/widgets/RulePopover.h"
 #include "window/widgets/MenuPopupWindow.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QEvent>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QApplication>
@@ -79,14 +78,6 @@ RuleChipMenu::RuleChipMenu(int width, Entries entries, RuleChipBase *label)
     connect(label, &QAbstractButton::clicked, this, &RuleChipMenu::open);
 }
 
-RuleChipMenu::~RuleChipMenu()
-{
-    if (m_popup) {
-        m_popup->removeEventFilter(this);
-        delete m_popup.data();
-    }
-}
-
 RuleChipMenu *RuleChipMenu::of(const QWidget *chip)
 {
     return chip ? qobject_cast<RuleChipMenu *>(chip->property(kMenuProperty).value<QObject *>()) : nullptr;
@@ -94,12 +85,13 @@ RuleChipMenu *RuleChipMenu::of(const QWidget *chip)
 
 MenuPopupWindow *RuleChipMenu::popup() const
 {
-    return static_cast<MenuPopupWindow *>(m_popup.data());
+    return m_popover ? m_popover->window() : nullptr;
 }
 
 RuleMenuPanel *RuleChipMenu::panel() const
 {
-    return m_popup ? qobject_cast<RuleMenuPanel *>(popup()->content()) : nullptr;
+    MenuPopupWindow *window = popup();
+    return window ? qobject_cast<RuleMenuPanel *>(window->content()) : nullptr;
 }
 
 RuleMenuPanel *RuleChipMenu::makePanel()
@@ -112,53 +104,22 @@ void RuleChipMenu::open()
 {
     if (m_showing)
         return;
-    auto *popup = new MenuPopupWindow(makePanel());
-    popup->setObjectName(QStringLiteral("ruleChipMenu"));
-    // A press outside only closes the panel: on its own chip it would open it again at once.
-    popup->setAttribute(Qt::WA_NoMouseReplay);
-    popup->onEscape = [this] { close(); };
-    popup->setUnder(m_label->window());
-    popup->installEventFilter(this);
-    m_popup = popup;
     m_showing = true;
-    place();
-    popup->show();
-    popup->activateWindow();
+    m_popover = RulePopover::show(m_label, makePanel(), [this] { closed(); });
+    m_popover->window()->setObjectName(QStringLiteral("ruleChipMenu"));
     Q_EMIT showingChanged(true);
-}
-
-void RuleChipMenu::place()
-{
-    if (!m_popup)
-        return;
-    // The capsule, without the room the chip keeps around it for its focus ring.
-    const QRect capsule = QRect(m_label->mapToGlobal(QPoint(0, 0)), m_label->size()).adjusted(2, 2, -2, -2);
-    const QSize size = popup()->content()->size();
-    const QRect frame = popupFrame(capsule, size, kGap, PopupAlignment::leading, availableScreenArea(capsule, m_label->screen()));
-    popup()->moveContentTo(frame.topLeft());
 }
 
 void RuleChipMenu::refresh()
 {
-    if (!m_popup || !m_showing)
-        return;
-    popup()->setContent(makePanel());
-    place();
+    if (m_popover && m_showing)
+        m_popover->replace(makePanel());
 }
 
 void RuleChipMenu::close()
 {
-    if (m_popup && m_popup->isVisible())
-        m_popup->hide(); // closed() follows from the hiding
-    else if (m_showing)
-        closed();
-}
-
-bool RuleChipMenu::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_popup && event->type() == QEvent::Hide)
-        closed();
-    return QObject::eventFilter(watched, event);
+    if (m_popover)
+        m_popover->close();
 }
 
 void RuleChipMenu::closed()
@@ -166,17 +127,7 @@ void RuleChipMenu::closed()
     if (!m_showing)
         return;
     m_showing = false;
-    if (m_popup) {
-        m_popup->removeEventFilter(this);
-        m_popup->deleteLater();
-        m_popup = nullptr;
-    }
-    // Back to the chip, with the look its focus had before the panel took the keyboard.
-    if (m_label->isVisible()) {
-        if (QWidget *window = m_label->window(); window && !window->isActiveWindow())
-            window->activateWindow();
-        m_label->setFocus(Qt::PopupFocusReason);
-    }
+    m_popover = nullptr;
     Q_EMIT showingChanged(false);
 }
 

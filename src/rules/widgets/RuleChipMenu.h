@@ -13,6 +13,7 @@ namespace wf {
 class MenuPopupWindow;
 class RuleChipBase;
 class RuleMenuPanel;
+class RulePopover;
 
 /// Gives a rule chip its menu: a click, Space or Return on the chip opens a RuleMenuPanel
 /// `width` wide in a popup window below the chip (above it when the screen has no room
@@ -28,10 +29,8 @@ class RuleChipMenu : public QObject
 public:
     using Entries = std::function<QList<RuleMenuEntry>()>;
 
-    static constexpr int kGap = 6; ///< between the chip's capsule and the panel
 
     RuleChipMenu(int width, Entries entries, RuleChipBase *label);
-    ~RuleChipMenu() override;
 
     RuleChipBase *label() const { return m_label; }
     /// The chip's menu; none when it has none.
@@ -52,19 +51,15 @@ public:
 Q_SIGNALS:
     void showingChanged(bool showing);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void choose(const RuleMenuItem &item);
     RuleMenuPanel *makePanel();
-    void place();
     void closed();
 
     int m_width;
     Entries m_entries;
     RuleChipBase *m_label;
-    QPointer<QWidget> m_popup; ///< the MenuPopupWindow
+    QPointer<RulePopover> m_popover;
     bool m_showing = false;
 };
 

@@ -5,11 +5,10 @@
 #include "rules/widgets/RuleTagPicker.h"
 #include "rules/widgets/RuleTextLabel.h"
 #include "ui/ControlColors.h"
-#include "ui/PopupPlacement.h"
+#include "rules/widgets/RulePopover.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/CapsuleSegments.h"
 #include "ui/widgets/PlainTextButton.h"
-#include "window/widgets/ContextMenuRows.h"
 #include "window/widgets/MenuPopupWindow.h"
 
 #include <QtCore/QCoreApplication>
@@ -305,15 +304,6 @@ RuleConditionChip::RuleConditionChip(RuleBinding<Condition> condition, QUrl fold
     showFace();
 }
 
-RuleConditionChip::~RuleConditionChip()
-{
-    if (m_popover) {
-        m_popover->removeEventFilter(this);
-        m_popover->hide();
-        m_popover->deleteLater();
-    }
-}
-
 std::optional<QColor> RuleConditionChip::tint(const Condition &condition)
 {
     if (condition.type != Type::hasTag)
@@ -325,7 +315,7 @@ std::optional<QColor> RuleConditionChip::tint(const Condition &condition)
 
 MenuPopupWindow *RuleConditionChip::popover() const
 {
-    return static_cast<MenuPopupWindow *>(m_popover.data());
+    return m_popover ? m_popover->window() : nullptr;
 }
 
 void RuleConditionChip::showFace()
@@ -348,9 +338,6 @@ void RuleConditionChip::refresh()
 
 void RuleConditionChip::openPopover()
 {
-    auto *surface = new MenuSurface(10);
-    auto *padding = new QVBoxLayout(surface);
-    padding->setContentsMargins(14, 14, 14, 14);
     RuleBinding<Condition> written{m_condition.get, [this](const Condition &condition) {
                                        if (m_condition.set)
                                            m_condition.set(condition);
@@ -358,65 +345,29 @@ void RuleConditionChip::openPopover()
                                    }};
     // The popover closes first; the host then drops the condition, and with it this chip.
     const auto remove = [this] {
-        if (m_editing.set)
-            m_editing.set(false);
         closePopover();
         if (const std::function<void()> onRemove = m_onRemove)
             QMetaObject::invokeMethod(window(), [onRemove] { onRemove(); }, Qt::QueuedConnection);
     };
     m_editor = new RuleConditionEditor(written, m_items, remove);
-    padding->addWidget(m_editor);
-    surface->setFixedWidth(kPopoverWidth);
-    surface->setFixedHeight(padding->hasHeightForWidth() ? padding->totalHeightForWidth(kPopoverWidth)
-                                                         : padding->totalSizeHint().height());
-
-    auto *popup = new MenuPopupWindow(surface);
-    popup->setObjectName(QStringLiteral("ruleConditionPopover"));
-    popup->setAttribute(Qt::WA_NoMouseReplay);
-    popup->onEscape = [this] { closePopover(); };
-    popup->setUnder(window());
-    popup->installEventFilter(this);
-    m_popover = popup;
-    const QRect capsule = QRect(mapToGlobal(QPoint(0, 0)), size()).adjusted(2, 2, -2, -2);
-    const QRect frame = popupFrame(capsule, surface->size(), 6, PopupAlignment::leading, availableScreenArea(capsule, screen()));
-    popup->moveContentTo(frame.topLeft());
-    if (QWidget *field = m_editor->firstField())
-        field->setFocus(Qt::PopupFocusReason);
-    popup->show();
-    popup->activateWindow();
+    m_popover = RulePopover::show(this, RulePopover::onSurface(m_editor, kPopoverWidth, 14), [this] { popoverClosed(); },
+                                    m_editor->firstField());
+    m_popover->window()->setObjectName(QStringLiteral("ruleConditionPopover"));
 }
 
 void RuleConditionChip::closePopover()
 {
-    if (m_popover && m_popover->isVisible())
-        m_popover->hide(); // popoverClosed() follows from the hiding
-    else if (m_popover)
-        popoverClosed();
-}
-
-bool RuleConditionChip::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_popover && event->type() == QEvent::Hide)
-        popoverClosed();
-    return RuleChipLabel::eventFilter(watched, event);
+    if (m_popover)
+        m_popover->close();
 }
 
 void RuleConditionChip::popoverClosed()
 {
-    if (!m_popover)
-        return;
-    m_popover->removeEventFilter(this);
-    m_popover->deleteLater();
     m_popover = nullptr;
     m_editor = nullptr;
     if (m_editing.get && m_editing.get() && m_editing.set)
         m_editing.set(false);
     showFace();
-    if (isVisible()) {
-        if (QWidget *top = window(); top && !top->isActiveWindow())
-            top->activateWindow();
-        setFocus(Qt::PopupFocusReason);
-    }
 }
 
 } // namespace wf

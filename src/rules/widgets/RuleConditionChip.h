@@ -16,6 +16,7 @@ namespace wf {
 class CapsuleSegments;
 class MenuPopupWindow;
 class RuleCheckRow;
+class RulePopover;
 class RuleTagPicker;
 
 /// What the condition chip's popover holds: the editor of the condition's case (the kinds, a
@@ -84,7 +85,6 @@ public:
     RuleConditionChip(RuleBinding<FolderRule::Condition> condition, QUrl folder, QList<FileItem> folderItems,
                       bool outlined, std::function<void()> onRemove, RuleBinding<bool> isEditing,
                       QWidget *parent = nullptr);
-    ~RuleConditionChip() override;
 
     /// The tint of a condition's chip: a colour tag's colour; none.
     static std::optional<QColor> tint(const FolderRule::Condition &condition);
@@ -95,9 +95,6 @@ public:
 
     MenuPopupWindow *popover() const;
     RuleConditionEditor *editor() const { return m_editor; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void openPopover();
@@ -111,7 +108,7 @@ private:
     bool m_outlined;
     std::function<void()> m_onRemove;
     RuleBinding<bool> m_editing;
-    QPointer<QWidget> m_popover;
+    QPointer<RulePopover> m_popover;
     QPointer<RuleConditionEditor> m_editor;
 };
 
