@@ -200,6 +200,14 @@ RuleValueChipLabel::RuleValueChipLabel(const QString &text, const QString &symbo
     setText(text);
 }
 
+void RuleValueChipLabel::setValue(const QString &text, const QString &symbol)
+{
+    m_symbol = symbol;
+    setText(text);
+    updateGeometry();
+    update();
+}
+
 QSize RuleValueChipLabel::sizeHint() const
 {
     const QFontMetrics metrics(font());

@@ -68,6 +68,10 @@ class RuleValueChipLabel : public RuleChipBase
 public:
     RuleValueChipLabel(const QString &text, const QString &symbol = {}, bool chevron = false, QWidget *parent = nullptr);
 
+    QString symbol() const { return m_symbol; }
+    /// Shows `text` after `symbol` (none: no symbol).
+    void setValue(const QString &text, const QString &symbol);
+
     QSize sizeHint() const override;
 
 protected:
