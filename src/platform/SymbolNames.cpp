@@ -300,7 +300,7 @@ constexpr Entry kTable[] = {
     {"arrow.down.circle", "folder-download-symbolic"},
     {"folder.badge.gearshape", "folder-saved-search"},
     // The rule action that moves items to another folder.
-    {"folder.badge.minus", "list-remove"},
+    {"folder.badge.minus", "edit-move"},
     {"sdcard", "media-flash-symbolic"},
     {"externaldrive", "drive-removable-media-symbolic"},
     {"eject.fill", "media-eject-symbolic"},

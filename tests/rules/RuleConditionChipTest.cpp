@@ -205,12 +205,17 @@ TEST(RuleConditionChip, TextIsWrittenAsTypedAndEscapeGivesTheChipTheFocus)
 
 TEST(RuleConditionChip, RemoveClosesThePopoverFirstThenRemovesOnce)
 {
-    Host host(Condition::largerThan(50));
+    Host host(Condition::ofText(Type::nameContains, QStringLiteral("Invoice")));
     ASSERT_TRUE(host.ready());
-    RuleConditionEditor *editor = host.open();
+    host.chip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(host.chip, Qt::Key_Space);
+    RuleConditionEditor *editor = host.chip->editor();
     ASSERT_TRUE(editor);
-    editor->removeButton()->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(QApplication::focusWidget(), editor->textField());
+    // Tab from the field reaches "Remove".
+    QTest::keyClick(editor->textField(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), editor->removeButton());
+    QTest::keyClick(editor->removeButton(), Qt::Key_Space);
     EXPECT_FALSE(host.editing);
     EXPECT_FALSE(host.chip->popover()) << "closed before the host hears of it";
     EXPECT_EQ(host.removals, 0);
