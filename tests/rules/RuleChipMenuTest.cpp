@@ -299,6 +299,7 @@ TEST(RuleChipMenu, ScreenReadersReadAMenuButtonAndTheItemsWithTheirStates)
     const QList<QAccessibleInterface *> popups = test::accessiblePopups();
     ASSERT_EQ(popups.size(), 1);
     EXPECT_EQ(popups.first()->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(popups.first()->text(QAccessible::Name), QStringLiteral("Kind is Images")) << "named after its chip";
     EXPECT_EQ(test::describeChildren(popups.first()),
               (QStringList{"StaticText Kind", "MenuItem Images checked", "MenuItem Music disabled unchecked",
                            "StaticText Kinds follow the file's type."}));

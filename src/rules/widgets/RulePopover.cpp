@@ -40,6 +40,9 @@ QWidget *RulePopover::onSurface(QWidget *content, int width, int padding)
 RulePopover *RulePopover::show(RuleChipBase *chip, QWidget *surface, std::function<void()> onClosed, QWidget *focus)
 {
     auto *popover = new RulePopover(chip, std::move(onClosed));
+    // Read by the chip's name: "Kind is Images", "Action: Move to…".
+    if (surface->accessibleName().isEmpty())
+        surface->setAccessibleName(chip->accessibleName().isEmpty() ? chip->text() : chip->accessibleName());
     auto *window = new MenuPopupWindow(surface);
     window->setAttribute(Qt::WA_NoMouseReplay);
     window->onEscape = [popover] { popover->close(); };
