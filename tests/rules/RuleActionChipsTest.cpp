@@ -298,6 +298,9 @@ TEST(RuleActionChips, MenuItemsWriteTheirValues)
     host.chooseAction(QStringLiteral("Move to a subfolder"));
     ASSERT_TRUE(test::waitUntil([&] { return host.action.type == Type::moveToSubfolder; }));
     EXPECT_EQ(host.value()->text(), QStringLiteral("Subfolder name…"));
+    host.action = Action::moveToSubfolder(QStringLiteral("Images"));
+    host.chips->refresh();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(host.value())->text(QAccessible::Name), QStringLiteral("Subfolder: Images"));
 }
 
 TEST(RuleActionChips, TagChipAndItsPicker)
@@ -358,6 +361,9 @@ TEST(RuleActionChips, UploadChipListsTheServersAndEditsThePath)
         ASSERT_TRUE(host.ready());
         EXPECT_EQ(host.chips->actionChip()->look().text, QStringLiteral("Upload to a server"));
         EXPECT_EQ(host.value()->text(), one.displayName() + QStringLiteral(" · /photos"));
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(host.value());
+        EXPECT_EQ(face->role(), QAccessible::ButtonMenu);
+        EXPECT_EQ(face->text(QAccessible::Name), "Server: " + host.value()->text());
         RuleChipMenu *menu = host.chips->uploadMenu();
         ASSERT_TRUE(menu);
         host.value()->click();
@@ -410,6 +416,7 @@ TEST(RuleActionChips, AppChooserStoresTheEntryAndAGoneEntryWarns)
     EXPECT_EQ(fileBookmark::resolve(host.action.bookmark), desktop);
     EXPECT_EQ(host.value()->text(), QStringLiteral("Viewer"));
     EXPECT_EQ(host.value()->symbol(), QStringLiteral("app"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(host.value())->text(QAccessible::Name), QStringLiteral("App: Viewer"));
     QFile::remove(desktop);
     host.chips->refresh();
     EXPECT_EQ(host.value()->symbol(), QStringLiteral("exclamationmark.triangle"));

@@ -154,6 +154,14 @@ TEST(RuleConditionChip, KindRowsOfferEveryKindButAll)
     EXPECT_TRUE(host.chip->popover() && host.chip->popover()->isVisible());
     EXPECT_TRUE(editor->kindRows().at(2)->isSelected());
     EXPECT_EQ(host.chip->look().text, QStringLiteral("Documents"));
+
+    // The host closes and opens the editor through the flag it holds.
+    host.editing = false;
+    host.chip->refresh();
+    EXPECT_FALSE(host.chip->popover());
+    host.editing = true;
+    host.chip->refresh();
+    EXPECT_TRUE(host.chip->popover() && host.chip->popover()->isVisible());
 }
 
 TEST(RuleConditionChip, DateEditorFollowsTheUnitRule)
@@ -179,6 +187,10 @@ TEST(RuleConditionChip, DateEditorFollowsTheUnitRule)
     editor->basisRows().at(2)->click();
     EXPECT_EQ(host.condition, Condition::newerThan(7, Basis::created)) << "less than stays";
     EXPECT_TRUE(editor->basisRows().at(2)->isSelected());
+    QAccessibleInterface *created = QAccessible::queryAccessibleInterface(editor->basisRows().at(2));
+    EXPECT_EQ(created->role(), QAccessible::RadioButton);
+    EXPECT_EQ(created->text(QAccessible::Name), QStringLiteral("Date created"));
+    EXPECT_TRUE(created->state().checked);
     Q_EMIT editor->unitSegments()->selectionChanged(int(Unit::months));
     EXPECT_EQ(host.condition, Condition::newerThan(210, Basis::created));
 }
@@ -236,6 +248,16 @@ TEST(RuleConditionChip, SizeAndTagEditors)
         QTest::keyClicks(field, QStringLiteral("0"));
         EXPECT_EQ(host.condition, Condition::largerThan(1));
         EXPECT_EQ(field->text(), QStringLiteral("1"));
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("1234"));
+        EXPECT_EQ(host.condition, Condition::largerThan(1234));
+        EXPECT_EQ(field->text(), QStringLiteral("1234")) << "left as typed";
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        field->setText(QStringLiteral("1,234"));
+        QTest::keyClicks(field, QStringLiteral("5"));
+        EXPECT_EQ(host.condition, Condition::largerThan(12345)) << "digits typed after a group separator still count";
+        QLocale::setDefault(before);
     }
     FileItem item;
     item.tagNames = QStringList{QStringLiteral("Invoices")};

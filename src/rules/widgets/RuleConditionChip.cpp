@@ -44,6 +44,29 @@ QVBoxLayout *stack(int spacing)
     return layout;
 }
 
+/// Writes a number field's value again in the digits of a locale that has changed.
+class LocaleFollower : public QObject
+{
+public:
+    LocaleFollower(QLineEdit *field, std::function<qint64()> read)
+        : QObject(field)
+        , m_read(std::move(read))
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LocaleChange)
+            static_cast<QLineEdit *>(watched)->setText(QLocale().toString(m_read()));
+        return false;
+    }
+
+private:
+    std::function<qint64()> m_read;
+};
+
 /// A number field of `width` showing `read()` in the locale's digits. Each edit that reads as
 /// a number writes it; when what is stored then reads otherwise (raised to 1, kept in range,
 /// shown in another unit) the field shows that.
@@ -53,15 +76,20 @@ QLineEdit *numberField(int width, const QString &name, std::function<qint64()> r
     field->setFixedWidth(width);
     field->setAccessibleName(name);
     field->setText(QLocale().toString(read()));
+    new LocaleFollower(field, read);
     QObject::connect(field, &QLineEdit::textEdited, field, [field, read, write](const QString &text) {
+        // Grouping as one types is the locale's business, not the person's: "1,2345" is 12345.
+        const QLocale locale;
+        QString digits = text.trimmed();
+        digits.remove(locale.groupSeparator());
         bool ok = false;
-        const qlonglong typed = QLocale().toLongLong(text.trimmed(), &ok);
+        const qlonglong typed = locale.toLongLong(digits, &ok);
         if (!ok)
             return;
         write(typed);
-        const QString shown = QLocale().toString(read());
-        if (shown != text)
-            field->setText(shown);
+        // What was stored reads otherwise (raised to 1, kept in range, another unit): show it.
+        if (read() != typed)
+            field->setText(locale.toString(read()));
     });
     return field;
 }
