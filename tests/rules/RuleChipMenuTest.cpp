@@ -310,3 +310,20 @@ TEST(RuleChipMenu, ScreenReadersReadAMenuButtonAndTheItemsWithTheirStates)
     fixture.menu->close();
     EXPECT_TRUE(test::accessiblePopups().isEmpty());
 }
+
+TEST(RuleChipMenu, AMenuOfTextsOnlyHasNoRowsAndEscapeClosesIt)
+{
+    ChipFixture fixture([] {
+        return QList<RuleMenuEntry>{RuleMenuEntry::header(QStringLiteral("Servers")),
+                                    RuleMenuEntry::note(QStringLiteral("No SFTP or FTP servers saved yet."))};
+    });
+    ASSERT_TRUE(fixture.ready());
+    fixture.chip->click();
+    ASSERT_TRUE(fixture.menu->isShowing());
+    EXPECT_TRUE(fixture.panel()->rows().isEmpty());
+    QTest::keyClick(fixture.menu->popup(), Qt::Key_Down);
+    QTest::keyClick(fixture.menu->popup(), Qt::Key_Return);
+    EXPECT_TRUE(fixture.menu->isShowing()) << "nothing to choose";
+    QTest::keyClick(fixture.menu->popup(), Qt::Key_Escape);
+    EXPECT_FALSE(fixture.menu->isShowing());
+}
