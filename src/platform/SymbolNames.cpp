@@ -299,6 +299,8 @@ constexpr Entry kTable[] = {
     {"doc", "text-x-generic-symbolic"},
     {"arrow.down.circle", "folder-download-symbolic"},
     {"folder.badge.gearshape", "folder-saved-search"},
+    // The rule action that moves items to another folder.
+    {"folder.badge.minus", "edit-move"},
     {"sdcard", "media-flash-symbolic"},
     {"externaldrive", "drive-removable-media-symbolic"},
     {"eject.fill", "media-eject-symbolic"},

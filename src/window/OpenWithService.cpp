@@ -123,13 +123,12 @@ QList<OpenWithService::App> choosable()
 
 bool ask(const QString &message, const QString &confirm, std::function<void(OpenWithService::App)> chosen)
 {
-    const OpenWithService::ChooserPresenter &presenter = chooser();
-    if (!presenter) {
+    if (!chooser()) {
         qCWarning(lcOpenWith) << "no application chooser to show";
         platform::beep();
         return false;
     }
-    presenter({message, confirm, choosable()}, [chosen = std::move(chosen)](std::optional<OpenWithService::App> app) {
+    OpenWithService::chooseApp(message, confirm, [chosen = std::move(chosen)](std::optional<OpenWithService::App> app) {
         if (app)
             chosen(*app);
     });
@@ -137,6 +136,22 @@ bool ask(const QString &message, const QString &confirm, std::function<void(Open
 }
 
 } // namespace
+
+void OpenWithService::chooseApp(const QString &message, const QString &confirmTitle, std::function<void(std::optional<App>)> reply)
+{
+    const ChooserPresenter &presenter = chooser();
+    if (!presenter) {
+        qCWarning(lcOpenWith) << "no application chooser to show";
+        platform::beep();
+        if (reply)
+            reply(std::nullopt);
+        return;
+    }
+    presenter({message, confirmTitle, choosable()}, [reply = std::move(reply)](std::optional<App> app) {
+        if (reply)
+            reply(std::move(app));
+    });
+}
 
 std::optional<QString> OpenWithService::contentType(const QUrl &url, bool isDirectory)
 {

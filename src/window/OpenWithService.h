@@ -71,6 +71,11 @@ public:
     /// the choosers beep and show nothing.
     static void setChooserPresenter(ChooserPresenter presenter);
 
+    /// Lets the person pick any application for `message`, confirmed by `confirmTitle`; the
+    /// reply is the application, or none for a cancel (or when no chooser can show, which
+    /// beeps).
+    static void chooseApp(const QString &message, const QString &confirmTitle, std::function<void(std::optional<App>)> reply);
+
     /// Lets the person pick any application, then opens the file with it; cancelling does nothing.
     static void chooseAppAndOpen(const QUrl &url);
     /// Lets the person pick the application for every file of the file's type, then makes it

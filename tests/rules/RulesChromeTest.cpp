@@ -16,6 +16,7 @@
 #include <QtCore/QLocale>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
@@ -214,4 +215,43 @@ TEST(RulesChrome, NoteCardOnItsTone)
     EXPECT_TRUE(near(image.pixelColor(6, note.height() / 2), blended(tone, 0.13)));
     EXPECT_EQ(button->parentWidget(), &note);
     EXPECT_GT(button->geometry().left(), 200) << "the trailing control sits at the right";
+}
+
+TEST(RulesChrome, SheetHeaderSymbolTitleAndAWrappingSubtitle)
+{
+    const QString subtitle = QStringLiteral("Rules tidy a folder as files arrive: each one moves, tags or renames what it "
+                                            "finds, and asks first unless you let it.");
+    RulesSheetHeader header(QStringLiteral("Folder Rules"), subtitle);
+    const QList<QLabel *> labels = header.findChildren<QLabel *>();
+    QLabel *title = nullptr;
+    QLabel *words = nullptr;
+    for (QLabel *label : labels) {
+        if (label->text() == QStringLiteral("Folder Rules"))
+            title = label;
+        else if (label->text() == subtitle)
+            words = label;
+    }
+    ASSERT_TRUE(title && words);
+    EXPECT_EQ(title->font().pixelSize(), 15);
+    EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(words->font().pixelSize(), 12);
+    EXPECT_EQ(words->palette().color(QPalette::WindowText), ControlColors::secondary());
+
+    // Narrow, the subtitle takes more lines and the header grows to show them all.
+    header.resize(600, header.heightForWidth(600));
+    const int wide = header.height();
+    header.resize(260, header.heightForWidth(260));
+    EXPECT_GT(header.height(), wide);
+    header.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(words->height(), words->heightForWidth(words->width())) << "never cut";
+    EXPECT_EQ(words->geometry().left(), 34 + 12) << "after the symbol's 34 px column and the 12 px gap";
+
+    // The symbol, in accent, centred in its column.
+    const QImage image = onWhite(header);
+    bool sawAccent = false;
+    for (int y = 0; y < image.height() && !sawAccent; ++y)
+        for (int x = 0; x < 34 && !sawAccent; ++x)
+            sawAccent = bool(near(image.pixelColor(x, y), ControlColors::accent(), 30));
+    EXPECT_TRUE(sawAccent);
 }

@@ -6,6 +6,7 @@
 #include "views/SymbolPixmap.h"
 
 #include <QtGui/QFocusEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 
 namespace wf {
@@ -89,6 +90,11 @@ void drawRow(QPainter &painter, const QRectF &rect, const Row &row, const QStrin
     }
 }
 
+bool keepsLook(Qt::FocusReason reason)
+{
+    return reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+}
+
 } // namespace
 
 RuleChipBase::RuleChipBase(QWidget *parent)
@@ -102,15 +108,31 @@ RuleChipBase::RuleChipBase(QWidget *parent)
 
 void RuleChipBase::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
-        || event->reason() == Qt::ShortcutFocusReason || event->reason() == Qt::OtherFocusReason;
+    // The focus coming back from a popup the chip opened, or with its window, keeps the look
+    // it had before.
+    if (!keepsLook(event->reason())) {
+        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+            || event->reason() == Qt::ShortcutFocusReason || event->reason() == Qt::OtherFocusReason;
+    }
     QAbstractButton::focusInEvent(event);
 }
 
 void RuleChipBase::focusOutEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = false;
+    if (!keepsLook(event->reason()))
+        m_keyboardFocus = false;
     QAbstractButton::focusOutEvent(event);
+}
+
+void RuleChipBase::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void RuleChipBase::paintEvent(QPaintEvent *)
@@ -176,6 +198,14 @@ RuleValueChipLabel::RuleValueChipLabel(const QString &text, const QString &symbo
 {
     setFont(chipFont(font()));
     setText(text);
+}
+
+void RuleValueChipLabel::setValue(const QString &text, const QString &symbol)
+{
+    m_symbol = symbol;
+    setText(text);
+    updateGeometry();
+    update();
 }
 
 QSize RuleValueChipLabel::sizeHint() const

@@ -7,9 +7,10 @@
 
 namespace wf {
 
-/// The common ground of the rule chips: a button a person reaches by Tab (Qt::StrongFocus),
-/// drawn as a capsule with a 2 px accent ring while focused from the keyboard, named for screen
-/// readers by its text. Subclasses draw the capsule's inside. GUI thread.
+/// The common ground of the rule chips: a button a person reaches by Tab (Qt::StrongFocus) and
+/// presses with Space or Return, drawn as a capsule with a 2 px accent ring while focused from
+/// the keyboard (a popup it opens keeps the ring for when the focus comes back), named for
+/// screen readers by its text. Subclasses draw the capsule's inside. GUI thread.
 class RuleChipBase : public QAbstractButton
 {
     Q_OBJECT
@@ -20,6 +21,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     /// Draws the capsule and its contents in `rect`.
     virtual void paintChip(QPainter &painter, const QRectF &rect) = 0;
     /// Whether the focus came from the keyboard (Tab, Backtab, a shortcut), which shows the ring.
@@ -65,6 +67,10 @@ class RuleValueChipLabel : public RuleChipBase
     Q_OBJECT
 public:
     RuleValueChipLabel(const QString &text, const QString &symbol = {}, bool chevron = false, QWidget *parent = nullptr);
+
+    QString symbol() const { return m_symbol; }
+    /// Shows `text` after `symbol` (none: no symbol).
+    void setValue(const QString &text, const QString &symbol);
 
     QSize sizeHint() const override;
 

@@ -1,5 +1,6 @@
 #include "rules/widgets/RulesSheetHeader.h"
 
+#include "rules/widgets/RuleTextLabel.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
@@ -11,26 +12,6 @@
 namespace wf {
 
 namespace {
-
-QLabel *textLabel(const QString &text, int pixels, QFont::Weight weight, bool secondary, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    label->setFont(font);
-    if (secondary) {
-        const auto ink = [label] {
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, ControlColors::secondary());
-            label->setPalette(palette);
-        };
-        ink();
-        followTheme(label, ink);
-    }
-    return label;
-}
 
 QLabel *symbolLabel(const QString &symbol, int points, std::function<QColor()> color, QWidget *parent)
 {
@@ -51,8 +32,8 @@ RulesSheetHeader::RulesSheetHeader(const QString &title, const QString &subtitle
     auto *symbol = symbolLabel(QStringLiteral("folder.badge.gearshape"), 24, [] { return ControlColors::accent(); }, this);
     symbol->setFixedWidth(34);
     symbol->setAlignment(Qt::AlignCenter);
-    auto *titleLabel = textLabel(title, 15, QFont::DemiBold, false, this);
-    auto *subtitleLabel = textLabel(subtitle, 12, QFont::Normal, true, this);
+    auto *titleLabel = ruleTextLabel(title, 15, QFont::DemiBold, false, this);
+    auto *subtitleLabel = ruleTextLabel(subtitle, 12, QFont::Normal, true, this);
     subtitleLabel->setWordWrap(true);
 
     auto *texts = new QVBoxLayout;
@@ -69,7 +50,7 @@ RulesSheetHeader::RulesSheetHeader(const QString &title, const QString &subtitle
 RuleNoteCard::RuleNoteCard(const QString &text, const QColor &tone, QWidget *trailing, QWidget *parent)
     : QWidget(parent)
     , m_tone(tone)
-    , m_note(textLabel(text, 12, QFont::Normal, false, this))
+    , m_note(ruleTextLabel(text, 12, QFont::Normal, false, this))
 {
     auto *symbol = symbolLabel(QStringLiteral("info.circle"), 12, [tone] { return tone; }, this);
     QLabel *note = m_note;

@@ -5,6 +5,9 @@
 #include <QtGui/QAccessibleObject>
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+
+#include <algorithm>
 
 namespace wf {
 
@@ -45,7 +48,15 @@ public:
     }
 };
 
-/// A MenuKeyboard's host: a menu (a list) of its rows; without rows, what it holds.
+constexpr char kStaticTextProperty[] = "wf.menuStaticText";
+
+bool isMenuStaticText(const QWidget *widget)
+{
+    return widget->property(kStaticTextProperty).toBool();
+}
+
+/// A MenuKeyboard's host: a menu (a list) of its rows, with the text lines marked among them
+/// where they stand; without rows, what it holds.
 class HostAccessible : public QAccessibleWidget
 {
 public:
@@ -71,25 +82,25 @@ public:
 
     int childCount() const override
     {
-        const qsizetype rows = items().size();
-        return rows > 0 ? int(rows) : QAccessibleWidget::childCount();
+        const qsizetype shown = lines().size();
+        return shown > 0 ? int(shown) : QAccessibleWidget::childCount();
     }
 
     QAccessibleInterface *child(int index) const override
     {
-        const QList<MenuItemView *> rows = items();
-        if (rows.isEmpty())
+        const QList<QWidget *> shown = lines();
+        if (shown.isEmpty())
             return QAccessibleWidget::child(index);
-        return index >= 0 && index < rows.size() ? QAccessible::queryAccessibleInterface(widgetOf(rows.at(index))) : nullptr;
+        return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(index)) : nullptr;
     }
 
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        const QList<MenuItemView *> rows = items();
-        if (rows.isEmpty())
+        const QList<QWidget *> shown = lines();
+        if (shown.isEmpty())
             return QAccessibleWidget::indexOfChild(child);
-        auto *row = child ? dynamic_cast<MenuItemView *>(child->object()) : nullptr;
-        return row ? int(rows.indexOf(row)) : -1;
+        auto *line = child ? qobject_cast<QWidget *>(child->object()) : nullptr;
+        return line ? int(shown.indexOf(line)) : -1;
     }
 
     QAccessibleInterface *focusChild() const override
@@ -102,15 +113,75 @@ public:
     }
 
 private:
-    QList<MenuItemView *> items() const { return MenuKeyboard::itemsOf(widget()); }
+    /// The rows, and the marked text lines among them in the order they are laid out.
+    QList<QWidget *> lines() const
+    {
+        QList<QWidget *> shown;
+        for (MenuItemView *row : MenuKeyboard::itemsOf(widget()))
+            shown << widgetOf(row);
+        if (shown.isEmpty())
+            return shown;
+        QList<QWidget *> texts;
+        for (QWidget *child : widget()->findChildren<QWidget *>()) {
+            if (isMenuStaticText(child) && child->isVisibleTo(widget()))
+                texts << child;
+        }
+        if (texts.isEmpty())
+            return shown;
+        shown << texts;
+        const auto at = [this](const QWidget *line) { return line->mapTo(widget(), QPoint(0, 0)); };
+        std::ranges::stable_sort(shown, [&](const QWidget *a, const QWidget *b) {
+            const QPoint pa = at(a);
+            const QPoint pb = at(b);
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        return shown;
+    }
 };
 
-/// One row: a menu item (list item) of its host, with nothing below it.
-class ItemAccessible : public QAccessibleWidget
+/// A line of a popup with nothing below it, a child of the popup's menu wherever it is laid out.
+class LineAccessible : public QAccessibleWidget
+{
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+
+    QAccessibleInterface *parent() const override
+    {
+        if (const MenuKeyboard *keyboard = MenuKeyboard::of(widget()); keyboard && keyboard->host())
+            return QAccessible::queryAccessibleInterface(keyboard->host());
+        return QAccessibleWidget::parent();
+    }
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+};
+
+/// A text line of a popup (a header, a note): static text.
+class StaticTextAccessible : public LineAccessible
+{
+public:
+    explicit StaticTextAccessible(QWidget *line)
+        : LineAccessible(line, QAccessible::StaticText)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            if (auto *label = qobject_cast<QLabel *>(widget()))
+                return label->text();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+/// One row: a menu item (list item) of its host.
+class ItemAccessible : public LineAccessible
 {
 public:
     ItemAccessible(QWidget *row, MenuItemView *item)
-        : QAccessibleWidget(row, QAccessible::MenuItem)
+        : LineAccessible(row, QAccessible::MenuItem)
         , m_item(item)
     {
     }
@@ -145,16 +216,6 @@ public:
         return state;
     }
 
-    QAccessibleInterface *parent() const override
-    {
-        if (const MenuKeyboard *keyboard = MenuKeyboard::of(widget()); keyboard && keyboard->host())
-            return QAccessible::queryAccessibleInterface(keyboard->host());
-        return QAccessibleWidget::parent();
-    }
-
-    int childCount() const override { return 0; }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
 
     QStringList actionNames() const override
     {
@@ -188,6 +249,8 @@ QAccessibleInterface *menuAccessible(const QString &, QObject *object)
     auto *widget = static_cast<QWidget *>(object);
     if (auto *item = dynamic_cast<MenuItemView *>(object))
         return new ItemAccessible(widget, item);
+    if (isMenuStaticText(widget))
+        return new StaticTextAccessible(widget);
     if (const MenuKeyboard *keyboard = MenuKeyboard::of(widget); keyboard && keyboard->host() == widget)
         return new HostAccessible(widget);
     return nullptr;
@@ -199,6 +262,15 @@ void adoptMenuHost(QWidget *host)
 {
     QAccessibleInterface *made = QAccessible::queryAccessibleInterface(host);
     if (made && !dynamic_cast<HostAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+void markMenuStaticText(QWidget *line)
+{
+    installMenuAccessibility();
+    line->setProperty(kStaticTextProperty, true);
+    // An interface made before, in the plain label's place in the tree, is let go.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(line); made && !dynamic_cast<StaticTextAccessible *>(made))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 

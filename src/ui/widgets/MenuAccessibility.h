@@ -12,6 +12,10 @@ namespace wf {
 /// installs it too. GUI thread.
 void installMenuAccessibility();
 
+/// Makes assistive tools read `line`, a text line of such a popup (a section header, a note),
+/// as static text among the popup's rows, where it is laid out. The keys never stop on it.
+void markMenuStaticText(QWidget *line);
+
 /// Makes assistive tools read `host` as the MenuKeyboard's host it has become, also when they
 /// asked for it before (an interface made earlier, for the plain widget, is let go).
 void adoptMenuHost(QWidget *host);
