@@ -74,12 +74,12 @@ RuleSubfolderNameEditor::RuleSubfolderNameEditor(const QString &name, const QLis
 {
     QVBoxLayout *column = editorStack(this);
     const QString title = tr("Subfolder", "Rule subfolder popover title");
-    column->addWidget(ruleTextLabel(title, 11, QFont::DemiBold, true, nullptr));
+    column->addWidget(ruleSheetLabel(title, 11, QFont::DemiBold, true, nullptr));
     m_field = new QLineEdit(name);
     m_field->setPlaceholderText(tr("Images", "Rule subfolder placeholder"));
     m_field->setAccessibleName(title);
     column->addWidget(m_field);
-    m_problem = ruleTextLabel(QString(), 11, QFont::Normal, false, nullptr);
+    m_problem = ruleSheetLabel(QString(), 11, QFont::Normal, false, nullptr);
     m_problem->setWordWrap(true);
     QPalette red = m_problem->palette();
     red.setColor(QPalette::WindowText, SystemColors::red.in(ControlColors::scheme()));
@@ -109,7 +109,7 @@ RuleSubfolderNameEditor::RuleSubfolderNameEditor(const QString &name, const QLis
         }
         column->addWidget(holder);
     }
-    QLabel *note = ruleTextLabel(tr("It is created if it does not exist.", "Rule subfolder popover note"), 11, QFont::Normal,
+    QLabel *note = ruleSheetLabel(tr("It is created if it does not exist.", "Rule subfolder popover note"), 11, QFont::Normal,
                                  true, nullptr);
     note->setWordWrap(true);
     column->addWidget(note);
@@ -133,7 +133,7 @@ RuleRemotePathEditor::RuleRemotePathEditor(const QString &path, std::function<vo
 {
     QVBoxLayout *column = editorStack(this);
     const QString title = tr("Folder on the server", "Rule upload popover title");
-    column->addWidget(ruleTextLabel(title, 11, QFont::DemiBold, true, nullptr));
+    column->addWidget(ruleSheetLabel(title, 11, QFont::DemiBold, true, nullptr));
     m_field = new QLineEdit(path);
     m_field->setPlaceholderText(tr("/uploads", "/uploads"));
     m_field->setAccessibleName(title);
@@ -142,7 +142,7 @@ RuleRemotePathEditor::RuleRemotePathEditor(const QString &path, std::function<vo
             onChange(picking::normalizedRemotePath(text));
     });
     column->addWidget(m_field);
-    QLabel *note = ruleTextLabel(tr("A copy is uploaded; your files stay here.", "Rule upload note"), 11, QFont::Normal, true,
+    QLabel *note = ruleSheetLabel(tr("A copy is uploaded; your files stay here.", "Rule upload note"), 11, QFont::Normal, true,
                                  nullptr);
     note->setWordWrap(true);
     column->addWidget(note);
@@ -164,7 +164,7 @@ RuleActionChips::RuleActionChips(RuleBinding<Action> action, QUrl folder, QList<
                                     m_actionChip);
     row->addWidget(m_actionChip);
     //: Rule action note on Linux
-    m_note = ruleTextLabel(tr("Not available on this computer.", "Rule action note on Linux"), 11, QFont::Normal, true, this);
+    m_note = ruleSheetLabel(tr("Not available on this computer.", "Rule action note on Linux"), 11, QFont::Normal, true, this);
     m_note->hide();
     row->addWidget(m_note);
     row->addStretch(1);

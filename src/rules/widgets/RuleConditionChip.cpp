@@ -33,7 +33,7 @@ QString tr(const char *text, const char *comment)
 
 QLabel *sectionTitle(const QString &text)
 {
-    return ruleTextLabel(text, 11, QFont::DemiBold, true, nullptr);
+    return ruleSheetLabel(text, 11, QFont::DemiBold, true, nullptr);
 }
 
 QVBoxLayout *stack(int spacing)
@@ -209,7 +209,7 @@ void RuleConditionEditor::buildText(QLayout *into, const QString &title, const Q
     connect(m_text, &QLineEdit::textEdited, this, [this, type](const QString &text) { write(Condition::ofText(type, text)); });
     group->addWidget(m_text);
     if (!note.isEmpty()) {
-        QLabel *label = ruleTextLabel(note, 11, QFont::Normal, true, nullptr);
+        QLabel *label = ruleSheetLabel(note, 11, QFont::Normal, true, nullptr);
         label->setWordWrap(true);
         group->addWidget(label);
     }
@@ -270,7 +270,7 @@ void RuleConditionEditor::buildSize(QLayout *into)
         70, title, [this] { return m_condition.get().megabytes; },
         [this](qint64 typed) { write(editing::typedMegabytes(typed)); });
     row->addWidget(m_megabytes);
-    row->addWidget(ruleTextLabel(tr("MB", "Rule size condition unit"), 12, QFont::Normal, true, nullptr));
+    row->addWidget(ruleSheetLabel(tr("MB", "Rule size condition unit"), 12, QFont::Normal, true, nullptr));
     row->addStretch(1);
     group->addLayout(row);
     static_cast<QVBoxLayout *>(into)->addLayout(group);

@@ -221,14 +221,14 @@ RuleMenuPanel::RuleMenuPanel(int width, const QList<RuleMenuEntry> &entries, std
     for (const RuleMenuEntry &entry : entries) {
         switch (entry.kind()) {
         case RuleMenuEntry::Kind::header: {
-            QLabel *label = ruleTextLabel(entry.text(), 10.5, QFont::DemiBold, true, nullptr);
+            QLabel *label = ruleSheetLabel(entry.text(), 10.5, QFont::DemiBold, true, nullptr);
             markMenuStaticText(label);
             m_texts << label;
             column->addWidget(padded(label, QMargins(15, 6, 15, 2), this));
             break;
         }
         case RuleMenuEntry::Kind::note: {
-            QLabel *label = ruleTextLabel(entry.text(), 11, QFont::Normal, true, nullptr);
+            QLabel *label = ruleSheetLabel(entry.text(), 11, QFont::Normal, true, nullptr);
             label->setWordWrap(true);
             markMenuStaticText(label);
             m_texts << label;

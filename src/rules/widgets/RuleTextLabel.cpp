@@ -35,7 +35,7 @@ QFont rulePixelFont(QFont font, qreal pixels, QFont::Weight weight)
     return font;
 }
 
-QLabel *ruleTextLabel(const QString &text, qreal pixels, QFont::Weight weight, bool secondary, QWidget *parent)
+QLabel *ruleSheetLabel(const QString &text, qreal pixels, QFont::Weight weight, bool secondary, QWidget *parent)
 {
     if (secondary)
         return ruleTextLabel(text, pixels, weight, [] { return ControlColors::secondary(); }, parent);

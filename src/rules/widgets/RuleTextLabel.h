@@ -18,7 +18,7 @@ QLabel *ruleTextLabel(const QString &text, qreal pixels, QFont::Weight weight, s
 /// A plain-text label of the rules sheets at `pixels` (fractions allowed) and `weight`, in the
 /// theme's secondary ink when `secondary` (kept when the theme changes), else the inherited
 /// ink. GUI thread.
-QLabel *ruleTextLabel(const QString &text, qreal pixels, QFont::Weight weight, bool secondary, QWidget *parent);
+QLabel *ruleSheetLabel(const QString &text, qreal pixels, QFont::Weight weight, bool secondary, QWidget *parent);
 
 /// `font` at `pixels`, fractions allowed.
 QFont rulePixelFont(QFont font, qreal pixels, QFont::Weight weight);

@@ -32,8 +32,8 @@ RulesSheetHeader::RulesSheetHeader(const QString &title, const QString &subtitle
     auto *symbol = symbolLabel(QStringLiteral("folder.badge.gearshape"), 24, [] { return ControlColors::accent(); }, this);
     symbol->setFixedWidth(34);
     symbol->setAlignment(Qt::AlignCenter);
-    auto *titleLabel = ruleTextLabel(title, 15, QFont::DemiBold, false, this);
-    auto *subtitleLabel = ruleTextLabel(subtitle, 12, QFont::Normal, true, this);
+    auto *titleLabel = ruleSheetLabel(title, 15, QFont::DemiBold, false, this);
+    auto *subtitleLabel = ruleSheetLabel(subtitle, 12, QFont::Normal, true, this);
     subtitleLabel->setWordWrap(true);
 
     auto *texts = new QVBoxLayout;
@@ -50,7 +50,7 @@ RulesSheetHeader::RulesSheetHeader(const QString &title, const QString &subtitle
 RuleNoteCard::RuleNoteCard(const QString &text, const QColor &tone, QWidget *trailing, QWidget *parent)
     : QWidget(parent)
     , m_tone(tone)
-    , m_note(ruleTextLabel(text, 12, QFont::Normal, false, this))
+    , m_note(ruleSheetLabel(text, 12, QFont::Normal, false, this))
 {
     auto *symbol = symbolLabel(QStringLiteral("info.circle"), 12, [tone] { return tone; }, this);
     QLabel *note = m_note;
