@@ -4,6 +4,9 @@
 #include "remote/ssh/SecretBytes.h"
 
 #include <libssh/libssh.h>
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include <array>
 #include <optional>
@@ -179,6 +182,7 @@ int refusePrompt(const char *, char *, size_t, int, int, void *) { return -1; }
 struct Inspected {
     Header header;
     SecretBytes forLibSsh; ///< the text libssh reads
+    QByteArrayView pemBlock; ///< the PEM block, for a PEM file
 };
 
 std::expected<Inspected, Failure> inspect(const QByteArray &bytes, const SecretBytes *passphrase)
@@ -200,7 +204,7 @@ std::expected<Inspected, Failure> inspect(const QByteArray &bytes, const SecretB
             text.append(block->text);
             text.append("\n");
         }
-        return Inspected{header, std::move(text)};
+        return Inspected{header, std::move(text), block->text};
     }
 
     // Copies of a key's bytes are made only once its file is known to hold one.
@@ -210,20 +214,100 @@ std::expected<Inspected, Failure> inspect(const QByteArray &bytes, const SecretB
     const std::expected<Header, Failure> header = readContainerHeader(container->view(), passphrase);
     if (!header)
         return std::unexpected(header.error());
-    return Inspected{*header, passphrase ? armour(container->view()) : SecretBytes()};
+    return Inspected{*header, passphrase ? armour(container->view()) : SecretBytes(), {}};
 }
 
-} // namespace
+void appendUInt32(SecretBytes &bytes, quint32 value)
+{
+    char encoded[4];
+    qToBigEndian(value, encoded);
+    bytes.append(QByteArrayView(encoded, 4));
+}
 
-QByteArray OpenSSHPrivateKeyFile::Key::publicBlob() const
+void appendString(SecretBytes &bytes, QByteArrayView string)
+{
+    appendUInt32(bytes, quint32(string.size()));
+    bytes.append(string);
+}
+
+int givePassphrase(char *buffer, int size, int, void *passphrase)
+{
+    const QByteArrayView given = static_cast<const SecretBytes *>(passphrase)->view();
+    if (given.isEmpty() || given.size() > size)
+        return -1;
+    std::copy(given.begin(), given.end(), buffer);
+    return int(given.size());
+}
+
+/// An Ed25519 key of a PEM file in OpenSSH's form, read through OpenSSL. libssh 0.10 reads a
+/// PKCS#8 Ed25519 key but cannot give its public half, without which no server can be signed in
+/// to; in OpenSSH's form it can.
+std::optional<SecretBytes> ed25519InOpenSSHForm(QByteArrayView pemBlock, const SecretBytes &passphrase)
+{
+    BIO *bio = BIO_new_mem_buf(pemBlock.data(), int(pemBlock.size()));
+    EVP_PKEY *key = bio ? PEM_read_bio_PrivateKey(bio, nullptr, &givePassphrase, const_cast<SecretBytes *>(&passphrase)) : nullptr;
+    BIO_free(bio);
+    unsigned char raw[64];
+    size_t seedLength = 32, publicLength = 32;
+    const bool read = key && EVP_PKEY_get_raw_private_key(key, raw, &seedLength) == 1
+                   && EVP_PKEY_get_raw_public_key(key, raw + 32, &publicLength) == 1 && seedLength == 32 && publicLength == 32;
+    EVP_PKEY_free(key);
+    if (!read) {
+        OPENSSL_cleanse(raw, sizeof raw);
+        return std::nullopt;
+    }
+    const QByteArrayView seedAndPublic(reinterpret_cast<const char *>(raw), 64);
+    const QByteArrayView publicKey = seedAndPublic.sliced(32);
+    constexpr QByteArrayView type = "ssh-ed25519";
+
+    SecretBytes publicBlob = SecretBytes::withCapacity(128);
+    appendString(publicBlob, type);
+    appendString(publicBlob, publicKey);
+    SecretBytes privateSection = SecretBytes::withCapacity(256);
+    appendUInt32(privateSection, 0x57524e46); // the two check numbers, equal
+    appendUInt32(privateSection, 0x57524e46);
+    appendString(privateSection, type);
+    appendString(privateSection, publicKey);
+    appendString(privateSection, seedAndPublic);
+    appendString(privateSection, {}); // no comment
+    for (char pad = 1; privateSection.size() % 8 != 0; ++pad)
+        privateSection.append(QByteArrayView(&pad, 1));
+    OPENSSL_cleanse(raw, sizeof raw);
+
+    SecretBytes container = SecretBytes::withCapacity(512);
+    container.append(kMagic);
+    appendString(container, "none");
+    appendString(container, "none");
+    appendString(container, {});
+    appendUInt32(container, 1);
+    appendString(container, publicBlob.view());
+    appendString(container, privateSection.view());
+    return armour(container.view());
+}
+
+libssh::Key import(const SecretBytes &text, const SecretBytes &passphrase)
+{
+    ssh_key imported = nullptr;
+    if (ssh_pki_import_privkey_base64(text.c_str(), passphrase.isEmpty() ? nullptr : passphrase.c_str(), &refusePrompt, nullptr,
+                                      &imported)
+        != SSH_OK) {
+        ssh_key_free(imported);
+        return nullptr;
+    }
+    return libssh::Key(imported);
+}
+
+QByteArray publicBlobOf(ssh_key key)
 {
     char *base64 = nullptr;
-    if (ssh_pki_export_pubkey_base64(m_key.get(), &base64) != SSH_OK || !base64)
+    if (ssh_pki_export_pubkey_base64(key, &base64) != SSH_OK || !base64)
         return {};
     const QByteArray blob = QByteArray::fromBase64(QByteArray(base64));
     ssh_string_free_char(base64);
     return blob;
 }
+
+} // namespace
 
 std::expected<OpenSSHPrivateKeyFile::Header, Failure> OpenSSHPrivateKeyFile::header(const QByteArray &bytes)
 {
@@ -241,19 +325,26 @@ std::expected<OpenSSHPrivateKeyFile::Key, Failure> OpenSSHPrivateKeyFile::read(c
         return std::unexpected(inspected.error());
 
     libssh::ready();
-    ssh_key imported = nullptr;
-    const int rc = ssh_pki_import_privkey_base64(inspected->forLibSsh.c_str(), secret.isEmpty() ? nullptr : secret.c_str(),
-                                                 &refusePrompt, nullptr, &imported);
-    libssh::Key key(imported);
+    libssh::Key key = import(inspected->forLibSsh, secret);
     inspected->forLibSsh.wipe();
-    secret.wipe();
-    if (rc != SSH_OK || !key)
+    if (!key)
         return std::unexpected(inspected->header.isEncrypted ? Failure::wrongPassphrase() : Failure::malformed());
-
     const char *type = ssh_key_type_to_char(ssh_key_type(key.get()));
     if (!type || !isOneOf(QByteArrayView(type), kKeyTypes))
         return std::unexpected(Failure::otherKind());
-    return Key(std::move(key), QString::fromLatin1(type));
+
+    QByteArray publicBlob = publicBlobOf(key.get());
+    if (publicBlob.isEmpty() && ssh_key_type(key.get()) == SSH_KEYTYPE_ED25519 && !inspected->pemBlock.isEmpty()) {
+        if (const std::optional<SecretBytes> openSSHForm = ed25519InOpenSSHForm(inspected->pemBlock, secret)) {
+            key = import(*openSSHForm, SecretBytes());
+            publicBlob = key ? publicBlobOf(key.get()) : QByteArray();
+        }
+    }
+    secret.wipe();
+    // A key that cannot name its public half cannot sign anyone in.
+    if (publicBlob.isEmpty())
+        return std::unexpected(Failure::malformed());
+    return Key(std::move(key), QString::fromLatin1(type), std::move(publicBlob));
 }
 
 } // namespace wf

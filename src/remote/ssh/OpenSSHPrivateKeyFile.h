@@ -53,15 +53,19 @@ public:
         /// "ssh-ed25519", "ecdsa-sha2-nistp256" (384, 521) or "ssh-rsa".
         const QString &typeName() const { return m_typeName; }
         /// The public-key blob, as an agent or a server names the key.
-        QByteArray publicBlob() const;
+        const QByteArray &publicBlob() const { return m_publicBlob; }
         /// The libssh key, for the sign-in; it belongs to this object.
         ssh_key_struct *get() const { return m_key.get(); }
 
     private:
         friend class OpenSSHPrivateKeyFile;
-        Key(libssh::Key key, QString typeName) : m_key(std::move(key)), m_typeName(std::move(typeName)) {}
+        Key(libssh::Key key, QString typeName, QByteArray publicBlob)
+            : m_key(std::move(key)), m_typeName(std::move(typeName)), m_publicBlob(std::move(publicBlob))
+        {
+        }
         libssh::Key m_key;
         QString m_typeName;
+        QByteArray m_publicBlob;
     };
 
     /// The key in a file's bytes, decrypted with `passphrase` (empty when the person gave
