@@ -29,9 +29,16 @@ public:
         m_agent.setProcessEnvironment(environment);
         m_agent.setProcessChannelMode(QProcess::MergedChannels);
         m_agent.start(QStringLiteral("ssh-agent"), {QStringLiteral("-D"), QStringLiteral("-a"), m_socket});
+        // The socket's file appears before the agent listens on it: ready once ssh-add reaches
+        // it (exit 1 is an agent with no keys, 2 no agent).
+        const auto answers = [&] {
+            const int code = sshAdd({QStringLiteral("-l")}).exitCode;
+            return code == 0 || code == 1;
+        };
         if (!m_agent.waitForStarted(10000)
-            || !waitUntil([&] { return QFileInfo(m_socket).exists() || m_agent.state() == QProcess::NotRunning; }, 20000)
-            || !QFileInfo(m_socket).exists())
+            || !waitUntil([&] { return m_agent.state() == QProcess::NotRunning || (QFileInfo(m_socket).exists() && answers()); },
+                          30000)
+            || m_agent.state() == QProcess::NotRunning)
             skipReason = QStringLiteral("ssh-agent did not start: ") + QString::fromUtf8(m_agent.readAll());
     }
 
