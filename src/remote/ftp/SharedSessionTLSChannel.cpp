@@ -1,0 +1,45 @@
+#include "remote/ftp/SharedSessionTLSChannel.h"
+
+#include <QtNetwork/QSslConfiguration>
+#include <QtNetwork/QSslSocket>
+
+namespace wf {
+
+SharedSessionTLSChannel::SharedSessionTLSChannel(FTPTarget target, bool startsWithTLS, CertificateCheck trusts,
+                                                 QByteArray offeredSession, FTPChannelOptions options)
+    : FTPSocketChannel(std::move(target), std::move(trusts), options, true)
+    , m_startsWithTLS(startsWithTLS)
+    , m_offeredSession(std::move(offeredSession))
+{
+}
+
+QCoro::Task<FTPChannel::Result<void>> SharedSessionTLSChannel::open()
+{
+    startDeadline();
+    if (Result<void> connected = co_await connectTCP(); !connected)
+        co_return connected;
+    if (m_startsWithTLS) {
+        if (Result<void> secured = co_await handshake(m_offeredSession); !secured)
+            co_return secured;
+    }
+    stopDeadline();
+    markOpen();
+    co_return {};
+}
+
+QCoro::Task<FTPChannel::Result<void>> SharedSessionTLSChannel::startTLS()
+{
+    if (isCancelled())
+        co_return std::unexpected(Failure::cancelled());
+    startDeadline();
+    Result<void> secured = co_await handshake(m_offeredSession);
+    stopDeadline();
+    co_return secured;
+}
+
+QByteArray SharedSessionTLSChannel::session() const
+{
+    return socket()->isEncrypted() ? socket()->sslConfiguration().sessionTicket() : QByteArray();
+}
+
+} // namespace wf
