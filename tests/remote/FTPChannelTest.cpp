@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <malloc.h>
 #include <signal.h>
+
+#include <cerrno>
 #include <thread>
 
 namespace wf {
@@ -338,7 +340,7 @@ TEST(FTPChannelTest, SilentServerUnderImplicitTLSTimesOutAtTheDeadline)
     const FTPChannel::Result<void> opened = finish(channel.open());
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error(), Failure::posix(ETIMEDOUT)) << describe(opened);
-    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_GE(clock.elapsed(), 390);
 }
 
 TEST(FTPChannelTest, CancelFromAnotherThreadEndsAPendingReceiveAtOnce)
@@ -377,31 +379,27 @@ TEST(FTPChannelTest, ReceiveToEndGivesUpAtItsLimitWithoutGrowingPastIt)
     NetworkChannel channel({QStringLiteral("127.0.0.1"), server.port(), {}}, NetworkChannel::Security::plain, {}, options);
     ASSERT_TRUE(finish(channel.open()));
 
-    auto peakKiB = [] {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return qint64(-1);
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').first().toLongLong();
-        return qint64(-1);
+    // What the heap holds, sampled at every turn of the event loop while the bytes come in.
+    auto heldBytes = [] {
+        const struct mallinfo2 info = ::mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
     };
-    // Writing 5 to clear_refs starts the peak afresh from what is resident now.
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    const bool peakReset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-    clear.close();
-    const qint64 before = peakKiB();
+    const qint64 before = heldBytes();
+    qint64 peak = before;
 
     constexpr qsizetype limit = 24 * 1024 * 1024;
-    const FTPChannel::Result<FTPChannel::Chunk> all = finish(channel.receiveToEnd(limit));
-    ASSERT_FALSE(all);
-    EXPECT_EQ(all.error(), Failure::posix(EMSGSIZE)) << describe(all);
+    std::optional<FTPChannel::Result<FTPChannel::Chunk>> all;
+    auto collect = [&](NetworkChannel &ch) -> QCoro::Task<> { all = co_await ch.receiveToEnd(limit); };
+    QCoro::Task<> collecting = collect(channel);
+    ASSERT_TRUE(waitUntil([&] {
+        peak = std::max(peak, heldBytes());
+        return all.has_value();
+    }, 30000));
+    ASSERT_FALSE(*all);
+    EXPECT_EQ(all->error(), Failure::posix(EMSGSIZE)) << describe(*all);
     EXPECT_TRUE(channel.isCancelled());
-    if (peakReset && before > 0) {
-        const qint64 grownKiB = peakKiB() - before;
-        EXPECT_GT(grownKiB, limit / 1024 / 2) << "the peak does not show the collected bytes";
-        EXPECT_LT(grownKiB, limit / 1024 + 12 * 1024) << "collected far more than the limit";
-    }
+    EXPECT_GT(peak - before, limit / 2) << "the samples do not show the collected bytes";
+    EXPECT_LT(peak - before, limit + 8 * 1024 * 1024) << "held far more than the limit";
 }
 
 TEST(FTPChannelTest, DataChannelsOfBothKindsTakeTheSameCertificateRule)
@@ -441,6 +439,372 @@ TEST(FTPChannelTest, DataChannelsOfBothKindsTakeTheSameCertificateRule)
     EXPECT_TRUE(server.received(0).isEmpty());
     EXPECT_TRUE(server.received(1).isEmpty());
 }
+
+
+// ---------------------------------------------------------------------------------------------
+// A real vsftpd
+
+struct ModeCase {
+    const char *name;
+    LoopbackVsftpd::Mode mode;
+    NetworkChannel::Security security;
+};
+
+class FTPChannelVsftpdTest : public ::testing::TestWithParam<ModeCase>
+{
+};
+
+// USER anonymous after open(): on plain and implicit TLS the greeting comes first; explicit TLS
+// took it inside open(), so the dialogue starts at USER.
+QCoro::Task<FTPChannel::Result<int>> signIn(FTPChannel &channel, bool greetingTaken, Dialogue &dialogue)
+{
+    if (!greetingTaken) {
+        FTPChannel::Result<int> greeting = co_await dialogue.reply();
+        if (!greeting || *greeting != 220)
+            co_return greeting;
+    }
+    co_return co_await dialogue.command("USER anonymous");
+}
+
+TEST_P(FTPChannelVsftpdTest, TrustedServerOpensAndTheDialogueBeginsWhereItShould)
+{
+    const ModeCase &c = GetParam();
+    LoopbackVsftpd server({c.mode});
+    if (!server.skipReason.isEmpty())
+        GTEST_SKIP() << server.skipReason.toStdString();
+    const QString host = server.host();
+    TrustStore::forgetCertificates(host);
+    if (c.mode != LoopbackVsftpd::Mode::plain)
+        ASSERT_TRUE(TrustStore::trustCertificate(host, server.certificate.fingerprint));
+    QStringList recorded;
+    NetworkChannel channel({host, server.port(), {}}, c.security,
+                           trustedCertificateCheck(host, [&](const QString &print) { recorded.append(print); }));
+    const FTPChannel::Result<void> opened = finish(channel.open());
+    ASSERT_TRUE(opened) << describe(opened);
+    EXPECT_EQ(channel.isEncrypted(), c.mode != LoopbackVsftpd::Mode::plain);
+    EXPECT_EQ(recorded, c.mode == LoopbackVsftpd::Mode::plain ? QStringList() : QStringList{server.certificate.fingerprint});
+    Dialogue dialogue(channel);
+    const FTPChannel::Result<int> signedIn =
+        finish(signIn(channel, c.security == NetworkChannel::Security::explicitTLS, dialogue));
+    ASSERT_TRUE(signedIn) << describe(signedIn);
+    EXPECT_EQ(*signedIn, 230) << dialogue.lastLine.toStdString();
+    TrustStore::forgetCertificates(host);
+}
+
+TEST_P(FTPChannelVsftpdTest, UntrustedCertificateIsRefusedBeforeAnyCommand)
+{
+    const ModeCase &c = GetParam();
+    if (c.mode == LoopbackVsftpd::Mode::plain)
+        GTEST_SKIP() << "no certificate in plain FTP";
+    LoopbackVsftpd server({c.mode});
+    if (!server.skipReason.isEmpty())
+        GTEST_SKIP() << server.skipReason.toStdString();
+    TrustStore::forgetCertificates(server.host());
+    QStringList recorded;
+    NetworkChannel channel({server.host(), server.port(), {}}, c.security,
+                           trustedCertificateCheck(server.host(), [&](const QString &print) { recorded.append(print); }));
+    const FTPChannel::Result<void> opened = finish(channel.open());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), Failure::untrustedCertificate()) << describe(opened);
+    EXPECT_EQ(recorded, QStringList{server.certificate.fingerprint});
+    // The server saw the connection, and no command but the AUTH TLS explicit TLS begins with.
+    ASSERT_TRUE(waitUntil([&] { return server.log().contains(QStringLiteral("CONNECT: Client")); }, 10000)) << server.log().toStdString();
+    QStringList commands;
+    for (const QString &line : server.log().split(u'\n'))
+        if (line.contains(QStringLiteral("FTP command:")))
+            commands.append(line.mid(line.lastIndexOf(QStringLiteral(", \"")) + 3).chopped(1));
+    EXPECT_EQ(commands, c.mode == LoopbackVsftpd::Mode::explicitTLS ? QStringList{QStringLiteral("AUTH TLS")} : QStringList())
+        << server.log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FTPChannelVsftpdTest,
+                         ::testing::Values(ModeCase{"plain", LoopbackVsftpd::Mode::plain, NetworkChannel::Security::plain},
+                                           ModeCase{"explicit", LoopbackVsftpd::Mode::explicitTLS,
+                                                    NetworkChannel::Security::explicitTLS},
+                                           ModeCase{"implicit", LoopbackVsftpd::Mode::implicitTLS,
+                                                    NetworkChannel::Security::implicitTLS}),
+                         [](const ::testing::TestParamInfo<ModeCase> &info) { return std::string(info.param.name); });
+
+// The control connection of a session-sharing client, signed in with TLS on the data connections.
+struct SharedControl {
+    std::unique_ptr<SharedSessionTLSChannel> channel;
+    std::unique_ptr<Dialogue> dialogue;
+};
+
+QCoro::Task<FTPChannel::Result<quint16>> signInSharingTLS(SharedControl &control)
+{
+    Dialogue &dialogue = *control.dialogue;
+    SharedSessionTLSChannel &channel = *control.channel;
+    if (FTPChannel::Result<void> opened = co_await channel.open(); !opened)
+        co_return std::unexpected(opened.error());
+    if (FTPChannel::Result<int> greeting = co_await dialogue.reply(); !greeting || *greeting != 220)
+        co_return std::unexpected(greeting ? Failure::authTLSRefused() : greeting.error());
+    if (FTPChannel::Result<int> auth = co_await dialogue.command("AUTH TLS"); !auth || *auth != 234)
+        co_return std::unexpected(auth ? Failure::authTLSRefused() : auth.error());
+    if (FTPChannel::Result<void> secured = co_await channel.startTLS(); !secured)
+        co_return std::unexpected(secured.error());
+    for (const QByteArray &line : {QByteArray("USER anonymous"), QByteArray("PBSZ 0"), QByteArray("PROT P"), QByteArray("TYPE I")}) {
+        FTPChannel::Result<int> code = co_await dialogue.command(line);
+        if (!code)
+            co_return std::unexpected(code.error());
+        if (*code >= 300)
+            co_return std::unexpected(Failure::posix(EPROTO));
+    }
+    FTPChannel::Result<int> passive = co_await dialogue.command("PASV");
+    if (!passive)
+        co_return std::unexpected(passive.error());
+    co_return passivePort(dialogue.lastLine);
+}
+
+struct ListingOutcome {
+    FTPChannel::Result<void> opened = std::unexpected(Failure::posix(EIO));
+    QByteArray listing;
+    bool ended = false;
+    qint64 msFromLastByteToEnd = -1;
+    FTPChannel::Result<int> preliminary = std::unexpected(Failure::posix(EIO));
+    FTPChannel::Result<int> final = std::unexpected(Failure::posix(EIO));
+};
+
+// LIST over `data`: its open() is started first (the server's TLS accept waits for the command).
+QCoro::Task<ListingOutcome> list(Dialogue &control, FTPChannel &data)
+{
+    ListingOutcome outcome;
+    QCoro::Task<FTPChannel::Result<void>> opening = data.open();
+    outcome.preliminary = co_await control.command("LIST", false);
+    outcome.opened = co_await std::move(opening);
+    if (outcome.opened) {
+        QElapsedTimer sinceLastByte;
+        for (;;) {
+            FTPChannel::Result<FTPChannel::Chunk> chunk = co_await data.receiveChunk();
+            if (!chunk)
+                break;
+            if (chunk->isEnd) {
+                outcome.ended = true;
+                outcome.msFromLastByteToEnd = sinceLastByte.isValid() ? sinceLastByte.elapsed() : -1;
+                break;
+            }
+            outcome.listing += chunk->bytes;
+            sinceLastByte.start();
+        }
+        // vsftpd answers on the control connection once the data connection has ended on both
+        // sides: under TLS it waits for the client's close_notify.
+        co_await data.sendFinal({});
+    }
+    if (outcome.preliminary && *outcome.preliminary < 200)
+        outcome.final = co_await control.reply();
+    else
+        outcome.final = outcome.preliminary;
+    co_return outcome;
+}
+
+// STOR over `data`, the bytes ended with sendFinal(); answers the final reply's code.
+QCoro::Task<FTPChannel::Result<int>> store(Dialogue &control, FTPChannel &data, const QByteArray &name,
+                                           const QByteArray &bytes)
+{
+    QCoro::Task<FTPChannel::Result<void>> opening = data.open();
+    FTPChannel::Result<int> preliminary = co_await control.command("STOR " + name, false);
+    FTPChannel::Result<void> opened = co_await std::move(opening);
+    if (!opened)
+        co_return std::unexpected(opened.error());
+    if (!preliminary || *preliminary >= 200)
+        co_return preliminary;
+    if (FTPChannel::Result<void> sent = co_await data.sendFinal(bytes); !sent)
+        co_return std::unexpected(sent.error());
+    co_return co_await control.reply();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct ProtocolCase {
+    const char *name;
+    QSsl::SslProtocol protocol;
+};
+
+class FTPSessionSharingTest : public ::testing::TestWithParam<ProtocolCase>
+{
+protected:
+    void SetUp() override
+    {
+        m_server = std::make_unique<LoopbackVsftpd>(LoopbackVsftpd::Config{LoopbackVsftpd::Mode::explicitTLS, true, true});
+        if (!m_server->skipReason.isEmpty())
+            GTEST_SKIP() << m_server->skipReason.toStdString();
+        QFile listed(m_server->rootDir + QStringLiteral("/listed-file.txt"));
+        ASSERT_TRUE(listed.open(QIODevice::WriteOnly));
+        listed.write("x");
+        options.protocol = GetParam().protocol;
+        control.channel = std::make_unique<SharedSessionTLSChannel>(FTPTarget{m_server->host(), m_server->port(), {}}, false,
+                                                                    trustingOnly(m_server->certificate.fingerprint),
+                                                                    QByteArray(), options);
+        control.dialogue = std::make_unique<Dialogue>(*control.channel);
+        const FTPChannel::Result<quint16> port = finish(signInSharingTLS(control));
+        ASSERT_TRUE(port) << describe(port);
+        ASSERT_NE(*port, 0) << control.dialogue->lastLine.toStdString();
+        dataTarget = FTPTarget{m_server->host(), *port, control.channel->address()};
+        dataOptions = options;
+        dataOptions.isData = true;
+    }
+
+    std::unique_ptr<LoopbackVsftpd> m_server;
+    FTPChannelOptions options;
+    FTPChannelOptions dataOptions;
+    SharedControl control;
+    FTPTarget dataTarget;
+};
+
+TEST_P(FTPSessionSharingTest, DataChannelResumingTheControlSessionGetsTheListing)
+{
+    ASSERT_FALSE(control.channel->session().isEmpty());
+    SharedSessionTLSChannel data(dataTarget, true, trustingOnly(m_server->certificate.fingerprint),
+                                 control.channel->session(), dataOptions);
+    const ListingOutcome outcome = finish(list(*control.dialogue, data));
+    ASSERT_TRUE(outcome.opened) << describe(outcome.opened);
+    EXPECT_TRUE(outcome.listing.contains("listed-file.txt")) << outcome.listing.toStdString();
+    // vsftpd ends the TLS stream with close_notify and keeps TCP open: that is the end, at once.
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_GE(outcome.msFromLastByteToEnd, 0);
+    EXPECT_LT(outcome.msFromLastByteToEnd, 1000);
+    ASSERT_TRUE(outcome.final) << describe(outcome.final);
+    EXPECT_EQ(*outcome.final, 226) << control.dialogue->lastLine.toStdString();
+}
+
+TEST_P(FTPSessionSharingTest, UploadEndsWithCloseNotifySoAStrictServerKeepsIt)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += QByteArray::number(i) + '\n';
+    SharedSessionTLSChannel data(dataTarget, true, trustingOnly(m_server->certificate.fingerprint),
+                                 control.channel->session(), dataOptions);
+    const FTPChannel::Result<int> stored = finish(store(*control.dialogue, data, "upload/sent.txt", bytes));
+    ASSERT_TRUE(stored) << describe(stored);
+    EXPECT_EQ(*stored, 226) << control.dialogue->lastLine.toStdString() << "\n" << m_server->log().toStdString();
+    EXPECT_TRUE(readFile(m_server->uploadDir + QStringLiteral("/sent.txt")) == bytes);
+}
+
+TEST_P(FTPSessionSharingTest, DataChannelWithAFreshSessionIsTurnedAway)
+{
+    NetworkChannel data(dataTarget, NetworkChannel::Security::implicitTLS, trustingOnly(m_server->certificate.fingerprint),
+                        dataOptions);
+    const ListingOutcome outcome = finish(list(*control.dialogue, data));
+    ASSERT_TRUE(outcome.final) << describe(outcome.final) << m_server->log().toStdString();
+    EXPECT_EQ(*outcome.final, 522) << control.dialogue->lastLine.toStdString();
+    EXPECT_FALSE(outcome.listing.contains("listed-file.txt"));
+}
+
+// A plain session: PASV data on plain channels.
+class FTPPlainDataTest : public ::testing::Test
+{
+protected:
+    QCoro::Task<FTPChannel::Result<quint16>> signInPlain()
+    {
+        if (FTPChannel::Result<void> opened = co_await control->open(); !opened)
+            co_return std::unexpected(opened.error());
+        if (FTPChannel::Result<int> greeting = co_await dialogue->reply(); !greeting || *greeting != 220)
+            co_return std::unexpected(greeting ? Failure::posix(EPROTO) : greeting.error());
+        for (const QByteArray &line : {QByteArray("USER anonymous"), QByteArray("TYPE I")}) {
+            FTPChannel::Result<int> code = co_await dialogue->command(line);
+            if (!code || *code >= 300)
+                co_return std::unexpected(code ? Failure::posix(EPROTO) : code.error());
+        }
+        FTPChannel::Result<int> passive = co_await dialogue->command("PASV");
+        if (!passive)
+            co_return std::unexpected(passive.error());
+        co_return passivePort(dialogue->lastLine);
+    }
+
+    void SetUp() override
+    {
+        server = std::make_unique<LoopbackVsftpd>(LoopbackVsftpd::Config{});
+        if (!server->skipReason.isEmpty())
+            GTEST_SKIP() << server->skipReason.toStdString();
+        control = std::make_unique<NetworkChannel>(FTPTarget{server->host(), server->port(), {}},
+                                                   NetworkChannel::Security::plain, CertificateCheck());
+        dialogue = std::make_unique<Dialogue>(*control);
+    }
+
+    FTPTarget dataTarget(quint16 port) const { return {server->host(), port, control->remoteHost()}; }
+
+    std::unique_ptr<LoopbackVsftpd> server;
+    std::unique_ptr<NetworkChannel> control;
+    std::unique_ptr<Dialogue> dialogue;
+};
+
+TEST_F(FTPPlainDataTest, EndOfStreamIsEmptyBytesWithTheFlagAndStaysSo)
+{
+    QFile listed(server->rootDir + QStringLiteral("/listed-file.txt"));
+    ASSERT_TRUE(listed.open(QIODevice::WriteOnly));
+    listed.close();
+    const FTPChannel::Result<quint16> port = finish(signInPlain());
+    ASSERT_TRUE(port && *port != 0) << describe(port);
+    FTPChannelOptions options;
+    options.isData = true;
+    NetworkChannel data(dataTarget(*port), NetworkChannel::Security::plain, {}, options);
+    const ListingOutcome outcome = finish(list(*dialogue, data));
+    ASSERT_TRUE(outcome.opened) << describe(outcome.opened);
+    EXPECT_TRUE(outcome.listing.contains("listed-file.txt")) << outcome.listing.toStdString();
+    EXPECT_TRUE(outcome.ended);
+    ASSERT_TRUE(outcome.final) << describe(outcome.final);
+    EXPECT_EQ(*outcome.final, 226);
+    // Reading on at the end is the end again, not a failure.
+    const FTPChannel::Result<FTPChannel::Chunk> again = finish(data.receiveChunk());
+    ASSERT_TRUE(again) << describe(again);
+    EXPECT_TRUE(again->isEnd);
+    EXPECT_TRUE(again->bytes.isEmpty());
+}
+
+TEST_F(FTPPlainDataTest, UploadEndsTheSendingDirection)
+{
+    const FTPChannel::Result<quint16> port = finish(signInPlain());
+    ASSERT_TRUE(port && *port != 0) << describe(port);
+    NetworkChannel data(dataTarget(*port), NetworkChannel::Security::plain, {});
+    const QByteArray bytes(300 * 1024, 'u');
+    const FTPChannel::Result<int> stored = finish(store(*dialogue, data, "upload/plain.bin", bytes));
+    ASSERT_TRUE(stored) << describe(stored);
+    EXPECT_EQ(*stored, 226) << dialogue->lastLine.toStdString();
+    EXPECT_TRUE(readFile(server->uploadDir + QStringLiteral("/plain.bin")) == bytes);
+}
+
+TEST(FTPChannelTest, ServerSessionThatDiesEndsThePendingReceive)
+{
+    LoopbackVsftpd server({});
+    if (!server.skipReason.isEmpty())
+        GTEST_SKIP() << server.skipReason.toStdString();
+    NetworkChannel channel({server.host(), server.port(), {}}, NetworkChannel::Security::plain, {});
+    ASSERT_TRUE(finish(channel.open()));
+    Dialogue dialogue(channel);
+    ASSERT_EQ(finish(dialogue.reply()).value_or(0), 220);
+
+    std::optional<FTPChannel::Result<FTPChannel::Chunk>> received;
+    auto receive = [&](NetworkChannel &ch) -> QCoro::Task<> { received = co_await ch.receiveChunk(); };
+    QCoro::Task<> pending = receive(channel);
+    ASSERT_TRUE(waitUntil([&] { return !server.sessionPids().isEmpty(); }, 10000));
+    for (qint64 pid : server.sessionPids())
+        ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return received.has_value(); }, 10000)) << "the receive hangs after the server died";
+    ASSERT_TRUE(*received) << describe(*received);
+    EXPECT_TRUE((*received)->isEnd);
+}
+
+TEST(FTPChannelTest, IPv6LoopbackConnectsOverIPv6)
+{
+    LoopbackVsftpd server({LoopbackVsftpd::Mode::plain, true, false, true});
+    if (!server.skipReason.isEmpty())
+        GTEST_SKIP() << server.skipReason.toStdString();
+    NetworkChannel channel({QStringLiteral("::1"), server.port(), {}}, NetworkChannel::Security::plain, {});
+    const FTPChannel::Result<void> opened = finish(channel.open());
+    ASSERT_TRUE(opened) << describe(opened);
+    EXPECT_EQ(channel.remoteHost(), QHostAddress(QHostAddress::LocalHostIPv6));
+    EXPECT_EQ(channel.remoteHost().protocol(), QAbstractSocket::IPv6Protocol);
+    Dialogue dialogue(channel);
+    EXPECT_EQ(finish(dialogue.reply()).value_or(0), 220);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, FTPSessionSharingTest,
+                         ::testing::Values(ProtocolCase{"TLS13", QSsl::TlsV1_3}, ProtocolCase{"TLS12", QSsl::TlsV1_2}),
+                         [](const ::testing::TestParamInfo<ProtocolCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace wf

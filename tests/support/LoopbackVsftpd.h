@@ -74,7 +74,7 @@ public:
                 return;
             }
             tls = QStringLiteral("ssl_enable=YES\nallow_anon_ssl=YES\nrsa_cert_file=%1\nrsa_private_key_file=%2\n"
-                                 "ssl_ciphers=HIGH\nrequire_ssl_reuse=%3\nstrict_ssl_read_eof=%4\nimplicit_ssl=%5\n")
+                                 "ssl_ciphers=HIGH\ndebug_ssl=YES\nrequire_ssl_reuse=%3\nstrict_ssl_read_eof=%4\nimplicit_ssl=%5\n")
                       .arg(certificate.certificatePath, certificate.keyPath, yes(config.requireSessionReuse),
                            yes(config.strictReadEOF), yes(config.mode == Mode::implicitTLS));
         }

@@ -3,11 +3,14 @@
 #include "platform/Log.h"
 #include "remote/ftp/FTPStartTLSFramer.h"
 
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 #include <QtNetwork/QSslConfiguration>
 #include <QtNetwork/QSslSocket>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -66,6 +69,7 @@ FTPSocketChannel::FTPSocketChannel(FTPTarget target, CertificateCheck trusts, FT
     QObject::connect(socket, &QSslSocket::encrypted, &m_context, [this] { wake(); });
 
     m_deadline->setSingleShot(true);
+    m_deadline->setTimerType(Qt::PreciseTimer); // a deadline never comes early
     QObject::connect(m_deadline.get(), &QTimer::timeout, &m_context, [this] {
         m_timedOut = true;
         wake();
@@ -77,6 +81,8 @@ FTPSocketChannel::~FTPSocketChannel()
     m_life.reset(); // a resume already posted finds nothing to resume
     QObject::disconnect(m_socket.get(), nullptr, &m_context, nullptr);
     m_socket->abort();
+    if (m_lingering >= 0)
+        ::close(m_lingering);
 }
 
 bool FTPSocketChannel::isEncrypted() const
@@ -306,17 +312,43 @@ QCoro::Task<FTPChannel::Result<void>> FTPSocketChannel::sendFinal(QByteArray byt
         co_return {};
     }
     // The close_notify, then the FIN: a server that insists on a clean TLS end (vsftpd's
-    // strict_ssl_read_eof) takes the upload only so. Done once both are with the kernel.
+    // strict_ssl_read_eof) takes the upload only so. Qt closes its descriptor right after the
+    // close_notify; were that the last one, a record the server sends meanwhile (a TLS 1.3
+    // session ticket) would meet a closed socket, whose reset can drop the upload's last bytes
+    // on the server's side. So a second descriptor keeps the connection: it ends the sending
+    // direction and reads on until the server has closed too, at most for the open deadline.
+    m_lingering = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
     m_socket->disconnectFromHost();
     for (;;) {
         if (m_cancelled)
             co_return std::unexpected(Failure::cancelled());
         if (m_socket->state() == QAbstractSocket::UnconnectedState)
-            co_return {};
+            break;
         if (m_error)
             co_return std::unexpected(ioFailure(*m_error));
         co_await nextEvent();
     }
+    if (m_lingering < 0)
+        co_return {};
+    ::shutdown(m_lingering, SHUT_WR);
+    QSocketNotifier readable(m_lingering, QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated, &m_context, [this] { wake(); });
+    startDeadline();
+    for (;;) {
+        char discarded[4096];
+        const ssize_t got = ::recv(m_lingering, discarded, sizeof discarded, MSG_DONTWAIT);
+        if (got > 0)
+            continue;
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) || m_cancelled || m_timedOut)
+            break;
+        co_await nextEvent();
+    }
+    stopDeadline();
+    readable.setEnabled(false);
+    ::close(std::exchange(m_lingering, -1));
+    if (m_cancelled)
+        co_return std::unexpected(Failure::cancelled());
+    co_return {};
 }
 
 QCoro::Task<FTPChannel::Result<FTPChannel::Chunk>> FTPSocketChannel::receiveChunk()

@@ -116,6 +116,7 @@ private:
     bool m_peerEnded = false;
     std::optional<int> m_error; // QAbstractSocket::SocketError, the first one that was no end of stream
     QHostAddress m_peerAddress;
+    int m_lingering = -1; // after a TLS sendFinal(): the connection, held until the server closes
 };
 
 } // namespace wf
