@@ -237,8 +237,7 @@ class FTPExplicitTLSTest : public ::testing::TestWithParam<ExplicitCase>
 TEST_P(FTPExplicitTLSTest, OpensOnlyAfter220And234)
 {
     const ExplicitCase &c = GetParam();
-    TempTree tree;
-    const TestCertificate identity = TestCertificate::make(tree.path());
+    const TestCertificate &identity = TestCertificate::shared();
     if (!identity.skipReason.isEmpty())
         GTEST_SKIP() << identity.skipReason.toStdString();
     ScriptedFtpServer server(c.script, identity.certificatePath, identity.keyPath);
@@ -404,8 +403,7 @@ TEST(FTPChannelTest, ReceiveToEndGivesUpAtItsLimitWithoutGrowingPastIt)
 
 TEST(FTPChannelTest, DataChannelsOfBothKindsTakeTheSameCertificateRule)
 {
-    TempTree tree;
-    const TestCertificate identity = TestCertificate::make(tree.path());
+    const TestCertificate &identity = TestCertificate::shared();
     if (!identity.skipReason.isEmpty())
         GTEST_SKIP() << identity.skipReason.toStdString();
     ScriptedFtpServer server({ScriptedFtpServer::startTLS(), ScriptedFtpServer::send("hello\r\n")},

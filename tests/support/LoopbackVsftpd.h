@@ -68,7 +68,7 @@ public:
 
         QString tls = QStringLiteral("ssl_enable=NO\n");
         if (config.mode != Mode::plain) {
-            certificate = TestCertificate::make(m_tree.dir(QStringLiteral("tls")));
+            certificate = TestCertificate::shared();
             if (!certificate.skipReason.isEmpty()) {
                 skipReason = certificate.skipReason;
                 return;

@@ -39,6 +39,15 @@ struct TestCertificate {
         made.fingerprint = QString::fromLatin1(print.out.mid(equals + 1).trimmed()).toLower();
         return made;
     }
+
+    /// One certificate for the whole test process (making an RSA key takes a while); its files
+    /// go with the process.
+    static const TestCertificate &shared()
+    {
+        static const TempTree folder;
+        static const TestCertificate made = make(folder.path());
+        return made;
+    }
 };
 
 } // namespace wf::test

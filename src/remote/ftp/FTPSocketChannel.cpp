@@ -238,6 +238,7 @@ QCoro::Task<FTPChannel::Result<void>> FTPSocketChannel::authTLSExchange()
 
 QCoro::Task<FTPChannel::Result<void>> FTPSocketChannel::handshake(const QByteArray &session)
 {
+    m_open = false;
     if (!QSslSocket::supportsSsl() || m_socket->state() != QAbstractSocket::ConnectedState || m_socket->isEncrypted())
         co_return std::unexpected(fail(Failure::tlsProtocol()));
     QSslConfiguration configuration = m_socket->sslConfiguration();

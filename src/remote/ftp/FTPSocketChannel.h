@@ -42,6 +42,8 @@ struct FTPChannelOptions {
 /// The socket work both channel kinds share: one QSslSocket, plain until TLS starts. Every wait
 /// is a coroutine resumed by the socket's signals (readyRead, bytesWritten, errorOccurred,
 /// disconnected, encrypted), the deadline or cancel(), whichever comes first; nothing blocks.
+/// Made, used and destroyed on one thread; destroy it only when none of its steps is pending
+/// (cancel() ends them at once).
 class FTPSocketChannel : public FTPChannel
 {
 public:
@@ -74,9 +76,11 @@ protected:
     /// The plaintext greeting, "AUTH TLS" and its 234; then the socket is ready for handshake().
     QCoro::Task<Result<void>> authTLSExchange();
     /// TLS on the connected socket, offering `session` when not empty, then the certificate
-    /// decision: nothing is read or written before the leaf is trusted.
+    /// decision: nothing is read or written before the leaf is trusted (sends and receives
+    /// answer ENOTCONN meanwhile; the caller marks the channel open again).
     QCoro::Task<Result<void>> handshake(const QByteArray &session = {});
     void markOpen() { m_open = true; }
+    bool isOpen() const { return m_open; }
     /// Ends the socket at once and answers `failure` (a step that failed ends the channel).
     Failure fail(Failure failure);
 

@@ -3,6 +3,8 @@
 #include <QtNetwork/QSslConfiguration>
 #include <QtNetwork/QSslSocket>
 
+#include <cerrno>
+
 namespace wf {
 
 SharedSessionTLSChannel::SharedSessionTLSChannel(FTPTarget target, bool startsWithTLS, CertificateCheck trusts,
@@ -31,9 +33,13 @@ QCoro::Task<FTPChannel::Result<void>> SharedSessionTLSChannel::startTLS()
 {
     if (isCancelled())
         co_return std::unexpected(Failure::cancelled());
+    if (!isOpen())
+        co_return std::unexpected(Failure::posix(ENOTCONN));
     startDeadline();
     Result<void> secured = co_await handshake(m_offeredSession);
     stopDeadline();
+    if (secured)
+        markOpen();
     co_return secured;
 }
 
