@@ -228,6 +228,7 @@ struct ExplicitCase {
     QList<ScriptedFtpServer::Step> script;
     std::optional<Kind> failure; // nullopt: open() succeeds
     QByteArray received;         // what the server got in all (checked when not null)
+    int code = 0;                // the failure's code, checked when not 0
 };
 
 class FTPExplicitTLSTest : public ::testing::TestWithParam<ExplicitCase>
@@ -247,6 +248,8 @@ TEST_P(FTPExplicitTLSTest, OpensOnlyAfter220And234)
     if (c.failure) {
         ASSERT_FALSE(opened) << c.name;
         EXPECT_EQ(opened.error().kind, *c.failure) << c.name << ": " << describe(opened);
+        if (c.code != 0)
+            EXPECT_EQ(opened.error().code, c.code) << c.name << ": " << describe(opened);
     } else {
         ASSERT_TRUE(opened) << c.name << ": " << describe(opened);
         EXPECT_TRUE(channel.isEncrypted()) << c.name;
@@ -291,7 +294,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExplicitCase{"plaintext after the 234",
                      {Step::send("220 hi\r\n"), Step::expect("AUTH TLS\r\n"), Step::send("234 go\r\n230 signed in\r\n")},
                      Kind::tlsProtocol, QByteArray("AUTH TLS\r\n")},
-        ExplicitCase{"server gone before the greeting", {Step::close()}, Kind::posix, QByteArray("")}),
+        ExplicitCase{"server gone before the greeting", {Step::close()}, Kind::posix, QByteArray(""), ECONNRESET},
+        // A greeting line without end is no reply: it is not collected without bound.
+        ExplicitCase{"endless greeting line", {Step::send("220-" + QByteArray(70000, 'a'))}, Kind::posix, QByteArray(""),
+                     EMSGSIZE}),
     [](const ::testing::TestParamInfo<ExplicitCase> &info) {
         std::string name;
         for (const char *p = info.param.name; *p; ++p)
@@ -784,6 +790,23 @@ TEST(FTPChannelTest, ServerSessionThatDiesEndsThePendingReceive)
     ASSERT_TRUE(waitUntil([&] { return received.has_value(); }, 10000)) << "the receive hangs after the server died";
     ASSERT_TRUE(*received) << describe(*received);
     EXPECT_TRUE((*received)->isEnd);
+}
+
+TEST(FTPChannelTest, ServerThatNeverGreetsTimesOutUnderExplicitTLS)
+{
+    LoopbackVsftpd server({LoopbackVsftpd::Mode::explicitTLS});
+    if (!server.skipReason.isEmpty())
+        GTEST_SKIP() << server.skipReason.toStdString();
+    // A stopped listener: the kernel still takes the connection, nobody answers it.
+    ASSERT_EQ(::kill(pid_t(server.serverPid()), SIGSTOP), 0);
+    FTPChannelOptions options;
+    options.openDeadline = 500ms;
+    NetworkChannel channel({server.host(), server.port(), {}}, NetworkChannel::Security::explicitTLS,
+                           trustingOnly(server.certificate.fingerprint), options);
+    const FTPChannel::Result<void> opened = finish(channel.open());
+    ::kill(pid_t(server.serverPid()), SIGCONT);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), Failure::posix(ETIMEDOUT)) << describe(opened);
 }
 
 TEST(FTPChannelTest, IPv6LoopbackConnectsOverIPv6)
