@@ -166,14 +166,23 @@ private:
                 }
                 break;
             case Step::Kind::expect:
+                // Byte by byte, so that nothing past the expected bytes is taken: after "AUTH
+                // TLS" the client's TLS hello may already be here, and it belongs to startTLS.
                 for (;;) {
                     const qsizetype at = received(index).indexOf(step.bytes, expected);
                     if (at >= 0) {
                         expected = at + step.bytes.size();
                         break;
                     }
-                    if (m_stop || !pump(socket, index, 20))
-                        return;
+                    char byte = 0;
+                    if (socket.bytesAvailable() == 0 || !socket.getChar(&byte)) {
+                        if (m_stop || socket.state() != QAbstractSocket::ConnectedState)
+                            return;
+                        socket.waitForReadyRead(20);
+                        continue;
+                    }
+                    QMutexLocker lock(&m_mutex);
+                    m_received[index] += byte;
                 }
                 break;
             case Step::Kind::startTLS:
