@@ -675,6 +675,47 @@ TEST_P(FTPSessionSharingTest, DataChannelResumingTheControlSessionGetsTheListing
     EXPECT_EQ(*outcome.final, 226) << control.dialogue->lastLine.toStdString();
 }
 
+// RETR over `data`, read with receiveToEnd(); the data channel is ended after, as vsftpd waits
+// for that before its final reply.
+QCoro::Task<FTPChannel::Result<FTPChannel::Chunk>> retrieve(Dialogue &control, FTPChannel &data, const QByteArray &name,
+                                                            FTPChannel::Result<int> &final)
+{
+    QCoro::Task<FTPChannel::Result<void>> opening = data.open();
+    FTPChannel::Result<int> preliminary = co_await control.command("RETR " + name, false);
+    if (FTPChannel::Result<void> opened = co_await std::move(opening); !opened)
+        co_return std::unexpected(opened.error());
+    if (!preliminary || *preliminary >= 200)
+        co_return std::unexpected(preliminary ? Failure::posix(EPROTO) : preliminary.error());
+    FTPChannel::Result<FTPChannel::Chunk> all = co_await data.receiveToEnd();
+    co_await data.sendFinal({});
+    final = co_await control.reply();
+    co_return all;
+}
+
+TEST_P(FTPSessionSharingTest, DownloadFarLargerThanTheReadBufferArrivesWhole)
+{
+    QByteArray bytes;
+    bytes.reserve(6 * 1024 * 1024);
+    quint32 seed = 7;
+    while (bytes.size() < 6 * 1024 * 1024) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes.append(char(seed >> 24));
+    }
+    QFile big(m_server->rootDir + QStringLiteral("/big.bin"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(bytes);
+    big.close();
+    SharedSessionTLSChannel data(dataTarget, true, trustingOnly(m_server->certificate.fingerprint),
+                                 control.channel->session(), dataOptions);
+    FTPChannel::Result<int> final = std::unexpected(Failure::posix(EIO));
+    const FTPChannel::Result<FTPChannel::Chunk> all = finish(retrieve(*control.dialogue, data, "big.bin", final));
+    ASSERT_TRUE(all) << describe(all);
+    EXPECT_EQ(all->bytes.size(), bytes.size());
+    EXPECT_TRUE(all->bytes == bytes);
+    ASSERT_TRUE(final) << describe(final);
+    EXPECT_EQ(*final, 226) << control.dialogue->lastLine.toStdString();
+}
+
 TEST_P(FTPSessionSharingTest, UploadEndsWithCloseNotifySoAStrictServerKeepsIt)
 {
     QByteArray bytes;
