@@ -15,7 +15,13 @@
 #include <QtNetwork/QSslSocket>
 #include <QtNetwork/QTcpServer>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 
 namespace wf::test {
@@ -85,16 +91,30 @@ public:
     }
 
 private:
+    // Connections are taken as bare descriptors: the plaintext part of a script reads and writes
+    // the descriptor itself, byte by byte where it expects, so that nothing past an expected line
+    // is taken from the kernel (after "AUTH TLS" the client's TLS hello may already be there, and
+    // it belongs to the handshake). A QSslSocket takes the descriptor over at startTLS.
     class Server : public QTcpServer
     {
+    public:
+        QList<qintptr> accepted;
+
     protected:
-        void incomingConnection(qintptr descriptor) override
-        {
-            auto *socket = new QSslSocket(this);
-            socket->setSocketDescriptor(descriptor);
-            addPendingConnection(socket);
-        }
+        void incomingConnection(qintptr descriptor) override { accepted.append(descriptor); }
     };
+
+    struct Connection {
+        int fd = -1;
+        std::unique_ptr<QSslSocket> tls;
+        int index = 0;
+    };
+
+    void record(const Connection &connection, const char *bytes, qsizetype size)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_received[connection.index].append(bytes, size);
+    }
 
     void serve(QSemaphore &listening)
     {
@@ -103,49 +123,84 @@ private:
         m_port = server.serverPort();
         listening.release();
         while (!m_stop) {
-            if (!server.waitForNewConnection(20))
+            if (server.accepted.isEmpty() && !server.waitForNewConnection(20))
                 continue;
-            std::unique_ptr<QSslSocket> socket(static_cast<QSslSocket *>(server.nextPendingConnection()));
+            if (server.accepted.isEmpty())
+                continue;
+            Connection connection;
+            connection.fd = int(server.accepted.takeFirst());
             {
                 QMutexLocker lock(&m_mutex);
                 m_received.append(QByteArray());
                 m_ended.append(false);
             }
-            const int index = m_connections++;
-            play(*socket, index);
-            socket->abort();
+            connection.index = m_connections++;
+            play(connection);
+            if (connection.tls)
+                connection.tls->abort();
+            else
+                ::close(connection.fd);
             QMutexLocker lock(&m_mutex);
-            m_ended[index] = true;
+            m_ended[connection.index] = true;
         }
     }
 
-    // Reads what has come, for at most `ms`; false once the connection is gone.
-    bool pump(QSslSocket &socket, int index, int ms)
+    // Waits up to `ms` for the descriptor to be readable (or writable); false on its end.
+    static bool waitFor(int fd, short events, int ms)
     {
-        if (socket.state() != QAbstractSocket::ConnectedState)
-            return false;
-        if (socket.bytesAvailable() == 0)
-            socket.waitForReadyRead(ms);
-        const QByteArray bytes = socket.readAll();
-        if (!bytes.isEmpty()) {
-            QMutexLocker lock(&m_mutex);
-            m_received[index] += bytes;
-        }
-        return socket.state() == QAbstractSocket::ConnectedState || socket.bytesAvailable() > 0;
+        pollfd entry{fd, events, 0};
+        const int ready = ::poll(&entry, 1, ms);
+        return ready >= 0;
     }
 
-    bool flush(QSslSocket &socket, int index)
+    // Reads what has come (at most `limit` bytes) for at most `ms`; false once the client is gone.
+    bool pump(Connection &connection, int ms, qsizetype limit = 65536)
     {
-        while (!m_stop && (socket.bytesToWrite() > 0 || socket.encryptedBytesToWrite() > 0)) {
+        if (connection.tls) {
+            QSslSocket &socket = *connection.tls;
             if (socket.state() != QAbstractSocket::ConnectedState)
                 return false;
-            socket.waitForBytesWritten(20);
-            pump(socket, index, 0);
+            if (socket.bytesAvailable() == 0)
+                socket.waitForReadyRead(ms);
+            const QByteArray bytes = socket.readAll();
+            record(connection, bytes.constData(), bytes.size());
+            return socket.state() == QAbstractSocket::ConnectedState || socket.bytesAvailable() > 0;
+        }
+        waitFor(connection.fd, POLLIN, ms);
+        char buffer[65536];
+        const ssize_t got = ::recv(connection.fd, buffer, size_t(std::min<qsizetype>(limit, sizeof buffer)), MSG_DONTWAIT);
+        if (got > 0)
+            record(connection, buffer, got);
+        return got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
+    }
+
+    bool write(Connection &connection, const char *bytes, qsizetype size)
+    {
+        if (connection.tls) {
+            QSslSocket &socket = *connection.tls;
+            socket.write(bytes, size);
+            while (!m_stop && (socket.bytesToWrite() > 0 || socket.encryptedBytesToWrite() > 0)) {
+                if (socket.state() != QAbstractSocket::ConnectedState)
+                    return false;
+                socket.waitForBytesWritten(20);
+            }
+            return true;
+        }
+        while (size > 0 && !m_stop) {
+            const ssize_t sent = ::send(connection.fd, bytes, size_t(size), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0) {
+                bytes += sent;
+                size -= sent;
+            } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+                waitFor(connection.fd, POLLOUT, 20);
+            } else {
+                return false;
+            }
         }
         return true;
     }
 
-    void play(QSslSocket &socket, int index)
+    void play(Connection &connection)
     {
         qsizetype expected = 0;
         for (const Step &step : m_script) {
@@ -153,39 +208,33 @@ private:
                 return;
             switch (step.kind) {
             case Step::Kind::send:
-                socket.write(step.bytes);
-                if (!flush(socket, index))
+                if (!write(connection, step.bytes.constData(), step.bytes.size()))
                     return;
                 break;
             case Step::Kind::sendBytewise:
                 for (char byte : step.bytes) {
-                    socket.write(&byte, 1);
-                    if (!flush(socket, index))
+                    if (!write(connection, &byte, 1))
                         return;
                     QThread::msleep(3); // so that the client meets each byte in a read of its own
                 }
                 break;
             case Step::Kind::expect:
-                // Byte by byte, so that nothing past the expected bytes is taken: after "AUTH
-                // TLS" the client's TLS hello may already be here, and it belongs to startTLS.
                 for (;;) {
-                    const qsizetype at = received(index).indexOf(step.bytes, expected);
+                    const qsizetype at = received(connection.index).indexOf(step.bytes, expected);
                     if (at >= 0) {
                         expected = at + step.bytes.size();
                         break;
                     }
-                    char byte = 0;
-                    if (socket.bytesAvailable() == 0 || !socket.getChar(&byte)) {
-                        if (m_stop || socket.state() != QAbstractSocket::ConnectedState)
-                            return;
-                        socket.waitForReadyRead(20);
-                        continue;
-                    }
-                    QMutexLocker lock(&m_mutex);
-                    m_received[index] += byte;
+                    if (m_stop || !pump(connection, 20, 1))
+                        return;
                 }
                 break;
-            case Step::Kind::startTLS:
+            case Step::Kind::startTLS: {
+                if (connection.tls)
+                    return;
+                connection.tls = std::make_unique<QSslSocket>();
+                QSslSocket &socket = *connection.tls;
+                socket.setSocketDescriptor(connection.fd);
                 socket.setLocalCertificate(m_certificate);
                 socket.setPrivateKey(m_key);
                 socket.setPeerVerifyMode(QSslSocket::VerifyNone);
@@ -196,27 +245,27 @@ private:
                     socket.waitForEncrypted(20);
                 }
                 break;
+            }
             case Step::Kind::silence:
-                while (!m_stop && pump(socket, index, 20)) { }
+                while (!m_stop && pump(connection, 20)) { }
                 return;
             case Step::Kind::streamForever:
-                while (!m_stop && socket.state() == QAbstractSocket::ConnectedState) {
-                    if (socket.bytesToWrite() < 4 * step.bytes.size())
-                        socket.write(step.bytes);
-                    socket.waitForBytesWritten(20);
-                    pump(socket, index, 0);
-                }
+                while (!m_stop && write(connection, step.bytes.constData(), step.bytes.size()))
+                    pump(connection, 0);
                 return;
             case Step::Kind::close:
-                flush(socket, index);
-                socket.disconnectFromHost();
-                if (socket.state() != QAbstractSocket::UnconnectedState)
-                    socket.waitForDisconnected(2000);
+                if (connection.tls) {
+                    connection.tls->disconnectFromHost();
+                    if (connection.tls->state() != QAbstractSocket::UnconnectedState)
+                        connection.tls->waitForDisconnected(2000);
+                } else {
+                    ::shutdown(connection.fd, SHUT_RDWR);
+                }
                 return;
             }
         }
         // Whatever the client still sends is recorded until it goes.
-        while (!m_stop && pump(socket, index, 20)) { }
+        while (!m_stop && pump(connection, 20)) { }
     }
 
     QList<Step> m_script;
