@@ -850,6 +850,52 @@ TEST(FTPChannelTest, ServerThatNeverGreetsTimesOutUnderExplicitTLS)
     EXPECT_EQ(opened.error(), Failure::posix(ETIMEDOUT)) << describe(opened);
 }
 
+// As the FTP session runs it: every channel on one thread with its own event loop, and cancel()
+// from another.
+TEST(FTPChannelTest, ChannelOnASessionThreadOfItsOwn)
+{
+    LoopbackVsftpd server({});
+    if (!server.skipReason.isEmpty())
+        GTEST_SKIP() << server.skipReason.toStdString();
+    QThread sessionThread;
+    sessionThread.start();
+    QObject anchor;
+    anchor.moveToThread(&sessionThread);
+
+    std::atomic<NetworkChannel *> waiting{nullptr};
+    std::atomic_int greeting{0};
+    std::atomic_bool done{false};
+    std::optional<FTPChannel::Result<FTPChannel::Chunk>> last;
+    QThread *ranOn = nullptr;
+    auto session = [&]() -> QCoro::Task<> {
+        NetworkChannel channel({server.host(), server.port(), {}}, NetworkChannel::Security::plain, {});
+        if (co_await channel.open()) {
+            Dialogue dialogue(channel);
+            greeting = (co_await dialogue.reply()).value_or(-1);
+            waiting = &channel;
+            last = co_await channel.receiveChunk(); // the server says nothing more
+            waiting = nullptr;
+        }
+        ranOn = QThread::currentThread();
+        done = true;
+    };
+    std::optional<QCoro::Task<>> running;
+    QMetaObject::invokeMethod(&anchor, [&] { running.emplace(session()); }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return waiting.load() != nullptr || done; }, 10000));
+    ASSERT_NE(waiting.load(), nullptr) << "the channel did not open on its thread";
+    waiting.load()->cancel();
+    ASSERT_TRUE(waitUntil([&] { return done.load(); }, 10000));
+    QMetaObject::invokeMethod(&anchor, [&] { running.reset(); }, Qt::BlockingQueuedConnection);
+    sessionThread.quit();
+    sessionThread.wait();
+
+    EXPECT_EQ(greeting.load(), 220);
+    EXPECT_EQ(ranOn, &sessionThread);
+    ASSERT_TRUE(last.has_value());
+    ASSERT_FALSE(*last);
+    EXPECT_EQ(last->error(), Failure::cancelled());
+}
+
 TEST(FTPChannelTest, IPv6LoopbackConnectsOverIPv6)
 {
     LoopbackVsftpd server({LoopbackVsftpd::Mode::plain, true, false, true});
