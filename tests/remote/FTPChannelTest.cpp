@@ -896,6 +896,58 @@ TEST(FTPChannelTest, ChannelOnASessionThreadOfItsOwn)
     EXPECT_EQ(last->error(), Failure::cancelled());
 }
 
+// A server that serves another certificate to clients that name it "localhost" (openssl's own
+// test server): which certificate a channel meets tells whether it sent the name.
+TEST(FTPChannelTest, HostNamesAreToldToTLSAndAddressesAreNot)
+{
+    const TestCertificate &plain = TestCertificate::shared();
+    TempTree tree;
+    const TestCertificate named = TestCertificate::make(tree.path(), QStringLiteral("localhost"));
+    if (!plain.skipReason.isEmpty() || !named.skipReason.isEmpty())
+        GTEST_SKIP() << (plain.skipReason + named.skipReason).toStdString();
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    QProcess server;
+    server.start(QStringLiteral("openssl"),
+                 {QStringLiteral("s_server"), QStringLiteral("-quiet"), QStringLiteral("-accept"),
+                  QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-cert"), plain.certificatePath,
+                  QStringLiteral("-key"), plain.keyPath, QStringLiteral("-servername"), QStringLiteral("localhost"),
+                  QStringLiteral("-cert2"), named.certificatePath, QStringLiteral("-key2"), named.keyPath});
+    ASSERT_TRUE(server.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        return probe.waitForConnected(100);
+    }, 10000)) << "openssl s_server did not start";
+
+    struct Case {
+        const char *name;
+        FTPTarget target;
+        QString served;
+    };
+    const Case cases[] = {
+        {"a name, connected by address like a data channel", {QStringLiteral("localhost"), port, QHostAddress(QHostAddress::LocalHost)},
+         named.fingerprint},
+        {"an IP literal", {QStringLiteral("127.0.0.1"), port, {}}, plain.fingerprint},
+    };
+    for (const Case &c : cases) {
+        QString met;
+        NetworkChannel channel(c.target, NetworkChannel::Security::implicitTLS, [&](const QSslCertificate &leaf) {
+            met = certificateFingerprint(leaf);
+            return true;
+        });
+        const FTPChannel::Result<void> opened = finish(channel.open());
+        EXPECT_TRUE(opened) << c.name << ": " << describe(opened);
+        EXPECT_EQ(met, c.served) << c.name;
+    }
+    server.kill();
+    server.waitForFinished();
+}
+
 TEST(FTPChannelTest, IPv6LoopbackConnectsOverIPv6)
 {
     LoopbackVsftpd server({LoopbackVsftpd::Mode::plain, true, false, true});
