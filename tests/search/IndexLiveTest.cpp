@@ -257,8 +257,12 @@ TEST_F(IndexLiveTest, ChangesInAWatchedFolderAreSearchableAfterTheBatch)
             // A file's own date changes no folder: only a whole-disk source hears it.
             const QString one = root + QStringLiteral("/a/uno.txt");
             ASSERT_EQ(run(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2020-02-02 02:02"), one}).exitCode, 0);
+            // The source hears the whole file system, so changes of other programs may be
+            // waiting already: the batch that carries this one can be a later one.
+            const auto storedTime = [&] { return qint64(store->snapshot()->modified[*store->snapshot()->row(one)]); };
             applyBatch();
-            EXPECT_EQ(qint64(store->snapshot()->modified[*store->snapshot()->row(one)]), timeOf(one));
+            applyBatchesUntil([&] { return storedTime() == timeOf(one); });
+            EXPECT_EQ(storedTime(), timeOf(one));
         }
         store.reset();
     }
