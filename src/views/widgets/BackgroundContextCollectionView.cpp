@@ -91,6 +91,12 @@ BackgroundContextCollectionView::BackgroundContextCollectionView(QWidget *parent
     });
     // A drag of the bar or a click in its track is the person's own scroll.
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_keptInView.reset(); });
+    // Any scroll but the one a kept offset makes (a shorter grid clamping the bar to its end
+    // is that one too) ends the keeping.
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int value) {
+        if (m_keptOffset && value != std::min(*m_keptOffset, verticalScrollBar()->maximum()))
+            m_keptOffset.reset();
+    });
 }
 
 BackgroundContextCollectionView::~BackgroundContextCollectionView()
@@ -339,6 +345,8 @@ void BackgroundContextCollectionView::updateGeometries()
     verticalScrollBar()->setPageStep(page);
     verticalScrollBar()->setSingleStep(std::max(1, int(m_layout.tileSize().height() / 4)));
     verticalScrollBar()->setRange(0, std::max(0, content - page));
+    if (m_keptOffset)
+        verticalScrollBar()->setValue(std::min(*m_keptOffset, verticalScrollBar()->maximum()));
     QAbstractItemView::updateGeometries();
 }
 
@@ -356,8 +364,17 @@ void BackgroundContextCollectionView::resizeEvent(QResizeEvent *event)
 
 void BackgroundContextCollectionView::keepInView(const std::optional<QUrl> &url)
 {
+    m_keptOffset.reset();
     m_keptInView = url;
     revealKept();
+}
+
+void BackgroundContextCollectionView::keepOffset(std::optional<int> offset)
+{
+    m_keptInView.reset();
+    m_keptOffset = offset;
+    if (offset)
+        verticalScrollBar()->setValue(std::min(*offset, verticalScrollBar()->maximum()));
 }
 
 void BackgroundContextCollectionView::revealKept()
