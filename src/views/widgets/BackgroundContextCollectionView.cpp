@@ -87,6 +87,7 @@ BackgroundContextCollectionView::BackgroundContextCollectionView(QWidget *parent
         updatePoolLimit();
         viewport()->update();
         updateRenameField();
+        scrollToKeptOffset();
         revealKept();
     });
     // A drag of the bar or a click in its track is the person's own scroll.
@@ -345,8 +346,6 @@ void BackgroundContextCollectionView::updateGeometries()
     verticalScrollBar()->setPageStep(page);
     verticalScrollBar()->setSingleStep(std::max(1, int(m_layout.tileSize().height() / 4)));
     verticalScrollBar()->setRange(0, std::max(0, content - page));
-    if (m_keptOffset)
-        verticalScrollBar()->setValue(std::min(*m_keptOffset, verticalScrollBar()->maximum()));
     QAbstractItemView::updateGeometries();
 }
 
@@ -359,6 +358,7 @@ void BackgroundContextCollectionView::resizeEvent(QResizeEvent *event)
     updateGeometries();
     updatePoolLimit();
     updateRenameField();
+    scrollToKeptOffset();
     revealKept();
 }
 
@@ -373,8 +373,13 @@ void BackgroundContextCollectionView::keepOffset(std::optional<int> offset)
 {
     m_keptInView.reset();
     m_keptOffset = offset;
-    if (offset)
-        verticalScrollBar()->setValue(std::min(*offset, verticalScrollBar()->maximum()));
+    scrollToKeptOffset();
+}
+
+void BackgroundContextCollectionView::scrollToKeptOffset()
+{
+    if (m_keptOffset)
+        verticalScrollBar()->setValue(std::min(*m_keptOffset, verticalScrollBar()->maximum()));
 }
 
 void BackgroundContextCollectionView::revealKept()
