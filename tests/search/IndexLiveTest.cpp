@@ -123,7 +123,14 @@ protected:
     /// Waits for what a source saw to reach the store, then lets the batch's second pass.
     void applyBatch(int minimumChanges = 1)
     {
-        ASSERT_TRUE(waitUntil([&] { return store->changesWaiting() >= minimumChanges; }, 5000)) << "no change arrived";
+        // A source whose queue overflowed (the whole-disk one hears every program on the file
+        // system: a tree of thousands removed elsewhere fills it) lost the events and hands
+        // what they said to a sweep instead; the checks that follow wait for its result.
+        const int sweeps = store->sweepsEnded();
+        ASSERT_TRUE(waitUntil([&] { return store->changesWaiting() >= minimumChanges || store->sweepsEnded() > sweeps; }, 5000))
+            << "no change arrived";
+        if (store->changesWaiting() < minimumChanges)
+            return;
         // Events of one change can come in several reads: give them a moment to gather.
         waitUntil([] { return false; }, 100);
         const int before = store->batchesApplied();
