@@ -58,6 +58,8 @@ struct CloneOutcome {
     Pairs placed;        ///< (from, to) in source order
     QList<QUrl> queued;  ///< not clonable here: to go through the queue
     QList<FailureNotice::Failure> failed; ///< left out, with why
+    /// Each copy placed, read as soon as it landed: what its undo compares against.
+    QHash<QUrl, CopyFingerprint> made;
 };
 
 /// The next free place for `name` in `folder` besides the names tried and those promised to
@@ -127,6 +129,8 @@ CloneOutcome cloneInto(const QList<QUrl> &sources, const QString &folder, const 
         else
             outcome.placed.append({source, platform::fileUrl((*cloned)->landedAt)});
     }
+    for (const auto &[from, to] : std::as_const(outcome.placed))
+        outcome.made.insert(to, CopyFingerprint::read(platform::localPathOrEmpty(to)));
     return outcome;
 }
 
@@ -183,6 +187,7 @@ QCoro::Task<QList<QUrl>> FileOperations::performTransfer(QList<QUrl> sources, QU
     Pairs placed;
     QList<QUrl> notPlaced; // on the destination's file system, but for the queue after all
     QList<FailureNotice::Failure> failed;
+    QHash<QUrl, CopyFingerprint> made;
     if (!direct.isEmpty() && isMove) {
         QCoro::Task<RenameOutcome> renaming = renameOffThread(direct, destination, context.currentPassJournal);
         const RenameOutcome renamed = co_await std::move(renaming);
@@ -199,6 +204,7 @@ QCoro::Task<QList<QUrl>> FileOperations::performTransfer(QList<QUrl> sources, QU
         placed = cloned.placed;
         notPlaced = cloned.queued;
         failed = cloned.failed;
+        made = cloned.made;
     }
     placed = inSourceOrder(sources, placed);
     FailureNotice::show(failed);
@@ -255,7 +261,7 @@ QCoro::Task<QList<QUrl>> FileOperations::performTransfer(QList<QUrl> sources, QU
     if (isMove)
         undoStep->addMoved(placed);
     else
-        undoStep->addCopies(destinations);
+        undoStep->addCopies(destinations, made);
     co_return destinations;
 }
 

@@ -7,6 +7,7 @@
 #include "operations/UndoReport.h"
 #include "operations/UndoSentinel.h"
 #include "platform/AlertService.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 
@@ -134,9 +135,11 @@ void TransferUndoStep::addMoved(const Pairs &pairs)
     m_moved.append(pairs);
 }
 
-void TransferUndoStep::addCopies(const QList<QUrl> &copies)
+void TransferUndoStep::addCopies(const QList<QUrl> &copies, const QHash<QUrl, CopyFingerprint> &made)
 {
     m_copies.append(copies);
+    for (auto it = made.cbegin(); it != made.cend(); ++it)
+        m_made.insert(it.key(), it.value());
 }
 
 void TransferUndoStep::addQueued(const QUuid &operationID)
@@ -170,6 +173,7 @@ void TransferUndoStep::addQueued(const QUuid &operationID)
 
 void TransferUndoStep::queuedEnded(const QUuid &operationID)
 {
+    QList<QUrl> copies;
     if (const FileTransferOperation *operation = FileTransferService::shared().operation(operationID)) {
         const bool move = operation->kind == FileTransferKind::move;
         for (const FileTransferItem &item : operation->items) {
@@ -178,9 +182,29 @@ void TransferUndoStep::queuedEnded(const QUuid &operationID)
             if (move)
                 m_moved.append({item.source, item.destination});
             else
-                m_copies.append(item.destination);
+                copies.append(item.destination);
         }
     }
+    if (!copies.isEmpty()) {
+        // The copies are read as the queue left them before the step exists: read later (a
+        // busy pool, a slow disk), a change someone made after the copy ended would count as
+        // part of the copy, and its undo would trash it without asking.
+        const std::shared_ptr<TransferUndoStep> self = shared_from_this();
+        QFuture<QList<CopyFingerprint>> reading =
+            platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [copies] { return readAll(copies); });
+        platform::whenFinished(reading, &UndoSentinel::shared(), [self, operationID, copies](const QList<CopyFingerprint> &prints) {
+            self->queuedCopiesRead(operationID, copies, prints);
+        });
+        return;
+    }
+    queuedCopiesRead(operationID, {}, {});
+}
+
+void TransferUndoStep::queuedCopiesRead(const QUuid &operationID, const QList<QUrl> &copies, const QList<CopyFingerprint> &prints)
+{
+    m_copies.append(copies);
+    for (qsizetype i = 0; i < copies.size() && i < prints.size(); ++i)
+        m_made.insert(copies.at(i), prints.at(i));
     m_pending.remove(operationID);
     // The last reference may be this one: the step lives through its own registration.
     const std::shared_ptr<TransferUndoStep> self = shared_from_this();
@@ -217,10 +241,29 @@ void TransferUndoStep::registerIfDone()
     const QList<QUrl> copies = m_copies;
     const QString moveName = m_name.isEmpty() ? tr("Move", "Undo action name") : m_name;
     const QUrl madeFolder = m_madeFolder;
-    // Read now, compared at the undo: what someone changed in between is asked about.
-    const QFuture<QList<CopyFingerprint>> made =
-        copies.isEmpty() ? QFuture<QList<CopyFingerprint>>()
-                         : platform::ThreadPools::run(platform::ThreadPools::utility(), [copies] { return readAll(copies); });
+    // Compared at the undo: what someone changed in between is asked about. A copy whose
+    // worker handed no reading of it is read now.
+    QList<CopyFingerprint> known;
+    known.reserve(copies.size());
+    for (const QUrl &copy : copies) {
+        const auto found = m_made.constFind(copy);
+        if (found == m_made.cend())
+            break;
+        known.append(*found);
+    }
+    const QHash<QUrl, CopyFingerprint> madeNow = m_made;
+    const QFuture<QList<CopyFingerprint>> made = copies.isEmpty() ? QFuture<QList<CopyFingerprint>>()
+        : known.size() == copies.size()
+        ? QtFuture::makeReadyFuture(known)
+        : platform::ThreadPools::run(platform::ThreadPools::utility(), [copies, madeNow] {
+              QList<CopyFingerprint> prints;
+              prints.reserve(copies.size());
+              for (const QUrl &copy : copies) {
+                  const auto found = madeNow.constFind(copy);
+                  prints.append(found != madeNow.cend() ? *found : CopyFingerprint::read(platform::localPathOrEmpty(copy)));
+              }
+              return prints;
+          });
     const std::function<void()> trashing = copyUndoHandler(copies, made, undo, name);
     undo->registerUndo(
         &UndoSentinel::shared(),

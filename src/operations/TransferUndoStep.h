@@ -3,6 +3,7 @@
 #include "platform/UndoManager.h"
 
 #include <QtCore/QFuture>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -49,7 +50,10 @@ public:
     static std::shared_ptr<TransferUndoStep> make(platform::UndoManager *undoManager, QString copyName);
 
     void addMoved(const Pairs &pairs);
-    void addCopies(const QList<QUrl> &copies);
+    /// Copies placed at once, with what each looked like as it was made (read by the worker
+    /// that made it, before anyone else could change it); a copy missing from `made` is read
+    /// when the step is registered.
+    void addCopies(const QList<QUrl> &copies, const QHash<QUrl, CopyFingerprint> &made = {});
     /// A queued copy or move of the transfer service: its completed items join when it ends
     /// (at once when it has ended already), a copy's as copies, a move's as moved items.
     void addQueued(const QUuid &operationID);
@@ -67,6 +71,8 @@ public:
 private:
     TransferUndoStep(platform::UndoManager *undoManager, QString copyName);
     void queuedEnded(const QUuid &operationID);
+    /// A queued operation's completed copies, read as they were made, join the step.
+    void queuedCopiesRead(const QUuid &operationID, const QList<QUrl> &copies, const QList<CopyFingerprint> &prints);
     void registerIfDone();
 
     QPointer<platform::UndoManager> m_undo;
@@ -76,6 +82,7 @@ private:
     QUrl m_madeFolder;
     Pairs m_moved;
     QList<QUrl> m_copies;
+    QHash<QUrl, CopyFingerprint> m_made; ///< the copies as they were made, as far as known
     QSet<QUuid> m_pending;
     bool m_sealed = false;
     bool m_registered = false;

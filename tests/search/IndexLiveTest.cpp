@@ -123,7 +123,14 @@ protected:
     /// Waits for what a source saw to reach the store, then lets the batch's second pass.
     void applyBatch(int minimumChanges = 1)
     {
-        ASSERT_TRUE(waitUntil([&] { return store->changesWaiting() >= minimumChanges; }, 5000)) << "no change arrived";
+        // A source whose queue overflowed (the whole-disk one hears every program on the file
+        // system: a tree of thousands removed elsewhere fills it) lost the events and hands
+        // what they said to a sweep instead; the checks that follow wait for its result.
+        const int sweeps = store->sweepsEnded();
+        ASSERT_TRUE(waitUntil([&] { return store->changesWaiting() >= minimumChanges || store->sweepsEnded() > sweeps; }, 5000))
+            << "no change arrived";
+        if (store->changesWaiting() < minimumChanges)
+            return;
         // Events of one change can come in several reads: give them a moment to gather.
         waitUntil([] { return false; }, 100);
         const int before = store->batchesApplied();
@@ -257,8 +264,12 @@ TEST_F(IndexLiveTest, ChangesInAWatchedFolderAreSearchableAfterTheBatch)
             // A file's own date changes no folder: only a whole-disk source hears it.
             const QString one = root + QStringLiteral("/a/uno.txt");
             ASSERT_EQ(run(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2020-02-02 02:02"), one}).exitCode, 0);
+            // The source hears the whole file system, so changes of other programs may be
+            // waiting already: the batch that carries this one can be a later one.
+            const auto storedTime = [&] { return qint64(store->snapshot()->modified[*store->snapshot()->row(one)]); };
             applyBatch();
-            EXPECT_EQ(qint64(store->snapshot()->modified[*store->snapshot()->row(one)]), timeOf(one));
+            applyBatchesUntil([&] { return storedTime() == timeOf(one); });
+            EXPECT_EQ(storedTime(), timeOf(one));
         }
         store.reset();
     }

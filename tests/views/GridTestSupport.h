@@ -64,6 +64,15 @@ struct GridPane {
         for (int turn = 0; turn < 3; ++turn)
             QCoreApplication::processEvents();
     }
+    /// Whether the grid has caught up with the pane: its listing shown, its columns worked out
+    /// for the viewport's width, and the bar shown exactly while the grid is longer than its
+    /// view (the bar comes a turn after the rows that need it, and narrows the columns).
+    bool laidOut() const
+    {
+        const QScrollBar *bar = grid()->verticalScrollBar();
+        return !pane->isLoading() && coordinator()->items.size() == pane->filteredItems().size()
+            && grid()->flowLayout().width() == viewport()->width() && bar->isVisible() == (bar->maximum() > bar->minimum());
+    }
     FileCollectionView *collection() const { return view->collection(); }
     FileCollectionView::Coordinator *coordinator() const { return collection()->coordinator(); }
     BackgroundContextCollectionView *grid() const { return collection()->collectionView(); }

@@ -395,6 +395,7 @@ TEST_F(GridUpdates, FoldersReopenWhereTheyWereScrolled)
         grid.pane->navigate(platform::fileUrl(folder));
         ASSERT_TRUE(grid.loaded());
         grid.settle();
+        ASSERT_TRUE(waitUntil([&] { return grid.laidOut(); }, 20000)) << "the grid's layout settles";
     };
 
     bar->setValue(1200);

@@ -87,10 +87,17 @@ BackgroundContextCollectionView::BackgroundContextCollectionView(QWidget *parent
         updatePoolLimit();
         viewport()->update();
         updateRenameField();
+        scrollToKeptOffset();
         revealKept();
     });
     // A drag of the bar or a click in its track is the person's own scroll.
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_keptInView.reset(); });
+    // Any scroll but the one a kept offset makes (a shorter grid clamping the bar to its end
+    // is that one too) ends the keeping.
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int value) {
+        if (m_keptOffset && value != std::min(*m_keptOffset, verticalScrollBar()->maximum()))
+            m_keptOffset.reset();
+    });
 }
 
 BackgroundContextCollectionView::~BackgroundContextCollectionView()
@@ -351,13 +358,28 @@ void BackgroundContextCollectionView::resizeEvent(QResizeEvent *event)
     updateGeometries();
     updatePoolLimit();
     updateRenameField();
+    scrollToKeptOffset();
     revealKept();
 }
 
 void BackgroundContextCollectionView::keepInView(const std::optional<QUrl> &url)
 {
+    m_keptOffset.reset();
     m_keptInView = url;
     revealKept();
+}
+
+void BackgroundContextCollectionView::keepOffset(std::optional<int> offset)
+{
+    m_keptInView.reset();
+    m_keptOffset = offset;
+    scrollToKeptOffset();
+}
+
+void BackgroundContextCollectionView::scrollToKeptOffset()
+{
+    if (m_keptOffset)
+        verticalScrollBar()->setValue(std::min(*m_keptOffset, verticalScrollBar()->maximum()));
 }
 
 void BackgroundContextCollectionView::revealKept()

@@ -170,6 +170,12 @@ public:
     /// columns change (a window that takes its size after the reveal, a reflow), until the
     /// person scrolls, presses a key or a button in the grid, or keepInView(std::nullopt).
     void keepInView(const std::optional<QUrl> &url);
+    /// Scrolls to `offset` from the top, or as far as the grid's length lets, now and again
+    /// each time the grid's size or its columns change (the bar that appears with the rows
+    /// takes its width, the columns narrow and the grid grows), until the grid scrolls anywhere
+    /// else: the person's scroll, a reveal, keepInView(). A remembered position restored into a
+    /// layout that is still settling ends where it was meant to. None stops it.
+    void keepOffset(std::optional<int> offset);
 
     // QAbstractItemView
     QRect visualRect(const QModelIndex &index) const override;
@@ -250,6 +256,8 @@ private:
     /// there are several.
     QPixmap dragPixmap(const GridIndexPath &pressed, int count);
     void closeRenameField();
+    /// keepOffset()'s scroll, while it holds.
+    void scrollToKeptOffset();
 
     DeferredReflowFlowLayout m_layout;
     CellRecordPool<FileCollectionItem> m_pool{64};
@@ -262,6 +270,7 @@ private:
     std::optional<QUrl> m_currentURL;
     std::optional<QUrl> m_anchorURL;
     std::optional<QUrl> m_keptInView; ///< keepInView()
+    std::optional<int> m_keptOffset;  ///< keepOffset()
     std::optional<Marquee> m_marquee;
     /// A plain press on a tile that was already selected: the selection narrows to it on
     /// release, unless the press became a drag.

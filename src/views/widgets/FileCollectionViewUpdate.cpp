@@ -285,9 +285,17 @@ bool FileCollectionView::restoreScrollPosition(const QUrl &folder)
     const std::optional<QPointF> origin = ScrollMemory::restoredOrigin(*m_state, ViewMode::grid, scrollGeometry(*m_view));
     if (!origin)
         return false;
-    m_view->verticalScrollBar()->setValue(int(std::lround(origin->y())));
     const auto saved = m_state->scrollOffsets().constFind(folder);
-    return saved != m_state->scrollOffsets().cend() && saved->mode == ViewMode::grid;
+    const bool remembered = saved != m_state->scrollOffsets().cend() && saved->mode == ViewMode::grid;
+    if (remembered) {
+        // The layout may not be final yet (a bar about to appear narrows the columns and the
+        // grid grows): the position is kept as remembered, not as clamped by this layout.
+        // The grid has no insets: from the top is the bar's own value.
+        m_view->keepOffset(int(std::lround(saved->fromTop.y())));
+    } else {
+        m_view->verticalScrollBar()->setValue(int(std::lround(origin->y())));
+    }
+    return remembered;
 }
 
 } // namespace wf
