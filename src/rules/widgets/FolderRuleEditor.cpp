@@ -257,12 +257,47 @@ FolderRuleEditor::~FolderRuleEditor()
 
 QList<RuleSentenceRow *> FolderRuleEditor::sentenceRows() const
 {
+    // In the order they read: the body's rows, the action section's among them.
     QList<RuleSentenceRow *> rows;
-    for (RuleSentenceRow *row : findChildren<RuleSentenceRow *>()) {
-        if (row->isVisibleTo(this) || !isVisible())
+    for (int at = 0; at < m_body->count(); ++at) {
+        QWidget *widget = m_body->itemAt(at)->widget();
+        if (auto *row = qobject_cast<RuleSentenceRow *>(widget))
             rows.append(row);
+        else if (widget && widget->isAncestorOf(m_thenRow))
+            rows.append(m_thenRow);
     }
     return rows;
+}
+
+void FolderRuleEditor::orderTabs()
+{
+    // Rows are drawn again as they change; Tab still walks them as they read.
+    QList<QWidget *> chain{m_header->backButton(), m_scopeChip};
+    for (RuleConditionChip *chip : std::as_const(m_conditionChips))
+        chain << chip;
+    if (m_addMenu)
+        chain << m_addMenu;
+    if (m_actionChips) {
+        chain << m_actionChips->actionChip();
+        if (m_actionChips->valueChip())
+            chain << m_actionChips->valueChip();
+        if (m_actionChips->uploadMenu() && m_actionChips->uploadMenu()->label() != m_actionChips->valueChip())
+            chain << m_actionChips->uploadMenu()->label();
+    }
+    if (m_pattern) {
+        for (qsizetype at = 0; m_pattern->pieceWidget(at); ++at)
+            chain << m_pattern->pieceWidget(at);
+        chain << m_pattern->addChip();
+    }
+    chain << m_notify << m_continue;
+    if (m_runWithoutAsking)
+        chain << m_runWithoutAsking;
+    chain << m_launch;
+    if (m_delete)
+        chain << m_delete;
+    chain << m_cancel << m_save;
+    for (qsizetype at = 1; at < chain.size(); ++at)
+        setTabOrder(chain[at - 1], chain[at]);
 }
 
 bool FolderRuleEditor::isComplete() const
@@ -355,14 +390,6 @@ void FolderRuleEditor::buildConditions()
     }
     m_body->insertWidget(index, row);
     row->show();
-    // Tab reads the row in order after the scope chip.
-    QWidget *previous = m_scopeChip;
-    for (RuleConditionChip *chip : std::as_const(m_conditionChips)) {
-        setTabOrder(previous, chip);
-        previous = chip;
-    }
-    if (m_addMenu)
-        setTabOrder(previous, m_addMenu);
     // A new condition opens its editor at once.
     for (RuleConditionChip *chip : std::as_const(m_conditionChips)) {
         QPointer<RuleConditionChip> guarded = chip;
@@ -388,6 +415,8 @@ void FolderRuleEditor::buildActionChips()
             if (wasRename != (action.type == FolderRule::Action::Type::rename) || (m_pattern && wasRename))
                 rebuildPatternField();
             changed();
+            // The chips draw their new value chip once this write is over.
+            QTimer::singleShot(0, this, [this] { orderTabs(); });
         },
     };
     m_actionChips = new RuleActionChips(binding, m_folder, m_items, m_thenRow);
@@ -522,6 +551,7 @@ void FolderRuleEditor::changed()
         m_previewText->setAccessibleName(preview);
         announceName(m_previewText);
     }
+    orderTabs();
     Q_EMIT edited();
 }
 

@@ -116,6 +116,7 @@ private:
     void showScope();
     void openSubfolderPopover();
     void changed();
+    void orderTabs();
     void store();
     void leave();
     void listFolder();
