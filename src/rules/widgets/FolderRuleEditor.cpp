@@ -168,38 +168,35 @@ FolderRuleEditor::FolderRuleEditor(const QUrl &folder, const std::optional<Folde
     auto *alsoColumn = new QVBoxLayout(also);
     alsoColumn->setContentsMargins(0, 0, 0, 0);
     alsoColumn->setSpacing(6);
-    m_notify = checkBox(tr("Notify me when it finishes", "Rule editor checkbox"), m_draft.draft.notifyWhenDone, also);
-    connect(m_notify, &QCheckBox::toggled, this, [this](bool on) {
-        m_draft.draft.notifyWhenDone = on;
-        changed();
-    });
-    alsoColumn->addWidget(m_notify);
-    m_continue = checkBox(tr("Let the rules below see these files too", "Rule editor checkbox"), m_draft.draft.continueMatching, also);
-    connect(m_continue, &QCheckBox::toggled, this, [this](bool on) {
-        m_draft.draft.continueMatching = on;
-        changed();
-    });
-    auto *continueGroup = new QVBoxLayout;
-    continueGroup->setSpacing(2);
-    continueGroup->addWidget(m_continue);
-    const QString continueNote = tr("Otherwise the first rule that matches keeps the file.", "Rule editor checkbox note");
-    continueGroup->addWidget(indentedNote(continueNote, also));
-    m_continue->setAccessibleDescription(continueNote);
-    alsoColumn->addLayout(continueGroup);
-    if (existing && existing->hasRunWithPreview) {
-        m_runWithoutAsking = checkBox(tr("Run without asking", "Rule editor toggle"), !m_draft.draft.askBeforeRunning, also);
-        connect(m_runWithoutAsking, &QCheckBox::toggled, this, [this](bool on) {
-            m_draft.draft.askBeforeRunning = !on;
+    // Each option writes its flag of the draft; a note under one is also its description.
+    const auto option = [&](const QString &text, bool checked, std::function<void(bool)> write, const QString &note) {
+        QCheckBox *box = checkBox(text, checked, also);
+        connect(box, &QCheckBox::toggled, this, [this, write = std::move(write)](bool on) {
+            write(on);
             changed();
         });
+        if (note.isEmpty()) {
+            alsoColumn->addWidget(box);
+            return box;
+        }
         auto *group = new QVBoxLayout;
         group->setSpacing(2);
-        group->addWidget(m_runWithoutAsking);
-        const QString subtitle = tr("Every pass is still one Ctrl+Z, and name conflicts ask just like a manual move.",
-                                    "Rule editor toggle subtitle");
-        group->addWidget(indentedNote(subtitle, also));
-        m_runWithoutAsking->setAccessibleDescription(subtitle);
+        group->addWidget(box);
+        group->addWidget(indentedNote(note, also));
+        box->setAccessibleDescription(note);
         alsoColumn->addLayout(group);
+        return box;
+    };
+    m_notify = option(tr("Notify me when it finishes", "Rule editor checkbox"), m_draft.draft.notifyWhenDone,
+                      [this](bool on) { m_draft.draft.notifyWhenDone = on; }, QString());
+    m_continue = option(tr("Let the rules below see these files too", "Rule editor checkbox"), m_draft.draft.continueMatching,
+                        [this](bool on) { m_draft.draft.continueMatching = on; },
+                        tr("Otherwise the first rule that matches keeps the file.", "Rule editor checkbox note"));
+    if (existing && existing->hasRunWithPreview) {
+        m_runWithoutAsking = option(tr("Run without asking", "Rule editor toggle"), !m_draft.draft.askBeforeRunning,
+                                    [this](bool on) { m_draft.draft.askBeforeRunning = !on; },
+                                    tr("Every pass is still one Ctrl+Z, and name conflicts ask just like a manual move.",
+                                       "Rule editor toggle subtitle"));
     }
     alsoRow->insertChip(also);
     m_body->addWidget(alsoRow);
