@@ -22,7 +22,6 @@ public:
     const FolderRulesService::EditorRequest &request() const { return m_request; }
     FolderRuleEditor *editor() const { return m_editor; }
 
-protected:
     /// Escape and the window manager's close are Cancel.
     void reject() override;
 
