@@ -12,6 +12,7 @@
 #include "browser/BrowserState.h"
 #include "rules/FolderRulesService.h"
 #include "rules/widgets/FolderRuleEditorSheet.h"
+#include "rules/widgets/FolderRulesList.h"
 #include "rules/widgets/RenamePatternField.h"
 #include "rules/widgets/RuleActionChips.h"
 #include "rules/widgets/RuleAddConditionMenu.h"
@@ -630,4 +631,26 @@ TEST_F(FolderRuleEditorTest, SheetLeavesWithTheEditor)
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(rules().rules().front().runAtLaunch);
     delete sheet;
+}
+
+TEST_F(FolderRuleEditorTest, RulesListShowsTheEditorAsAPageAndItsBackReturnsToTheList)
+{
+    const FolderRule stored = storedRule();
+    using Route = FolderRulesList::Route;
+    FolderRulesList list(folder, nullptr, Route{Route::Kind::editor, QUuid::fromString(stored.id)});
+    list.resize(560, 640);
+    list.show();
+    auto *page = list.findChild<FolderRuleEditor *>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->draft().draft.id, stored.id) << "the route's rule, read again by its id";
+    ASSERT_TRUE(page->deleteButton());
+    page->cancelButton()->click();
+    EXPECT_FALSE(list.route());
+
+    list.setRoute(Route{Route::Kind::editor});
+    page = list.findChild<FolderRuleEditor *>();
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->deleteButton()) << "a new rule";
+    page->header()->backButton()->click();
+    EXPECT_FALSE(list.route());
 }
