@@ -435,6 +435,15 @@ TEST_F(FolderRuleEditorTest, RunWithoutAskingShowsOnlyOnceTheRuleRanWithAPreview
     EXPECT_FALSE(editor->continueBox()->isChecked());
     editor->continueBox()->click();
     EXPECT_TRUE(editor->draft().draft.continueMatching);
+
+    // Once it has: ticking it stops the asking.
+    stored.hasRunWithPreview = true;
+    stored.askBeforeRunning = true;
+    open(stored);
+    ASSERT_TRUE(editor->runWithoutAskingBox());
+    EXPECT_FALSE(editor->runWithoutAskingBox()->isChecked());
+    editor->runWithoutAskingBox()->click();
+    EXPECT_FALSE(editor->draft().draft.askBeforeRunning);
 }
 
 TEST_F(FolderRuleEditorTest, RenamePatternField)
