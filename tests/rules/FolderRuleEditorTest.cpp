@@ -545,6 +545,12 @@ TEST_F(FolderRuleEditorTest, RenameActionShowsThePatternAndBlankTextKeepsSaveOff
     EXPECT_TRUE(editor->patternField()->sampleLine()->isVisibleTo(editor)) << "the listed file is the sample";
     choose(editor->patternField()->addChip(), "Number");
     EXPECT_TRUE(editor->saveButton()->isEnabled());
+    EXPECT_EQ(editor->patternField()->sampleNewName(), "001.jpg");
+    if (const QString shots = qEnvironmentVariable("WF_SHEET_SHOTS"); !shots.isEmpty()) {
+        editor->resize(560, editor->heightForWidth(560) > 0 ? editor->heightForWidth(560) : 600);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        window->grab().save(shots + QStringLiteral("/rule-editor-rename.png"));
+    }
     choose(editor->actionChips()->actionChip(), "Move to the Trash");
     EXPECT_FALSE(editor->patternField());
     EXPECT_EQ(editor->actionNote()->text(), "Recoverable with Ctrl+Z");

@@ -106,6 +106,9 @@ RenamePatternField::RenamePatternField(RuleBinding<Pattern> pattern, std::option
 
     m_extension = ruleTextLabel(QString(), 12.5, QFont::Normal, [] { return ControlColors::tertiary(); }, m_box);
     m_extension->setObjectName(QStringLiteral("renamePatternExtension"));
+    // As tall as a chip, so that it sits on the chips' middle line.
+    m_extension->setMinimumHeight(24);
+    m_extension->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     m_add = new RulePlusLabel(tr("Add to the name", "Rename pattern add chip, for screen readers"), m_box);
     m_add->setToolTip(m_add->accessibleName());
