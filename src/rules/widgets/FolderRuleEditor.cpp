@@ -34,6 +34,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
+#include <tuple>
+
 namespace wf {
 
 namespace {
@@ -162,12 +164,16 @@ FolderRuleEditor::FolderRuleEditor(const QUrl &folder, const std::optional<Folde
     m_actionSection->addWidget(flagBox);
     m_body->addWidget(section);
 
-    // Also: the options.
-    auto *alsoRow = new RuleSentenceRow(tr("Also", "Rule editor: the options that are not actions"), Qt::AlignTop, body);
-    auto *also = new QWidget(alsoRow);
-    auto *alsoColumn = new QVBoxLayout(also);
-    alsoColumn->setContentsMargins(0, 0, 0, 0);
-    alsoColumn->setSpacing(6);
+    // Also and When: a word over a column of lines, 6 apart, lined up with the rows above.
+    const auto columnRow = [body](const QString &word) {
+        auto *row = new RuleSentenceRow(word, Qt::AlignTop, body);
+        auto *column = new QWidget(row);
+        auto *lines = new QVBoxLayout(column);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(6);
+        return std::tuple{row, column, lines};
+    };
+    const auto [alsoRow, also, alsoColumn] = columnRow(tr("Also", "Rule editor: the options that are not actions"));
     // Each option writes its flag of the draft; a note under one is also its description.
     const auto option = [&](const QString &text, bool checked, std::function<void(bool)> write, const QString &note) {
         QCheckBox *box = checkBox(text, checked, also);
@@ -202,11 +208,7 @@ FolderRuleEditor::FolderRuleEditor(const QUrl &folder, const std::optional<Folde
     m_body->addWidget(alsoRow);
 
     // When: the triggers.
-    auto *whenRow = new RuleSentenceRow(tr("When", "Rule editor: when the rule runs"), Qt::AlignTop, body);
-    auto *when = new QWidget(whenRow);
-    auto *whenColumn = new QVBoxLayout(when);
-    whenColumn->setContentsMargins(0, 0, 0, 0);
-    whenColumn->setSpacing(6);
+    const auto [whenRow, when, whenColumn] = columnRow(tr("When", "Rule editor: when the rule runs"));
     whenColumn->addWidget(ruleSheetLabel(tr("When this folder opens", "Rule editor: the always-on trigger"), 13, QFont::Medium, false, when));
     m_launch = checkBox(tr("Also when Wrenfold opens", "Rule editor checkbox"), m_draft.draft.runAtLaunch, when);
     connect(m_launch, &QCheckBox::toggled, this, [this](bool on) {
