@@ -3,7 +3,10 @@
 #include "platform/DefaultsStore.h"
 #include "remote/widgets/ServerSheet.h"
 #include "rules/FolderRulesService.h"
+#include "rules/widgets/FolderRuleEditor.h"
+#include "rules/widgets/FolderRuleEditorSheet.h"
 #include "rules/widgets/FolderRulePassSheet.h"
+#include "ui/widgets/GlassPillButton.h"
 #include "window/PaneSlot.h"
 #include "window/widgets/ContentView.h"
 #include "window/widgets/WindowSheets.h"
@@ -161,6 +164,27 @@ TEST_F(WindowSheetsTest, DismissingTheRuleEditorClearsTheRequest)
     dismiss(first->sheets()->sheet(Kind::ruleEditor), Dismissal::escape);
     EXPECT_FALSE(rules.pendingEditor());
     EXPECT_FALSE(first->sheets()->sheet(Kind::ruleEditor));
+}
+
+TEST_F(WindowSheetsTest, SavingInTheRuleEditorStoresTheRuleAndClearsTheRequest)
+{
+    FolderRulesService &rules = FolderRulesService::shared();
+    BrowserState *pane = secondApp->tabs().front();
+    const FolderRule prefill(pane->currentURL(), {FolderRule::Condition::ofText(FolderRule::Condition::Type::fileExtension, "pdf")},
+                             FolderRule::Action::moveToSubfolder(QStringLiteral("Invoices")));
+    rules.setPendingEditor(FolderRulesService::EditorRequest{QUuid::createUuid(), pane->currentURL(), pane, prefill});
+    ASSERT_TRUE(shows(*second, Kind::ruleEditor));
+    EXPECT_FALSE(first->sheets()->sheet(Kind::ruleEditor));
+    auto *sheet = static_cast<FolderRuleEditorSheet *>(second->sheets()->sheet(Kind::ruleEditor));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("New rule"));
+    sheet->editor()->saveButton()->click();
+    EXPECT_FALSE(rules.pendingEditor());
+    EXPECT_FALSE(second->sheets()->sheet(Kind::ruleEditor));
+    ASSERT_EQ(rules.rules().size(), 1);
+    EXPECT_EQ(rules.rules().front().action, prefill.action);
+    EXPECT_EQ(rules.rules().front().conditions, prefill.conditions);
+    rules.remove(rules.rules().front().id);
 }
 
 TEST_F(WindowSheetsTest, EveryWindowRequestOpensItsSheetThereAndDismissingClearsIt)

@@ -1,6 +1,7 @@
 #include "rules/widgets/FolderRulesList.h"
 
 #include "rules/FolderRulesService.h"
+#include "rules/widgets/FolderRuleEditor.h"
 #include "rules/widgets/FolderRuleHistorySheet.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
@@ -82,6 +83,15 @@ void FolderRulesList::rebuild()
     if (m_route && m_route->kind == Route::Kind::history) {
         auto *history = new FolderRuleHistorySheet(m_folder, [this] { setRoute(std::nullopt); }, this);
         m_column->addWidget(history, 1);
+        return;
+    }
+    if (m_route && m_route->kind == Route::Kind::editor) {
+        // The rule is read again by its id; one gone meanwhile opens a new rule.
+        std::optional<FolderRule> existing;
+        if (m_route->existingRuleID)
+            existing = FolderRulesService::shared().rule(m_route->existingRuleID->toString(QUuid::WithoutBraces).toUpper());
+        auto *editor = new FolderRuleEditor(m_folder, existing, std::nullopt, [this] { setRoute(std::nullopt); }, {}, this);
+        m_column->addWidget(editor, 1);
         return;
     }
     if (m_route) {

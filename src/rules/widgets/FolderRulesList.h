@@ -18,10 +18,10 @@ class BrowserState;
 /// The page of one folder's rules, hosted by a sheet that owns the route: with no route, the
 /// folder's rules in the order they are checked (FolderRulesService::rulesIn()), each by its
 /// headline, paused ones dimmed, following every change of the rules; with a route, that page
-/// in place of the list. GUI thread.
+/// in place of the list: the rule editor, the history or the samples. GUI thread.
 // TODO(stand-in): the rules list proper (rows, reordering, search, run, pause, import and
-// export); the editor and samples routes show a page with its title and "Back" alone, in place
-// of the rule editor and the samples (the history route shows FolderRuleHistorySheet)
+// export); the samples route shows a page with its title and "Back" alone, in place of the
+// samples (the editor route shows FolderRuleEditor, the history route FolderRuleHistorySheet)
 class FolderRulesList : public QWidget
 {
     Q_OBJECT
