@@ -205,7 +205,7 @@ void BreadcrumbModel::openTypedServer(const QString &text)
     const RemoteConnection &connection = parsed->connection;
     const QString password = parsed->password.value_or(QString());
 
-    if (RemoteSessionRegistry::shared().session(connection.sessionKey())) {
+    if (RemoteSessionRegistry::shared().sessionForKey(connection.sessionKey())) {
         const QUrl location = connection.url();
         const auto comparable = [](const QUrl &url) {
             return url.adjusted(QUrl::RemovePassword | QUrl::StripTrailingSlash);

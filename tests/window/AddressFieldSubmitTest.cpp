@@ -338,9 +338,9 @@ TEST_F(AddressFieldSubmitTest, ATypedConnectionIsNotWaitedFor)
     answer.finish();
     ASSERT_TRUE(waitUntil([&] { return w.pane.currentURL() == QUrl(QStringLiteral("sftp://ann@h/x")); }));
     ASSERT_TRUE(waitUntil([] { return ServerStore::shared().saveCallsForTesting().size() == 1; }));
-    EXPECT_TRUE(RemoteSessionRegistry::shared().session(parsed(QStringLiteral("sftp://h/x")).sessionKey()) == std::nullopt)
+    EXPECT_TRUE(RemoteSessionRegistry::shared().sessionForKey(parsed(QStringLiteral("sftp://h/x")).sessionKey()) == nullptr)
         << "the session is the user's";
-    EXPECT_TRUE(RemoteSessionRegistry::shared().session(parsed(QStringLiteral("sftp://ann@h/x")).sessionKey()));
+    EXPECT_TRUE(RemoteSessionRegistry::shared().sessionForKey(parsed(QStringLiteral("sftp://ann@h/x")).sessionKey()));
     EXPECT_EQ(ServerStore::shared().connections(), QList<RemoteConnection>{parsed(QStringLiteral("sftp://ann@h/x"))})
         << "it joins the saved servers";
 }
