@@ -1,5 +1,6 @@
 #include "remote/RemoteSessionRegistry.h"
 
+#include "browser/BrowserState.h"
 #include "model/locations/ServerStore.h"
 #include "remote/RemoteFailure.h"
 #include "remote/RemoteOperations.h"
@@ -506,6 +507,22 @@ TEST_F(SshfsSessionTest, ACutConnectionIsReopenedOnceForTwoListings)
     EXPECT_EQ(names(one), QStringList{QStringLiteral("a")});
     EXPECT_EQ(names(two), QStringList{QStringLiteral("x")});
     EXPECT_EQ(server.mounts, 2) << "one new mount for both";
+
+    // Two panes on the server: after a cut, a reload of each lists again over one new mount.
+    BrowserState left(root), right(root);
+    left.load();
+    right.load();
+    ASSERT_TRUE(waitUntil([&] { return !left.isLoading() && !right.isLoading(); }));
+    EXPECT_EQ(left.items().size(), 1);
+    ASSERT_GT(server.cut(), 0);
+    left.reload();
+    right.reload();
+    ASSERT_TRUE(waitUntil([&] { return !left.isLoading() && !right.isLoading(); }));
+    for (const BrowserState *pane : {&left, &right}) {
+        ASSERT_EQ(pane->items().size(), 1) << pane->loadError().value_or(QString()).toStdString();
+        EXPECT_EQ(pane->items().front().name, QStringLiteral("a"));
+    }
+    EXPECT_EQ(server.mounts, 3);
 }
 
 } // namespace

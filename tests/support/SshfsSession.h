@@ -40,6 +40,15 @@ inline RemoteError sftpErrorOf(int error, const QString &path)
     }
 }
 
+// sshfs unmounts itself when its connection ends: a folder that is no longer a mount point is a
+// dead connection, whatever a call saw of the bare folder underneath.
+inline bool isMountPoint(const QString &folder)
+{
+    struct stat root {}, parent {};
+    return ::stat(QFile::encodeName(folder).constData(), &root) == 0
+        && ::stat(QFile::encodeName(folder + QStringLiteral("/..")).constData(), &parent) == 0 && root.st_dev != parent.st_dev;
+}
+
 class SshfsSession final : public RemoteSession
 {
 public:
@@ -191,14 +200,7 @@ public:
 private:
     QString local(const QString &path) const { return m_root + (path.startsWith(u'/') ? path : u'/' + path); }
 
-    // sshfs unmounts itself when its connection ends: a folder that is no longer a mount point
-    // is a dead connection, whatever the call saw of the bare folder underneath.
-    bool mounted() const
-    {
-        struct stat root {}, parent {};
-        return ::stat(QFile::encodeName(m_root).constData(), &root) == 0
-            && ::stat(QFile::encodeName(m_root + QStringLiteral("/..")).constData(), &parent) == 0 && root.st_dev != parent.st_dev;
-    }
+    bool mounted() const { return isMountPoint(m_root); }
 
     template <typename T>
     Result<T> run(std::function<std::expected<T, RemoteError>()> work)
@@ -281,8 +283,17 @@ public:
         };
     }
 
-    /// Kills the sshd children that carry a connection (found under /proc by their parent).
+    /// Kills the sshd children that carry a connection (found under /proc by their parent), and
+    /// waits until sshfs has noticed and left the mount: what a later call meets is the cut.
     int cut() const
+    {
+        const int killed = killConnections();
+        waitUntil([&] { return !isMountPoint(m_mount.mountDir); }, 20000);
+        return killed;
+    }
+
+private:
+    int killConnections() const
     {
         int killed = 0;
         for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -300,7 +311,6 @@ public:
         return killed;
     }
 
-private:
     SshfsMount &m_mount;
 };
 
