@@ -209,6 +209,16 @@ TEST_F(RemoteSessionRegistryTest, ListingsKeepOnlyEntriesThatLieInTheFolder)
     elsewhere.url = at(QStringLiteral("/etc/passwd"));
     server->addRawEntry(QStringLiteral("/a"), elsewhere);
     EXPECT_EQ(names(answer(registry.list(at(QStringLiteral("/a"))))), (QStringList{QStringLiteral("one.txt"), QStringLiteral("ok")}));
+
+    // And so does a pane that shows the folder.
+    BrowserState pane(at(QStringLiteral("/a")));
+    pane.load();
+    ASSERT_TRUE(waitUntil([&] { return !pane.isLoading(); }));
+    QStringList shown;
+    for (const FileItem &item : pane.items())
+        shown << item.name;
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("ok"), QStringLiteral("one.txt")}));
 }
 
 // ---- Operations on a session ---------------------------------------------------------------
