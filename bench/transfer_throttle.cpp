@@ -4,7 +4,7 @@
 //
 //   bench_transfer_throttle
 
-#include "operations/TransferThrottle.h"
+#include "remote/TransferThrottle.h"
 #include "platform/CancelToken.h"
 #include "platform/DefaultsStore.h"
 

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
+#include "browser/SettledFuture.h"
 #include "model/MountTable.h"
 #include "model/locations/RemoteConnection.h"
 #include "model/locations/RemoteScheme.h"
@@ -23,7 +24,10 @@ namespace wf {
 
 QCoro::Task<> connectSavedServer(RemoteConnection connection, QPointer<AppState> app, QPointer<BrowserState> pane)
 {
-    const QString password = ServerPasswordStore::shared().password(connection.id()).value_or(QString());
+    // The keyring may show its unlock prompt meanwhile; the pane and window are checked after.
+    QFuture<std::optional<QString>> stored = ServerPasswordStore::shared().password(connection.id());
+    const std::optional<std::optional<QString>> read = co_await settled(stored);
+    const QString password = read.value_or(std::nullopt).value_or(QString());
     const auto show = [pane](const QUrl &location) {
         if (pane)
             pane->navigate(location, true, false);

@@ -10,11 +10,12 @@ class AppState;
 class BrowserState;
 struct RemoteConnection;
 
-/// Connects to a saved server for a window: the registry's connect with the stored password
-/// (empty when none is stored), the session then showing the server in `pane`. Success notes
-/// the connection in the server store; a failure sets the window's server request in reconnect
-/// mode (a fresh id, the connection, that password, the failure, the name field not focused),
-/// which opens its server sheet. The window is checked again after the wait. GUI thread.
+/// Connects to a saved server for a window: the registry's connect with the password the keyring
+/// holds for it (empty when none is stored), the session then showing the server in `pane`.
+/// Success notes the connection in the server store; a failure sets the window's server request
+/// in reconnect mode (a fresh id, the connection, that password, the failure, the name field not
+/// focused), which opens its server sheet. The window is checked again after each wait. GUI
+/// thread.
 QCoro::Task<> connectSavedServer(RemoteConnection connection, QPointer<AppState> app, QPointer<BrowserState> pane);
 
 /// Disconnects a saved server in one window: first every tab of `app` on it goes to the start

@@ -186,6 +186,12 @@ void MemorySecretStore::setAvailable(bool available)
     m_available = available;
 }
 
+void MemorySecretStore::setRefusesWrites(bool refuses)
+{
+    std::lock_guard lock(m_mutex);
+    m_refusesWrites = refuses;
+}
+
 std::optional<QByteArray> MemorySecretStore::stored(const QString &service, const QString &account) const
 {
     std::lock_guard lock(m_mutex);
@@ -207,13 +213,15 @@ bool MemorySecretStore::availableNow()
 
 std::optional<QByteArray> MemorySecretStore::readNow(const QString &service, const QString &account)
 {
+    if (!availableNow())
+        return std::nullopt;
     return stored(service, account);
 }
 
 bool MemorySecretStore::writeNow(const QString &service, const QString &account, const QString &, const QByteArray &secret)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_available)
+    if (!m_available || m_refusesWrites)
         return false;
     m_secrets.insert({service, account}, secret);
     return true;

@@ -51,13 +51,15 @@ private:
     std::unique_ptr<QThreadPool> m_thread;
 };
 
-/// Secrets in memory, for tests; `setAvailable(false)` plays a session without a keyring.
+/// Secrets in memory, for tests; `setAvailable(false)` plays a session without a keyring, and
+/// `setRefusesWrites(true)` a keyring that answers but stores nothing (a dismissed prompt).
 class MemorySecretStore final : public SecretStore
 {
 public:
     MemorySecretStore() = default;
     ~MemorySecretStore() override { finishCalls(); }
     void setAvailable(bool available);
+    void setRefusesWrites(bool refuses);
     /// What is stored under that service and account (tests look without the store's thread).
     std::optional<QByteArray> stored(const QString &service, const QString &account) const;
     int count() const;
@@ -71,6 +73,7 @@ protected:
 private:
     mutable std::mutex m_mutex;
     bool m_available = true;
+    bool m_refusesWrites = false;
     QHash<QPair<QString, QString>, QByteArray> m_secrets;
 };
 

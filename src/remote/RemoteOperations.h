@@ -2,6 +2,8 @@
 
 #include "model/FileItem.h"
 #include "operations/TransferLedger.h"
+#include "remote/RemoteError.h"
+#include "remote/RemoteSession.h"
 
 #include <QtCore/QList>
 #include <QtCore/QMutex>
@@ -85,6 +87,15 @@ public:
     };
     using Script = std::function<std::optional<bool>(const Call &)>;
     static void setScriptForTesting(Script script);
+
+    /// Deletes a listed server item with everything inside it: a folder's children one at a
+    /// time, depth first, in listing order, then the folder; the first failure stops the walk
+    /// and what went before stays gone. A link to a folder goes as a link, never walked. A
+    /// folder deeper than 64 levels (one that contains itself) fails with tooDeep.
+    static QCoro::Task<std::expected<void, RemoteError>> deleteRecursively(FileItem item, std::shared_ptr<RemoteSession> session);
+    /// Deletes the item at a server URL, found in its parent folder's listing first; an item no
+    /// longer listed there is gone already, which succeeds.
+    static QCoro::Task<std::expected<void, RemoteError>> deleteOriginal(QUrl url, std::shared_ptr<RemoteSession> session);
 };
 
 } // namespace wf

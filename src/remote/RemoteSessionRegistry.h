@@ -3,6 +3,7 @@
 #include "model/FileItem.h"
 #include "model/locations/RemoteConnection.h"
 #include "remote/RemoteError.h"
+#include "remote/RemoteSession.h"
 
 #include <QtCore/QFuture>
 #include <QtCore/QHash>
@@ -15,70 +16,88 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace wf {
 
-/// The open in-app sessions (servers and devices), one per session key.
-// TODO(stand-in): sessions, reconnecting and the listing itself come with the remote
-// sessions; until then every server folder lists as empty.
+/// The open in-app sessions (servers and phones), one per session key, shared by every pane,
+/// transfer and edit of that server. A session that lost its connection is replaced here, once,
+/// however many callers notice it at the same time; a phone's session is registered by the phone
+/// service and never reopened here. Replaced and disconnected sessions are closed in a queued
+/// call, never inline. GUI thread.
 class RemoteSessionRegistry
 {
 public:
     using Listing = std::expected<QList<FileItem>, RemoteError>;
+    using Reconnected = SessionResult;
 
-    /// The shared registry, made on first use. GUI thread.
+    /// What a connect recorded for a key: the record and the password it signed in with.
+    struct Opened {
+        RemoteConnection connection;
+        std::optional<QString> password;
+    };
+
+    /// The shared registry, made on first use.
     static RemoteSessionRegistry &shared();
-
-    /// The entries of a server or device folder (isInAppRemote() holds for `url`). The future
-    /// finishes on any thread: continue it on a context object.
-    QFuture<Listing> list(const QUrl &url);
-
-    /// Answers list() instead of the stand-in's empty listing (tests). An empty function goes
-    /// back to it.
-    using ListSource = std::function<QFuture<Listing>(const QUrl &url)>;
-    void setListSourceForTesting(ListSource source) { m_listSource = std::move(source); }
-
-    /// A fresh session's listing of the location's server, or why none could be opened.
-    using Reconnected = std::expected<ListSource, RemoteError>;
-    /// Opens a fresh session for the session key of `url` from its saved connection and hands
-    /// back its listing. Phones and tablets cannot be reconnected this way.
-    // TODO(stand-in): real sessions; without a test's script every reconnect fails with
-    // sessionExpired.
-    QFuture<Reconnected> reconnect(const QUrl &url);
-    using ReconnectScript = std::function<QFuture<Reconnected>(const QUrl &url)>;
-    void setReconnectScriptForTesting(ReconnectScript script) { m_reconnectScript = std::move(script); }
 
     // ---- Sessions ------------------------------------------------------------------------
 
-    /// An open in-app session.
-    struct Session {
-        RemoteConnection connection;
-    };
-    /// The session open under a session key (RemoteConnection::sessionKey()); none when the
-    /// server is not connected.
-    // TODO(stand-in): the sessions themselves; only those a connect() or a test opened exist.
-    std::optional<Session> session(const QString &key) const;
-    /// Whether a session is open under the key.
-    bool hasSession(const QString &key) const { return m_sessions.contains(key); }
-    /// Whether a session is open for an in-app URL, under its remoteServerKey(); never connects.
+    /// The session registered for an in-app URL (under its remoteServerKey()); null when none.
+    std::shared_ptr<RemoteSession> session(const QUrl &url) const;
+    /// The session registered under a session key (RemoteConnection::sessionKey()); null when
+    /// the server is not connected.
+    std::shared_ptr<RemoteSession> sessionForKey(const QString &key) const;
+    bool hasSession(const QString &key) const { return m_providers.contains(key); }
+    /// Whether a session is open for an in-app URL; never connects.
     bool hasSession(const QUrl &url) const;
 
-    /// A temporary local copy of the item at `url`, downloaded by its session without progress.
-    /// The copy belongs to the session, which removes its temporary folder when it closes. The
-    /// future finishes on any thread: continue it on a context object.
-    // TODO(stand-in): sessions and the device's temporary folder; answered by a test's script,
-    // else it fails with notConnected.
+    /// Registers `session` under `key`, with what it was opened with when given. A different
+    /// session registered there before is closed afterwards; the same object again closes
+    /// nothing.
+    void adopt(std::shared_ptr<RemoteSession> session, const QString &key, std::optional<Opened> opened = std::nullopt);
+
+    /// The entries of a server or phone folder (isInAppRemote() holds for `url`), reconnecting
+    /// once when the session's connection was lost. Entries whose name is no safe child name,
+    /// or whose location is not directly in the folder, never reach the caller. The future
+    /// finishes on any thread: continue it on a context object.
+    QFuture<Listing> list(const QUrl &url);
+    /// Answers list() instead of the sessions (the pane tests). An empty function goes back.
+    using ListSource = std::function<QFuture<Listing>(const QUrl &url)>;
+    void setListSourceForTesting(ListSource source) { m_listSource = std::move(source); }
+
+    /// Replaces the session of the URL's server with a freshly opened one, from what a connect
+    /// recorded or else from the saved servers; sessionExpired when neither knows the server.
+    /// Callers that ask while a reconnect of the key runs share it: one sign-in.
+    QFuture<Reconnected> reconnect(const QUrl &url);
+
+    /// Forgets the key's record and closes its session (queued); a reconnect in flight is left
+    /// to finish and registers its session.
+    void disconnect(const QString &key);
+    /// The keys disconnect() was called with, in order (tests).
+    const QStringList &disconnectedKeysForTesting() const { return m_disconnected; }
+    void clearDisconnectedKeysForTesting() { m_disconnected.clear(); }
+
+    /// Runs `operation` on the session serving `url`, and once more on a reopened session when
+    /// the first run failed because the connection dropped (never for a phone). Without a
+    /// session it reconnects first, and never runs when that fails. A session another caller
+    /// already put in place is used as it is. The second run's error is the one answered.
+    template <typename T>
+    using Operation = std::function<QCoro::Task<std::expected<T, RemoteError>>(std::shared_ptr<RemoteSession>)>;
+    template <typename T>
+    QCoro::Task<std::expected<T, RemoteError>> withSession(QUrl url, Operation<T> operation);
+
+    /// A temporary local copy of the item at `url`, without progress (withSession() over the
+    /// session's download). The future finishes on any thread: continue it on a context object.
     QFuture<std::expected<QUrl, RemoteError>> download(const QUrl &url);
     using DownloadScript = std::function<QFuture<std::expected<QUrl, RemoteError>>(const QUrl &url)>;
+    /// Answers download() instead of the sessions (the preview tests).
     void setDownloadScriptForTesting(DownloadScript script) { m_downloadScript = std::move(script); }
 
-    /// Sets the permission mode (with the set-user-ID, set-group-ID and sticky bits) of the
-    /// item at `url` on its server.
-    // TODO(stand-in): sessions, and reconnecting and trying once more after a dropped
-    // connection; answered by a test's script, else it fails with notConnected.
+    /// Sets the permission mode (the low 12 bits) of the item at `url` (withSession()).
     QFuture<std::expected<void, RemoteError>> setPermissions(const QUrl &url, int mode);
     using PermissionsScript = std::function<QFuture<std::expected<void, RemoteError>>(const QUrl &url, int mode)>;
+    /// Answers setPermissions() instead of the sessions (the Sharing tab's tests).
     void setPermissionsScriptForTesting(PermissionsScript script) { m_permissionsScript = std::move(script); }
 
     using Connected = std::expected<void, RemoteError>;
@@ -89,32 +108,44 @@ public:
     // notImplementedYet for the server's scheme.
     QCoro::Task<Connected> connect(RemoteConnection connection, QString password,
                                    std::function<void(const QUrl &)> show);
-
-    /// Answers connect() instead of the stand-in (tests): success opens the session.
+    /// Answers connect() instead of the stand-in (tests): success registers a session that
+    /// lists every folder as empty.
     using ConnectScript = std::function<QFuture<Connected>(const RemoteConnection &, const QString &password)>;
     void setConnectScriptForTesting(ConnectScript script) { m_connectScript = std::move(script); }
-    void openSessionForTesting(const RemoteConnection &connection);
-    /// Opens a session under a key alone (a device's, "wrenfold-device://id").
-    void openSessionForTesting(const QString &key) { m_sessions.insert(key, Session{}); }
-    void closeSessionsForTesting() { m_sessions.clear(); }
 
-    /// Closes the session under a session key, also when none is open there.
-    // TODO(stand-in): closing the connection to the server; until the sessions exist the
-    // session is dropped and the key recorded.
-    void disconnect(const QString &key);
-    /// The keys disconnect() was called with, in order (tests).
-    const QStringList &disconnectedKeysForTesting() const { return m_disconnected; }
-    void clearDisconnectedKeysForTesting() { m_disconnected.clear(); }
+    /// How sessions are opened: openSession() unless a test replaces it (the extra sessions of
+    /// transfers use it too). An empty function goes back to openSession().
+    using OpenSession = std::function<QCoro::Task<SessionResult>(RemoteConnection, std::optional<QString>)>;
+    void setOpenSessionForTesting(OpenSession open) { m_openSession = std::move(open); }
+    QCoro::Task<SessionResult> open(RemoteConnection connection, std::optional<QString> password);
+
+    /// Registers a session that lists every folder as empty, for a server or a key alone (a
+    /// phone's "wrenfold-device://id").
+    void openSessionForTesting(const RemoteConnection &connection);
+    void openSessionForTesting(const QString &key);
+    /// Forgets every session and record at once, closing nothing (tests).
+    void closeSessionsForTesting();
 
 private:
     RemoteSessionRegistry() = default;
 
+    /// The record to reopen a key with: a connect's own, else the first saved server of the key
+    /// with the password the keyring holds for it.
+    QCoro::Task<std::optional<Opened>> savedConnection(QString key);
+    QCoro::Task<> listInto(QUrl url, std::shared_ptr<QPromise<Listing>> promise);
+    QCoro::Task<> reconnectInto(QUrl url, QString key, std::shared_ptr<QPromise<Reconnected>> promise);
+    /// reconnect() awaited.
+    QCoro::Task<Reconnected> reconnected(const QUrl &url);
+    void closeLater(std::shared_ptr<RemoteSession> session);
+
+    QHash<QString, std::shared_ptr<RemoteSession>> m_providers;
+    QHash<QString, QFuture<Reconnected>> m_reconnecting;
+    QHash<QString, Opened> m_opened;
+    OpenSession m_openSession;
     ListSource m_listSource;
-    ReconnectScript m_reconnectScript;
     ConnectScript m_connectScript;
     DownloadScript m_downloadScript;
     PermissionsScript m_permissionsScript;
-    QHash<QString, Session> m_sessions;
     QStringList m_disconnected;
 };
 
@@ -124,5 +155,36 @@ private:
 /// connection errors, only FTP replies 421, 530 and -1 (no reply), notConnected and
 /// sessionExpired are; every other error (network, the phone's own) is. Pure.
 bool isDroppedConnection(const RemoteError &error);
+
+/// Whether `url` is a phone's location ("wrenfold-device"), whose session is never reopened.
+bool isPhoneLocation(const QUrl &url);
+
+template <typename T>
+QCoro::Task<std::expected<T, RemoteError>> RemoteSessionRegistry::withSession(QUrl url, Operation<T> operation)
+{
+    std::shared_ptr<RemoteSession> current = session(url);
+    if (!current) {
+        QCoro::Task<Reconnected> reopening = reconnected(url);
+        const Reconnected fresh = co_await std::move(reopening);
+        if (!fresh)
+            co_return std::unexpected(fresh.error());
+        QCoro::Task<std::expected<T, RemoteError>> running = operation(fresh->session);
+        co_return co_await std::move(running);
+    }
+    QCoro::Task<std::expected<T, RemoteError>> first = operation(current);
+    std::expected<T, RemoteError> answer = co_await std::move(first);
+    if (answer || !isDroppedConnection(answer.error()) || isPhoneLocation(url))
+        co_return answer;
+    std::shared_ptr<RemoteSession> again = session(url);
+    if (!again || again == current) {
+        QCoro::Task<Reconnected> reopening = reconnected(url);
+        const Reconnected fresh = co_await std::move(reopening);
+        if (!fresh)
+            co_return std::unexpected(fresh.error());
+        again = fresh->session;
+    }
+    QCoro::Task<std::expected<T, RemoteError>> second = operation(again);
+    co_return co_await std::move(second);
+}
 
 } // namespace wf

@@ -24,6 +24,11 @@ void ServerActivityLog::end(const QString &key, const QString &name, const QStri
     add({key, name, text, isError, true});
 }
 
+void ServerActivityLog::note(const QString &key, const QString &name, const QString &text)
+{
+    add({key, name, text, false, false});
+}
+
 void ServerActivityLog::add(Line line)
 {
     if (!isMuted(line.key))

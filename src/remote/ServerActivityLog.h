@@ -34,6 +34,9 @@ public:
     void begin(const QString &key, const QString &name, const QString &text);
     /// Closes the busy phase with its last line, unless the key is muted.
     void end(const QString &key, const QString &name, const QString &text, bool isError);
+    /// One line about a server that neither opens nor closes a busy phase (a reconnect), unless
+    /// the key is muted.
+    void note(const QString &key, const QString &name, const QString &text);
     /// While a key is muted (once for each mute() not yet unmuted), its lines are not added.
     void mute(const QString &key);
     void unmute(const QString &key);

@@ -1,30 +1,44 @@
 #pragma once
 
-#include <QtCore/QHash>
+#include <QtCore/QFuture>
 #include <QtCore/QString>
 
 #include <optional>
 
 namespace wf {
 
-/// The saved servers' passwords, by the server's RemoteConnection::id(). GUI thread only.
-// TODO(stand-in): the passwords live in the desktop's secret service once the saved-server
-// store keeps them; until then none is saved, and tests store some with setPassword().
+/// The saved servers' passwords, one secret per server in the desktop's keyring
+/// (platform::SecretStore): service "app.wrenfold.server", account the server's
+/// RemoteConnection::id(), the password as UTF-8. The label names the server, so the person
+/// recognises the item in their keyring manager. Without a keyring nothing is kept anywhere and
+/// the person is told once a run; a keyring that refuses a write is told each time. The calls
+/// run on the secret store's thread, in the order they were made. GUI thread.
 class ServerPasswordStore
 {
 public:
+    static constexpr auto kService = "app.wrenfold.server";
+
     static ServerPasswordStore &shared();
 
-    /// The saved password of the server with that id, or nothing.
-    std::optional<QString> password(const QString &serverID) const;
+    /// The saved password of the server with that id; none for no item, an item the keyring
+    /// would not give, or data that is not UTF-8.
+    QFuture<std::optional<QString>> password(const QString &serverID) const;
+    /// Replaces the server's item in place (or adds it). False: not stored, and the person has
+    /// been told why by the time the future ends.
+    QFuture<bool> save(const QString &password, const QString &serverID);
+    QFuture<void> remove(const QString &serverID);
 
-    void setPassword(const QString &serverID, const QString &password) { m_passwords.insert(serverID, password); }
-    void removeAll() { m_passwords.clear(); }
+    /// "Wrenfold server password for <id>".
+    static QString label(const QString &serverID);
+
+    /// Tells the "no keyring" notice again, as in a new run (tests).
+    void resetNoticesForTesting() { m_toldNoKeyring = false; }
 
 private:
     ServerPasswordStore() = default;
+    void tellNotStored(bool keyringRuns);
 
-    QHash<QString, QString> m_passwords;
+    bool m_toldNoKeyring = false;
 };
 
 } // namespace wf

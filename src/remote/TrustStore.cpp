@@ -48,12 +48,16 @@ QString hostText(const QString &host)
     return host;
 }
 
+enum class Links { refuse, follow };
+
 // The whole file, or nothing when there is none; a read failure other than "missing" is an error.
-std::optional<QByteArray> readAll(const QString &path, bool *failed = nullptr)
+// Our own files are never links; the person's own OpenSSH files may be (a dotfiles checkout, a
+// distribution that links /etc/ssh/ssh_known_hosts), and we only read them.
+std::optional<QByteArray> readAll(const QString &path, bool *failed = nullptr, Links links = Links::refuse)
 {
     if (failed)
         *failed = false;
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0));
     if (fd < 0) {
         if (failed && errno != ENOENT)
             *failed = true;
@@ -218,9 +222,10 @@ bool hashedNameMatches(const QByteArray &entry, const QByteArray &name)
 // patterns where one negated match rules the line out.
 bool patternsMatch(const QByteArray &hosts, const QByteArray &name)
 {
-    if (hosts.startsWith('|'))
-        return hashedNameMatches(hosts, name);
+    // ssh folds the name it looks up to lower case, hashed or not.
     const QByteArray folded = name.toLower();
+    if (hosts.startsWith('|'))
+        return hashedNameMatches(hosts, folded);
     bool matched = false;
     for (const QByteArray &pattern : hosts.split(',')) {
         if (pattern.startsWith('!')) {
@@ -401,8 +406,8 @@ HostKeyState TrustStore::hostKeyState(const QString &host, int port, const HostK
               key, verdict);
     }
     for (const QString &path : personalKnownHostsFiles())
-        judge(readAll(path).value_or(QByteArray()), [&](const KnownHostLine &line) { return patternsMatch(line.hosts, lookup); }, key,
-              verdict);
+        judge(readAll(path, nullptr, Links::follow).value_or(QByteArray()),
+              [&](const KnownHostLine &line) { return patternsMatch(line.hosts, lookup); }, key, verdict);
     if (verdict.listed && !verdict.revoked)
         return HostKeyState::trusted;
     if (verdict.other || verdict.revoked)

@@ -283,11 +283,12 @@ struct SearchRun::Flows {
             co_return *first;
         if (!isDroppedConnection(first.error()) || isDeviceLocation(url))
             co_return std::nullopt;
+        // A fresh session is registered for the server; listing again goes through it.
         QFuture<RemoteSessionRegistry::Reconnected> reconnecting = registry.reconnect(url);
         const RemoteSessionRegistry::Reconnected fresh = co_await reconnecting;
-        if (!fresh || !*fresh)
+        if (!fresh)
             co_return std::nullopt;
-        QFuture<RemoteSessionRegistry::Listing> again = (*fresh)(url);
+        QFuture<RemoteSessionRegistry::Listing> again = registry.list(url);
         const RemoteSessionRegistry::Listing second = co_await again;
         if (!second)
             co_return std::nullopt;

@@ -16,6 +16,8 @@
 #include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "remote/ServerConnectRequest.h"
+#include "remote/ServerDefaults.h"
+#include "remote/ServerPasswordStore.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
 #include "window/TypedPathHistory.h"
@@ -73,6 +75,11 @@ QCoro::Task<> connectTypedServer(RemoteConnection connection, QString password, 
         co_await RemoteSessionRegistry::shared().connect(connection, password, show);
     if (connected) {
         ServerStore::shared().save(connection, password, std::nullopt);
+        // TODO(stand-in): the saved-servers store keeps the password itself once it keeps its
+        // list; until then the address bar hands it to the keyring. Not awaited: the password
+        // store tells the person when it could not keep it, and the session is open either way.
+        if (!password.isEmpty() && ServerDefaults::shared().storePasswords())
+            ServerPasswordStore::shared().save(password, connection.id());
         co_return;
     }
     if (app)
@@ -198,7 +205,7 @@ void BreadcrumbModel::openTypedServer(const QString &text)
     const RemoteConnection &connection = parsed->connection;
     const QString password = parsed->password.value_or(QString());
 
-    if (RemoteSessionRegistry::shared().session(connection.sessionKey())) {
+    if (RemoteSessionRegistry::shared().sessionForKey(connection.sessionKey())) {
         const QUrl location = connection.url();
         const auto comparable = [](const QUrl &url) {
             return url.adjusted(QUrl::RemovePassword | QUrl::StripTrailingSlash);

@@ -14,10 +14,10 @@
 #include "model/MobileDeviceService.h"
 #include "diskspace/DiskSpaceService.h"
 #include "operations/TrashFolders.h"
-#include "remote/ServerPasswordStore.h"
 #include "model/locations/ServerStore.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/RecentsCache.h"
+#include "support/MemorySecrets.h"
 #include "ui/AppTheme.h"
 #include "ui/FullDiskAccessState.h"
 #include "ui/ThemeService.h"
@@ -63,7 +63,6 @@ protected:
         platform::MailStore::setShared(nullptr);
         MobileDeviceService::shared().setDevices({});
         ServerStore::shared().setConnections({});
-        ServerPasswordStore::shared().removeAll();
         SearchTest::TearDown();
     }
 };
@@ -365,8 +364,8 @@ TEST_F(BrowserViewStates, ConnectTakesTheSavedServerAndOnlyItsSavedPassword)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ServerStore::shared().setConnections(c.savedServer ? QList{saved} : QList<RemoteConnection>{});
-        ServerPasswordStore::shared().removeAll();
-        ServerPasswordStore::shared().setPassword(saved.id(), QStringLiteral("stored"));
+        test::MemorySecrets secrets;
+        secrets.setServerPassword(saved.id(), QStringLiteral("stored"));
 
         AppState app(local(tree.path()));
         SearchPane pane(QUrl(QString::fromUtf8(c.url)));
@@ -382,8 +381,8 @@ TEST_F(BrowserViewStates, ConnectTakesTheSavedServerAndOnlyItsSavedPassword)
         ASSERT_TRUE(connect);
         EXPECT_EQ(connect->text(), QStringLiteral("Connect…"));
         connect->click();
+        ASSERT_TRUE(waitUntil([&] { return app.pendingServerConnect().has_value(); })) << "the keyring answers";
         const std::optional<ServerConnectRequest> request = app.pendingServerConnect();
-        ASSERT_TRUE(request);
         EXPECT_EQ(request->mode, *c.mode);
         EXPECT_EQ(request->password, c.password);
         EXPECT_EQ(request->connection.host, c.host);

@@ -1,10 +1,8 @@
 #include "platform/SecretStore.h"
 
-#include "support/PrivateBus.h"
-#include "support/TestSupport.h"
+#include "support/DesktopKeyring.h"
 
 #include <QtCore/QDir>
-#include <QtDBus/QDBusConnectionInterface>
 
 #include <gtest/gtest.h>
 
@@ -13,57 +11,10 @@ namespace {
 
 const QString kService = QStringLiteral("app.wrenfold.test");
 
-// A real Secret Service: gnome-keyring-daemon on a private bus, its login collection created
-// and unlocked with a password on standard input, so no prompt is ever shown.
-class KeyringFixture : public ::testing::Test
+class KeyringFixture : public test::DesktopKeyring
 {
 protected:
-    void SetUp() override
-    {
-        if (!test::hasProgram(QStringLiteral("gnome-keyring-daemon")) || !test::hasProgram(QStringLiteral("secret-tool")))
-            GTEST_SKIP() << "needs gnome-keyring-daemon and secret-tool (packages gnome-keyring, libsecret-tools)";
-        m_bus = std::make_unique<test::PrivateBus>();
-        if (m_bus->address().isEmpty())
-            GTEST_SKIP() << "no private message bus could be started";
-        // Before the first libsecret call: GLib keeps the session bus it first found.
-        m_environment.set("DBUS_SESSION_BUS_ADDRESS", m_bus->address());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->address());
-        m_daemon.setProcessEnvironment(environment);
-        m_daemon.start(QStringLiteral("gnome-keyring-daemon"),
-                       {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-        ASSERT_TRUE(m_daemon.waitForStarted(10000));
-        m_daemon.write("test");
-        m_daemon.closeWriteChannel();
-        QDBusConnection bus = m_bus->connect(QStringLiteral("keyring-probe"));
-        const bool owned = test::waitUntil([&] { return bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value(); },
-                                           30000);
-        QDBusConnection::disconnectFromBus(QStringLiteral("keyring-probe"));
-        if (!owned)
-            GTEST_SKIP() << "gnome-keyring-daemon did not take the Secret Service name: " << m_daemon.readAllStandardError().constData();
-    }
-    void TearDown() override
-    {
-        if (m_daemon.state() != QProcess::NotRunning) {
-            test::signalChild(m_daemon, SIGTERM);
-            m_daemon.waitForFinished(10000);
-        }
-    }
-
-    static test::ProcessResult secretTool(const QStringList &arguments, const QByteArray &input = {})
-    {
-        return test::run(QStringLiteral("secret-tool"), arguments, 30000, input);
-    }
-    static int itemCount(const QString &account)
-    {
-        const auto found = secretTool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("service"), kService,
-                                       QStringLiteral("account"), account});
-        return int((found.out + found.err).count("\nlabel = ") + ((found.out + found.err).startsWith("label = ") ? 1 : 0));
-    }
-
-    std::unique_ptr<test::PrivateBus> m_bus;
-    test::ScopedEnvironment m_environment;
-    QProcess m_daemon;
+    static int itemCount(const QString &account) { return DesktopKeyring::itemCount(kService, account); }
     SecretStore &m_store = SecretStore::shared();
 };
 

@@ -135,6 +135,7 @@ TEST_F(TrustStoreTest, ThePersonsOwnKnownHostsCountByOpenSSHsRules)
         {"hashed entry", hashedText, {}, QStringLiteral("example.test"), 22, key, HostKeyState::trusted},
         {"hashed entry, another key", hashedText, {}, QStringLiteral("example.test"), 22, other, HostKeyState::changed},
         {"hashed entry, another host", hashedText, {}, QStringLiteral("example.tes"), 22, key, HostKeyState::unknown},
+        {"hashed entry, name in capitals", hashedText, {}, QStringLiteral("Example.TEST"), 22, key, HostKeyState::trusted},
         {"port entry on its port", lineOf("[127.0.0.1]:2222", key), {}, QStringLiteral("127.0.0.1"), 2222, key, HostKeyState::trusted},
         {"port entry on 22", lineOf("[127.0.0.1]:2222", key), {}, QStringLiteral("127.0.0.1"), 22, key, HostKeyState::unknown},
         {"plain entry on another port", lineOf("127.0.0.1", key), {}, QStringLiteral("127.0.0.1"), 2222, key, HostKeyState::unknown},
@@ -160,6 +161,13 @@ TEST_F(TrustStoreTest, ThePersonsOwnKnownHostsCountByOpenSSHsRules)
             writeBytes(TrustStore::hostKeysPath(), c.ours + '\n');
         EXPECT_EQ(TrustStore::hostKeyState(c.host, c.port, c.key), c.expected) << c.name;
     }
+
+    // A known_hosts kept elsewhere and linked in still counts.
+    clear();
+    const QString kept = m_keys(QStringLiteral("dotfiles/known_hosts"));
+    writeBytes(kept, hashedText + '\n');
+    ASSERT_TRUE(QFile::link(kept, personalFile()));
+    EXPECT_EQ(TrustStore::hostKeyState(QStringLiteral("example.test"), 22, key), HostKeyState::trusted);
 }
 
 TEST_F(TrustStoreTest, RewritingKeepsLinesWrenfoldDidNotWrite)

@@ -14,6 +14,7 @@
 #include "search/SearchIndex.h"
 #include "search/SearchRun.h"
 #include "search/SearchUsage.h"
+#include "support/FakeRemoteSession.h"
 #include "support/IndexRows.h"
 #include "support/TestSupport.h"
 
@@ -55,7 +56,8 @@ protected:
         SearchRun::setLocalWalkLimitsForTesting(-1, -1);
         SearchRun::setServerWalkTimeSourceForTesting(nullptr);
         RemoteSessionRegistry::shared().setListSourceForTesting({});
-        RemoteSessionRegistry::shared().setReconnectScriptForTesting({});
+        RemoteSessionRegistry::shared().setOpenSessionForTesting({});
+        RemoteSessionRegistry::shared().closeSessionsForTesting();
         ServerStore::shared().setConnections({});
         ServerActivityLog::shared().clearForTesting();
         SearchIndex::shared().resetForTesting();
@@ -281,17 +283,19 @@ protected:
     {
         WalkTest::SetUp();
         RemoteSessionRegistry::shared().setListSourceForTesting([this](const QUrl &url) { return server.list(url); });
-        RemoteSessionRegistry::shared().setReconnectScriptForTesting([this](const QUrl &) {
-            ++reconnects;
-            if (!reconnectWorks)
-                return QtFuture::makeReadyFuture(RemoteSessionRegistry::Reconnected(
-                    std::unexpected(RemoteError::sessionExpired())));
-            return QtFuture::makeReadyFuture(RemoteSessionRegistry::Reconnected(
-                RemoteSessionRegistry::ListSource([this](const QUrl &url) { return server.list(url); })));
-        });
+        // What a reconnect opens the server with, and the sign-ins it makes.
+        RemoteSessionRegistry::shared().openSessionForTesting(RemoteConnection::fromURLString(server.base + u'/').value().connection);
+        RemoteSessionRegistry::shared().setOpenSessionForTesting(
+            [this](RemoteConnection, std::optional<QString>) -> QCoro::Task<SessionResult> {
+                ++reconnects;
+                if (!reconnectWorks)
+                    co_return std::unexpected(RemoteError::sessionExpired());
+                co_return SessionBox{fake->signIn()};
+            });
     }
 
     ServerTree server;
+    std::shared_ptr<test::FakeServer> fake = std::make_shared<test::FakeServer>();
     int reconnects = 0;
     bool reconnectWorks = true;
 };

@@ -17,7 +17,7 @@
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "remote/RemoteSessionRegistry.h"
-#include "remote/ServerPasswordStore.h"
+#include "support/MemorySecrets.h"
 #include "remote/widgets/ServerCard.h"
 #include "remote/widgets/ServersBar.h"
 #include "sidebar/PinnedItemsService.h"
@@ -156,7 +156,6 @@ protected:
         ServerStore::shared().resetShownWorkspaceForTesting();
         RemoteSessionRegistry::shared().closeSessionsForTesting();
         RemoteSessionRegistry::shared().clearDisconnectedKeysForTesting();
-        ServerPasswordStore::shared().removeAll();
         ContextMenuPanel::shared().clearCallsForTesting();
         app = std::make_unique<AppState>(local(tree.dir(QStringLiteral("start"))));
     }
@@ -195,6 +194,7 @@ protected:
     }
 
     TempTree tree;
+    test::MemorySecrets secrets; // no saved password, whatever keyring the session has
     std::unique_ptr<AppState> app;
     std::unique_ptr<AppState> second;
     std::unique_ptr<MountTable> table;

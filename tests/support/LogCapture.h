@@ -15,8 +15,8 @@ namespace wf::test {
 class LogCapture
 {
 public:
-    /// `category` is the full name, "com.fenwickery.wrenfold.<area>".
-    explicit LogCapture(const char *category) : m_category(category)
+    /// `category` is the full name, "com.fenwickery.wrenfold.<area>"; none: every category.
+    explicit LogCapture(const char *category = nullptr) : m_category(category)
     {
         s_capture = this;
         m_previous = qInstallMessageHandler(&LogCapture::handle);
@@ -45,7 +45,7 @@ public:
 private:
     static void handle(QtMsgType, const QMessageLogContext &context, const QString &message)
     {
-        if (!s_capture || qstrcmp(context.category, s_capture->m_category.constData()) != 0)
+        if (!s_capture || (!s_capture->m_category.isEmpty() && qstrcmp(context.category, s_capture->m_category.constData()) != 0))
             return;
         std::lock_guard lock(s_capture->m_mutex);
         s_capture->m_lines.append(message);

@@ -59,15 +59,24 @@ public:
             return;
         }
         const passwd *user = ::getpwuid(::geteuid());
-        const ProcessResult mounted = run(QStringLiteral("sshfs"),
-            {QStringLiteral("-p"), QString::number(port), QStringLiteral("-o"),
-             QStringLiteral("IdentityFile=%1/client,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes").arg(keys),
-             QStringLiteral("%1@127.0.0.1:%2").arg(QString::fromUtf8(user ? user->pw_name : "root"), exportDir), mountDir});
+        m_sshfsArguments = {QStringLiteral("-p"), QString::number(port), QStringLiteral("-o"),
+                            QStringLiteral("IdentityFile=%1/client,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes").arg(keys),
+                            QStringLiteral("%1@127.0.0.1:%2").arg(QString::fromUtf8(user ? user->pw_name : "root"), exportDir), mountDir};
+        const ProcessResult mounted = run(QStringLiteral("sshfs"), m_sshfsArguments);
         if (mounted.exitCode != 0) {
             skipReason = QStringLiteral("sshfs could not mount: ") + QString::fromUtf8(mounted.err);
             return;
         }
         m_mounted = true;
+    }
+
+    /// Unmounts (a dead mount too) and mounts the folder again over a new SSH connection.
+    bool remount()
+    {
+        if (m_mounted && run(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), mountDir}).exitCode != 0)
+            run(QStringLiteral("umount"), {QStringLiteral("-l"), mountDir});
+        m_mounted = run(QStringLiteral("sshfs"), m_sshfsArguments).exitCode == 0;
+        return m_mounted;
     }
 
     ~SshfsMount()
@@ -104,6 +113,7 @@ private:
     QProcess m_sshd;
     int m_port = 0;
     bool m_mounted = false;
+    QStringList m_sshfsArguments;
 };
 
 } // namespace wf::test

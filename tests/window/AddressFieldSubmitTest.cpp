@@ -20,6 +20,10 @@
 #include "remote/ServerConnectRequest.h"
 #include "window/TypedPathHistory.h"
 
+#include "remote/ServerDefaults.h"
+#include "ui/IslandNoticeService.h"
+
+#include "support/MemorySecrets.h"
 #include "support/RecordingApps.h"
 
 #include <QtCore/QDir>
@@ -65,6 +69,7 @@ class AddressFieldSubmitTest : public RecordingApps
 protected:
     QString here;
     QList<QUrl> opened;
+    MemorySecrets secrets; // a saved password goes here, never to the session's keyring
 
     void SetUp() override
     {
@@ -190,6 +195,8 @@ TEST_F(AddressFieldSubmitTest, ReturnTriesEachKindOfPlaceInTurn)
              EXPECT_EQ(saves[0].password, QStringLiteral("pw"));
              EXPECT_EQ(saves[0].connection, parsed(QStringLiteral("sftp://ann@h/x")));
              EXPECT_FALSE(saves[0].onlyInWorkspace);
+             const QString id = parsed(QStringLiteral("sftp://ann@h/x")).id();
+             EXPECT_TRUE(waitUntil([&] { return secrets.serverPassword(id) == QStringLiteral("pw"); })) << "kept in the keyring";
              EXPECT_FALSE(w.app.pendingServerConnect());
              ASSERT_TRUE(waitUntil([&] { return w.pane.currentURL() == server; })) << "shown once connected";
          }},
@@ -331,11 +338,48 @@ TEST_F(AddressFieldSubmitTest, ATypedConnectionIsNotWaitedFor)
     answer.finish();
     ASSERT_TRUE(waitUntil([&] { return w.pane.currentURL() == QUrl(QStringLiteral("sftp://ann@h/x")); }));
     ASSERT_TRUE(waitUntil([] { return ServerStore::shared().saveCallsForTesting().size() == 1; }));
-    EXPECT_TRUE(RemoteSessionRegistry::shared().session(parsed(QStringLiteral("sftp://h/x")).sessionKey()) == std::nullopt)
+    EXPECT_TRUE(RemoteSessionRegistry::shared().sessionForKey(parsed(QStringLiteral("sftp://h/x")).sessionKey()) == nullptr)
         << "the session is the user's";
-    EXPECT_TRUE(RemoteSessionRegistry::shared().session(parsed(QStringLiteral("sftp://ann@h/x")).sessionKey()));
+    EXPECT_TRUE(RemoteSessionRegistry::shared().sessionForKey(parsed(QStringLiteral("sftp://ann@h/x")).sessionKey()));
     EXPECT_EQ(ServerStore::shared().connections(), QList<RemoteConnection>{parsed(QStringLiteral("sftp://ann@h/x"))})
         << "it joins the saved servers";
+}
+
+TEST_F(AddressFieldSubmitTest, WithoutAKeyringATypedServerConnectsWithItsPasswordAndThePersonIsToldOnce)
+{
+    secrets.store.setAvailable(false);
+    ServerDefaults::shared().setStorePasswords(true);
+    QStringList passwords;
+    RemoteSessionRegistry::shared().setConnectScriptForTesting([&](const RemoteConnection &, const QString &password) {
+        passwords << password;
+        return QtFuture::makeReadyFuture(Connected());
+    });
+    int told = 0;
+    QObject receiver;
+    QObject::connect(&IslandNoticeService::shared(), &IslandNoticeService::noticeChanged, &receiver, [&] {
+        const auto &notice = IslandNoticeService::shared().notice();
+        told += notice && notice->title == QStringLiteral("Server passwords aren’t saved");
+    });
+
+    for (const QString &typed : {QStringLiteral("sftp://ann:pw@h/x"), QStringLiteral("sftp://bob:other@k/y")}) {
+        SCOPED_TRACE(typed.toStdString());
+        Window w(here);
+        ASSERT_TRUE(w.submit(typed));
+        const QUrl shown = parsed(typed).url();
+        ASSERT_TRUE(waitUntil([&] { return w.pane.currentURL() == shown; })) << "connected with the typed password";
+        EXPECT_FALSE(w.app.pendingServerConnect());
+        ASSERT_TRUE(waitUntil([&] { return told == 1; }));
+        RemoteSessionRegistry::shared().closeSessionsForTesting();
+    }
+    EXPECT_EQ(passwords, (QStringList{QStringLiteral("pw"), QStringLiteral("other")}));
+    ASSERT_TRUE(waitUntil([] { return ServerStore::shared().saveCallsForTesting().size() == 2; }));
+    // The keyring's calls and their answers keep their order: once a later save has been
+    // answered, the typed servers' saves have been too.
+    QFuture<bool> later = ServerPasswordStore::shared().save(QStringLiteral("x"), QStringLiteral("sftp://later@h:22"));
+    ASSERT_TRUE(waitUntil([&] { return later.isFinished(); }));
+    EXPECT_FALSE(later.result());
+    EXPECT_EQ(told, 1) << "once a run";
+    EXPECT_EQ(secrets.store.count(), 0);
 }
 
 TEST_F(AddressFieldSubmitTest, RememberedRowsOpenFoldersAndServersOnly)

@@ -21,6 +21,7 @@
 #include "network/widgets/NetworkBrowseView.h"
 #include "operations/FileClipboard.h"
 #include "model/locations/RemoteUrl.h"
+#include "platform/GuardedContinuation.h"
 #include "remote/ServerPasswordStore.h"
 #include "model/locations/ServerStore.h"
 #include "share/widgets/SharedLinksView.h"
@@ -421,13 +422,13 @@ bool BrowserView::offersConnect(const QUrl &url)
     return isInAppRemote(url) && RemoteConnection::fromURLString(url.toString(QUrl::FullyEncoded)).has_value();
 }
 
-std::optional<ServerConnectRequest> BrowserView::connectRequest(const QUrl &url)
+QFuture<std::optional<ServerConnectRequest>> BrowserView::connectRequest(const QUrl &url)
 {
     if (!isInAppRemote(url))
-        return std::nullopt;
+        return QtFuture::makeReadyFuture(std::optional<ServerConnectRequest>());
     const std::optional<RemoteConnection::Parsed> parsed = RemoteConnection::fromURLString(url.toString(QUrl::FullyEncoded));
     if (!parsed)
-        return std::nullopt;
+        return QtFuture::makeReadyFuture(std::optional<ServerConnectRequest>());
     ServerConnectRequest request;
     request.id = QUuid::createUuid();
     request.connection = parsed->connection;
@@ -440,19 +441,27 @@ std::optional<ServerConnectRequest> BrowserView::connectRequest(const QUrl &url)
             break;
         }
     }
-    // Only a saved password: one written into the location is never used.
-    request.password = ServerPasswordStore::shared().password(request.connection.id()).value_or(QString());
-    return request;
+    // Only a saved password: one written into the location is never used. Filled in on the
+    // secret store's thread; the caller comes back through a watcher.
+    return ServerPasswordStore::shared()
+        .password(request.connection.id())
+        .then([request](const std::optional<QString> &password) mutable {
+            request.password = password.value_or(QString());
+            return std::optional<ServerConnectRequest>(std::move(request));
+        });
 }
 
 void BrowserView::connectToServer()
 {
     if (!m_state)
         return;
-    auto *app = qobject_cast<AppState *>(m_state->host());
-    const std::optional<ServerConnectRequest> request = connectRequest(m_state->currentURL());
-    if (app && request)
-        app->setPendingServerConnect(request);
+    // The keyring may take a while (an unlock prompt): the view or its pane may be gone by then.
+    QFuture<std::optional<ServerConnectRequest>> request = connectRequest(m_state->currentURL());
+    platform::whenFinished(request, this, [this](const std::optional<ServerConnectRequest> &made) {
+        auto *app = m_state ? qobject_cast<AppState *>(m_state->host()) : nullptr;
+        if (app && made)
+            app->setPendingServerConnect(made);
+    });
 }
 
 QColor BrowserView::backgroundColor() const

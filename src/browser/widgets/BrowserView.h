@@ -5,6 +5,7 @@
 #include "remote/ServerConnectRequest.h"
 #include "settings/KeyboardShortcutBinding.h"
 
+#include <QtCore/QFuture>
 #include <QtCore/QPointer>
 #include <QtCore/QUuid>
 #include <QtWidgets/QWidget>
@@ -61,8 +62,9 @@ public:
     static bool offersConnect(const QUrl &url);
     /// The request Connect… makes for `url`: the first saved server with the same session key
     /// (to reconnect) or the server the URL names (to connect), with the saved password of
-    /// that server only, never one written in the URL. None where Connect is not offered.
-    static std::optional<ServerConnectRequest> connectRequest(const QUrl &url);
+    /// that server only, never one written in the URL, once the keyring has answered. None
+    /// where Connect is not offered. The future may end on another thread.
+    static QFuture<std::optional<ServerConnectRequest>> connectRequest(const QUrl &url);
 
     /// A key a file view does not use itself, as a command of `state`'s window: the Shift
     /// fallback to switchPaneBackward, else (no Ctrl; with Alt or Meta, or a special key) the

@@ -1,4 +1,4 @@
-#include "operations/TransferThrottle.h"
+#include "remote/TransferThrottle.h"
 #include "platform/DefaultsStore.h"
 #include "platform/TimeSource.h"
 

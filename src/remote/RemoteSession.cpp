@@ -1,0 +1,53 @@
+#include "remote/RemoteSession.h"
+
+#include "model/locations/RemoteScheme.h"
+#include "remote/FTPProvider.h"
+#include "remote/SFTPProvider.h"
+
+#include <QCoro/QCoroFuture>
+
+namespace wf {
+
+RemoteSession::~RemoteSession() = default;
+
+QFuture<std::optional<QString>> RemoteSession::homePath()
+{
+    return QtFuture::makeReadyFuture(std::optional<QString>());
+}
+
+RemoteSession::Result<QUrl> RemoteSession::download(const QString &path)
+{
+    return download(path, TransferOptions{});
+}
+
+RemoteSession::Result<void> RemoteSession::upload(const QUrl &localFile, const QString &path)
+{
+    return upload(localFile, path, TransferOptions{});
+}
+
+QCoro::Task<SessionResult> openSession(RemoteConnection connection, std::optional<QString> password)
+{
+    std::shared_ptr<ProviderStandIn> provider;
+    switch (connection.scheme) {
+    case RemoteScheme::smb:
+    case RemoteScheme::webdav:
+    case RemoteScheme::davs:
+        co_return std::unexpected(RemoteError::invalidURL());
+    case RemoteScheme::ftp:
+    case RemoteScheme::ftps:
+        provider = std::make_shared<FTPProvider>(connection, false);
+        break;
+    case RemoteScheme::sftp:
+        provider = std::make_shared<SFTPProvider>(connection);
+        break;
+    }
+    if (!provider)
+        co_return std::unexpected(RemoteError::invalidURL());
+    QCoro::Task<std::expected<void, RemoteError>> signingIn = provider->connect(password.value_or(QString()));
+    const std::expected<void, RemoteError> signedIn = co_await std::move(signingIn);
+    if (!signedIn)
+        co_return std::unexpected(signedIn.error());
+    co_return SessionBox{std::move(provider)};
+}
+
+} // namespace wf
