@@ -116,7 +116,7 @@ TEST_F(PaneArchive, ADeclinedPasswordBacksOutQuietly)
     // The listing asks as a format whose headers are encrypted would.
     ArchiveBrowser::shared().setIndexReadForTesting([](const QUrl &url, const std::optional<QString> &password) -> ArchiveReader::Result {
         if (password != QStringLiteral("right"))
-            return std::unexpected(ArchiveReaderError{password ? ArchiveReaderError::Case::wrongPassword : ArchiveReaderError::Case::needsPassword, {}});
+            return std::unexpected(ArchiveReaderError::of(password ? ArchiveReaderError::Case::wrongPassword : ArchiveReaderError::Case::needsPassword));
         return ArchiveReader::read(url, std::nullopt);
     });
     int asked = 0;
