@@ -943,6 +943,11 @@ ArchiveReader::ExtractResult Extraction::run()
 
 } // namespace
 
+void ArchiveReader::setComponentWalkForTesting(bool componentWalk)
+{
+    g_noOpenat2.store(componentWalk, std::memory_order_relaxed);
+}
+
 QString ArchiveReaderError::localizedDescription() const
 {
     const auto reason = [this] { return platform::PosixError::fromErrno(errorCode).description; };

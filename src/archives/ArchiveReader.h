@@ -147,6 +147,10 @@ public:
     static ExtractResult extract(const QUrl &archive, const QUrl &destination, const std::optional<QStringList> &paths,
                                  const std::optional<QString> &password, bool readOnly, const ExtractHooks &hooks = {});
 
+    /// Walks extraction paths one component at a time, as on a kernel without openat2(),
+    /// instead of in one call (tests of that walk); false goes back.
+    static void setComponentWalkForTesting(bool componentWalk);
+
     /// How many reads have started in this process (tests of the browser's cache).
     static int readCountForTesting();
 };

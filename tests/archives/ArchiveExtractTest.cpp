@@ -384,14 +384,19 @@ TEST(ArchiveExtractHostile, NothingLandsOutsideTheDestination)
              EXPECT_EQ(namesIn(w.destination), QStringList{QStringLiteral("ok")});
          }},
     };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        const Workplace w;
-        const QString archive = row.make(w);
-        const ArchiveReader::ExtractResult result = extractAll(archive, w.destination, row.readOnly);
-        row.check(w, result);
-        w.expectNothingOutside();
+    // Both walks: openat2() in one call, and one component at a time where the kernel lacks it.
+    for (const bool componentWalk : {false, true}) {
+        ArchiveReader::setComponentWalkForTesting(componentWalk);
+        for (const Row &row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (componentWalk ? " (component walk)" : ""));
+            const Workplace w;
+            const QString archive = row.make(w);
+            const ArchiveReader::ExtractResult result = extractAll(archive, w.destination, row.readOnly);
+            row.check(w, result);
+            w.expectNothingOutside();
+        }
     }
+    ArchiveReader::setComponentWalkForTesting(false);
 }
 
 // ---- Size guards -----------------------------------------------------------------------------
