@@ -4,6 +4,7 @@
 // links that stay inside are made.
 
 #include "archives/ArchiveNames.h"
+#include "archives/ArchiveLimits.h"
 #include "archives/ArchiveReader.h"
 
 #include "platform/ByteCountFormatter.h"
@@ -41,10 +42,9 @@ struct ExtractText {
     Q_DECLARE_TR_FUNCTIONS(ArchiveReader)
 };
 
-constexpr size_t kChunkSize = 262144;
-// Below this much free space an extraction stops: the disk stays usable for everything else.
-constexpr qint64 kSpaceFloor = 64LL * 1024 * 1024;
-constexpr qint64 kSpaceCheckInterval = 32LL * 1024 * 1024;
+using archive_limits::kChunkSize;
+using archive_limits::kSpaceCheckInterval;
+using archive_limits::kSpaceFloor;
 // The longest name a Linux file system takes.
 constexpr qsizetype kMaxNameBytes = 255;
 

@@ -1,12 +1,14 @@
 #include "archives/ArchiveService.h"
 
 #include "archives/ArchiveBrowser.h"
+#include "activity/ActivityLog.h"
 #include "archives/ArchiveJobTracker.h"
 #include "browser/BrowserState.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "platform/Beep.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/PosixError.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
 
@@ -97,23 +99,6 @@ QCoro::Task<std::expected<QUrl, QString>> ArchiveService::extract(QUrl archive, 
     co_return std::unexpected(QStringLiteral("extracting is not built yet"));
 }
 
-std::expected<QUrl, QString> ArchiveService::archiveURL(const QUrl &url, Format format)
-{
-    Q_UNUSED(format); // zip is the one format
-    const std::optional<QString> path = platform::localPath(url);
-    if (!path || *path == u"/")
-        return std::unexpected(QStringLiteral("not a local item"));
-    const QString folder = platform::deletingLastPathComponent(*path);
-    const QString name = platform::lastPathComponent(*path);
-    for (int n = 1; n < 10000; ++n) {
-        const QString candidate = n == 1 ? name + QStringLiteral(".zip") : name + QStringLiteral(" %1.zip").arg(n);
-        const QString full = platform::appendingPathComponent(folder, candidate);
-        if (!platform::existsWithoutFollowingLinks(full))
-            return platform::fileUrl(full);
-    }
-    return std::unexpected(QStringLiteral("no free name"));
-}
-
 namespace {
 ArchiveService::CompressScript &compressScript()
 {
@@ -122,13 +107,24 @@ ArchiveService::CompressScript &compressScript()
 }
 } // namespace
 
-QCoro::Task<std::expected<QUrl, QString>> ArchiveService::compress(QList<QUrl> urls, Format format, QUrl into,
-                                                                   platform::UndoManager *undoManager)
+QCoro::Task<std::expected<QUrl, ArchiveError>> ArchiveService::compress(QList<QUrl> urls, Format format, QUrl into,
+                                                                        platform::UndoManager *undoManager)
 {
     if (compressScript())
         co_return compressScript()(urls, format, into, undoManager);
-    qCWarning(lcArchives) << "compressing is not built yet:" << urls.size() << "items";
-    co_return std::unexpected(QStringLiteral("compressing is not built yet"));
+    if (isInMailStorage(into))
+        co_return std::unexpected(ArchiveError::failed(platform::PosixError::fromErrno(EACCES).description));
+    QFuture<std::expected<QUrl, ArchiveError>> writing =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [urls, format, into] { return writeArchive(urls, format, into); });
+    co_await QFuture<void>(writing);
+    std::expected<QUrl, ArchiveError> landed = writing.result();
+    if (!landed)
+        co_return landed;
+    QList<ActivityItem> items;
+    for (const QUrl &url : urls)
+        items.append(ActivityItem::make(url, *landed));
+    ActivityLog::log(ActivityKind::compress, items, platform::deletingLastPathComponent(platform::localPathOrEmpty(*landed)));
+    co_return landed;
 }
 
 void ArchiveService::setCompressForTesting(CompressScript script)

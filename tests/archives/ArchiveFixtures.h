@@ -129,6 +129,36 @@ open(sys.argv[1], 'wb').write(out)
     return archive;
 }
 
+/// Every path below `root` with its type, mode, date, bytes, link text and which earlier path
+/// shares its inode, one line each, names as bytes; the same script reads both trees.
+inline QByteArray treeDump(const QString &root)
+{
+    const ProcessResult dumped = run(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import hashlib, os, stat, sys
+root = os.fsencode(sys.argv[1]); inodes = {}; out = []
+for folder, dirs, files in os.walk(root):
+    dirs.sort()
+    for name in sorted(dirs + files):
+        path = os.path.join(folder, name); rel = os.path.relpath(path, root); st = os.lstat(path)
+        line = [repr(rel), oct(stat.S_IMODE(st.st_mode))]
+        if stat.S_ISLNK(st.st_mode):
+            line = [repr(rel), 'link', repr(os.readlink(path))]
+        elif stat.S_ISDIR(st.st_mode):
+            line += ['dir', str(int(st.st_mtime))]
+        elif stat.S_ISREG(st.st_mode):
+            line += ['file', str(int(st.st_mtime)), hashlib.sha256(open(path, 'rb').read()).hexdigest()]
+            if st.st_nlink > 1:
+                line.append('same-as ' + repr(inodes.setdefault(st.st_ino, rel)))
+        else:
+            line.append('special')
+        out.append(' '.join(line))
+print('\n'.join(out))
+)"),
+                                                                    root});
+    EXPECT_EQ(dumped.exitCode, 0) << dumped.err.constData();
+    return dumped.out;
+}
+
 inline QUrl localUrl(const QString &path)
 {
     return QUrl::fromLocalFile(path);
