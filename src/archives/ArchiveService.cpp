@@ -5,10 +5,12 @@
 #include "archives/ArchiveJobTracker.h"
 #include "browser/BrowserState.h"
 #include "model/mail/MailAttachmentsService.h"
+#include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/PosixError.h"
+#include "platform/UndoManager.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
 
@@ -100,6 +102,16 @@ QCoro::Task<std::expected<QUrl, QString>> ArchiveService::extract(QUrl archive, 
 }
 
 namespace {
+struct TrashHooks {
+    QPointer<QObject> target;
+    ArchiveService::TrashHook hook;
+};
+TrashHooks &trashHooks()
+{
+    static TrashHooks hooks;
+    return hooks;
+}
+
 ArchiveService::CompressScript &compressScript()
 {
     static ArchiveService::CompressScript script;
@@ -124,13 +136,47 @@ QCoro::Task<std::expected<QUrl, ArchiveError>> ArchiveService::compress(QList<QU
     for (const QUrl &url : urls)
         items.append(ActivityItem::make(url, *landed));
     ActivityLog::log(ActivityKind::compress, items, platform::deletingLastPathComponent(platform::localPathOrEmpty(*landed)));
+    const TrashHooks &trash = trashHooks();
+    if (undoManager && trash.hook && trash.target) {
+        //: Undo action name for compressing items into an archive
+        const QString actionName = QCoreApplication::translate("ArchiveService", "Compress");
+        undoManager->registerUndo(trash.target, [hook = trash.hook, archive = *landed, undo = QPointer<platform::UndoManager>(undoManager),
+                                                 actionName] { hook({archive}, undo.data(), actionName); });
+        undoManager->setActionName(actionName);
+    }
     co_return landed;
+}
+
+void ArchiveService::setTrashHook(QObject *undoTarget, TrashHook hook)
+{
+    trashHooks() = TrashHooks{undoTarget, std::move(hook)};
 }
 
 void ArchiveService::setCompressForTesting(CompressScript script)
 {
     compressScript() = std::move(script);
 }
+
+namespace {
+struct ServiceText {
+    Q_DECLARE_TR_FUNCTIONS(ArchiveService)
+};
+
+QCoro::Task<> compressFromPane(QList<QUrl> urls, ArchiveService::Format format, QUrl destination, QPointer<BrowserState> pane,
+                               QPointer<platform::UndoManager> undoManager)
+{
+    QCoro::Task<std::expected<QUrl, ArchiveError>> compressing = ArchiveService::compress(urls, format, destination, undoManager.data());
+    const std::expected<QUrl, ArchiveError> landed = co_await std::move(compressing);
+    if (pane) {
+        pane->reload();
+        if (landed)
+            pane->setSelection({*landed});
+    }
+    if (!landed)
+        ArchiveService::presentError(landed.error(), true);
+    ArchiveJobTracker::shared().end(destination);
+}
+} // namespace
 
 void ArchiveService::startCompressing(const QList<QUrl> &urls, Format format, BrowserState *pane)
 {
@@ -142,7 +188,32 @@ void ArchiveService::startCompressing(const QList<QUrl> &urls, Format format, Br
         startCompressingScript()(urls, format, pane);
         return;
     }
-    qCWarning(lcArchives) << "compressing is not built yet:" << urls.size() << "items";
+    const std::expected<QUrl, ArchiveError> destination = archiveURL(urls, format);
+    if (!destination) {
+        presentError(destination.error(), true);
+        return;
+    }
+    if (pane)
+        pane->insertPlaceholder(*destination);
+    else
+        ArchiveJobTracker::shared().begin(*destination);
+    compressFromPane(urls, format, *destination, pane, pane ? pane->keyWindowUndoManager() : nullptr);
+}
+
+void ArchiveService::presentError(const ArchiveError &error, bool compressing)
+{
+    if (error.kind == ArchiveError::Case::cancelled)
+        return;
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    alert.title = compressing ? //: Archive error alert title when compressing fails
+                      ServiceText::tr("Couldn’t compress the archive")
+                              : //: Archive error alert title when extracting fails
+                      ServiceText::tr("Couldn’t extract the archive");
+    alert.message = error.localizedDescription();
+    //: Dismiss button on archive error alert
+    alert.buttons = {ServiceText::tr("OK")};
+    platform::AlertService::shared().show(alert, &platform::AlertService::shared(), [](int) {});
 }
 
 bool ArchiveService::canStartExtracting()
@@ -152,7 +223,7 @@ bool ArchiveService::canStartExtracting()
 
 bool ArchiveService::canStartCompressing()
 {
-    return bool(startCompressingScript());
+    return true;
 }
 
 void ArchiveService::startExtracting(const QUrl &archive, BrowserState *pane)

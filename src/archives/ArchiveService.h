@@ -24,8 +24,8 @@ class UndoManager;
 }
 
 /// Making and unpacking archives. GUI thread unless a member says otherwise.
-// TODO(stand-in): starting a compression from menus and commands, extraction and copying
-// entries out are recorders that tests script; without a script they log and make nothing.
+// TODO(stand-in): extraction and copying entries out are recorders that tests script; without
+// a script they log and make nothing.
 class ArchiveService
 {
 public:
@@ -40,9 +40,14 @@ public:
     /// archiveExtensions(); a dot-file's name has none. Pure; any thread.
     static bool hasArchiveExtension(const QUrl &url);
 
-    /// Starts compressing `urls` into an archive of `format` beside them and returns at once;
-    /// beeps for items of the mail client's storage. Reports its own failures.
+    /// Starts compressing `urls` into an archive of `format` beside them and returns at once:
+    /// a placeholder row for the coming archive in `pane`, then the pane reloaded with the
+    /// archive alone selected; beeps for items of the mail client's storage. Reports its own
+    /// failures in the alert.
     static void startCompressing(const QList<QUrl> &urls, Format format, BrowserState *pane);
+    /// Shows the warning "Couldn’t compress the archive" (or "Couldn’t extract the archive")
+    /// with the error's text; a cancellation shows nothing.
+    static void presentError(const ArchiveError &error, bool compressing);
     /// Starts extracting `archive` into a folder beside it named after it without its archive
     /// suffix and returns at once; beeps for an archive of the mail client's storage. Reports
     /// its own failures.
@@ -50,8 +55,7 @@ public:
     /// Whether startExtracting() can unpack anything; what offers it is disabled until then.
     // TODO(stand-in): true once extraction is built; only a test's script can extract today
     static bool canStartExtracting();
-    /// Whether startCompressing() can make anything; what offers it is disabled until then.
-    // TODO(stand-in): true once compressing is built; only a test's script can compress today
+    /// Whether startCompressing() can make anything: always.
     static bool canStartCompressing();
     using StartCompressingScript = std::function<void(const QList<QUrl> &urls, Format format, BrowserState *pane)>;
     using StartExtractingScript = std::function<void(const QUrl &archive, BrowserState *pane)>;
@@ -99,13 +103,19 @@ public:
     static std::expected<QUrl, ArchiveError> writeArchive(const QList<QUrl> &items, Format format, const QUrl &destination,
                                                           const CompressHooks &hooks = {});
 
-    /// Compresses `urls` into the archive `into` of `format` off the GUI thread and records
-    /// the activity entry; answers the archive's URL as it landed, or why it made nothing. A
-    /// destination in mail storage fails at once.
-    // TODO(stand-in): the undo step "Compress" that trashes the archive (a hook the file
-    // operations install) and the transfer queue's row; `undoManager` is not used yet.
+    /// Compresses `urls` into the archive `into` of `format` off the GUI thread, records the
+    /// activity entry and, with `undoManager` and the trash hook installed, the undo step
+    /// "Compress" that moves the archive to the Trash; answers the archive's URL as it landed,
+    /// or why it made nothing. A destination in mail storage fails at once.
+    // TODO(stand-in): the transfer queue's row with progress, pause, cancel and retry.
     static QCoro::Task<std::expected<QUrl, ArchiveError>> compress(QList<QUrl> urls, Format format, QUrl into,
                                                                    platform::UndoManager *undoManager);
+    /// Moves `urls` to the Trash as one undoable step named `actionName` (the file operations'
+    /// moveToTrash()), for the undo of a compression.
+    using TrashHook = std::function<void(const QList<QUrl> &urls, platform::UndoManager *undoManager, const QString &actionName)>;
+    /// Installed by the file operations at start, with the object undo steps are registered
+    /// on; none (the default) registers no undo.
+    static void setTrashHook(QObject *undoTarget, TrashHook hook);
     using CompressScript = std::function<std::expected<QUrl, ArchiveError>(const QList<QUrl> &urls, Format format, const QUrl &into,
                                                                            platform::UndoManager *undoManager)>;
     static void setCompressForTesting(CompressScript script);

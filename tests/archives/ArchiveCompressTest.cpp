@@ -5,6 +5,7 @@
 
 #include "archives/ArchiveFixtures.h"
 #include "platform/Paths.h"
+#include "platform/UndoManager.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
@@ -193,6 +194,43 @@ TEST(ArchiveCompress, StaleWorkFoldersAreSweptButLiveOnesStay)
     EXPECT_EQ(hiddenWorkFolders(tree.path()), (QStringList{QStringLiteral(".wf-compress-live01"), QStringLiteral(".wf-compress-nomark")}));
     signalChild(holder, SIGKILL);
     holder.waitForFinished(30000);
+}
+
+QCoro::Task<> compressInto(std::shared_ptr<std::optional<std::expected<QUrl, ArchiveError>>> result, QUrl item, QUrl into,
+                           platform::UndoManager *manager)
+{
+    QCoro::Task<std::expected<QUrl, ArchiveError>> compressing = ArchiveService::compress({item}, Format::zip, into, manager);
+    *result = co_await std::move(compressing);
+}
+
+TEST(ArchiveCompress, UndoTrashesTheArchiveOnlyWithAnUndoManager)
+{
+    const TempTree tree;
+    const QUrl item = platform::fileUrl(tree.file(QStringLiteral("report.txt"), "r"));
+    QObject target;
+    QList<QList<QUrl>> trashed;
+    QString trashedAs;
+    ArchiveService::setTrashHook(&target, [&](const QList<QUrl> &urls, platform::UndoManager *, const QString &actionName) {
+        trashed.append(urls);
+        trashedAs = actionName;
+    });
+    platform::UndoManager undo;
+    const auto compressed = [&](const QString &name, platform::UndoManager *manager) {
+        auto result = std::make_shared<std::optional<std::expected<QUrl, ArchiveError>>>();
+        compressInto(result, item, platform::fileUrl(tree(name)), manager);
+        EXPECT_TRUE(waitUntil([&] { return result->has_value(); }, 30000));
+        return result->value_or(std::unexpected(ArchiveError::failed(QStringLiteral("never finished"))));
+    };
+    ASSERT_TRUE(compressed(QStringLiteral("plain.zip"), nullptr).has_value());
+    EXPECT_FALSE(undo.canUndo());
+    const std::expected<QUrl, ArchiveError> landed = compressed(QStringLiteral("report.txt.zip"), &undo);
+    ASSERT_TRUE(landed.has_value());
+    ASSERT_TRUE(undo.canUndo());
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Compress"));
+    undo.undo();
+    EXPECT_EQ(trashed, QList<QList<QUrl>>{{*landed}});
+    EXPECT_EQ(trashedAs, QStringLiteral("Compress"));
+    ArchiveService::setTrashHook(nullptr, {});
 }
 
 } // namespace
