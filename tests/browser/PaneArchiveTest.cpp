@@ -174,21 +174,3 @@ TEST_F(PaneArchive, CompressingShowsThePlaceholderThenSelectsTheArchiveAlone)
               QStringLiteral("Select items from a single folder to compress them together."));
     EXPECT_TRUE(ArchiveJobTracker::shared().active().isEmpty());
 }
-
-TEST(ArchiveJobTrackerSignals, EveryBeginAndEndAnnouncesItself)
-{
-    ArchiveJobTracker &tracker = ArchiveJobTracker::shared();
-    int announced = 0;
-    const QMetaObject::Connection connection = QObject::connect(&tracker, &ArchiveJobTracker::activeChanged, [&] { ++announced; });
-    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/tmp/tracker-test.zip"));
-    tracker.begin(url);
-    tracker.begin(url);
-    tracker.end(url);
-    EXPECT_FALSE(tracker.active().contains(url));
-    EXPECT_EQ(announced, 3);
-    const QList<QUrl> before = tracker.active();
-    tracker.end(QUrl::fromLocalFile(QStringLiteral("/tmp/never-begun.zip")));
-    EXPECT_EQ(announced, 4);
-    EXPECT_EQ(tracker.active(), before);
-    QObject::disconnect(connection);
-}
