@@ -178,7 +178,7 @@ QCoro::Task<> compressFromPane(QList<QUrl> urls, ArchiveService::Format format, 
 }
 } // namespace
 
-void ArchiveService::startCompressing(const QList<QUrl> &urls, Format format, BrowserState *pane)
+void ArchiveService::startCompressing(const QList<QUrl> &urls, Format format, BrowserState *pane, platform::UndoManager *undoManager)
 {
     if (std::ranges::any_of(urls, isInMailStorage)) {
         platform::beep();
@@ -197,7 +197,7 @@ void ArchiveService::startCompressing(const QList<QUrl> &urls, Format format, Br
         pane->insertPlaceholder(*destination);
     else
         ArchiveJobTracker::shared().begin(*destination);
-    compressFromPane(urls, format, *destination, pane, pane ? pane->keyWindowUndoManager() : nullptr);
+    compressFromPane(urls, format, *destination, pane, undoManager ? undoManager : pane ? pane->keyWindowUndoManager() : nullptr);
 }
 
 void ArchiveService::presentError(const ArchiveError &error, bool compressing)

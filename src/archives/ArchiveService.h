@@ -43,8 +43,10 @@ public:
     /// Starts compressing `urls` into an archive of `format` beside them and returns at once:
     /// a placeholder row for the coming archive in `pane`, then the pane reloaded with the
     /// archive alone selected; beeps for items of the mail client's storage. Reports its own
-    /// failures in the alert.
-    static void startCompressing(const QList<QUrl> &urls, Format format, BrowserState *pane);
+    /// failures in the alert. Its undo goes to `undoManager`, else to the pane's key window's
+    /// (a command from the menu bar names its window's: the menu has the focus).
+    static void startCompressing(const QList<QUrl> &urls, Format format, BrowserState *pane,
+                                 platform::UndoManager *undoManager = nullptr);
     /// Shows the warning "Couldn’t compress the archive" (or "Couldn’t extract the archive")
     /// with the error's text; a cancellation shows nothing.
     static void presentError(const ArchiveError &error, bool compressing);
