@@ -97,6 +97,8 @@ void settle(const std::shared_ptr<QPromise<T>> &promise, T value)
 
 QString ArchiveBrowser::Failure::localizedDescription() const
 {
+    if (kind == Case::writeFailed)
+        return detail;
     if (kind != Case::unreadable)
         //: Error when a file or folder inside an archive is gone
         return ArchiveText::tr("This item is no longer in the archive.");
@@ -407,6 +409,14 @@ ArchiveBrowser::Failure ArchiveBrowser::failureFor(const ArchiveReaderError &err
         return {Failure::Case::notFound, {}};
     case ArchiveReaderError::Case::unreadable:
         return {Failure::Case::unreadable, error.message};
+    case ArchiveReaderError::Case::cancelled:
+        return {Failure::Case::cancelled, {}};
+    case ArchiveReaderError::Case::createFailed:
+    case ArchiveReaderError::Case::writeFailed:
+    case ArchiveReaderError::Case::notEnoughSpace:
+        return {Failure::Case::writeFailed, error.localizedDescription()};
+    case ArchiveReaderError::Case::entryTooLarge:
+        return {Failure::Case::unreadable, error.localizedDescription()};
     case ArchiveReaderError::Case::unavailable:
     case ArchiveReaderError::Case::needsPassword:
     case ArchiveReaderError::Case::wrongPassword:

@@ -37,13 +37,14 @@ public:
             unreadable, ///< the archive cannot be read; `detail` may say why
             cancelled,  ///< the person declined to give a password; never shown
             notFound,   ///< the location is not in the archive, or the archive is gone
+            writeFailed, ///< an entry could not be written to disk; `detail` says why, in full
         };
         Case kind = Case::unreadable;
         QString detail;
 
         /// The text a person reads: for unreadable the sentence about the archive, then, when
         /// there is a detail, a blank line and the detail; for the other cases the sentence
-        /// about the item that is no longer in the archive.
+        /// about the item that is no longer in the archive; for writeFailed the detail alone.
         QString localizedDescription() const;
 
         friend bool operator==(const Failure &, const Failure &) = default;

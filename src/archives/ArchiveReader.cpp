@@ -1,4 +1,5 @@
 #include "archives/ArchiveReader.h"
+#include "archives/ArchiveNames.h"
 
 #include "platform/Paths.h"
 
@@ -18,26 +19,8 @@ constexpr size_t kBlockSize = 65536;
 
 std::atomic<int> g_readCount{0};
 
-/// An entry's name with its bytes: the library's UTF-8 form when it has one, else the raw
-/// bytes, kept as path bytes so that two names differing only in bytes that are not UTF-8
-/// stay two entries.
-std::optional<QString> nameOf(const char *utf8, const char *raw)
-{
-    if (utf8)
-        return QString::fromUtf8(utf8);
-    if (raw)
-        return platform::pathFromNative(raw, qsizetype(std::strlen(raw)));
-    return std::nullopt;
-}
-
-bool isMacResourceEntry(const QString &path)
-{
-    static const QString resourceFolder = QStringLiteral("__MACOSX");
-    if (path == resourceFolder || path.startsWith(resourceFolder + QLatin1Char('/')))
-        return true;
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return QStringView(path).mid(slash + 1).startsWith(QLatin1String("._"));
-}
+using archive_names::isMacResourceEntry;
+using archive_names::nameOf;
 
 /// The index as it grows, one header at a time.
 class IndexBuilder
@@ -226,8 +209,8 @@ ArchiveReaderError ArchiveReader::errorForText(const QString &text, bool hadPass
     };
     // Encryption the library cannot undo would otherwise ask for a password for ever.
     if (mentions(passwordWords) && !mentions(unsupportedWords))
-        return {hadPassword ? ArchiveReaderError::Case::wrongPassword : ArchiveReaderError::Case::needsPassword, {}};
-    return {ArchiveReaderError::Case::unreadable, text};
+        return ArchiveReaderError::of(hadPassword ? ArchiveReaderError::Case::wrongPassword : ArchiveReaderError::Case::needsPassword);
+    return ArchiveReaderError::of(ArchiveReaderError::Case::unreadable, text);
 }
 
 ArchiveReaderError ArchiveReader::error(struct archive *handle, const std::optional<QString> &password)
@@ -236,13 +219,17 @@ ArchiveReaderError ArchiveReader::error(struct archive *handle, const std::optio
     return errorForText(text ? QString::fromUtf8(text) : QString(), password.has_value());
 }
 
-std::expected<struct archive *, ArchiveReaderError> ArchiveReader::open(const QUrl &archive, const std::optional<QString> &password)
+std::expected<struct archive *, ArchiveReaderError> ArchiveReader::open(const QUrl &archive, const std::optional<QString> &password,
+                                                                       Formats formats)
 {
     struct archive *handle = archive_read_new();
     if (!handle)
-        return std::unexpected(ArchiveReaderError{ArchiveReaderError::Case::unavailable, {}});
+        return std::unexpected(ArchiveReaderError::of(ArchiveReaderError::Case::unavailable));
     archive_read_support_filter_all(handle);
-    archive_read_support_format_all(handle);
+    if (formats == Formats::rawStream)
+        archive_read_support_format_raw(handle);
+    else
+        archive_read_support_format_all(handle);
     if (password) {
         QByteArray bytes = password->toUtf8();
         archive_read_add_passphrase(handle, bytes.constData());

@@ -7,7 +7,10 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include "platform/CancelToken.h"
+
 #include <expected>
+#include <functional>
 #include <optional>
 
 struct archive;
@@ -53,11 +56,46 @@ struct ArchiveReaderError {
         needsPassword, ///< a password is needed and none was given
         wrongPassword, ///< a password is needed and the one given did not work
         notFound,      ///< extraction of chosen paths found at least one of them in no entry
+        cancelled,     ///< the extraction's caller cancelled it
+        createFailed,  ///< a file or folder could not be made at `path`; `errorCode` says why
+        writeFailed,   ///< the data of `path` could not be written; `errorCode` says why
+        notEnoughSpace, ///< too little free space: before writing (`needed`, `available`) or while writing
+        entryTooLarge, ///< the entry `path` holds more data than the archive declares for it
     };
     Case kind = Case::unreadable;
-    QString message; ///< only for unreadable: the library's text exactly as given, or empty
+    /// For unreadable: the library's text exactly as given, or empty, or a sentence of ours
+    /// about the entry.
+    QString message;
+    QString path;       ///< createFailed, writeFailed, entryTooLarge: the entry's name as written
+    int errorCode = 0;  ///< createFailed, writeFailed: the errno value
+    /// notEnoughSpace before anything was written: the bytes needed and free; absent when the
+    /// space ran out while writing.
+    std::optional<qint64> needed;
+    qint64 available = 0;
+
+    /// The text a person reads for the extraction failures (unreadable gives its message).
+    QString localizedDescription() const;
+
+    static ArchiveReaderError of(Case kind, QString message = {}) { return {kind, std::move(message), {}, 0, std::nullopt, 0}; }
 
     friend bool operator==(const ArchiveReaderError &, const ArchiveReaderError &) = default;
+};
+
+/// What an extraction reports and asks while it runs. Every member may be left empty.
+struct ExtractHooks {
+    /// After every chunk written: the bytes written so far, and the bytes the library has
+    /// read of the archive file (compressed bytes).
+    std::function<void(qint64 bytesWritten, qint64 archiveBytesRead)> progress;
+    /// Before each entry and after each chunk; blocks while the job is paused.
+    std::function<void()> pausePoint;
+    /// Checked before each entry, before a file's first read and after each chunk.
+    platform::CancelToken cancel;
+    /// The bytes the caller expects to write (the declared total of what it extracts): with
+    /// the free-space floor, more than is free refuses the extraction before anything is written.
+    std::optional<qint64> expectedBytes;
+    /// Reads the archive as one compressed stream (a lone "notes.txt.gz") and writes it under
+    /// this name. A file without any compression is unreadable.
+    std::optional<QString> singleFileName;
 };
 
 /// Reads archives of every format and compression libarchive knows into an index, without
@@ -87,10 +125,31 @@ public:
     /// The same classification of a library text (tests, and callers that kept the text).
     static ArchiveReaderError errorForText(const QString &text, bool hadPassword);
 
+    /// How open() reads the file: as an archive of any format, or as one compressed stream.
+    enum class Formats { all, rawStream };
     /// Opens a read handle on the archive file with every filter and format enabled and
     /// `password` offered; hands it to the caller, who frees it with archive_read_free().
     /// Shared with extraction.
-    static std::expected<struct archive *, ArchiveReaderError> open(const QUrl &archive, const std::optional<QString> &password);
+    static std::expected<struct archive *, ArchiveReaderError> open(const QUrl &archive, const std::optional<QString> &password,
+                                                                    Formats formats = Formats::all);
+
+    using ExtractResult = std::expected<QList<QUrl>, ArchiveReaderError>;
+    /// Writes the entries of `archive` into the folder `destination` (made with its parents
+    /// when missing), or with `paths` only the entries under those paths, in one pass.
+    /// Nothing is ever written outside `destination`: every path is walked from the folder
+    /// without following a link, links leading out are not made, devices are never made and
+    /// owners never restored. Answers one URL per top-level name (sorted by code point after
+    /// canonical composition), or with `paths` one per chosen path in the given order, each
+    /// `destination` joined with the path's last component. `readOnly` clears the write bits
+    /// of files. On a failure inside a file that file is removed; files finished before stay,
+    /// so a caller that wants all or nothing extracts into a folder of its own.
+    /// Synchronous: blocks on the disk; call it off the GUI thread. Any thread.
+    static ExtractResult extract(const QUrl &archive, const QUrl &destination, const std::optional<QStringList> &paths,
+                                 const std::optional<QString> &password, bool readOnly, const ExtractHooks &hooks = {});
+
+    /// Walks extraction paths one component at a time, as on a kernel without openat2(),
+    /// instead of in one call (tests of that walk); false goes back.
+    static void setComponentWalkForTesting(bool componentWalk);
 
     /// How many reads have started in this process (tests of the browser's cache).
     static int readCountForTesting();

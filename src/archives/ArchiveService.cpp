@@ -1,12 +1,16 @@
 #include "archives/ArchiveService.h"
 
 #include "archives/ArchiveBrowser.h"
+#include "activity/ActivityLog.h"
 #include "archives/ArchiveJobTracker.h"
 #include "browser/BrowserState.h"
 #include "model/mail/MailAttachmentsService.h"
+#include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/PosixError.h"
+#include "platform/UndoManager.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
 
@@ -97,24 +101,17 @@ QCoro::Task<std::expected<QUrl, QString>> ArchiveService::extract(QUrl archive, 
     co_return std::unexpected(QStringLiteral("extracting is not built yet"));
 }
 
-std::expected<QUrl, QString> ArchiveService::archiveURL(const QUrl &url, Format format)
+namespace {
+struct TrashHooks {
+    QPointer<QObject> target;
+    ArchiveService::TrashHook hook;
+};
+TrashHooks &trashHooks()
 {
-    Q_UNUSED(format); // zip is the one format
-    const std::optional<QString> path = platform::localPath(url);
-    if (!path || *path == u"/")
-        return std::unexpected(QStringLiteral("not a local item"));
-    const QString folder = platform::deletingLastPathComponent(*path);
-    const QString name = platform::lastPathComponent(*path);
-    for (int n = 1; n < 10000; ++n) {
-        const QString candidate = n == 1 ? name + QStringLiteral(".zip") : name + QStringLiteral(" %1.zip").arg(n);
-        const QString full = platform::appendingPathComponent(folder, candidate);
-        if (!platform::existsWithoutFollowingLinks(full))
-            return platform::fileUrl(full);
-    }
-    return std::unexpected(QStringLiteral("no free name"));
+    static TrashHooks hooks;
+    return hooks;
 }
 
-namespace {
 ArchiveService::CompressScript &compressScript()
 {
     static ArchiveService::CompressScript script;
@@ -122,13 +119,37 @@ ArchiveService::CompressScript &compressScript()
 }
 } // namespace
 
-QCoro::Task<std::expected<QUrl, QString>> ArchiveService::compress(QList<QUrl> urls, Format format, QUrl into,
-                                                                   platform::UndoManager *undoManager)
+QCoro::Task<std::expected<QUrl, ArchiveError>> ArchiveService::compress(QList<QUrl> urls, Format format, QUrl into,
+                                                                        platform::UndoManager *undoManager)
 {
     if (compressScript())
         co_return compressScript()(urls, format, into, undoManager);
-    qCWarning(lcArchives) << "compressing is not built yet:" << urls.size() << "items";
-    co_return std::unexpected(QStringLiteral("compressing is not built yet"));
+    if (isInMailStorage(into))
+        co_return std::unexpected(ArchiveError::failed(platform::PosixError::fromErrno(EACCES).description));
+    QFuture<std::expected<QUrl, ArchiveError>> writing =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [urls, format, into] { return writeArchive(urls, format, into); });
+    co_await QFuture<void>(writing);
+    std::expected<QUrl, ArchiveError> landed = writing.result();
+    if (!landed)
+        co_return landed;
+    QList<ActivityItem> items;
+    for (const QUrl &url : urls)
+        items.append(ActivityItem::make(url, *landed));
+    ActivityLog::log(ActivityKind::compress, items, platform::deletingLastPathComponent(platform::localPathOrEmpty(*landed)));
+    const TrashHooks &trash = trashHooks();
+    if (undoManager && trash.hook && trash.target) {
+        //: Undo action name for compressing items into an archive
+        const QString actionName = QCoreApplication::translate("ArchiveService", "Compress");
+        undoManager->registerUndo(trash.target, [hook = trash.hook, archive = *landed, undo = QPointer<platform::UndoManager>(undoManager),
+                                                 actionName] { hook({archive}, undo.data(), actionName); });
+        undoManager->setActionName(actionName);
+    }
+    co_return landed;
+}
+
+void ArchiveService::setTrashHook(QObject *undoTarget, TrashHook hook)
+{
+    trashHooks() = TrashHooks{undoTarget, std::move(hook)};
 }
 
 void ArchiveService::setCompressForTesting(CompressScript script)
@@ -136,7 +157,28 @@ void ArchiveService::setCompressForTesting(CompressScript script)
     compressScript() = std::move(script);
 }
 
-void ArchiveService::startCompressing(const QList<QUrl> &urls, Format format, BrowserState *pane)
+namespace {
+struct ServiceText {
+    Q_DECLARE_TR_FUNCTIONS(ArchiveService)
+};
+
+QCoro::Task<> compressFromPane(QList<QUrl> urls, ArchiveService::Format format, QUrl destination, QPointer<BrowserState> pane,
+                               QPointer<platform::UndoManager> undoManager)
+{
+    QCoro::Task<std::expected<QUrl, ArchiveError>> compressing = ArchiveService::compress(urls, format, destination, undoManager.data());
+    const std::expected<QUrl, ArchiveError> landed = co_await std::move(compressing);
+    if (pane) {
+        pane->reload();
+        if (landed)
+            pane->setSelection({*landed});
+    }
+    if (!landed)
+        ArchiveService::presentError(landed.error(), true);
+    ArchiveJobTracker::shared().end(destination);
+}
+} // namespace
+
+void ArchiveService::startCompressing(const QList<QUrl> &urls, Format format, BrowserState *pane, platform::UndoManager *undoManager)
 {
     if (std::ranges::any_of(urls, isInMailStorage)) {
         platform::beep();
@@ -146,7 +188,32 @@ void ArchiveService::startCompressing(const QList<QUrl> &urls, Format format, Br
         startCompressingScript()(urls, format, pane);
         return;
     }
-    qCWarning(lcArchives) << "compressing is not built yet:" << urls.size() << "items";
+    const std::expected<QUrl, ArchiveError> destination = archiveURL(urls, format);
+    if (!destination) {
+        presentError(destination.error(), true);
+        return;
+    }
+    if (pane)
+        pane->insertPlaceholder(*destination);
+    else
+        ArchiveJobTracker::shared().begin(*destination);
+    compressFromPane(urls, format, *destination, pane, undoManager ? undoManager : pane ? pane->keyWindowUndoManager() : nullptr);
+}
+
+void ArchiveService::presentError(const ArchiveError &error, bool compressing)
+{
+    if (error.kind == ArchiveError::Case::cancelled)
+        return;
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    alert.title = compressing ? //: Archive error alert title when compressing fails
+                      ServiceText::tr("Couldn’t compress the archive")
+                              : //: Archive error alert title when extracting fails
+                      ServiceText::tr("Couldn’t extract the archive");
+    alert.message = error.localizedDescription();
+    //: Dismiss button on archive error alert
+    alert.buttons = {ServiceText::tr("OK")};
+    platform::AlertService::shared().show(alert, &platform::AlertService::shared(), [](int) {});
 }
 
 bool ArchiveService::canStartExtracting()
@@ -156,7 +223,7 @@ bool ArchiveService::canStartExtracting()
 
 bool ArchiveService::canStartCompressing()
 {
-    return bool(startCompressingScript());
+    return true;
 }
 
 void ArchiveService::startExtracting(const QUrl &archive, BrowserState *pane)

@@ -2,11 +2,15 @@
 
 #include <QtCore/QList>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 #include <QCoro/QCoroTask>
+
+#include "archives/ArchiveError.h"
+#include "platform/CancelToken.h"
 
 #include <expected>
 #include <functional>
@@ -20,8 +24,8 @@ class UndoManager;
 }
 
 /// Making and unpacking archives. GUI thread unless a member says otherwise.
-// TODO(stand-in): compressing, extraction and copying entries out are recorders that tests
-// script; without a script they log and make nothing.
+// TODO(stand-in): extraction and copying entries out are recorders that tests script; without
+// a script they log and make nothing.
 class ArchiveService
 {
 public:
@@ -36,9 +40,16 @@ public:
     /// archiveExtensions(); a dot-file's name has none. Pure; any thread.
     static bool hasArchiveExtension(const QUrl &url);
 
-    /// Starts compressing `urls` into an archive of `format` beside them and returns at once;
-    /// beeps for items of the mail client's storage. Reports its own failures.
-    static void startCompressing(const QList<QUrl> &urls, Format format, BrowserState *pane);
+    /// Starts compressing `urls` into an archive of `format` beside them and returns at once:
+    /// a placeholder row for the coming archive in `pane`, then the pane reloaded with the
+    /// archive alone selected; beeps for items of the mail client's storage. Reports its own
+    /// failures in the alert. Its undo goes to `undoManager`, else to the pane's key window's
+    /// (a command from the menu bar names its window's: the menu has the focus).
+    static void startCompressing(const QList<QUrl> &urls, Format format, BrowserState *pane,
+                                 platform::UndoManager *undoManager = nullptr);
+    /// Shows the warning "Couldn’t compress the archive" (or "Couldn’t extract the archive")
+    /// with the error's text; a cancellation shows nothing.
+    static void presentError(const ArchiveError &error, bool compressing);
     /// Starts extracting `archive` into a folder beside it named after it without its archive
     /// suffix and returns at once; beeps for an archive of the mail client's storage. Reports
     /// its own failures.
@@ -46,8 +57,7 @@ public:
     /// Whether startExtracting() can unpack anything; what offers it is disabled until then.
     // TODO(stand-in): true once extraction is built; only a test's script can extract today
     static bool canStartExtracting();
-    /// Whether startCompressing() can make anything; what offers it is disabled until then.
-    // TODO(stand-in): true once compressing is built; only a test's script can compress today
+    /// Whether startCompressing() can make anything: always.
     static bool canStartCompressing();
     using StartCompressingScript = std::function<void(const QList<QUrl> &urls, Format format, BrowserState *pane)>;
     using StartExtractingScript = std::function<void(const QUrl &archive, BrowserState *pane)>;
@@ -68,18 +78,48 @@ public:
     static QCoro::Task<std::expected<QUrl, QString>> extract(QUrl archive, QUrl destination, platform::UndoManager *undoManager,
                                                              QPointer<BrowserState> pane, bool selectResult);
 
-    /// Where an archive of `url` in `format` goes: "<name>.zip" beside the item, else
-    /// "<name> 2.zip", "<name> 3.zip", … whichever is free (no link followed). Fails for a URL
-    /// that is not a local item. Blocks on the disk of the item's folder.
-    static std::expected<QUrl, QString> archiveURL(const QUrl &url, Format format);
-    /// Compresses `urls` into the archive `into` of `format`, records the activity entry and
-    /// registers its undo with `undoManager`; answers the archive's URL, or why it made nothing.
-    // TODO(stand-in): real compressing (the archives subsystem); a test's script answers, and
-    // without one it fails and makes nothing.
-    static QCoro::Task<std::expected<QUrl, QString>> compress(QList<QUrl> urls, Format format, QUrl into,
-                                                              platform::UndoManager *undoManager);
-    using CompressScript = std::function<std::expected<QUrl, QString>(const QList<QUrl> &urls, Format format, const QUrl &into,
-                                                                      platform::UndoManager *undoManager)>;
+    /// The lower-case extensions of files that are compressed already: a zip of nothing else
+    /// stores its entries as they are. Any thread.
+    static const QSet<QString> &alreadyCompressedExtensions();
+
+    /// Where an archive of `items` (of one folder) in `format` goes: the single item's whole
+    /// name, or for several the first name in the Finder-like order without its extension,
+    /// then ".zip", ".7z", ".tar.gz" or ".tar.xz", else "<base> 2.<ext>", "<base> 3.<ext>", …
+    /// whichever is free (a dangling link holds its name). nothingToCompress for no items,
+    /// remoteUnsupported for one that is not a local file, mixedParents for items of several
+    /// folders. Blocks on the disk of the items' folder.
+    static std::expected<QUrl, ArchiveError> archiveURL(const QList<QUrl> &items, Format format);
+
+    /// What a compression reports and asks while it runs; every member may be empty.
+    struct CompressHooks {
+        std::function<void(qint64 bytesRead)> progress; ///< after every chunk read from the items
+        std::function<void()> pausePoint;              ///< before each entry and after each chunk
+        platform::CancelToken cancel;                  ///< checked at the same points
+    };
+    /// Writes the archive of `items` (local items of one folder) in `format` with libarchive's
+    /// writer into a hidden work folder beside `destination`, walking the items without
+    /// following links (links are stored as links; pipes, sockets and devices are left out),
+    /// flushes it and moves it to `destination`, or to the next free name when that was taken
+    /// meanwhile. Answers where it landed. The work folder is removed in every case.
+    /// Synchronous: blocks on the disk; any thread.
+    static std::expected<QUrl, ArchiveError> writeArchive(const QList<QUrl> &items, Format format, const QUrl &destination,
+                                                          const CompressHooks &hooks = {});
+
+    /// Compresses `urls` into the archive `into` of `format` off the GUI thread, records the
+    /// activity entry and, with `undoManager` and the trash hook installed, the undo step
+    /// "Compress" that moves the archive to the Trash; answers the archive's URL as it landed,
+    /// or why it made nothing. A destination in mail storage fails at once.
+    // TODO(stand-in): the transfer queue's row with progress, pause, cancel and retry.
+    static QCoro::Task<std::expected<QUrl, ArchiveError>> compress(QList<QUrl> urls, Format format, QUrl into,
+                                                                   platform::UndoManager *undoManager);
+    /// Moves `urls` to the Trash as one undoable step named `actionName` (the file operations'
+    /// moveToTrash()), for the undo of a compression.
+    using TrashHook = std::function<void(const QList<QUrl> &urls, platform::UndoManager *undoManager, const QString &actionName)>;
+    /// Installed by the file operations at start, with the object undo steps are registered
+    /// on; none (the default) registers no undo.
+    static void setTrashHook(QObject *undoTarget, TrashHook hook);
+    using CompressScript = std::function<std::expected<QUrl, ArchiveError>(const QList<QUrl> &urls, Format format, const QUrl &into,
+                                                                           platform::UndoManager *undoManager)>;
     static void setCompressForTesting(CompressScript script);
 
     using ExtractScript = std::function<void(const QUrl &archive, const QUrl &destination,

@@ -448,15 +448,15 @@ QCoro::Task<> compressItems(QList<FileItem> items, QPointer<platform::UndoManage
 {
     const ActivityContext context = ActivityContext::current();
     for (const FileItem &item : items) {
-        const std::expected<QUrl, QString> into = ArchiveService::archiveURL(item.url, ArchiveService::Format::zip);
+        const std::expected<QUrl, ArchiveError> into = ArchiveService::archiveURL({item.url}, ArchiveService::Format::zip);
         if (!into)
             continue;
-        std::optional<QCoro::Task<std::expected<QUrl, QString>>> compressing;
+        std::optional<QCoro::Task<std::expected<QUrl, ArchiveError>>> compressing;
         {
             const ActivityContext::Scope scope(context);
             compressing.emplace(ArchiveService::compress({item.url}, ArchiveService::Format::zip, *into, undo.data()));
         }
-        const std::expected<QUrl, QString> made = co_await std::move(*compressing);
+        const std::expected<QUrl, ArchiveError> made = co_await std::move(*compressing);
         if (made)
             outcome->entries.append(Entry{nameOf(item.url), nameOf(*made)});
     }

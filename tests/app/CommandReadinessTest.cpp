@@ -288,7 +288,7 @@ TEST_F(CommandReadinessTest, TheMenusGreyWaitingCommandsWithTheirShortcuts)
         {"go.connectToServer", false, QKeySequence(QStringLiteral("Ctrl+K"))},
         {"edit.find", true, QKeySequence(QStringLiteral("Ctrl+F"))},
         {"file.getInfo", false, QKeySequence(QStringLiteral("Ctrl+I"))},
-        {"file.compress", false, QKeySequence()},
+        {"file.compress", true, QKeySequence()},
         {"file.shareLink", false, QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
         {"file.eject", false, QKeySequence(QStringLiteral("Ctrl+E"))},
         {"file.showActivity", true, QKeySequence(QStringLiteral("Ctrl+Alt+Y"))},
@@ -515,10 +515,9 @@ TEST_F(CommandReadinessTest, EverySurfaceOffersACommandExactlyWhenItIsReady)
     };
     const Case cases[] = {
         {"as built", [] {},
-         {QStringLiteral("file.rename"), QStringLiteral("edit.copy"), QStringLiteral("offer.organize")},
-         {QStringLiteral("file.quickLook"), QStringLiteral("file.getInfo"), QStringLiteral("file.compress"),
-          QStringLiteral("file.extract"), QStringLiteral("file.shareLink"), QStringLiteral("terminal.togglePanel"),
-          QStringLiteral("offer.shelf")}},
+         {QStringLiteral("file.rename"), QStringLiteral("edit.copy"), QStringLiteral("offer.organize"), QStringLiteral("file.compress")},
+         {QStringLiteral("file.quickLook"), QStringLiteral("file.getInfo"), QStringLiteral("file.extract"),
+          QStringLiteral("file.shareLink"), QStringLiteral("terminal.togglePanel"), QStringLiteral("offer.shelf")}},
         {"with the inspector's panels and the archive writer installed",
          [] {
              InspectorBridge::setQuickLookPresenter([](const QList<QUrl> &, BrowserState *) {});

@@ -23,6 +23,16 @@ inline QDateTime fixtureDate()
     return QDateTime::fromSecsSinceEpoch(1559390400, Qt::UTC);
 }
 
+/// Dates every item below `folder`, links themselves included, with fixtureDate().
+inline void dateEverything(const QString &folder)
+{
+    const ProcessResult touched = run(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                                             QStringLiteral("find \"$0\" -exec touch -h -d @%1 {} +")
+                                                                 .arg(fixtureDate().toSecsSinceEpoch()),
+                                                             folder});
+    EXPECT_EQ(touched.exitCode, 0) << touched.err.constData();
+}
+
 /// The source tree in `tree("src")`: nested folders, an empty folder, an empty file, a 5 MiB
 /// file, names with a space, "#", "%", "é" and a newline, and a symbolic link. Returns its path.
 inline QString makeSourceTree(const TempTree &tree)
@@ -42,13 +52,10 @@ inline QString makeSourceTree(const TempTree &tree)
     tree.file(QStringLiteral("src/new\nline.txt"), "n");
     tree.symlink(QStringLiteral("src/link"), QStringLiteral("docs/notes.txt"));
     const QString source = tree(QStringLiteral("src"));
-    const ProcessResult touched = run(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                                             QStringLiteral("find \"$0\" -exec touch -h -d @%1 {} +")
-                                                                 .arg(fixtureDate().toSecsSinceEpoch()),
-                                                             source});
-    EXPECT_EQ(touched.exitCode, 0) << touched.err.constData();
+    dateEverything(source);
     return source;
 }
+
 
 /// bsdtar run with `arguments`, its standard input empty so that it never waits for a
 /// passphrase.
@@ -64,6 +71,20 @@ inline QString bsdtarArchive(const QString &source, const QString &archive, cons
                                       + QStringList{QStringLiteral(".")});
     EXPECT_EQ(made.exitCode, 0) << made.err.constData();
     return archive;
+}
+
+/// Two zips of the source tree's docs folder, both with the password "secret": one made by
+/// zip -P (the traditional cipher), one by bsdtar with AES-256.
+inline QStringList encryptedZips(const TempTree &tree, const QString &source)
+{
+    const QString traditional = tree(QStringLiteral("traditional.zip"));
+    const ProcessResult zipped = run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$0\" && zip -q -r -P secret \"$1\" docs"),
+                                                            source, traditional});
+    EXPECT_EQ(zipped.exitCode, 0) << zipped.err.constData();
+    const QString aes = bsdtarArchive(source, tree(QStringLiteral("aes.zip")),
+                                      {QStringLiteral("--format"), QStringLiteral("zip"), QStringLiteral("--options"),
+                                       QStringLiteral("zip:encryption=aes256"), QStringLiteral("--passphrase"), QStringLiteral("secret")});
+    return {traditional, aes};
 }
 
 /// Runs a Python script with `arguments` in sys.argv[1:].
@@ -83,6 +104,59 @@ inline QString pythonZip(const QString &archive, const QStringList &names)
                           "        z.writestr(zipfile.ZipInfo(n, (2019, 6, 1, 12, 0, 0)), b'' if n.endswith('/') else n.encode())\n"),
            QStringList{archive} + names);
     return archive;
+}
+
+/// A stored RAR 4 archive holding `open.txt` ("plain") and `locked.txt` ("secret"), whose file
+/// header carries the encrypted flag (unless `encrypted` is false) though its bytes are stored
+/// as they are. No tool of the platform writes RAR, so the blocks are put together here.
+inline QString storedRarWithEncryptedEntry(const QString &archive, bool encrypted = true)
+{
+    python(QStringLiteral(R"(
+import struct, sys, zlib
+def block(kind, flags, body):
+    head = struct.pack('<BHH', kind, flags, 7 + len(body)) + body
+    return struct.pack('<H', zlib.crc32(head) & 0xffff) + head
+def file_header(name, data, flags):
+    body = struct.pack('<IIBIIBBHI', len(data), len(data), 3, zlib.crc32(data), 0x4EC16000, 20, 0x30, len(name), 0o100644)
+    return block(0x74, 0x8000 | flags, body + name) + data
+out = b'Rar!\x1a\x07\x00' + block(0x73, 0, b'\x00' * 6)
+out += file_header(b'open.txt', b'plain', 0)
+out += file_header(b'locked.txt', b'secret', int(sys.argv[2]))
+out += block(0x7b, 0x4000, b'')
+open(sys.argv[1], 'wb').write(out)
+)"),
+           {archive, encrypted ? QStringLiteral("4") : QStringLiteral("0")});
+    return archive;
+}
+
+/// Every path below `root` with its type, mode, date, bytes, link text and which earlier path
+/// shares its inode, one line each, names as bytes; the same script reads both trees.
+inline QByteArray treeDump(const QString &root)
+{
+    const ProcessResult dumped = run(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import hashlib, os, stat, sys
+root = os.fsencode(sys.argv[1]); inodes = {}; out = []
+for folder, dirs, files in os.walk(root):
+    dirs.sort()
+    for name in sorted(dirs + files):
+        path = os.path.join(folder, name); rel = os.path.relpath(path, root); st = os.lstat(path)
+        line = [repr(rel), oct(stat.S_IMODE(st.st_mode))]
+        if stat.S_ISLNK(st.st_mode):
+            line = [repr(rel), 'link', repr(os.readlink(path))]
+        elif stat.S_ISDIR(st.st_mode):
+            line += ['dir', str(int(st.st_mtime))]
+        elif stat.S_ISREG(st.st_mode):
+            line += ['file', str(int(st.st_mtime)), hashlib.sha256(open(path, 'rb').read()).hexdigest()]
+            if st.st_nlink > 1:
+                line.append('same-as ' + repr(inodes.setdefault(st.st_ino, rel)))
+        else:
+            line.append('special')
+        out.append(' '.join(line))
+print('\n'.join(out))
+)"),
+                                                                    root});
+    EXPECT_EQ(dumped.exitCode, 0) << dumped.err.constData();
+    return dumped.out;
 }
 
 inline QUrl localUrl(const QString &path)

@@ -81,7 +81,7 @@ ArchiveBrowser::PasswordOperation<EntryData> readingEntry(const QUrl &archive, c
                 return std::unexpected(opened.error());
             struct archive *handle = *opened;
             struct archive_entry *header = nullptr;
-            std::expected<EntryData, ArchiveReaderError> result = std::unexpected(ArchiveReaderError{ArchiveReaderError::Case::notFound, {}});
+            std::expected<EntryData, ArchiveReaderError> result = std::unexpected(ArchiveReaderError::of(ArchiveReaderError::Case::notFound));
             while (archive_read_next_header(handle, &header) >= ARCHIVE_WARN) {
                 if (QString::fromUtf8(archive_entry_pathname(header)) != path)
                     continue;

@@ -375,14 +375,7 @@ TEST(ArchiveReaderEncryption, EncryptedZipsAndRarListWithoutAPassword)
 {
     const TempTree tree;
     const QString source = makeSourceTree(tree);
-    const QString traditional = tree(QStringLiteral("traditional.zip"));
-    const ProcessResult zipped = run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$0\" && zip -q -r -P secret \"$1\" docs"),
-                                                            source, traditional});
-    ASSERT_EQ(zipped.exitCode, 0) << zipped.err.constData();
-    const QString aes = bsdtarArchive(source, tree(QStringLiteral("aes.zip")),
-                                      {QStringLiteral("--format"), QStringLiteral("zip"), QStringLiteral("--options"),
-                                       QStringLiteral("zip:encryption=aes256"), QStringLiteral("--passphrase"), QStringLiteral("secret")});
-    for (const QString &archive : {traditional, aes}) {
+    for (const QString &archive : encryptedZips(tree, source)) {
         SCOPED_TRACE(archive.toStdString());
         const ArchiveContents contents = readOrFail(archive);
         const ArchiveEntry notes = contents.entries.value(QStringLiteral("docs/notes.txt"));
@@ -392,22 +385,7 @@ TEST(ArchiveReaderEncryption, EncryptedZipsAndRarListWithoutAPassword)
 
     // A stored RAR 4 whose file header carries the encrypted flag: listed, flagged, and its
     // library text is one no password mends.
-    const QString rar = tree(QStringLiteral("locked.rar"));
-    python(QStringLiteral(R"(
-import struct, sys, zlib
-def block(kind, flags, body):
-    head = struct.pack('<BHH', kind, flags, 7 + len(body)) + body
-    return struct.pack('<H', zlib.crc32(head) & 0xffff) + head
-def file_header(name, data, flags):
-    body = struct.pack('<IIBIIBBHI', len(data), len(data), 3, zlib.crc32(data), 0x4EC16000, 20, 0x30, len(name), 0o100644)
-    return block(0x74, 0x8000 | flags, body + name) + data
-out = b'Rar!\x1a\x07\x00' + block(0x73, 0, b'\x00' * 6)
-out += file_header(b'open.txt', b'plain', 0)
-out += file_header(b'locked.txt', b'secret', 0x04)
-out += block(0x7b, 0x4000, b'')
-open(sys.argv[1], 'wb').write(out)
-)"),
-           {rar});
+    const QString rar = storedRarWithEncryptedEntry(tree(QStringLiteral("locked.rar")));
     const ProcessResult listed = bsdtar({QStringLiteral("-tvf"), rar});
     EXPECT_TRUE(listed.out.contains("locked.txt")) << listed.out.constData() << listed.err.constData();
     const ArchiveContents contents = readOrFail(rar);

@@ -102,7 +102,8 @@ TEST(ListingKinds, ArchiveJobsShowAsPlaceholdersOnlyInTheFolderTheyWriteInto)
     }
 }
 
-TEST(ListingKinds, TheJobTrackerAnnouncesOnlyChanges)
+// Readers refresh on every announcement, so a repeated begin or an unknown end announces too.
+TEST(ListingKinds, TheJobTrackerAnnouncesEveryCall)
 {
     ArchiveJobTracker &tracker = ArchiveJobTracker::shared();
     int announced = 0;
@@ -112,8 +113,10 @@ TEST(ListingKinds, TheJobTrackerAnnouncesOnlyChanges)
     tracker.begin(a);
     EXPECT_EQ(tracker.active(), QList<QUrl>{a});
     tracker.end(a);
-    tracker.end(a);
     EXPECT_TRUE(tracker.active().isEmpty());
-    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(announced, 3);
+    tracker.end(local(QStringLiteral("/data/never-begun.zip")));
+    EXPECT_TRUE(tracker.active().isEmpty());
+    EXPECT_EQ(announced, 4);
     QObject::disconnect(connection);
 }

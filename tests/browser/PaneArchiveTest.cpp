@@ -3,10 +3,16 @@
 
 #include "LoadTestSupport.h"
 
+#include "archives/ArchiveJobTracker.h"
+#include "archives/ArchiveService.h"
 #include "browser/LocationTrail.h"
 #include "platform/AlertService.h"
 
+#include <QtCore/QFileInfo>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace wf;
 using namespace wf::test;
@@ -116,7 +122,7 @@ TEST_F(PaneArchive, ADeclinedPasswordBacksOutQuietly)
     // The listing asks as a format whose headers are encrypted would.
     ArchiveBrowser::shared().setIndexReadForTesting([](const QUrl &url, const std::optional<QString> &password) -> ArchiveReader::Result {
         if (password != QStringLiteral("right"))
-            return std::unexpected(ArchiveReaderError{password ? ArchiveReaderError::Case::wrongPassword : ArchiveReaderError::Case::needsPassword, {}});
+            return std::unexpected(ArchiveReaderError::of(password ? ArchiveReaderError::Case::wrongPassword : ArchiveReaderError::Case::needsPassword));
         return ArchiveReader::read(url, std::nullopt);
     });
     int asked = 0;
@@ -140,4 +146,31 @@ TEST_F(PaneArchive, ADeclinedPasswordBacksOutQuietly)
     ASSERT_TRUE(navigateAndWait(pane, root(archive)));
     EXPECT_EQ(namesOf(pane.items()), QStringList{QStringLiteral("a.txt")});
     ArchiveBrowser::shared().clearForTesting();
+}
+
+TEST_F(PaneArchive, CompressingShowsThePlaceholderThenSelectsTheArchiveAlone)
+{
+    platform::AlertService::shared().clearShown();
+    tree.file(QStringLiteral("photos/a.jpg"), QByteArray(2048, 'a'));
+    tree.file(QStringLiteral("photos/trip/b.jpg"), QByteArray(2048, 'b'));
+    LoadingPane pane(local(tree(QStringLiteral("photos"))));
+    ASSERT_TRUE(loadAndWait(pane));
+    const QList<QUrl> items{local(tree(QStringLiteral("photos/a.jpg"))), local(tree(QStringLiteral("photos/trip")))};
+    const QUrl archive = local(tree(QStringLiteral("photos/a.zip")));
+    ArchiveService::startCompressing(items, ArchiveService::Format::zip, &pane);
+    // The placeholder is there at once, before anything is written.
+    EXPECT_TRUE(ArchiveJobTracker::shared().active().contains(archive));
+    EXPECT_TRUE(std::ranges::any_of(pane.items(), [&](const FileItem &item) { return item.url == archive; }));
+    ASSERT_TRUE(waitUntil([&] { return ArchiveJobTracker::shared().active().isEmpty() && !pane.isLoading(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return pane.selection() == QSet<QUrl>{archive}; }, 30000));
+    EXPECT_TRUE(QFileInfo(tree(QStringLiteral("photos/a.zip"))).size() > 0);
+    EXPECT_TRUE(platform::AlertService::shared().shownAlerts().isEmpty());
+
+    // A selection of two folders' items fails in the alert, with no placeholder.
+    ArchiveService::startCompressing({items.first(), local(tree(QStringLiteral("photos/trip/b.jpg")))}, ArchiveService::Format::zip, &pane);
+    ASSERT_EQ(platform::AlertService::shared().shownAlerts().size(), 1);
+    EXPECT_EQ(platform::AlertService::shared().shownAlerts().first().title, QStringLiteral("Couldn’t compress the archive"));
+    EXPECT_EQ(platform::AlertService::shared().shownAlerts().first().message,
+              QStringLiteral("Select items from a single folder to compress them together."));
+    EXPECT_TRUE(ArchiveJobTracker::shared().active().isEmpty());
 }

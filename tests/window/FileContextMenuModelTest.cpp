@@ -299,7 +299,7 @@ TEST_F(FileContextMenuModelTest, ArchiveRowsAreFaintUntilSomethingCanMakeOrUnpac
         return std::tuple{actionOf(model, QStringLiteral("extract")).enabled, actionOf(model, QStringLiteral("compress")).enabled,
                           formats && std::get<Row::Submenu>(formats->content).enabled};
     };
-    EXPECT_EQ(enabledRows(), std::tuple(false, false, false)) << "nothing can extract or compress yet";
+    EXPECT_EQ(enabledRows(), std::tuple(false, true, true)) << "compressing is built; nothing can extract yet";
 
     ArchiveService::setStartCompressingForTesting([](const QList<QUrl> &, ArchiveService::Format, BrowserState *) {});
     ArchiveService::setExtractForTesting([](const QUrl &, const QUrl &, platform::UndoManager *, BrowserState *, bool) {});

@@ -9,6 +9,7 @@
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveService.h"
 #include "browser/QuickLookFollowing.h"
 #include "browser/TypedPathRecorder.h"
 #include "inspect/MediaFormats.h"
@@ -16,6 +17,8 @@
 #include "inspect/widgets/PropertiesWindowController.h"
 #include "inspect/widgets/QuickLookWindow.h"
 #include "operations/FileOperations.h"
+#include "operations/UndoSentinel.h"
+#include "platform/UndoManager.h"
 #include "platform/DefaultsStore.h"
 #include "platform/IconThemeLookup.h"
 #include "platform/LaunchTrace.h"
@@ -75,6 +78,13 @@ void AppMain::configure(QApplication &app)
     ActivityLog::installFileModelHooks();
     ArchiveBrowser::installFileModelHooks();
     FileOperations::installFileModelHooks();
+    // Undoing a compression moves the archive to the Trash, as one activity group.
+    ArchiveService::setTrashHook(&UndoSentinel::shared(), [](const QList<QUrl> &urls, platform::UndoManager *undoManager,
+                                                             const QString &actionName) {
+        ActivityLog::grouping([urls, undo = QPointer<platform::UndoManager>(undoManager), actionName]() -> QCoro::Task<> {
+            co_await FileOperations::moveToTrash(urls, undo.data(), actionName);
+        });
+    });
     ThemeService::installFileModelHooks();
     TaggedFiles::installTagsServiceQuery();
     ContextMenuPanel::installPresenters();

@@ -395,7 +395,7 @@ void CommandContext::performPaneCommand(CommandID command) const
         return;
     }
     case CommandID::compress:
-        ArchiveService::startCompressing(selectionURLs(*pane), ArchiveService::Format::zip, pane);
+        ArchiveService::startCompressing(selectionURLs(*pane), ArchiveService::Format::zip, pane, keyUndoManager());
         return;
     case CommandID::extract: {
         QList<QUrl> archives;

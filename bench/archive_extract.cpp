@@ -1,0 +1,172 @@
+// Makes, once under the build tree, a tree of mixed sizes (10,000 small files and some large
+// ones, 1 GiB in all by default) as tar, tar.gz and zip, with one 4 KiB file last in each; then
+// in the same run, into fresh folders on the same disk, times:
+// - a whole-archive ArchiveReader::extract of each against `bsdtar -xf` (target: at most 1.2×);
+// - that last 4 KiB file as a chosen path against `bsdtar -xf archive path` (target: at most
+//   1.5× for the tar, where both seek over the data; the tar.gz, where both must decompress,
+//   is printed too).
+//
+//   bench/bench_archive_extract [total MiB]
+
+#include "BenchTiming.h"
+
+#include "archives/ArchiveReader.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRandomGenerator>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 3;
+constexpr int kSmallFiles = 10'000;
+const QString kNeedle = QStringLiteral("zz-needle.txt");
+
+/// Writes `bytes` of text that compresses about as well as source code does.
+bool writeFile(const QString &path, qint64 bytes, QRandomGenerator &random)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    static const char *const words[] = {"archive ", "folder ", "extract ", "wrenfold ", "entry ", "bytes ", "\n", "link ",
+                                        "stream ", "header ", "0x4F2A ", "return ", "value; ", "if (x) ", "{}\n", "name "};
+    QByteArray chunk;
+    chunk.reserve(1 << 20);
+    for (qint64 written = 0; written < bytes;) {
+        chunk.clear();
+        while (chunk.size() < (1 << 20) && written + chunk.size() < bytes)
+            chunk += words[random.bounded(16)];
+        chunk.truncate(qsizetype(std::min<qint64>(chunk.size(), bytes - written)));
+        if (file.write(chunk) != chunk.size())
+            return false;
+        written += chunk.size();
+    }
+    return true;
+}
+
+bool makeTree(const QString &tree, qint64 totalBytes)
+{
+    if (QFileInfo::exists(tree + QStringLiteral("/.complete")))
+        return true;
+    QDir(tree).removeRecursively();
+    QRandomGenerator random(20190601);
+    qint64 used = 0;
+    for (int i = 0; i < kSmallFiles; ++i) {
+        const QString folder = tree + QStringLiteral("/d%1/e%2").arg(i % 50).arg(i % 7);
+        QDir().mkpath(folder);
+        const qint64 size = 512 + random.bounded(24 * 1024);
+        if (!writeFile(folder + QStringLiteral("/file-%1.txt").arg(i), size, random))
+            return false;
+        used += size;
+    }
+    QDir().mkpath(tree + QStringLiteral("/large"));
+    for (int i = 0; used < totalBytes; ++i) {
+        const qint64 size = std::min<qint64>(totalBytes - used, 96LL << 20);
+        if (!writeFile(tree + QStringLiteral("/large/part-%1.bin").arg(i), size, random))
+            return false;
+        used += size;
+    }
+    QFile marker(tree + QStringLiteral("/.complete"));
+    return marker.open(QIODevice::WriteOnly);
+}
+
+bool makeArchive(const QString &archive, const QString &tree, const QString &needleFolder, const QString &options)
+{
+    if (QFileInfo::exists(archive))
+        return true;
+    const QString partial = archive + QStringLiteral(".partial");
+    const QString command = QStringLiteral("bsdtar -cf %1 %2 -C %3 --exclude .complete . -C %4 %5")
+                                .arg(wf::bench::shellQuoted(partial), options, wf::bench::shellQuoted(tree),
+                                     wf::bench::shellQuoted(needleFolder), kNeedle);
+    wf::bench::timeShell(command);
+    return QFile::rename(partial, archive);
+}
+
+QString freshFolder(const QString &base)
+{
+    QDir(base).removeRecursively();
+    return base;
+}
+
+double timeExtract(const QString &archive, const QString &into, const std::optional<QStringList> &paths)
+{
+    std::vector<double> ms;
+    for (int run = 0; run < kRuns; ++run) {
+        const QString folder = freshFolder(into);
+        ::sync();
+        QElapsedTimer timer;
+        timer.start();
+        const wf::ArchiveReader::ExtractResult done =
+            wf::ArchiveReader::extract(QUrl::fromLocalFile(archive), QUrl::fromLocalFile(folder), paths, std::nullopt, false, {});
+        ms.push_back(wf::bench::msSince(timer));
+        if (!done)
+            std::printf("  extract failed: %s\n", qPrintable(done.error().localizedDescription()));
+    }
+    freshFolder(into);
+    return wf::bench::median(ms);
+}
+
+double timeBsdtar(const QString &archive, const QString &into, const QString &path)
+{
+    std::vector<double> ms;
+    for (int run = 0; run < kRuns; ++run) {
+        const QString folder = freshFolder(into);
+        QDir().mkpath(folder);
+        ::sync();
+        ms.push_back(wf::bench::timeShell(QStringLiteral("bsdtar -xf %1 -C %2 %3")
+                                              .arg(wf::bench::shellQuoted(archive), wf::bench::shellQuoted(folder), path)));
+    }
+    freshFolder(into);
+    return wf::bench::median(ms);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const qint64 totalMiB = argc > 1 ? std::atoll(argv[1]) : 1024;
+    const QString fixtures = QCoreApplication::applicationDirPath() + QStringLiteral("/archive-extract-fixtures-%1").arg(totalMiB);
+    const QString tree = fixtures + QStringLiteral("/tree");
+    const QString needle = fixtures + QStringLiteral("/needle");
+    QDir().mkpath(needle);
+    {
+        QFile file(needle + u'/' + kNeedle);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(4096, 'n')) != 4096)
+            return 1;
+    }
+    std::printf("making the tree and archives (once) …\n");
+    const QString tar = fixtures + QStringLiteral("/big.tar");
+    const QString tarGz = fixtures + QStringLiteral("/big.tar.gz");
+    const QString zip = fixtures + QStringLiteral("/big.zip");
+    if (!makeTree(tree, totalMiB << 20) || !makeArchive(tar, tree, needle, QString())
+        || !makeArchive(tarGz, tree, needle, QStringLiteral("-z")) || !makeArchive(zip, tree, needle, QStringLiteral("--format zip"))) {
+        std::printf("could not make the fixtures\n");
+        return 1;
+    }
+    const QString ours = fixtures + QStringLiteral("/out-ours");
+    const QString theirs = fixtures + QStringLiteral("/out-bsdtar");
+
+    std::printf("\nwhole archive (median of %d)   extract()   bsdtar -xf   ratio\n", kRuns);
+    for (const QString &archive : {tar, tarGz, zip}) {
+        const double mine = timeExtract(archive, ours, std::nullopt);
+        const double peer = timeBsdtar(archive, theirs, QString());
+        std::printf("  %-28s %8.0f ms %9.0f ms %7.2f\n", qPrintable(QFileInfo(archive).fileName()), mine, peer, mine / peer);
+        wf::bench::verdict("at most 1.2x bsdtar -xf", mine <= 1.2 * peer);
+    }
+
+    std::printf("\none 4 KiB entry, last          extract()   bsdtar -xf   ratio\n");
+    for (const QString &archive : {tar, tarGz}) {
+        const double mine = timeExtract(archive, ours, QStringList{kNeedle});
+        const double peer = timeBsdtar(archive, theirs, kNeedle);
+        std::printf("  %-28s %8.0f ms %9.0f ms %7.2f\n", qPrintable(QFileInfo(archive).fileName()), mine, peer, mine / peer);
+        if (archive == tar)
+            wf::bench::verdict("at most 1.5x bsdtar -xf with the path", mine <= 1.5 * peer);
+    }
+    return 0;
+}
