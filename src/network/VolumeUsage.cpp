@@ -63,7 +63,10 @@ Decoded<VolumeUsage> VolumeUsage::fromJson(const QJsonValue &json, const JsonCon
 
 QCoro::Task<VolumeUsage> VolumeUsage::read(QUrl volume)
 {
-    co_return co_await platform::ThreadPools::run(platform::ThreadPools::utility(), [volume] { return readNow(volume); });
+    // A named future: GCC 12 destroys some temporaries of a co_await expression twice.
+    QFuture<VolumeUsage> reading = platform::ThreadPools::run(platform::ThreadPools::utility(), [volume] { return readNow(volume); });
+    VolumeUsage usage = co_await reading;
+    co_return usage;
 }
 
 VolumeUsage VolumeUsage::readNow(const QUrl &volume)
