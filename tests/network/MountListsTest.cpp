@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 
+#include "support/ChildTest.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QFile>
@@ -411,4 +412,43 @@ TEST(MountLists, SizesOfLocalMountsAreMeasuredAtOnceAndClamped)
     fixture.clock.now += 3s;
     fixture.table->entries();
     EXPECT_EQ(calls.paths.size(), 4);
+}
+
+// A real file system of a known size, in a mount namespace of the test's own.
+TEST(MountLists, TmpfsSizesAgreeWithFindmnt)
+{
+    const QString skipped = wf::test::runWithPrivateMounts(QStringLiteral("MountLists.DISABLED_TmpfsSizesAgreeWithFindmntChild"));
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.toStdString();
+}
+
+TEST(MountLists, DISABLED_TmpfsSizesAgreeWithFindmntChild)
+{
+    wf::test::TempTree tree;
+    const QString roots = platform::canonicalPath(tree.dir(QStringLiteral("media/ann")));
+    const QString card = platform::canonicalPath(tree.dir(QStringLiteral("media/ann/Card")));
+    setMediaRoots(QStringList{roots});
+    const auto restore = qScopeGuard([] { setMediaRoots(std::nullopt); });
+    ASSERT_TRUE(wf::test::mountTmpfs(card, QStringLiteral("size=64m")));
+    const auto unmount = qScopeGuard([card] { wf::test::run(QStringLiteral("umount"), {card}); });
+    ASSERT_TRUE(QFile(card + QStringLiteral("/a")).open(QIODevice::WriteOnly)) << "one file, so that free and total differ";
+    QFile written(card + QStringLiteral("/b"));
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write(QByteArray(1 << 20, 'x'));
+    written.close();
+
+    const auto findmnt = wf::test::run(QStringLiteral("findmnt"), {QStringLiteral("-b"), QStringLiteral("-n"), QStringLiteral("-o"),
+                                                                  QStringLiteral("SIZE,AVAIL"), card});
+    ASSERT_EQ(findmnt.exitCode, 0) << findmnt.err.constData();
+    const QList<QByteArray> fields = findmnt.out.simplified().split(' ');
+    ASSERT_EQ(fields.size(), 2) << findmnt.out.constData();
+
+    const std::vector<MountEntry> entries = MountTable::shared().entries(true);
+    const MountEntry *entry = at(entries, card);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->fileSystemType, QStringLiteral("tmpfs"));
+    EXPECT_EQ(entry->totalBytes, 64 << 20);
+    EXPECT_EQ(entry->totalBytes, fields[0].toLongLong());
+    EXPECT_EQ(entry->freeBytes, fields[1].toLongLong());
+    EXPECT_LT(entry->freeBytes, entry->totalBytes);
 }
