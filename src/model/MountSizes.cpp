@@ -1,12 +1,12 @@
 #include "model/MountSizes.h"
 
 #include "model/VolumeTraits.h"
-#include "platform/FileSystemCalls.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QThreadPool>
 
+#include <cerrno>
 #include <limits>
 #include <mutex>
 
@@ -80,10 +80,19 @@ std::optional<MountSizes::Reading> MountSizes::measure(const QString &path)
     const std::optional<QByteArray> native = platform::nativePath(path);
     if (!native)
         return std::nullopt;
-    const std::expected<struct statvfs, int> status = platform::FileSystemCalls::shared().statvfs(*native);
-    if (!status)
+    struct statvfs status {};
+    int result = 0;
+    do {
+        result = ::statvfs(native->constData(), &status);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
         return std::nullopt;
-    return Reading{clampedProduct(status->f_blocks, status->f_frsize), clampedProduct(status->f_bavail, status->f_frsize)};
+    return fromStatus(status);
+}
+
+MountSizes::Reading MountSizes::fromStatus(const struct statvfs &status)
+{
+    return Reading{clampedProduct(status.f_blocks, status.f_frsize), clampedProduct(status.f_bavail, status.f_frsize)};
 }
 
 void MountSizes::fill(std::vector<MountEntry> &entries)

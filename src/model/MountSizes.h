@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/statvfs.h>
+
 class QThreadPool;
 
 namespace wf {
@@ -54,8 +56,11 @@ public:
     /// Stores a reading as if taken now (tests).
     void setReadingForTesting(const QString &mountPoint, Reading reading);
 
-    /// statvfs of a path through platform::FileSystemCalls, each count clamped to 64 bits.
+    /// statvfs(2) of a path. The table's own bookkeeping, not per-item work, so it goes to the
+    /// kernel directly rather than through platform::FileSystemCalls.
     static std::optional<Reading> measure(const QString &path);
+    /// Total (f_blocks × f_frsize) and free (f_bavail × f_frsize), each clamped to 64 bits. Pure.
+    static Reading fromStatus(const struct statvfs &status);
     /// The jobs' pool.
     static QThreadPool *pool();
 

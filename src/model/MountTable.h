@@ -119,7 +119,7 @@ public:
 
     /// The file system mounted at exactly this canonical path (the last one mounted there when
     /// several are stacked), or nothing when the path is no mount point. Same cache as
-    /// networkMountPoints().
+    /// networkMountPoints(); mountinfo's entries only, without sizes (it serves per-item work).
     std::optional<MountEntry> mountEntry(const QString &path, bool refresh = false);
 
     /// Every entry of the table, in the kernel's order (stacked mounts included), each GVfs

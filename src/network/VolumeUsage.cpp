@@ -4,6 +4,7 @@
 #include "model/MountTable.h"
 #include "model/VolumeTraits.h"
 #include "model/locations/LocationNames.h"
+#include "platform/FileSystemCalls.h"
 #include "platform/GvfsMounts.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -89,9 +90,12 @@ VolumeUsage VolumeUsage::readNow(const QUrl &volume)
         // The table's last values: its own jobs measure the share, never this read.
         plainTotal = holding->totalBytes;
         plainFree = holding->freeBytes;
-    } else if (const std::optional<MountSizes::Reading> reading = MountSizes::measure(path)) {
-        plainTotal = reading->totalBytes;
-        plainFree = reading->freeBytes;
+    } else if (const std::optional<QByteArray> native = platform::nativePath(path)) {
+        if (const std::expected<struct statvfs, int> status = platform::FileSystemCalls::shared().statvfs(*native)) {
+            const MountSizes::Reading reading = MountSizes::fromStatus(*status);
+            plainTotal = reading.totalBytes;
+            plainFree = reading.freeBytes;
+        }
     }
 
     if (path == QLatin1String("/"))

@@ -367,51 +367,36 @@ TEST(MountLists, LocalSizesAreStatvfsOfTheMountPoint)
     EXPECT_FALSE(MountSizes::measure(tree(QStringLiteral("missing"))).has_value());
 }
 
-namespace {
-
-// Answers every statvfs with counts whose products overflow 64 bits, and counts the calls.
-class HugeFileSystem : public platform::FileSystemCalls
+TEST(MountLists, SizeProductsAreClampedTo64Bits)
 {
-public:
-    std::expected<struct statvfs, int> statvfs(const QByteArray &path) override
-    {
-        if (QThread::currentThread() == m_thread)
-            paths.append(path);
-        struct statvfs status {};
-        status.f_blocks = std::numeric_limits<fsblkcnt_t>::max() / 2;
-        status.f_bavail = 3;
-        status.f_frsize = 1 << 20;
-        return status;
-    }
-    QList<QByteArray> paths; ///< the calls of the test's own thread
+    struct statvfs status {};
+    status.f_blocks = std::numeric_limits<fsblkcnt_t>::max() / 2;
+    status.f_bavail = 3;
+    status.f_frsize = 1 << 20;
+    const MountSizes::Reading reading = MountSizes::fromStatus(status);
+    EXPECT_EQ(reading.totalBytes, std::numeric_limits<qint64>::max()) << "clamped, not wrapped";
+    EXPECT_EQ(reading.freeBytes, 3 << 20);
+}
 
-private:
-    QThread *const m_thread = QThread::currentThread();
-};
-
-} // namespace
-
-TEST(MountLists, SizesOfLocalMountsAreMeasuredAtOnceAndClamped)
+// Local file systems are measured as they are asked for; an autofs point never is, since
+// touching it may start the mount it stands for.
+TEST(MountLists, LocalMountsAreMeasuredAtOnceAndAutofsNever)
 {
-    Fixture fixture("28 1 254:0 / / rw - ext4 /dev/vda rw\n"
-                    "29 28 0:24 / /misc rw - autofs systemd-1 rw\n"
-                    "30 28 0:25 / /proc rw - proc proc rw\n");
-    MountSizes::pool()->waitForDone(30000); // no job of an earlier test picks up the layer
-    HugeFileSystem calls;
-    platform::FileSystemCalls::setShared(&calls);
-    const auto restore = qScopeGuard([] { platform::FileSystemCalls::setShared(nullptr); });
-
-    std::vector<MountEntry> entries = fixture.table->entries();
-    EXPECT_EQ(entries[0].totalBytes, std::numeric_limits<qint64>::max()) << "clamped, not wrapped";
-    EXPECT_EQ(entries[0].freeBytes, 3 << 20);
-    EXPECT_EQ(entries[1].totalBytes, 0) << "an autofs point is never touched";
-    EXPECT_EQ(calls.paths, (QList<QByteArray>{"/", "/proc"}));
-
-    fixture.table->entries();
-    EXPECT_EQ(calls.paths.size(), 2) << "a reading lasts 2 s";
-    fixture.clock.now += 3s;
-    fixture.table->entries();
-    EXPECT_EQ(calls.paths.size(), 4);
+    wf::test::TempTree tree;
+    const QString disk = tree.dir(QStringLiteral("disk"));
+    const QString automount = tree.dir(QStringLiteral("auto"));
+    Fixture fixture("28 1 254:0 / " + disk.toUtf8() + " rw - ext4 /dev/vda rw\n"
+                    "29 28 0:24 / " + automount.toUtf8() + " rw - autofs systemd-1 rw\n");
+    struct statvfs expected {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(disk).constData(), &expected), 0);
+    const std::vector<MountEntry> entries = fixture.table->entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].totalBytes, qint64(expected.f_blocks * expected.f_frsize));
+    EXPECT_GT(entries[0].freeBytes, 0);
+    EXPECT_EQ(entries[1].totalBytes, 0);
+    EXPECT_EQ(entries[1].freeBytes, 0);
+    EXPECT_FALSE(fixture.table->sizes().isMeasuring(MountTable::normalizedPath(automount)));
+    EXPECT_EQ(fixture.table->sizes().lastReading(MountTable::normalizedPath(automount)), std::nullopt);
 }
 
 // A real file system of a known size, in a mount namespace of the test's own.
