@@ -10,6 +10,7 @@
 #include "platform/ThreadPools.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
 
 #include <algorithm>
 

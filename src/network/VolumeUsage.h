@@ -2,13 +2,19 @@
 
 #include "model/JsonCodec.h"
 
-#include <QCoro/QCoroTask>
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
 #include <optional>
 #include <tuple>
+
+// Declared only: the disk-space service's header carries this record to many files, and
+// whoever awaits read() includes <QCoro/QCoroTask> itself.
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 namespace wf {
 
