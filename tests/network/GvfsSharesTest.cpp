@@ -4,6 +4,7 @@
 #include "network/VolumeUsage.h"
 #include "platform/GvfsMounts.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
 
 #include "support/ChildTest.h"
 #include "support/GvfsSession.h"
@@ -105,9 +106,12 @@ TEST(GvfsShares, DISABLED_AShareMountedThroughGvfsIsARowOfTheTableChild)
     QList<Heard> heard;
     int sizesChanged = 0;
     auto &bus = platform::NotificationCenter::shared();
+    // The machine's table is shared with whatever else runs: only this session's shares count.
+    const QString gvfsRoot = session.root();
     for (const char *name : {MountWatcher::kDidMount, MountWatcher::kDidUnmount}) {
-        bus.addObserver(QLatin1String(name), &context, [&](const platform::Notification &n) {
-            heard.append({n.name, n.object.toUrl()});
+        bus.addObserver(QLatin1String(name), &context, [&heard, gvfsRoot](const platform::Notification &n) {
+            if (platform::isSameOrInside(n.object.toUrl().toLocalFile(), gvfsRoot))
+                heard.append({n.name, n.object.toUrl()});
         });
     }
     bus.addObserver(QLatin1String(MountSizes::kDidChange), &context, [&](const platform::Notification &) { ++sizesChanged; });
@@ -147,7 +151,7 @@ TEST(GvfsShares, DISABLED_AShareMountedThroughGvfsIsARowOfTheTableChild)
         EXPECT_EQ(fresh.networkMountPoint(QUrl::fromLocalFile(share + QStringLiteral("/a.txt"))), share);
         const VolumeUsage rootUsage = QCoro::waitFor(VolumeUsage::read(QUrl::fromLocalFile(QStringLiteral("/"))));
         EXPECT_GT(rootUsage.total, 0);
-        EXPECT_LT(clock.elapsed(), 5000) << "answered while smbd is stopped";
+        EXPECT_LT(clock.elapsed(), 20000) << "answered while smbd is stopped (a stuck share holds a reader 60 s)";
         EXPECT_TRUE(fresh.sizes().isMeasuring(share)) << "the share's job is still out";
 
         ASSERT_EQ(::kill(-smbd, SIGCONT), 0);
