@@ -399,6 +399,26 @@ TEST(MountLists, LocalMountsAreMeasuredAtOnceAndAutofsNever)
     EXPECT_EQ(fixture.table->sizes().lastReading(MountTable::normalizedPath(automount)), std::nullopt);
 }
 
+// A disk mounted inside a share is reached through the share's path: it waits for the share's
+// server as the share does, so it is measured by a job too, never by the caller.
+TEST(MountLists, ADiskInsideAShareIsMeasuredByAJob)
+{
+    wf::test::TempTree tree;
+    const QString share = tree.dir(QStringLiteral("share"));
+    const QString inner = tree.dir(QStringLiteral("share/inner"));
+    const QString beside = tree.dir(QStringLiteral("beside"));
+    Fixture fixture("40 1 0:40 / " + share.toUtf8() + " rw - cifs //nas/share rw\n"
+                    "41 40 8:1 / " + inner.toUtf8() + " rw - ext4 /dev/sdb1 rw\n"
+                    "42 1 8:2 / " + beside.toUtf8() + " rw - ext4 /dev/sdc1 rw\n");
+    const std::vector<MountEntry> entries = fixture.table->entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].totalBytes, 0) << "the first answer is the job's, which is not back yet";
+    EXPECT_GT(entries[2].totalBytes, 0) << "a disk elsewhere is measured at once";
+    EXPECT_TRUE(wf::test::waitUntil([&] {
+        return fixture.table->sizes().lastReading(MountTable::normalizedPath(inner)).value_or(MountSizes::Reading{}).totalBytes > 0;
+    }, 30000)) << "the job brings the disk's sizes";
+}
+
 // A real file system of a known size, in a mount namespace of the test's own.
 TEST(MountLists, TmpfsSizesAgreeWithFindmnt)
 {
