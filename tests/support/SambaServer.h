@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Paths.h"
+#include "support/LoopbackPorts.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -9,8 +10,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
-#include <QtNetwork/QTcpServer>
-#include <QtNetwork/QTcpSocket>
 
 #include <pwd.h>
 #include <signal.h>
@@ -52,7 +51,7 @@ public:
         const passwd *account = ::getpwuid(::geteuid());
         m_user = QString::fromUtf8(account ? account->pw_name : "root");
 
-        m_port = freePort();
+        m_port = freeLoopbackPort();
         const QString root = platform::canonicalPath(m_tree.path());
         m_config = m_tree.file(QStringLiteral("smb.conf"),
             QStringLiteral("[global]\n"
@@ -77,8 +76,8 @@ public:
         m_smbd.setProcessChannelMode(QProcess::MergedChannels);
         m_smbd.setStandardOutputFile(m_tree(QStringLiteral("logs/smbd.out")));
         m_smbd.start(smbd, {QStringLiteral("--foreground"), QStringLiteral("--debug-stdout"), QStringLiteral("-s"), m_config});
-        if (!m_smbd.waitForStarted() || !waitUntil([&] { return accepts(m_port) || m_smbd.state() == QProcess::NotRunning; }, 20000)
-            || !accepts(m_port)) {
+        if (!m_smbd.waitForStarted() || !waitUntil([&] { return acceptsOnLoopback(m_port) || m_smbd.state() == QProcess::NotRunning; }, 20000)
+            || !acceptsOnLoopback(m_port)) {
             QFile log(m_tree(QStringLiteral("logs/smbd.out")));
             log.open(QIODevice::ReadOnly);
             skipReason = QStringLiteral("smbd did not start (it needs root here): ") + QString::fromUtf8(log.readAll().right(2000));
@@ -134,19 +133,6 @@ public:
     }
 
 private:
-    static int freePort()
-    {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        return server.serverPort();
-    }
-    static bool accepts(int port)
-    {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-        return socket.waitForConnected(200);
-    }
-
     // A temporary folder under TMPDIR (or /tmp), with TempTree's few calls.
     class Tree
     {
