@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/VolumeUsage.h"
+
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
@@ -24,12 +26,6 @@ public:
         friend bool operator==(const Capacity &, const Capacity &) = default;
     };
 
-    /// How full a volume is, as the Free Up Space page shows it.
-    // TODO(stand-in): sizes and the categories of the disk map; only the volume's name so far
-    struct VolumeUsage {
-        QString name;
-        friend bool operator==(const VolumeUsage &, const VolumeUsage &) = default;
-    };
     /// The state of the volume the Free Up Space page has selected: its usage once measured,
     /// and whether its disk is being walked.
     struct VolumeState {

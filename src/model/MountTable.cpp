@@ -1,9 +1,14 @@
 #include "model/MountTable.h"
 
+#include "model/MountSizes.h"
+#include "platform/GvfsMounts.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
+#include "platform/UserFolders.h"
 
 #include <atomic>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/sysmacros.h>
@@ -11,11 +16,41 @@
 #include <unistd.h>
 #include <cerrno>
 
+WF_DEFINE_LOG(lcMountTable, "mounts")
+
 namespace wf {
+
+struct MountTable::GvfsSnapshot {
+    quint64 generation = 0;
+    QList<platform::GvfsMounts::Mount> mounts;
+};
 
 namespace {
 
 std::atomic<MountTable *> g_override{nullptr};
+
+const QString kGvfsRootType = QStringLiteral("fuse.gvfsd-fuse");
+constexpr quint64 kNotBuilt = std::numeric_limits<quint64>::max();
+
+bool hasReadOnlyOption(QByteArrayView options)
+{
+    for (const QByteArrayView option : QByteArray::fromRawData(options.data(), options.size()).split(',')) {
+        if (option == "ro")
+            return true;
+    }
+    return false;
+}
+
+std::optional<quint64> deviceNumber(const QByteArray &field)
+{
+    const QList<QByteArray> numbers = field.split(':');
+    bool majorOk = false, minorOk = false;
+    const uint major = numbers.size() == 2 ? numbers[0].toUInt(&majorOk) : 0;
+    const uint minor = numbers.size() == 2 ? numbers[1].toUInt(&minorOk) : 0;
+    if (!majorOk || !minorOk)
+        return std::nullopt;
+    return quint64(makedev(major, minor));
+}
 
 // mountinfo writes space, tab, newline and backslash in names as "\" and three octal digits.
 QByteArray unescaped(QByteArrayView field)
@@ -77,7 +112,7 @@ QByteArray readWhole(const QString &path)
 } // namespace
 
 MountTable::MountTable(QString mountInfoPath, Clock clock)
-    : m_mountInfoPath(std::move(mountInfoPath)), m_clock(std::move(clock))
+    : m_mountInfoPath(std::move(mountInfoPath)), m_clock(std::move(clock)), m_sizes(std::make_unique<MountSizes>(m_clock))
 {
 }
 
@@ -129,10 +164,40 @@ std::vector<MountEntry> MountTable::parseMountInfo(const QByteArray &text)
         }
         if (separator < 0 || separator + 1 >= fields.size() || fields[4].isEmpty())
             continue;
-        const QString source = separator + 2 < fields.size() ? decoded(fields[separator + 2]) : QString();
-        entries.push_back({decodedPath(fields[4]), decoded(fields[separator + 1]), source});
+        MountEntry entry;
+        entry.mountPoint = decodedPath(fields[4]);
+        entry.fileSystemType = decoded(fields[separator + 1]);
+        entry.source = separator + 2 < fields.size() ? decoded(fields[separator + 2]) : QString();
+        entry.device = deviceNumber(fields[2]).value_or(0);
+        entry.isLocal = !isNetworkFileSystem(entry.fileSystemType);
+        entry.isReadOnly = hasReadOnlyOption(fields[5])
+            || (separator + 3 < fields.size() && hasReadOnlyOption(fields[separator + 3]));
+        entry.shareKind = shareKindOf(entry.fileSystemType);
+        entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+ShareKind MountTable::shareKindOf(const QString &fileSystemType, const QString &gvfsType)
+{
+    if (!gvfsType.isEmpty()) {
+        if (gvfsType == QLatin1String("smb-share"))
+            return ShareKind::smb;
+        if (gvfsType == QLatin1String("dav"))
+            return ShareKind::webdav;
+        return ShareKind::none;
+    }
+    if (fileSystemType == QLatin1String("cifs") || fileSystemType == QLatin1String("smb3")
+        || fileSystemType == QLatin1String("smbfs"))
+        return ShareKind::smb;
+    if (fileSystemType == QLatin1String("davfs") || fileSystemType == QLatin1String("webdav"))
+        return ShareKind::webdav;
+    return ShareKind::none;
+}
+
+bool MountTable::isGvfsRoot(const MountEntry &entry)
+{
+    return entry.fileSystemType == kGvfsRootType && entry.gvfsType.isEmpty();
 }
 
 bool MountTable::isNetworkFileSystem(const QString &type)
@@ -159,21 +224,98 @@ void MountTable::readIfStale(bool refresh)
         return;
     m_entries = parseMountInfo(readWhole(m_mountInfoPath));
     m_cached.clear();
-    for (const MountEntry &entry : m_entries) {
-        if (!isNetworkFileSystem(entry.fileSystemType))
-            continue;
-        const QString point = normalizedPath(entry.mountPoint);
-        if (point != QLatin1String("/"))
-            m_cached.append(point);
-    }
+    m_cachedGeneration = kNotBuilt;
     m_readAt = now;
+}
+
+MountTable::GvfsSnapshot MountTable::gvfsSnapshot()
+{
+    GvfsSnapshot snapshot;
+    if (platform::GvfsMounts *gvfs = platform::GvfsMounts::shared()) {
+        // The number first: a list newer than its number is only built once more.
+        snapshot.generation = gvfs->generation() + 1;
+        snapshot.mounts = gvfs->mounts();
+    }
+    return snapshot;
+}
+
+std::vector<MountEntry> MountTable::withShares(const GvfsSnapshot &gvfs, QStringList *faults) const
+{
+    if (gvfs.mounts.isEmpty())
+        return m_entries;
+    QStringList roots;
+    for (const MountEntry &entry : m_entries) {
+        if (isGvfsRoot(entry))
+            roots.append(normalizedPath(entry.mountPoint));
+    }
+    std::vector<platform::GvfsMounts::Row> rows;
+    for (const platform::GvfsMounts::Mount &mount : gvfs.mounts) {
+        std::expected<platform::GvfsMounts::Row, platform::GvfsMounts::Fault> row = platform::GvfsMounts::check(mount, roots);
+        if (row)
+            rows.push_back(std::move(*row));
+        else if (faults)
+            faults->append(platform::GvfsMounts::faultName(row.error()));
+    }
+    std::vector<MountEntry> placed;
+    placed.reserve(m_entries.size() + rows.size());
+    QStringList rootsDone;
+    for (const MountEntry &entry : m_entries) {
+        const QString point = normalizedPath(entry.mountPoint);
+        if (isGvfsRoot(entry) && !rootsDone.contains(point)) {
+            rootsDone.append(point);
+            for (const platform::GvfsMounts::Row &row : rows) {
+                if (row.mountPoint.left(row.mountPoint.lastIndexOf(QLatin1Char('/'))) != point)
+                    continue;
+                MountEntry share;
+                share.mountPoint = row.mountPoint;
+                share.fileSystemType = kGvfsRootType;
+                share.source = row.source;
+                share.isLocal = false;
+                share.gvfsType = row.type;
+                share.shareKind = shareKindOf(share.fileSystemType, share.gvfsType);
+                placed.push_back(std::move(share));
+            }
+        }
+        placed.push_back(entry);
+    }
+    return placed;
+}
+
+void MountTable::logFaults(quint64 generation, const QStringList &faults)
+{
+    if (faults.isEmpty() || m_loggedGeneration.exchange(generation) == generation)
+        return;
+    // Kinds and counts only: the values came from another process.
+    QMap<QString, int> counts;
+    for (const QString &fault : faults)
+        ++counts[fault];
+    for (auto kind = counts.constBegin(); kind != counts.constEnd(); ++kind)
+        qCWarning(lcMountTable).noquote() << "GVfs mounts dropped for" << kind.key() << ":" << kind.value();
 }
 
 QStringList MountTable::networkMountPoints(bool refresh)
 {
-    std::lock_guard guard(m_lock);
-    readIfStale(refresh);
-    return m_cached;
+    const GvfsSnapshot gvfs = gvfsSnapshot();
+    QStringList faults;
+    QStringList points;
+    {
+        std::lock_guard guard(m_lock);
+        readIfStale(refresh);
+        if (m_cachedGeneration != gvfs.generation) {
+            m_cached.clear();
+            for (const MountEntry &entry : withShares(gvfs, &faults)) {
+                if (entry.isLocal && entry.fileSystemType != QLatin1String("autofs"))
+                    continue;
+                const QString point = normalizedPath(entry.mountPoint);
+                if (point != QLatin1String("/"))
+                    m_cached.append(point);
+            }
+            m_cachedGeneration = gvfs.generation;
+        }
+        points = m_cached;
+    }
+    logFaults(gvfs.generation, faults);
+    return points;
 }
 
 std::optional<MountEntry> MountTable::mountEntry(const QString &path, bool refresh)
@@ -189,9 +331,43 @@ std::optional<MountEntry> MountTable::mountEntry(const QString &path, bool refre
 
 std::vector<MountEntry> MountTable::entries(bool refresh)
 {
-    std::lock_guard guard(m_lock);
-    readIfStale(refresh);
-    return m_entries;
+    const GvfsSnapshot gvfs = gvfsSnapshot();
+    QStringList faults;
+    std::vector<MountEntry> list;
+    {
+        std::lock_guard guard(m_lock);
+        readIfStale(refresh);
+        list = withShares(gvfs, &faults);
+    }
+    logFaults(gvfs.generation, faults);
+    m_sizes->fill(list);
+    return list;
+}
+
+std::vector<MountEntry> MountTable::networkEntries()
+{
+    std::vector<MountEntry> list = entries(true);
+    std::erase_if(list, [](const MountEntry &entry) {
+        return entry.isLocal || entry.fileSystemType == QLatin1String("autofs") || isGvfsRoot(entry);
+    });
+    return list;
+}
+
+std::vector<MountTable::Share> MountTable::networkShares()
+{
+    std::vector<Share> shares;
+    for (const MountEntry &entry : entries()) {
+        if (!entry.isLocal && entry.shareKind != ShareKind::none)
+            shares.push_back({normalizedPath(entry.mountPoint), entry.source});
+    }
+    return shares;
+}
+
+QString MountTable::startupVolume()
+{
+    const std::vector<MountEntry> list = entries();
+    const MountEntry *holding = entryHolding(list, platform::homeFolderPath());
+    return holding ? normalizedPath(holding->mountPoint) : QStringLiteral("/");
 }
 
 const MountEntry *MountTable::entryHolding(const std::vector<MountEntry> &entries, const QString &canonicalPath)

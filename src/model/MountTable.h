@@ -5,19 +5,34 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 namespace wf {
 
-/// One mounted file system as the kernel's mount table names it.
+class MountSizes;
+
+/// Which kind of share a mounted file system is, for reconnecting it.
+enum class ShareKind { none, smb, webdav };
+
+/// One mounted file system as the kernel's mount table names it, or one share GVfs serves
+/// below its FUSE root.
 struct MountEntry {
     QString mountPoint;     ///< escapes decoded, every byte kept (platform::pathFromNative())
-    QString fileSystemType; ///< "ext4", "nfs4", "fuse.sshfs", …
+    QString fileSystemType; ///< "ext4", "nfs4", "fuse.sshfs", …; a GVfs share keeps "fuse.gvfsd-fuse"
     QString source;         ///< what is mounted: "/dev/sda1", "//nas/share", "server:/export", …
+    quint64 device = 0;     ///< the st_dev its files carry (mountinfo's major:minor; 0 for a GVfs share)
+    bool isLocal = true;    ///< false for a network file system (isNetworkFileSystem())
+    bool isReadOnly = false; ///< "ro" among the mount's own or the super block's options
+    ShareKind shareKind = ShareKind::none;
+    QString gvfsType;       ///< a GVfs share's type ("smb-share", "dav", "sftp"); empty otherwise
+    qint64 totalBytes = 0;  ///< f_blocks × f_frsize, as last measured (0 before that)
+    qint64 freeBytes = 0;   ///< f_bavail × f_frsize, as last measured
 
     friend bool operator==(const MountEntry &, const MountEntry &) = default;
 };
@@ -32,15 +47,28 @@ struct MountedFileSystem {
     friend bool operator==(const MountedFileSystem &, const MountedFileSystem &) = default;
 };
 
-/// Which folders lie on network file systems, from /proc/self/mountinfo.
+/// Every mounted file system, from /proc/self/mountinfo, and the shares GVfs serves below its
+/// FUSE root (platform::GvfsMounts).
 ///
-/// The list of network mount points is cached for 2 s of a clock that keeps counting while the
-/// machine sleeps, so that a share that went away during suspend is noticed on the first look
-/// after waking. Any thread: the cache sits behind its own lock, and the table never takes
-/// another lock while holding it.
+/// The table is cached for 2 s of a clock that keeps counting while the machine sleeps, so
+/// that a share that went away during suspend is noticed on the first look after waking. Any
+/// thread: the cache sits behind its own lock, and the table never takes another lock while
+/// holding it (the GVfs list is copied before, sizes are measured after).
+///
+/// Sizes never make anyone wait: a local file system is measured with statvfs when its last
+/// reading is 2 s old; network, FUSE and GVfs mounts are measured by MountSizes jobs on a pool
+/// of their own, and a question answers their last values meanwhile.
 class MountTable
 {
 public:
+    /// A mounted SMB or WebDAV share as reconnecting remembers it.
+    struct Share {
+        QString mountPoint; ///< normalized
+        QString source;
+
+        friend bool operator==(const Share &, const Share &) = default;
+    };
+
     /// Monotonic time that includes suspend (CLOCK_BOOTTIME).
     using Clock = std::function<std::chrono::nanoseconds()>;
 
@@ -63,19 +91,25 @@ public:
     /// The path without trailing "/" (a lone "/" stays). Pure.
     static QString normalizedPath(const QString &path);
 
-    /// Every entry of a mountinfo text, in the kernel's order. Lines that do not parse are
-    /// skipped. Pure.
+    /// Every entry of a mountinfo text, in the kernel's order, with its device and flags (no
+    /// sizes). Lines that do not parse are skipped. Pure.
     static std::vector<MountEntry> parseMountInfo(const QByteArray &text);
 
     /// Whether a file-system type (mountinfo's spelling) reaches its data over the network.
     static bool isNetworkFileSystem(const QString &type);
+    /// The share kind of a file-system type, or of a GVfs share's type when `gvfsType` is set.
+    /// Pure.
+    static ShareKind shareKindOf(const QString &fileSystemType, const QString &gvfsType = {});
+    /// Whether an entry is GVfs's FUSE root itself (no share of its own). Pure.
+    static bool isGvfsRoot(const MountEntry &entry);
 
     static std::chrono::nanoseconds bootTime();
 
-    /// Mount points of the network file systems other than "/", normalized, in table order.
-    /// Read again when `refresh` is set, on first use, or when the last read is older than
-    /// kCacheLifetime; an unreadable table gives an empty list. Costs one small procfs read
-    /// at most.
+    /// Mount points of the network file systems (GVfs shares included) and of autofs other
+    /// than "/", normalized, in table order: where walks and watchers stop (touching an autofs
+    /// point may start a mount that hangs). Read again when `refresh` is set, on first use, or
+    /// when the last read is older than kCacheLifetime; an unreadable table gives an empty
+    /// list. Costs one small procfs read at most.
     QStringList networkMountPoints(bool refresh = false);
 
     /// For a file URL, the first network mount point that is its path or an ancestor of it.
@@ -85,12 +119,22 @@ public:
 
     /// The file system mounted at exactly this canonical path (the last one mounted there when
     /// several are stacked), or nothing when the path is no mount point. Same cache as
-    /// networkMountPoints().
+    /// networkMountPoints(); mountinfo's entries only, without sizes (it serves per-item work).
     std::optional<MountEntry> mountEntry(const QString &path, bool refresh = false);
 
-    /// Every entry of the table, in the kernel's order (stacked mounts included). Same cache as
+    /// Every entry of the table, in the kernel's order (stacked mounts included), each GVfs
+    /// share just before its FUSE root, with sizes (see the class). Same cache as
     /// networkMountPoints().
     std::vector<MountEntry> entries(bool refresh = false);
+
+    /// Not local, not autofs, and not GVfs's FUSE root: one entry per share. Reads afresh.
+    std::vector<MountEntry> networkEntries();
+    /// The SMB and WebDAV shares among the entries, in table order.
+    std::vector<Share> networkShares();
+    /// The mount point holding the home folder ("/" when none holds it), from the table alone.
+    QString startupVolume();
+    /// The sizes' bookkeeping of this table.
+    MountSizes &sizes() { return *m_sizes; }
 
     /// Of these entries, the one holding a canonical path as written: the longest mount point
     /// that is the path or an ancestor of it, the last mounted when several share it. Pure.
@@ -113,14 +157,23 @@ public:
 private:
     /// Reads the table again when `refresh` is set or the cache is stale; m_lock held.
     void readIfStale(bool refresh);
+    struct GvfsSnapshot; // the GVfs list as copied before the lock, defined with the table
+    static GvfsSnapshot gvfsSnapshot();
+    /// m_entries with GVfs's shares placed before their roots; m_lock held. Faults of a list
+    /// not logged yet go to `faults`, for the caller to log once the lock is released.
+    std::vector<MountEntry> withShares(const GvfsSnapshot &gvfs, QStringList *faults) const;
+    void logFaults(quint64 generation, const QStringList &faults);
 
     const QString m_mountInfoPath;
     const Clock m_clock;
+    std::unique_ptr<MountSizes> m_sizes;
 
     std::mutex m_lock;
     std::vector<MountEntry> m_entries;
     QStringList m_cached;
     std::optional<std::chrono::nanoseconds> m_readAt;
+    quint64 m_cachedGeneration = 0; ///< the GVfs list m_cached was made with
+    std::atomic<quint64> m_loggedGeneration{0};
 };
 
 /// Whether a location is the virtual Network page ("/__wrenfold__/Network") or lies inside it.

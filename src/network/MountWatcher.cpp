@@ -1,5 +1,6 @@
 #include "network/MountWatcher.h"
 
+#include "platform/GvfsMounts.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -27,10 +28,12 @@ QStringList sorted(const QSet<QString> &set)
 
 } // namespace
 
-MountWatcher::MountWatcher(const QString &mountInfoPath, QObject *parent)
-    : QObject(parent), m_mountInfoPath(mountInfoPath)
+MountWatcher::MountWatcher(const QString &mountInfoPath, QObject *parent, platform::GvfsMounts *gvfs)
+    : QObject(parent), m_mountInfoPath(mountInfoPath), m_gvfs(gvfs ? gvfs : platform::GvfsMounts::shared())
 {
     m_points = readVolumeMountPoints();
+    if (m_gvfs)
+        connect(m_gvfs, &platform::GvfsMounts::mountsChanged, this, &MountWatcher::rescan);
     if (const std::optional<QByteArray> native = platform::nativePath(mountInfoPath))
         m_fd = ::open(native->constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
@@ -79,9 +82,18 @@ QSet<QString> MountWatcher::readVolumeMountPoints() const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QSet<QString> points;
+    QStringList gvfsRoots;
     for (const MountEntry &entry : MountTable::parseMountInfo(file.readAll())) {
         if (isVolume(entry))
             points.insert(MountTable::normalizedPath(entry.mountPoint));
+        if (MountTable::isGvfsRoot(entry))
+            gvfsRoots.append(MountTable::normalizedPath(entry.mountPoint));
+    }
+    if (m_gvfs && !gvfsRoots.isEmpty()) {
+        for (const platform::GvfsMounts::Mount &mount : m_gvfs->mounts()) {
+            if (const std::optional<platform::GvfsMounts::Row> row = platform::GvfsMounts::accept(mount, gvfsRoots))
+                points.insert(row->mountPoint);
+        }
     }
     return points;
 }

@@ -8,6 +8,10 @@
 
 class QSocketNotifier;
 
+namespace wf::platform {
+class GvfsMounts;
+}
+
 namespace wf {
 
 /// Tells the app when a volume is mounted or unmounted.
@@ -24,6 +28,9 @@ namespace wf {
 /// nfs, nfs4, ceph, 9p, fuse.sshfs, fuse.rclone, davfs). Bind mounts of the system, proc, tmpfs
 /// and the like change nothing.
 ///
+/// GVfs shares count too: they do not change mountinfo, so the watcher also follows
+/// platform::GvfsMounts, and a share that comes or goes is announced with its folder.
+///
 /// GUI thread. Reading the table is one small procfs read and never touches a mounted file
 /// system, so a hung share cannot stall it.
 class MountWatcher : public QObject
@@ -36,8 +43,9 @@ public:
     /// Watches `mountInfoPath` from now on; the volumes mounted at this moment are the starting
     /// point and are not announced. A path that cannot be opened leaves the watcher idle (a
     /// test may still call rescan()).
+    /// GVfs shares come from `gvfs` (the process's list when nullptr; none without one).
     explicit MountWatcher(const QString &mountInfoPath = QStringLiteral("/proc/self/mountinfo"),
-                          QObject *parent = nullptr);
+                          QObject *parent = nullptr, platform::GvfsMounts *gvfs = nullptr);
     ~MountWatcher() override;
 
     /// The process's watcher of its own mount table, started on first use.
@@ -50,13 +58,15 @@ public:
     /// that edit a fixture call it themselves.
     void rescan();
 
-    /// The volume mount points seen at the last read, normalized.
+    /// The volume mount points seen at the last read, normalized: mountinfo's volumes and the
+    /// GVfs shares.
     QSet<QString> volumeMountPoints() const { return m_points; }
 
 private:
     QSet<QString> readVolumeMountPoints() const;
 
     QString m_mountInfoPath;
+    platform::GvfsMounts *m_gvfs = nullptr;
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
     QSet<QString> m_points;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/MountTable.h"
+
 namespace wf {
 
 /// Reconnects saved network shares after sleep, wake and unmounts.
@@ -7,6 +9,9 @@ namespace wf {
 class ShareReconnect
 {
 public:
+    /// A mounted SMB or WebDAV share as reconnecting remembers it (MountTable::networkShares()).
+    using Share = MountTable::Share;
+
     static ShareReconnect &shared();
 
     /// Starts watching; a second call does nothing more. GUI thread.

@@ -252,11 +252,6 @@ QList<SidebarItem> cloudItems()
 
 // ---- Drives & Devices --------------------------------------------------------------------
 
-bool isNetworkMountType(const QString &type)
-{
-    return MountTable::isNetworkFileSystem(type) && type != QLatin1String("autofs");
-}
-
 /// The volumes under the media roots: VolumesCache's list without "/" and the network mounts.
 QList<SidebarItem> volumeItems()
 {
@@ -340,13 +335,14 @@ QList<SidebarItem> networkMountItems()
     // TODO(stand-in): GVfs mounts
     const QList<RemoteConnection> servers = ServerStore::shared().connections();
     QList<SidebarItem> rows;
-    for (const MountEntry &entry : MountTable::shared().entries()) {
-        if (!isNetworkMountType(entry.fileSystemType))
-            continue;
+    // One row per share: GVfs's own FUSE root is none.
+    for (const MountEntry &entry : MountTable::shared().networkEntries()) {
         if (std::any_of(servers.begin(), servers.end(), [&](const RemoteConnection &server) { return ownsMount(server, entry); }))
             continue;
         const QString path = MountTable::normalizedPath(entry.mountPoint);
-        const QString name = path == QLatin1String("/") ? path : platform::displayText(platform::lastPathComponent(path));
+        // A GVfs folder is named after its spec ("smb-share:server=…"): the source's last part reads better.
+        const QString shown = entry.gvfsType.isEmpty() ? path : platform::lastPathComponent(entry.source);
+        const QString name = path == QLatin1String("/") ? path : platform::displayText(platform::lastPathComponent(shown.isEmpty() ? path : shown));
         SidebarItem row = symbolRow(QStringLiteral("netmount:") + path, name, platform::fileUrl(path),
                                     "externaldrive.connected.to.line.below");
         row.canEject = true;

@@ -5,9 +5,12 @@
 #include "model/DirectoryWatcher.h"
 
 #include "model/MountTable.h"
+#include "model/VolumeTraits.h"
+#include "platform/GvfsMounts.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -679,4 +682,40 @@ TEST(DirectoryWatcher, RemoteFoldersQueueApartAndVoidWorkIsLetGo)
     EXPECT_EQ(rig.probe->watchPaths.size(), 3u) << "two remote folders, then the local one";
     EXPECT_EQ(rig.watcher->watchedURLs(), urls({local}));
     EXPECT_EQ(rig.probe->activeWatches(), 1) << "the superseded job's watches ended with its result";
+}
+
+// A share GVfs serves is a row of the table of its own, with the FUSE type it is served with: a
+// folder in it keeps to the lane of folders that may be remote, and counts as on a network mount.
+TEST(DirectoryWatcher, AFolderInAGvfsShareIsServedOnTheRemoteLane)
+{
+    wf::test::TempTree tree;
+    MountTable table(tree.file(QStringLiteral("mountinfo"), "28 1 254:0 / / rw - ext4 /dev/vda rw\n"
+                                                            "46 28 0:46 / /g rw - fuse.gvfsd-fuse gvfsd-fuse rw\n"));
+    MountTable::setShared(&table);
+    platform::GvfsMounts *gvfs = platform::GvfsMounts::shared();
+    ASSERT_NE(gvfs, nullptr);
+    const auto reset = qScopeGuard([gvfs] {
+        gvfs->setMountsForTesting({});
+        MountTable::setShared(nullptr);
+    });
+    platform::GvfsMounts::Mount share;
+    share.id = QStringLiteral(":1.2 /org/gtk/vfs/mount/1");
+    share.type = QStringLiteral("smb-share");
+    share.fuseFolder = "/g/smb-share:server=nas,share=docs";
+    share.spec = {{QStringLiteral("server"), "nas"}, {QStringLiteral("share"), "docs"}};
+    gvfs->setMountsForTesting({share});
+    const QString folder = QStringLiteral("/g/smb-share:server=nas,share=docs/reports");
+    const std::vector<MountEntry> entries = table.entries();
+    const MountEntry *holding = MountTable::entryHolding(entries, folder);
+    ASSERT_NE(holding, nullptr);
+    EXPECT_EQ(holding->gvfsType, QStringLiteral("smb-share"));
+    EXPECT_TRUE(VolumeTraits::mayBeRemote(holding->fileSystemType));
+    EXPECT_EQ(table.networkMountPointOfPath(folder), QStringLiteral("/g/smb-share:server=nas,share=docs"));
+
+    Rig rig(true);
+    rig.probe->put(folder, 7);
+    rig.watch({folder});
+    EXPECT_TRUE(rig.watcher->isOnRemoteLane(QUrl::fromLocalFile(folder)));
+    EXPECT_EQ(rig.remoteRuns.size(), 1u) << "its set-up went to the remote pool";
+    rig.runRemote();
 }

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
+
+#include <sys/sysmacros.h>
 
 using namespace wf;
 using namespace std::chrono_literals;
@@ -36,6 +39,16 @@ QString writeFixture(const wf::test::TempTree &tree, const QByteArray &text)
     return tree.file(QStringLiteral("mountinfo"), text);
 }
 
+// What names a mount, without its flags and sizes.
+std::tuple<QString, QString, QString> named(const MountEntry &entry)
+{
+    return {entry.mountPoint, entry.fileSystemType, entry.source};
+}
+std::tuple<QString, QString, QString> named(const char *point, const char *type, const char *source)
+{
+    return {QString::fromUtf8(point), QString::fromUtf8(type), QString::fromUtf8(source)};
+}
+
 struct FakeClock {
     std::chrono::nanoseconds now = 1000s;
     MountTable::Clock clock() { return [this] { return now; }; }
@@ -47,8 +60,10 @@ TEST(MountTable, ParsesEntriesAndDecodesEscapes)
 {
     const std::vector<MountEntry> entries = MountTable::parseMountInfo(kFixture);
     ASSERT_EQ(entries.size(), 10u);
-    EXPECT_EQ(entries[0], (MountEntry{QStringLiteral("/"), QStringLiteral("nfs4"), QStringLiteral("server:/export")}));
-    EXPECT_EQ(entries[3], (MountEntry{QStringLiteral("/home/me/My Share"), QStringLiteral("cifs"), QStringLiteral("//nas/share")}));
+    EXPECT_EQ(named(entries[0]), named("/", "nfs4", "server:/export"));
+    EXPECT_EQ(named(entries[3]), named("/home/me/My Share", "cifs", "//nas/share"));
+    EXPECT_EQ(entries[2].device, makedev(254, 0));
+    EXPECT_EQ(entries[3].device, makedev(0, 40));
     EXPECT_EQ(entries[5].mountPoint, QStringLiteral("/home/me/tab\tand\\slash"));
     EXPECT_EQ(entries[5].fileSystemType, QStringLiteral("fuse.sshfs"));
     EXPECT_EQ(entries[9].fileSystemType, QStringLiteral("fuse.gvfsd-fuse"));
@@ -81,6 +96,8 @@ TEST(MountTable, MountPointContainingAUrl)
         // The first listed point that contains the path wins, even when a nested one is closer.
         {"inside a nested network mount", QUrl::fromLocalFile("/mnt/nfs/deeper/x"), QStringLiteral("/mnt/nfs")},
         {"a sibling sharing the prefix", QUrl::fromLocalFile("/mnt/nfsother"), std::nullopt},
+        {"a sibling sharing the prefix, deeper", QUrl::fromLocalFile("/mnt/nfs2/x"), std::nullopt},
+        {"another case", QUrl::fromLocalFile("/home/me/my share/a"), std::nullopt},
         {"parent components", QUrl::fromLocalFile("/mnt/ls/../nfs/x"), QStringLiteral("/mnt/nfs")},
         {"a local disk", QUrl::fromLocalFile("/home/me"), std::nullopt},
         {"the network root does not count", QUrl::fromLocalFile("/etc"), std::nullopt},
@@ -205,18 +222,20 @@ TEST(MountTable, MountEntryAtAPath)
     struct Case {
         const char *name;
         QString path;
-        std::optional<MountEntry> expected;
+        std::optional<std::tuple<QString, QString, QString>> expected;
     };
     const Case cases[] = {
-        {"a local disk", QStringLiteral("/home"), MountEntry{QStringLiteral("/home"), QStringLiteral("ext4"), QStringLiteral("/dev/vda")}},
-        {"a share", QStringLiteral("/home/me/My Share"), MountEntry{QStringLiteral("/home/me/My Share"), QStringLiteral("cifs"), QStringLiteral("//nas/share")}},
-        {"the root", QStringLiteral("/"), MountEntry{QStringLiteral("/"), QStringLiteral("nfs4"), QStringLiteral("server:/export")}},
-        {"the last of two stacked mounts", QStringLiteral("/mnt/ls"), MountEntry{QStringLiteral("/mnt/ls"), QStringLiteral("ext4"), QStringLiteral("/dev/vdc")}},
+        {"a local disk", QStringLiteral("/home"), named("/home", "ext4", "/dev/vda")},
+        {"a share", QStringLiteral("/home/me/My Share"), named("/home/me/My Share", "cifs", "//nas/share")},
+        {"the root", QStringLiteral("/"), named("/", "nfs4", "server:/export")},
+        {"the last of two stacked mounts", QStringLiteral("/mnt/ls"), named("/mnt/ls", "ext4", "/dev/vdc")},
         {"inside a mount", QStringLiteral("/home/me"), std::nullopt},
         {"a parent of mounts", QStringLiteral("/mnt"), std::nullopt},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(table.mountEntry(c.path), c.expected) << c.name;
+    for (const Case &c : cases) {
+        const std::optional<MountEntry> found = table.mountEntry(c.path);
+        EXPECT_EQ(found ? std::optional(named(*found)) : std::nullopt, c.expected) << c.name;
+    }
 
     writeFixture(tree, "28 1 254:0 / /data rw - ext4 /dev/vda rw\n");
     EXPECT_EQ(table.mountEntry(QStringLiteral("/data")), std::nullopt) << "within the cache's lifetime";

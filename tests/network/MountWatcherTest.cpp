@@ -1,10 +1,12 @@
 #include "network/MountWatcher.h"
 
+#include "platform/GvfsMounts.h"
 #include "platform/NotificationCenter.h"
 
 #include "support/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -148,4 +150,53 @@ TEST(MountWatcherLive, TheKernelsNoticeReachesTheWatcher)
                                     QStringLiteral("--gtest_filter=MountWatcherLive.TheKernelsNoticeReachesTheWatcher")});
     qunsetenv("WF_PRIVATE_MOUNT_NAMESPACE");
     EXPECT_EQ(inner.exitCode, 0) << inner.out.constData() << inner.err.constData();
+}
+
+// GVfs shares change no mountinfo: the watcher hears of them from the GVfs list.
+TEST(MountWatcher, AnnouncesGvfsSharesThatCameAndWent)
+{
+    platform::GvfsMounts *gvfs = platform::GvfsMounts::shared();
+    ASSERT_NE(gvfs, nullptr);
+    const auto reset = qScopeGuard([gvfs] {
+        gvfs->setMountsForTesting({});
+        MountTable::setShared(nullptr);
+    });
+    wf::test::TempTree tree;
+    const QString root = QStringLiteral("/run/user/1000/gvfs");
+    const QString path = tree.file(QStringLiteral("mountinfo"), kSystem + line("/run/user/1000/gvfs", "fuse.gvfsd-fuse", "gvfsd-fuse"));
+    MountTable table(path);
+    MountTable::setShared(&table);
+    QObject context;
+    QList<Heard> heard;
+    QList<QStringList> tableWhenHeard;
+    auto &bus = platform::NotificationCenter::shared();
+    for (const char *name : {MountWatcher::kDidMount, MountWatcher::kDidUnmount}) {
+        bus.addObserver(QLatin1String(name), &context, [&](const platform::Notification &n) {
+            heard.append({n.name, n.object.toUrl()});
+            tableWhenHeard.append(MountTable::shared().networkMountPoints());
+        });
+    }
+    MountWatcher watcher(path, nullptr, gvfs);
+    EXPECT_EQ(watcher.volumeMountPoints(), QSet<QString>{QStringLiteral("/")}) << "the FUSE root is no volume";
+
+    const QString share = root + QStringLiteral("/smb-share:server=nas,share=public");
+    platform::GvfsMounts::Mount mount;
+    mount.id = QStringLiteral(":1.4 /org/gtk/vfs/mount/1");
+    mount.type = QStringLiteral("smb-share");
+    mount.fuseFolder = share.toUtf8();
+    mount.spec = {{QStringLiteral("server"), "nas"}, {QStringLiteral("share"), "public"}};
+    platform::GvfsMounts::Mount refused = mount;
+    refused.id = QStringLiteral(":1.4 /org/gtk/vfs/mount/2");
+    refused.fuseFolder = "/elsewhere/smb-share:server=nas,share=public";
+
+    gvfs->setMountsForTesting({mount, refused});
+    ASSERT_TRUE(wf::test::waitUntil([&] { return !heard.isEmpty(); }, 10000));
+    EXPECT_EQ(heard, (QList<Heard>{{QLatin1String(MountWatcher::kDidMount), QUrl::fromLocalFile(share)}}));
+    EXPECT_TRUE(tableWhenHeard.value(0).contains(share)) << "the table knows the share when it is announced";
+    EXPECT_EQ(watcher.volumeMountPoints(), (QSet<QString>{QStringLiteral("/"), share}));
+
+    heard.clear();
+    gvfs->setMountsForTesting({refused});
+    ASSERT_TRUE(wf::test::waitUntil([&] { return !heard.isEmpty(); }, 10000));
+    EXPECT_EQ(heard, (QList<Heard>{{QLatin1String(MountWatcher::kDidUnmount), QUrl::fromLocalFile(share)}}));
 }

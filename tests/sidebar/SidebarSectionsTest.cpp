@@ -19,6 +19,7 @@
 #include "ui/Palette.h"
 
 #include "platform/DefaultsStore.h"
+#include "platform/GvfsMounts.h"
 #include "platform/MailStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -344,6 +345,24 @@ TEST_F(SidebarSectionsTest, SectionsFromTheLiveState)
              EXPECT_EQ(other->name, QStringLiteral("Media 2"));
              EXPECT_EQ(other->subtitle, QStringLiteral("nas"));
              EXPECT_TRUE(other->canEject);
+         }},
+        {"GVfs: one row per share, its FUSE root none",
+         [](SidebarSectionsTest &t) {
+             const QString root = t.tree(QStringLiteral("run/gvfs"));
+             t.mount({mountLine("0:53", root, "fuse.gvfsd-fuse", QStringLiteral("gvfsd-fuse"))});
+             platform::GvfsMounts::Mount share;
+             share.id = QStringLiteral(":1.3 /org/gtk/vfs/mount/1");
+             share.type = QStringLiteral("smb-share");
+             share.fuseFolder = (root + QStringLiteral("/smb-share:server=nas,share=public")).toUtf8();
+             share.spec = {{QStringLiteral("server"), "nas"}, {QStringLiteral("share"), "public"}};
+             platform::GvfsMounts::shared()->setMountsForTesting({share});
+         },
+         [](const QList<SidebarSection> &sections) {
+             platform::GvfsMounts::shared()->setMountsForTesting({});
+             const QStringList rows = rowIDs(sections, "servers");
+             ASSERT_EQ(rows.size(), 1) << rows.join(u' ').toStdString();
+             EXPECT_TRUE(rows.at(0).endsWith(QLatin1String("/run/gvfs/smb-share:server=nas,share=public")));
+             EXPECT_EQ(findRow(sections, rows.at(0))->name, QStringLiteral("public"));
          }},
         {"a cifs mount without its saved server is a row",
          [](SidebarSectionsTest &t) {

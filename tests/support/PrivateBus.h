@@ -14,12 +14,15 @@ namespace wf::test {
 class PrivateBus
 {
 public:
-    PrivateBus()
+    /// `systemServices`: the bus may start the session services the system installs, as a
+    /// desktop's bus does.
+    explicit PrivateBus(bool systemServices = false)
     {
         if (!hasProgram(QStringLiteral("dbus-daemon")))
             return;
+        const QByteArray services = systemServices ? "<standard_session_servicedirs/>" : "";
         const QString config = m_tree.file("bus.conf", "<busconfig><type>session</type><listen>unix:path=" + QFile::encodeName(m_tree("bus"))
-                                                           + "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                                                           + "</listen><auth>EXTERNAL</auth>" + services + "<policy context=\"default\">"
                                                              "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                                                              "<allow own=\"*\"/></policy></busconfig>");
         m_daemon.start(QStringLiteral("dbus-daemon"), {"--config-file=" + config, "--nofork", "--nopidfile", "--print-address=1"});

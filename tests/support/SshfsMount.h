@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/Paths.h"
+#include "support/LoopbackPorts.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
-#include <QtNetwork/QTcpServer>
-#include <QtNetwork/QTcpSocket>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -46,7 +45,7 @@ public:
         }
         QFile::copy(keys + QStringLiteral("/client.pub"), keys + QStringLiteral("/authorized_keys"));
 
-        const int port = freePort();
+        const int port = freeLoopbackPort();
         m_port = port;
         m_tree.file(QStringLiteral("sshd_config"),
                     QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2/host\nAuthorizedKeysFile %2/authorized_keys\n"
@@ -54,7 +53,7 @@ public:
                                    "KbdInteractiveAuthentication no\nUsePAM no\nSubsystem sftp internal-sftp\n")
                         .arg(port).arg(keys).toUtf8());
         m_sshd.start(sshd, {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), m_tree(QStringLiteral("sshd_config"))});
-        if (!m_sshd.waitForStarted() || !waitUntil([&] { return accepts(port); }, 10000)) {
+        if (!m_sshd.waitForStarted() || !waitUntil([&] { return acceptsOnLoopback(port); }, 10000)) {
             skipReason = QStringLiteral("sshd did not start: ") + QString::fromUtf8(m_sshd.readAllStandardError());
             return;
         }
@@ -96,19 +95,6 @@ public:
     int port() const { return m_port; }
 
 private:
-    static int freePort()
-    {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        return server.serverPort();
-    }
-    static bool accepts(int port)
-    {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-        return socket.waitForConnected(200);
-    }
-
     TempTree m_tree;
     QProcess m_sshd;
     int m_port = 0;

@@ -102,10 +102,10 @@ TEST_F(StatusBarTest, FollowsTheFocusedPane)
     right->setSelection({right->items().constFirst().url});
     EXPECT_EQ(bar.statusText(), QStringLiteral("1 item \u00B7 1 selected"));
 
-    DiskSpaceService::shared().setCurrentState({DiskSpaceService::VolumeUsage{QStringLiteral("Data")}, true});
+    DiskSpaceService::shared().setCurrentState({VolumeUsage{.name = QStringLiteral("Data")}, true});
     right->navigate(DiskSpaceService::pageURL());
     EXPECT_EQ(bar.statusText(), QStringLiteral("Checking\u2026"));
-    DiskSpaceService::shared().setCurrentState({DiskSpaceService::VolumeUsage{QStringLiteral("Data")}, false});
+    DiskSpaceService::shared().setCurrentState({VolumeUsage{.name = QStringLiteral("Data")}, false});
     EXPECT_EQ(bar.statusText(), QStringLiteral("Data")) << "the page's state is followed as it changes";
 }
 

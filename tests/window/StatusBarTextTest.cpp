@@ -52,11 +52,11 @@ TEST(StatusBarText, TheLeftTextFollowsThePageThenTheListing)
     } cases[] = {
         {"Free Up Space while its disk is walked", with([](StatusBarInputs &in) {
              in.currentURL = DiskSpaceService::pageURL();
-             in.volume = {DiskSpaceService::VolumeUsage{QStringLiteral("Data")}, true};
+             in.volume = {VolumeUsage{.name = QStringLiteral("Data")}, true};
          }), QStringLiteral("Checking\u2026")},
         {"Free Up Space with a measured volume", with([](StatusBarInputs &in) {
              in.currentURL = DiskSpaceService::pageURL();
-             in.volume = {DiskSpaceService::VolumeUsage{QStringLiteral("Data")}, false};
+             in.volume = {VolumeUsage{.name = QStringLiteral("Data")}, false};
          }), QStringLiteral("Data")},
         {"Free Up Space without a volume", with([](StatusBarInputs &in) { in.currentURL = DiskSpaceService::pageURL(); }), QString()},
         {"the Network page before a count", with([](StatusBarInputs &in) { in.currentURL = page("Network"); }), QString()},
