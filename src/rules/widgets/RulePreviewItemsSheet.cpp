@@ -171,6 +171,17 @@ RulePreviewItemsSheet::~RulePreviewItemsSheet()
     m_planning.cancel();
 }
 
+void RulePreviewItemsSheet::keyPressEvent(QKeyEvent *event)
+{
+    // "Done" is the sheet's default: Return closes it wherever the focus is.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        accept();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 QSize RulePreviewItemsSheet::sizeHint() const
 {
     return {kIdealWidth, kIdealHeight};

@@ -49,6 +49,9 @@ public:
 Q_SIGNALS:
     void planned();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void showDestinations();
 
