@@ -276,14 +276,17 @@ TEST_F(RulePreviewEditorTest, OnlyTheLatestComputationShows)
     std::atomic<int> started = 0;
     std::mutex lock;
     std::optional<RulePreview::Result> first;
+    // Both hooks of one run run on its thread: the held run marks its own.
+    static thread_local bool held = false;
     RulePreview::setHooksForTesting(
         [&] {
-            if (started.fetch_add(1) == 0)
+            held = started.fetch_add(1) == 0;
+            if (held)
                 gate.acquire();
         },
         [&](const RulePreview::Result &result) {
             std::lock_guard locked(lock);
-            if (!first)
+            if (held)
                 first = result;
         });
     // Run one: the same conditions, another option.
