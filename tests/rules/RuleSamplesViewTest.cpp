@@ -3,6 +3,10 @@
 
 #include "rules/widgets/RuleSamplesView.h"
 
+#include "rules/widgets/FolderRuleEditor.h"
+#include "rules/widgets/FolderRulesList.h"
+
+#include "browser/BrowserState.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "rules/FolderRulesService.h"
@@ -123,4 +127,26 @@ TEST_F(RuleSamplesViewTest, PickingWithDownAndSpace)
     QTest::keyClick(view->rows()[1], Qt::Key_Space);
     ASSERT_EQ(picked.size(), 1);
     EXPECT_EQ(picked[0].id, view->rows()[1]->rule()->id);
+}
+
+TEST_F(RuleSamplesViewTest, TheRulesListsSamplesPagePicksIntoTheEditor)
+{
+    using Route = FolderRulesList::Route;
+    FolderRulesList list(folder, nullptr, Route{Route::Kind::samples});
+    list.resize(560, 640);
+    list.show();
+    auto *page = list.findChild<RuleSamplesView *>();
+    ASSERT_TRUE(page);
+    ASSERT_FALSE(page->rows().isEmpty());
+    const FolderRule sample = *page->rows()[0]->rule();
+    QTest::mouseClick(page->rows()[0], Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return list.findChild<FolderRuleEditor *>() != nullptr; }));
+    FolderRuleEditor *editor = list.findChild<FolderRuleEditor *>();
+    EXPECT_EQ(editor->editedRule().conditions, sample.conditions);
+    EXPECT_EQ(editor->editedRule().action, sample.action);
+
+    list.setRoute(Route{Route::Kind::samples});
+    ASSERT_TRUE(test::waitUntil([&] { return list.findChild<RuleSamplesView *>() != nullptr; }));
+    QTest::mouseClick(list.findChild<RuleSamplesView *>()->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(list.route());
 }
