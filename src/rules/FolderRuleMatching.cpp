@@ -189,7 +189,8 @@ bool FolderRule::isAlreadyApplied(const FileItem &item, bool tagsRead) const
 }
 
 QList<FolderRulesService::Match> FolderRulesService::matches(const QList<FolderRule> &rules, const QList<FileItem> &items,
-                                                             const QDateTime &now, bool tagsRead)
+                                                             const QDateTime &now, bool tagsRead,
+                                                             const platform::CancelToken &token)
 {
     QList<Match> result;
     QSet<QUrl> claimed;
@@ -208,6 +209,9 @@ QList<FolderRulesService::Match> FolderRulesService::matches(const QList<FolderR
         const bool takesLinks = intoSubfolder || rule.action.type == Action::Type::moveToFolder || rule.action.type == Action::Type::trash;
         QList<FileItem> taken;
         for (const FileItem &item : items) {
+            // A condition may read the file: a superseded run stops before the next one.
+            if (token.isCancelled())
+                break;
             if (claimed.contains(item.url) || item.isHidden || item.isCloudEvicted.value_or(false))
                 continue;
             if (item.isSymlink && !takesLinks)

@@ -229,9 +229,10 @@ public:
     /// holds is ever compiled as a pattern.
     ///
     /// Pure apart from the probes the conditions need (see Condition::needsProbe()); any
-    /// thread.
+    /// thread. `token` is looked at before each item: once it is cancelled the matching stops
+    /// and answers what it took so far (a caller that cancels drops it).
     static QList<Match> matches(const QList<FolderRule> &rules, const QList<FileItem> &items, const QDateTime &now,
-                                bool tagsRead = true);
+                                bool tagsRead = true, const platform::CancelToken &token = {});
 
     /// Deepest level of subfolders a walk lists, and the count of items after which it lists
     /// no further folder (the last folder listed may go beyond it).

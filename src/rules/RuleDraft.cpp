@@ -184,14 +184,14 @@ QString RuleDraft::tildePath(const QString &path, const QString &home)
     return path;
 }
 
-RuleDraft::Flags RuleDraft::flags(const FolderRule &rule, const QUrl &folder, const QString &home)
+RuleDraft::Flags RuleDraft::flags(const FolderRule &rule, const QUrl &folder, const QString &home, bool previewTakesAll)
 {
     Flags made;
     const QString name = folderNameOf(folder);
     const bool takesAll = !rule.conditions.isEmpty() && std::ranges::all_of(rule.conditions, [](const Condition &c) {
         return c.type == Condition::Type::kind && c.kind == KindFilter::all;
     });
-    if (takesAll) {
+    if (takesAll || previewTakesAll) {
         made.sentences << tr("Every item in “%1” meets this rule today. Check the conditions before you save it.",
                              "Rule editor warning; the folder name")
                               .arg(name);

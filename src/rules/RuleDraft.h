@@ -76,10 +76,10 @@ struct RuleDraft {
         bool asks = false;     ///< Save asks before storing
         bool isEmpty() const { return sentences.isEmpty(); }
     };
-    /// What to warn of before `rule` of `folder` is saved: every condition takes everything;
-    /// a move out of the folder's tree (asked about when it leaves `home`, or goes into the
-    /// app's own data).
-    static Flags flags(const FolderRule &rule, const QUrl &folder, const QString &home);
+    /// What to warn of before `rule` of `folder` is saved: every condition takes everything,
+    /// or the preview takes every item it could (`previewTakesAll`); a move out of the
+    /// folder's tree (asked about when it leaves `home`, or goes into the app's own data).
+    static Flags flags(const FolderRule &rule, const QUrl &folder, const QString &home, bool previewTakesAll = false);
     /// `path` with `home` written "~".
     static QString tildePath(const QString &path, const QString &home);
 

@@ -2,10 +2,13 @@
 
 #include "model/FileItemReader.h"
 #include "platform/AlertService.h"
+#include "platform/CountedText.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/TimeSource.h"
 #include "rules/FolderRulesService.h"
 #include "rules/RuleActionPicking.h"
+#include "rules/RulePreview.h"
+#include "rules/RuleWording.h"
 #include "rules/ShortDelay.h"
 #include "rules/widgets/RenamePatternField.h"
 #include "rules/widgets/RuleActionChips.h"
@@ -14,6 +17,7 @@
 #include "rules/widgets/RuleChipMenu.h"
 #include "rules/widgets/RuleConditionChip.h"
 #include "rules/widgets/RulePopover.h"
+#include "rules/widgets/RulePreviewItemsSheet.h"
 #include "rules/widgets/RuleSentenceRow.h"
 #include "rules/widgets/RuleTextLabel.h"
 #include "rules/widgets/RulesPageHeader.h"
@@ -22,6 +26,8 @@
 #include "ui/ControlColors.h"
 #include "ui/widgets/FlowLayout.h"
 #include "ui/widgets/GlassPillButton.h"
+#include "ui/widgets/PlainTextButton.h"
+#include "platform/ThreadPools.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -52,6 +58,13 @@ public:
         setFixedSize(7, 7);
     }
     bool takes = false;
+    void setTakes(bool on)
+    {
+        if (takes != on) {
+            takes = on;
+            update();
+        }
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -142,6 +155,27 @@ FolderRuleEditor::FolderRuleEditor(const QUrl &folder, const std::optional<Folde
     // If: the conditions (built by buildConditions(), at index 1).
     buildConditions();
 
+    // The hint naming the condition in the way, between "If" and "Then".
+    m_hintBox = new QWidget(body);
+    auto *hintLayout = new QHBoxLayout(m_hintBox);
+    hintLayout->setContentsMargins(kIndent, 0, 0, 0);
+    m_removeBlocker = new GlassPillButton(tr("Remove it", "Rule editor hint button"),
+                                          {.size = GlassPillButton::ControlSize::small}, m_hintBox);
+    m_removeBlocker->setObjectName(QStringLiteral("ruleRemoveBlocker"));
+    connect(m_removeBlocker, &QAbstractButton::clicked, this, [this] {
+        if (!m_blocker)
+            return;
+        m_draft.removeCondition(m_blocker->id);
+        buildConditions();
+        changed();
+        (m_addMenu ? static_cast<QWidget *>(m_addMenu) : m_scopeChip)->setFocus(Qt::TabFocusReason);
+    });
+    m_hintCard = new RuleNoteCard(QString(), ControlColors::systemOrange(), m_removeBlocker, m_hintBox);
+    m_hintCard->setObjectName(QStringLiteral("ruleBlockerHint"));
+    hintLayout->addWidget(m_hintCard);
+    m_hintBox->hide();
+    m_body->addWidget(m_hintBox);
+
     // Then: the action, its pattern, its note and the flags.
     auto *section = new QWidget(body);
     m_actionSection = new QVBoxLayout(section);
@@ -229,6 +263,13 @@ FolderRuleEditor::FolderRuleEditor(const QUrl &folder, const std::optional<Folde
     m_previewText = ruleSheetLabel(QString(), 12, QFont::Normal, true, footer);
     m_previewText->setObjectName(QStringLiteral("rulePreviewText"));
     footerRow->addWidget(m_previewText, 0, Qt::AlignVCenter);
+    QFont seeFont = rulePixelFont(font(), 12, QFont::Medium);
+    m_see = new PlainTextButton(tr("See", "Rule editor: show the files the rule would take"), seeFont,
+                                [] { return ControlColors::accent(); }, footer);
+    m_see->setObjectName(QStringLiteral("rulePreviewSee"));
+    m_see->hide();
+    connect(m_see, &QAbstractButton::clicked, this, [this] { showTaken(); });
+    footerRow->addWidget(m_see, 0, Qt::AlignVCenter);
     footerRow->addStretch(1);
     if (existing) {
         m_delete = new SheetTextButton(tr("Delete", "Rule row menu"), SheetTextButton::Role::destructive, footer);
@@ -252,6 +293,7 @@ FolderRuleEditor::FolderRuleEditor(const QUrl &folder, const std::optional<Folde
 FolderRuleEditor::~FolderRuleEditor()
 {
     m_listing.cancel();
+    m_preview.cancel();
 }
 
 QList<RuleSentenceRow *> FolderRuleEditor::sentenceRows() const
@@ -532,7 +574,125 @@ void FolderRuleEditor::changed()
     m_actionNote->setText(note);
     m_actionNote->setVisible(!note.isEmpty());
 
-    const RuleDraft::Flags flags = RuleDraft::flags(rule, m_folder, QDir::homePath());
+    refreshPreview(rule);
+    showFlags(RuleDraft::flags(rule, m_folder, QDir::homePath(), takesEveryCandidate()));
+
+    if (m_pattern)
+        m_pattern->setSample(RuleDraft::renameSample({}, m_items));
+
+    showPreview();
+    orderTabs();
+    Q_EMIT edited();
+}
+
+bool FolderRuleEditor::takesEveryCandidate() const
+{
+    return m_candidates >= 2 && m_wouldTake.size() == m_candidates;
+}
+
+void FolderRuleEditor::refreshPreview(const FolderRule &rule)
+{
+    std::pair<FolderRule, qsizetype> key{rule, m_items.size()};
+    if (m_previewKey == key)
+        return;
+    m_previewKey = key;
+    m_preview.cancel();
+    m_preview = platform::CancelToken();
+    if (!RulePreview::needsComputation(rule)) {
+        // Nothing to judge: no background work at all.
+        m_previewing = false;
+        m_wouldTake.clear();
+        m_blocker.reset();
+        m_candidates = 0;
+        return;
+    }
+    // The ids as they stand now: the result is used only while this key is current, so the
+    // index it answers names the same listed condition.
+    QList<QUuid> ids;
+    for (const RuleDraft::EditableCondition &listed : std::as_const(m_draft.conditions))
+        ids << listed.id;
+    const platform::CancelToken token = m_preview;
+    m_previewing = true;
+    const QDateTime now = QDateTime::currentDateTime();
+    auto future = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                             [items = m_items, rule, now, token] {
+                                                 return RulePreview::compute(items, rule, now, token);
+                                             });
+    platform::whenFinished(future, this, [this, token, ids](const RulePreview::Result &result) {
+        if (token.isCancelled() || result.cancelled)
+            return;
+        m_previewing = false;
+        m_wouldTake = result.taken;
+        m_candidates = result.candidates;
+        m_blocker.reset();
+        if (result.blocker && result.blocker->index < ids.size())
+            m_blocker = Blocker{ids[result.blocker->index], result.blocker->count};
+        const FolderRule rule = editedRule();
+        const RuleDraft::Flags flags = RuleDraft::flags(rule, m_folder, QDir::homePath(), takesEveryCandidate());
+        showFlags(flags);
+        showPreview();
+        Q_EMIT previewed();
+    });
+}
+
+void FolderRuleEditor::showPreview()
+{
+    const FolderRule rule = editedRule();
+    const bool takes = !m_wouldTake.isEmpty();
+    static_cast<PreviewDot *>(m_previewDot)->setTakes(takes);
+    const QString preview = takes ? ruleWording::livePreviewTitle(rule.action, m_wouldTake.size())
+                                  : RuleDraft::idlePreviewText(rule);
+    if (preview != m_previewText->text()) {
+        m_previewText->setText(preview);
+        m_previewText->setAccessibleName(preview);
+        announceName(m_previewText);
+    }
+    m_see->setVisible(takes);
+
+    // A blocker whose condition is gone counts as none.
+    const RuleDraft::EditableCondition *blocking = nullptr;
+    if (m_blocker) {
+        for (const RuleDraft::EditableCondition &listed : std::as_const(m_draft.conditions)) {
+            if (listed.id == m_blocker->id)
+                blocking = &listed;
+        }
+    }
+    if (blocking) {
+        const QString summary = blocking->condition.summary();
+        const QString folder = m_folderName;
+        // One text with its pieces as placeholders, so that a translation may order them.
+        //: Rule editor hint: nothing meets every condition; the folder name, the condition in the way (bold) and how many items would match without it
+        const QString text = platform::countedText("FolderRuleEditor",
+                                                   QT_TRANSLATE_NOOP("FolderRuleEditor",
+                                                                     "Today nothing in %1 meets all of it at once. Without %2, it would take %n items."),
+                                                   "Today nothing in %1 meets all of it at once. Without %2, it would take 1 item.",
+                                                   m_blocker->count);
+        const QString plain = text.arg(folder, summary);
+        const QString html = text.toHtmlEscaped().arg(folder.toHtmlEscaped(),
+                                                      QStringLiteral("<b>") + summary.toHtmlEscaped() + QStringLiteral("</b>"));
+        if (plain != m_hintCard->text()) {
+            m_hintCard->setRichText(html, plain);
+            m_hintCard->setAccessibleName(plain);
+            announceName(m_hintCard);
+        }
+    }
+    m_hintBox->setVisible(blocking != nullptr);
+    const std::optional<QUuid> outlined = blocking ? std::optional(blocking->id) : std::nullopt;
+    for (qsizetype at = 0; at < m_conditionChips.size() && at < m_draft.conditions.size(); ++at)
+        m_conditionChips[at]->setOutlined(outlined == m_draft.conditions[at].id);
+}
+
+void FolderRuleEditor::showTaken()
+{
+    if (m_wouldTake.isEmpty() || m_itemsSheet)
+        return;
+    m_itemsSheet = new RulePreviewItemsSheet(editedRule(), m_wouldTake, this);
+    m_itemsSheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_itemsSheet->open();
+}
+
+void FolderRuleEditor::showFlags(const RuleDraft::Flags &flags)
+{
     const QString flagText = flags.sentences.join(QStringLiteral("\n"));
     if (flagText != m_flagCard->text()) {
         m_flagCard->setRichText(flagText.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")), flagText);
@@ -540,25 +700,13 @@ void FolderRuleEditor::changed()
         announceName(m_flagCard);
     }
     m_flagCard->parentWidget()->setVisible(!flags.isEmpty());
-
-    if (m_pattern)
-        m_pattern->setSample(RuleDraft::renameSample({}, m_items));
-
-    const QString preview = RuleDraft::idlePreviewText(rule);
-    if (preview != m_previewText->text()) {
-        m_previewText->setText(preview);
-        m_previewText->setAccessibleName(preview);
-        announceName(m_previewText);
-    }
-    orderTabs();
-    Q_EMIT edited();
 }
 
 void FolderRuleEditor::save()
 {
     if (m_left || !isComplete())
         return;
-    const RuleDraft::Flags flags = RuleDraft::flags(editedRule(), m_folder, QDir::homePath());
+    const RuleDraft::Flags flags = RuleDraft::flags(editedRule(), m_folder, QDir::homePath(), takesEveryCandidate());
     if (!flags.asks) {
         store();
         return;
@@ -623,6 +771,7 @@ void FolderRuleEditor::leave()
         return;
     m_left = true;
     m_listing.cancel();
+    m_preview.cancel();
     if (m_onBack)
         m_onBack();
 }

@@ -4,6 +4,7 @@
 #include "platform/CancelToken.h"
 #include "rules/RuleDraft.h"
 #include "rules/widgets/RenamePatternField.h"
+#include "rules/widgets/RulePreviewItemsSheet.h"
 #include "rules/widgets/RuleChipLabel.h"
 #include "rules/widgets/RuleChipMenu.h"
 #include "rules/widgets/RuleActionChips.h"
@@ -27,6 +28,7 @@ class QVBoxLayout;
 namespace wf {
 
 class GlassPillButton;
+class PlainTextButton;
 class RenamePatternField;
 class RuleActionChips;
 class RuleAddConditionMenu;
@@ -68,6 +70,16 @@ public:
     bool isComplete() const;
     const QList<FileItem> &folderItems() const { return m_items; }
     bool hasListed() const { return m_listed; }
+    /// What the rule would take today, in listing order; kept while a newer run computes.
+    const QList<FileItem> &wouldTake() const { return m_wouldTake; }
+    /// The condition in the way and what the rule would take without it.
+    struct Blocker {
+        QUuid id;
+        qsizetype count = 0;
+    };
+    const std::optional<Blocker> &blocker() const { return m_blocker; }
+    /// Whether a preview computation is running (one whose result will be used).
+    bool isPreviewing() const { return m_previewing; }
 
     void save();
     void cancel();
@@ -88,6 +100,15 @@ public:
     QCheckBox *runWithoutAskingBox() const { return m_runWithoutAsking; }
     QCheckBox *launchBox() const { return m_launch; }
     QLabel *previewText() const { return m_previewText; }
+    QWidget *previewDot() const { return m_previewDot; }
+    PlainTextButton *seeButton() const { return m_see; }
+    /// The hint naming the condition in the way (hidden while there is none).
+    RuleNoteCard *blockerHint() const { return m_hintCard; }
+    GlassPillButton *removeBlockerButton() const { return m_removeBlocker; }
+    /// The items sheet "See" opened, while it is open.
+    RulePreviewItemsSheet *itemsSheet() const { return m_itemsSheet; }
+    /// Opens the items sheet over the taken items (what "See" does).
+    void showTaken();
     SheetTextButton *deleteButton() const { return m_delete; }
     SheetTextButton *cancelButton() const { return m_cancel; }
     GlassPillButton *saveButton() const { return m_save; }
@@ -104,6 +125,8 @@ Q_SIGNALS:
     void edited();
     /// The folder's listing arrived (or failed, leaving none).
     void listed();
+    /// A preview computation's result was shown.
+    void previewed();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -120,6 +143,10 @@ private:
     void store();
     void leave();
     void listFolder();
+    void refreshPreview(const FolderRule &rule);
+    void showPreview();
+    void showFlags(const RuleDraft::Flags &flags);
+    bool takesEveryCandidate() const;
 
     QUrl m_folder;
     QString m_folderName;
@@ -132,6 +159,12 @@ private:
     bool m_listed = false;
     bool m_left = false;
     platform::CancelToken m_listing;
+    QList<FileItem> m_wouldTake;
+    std::optional<Blocker> m_blocker;
+    qsizetype m_candidates = 0;
+    std::optional<std::pair<FolderRule, qsizetype>> m_previewKey;
+    platform::CancelToken m_preview;
+    bool m_previewing = false;
     std::shared_ptr<platform::TimeSource> m_time;
     std::unique_ptr<ShortDelay> m_delay;
 
@@ -153,6 +186,11 @@ private:
     QCheckBox *m_launch;
     QWidget *m_previewDot;
     QLabel *m_previewText;
+    PlainTextButton *m_see;
+    QWidget *m_hintBox;
+    RuleNoteCard *m_hintCard;
+    GlassPillButton *m_removeBlocker;
+    QPointer<RulePreviewItemsSheet> m_itemsSheet;
     SheetTextButton *m_delete = nullptr;
     SheetTextButton *m_cancel;
     GlassPillButton *m_save;

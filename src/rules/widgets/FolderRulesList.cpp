@@ -2,6 +2,7 @@
 
 #include "rules/FolderRulesService.h"
 #include "rules/widgets/FolderRuleEditor.h"
+#include "rules/widgets/RuleSamplesView.h"
 #include "rules/widgets/FolderRuleHistorySheet.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
@@ -90,8 +91,21 @@ void FolderRulesList::rebuild()
         std::optional<FolderRule> existing;
         if (m_route->existingRuleID)
             existing = FolderRulesService::shared().rule(m_route->existingRuleID->toString(QUuid::WithoutBraces).toUpper());
-        auto *editor = new FolderRuleEditor(m_folder, existing, std::nullopt, [this] { setRoute(std::nullopt); }, {}, this);
+        // A sample picked on the samples page is where a new rule starts.
+        const std::optional<FolderRule> prefill = existing ? std::nullopt : std::exchange(m_startingRule, std::nullopt);
+        auto *editor = new FolderRuleEditor(m_folder, existing, prefill, [this] { setRoute(std::nullopt); }, {}, this);
         m_column->addWidget(editor, 1);
+        return;
+    }
+    if (m_route && m_route->kind == Route::Kind::samples) {
+        auto *samples = new RuleSamplesView(
+            m_folder,
+            [this](const FolderRule &rule) {
+                m_startingRule = rule;
+                setRoute(Route{Route::Kind::editor});
+            },
+            [this] { setRoute(Route{Route::Kind::editor}); }, [this] { setRoute(std::nullopt); }, this);
+        m_column->addWidget(samples, 1);
         return;
     }
     if (m_route) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "rules/FolderRule.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
@@ -20,8 +21,8 @@ class BrowserState;
 /// headline, paused ones dimmed, following every change of the rules; with a route, that page
 /// in place of the list: the rule editor, the history or the samples. GUI thread.
 // TODO(stand-in): the rules list proper (rows, reordering, search, run, pause, import and
-// export); the samples route shows a page with its title and "Back" alone, in place of the
-// samples (the editor route shows FolderRuleEditor, the history route FolderRuleHistorySheet)
+// export) (the editor route shows FolderRuleEditor, the history route FolderRuleHistorySheet,
+// the samples route RuleSamplesView, whose pick opens the editor on that rule)
 class FolderRulesList : public QWidget
 {
     Q_OBJECT
@@ -47,6 +48,7 @@ private:
     QUrl m_folder;
     QPointer<BrowserState> m_pane;
     std::optional<Route> m_route;
+    std::optional<FolderRule> m_startingRule; ///< the sample the next new rule starts from
     QVBoxLayout *m_column;
 };
 

@@ -399,3 +399,15 @@ void RuleConditionChip::popoverClosed()
 }
 
 } // namespace wf
+
+namespace wf {
+
+void RuleConditionChip::setOutlined(bool outlined)
+{
+    if (m_outlined == outlined)
+        return;
+    m_outlined = outlined;
+    showFace();
+}
+
+} // namespace wf

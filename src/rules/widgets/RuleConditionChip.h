@@ -92,6 +92,8 @@ public:
     /// Reads the condition and `isEditing` again: the face follows, and the popover opens or
     /// closes to match.
     void refresh();
+    /// Draws the chip outlined (the condition in the way) or plain.
+    void setOutlined(bool outlined);
 
     MenuPopupWindow *popover() const;
     RuleConditionEditor *editor() const { return m_editor; }
