@@ -123,14 +123,7 @@ FolderRulePassSheet::FolderRulePassSheet(const Pass &pass, QPointer<platform::Un
     , m_undoManager(std::move(undoManager))
 {
     setObjectName(QStringLiteral("folderRulePassSheet"));
-    setAutoFillBackground(true);
-    const auto repaintBackground = [this] {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, ThemeService::windowStyle());
-        setPalette(palette);
-    };
-    repaintBackground();
-    followTheme(this, repaintBackground);
+    fillWithWindowStyle();
     setMinimumWidth(360);
     setMaximumWidth(540);
 

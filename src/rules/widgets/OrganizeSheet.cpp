@@ -177,14 +177,7 @@ OrganizeSheet::OrganizeSheet(const AppState::OrganizeRequest &request, AppState 
     , m_plan(OrganizeService::groups(request.items, Rule::kind))
 {
     setObjectName(QStringLiteral("organizeSheet"));
-    setAutoFillBackground(true);
-    const auto repaintBackground = [this] {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, ThemeService::windowStyle());
-        setPalette(palette);
-    };
-    repaintBackground();
-    followTheme(this, repaintBackground);
+    fillWithWindowStyle();
 
     m_header = makeHeader();
     content()->addWidget(m_header);

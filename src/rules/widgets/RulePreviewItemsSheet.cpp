@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "rules/FolderRulesService.h"
+#include "rules/PassSheetModel.h"
 #include "rules/RuleWording.h"
 #include "rules/widgets/RuleSentenceText.h"
 #include "rules/widgets/RuleTextLabel.h"
@@ -149,16 +150,13 @@ RulePreviewItemsSheet::RulePreviewItemsSheet(const FolderRule &rule, const QList
         // The names a pass would give: counters in order and " copy" names of a clash. The
         // planning looks at the disk, so it runs on the pool.
         const platform::CancelToken token = m_planning;
-        auto future = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
-                                                 [pattern = rule.action.pattern, items, start = rule.nextCounter] {
-                                                     return FolderRulesService::planRenames(pattern, items, start,
-                                                                                            QDateTime::currentDateTime());
-                                                 });
-        platform::whenFinished(future, this, [this, token](const FolderRulesService::RenamePlanning &planning) {
+        auto future = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [rule, items] {
+            return PassSheetModel::plannedNames(rule, items, QDateTime::currentDateTime());
+        });
+        platform::whenFinished(future, this, [this, token](const QHash<QUrl, QString> &names) {
             if (token.isCancelled())
                 return;
-            for (const FileOperations::RenamePlan &plan : planning.plans)
-                m_newNames.insert(plan.url, plan.newName);
+            m_newNames = names;
             m_planned = true;
             showDestinations();
             Q_EMIT planned();

@@ -1,5 +1,8 @@
 #include "ui/widgets/WindowSheet.h"
 
+#include "ui/ThemeService.h"
+#include "ui/widgets/ThemeRedisplay.h"
+
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -43,6 +46,18 @@ WindowSheet::WindowSheet(const QString &title, OwnChrome, QWidget *parent)
     m_content->setContentsMargins(0, 0, 0, 0);
     m_content->setSpacing(0);
     setMinimumWidth(360);
+}
+
+void WindowSheet::fillWithWindowStyle()
+{
+    setAutoFillBackground(true);
+    const auto repaintBackground = [this] {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, ThemeService::windowStyle());
+        setPalette(palette);
+    };
+    repaintBackground();
+    followTheme(this, repaintBackground);
 }
 
 } // namespace wf

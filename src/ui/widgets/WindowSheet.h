@@ -24,6 +24,11 @@ protected:
 
     QVBoxLayout *content() const { return m_content; }
 
+protected:
+    /// Fills the sheet with the theme's window colour, kept when the theme changes: for a sheet
+    /// with its own chrome, which draws on that colour.
+    void fillWithWindowStyle();
+
 private:
     QVBoxLayout *m_content;
 };
