@@ -318,6 +318,8 @@ void FolderRuleEditor::orderTabs()
         chain << chip;
     if (m_addMenu)
         chain << m_addMenu;
+    // The hint stands between the conditions and the action.
+    chain << m_removeBlocker;
     if (m_actionChips) {
         chain << m_actionChips->actionChip();
         if (m_actionChips->valueChip())
@@ -333,7 +335,7 @@ void FolderRuleEditor::orderTabs()
     chain << m_notify << m_continue;
     if (m_runWithoutAsking)
         chain << m_runWithoutAsking;
-    chain << m_launch;
+    chain << m_launch << m_see;
     if (m_delete)
         chain << m_delete;
     chain << m_cancel << m_save;
