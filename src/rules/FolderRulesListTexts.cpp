@@ -1,5 +1,6 @@
 #include "rules/FolderRulesListTexts.h"
 
+#include "platform/CountedText.h"
 #include "platform/LocalizedDate.h"
 #include "platform/Paths.h"
 #include "rules/RuleWording.h"
@@ -113,11 +114,11 @@ QString shortFolderPath(const QString &path)
 QString countLine(qsizetype rules, std::optional<qsizetype> folders)
 {
     //: Rules search footer; plural-aware count
-    const QString ruleCount = Text::tr("%n rules", nullptr, int(rules));
+    const QString ruleCount = platform::countedText("FolderRulesList", QT_TRANSLATE_NOOP("FolderRulesList", "%n rules"), "1 rule", rules);
     if (!folders)
         return ruleCount;
     //: Rules search footer across folders: the count of rules, then the count of folders
-    return Text::tr("%1 in %2").arg(ruleCount, Text::tr("%n folders", "Rules search footer; plural-aware count", int(*folders)));
+    return Text::tr("%1 in %2").arg(ruleCount, platform::countedText("FolderRulesList", QT_TRANSLATE_NOOP("FolderRulesList", "%n folders"), "1 folder", *folders));
 }
 
 RowLook rowLook(bool folderFound, bool destinationMissing)
@@ -167,8 +168,8 @@ QString pausedText(const std::optional<QDateTime> &since)
 QString statsText(qint64 items, qint64 times)
 {
     //: Rule row stats under the big number: the noun for that number, then how many times the rule ran
-    return RowText::tr("%1 · %2").arg(RowText::tr("%n items", "Rule row stats: the noun for the big number", int(items)),
-                                      RowText::tr("%n times", "Rule row stats: how many times the rule ran", int(times)));
+    return RowText::tr("%1 · %2").arg(platform::countedText("FolderRuleRow", QT_TRANSLATE_NOOP("FolderRuleRow", "%n items"), "1 item", items),
+                                      platform::countedText("FolderRuleRow", QT_TRANSLATE_NOOP("FolderRuleRow", "%n times"), "1 time", times));
 }
 
 QString folderName(const QString &folderPath)
@@ -227,7 +228,8 @@ QString importErrorTitle()
 QString unreadableLine(int unreadable)
 {
     //: Rules import: rules of the file left out, from a newer version or naming folders outside their own
-    return Text::tr("%n rules in this file couldn’t be read.", nullptr, unreadable);
+    return platform::countedText("FolderRulesList", QT_TRANSLATE_NOOP("FolderRulesList", "%n rules in this file couldn’t be read."),
+                                 "1 rule in this file couldn’t be read.", unreadable);
 }
 
 } // namespace
@@ -257,7 +259,9 @@ ImportOutcome openedImportOutcome(const std::optional<QString> &error, qsizetype
         //: Rules import result; the folder name
         return {true, false, Text::tr("Every rule in that file is already in %1.").arg(folderName), {}};
     //: Rules import result; plural-aware count and the folder name
-    QString title = Text::tr("%n rules added to %1", nullptr, int(added)).arg(folderName);
+    QString title = platform::countedText("FolderRulesList", QT_TRANSLATE_NOOP("FolderRulesList", "%n rules added to %1"),
+                                          "1 rule added to %1", added)
+                        .arg(folderName);
     //: Rules import result detail
     QString message = Text::tr("They ask before their first pass, like any new rule.");
     if (unreadable > 0)
