@@ -259,9 +259,10 @@ ImportOutcome openedImportOutcome(const std::optional<QString> &error, qsizetype
         //: Rules import result; the folder name
         return {true, false, Text::tr("Every rule in that file is already in %1.").arg(folderName), {}};
     //: Rules import result; plural-aware count and the folder name
-    QString title = platform::countedText("FolderRulesList", QT_TRANSLATE_NOOP("FolderRulesList", "%n rules added to %1"),
-                                          "1 rule added to %1", added)
-                        .arg(folderName);
+    QString title = added == 1 ? Text::tr("1 rule added to %1").arg(folderName)
+                               : platform::countedText("FolderRulesList", QT_TRANSLATE_NOOP("FolderRulesList", "%n rules added to %1"),
+                                                       "1 rule added to %1", added)
+                                     .arg(folderName);
     //: Rules import result detail
     QString message = Text::tr("They ask before their first pass, like any new rule.");
     if (unreadable > 0)

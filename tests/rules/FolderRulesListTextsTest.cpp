@@ -178,6 +178,7 @@ TEST(FolderRulesListTexts, ImportOutcomes)
          {true, false, "Every rule in that file is already in Inbox.", {}}},
         {"only unreadable rules", std::nullopt, 0, 2, {true, true, title, "2 rules in this file couldn’t be read."},
          {true, true, title, "2 rules in this file couldn’t be read."}},
+        {"one added", std::nullopt, 1, 0, {}, {true, false, "1 rule added to Inbox", "They ask before their first pass, like any new rule."}},
         {"added", std::nullopt, 3, 0, {}, {true, false, "3 rules added to Inbox", "They ask before their first pass, like any new rule."}},
         {"added, one left out", std::nullopt, 2, 1, {true, false, "1 rule in this file couldn’t be read.", {}},
          {true, false, "2 rules added to Inbox", "They ask before their first pass, like any new rule.\n1 rule in this file couldn’t be read."}},
