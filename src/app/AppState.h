@@ -6,6 +6,7 @@
 #include "model/SortKey.h"
 #include "model/ViewMode.h"
 #include "remote/ServerConnectRequest.h"
+#include "rules/FolderRule.h"
 #include "sidebar/SidebarLayoutDraft.h"
 #include "window/LayoutMode.h"
 #include "browser/PaneLayout.h"
@@ -72,13 +73,13 @@ public:
     /// the window's, so the request holds it weakly; a sheet whose pane is gone does nothing.
     struct OrganizeRequest {
         enum class Tab { organize, rules };
-        /// Where the rules tab starts; none for its list of rules.
-        // TODO(stand-in): the editor's existing and prefilled rules come with the folder rules
-        // engine; the editor is named by the existing rule's id so far
+        /// The page a rules host shows in place of its list; none for the list. The editor edits
+        /// `existing`, or writes a new rule starting from `prefill` (both none: a blank one).
         struct RulesRoute {
             enum class Kind { editor, history, samples };
             Kind kind = Kind::editor;
-            std::optional<QUuid> existingRuleID{};
+            std::optional<FolderRule> existing{};
+            std::optional<FolderRule> prefill{};
             friend bool operator==(const RulesRoute &, const RulesRoute &) = default;
         };
         QUuid id;

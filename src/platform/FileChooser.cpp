@@ -33,6 +33,13 @@ QFuture<QList<QUrl>> FileChooser::chooseFolders(FileChooserOptions options)
     return ask(options);
 }
 
+QFuture<std::optional<QUrl>> FileChooser::chooseFile(FileChooserOptions options)
+{
+    options.mode = FileChooserOptions::Mode::file;
+    options.multiple = false;
+    return askForOne(options);
+}
+
 QFuture<std::optional<QUrl>> FileChooser::chooseSaveLocation(FileChooserOptions options)
 {
     options.mode = FileChooserOptions::Mode::saveLocation;

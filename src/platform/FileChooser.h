@@ -11,16 +11,17 @@
 
 namespace wf::platform {
 
-/// What a chooser asks: folders (one or several; new ones may be made) or a place to save a file.
+/// What a chooser asks: folders (one or several; new ones may be made), one existing file, or a
+/// place to save a file.
 struct FileChooserOptions {
-    enum class Mode { folder, saveLocation };
+    enum class Mode { folder, file, saveLocation };
     Mode mode = Mode::folder;
     QString title;
     QString message;                ///< shown where the dialog has room; the title when it has none
     QString acceptLabel;            ///< the confirm button ("Copy Here"); empty: the dialog's own
     std::optional<QUrl> directory;  ///< where it opens
     QString suggestedName;          ///< saving: the name offered
-    QString nameFilter;             ///< saving: "PDF documents (*.pdf)"
+    QString nameFilter;             ///< saving, a file: "PDF documents (*.pdf)"
     bool canCreateFolders = true;   ///< folders: the dialog may make new ones
     bool multiple = false;          ///< folders: more than one may be chosen
     /// The window the chooser is modal to (a QWidget held as QObject, so that this layer needs no
@@ -28,7 +29,7 @@ struct FileChooserOptions {
     QPointer<QObject> window;
 };
 
-/// Asks the person for folders or for a place to save, and hands back what they chose.
+/// Asks the person for folders, a file or a place to save, and hands back what they chose.
 ///
 /// The UI installs the presenter (a window-modal file dialog opened without blocking); tests
 /// install an answerer, which answers at once and sees every question. GUI thread; the answer
@@ -51,6 +52,8 @@ public:
     QFuture<std::optional<QUrl>> chooseFolder(FileChooserOptions options);
     /// The folders chosen, in the dialog's order; empty when the person cancelled.
     QFuture<QList<QUrl>> chooseFolders(FileChooserOptions options);
+    /// One existing file, or nothing when the person cancelled.
+    QFuture<std::optional<QUrl>> chooseFile(FileChooserOptions options);
     /// A file to write, or nothing when the person cancelled.
     QFuture<std::optional<QUrl>> chooseSaveLocation(FileChooserOptions options);
 

@@ -1,13 +1,43 @@
 #pragma once
 
+#include "rules/FolderRule.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
 #include <QtCore/QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <expected>
 
 namespace wf {
 
-/// Starts importing a folder-rules file (".wfrules"): the person is asked for the folder the
-/// rules are for. Returns at once. GUI thread.
-// TODO(stand-in): the import and its folder question come with the rules editor; until then the
-// call is recorded and logged.
+/// Adds the rules of a rules file (".wfrules") opened from outside to a folder the person
+/// picks: asks for the folder ("Add rules"), then tells in one alert what was added, that
+/// everything was there already, or why nothing could be. A folder that is not a local one
+/// ends it silently. The window stays where it was. Returns at once. GUI thread.
 void importRulesFile(const QUrl &url);
+/// The same as a task, for tests that wait for its end.
+QCoro::Task<> importOpenedRulesFile(QUrl url);
+
+/// The bytes of a rules file, at most FolderRulesService::kMostRulesFileBytes and one more
+/// (so that the import can tell a file that is larger); the reason as a sentence when it
+/// cannot be read. Blocks on disk.
+std::expected<QByteArray, QString> readRulesFile(const QUrl &file);
+/// Writes `data` whole to `path` or not at all (a file replaced only once the new one is
+/// complete); the reason as a sentence on failure. Blocks on disk.
+std::expected<void, QString> writeRulesFile(const QString &path, const QByteArray &data);
+
+/// Asks where to save `rules` of the folder named `folderName` (proposing "<folder> rule.wfrules"
+/// or "<folder> rules.wfrules") and writes them there as a rules file, version 1, indented,
+/// keys sorted. A write that fails says why in "Couldn’t export the rules". `window` is what
+/// the dialogs are modal to. GUI thread.
+QCoro::Task<> exportRules(QList<FolderRule> rules, QString folderName, QPointer<QObject> window = {});
+
+/// The name filter of the rules dialogs: "Wrenfold rules (*.wfrules)".
+QString rulesFileNameFilter();
 
 } // namespace wf

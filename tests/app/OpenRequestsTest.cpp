@@ -3,9 +3,11 @@
 #include "app/AppInstanceChannel.h"
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
+#include "platform/FileChooser.h"
 #include "platform/Paths.h"
 #include "sidebar/StartPage.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QUrlQuery>
 
 namespace wf::test {
@@ -256,9 +258,15 @@ TEST_F(OpenRequestsTest, AFileReachingWindowAndDelegateIsShownOnceAndAgainASecon
     delegate().deliver(requestFor({platform::fileUrl(file)}));
     EXPECT_EQ(opened, (QList<std::optional<QUrl>>{url("d"), url("d")})) << "shown again a second later";
 
-    platform::StandInCalls::takeForTesting();
+    // A rules file asks which folder gets its rules (answered with a cancel here).
+    QStringList asked;
+    platform::FileChooser::shared().setTestAnswerer([&asked](const platform::FileChooserOptions &options) {
+        asked << options.message;
+        return QList<QUrl>{};
+    });
+    const auto restore = qScopeGuard([] { platform::FileChooser::shared().setTestAnswerer({}); });
     delegate().deliver(requestFor({platform::fileUrl(rules)}));
-    EXPECT_EQ(platform::StandInCalls::takeForTesting(), QStringList{"importRulesFile(" + rules + ")"});
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Which folder should get the rules from “RULES.WFRULES”?")});
     EXPECT_EQ(opened.size(), 2) << "a rules file opens no window";
 }
 

@@ -652,7 +652,7 @@ TEST_F(FolderRuleEditorTest, RulesListShowsTheEditorAsAPageAndItsBackReturnsToTh
 {
     const FolderRule stored = storedRule();
     using Route = FolderRulesList::Route;
-    FolderRulesList list(folder, nullptr, Route{Route::Kind::editor, QUuid::fromString(stored.id)});
+    FolderRulesList list(folder, nullptr, Route{Route::Kind::editor, stored});
     list.resize(560, 640);
     list.show();
     auto *page = list.findChild<FolderRuleEditor *>();

@@ -469,7 +469,7 @@ TEST_F(OrganizeSheetTest, AddRulesStoresOneRulePerBucketAndShowsTheRulesTab)
     EXPECT_EQ(sheet->width(), OrganizeSheet::kMaximumWidth);
     EXPECT_TRUE(app->pendingOrganize()) << "the sheet stays open";
     EXPECT_EQ(sheets->sheet(WindowSheets::Kind::organize), sheet);
-    EXPECT_EQ(sheet->findChildren<QLabel *>(QStringLiteral("folderRulesList.rule")).size(), 2);
+    EXPECT_EQ(sheet->findChildren<QWidget *>(QStringLiteral("ruleRow")).size(), 2);
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/a.png"))) << "nothing moved";
 }
 

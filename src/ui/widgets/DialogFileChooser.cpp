@@ -34,6 +34,10 @@ void present(const platform::FileChooserOptions &options, platform::FileChooser:
             for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>())
                 view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         }
+    } else if (options.mode == platform::FileChooserOptions::Mode::file) {
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        if (!options.nameFilter.isEmpty())
+            dialog->setNameFilter(options.nameFilter);
     } else {
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
