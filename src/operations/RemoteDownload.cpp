@@ -104,7 +104,7 @@ Outcome copyBytes(int in, int out, const QString &path)
 // beside it first, so that its final name appears in one step, whole and flushed.
 Outcome copyAcross(const QString &from, const QString &to, bool mayReplace)
 {
-    const QString staging = QFileInfo(to).path() + QStringLiteral("/.") + QUuid::createUuid().toString(QUuid::WithoutBraces)
+    const QString staging = QFileInfo(to).path() + QStringLiteral("/.") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
         + QStringLiteral(".wrenfold-download");
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -200,7 +200,8 @@ QCoro::Task<Outcome> downloadTree(QUrl remote, QString into, std::shared_ptr<Rem
     }
     if (depth >= RemoteOperations::kMaxFolderDepth)
         co_return std::unexpected(RemoteError::tooDeep());
-    const Outcome made = co_await onPool([local] { return makeFolders(local); });
+    QFuture<Outcome> making = onPool([local] { return makeFolders(local); });
+    const Outcome made = co_await making;
     if (!made)
         co_return made;
     QCoro::Task<std::expected<QList<FileItem>, RemoteError>> listing = awaitedResult(session->list(path));
@@ -229,7 +230,11 @@ QCoro::Task<std::expected<void, RemoteError>> RemoteOperations::downloadItem(QUr
                                                                              std::shared_ptr<TransferLedger> ledger, TransferOptions options,
                                                                              std::optional<QString> name, bool mayReplace)
 {
-    QString folder = QDir::cleanPath(into.toLocalFile());
+    // Only a folder of this computer, named in full: a relative or empty path would put the
+    // files wherever the process happens to be.
+    QString folder = into.isLocalFile() ? QDir::cleanPath(into.toLocalFile()) : QString();
+    if (!QDir::isAbsolutePath(folder))
+        co_return std::unexpected(RemoteError::invalidURL());
     const QString ownName = name ? *name : remote.adjusted(QUrl::StripTrailingSlash).fileName(QUrl::FullyDecoded);
     QCoro::Task<Outcome> walking = downloadTree(std::move(remote), std::move(folder), std::move(session), std::move(ledger), std::move(options),
                                                 ownName, std::nullopt, mayReplace, 0);
@@ -259,17 +264,19 @@ QCoro::Task<std::expected<void, RemoteError>> RemoteOperations::downloadFile(QUr
     // The lease may wait for another lane of this action; that wait, and making the partial
     // file's folder, happen on the pool.
     using Lease = std::shared_ptr<TransferLedger::PartialLease>;
-    const std::expected<Lease, RemoteError> leased = co_await onPool([ledger, remote, size, date, path]() -> std::expected<Lease, RemoteError> {
+    QFuture<std::expected<Lease, RemoteError>> leasing = onPool([ledger, remote, size, date, path]() -> std::expected<Lease, RemoteError> {
         std::expected<TransferLedger::PartialLease, platform::PosixError> lease = ledger->partialURL(remote, size, date);
         if (!lease)
             return std::unexpected(RemoteError::localFile(lease.error().code, path));
         return std::make_shared<TransferLedger::PartialLease>(std::move(*lease));
     });
+    const std::expected<Lease, RemoteError> leased = co_await leasing;
     if (!leased)
         co_return std::unexpected(leased.error());
     const Lease lease = *leased;
     const QUrl partial = lease->url();
-    const qint64 partialSize = co_await onPool([file = partial.toLocalFile()] { return fileSize(file); });
+    QFuture<qint64> measuring = onPool([file = partial.toLocalFile()] { return fileSize(file); });
+    const qint64 partialSize = co_await measuring;
     const qint64 offset = lease->resumeOffset(partialSize, session->supportsResume(), size.value_or(std::numeric_limits<qint64>::max()), date);
 
     TransferOptions throttled = options;
@@ -288,12 +295,13 @@ QCoro::Task<std::expected<void, RemoteError>> RemoteOperations::downloadFile(QUr
     const std::optional<QDateTime> finalDate = co_await std::move(finalDating);
     ledger->forgetPartial(remote);
     lease->release();
-    const Outcome placed = co_await onPool([partial, destination, mayReplace, finalDate] {
+    QFuture<Outcome> placing = onPool([partial, destination, mayReplace, finalDate] {
         Outcome installed = RemoteOperations::installDownload(partial, destination, mayReplace);
         if (installed && finalDate)
             setModificationDate(destination.toLocalFile(), *finalDate);
         return installed;
     });
+    const Outcome placed = co_await placing;
     if (!placed)
         co_return placed;
     ledger->markFinished(key, size, date);

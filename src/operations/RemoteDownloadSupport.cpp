@@ -60,8 +60,9 @@ QCoro::Task<QList<std::shared_ptr<RemoteSession>>> RemoteOperations::openExtraSe
 QCoro::Task<qint64> RemoteOperations::itemSize(QUrl url, bool isRemote)
 {
     if (!isRemote) {
-        const qint64 measured = co_await platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
-                                                                    [url] { return FileTransferService::totalBytes(url); });
+        QFuture<qint64> measuring =
+            platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return FileTransferService::totalBytes(url); });
+        const qint64 measured = co_await measuring;
         co_return measured;
     }
     const std::shared_ptr<RemoteSession> session = RemoteSessionRegistry::shared().session(url);
@@ -93,7 +94,8 @@ QCoro::Task<> RemoteOperations::showError(RemoteError error, QString title)
     //: Dismiss button on a remote-operation error alert
     alert.buttons = {QCoreApplication::translate("RemoteOperations", "OK", "Dismiss button on a remote-operation error alert")};
     alert.cancelButton = 0;
-    co_await platform::AlertService::shared().ask(alert);
+    QFuture<int> dismissed = platform::AlertService::shared().ask(alert);
+    co_await dismissed;
 }
 
 } // namespace wf

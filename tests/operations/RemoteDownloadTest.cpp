@@ -137,8 +137,10 @@ TEST_F(RemoteDownloadTest, APartialFileResumesOnlyWhileTheServerFileIsTheSame)
         server->resumes = c.resumes;
         leavePartial(QStringLiteral("/f.bin"), QByteArray(300, 'x'), 1000, kServerDate);
         moved = 0;
+        server->downloads.clear();
 
         ASSERT_EQ(codeOf(download(QStringLiteral("/f.bin"))), "ok");
+        EXPECT_EQ(server->downloads, (QList<FakeServer::Download>{{QStringLiteral("/f.bin"), c.offset, true}})) << "paced to the speed limit";
         const QByteArray expected = c.offset > 0 ? QByteArray(int(c.offset), 'x') + content.mid(int(c.offset)) : content;
         EXPECT_EQ(readAll(local("f.bin")), expected);
         EXPECT_EQ(moved.load(), c.serverSize - c.offset) << "bytes reported as moved";
@@ -179,6 +181,8 @@ TEST_F(RemoteDownloadTest, OnlyAFinalRefusalOfAResumeIsRepeatedFromTheStart)
         if (!c.succeeds)
             EXPECT_EQ(outcome.error(), c.refusal) << "the refusal is reported as it came";
         EXPECT_EQ(downloadCalls(), c.downloads);
+        if (c.downloads == 2)
+            EXPECT_EQ(server->downloads.last().offset, 0) << "the repeat starts over";
         EXPECT_EQ(readAll(local("f.bin")), c.succeeds ? content : QByteArray("<missing>"));
         EXPECT_EQ(ledger->partialsForTesting().size(), c.succeeds ? 0 : 1) << "a failed download keeps its partial file";
         QFile::remove(local("f.bin"));
@@ -297,6 +301,17 @@ TEST_F(RemoteDownloadTest, ATakenNameIsReplacedOnlyWhereThePersonSaidSo)
     EXPECT_EQ(readAll(local("f/in.txt")), "old inside");
     EXPECT_EQ(codeOf(download(QStringLiteral("/f"), std::nullopt, true)), "ok");
     EXPECT_EQ(readAll(local("f/in.txt")), "new inside");
+}
+
+TEST_F(RemoteDownloadTest, OnlyAFolderOfThisComputerReceives)
+{
+    server->addFile(QStringLiteral("/a.txt"), "a");
+    for (const QUrl &folder : {QUrl(), QUrl(QStringLiteral("relative/folder")), QUrl(server->url(QStringLiteral("/")))}) {
+        SCOPED_TRACE(folder.toString().toStdString());
+        const Outcome outcome = finish(RemoteOperations::downloadItem(at(QStringLiteral("/a.txt")), folder, session, ledger, {}, std::nullopt, false));
+        EXPECT_EQ(codeOf(outcome), RemoteFailure::supportCode(RemoteError::invalidURL()).code);
+    }
+    EXPECT_TRUE(server->calls.isEmpty());
 }
 
 TEST_F(RemoteDownloadTest, ACancelledDownloadTouchesNothing)
