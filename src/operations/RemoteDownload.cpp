@@ -47,6 +47,21 @@ auto onPool(Fn &&fn)
     return platform::ThreadPools::run(platform::ThreadPools::userInitiated(), std::forward<Fn>(fn));
 }
 
+// A lane that waits for another lane's lease on the same file holds its thread while it waits.
+// Those waits get threads of their own, so that they never fill the shared pool that the lane
+// holding the lease needs in order to finish and let them go.
+QThreadPool *leaseWaits()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setObjectName(QStringLiteral("partialLeases"));
+        made->setMaxThreadCount(32);
+        made->setExpiryTimeout(30000);
+        return made;
+    }();
+    return pool;
+}
+
 // A future that ended without an answer (its promise dropped) answers `fallback`.
 template <typename T>
 QCoro::Task<T> answerOf(QFuture<T> future, T fallback)
@@ -262,9 +277,10 @@ QCoro::Task<std::expected<void, RemoteError>> RemoteOperations::downloadFile(QUr
     const std::optional<QDateTime> date = co_await std::move(dating);
 
     // The lease may wait for another lane of this action; that wait, and making the partial
-    // file's folder, happen on the pool.
+    // file's folder, happen off the GUI thread.
     using Lease = std::shared_ptr<TransferLedger::PartialLease>;
-    QFuture<std::expected<Lease, RemoteError>> leasing = onPool([ledger, remote, size, date, path]() -> std::expected<Lease, RemoteError> {
+    QFuture<std::expected<Lease, RemoteError>> leasing =
+        platform::ThreadPools::run(leaseWaits(), [ledger, remote, size, date, path]() -> std::expected<Lease, RemoteError> {
         std::expected<TransferLedger::PartialLease, platform::PosixError> lease = ledger->partialURL(remote, size, date);
         if (!lease)
             return std::unexpected(RemoteError::localFile(lease.error().code, path));
@@ -274,6 +290,9 @@ QCoro::Task<std::expected<void, RemoteError>> RemoteOperations::downloadFile(QUr
     if (!leased)
         co_return std::unexpected(leased.error());
     const Lease lease = *leased;
+    // Another lane of this action may have copied the file while this one waited for it.
+    if (ledger->isFinished(key))
+        co_return Outcome();
     const QUrl partial = lease->url();
     QFuture<qint64> measuring = onPool([file = partial.toLocalFile()] { return fileSize(file); });
     const qint64 partialSize = co_await measuring;
@@ -293,8 +312,9 @@ QCoro::Task<std::expected<void, RemoteError>> RemoteOperations::downloadFile(QUr
 
     QCoro::Task<std::optional<QDateTime>> finalDating = answerOf(session->modificationDate(path), std::optional<QDateTime>());
     const std::optional<QDateTime> finalDate = co_await std::move(finalDating);
+    // The lease is held until the file is placed and marked finished, so that a lane waiting
+    // for it finds the copy done instead of starting a second one onto the taken name.
     ledger->forgetPartial(remote);
-    lease->release();
     QFuture<Outcome> placing = onPool([partial, destination, mayReplace, finalDate] {
         Outcome installed = RemoteOperations::installDownload(partial, destination, mayReplace);
         if (installed && finalDate)

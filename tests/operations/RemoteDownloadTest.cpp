@@ -303,6 +303,25 @@ TEST_F(RemoteDownloadTest, ATakenNameIsReplacedOnlyWhereThePersonSaidSo)
     EXPECT_EQ(readAll(local("f/in.txt")), "new inside");
 }
 
+TEST_F(RemoteDownloadTest, TwoLanesOnOneFileCopyItOnce)
+{
+    const QByteArray content = bytes(5000, 'q');
+    server->addFile(QStringLiteral("/same.bin"), content);
+    const QUrl destination = QUrl::fromLocalFile(local("same.bin"));
+    std::optional<Outcome> first, second;
+    auto lane = [&](std::optional<Outcome> &outcome) -> QCoro::Task<> {
+        QCoro::Task<Outcome> running = RemoteOperations::downloadFile(at(QStringLiteral("/same.bin")), server->signIn(), destination, ledger, {}, false);
+        outcome = co_await std::move(running);
+    };
+    QCoro::Task<> one = lane(first);
+    QCoro::Task<> two = lane(second);
+    ASSERT_TRUE(waitUntil([&] { return first && second; }, 30000));
+    EXPECT_EQ(codeOf(*first), "ok");
+    EXPECT_EQ(codeOf(*second), "ok") << "the lane that waited finds the copy done";
+    EXPECT_EQ(downloadCalls(), 1);
+    EXPECT_EQ(readAll(local("same.bin")), content);
+}
+
 TEST_F(RemoteDownloadTest, OnlyAFolderOfThisComputerReceives)
 {
     server->addFile(QStringLiteral("/a.txt"), "a");
