@@ -91,7 +91,6 @@ QCoro::Task<> RemoteOperations::showError(RemoteError error, QString title)
     alert.style = platform::Alert::Style::Warning;
     alert.title = title;
     alert.message = RemoteFailure::oneLine(error);
-    //: Dismiss button on a remote-operation error alert
     alert.buttons = {QCoreApplication::translate("RemoteOperations", "OK", "Dismiss button on a remote-operation error alert")};
     alert.cancelButton = 0;
     QFuture<int> dismissed = platform::AlertService::shared().ask(alert);

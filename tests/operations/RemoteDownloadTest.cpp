@@ -205,6 +205,11 @@ TEST_F(RemoteDownloadTest, FoldersBecomeLocalFoldersAndAnExistingOneIsReused)
 
     ASSERT_EQ(codeOf(download(QStringLiteral("/docs/empty"), QStringLiteral("Renamed"))), "ok");
     EXPECT_TRUE(QFileInfo(local("Renamed")).isDir()) << "the plan's name is used at the top";
+
+    server->addFolder(QStringLiteral("/plain"));
+    tree.file(QStringLiteral("into/plain"), "a file");
+    EXPECT_EQ(codeOf(download(QStringLiteral("/plain"))), "WF-FS-001") << "a file is never taken for the folder";
+    EXPECT_EQ(readAll(local("plain")), "a file");
 }
 
 TEST_F(RemoteDownloadTest, TheServerDateIsKeptAndTheCopyTimeUsedWithoutOne)
