@@ -7,12 +7,11 @@
 #include "browser/WindowRegistry.h"
 #include "network/VolumeRoot.h"
 #include "operations/FileOperations.h"
-#include "operations/TransferLedger.h"
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 #include "model/locations/RemoteUrl.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/SidebarGeometry.h"
@@ -870,9 +869,7 @@ QCoro::Task<bool> AppState::transferSelectionToOtherPane(bool move, platform::Un
             QCoro::Task<QList<QUrl>> moving = RemoteOperations::move(urls, destination, other, source);
             co_await std::move(moving);
         } else {
-            RemoteOperations::PastePlan plan;
-            plan.ledger = std::make_shared<TransferLedger>();
-            QCoro::Task<QList<QUrl>> copying = RemoteOperations::transfer(urls, destination, other, plan);
+            QCoro::Task<QList<QUrl>> copying = RemoteOperations::transfer(urls, destination, other, RemoteOperations::PastePlan());
             co_await std::move(copying);
         }
         if (other)

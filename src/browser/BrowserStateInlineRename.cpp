@@ -16,7 +16,7 @@
 #include "platform/SafeNames.h"
 #include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 #include "model/locations/RemoteUrl.h"
 #include "sidebar/RecentFolders.h"
 

@@ -21,7 +21,7 @@
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 #include "model/locations/RemoteUrl.h"
 #include "sidebar/RecentFolders.h"
 

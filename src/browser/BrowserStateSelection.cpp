@@ -27,7 +27,7 @@
 #include "platform/ThreadPools.h"
 #include "operations/TransferUndoStep.h"
 #include "platform/UndoManager.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 #include "model/locations/RemoteUrl.h"
 #include "sidebar/RecentsCache.h"
 

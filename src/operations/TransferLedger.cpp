@@ -33,10 +33,19 @@ bool TransferLedger::isFinished(const QString &key) const
     return m_finished.contains(key);
 }
 
-void TransferLedger::markFinished(const QString &key)
+void TransferLedger::markFinished(const QString &key, std::optional<qint64> size, std::optional<QDateTime> date)
 {
     const std::lock_guard lock(m_mutex);
-    m_finished.insert(key);
+    m_finished.insert(key, FinishedStamp{size, std::move(date)});
+}
+
+std::optional<TransferLedger::FinishedStamp> TransferLedger::finishedStamp(const QString &key) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_finished.constFind(key);
+    if (found == m_finished.cend())
+        return std::nullopt;
+    return *found;
 }
 
 bool TransferLedger::beginUpload(const QString &key)
@@ -118,7 +127,8 @@ qint64 TransferLedger::resumeOffset(qint64 partialSize, bool supportsResume, qin
 QSet<QString> TransferLedger::finishedForTesting() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_finished;
+    const QList<QString> keys = m_finished.keys();
+    return QSet<QString>(keys.cbegin(), keys.cend());
 }
 
 QHash<QString, QUrl> TransferLedger::partialsForTesting() const

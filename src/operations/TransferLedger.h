@@ -43,7 +43,16 @@ public:
     static QString uploadKey(const QString &remoteFolderPath, const QString &name);
 
     bool isFinished(const QString &key) const;
-    void markFinished(const QString &key);
+    /// What the server showed of a file when its finished copy began: a move deletes on the
+    /// server only a file that still shows the same, so that nothing it did not copy is lost.
+    struct FinishedStamp {
+        std::optional<qint64> size;
+        std::optional<QDateTime> date;
+        friend bool operator==(const FinishedStamp &, const FinishedStamp &) = default;
+    };
+    void markFinished(const QString &key, std::optional<qint64> size = std::nullopt, std::optional<QDateTime> date = std::nullopt);
+    /// The stamp a finished key was marked with; none for a key not finished.
+    std::optional<FinishedStamp> finishedStamp(const QString &key) const;
     /// True only the first time for a key.
     bool beginUpload(const QString &key);
 
@@ -108,7 +117,7 @@ private:
     QHash<QString, Partial> m_partials;
     QSet<QString> m_leased;
     QSet<QString> m_startedUploads;
-    QSet<QString> m_finished;
+    QHash<QString, FinishedStamp> m_finished;
 };
 
 } // namespace wf

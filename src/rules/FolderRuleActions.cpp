@@ -21,7 +21,7 @@
 #include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
 #include "rules/RuleStore.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 #include "rules/FileProbe.h"
 #include "rules/RuleMediaLibrary.h"
 #include "rules/RulesPassJournal.h"

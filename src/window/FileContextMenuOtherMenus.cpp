@@ -18,7 +18,7 @@
 #include "platform/CountedText.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>

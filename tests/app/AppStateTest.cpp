@@ -5,7 +5,7 @@
 #include "operations/FileOperations.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserFolders.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 #include "sidebar/PinnedItemsService.h"
 #include "sidebar/SidebarOrderStore.h"
 #include "sidebar/SidebarVisibilityStore.h"

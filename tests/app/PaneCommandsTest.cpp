@@ -16,7 +16,7 @@
 #include "platform/Beep.h"
 #include "platform/UndoManager.h"
 #include "platform/DefaultsStore.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 #include "share/ShareLinkService.h"
 
 #include "support/QtPrinters.h"

@@ -11,7 +11,7 @@
 #include "operations/UndoSentinel.h"
 #include "platform/Beep.h"
 #include "platform/UndoManager.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>

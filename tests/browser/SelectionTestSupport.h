@@ -15,7 +15,7 @@
 #include "platform/Beep.h"
 #include "platform/MailStore.h"
 #include "platform/UndoManager.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 #include "sidebar/RecentsCache.h"
 
 #include <QtCore/QMetaMethod>

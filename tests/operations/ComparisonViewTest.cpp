@@ -14,7 +14,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/MailStore.h"
 #include "platform/Paths.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 #include "ui/ControlColors.h"
 #include "window/PaneSlot.h"
 #include "window/widgets/AddressChips.h"

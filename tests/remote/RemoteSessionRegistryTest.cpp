@@ -3,7 +3,7 @@
 #include "browser/BrowserState.h"
 #include "model/locations/ServerStore.h"
 #include "remote/RemoteFailure.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 #include "remote/ServerActivityLog.h"
 
 #include "support/FakeRemoteSession.h"

@@ -13,7 +13,7 @@
 #include "platform/FileFlags.h"
 #include "platform/Paths.h"
 #include "platform/UndoManager.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 #include "rules/FileProbe.h"
 #include "rules/RuleMediaLibrary.h"
 

@@ -16,7 +16,7 @@
 #include "platform/StandInCalls.h"
 #include "platform/TimeSource.h"
 #include "platform/UndoManager.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 #include "rules/BackgroundTidy.h"
 #include "rules/RulesLockSet.h"
 #include "ui/IslandNoticeService.h"

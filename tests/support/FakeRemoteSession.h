@@ -158,6 +158,14 @@ public:
     std::optional<qint64> cutAfter; ///< a transfer fails with network(54) after this many bytes
     QString selfContaining;         ///< a folder that lists itself inside itself, at every depth
     std::shared_ptr<FakeRemoteSession> latest;
+    /// Every download into a local file, in order: where it started and whether it was paced.
+    struct Download {
+        QString path;
+        qint64 offset = 0;
+        bool throttled = false;
+        friend bool operator==(const Download &, const Download &) = default;
+    };
+    QList<Download> downloads;
 };
 
 // ---- The session ---------------------------------------------------------------------------
@@ -303,6 +311,7 @@ inline bool FakeRemoteSession::supportsResume() const
 
 inline RemoteSession::Result<void> FakeRemoteSession::download(const QString &path, const QUrl &localFile, qint64 offset, const TransferOptions &options)
 {
+    m_server->downloads.append({path, offset, options.throttled});
     return later<void>(QStringLiteral("download"), path, [server = m_server, path, localFile, offset, options]() -> std::expected<void, RemoteError> {
         const auto node = server->nodes.constFind(path);
         if (node == server->nodes.cend() || node->folder)

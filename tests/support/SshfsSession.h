@@ -147,10 +147,15 @@ public:
         return upload(localFile, path, 0, options);
     }
     bool supportsResume() const override { return true; }
-    Result<void> download(const QString &path, const QUrl &localFile, qint64 offset, const TransferOptions &) override
+    Result<void> download(const QString &path, const QUrl &localFile, qint64 offset, const TransferOptions &options) override
     {
-        return run<void>([this, path, localFile, offset] { return copyBytes(local(path), localFile.toLocalFile(), offset, path); });
+        offsets.append(offset);
+        return run<void>([this, path, localFile, offset, options] {
+            return copyBytes(local(path), localFile.toLocalFile(), offset, path, options.progress);
+        });
     }
+    /// The offsets downloads into a local file started at, in order (GUI thread).
+    QList<qint64> offsets;
     Result<void> upload(const QUrl &localFile, const QString &path, qint64 offset, const TransferOptions &) override
     {
         return run<void>([this, path, localFile, offset] { return copyBytes(localFile.toLocalFile(), local(path), offset, path); });
@@ -223,7 +228,8 @@ private:
             return {};
         });
     }
-    static std::expected<void, RemoteError> copyBytes(const QString &from, const QString &to, qint64 offset, const QString &path)
+    static std::expected<void, RemoteError> copyBytes(const QString &from, const QString &to, qint64 offset, const QString &path,
+                                                      const std::function<void(qint64)> &progress = {})
     {
         const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
         if (in < 0)
@@ -250,6 +256,8 @@ private:
                 break;
             if (::write(out, buffer, size_t(got)) != got)
                 answer = std::unexpected(sftpErrorOf(errno, path));
+            else if (progress)
+                progress(got);
         }
         ::close(in);
         if (::close(out) != 0 && answer)

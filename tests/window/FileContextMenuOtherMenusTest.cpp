@@ -13,7 +13,7 @@
 #include "operations/FileClipboard.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 
 #include "browser/PaneTestSupport.h"
 #include "support/BareItems.h"

@@ -18,7 +18,7 @@
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 #include "sidebar/RecentsCache.h"
 #include "window/PillLayoutStore.h"
 #include "window/widgets/ContextMenuPanel.h"

@@ -24,7 +24,7 @@
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "platform/UndoManager.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 #include "share/ShareLinkService.h"
 
 #include <QtCore/QCoreApplication>

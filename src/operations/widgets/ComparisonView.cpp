@@ -13,7 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/SafeNames.h"
 #include "platform/UndoManager.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 #include "ui/widgets/Divider.h"
 #include "window/widgets/Breadcrumb.h"
 

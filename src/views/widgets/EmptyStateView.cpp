@@ -9,7 +9,7 @@
 #include "operations/PendingDrop.h"
 #include "platform/Beep.h"
 #include "platform/TimeSource.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 #include "model/locations/RemoteUrl.h"
 #include "settings/KeyboardShortcutBinding.h"
 #include "settings/ShortcutSettings.h"

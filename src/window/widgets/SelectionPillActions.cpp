@@ -11,7 +11,7 @@
 #include "drawer/widgets/SharePicker.h"
 #include "operations/PutBack.h"
 #include "platform/Beep.h"
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 #include "window/FileContextMenuModel.h"
 #include "window/PillLayoutStore.h"
 #include "window/widgets/ContextMenuPanel.h"

@@ -1,4 +1,4 @@
-#include "remote/RemoteOperations.h"
+#include "operations/RemoteOperations.h"
 
 #include "browser/BrowserState.h"
 #include "operations/TransferLedger.h"
@@ -123,16 +123,12 @@ void RemoteOperations::setScriptForTesting(Script script_)
 
 namespace {
 
-// Deep enough for any real tree; a folder that contains itself (a bind mount, a loop the server
-// does not mark as a link) stops here instead of at the end of the stack.
-constexpr int kMaxDepth = 64;
-
 QCoro::Task<std::expected<void, RemoteError>> deleteTree(FileItem item, std::shared_ptr<RemoteSession> session, int depth)
 {
     const QString path = item.url.path().isEmpty() ? QStringLiteral("/") : item.url.path();
     // A link to a folder goes as a link: what it points to is not walked.
     if (item.isDirectory && !item.isSymlink) {
-        if (depth >= kMaxDepth)
+        if (depth >= RemoteOperations::kMaxFolderDepth)
             co_return std::unexpected(RemoteError::tooDeep());
         QFuture<std::expected<QList<FileItem>, RemoteError>> listing = session->list(path);
         QCoro::Task<std::expected<QList<FileItem>, RemoteError>> reading = awaitedResult(listing);

@@ -1,0 +1,331 @@
+// Downloading server items onto this computer: the folder walk, the resumable file download
+// and the placement that never replaces what the person did not agree to replace.
+
+#include "operations/RemoteOperations.h"
+
+#include "operations/TransferLedger.h"
+#include "platform/NewFileMode.h"
+#include "platform/RenameNoReplace.h"
+#include "platform/SafeNames.h"
+#include "platform/ThreadPools.h"
+#include "remote/AwaitedResult.h"
+#include "remote/RemoteEditService.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QUuid>
+
+#include <QCoro/QCoroFuture>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wf {
+
+namespace {
+
+using Outcome = std::expected<void, RemoteError>;
+
+QString serverPath(const QUrl &url)
+{
+    const QString path = url.path();
+    return path.isEmpty() ? QStringLiteral("/") : path;
+}
+
+RemoteError fileError(int code, const QString &path)
+{
+    return code == EEXIST ? RemoteError::alreadyExists(path) : RemoteError::localFile(code, path);
+}
+
+template <typename Fn>
+auto onPool(Fn &&fn)
+{
+    return platform::ThreadPools::run(platform::ThreadPools::userInitiated(), std::forward<Fn>(fn));
+}
+
+// A lane that waits for another lane's lease on the same file holds its thread while it waits.
+// Those waits get threads of their own, so that they never fill the shared pool that the lane
+// holding the lease needs in order to finish and let them go.
+QThreadPool *leaseWaits()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setObjectName(QStringLiteral("partialLeases"));
+        made->setMaxThreadCount(32);
+        made->setExpiryTimeout(30000);
+        return made;
+    }();
+    return pool;
+}
+
+// A future that ended without an answer (its promise dropped) answers `fallback`.
+template <typename T>
+QCoro::Task<T> answerOf(QFuture<T> future, T fallback)
+{
+    co_await QFuture<void>(future);
+    co_return future.isCanceled() || future.resultCount() == 0 ? fallback : future.result();
+}
+
+// ---- Placement (blocks on disk) ----------------------------------------------------------
+
+// Renames by the placement's one rule: replacing only where the person agreed to it.
+Outcome renameInto(const QString &from, const QString &to, bool mayReplace)
+{
+    if (mayReplace) {
+        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+            return {};
+        return std::unexpected(fileError(errno, to));
+    }
+    if (const auto renamed = platform::renameNoReplace(from, to); !renamed)
+        return std::unexpected(fileError(renamed.error().code, to));
+    return {};
+}
+
+Outcome writeAll(int out, const char *bytes, ssize_t count, const QString &path)
+{
+    while (count > 0) {
+        const ssize_t written = ::write(out, bytes, size_t(count));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return std::unexpected(RemoteError::localFile(written < 0 ? errno : EIO, path));
+        bytes += written;
+        count -= written;
+    }
+    return {};
+}
+
+Outcome copyBytes(int in, int out, const QString &path)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::unexpected(RemoteError::localFile(errno, path));
+        if (got == 0)
+            return {};
+        if (Outcome written = writeAll(out, buffer, got, path); !written)
+            return written;
+    }
+}
+
+// The partial file lives on the cache's disk; a destination on another one gets a full copy
+// beside it first, so that its final name appears in one step, whole and flushed.
+Outcome copyAcross(const QString &from, const QString &to, bool mayReplace)
+{
+    const QString staging = QFileInfo(to).path() + QStringLiteral("/.") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+        + QStringLiteral(".wrenfold-download");
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return std::unexpected(RemoteError::localFile(errno, from));
+    // The mode of any new file: open() applies the umask to 0666.
+    const int out = ::open(QFile::encodeName(staging).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return std::unexpected(RemoteError::localFile(error, to));
+    }
+    Outcome copied = copyBytes(in, out, to);
+    ::close(in);
+    if (copied && ::fsync(out) != 0)
+        copied = std::unexpected(RemoteError::localFile(errno, to));
+    if (::close(out) != 0 && copied)
+        copied = std::unexpected(RemoteError::localFile(errno, to));
+    if (copied)
+        copied = renameInto(staging, to, mayReplace);
+    if (!copied)
+        ::unlink(QFile::encodeName(staging).constData());
+    return copied;
+}
+
+Outcome place(const QString &from, const QString &to, bool mayReplace)
+{
+    // A folder (or a link to one) is never replaced by a file.
+    struct stat there {};
+    if (::stat(QFile::encodeName(to).constData(), &there) == 0 && S_ISDIR(there.st_mode))
+        return std::unexpected(RemoteError::alreadyExists(to));
+    // Sessions write partial files privately (0600 or so); the placed file reads like any other.
+    if (::chmod(QFile::encodeName(from).constData(), platform::newFileMode()) != 0)
+        return std::unexpected(RemoteError::localFile(errno, from));
+    Outcome moved = renameInto(from, to, mayReplace);
+    if (!moved && moved.error().kind() == RemoteError::Kind::localFile && moved.error().number() == EXDEV)
+        return copyAcross(from, to, mayReplace);
+    return moved;
+}
+
+void setModificationDate(const QString &path, const QDateTime &date)
+{
+    const qint64 msecs = date.toMSecsSinceEpoch();
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(msecs / 1000), long(msecs % 1000) * 1000000}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW); // a failure keeps the copy's time
+}
+
+// A folder with its missing parents; an existing folder is reused, anything else there fails.
+Outcome makeFolders(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0777) == 0)
+        return {};
+    int error = errno;
+    if (error == ENOENT && QFileInfo(path).path() != path) {
+        if (Outcome parent = makeFolders(QFileInfo(path).path()); !parent)
+            return parent;
+        if (::mkdir(name.constData(), 0777) == 0)
+            return {};
+        error = errno;
+    }
+    struct stat there {};
+    if (error == EEXIST && ::stat(name.constData(), &there) == 0 && S_ISDIR(there.st_mode))
+        return {};
+    return std::unexpected(fileError(error, path));
+}
+
+qint64 fileSize(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode) ? qint64(status.st_size) : 0;
+}
+
+// ---- The walk ------------------------------------------------------------------------------
+
+// `isFolder`: what the parent's listing said, or none for the item the walk starts with.
+QCoro::Task<Outcome> downloadTree(QUrl remote, QString into, std::shared_ptr<RemoteSession> session, std::shared_ptr<TransferLedger> ledger,
+                                  TransferOptions options, QString name, std::optional<bool> isFolder, bool mayReplace, int depth)
+{
+    if (options.cancel.isCancelled())
+        co_return std::unexpected(RemoteError::cancelled());
+    // A name from the server builds a local path: it must name one child of `into`, no more.
+    const QString local = into.endsWith(u'/') ? into + name : into + u'/' + name;
+    if (!platform::isSafeChildName(name) || QFileInfo(local).path() != into)
+        co_return std::unexpected(RemoteError::unsafeName(name));
+    const QString path = serverPath(remote);
+    if (!isFolder) {
+        QCoro::Task<bool> asking = answerOf(session->isFolder(path), false);
+        isFolder = co_await std::move(asking);
+    }
+    if (!*isFolder) {
+        QCoro::Task<Outcome> fetching = RemoteOperations::downloadFile(remote, session, QUrl::fromLocalFile(local), ledger, options, mayReplace);
+        co_return co_await std::move(fetching);
+    }
+    if (depth >= RemoteOperations::kMaxFolderDepth)
+        co_return std::unexpected(RemoteError::tooDeep());
+    QFuture<Outcome> making = onPool([local] { return makeFolders(local); });
+    const Outcome made = co_await making;
+    if (!made)
+        co_return made;
+    QCoro::Task<std::expected<QList<FileItem>, RemoteError>> listing = awaitedResult(session->list(path));
+    const std::expected<QList<FileItem>, RemoteError> entries = co_await std::move(listing);
+    if (!entries)
+        co_return std::unexpected(entries.error());
+    for (const FileItem &entry : *entries) {
+        // The listing already tells folders from files: no question per entry.
+        QCoro::Task<Outcome> child = downloadTree(entry.url, local, session, ledger, options, entry.name, entry.isDirectory, mayReplace, depth + 1);
+        if (Outcome copied = co_await std::move(child); !copied)
+            co_return copied;
+    }
+    co_return Outcome();
+}
+
+} // namespace
+
+std::expected<void, RemoteError> RemoteOperations::installDownload(const QUrl &temporary, const QUrl &destination, bool mayReplace)
+{
+    const Outcome placed = place(temporary.toLocalFile(), destination.toLocalFile(), mayReplace);
+    RemoteEditService::removeTemporaryCopy(temporary);
+    return placed;
+}
+
+QCoro::Task<std::expected<void, RemoteError>> RemoteOperations::downloadItem(QUrl remote, QUrl into, std::shared_ptr<RemoteSession> session,
+                                                                             std::shared_ptr<TransferLedger> ledger, TransferOptions options,
+                                                                             std::optional<QString> name, bool mayReplace)
+{
+    // Only a folder of this computer, named in full: a relative or empty path would put the
+    // files wherever the process happens to be.
+    QString folder = into.isLocalFile() ? QDir::cleanPath(into.toLocalFile()) : QString();
+    if (!QDir::isAbsolutePath(folder))
+        co_return std::unexpected(RemoteError::invalidURL());
+    const QString ownName = name ? *name : remote.adjusted(QUrl::StripTrailingSlash).fileName(QUrl::FullyDecoded);
+    QCoro::Task<Outcome> walking = downloadTree(std::move(remote), std::move(folder), std::move(session), std::move(ledger), std::move(options),
+                                                ownName, std::nullopt, mayReplace, 0);
+    co_return co_await std::move(walking);
+}
+
+QCoro::Task<std::expected<void, RemoteError>> RemoteOperations::downloadFile(QUrl remote, std::shared_ptr<RemoteSession> session, QUrl destination,
+                                                                             std::shared_ptr<TransferLedger> ledger, TransferOptions options,
+                                                                             bool mayReplace)
+{
+    // Copied by an earlier attempt of the same action: the server is not asked anything.
+    const QString key = TransferLedger::downloadKey(remote);
+    if (ledger->isFinished(key))
+        co_return Outcome();
+    if (options.cancel.isCancelled())
+        co_return std::unexpected(RemoteError::cancelled());
+    const QString path = serverPath(remote);
+
+    // What the server shows now decides whether a partial file may be continued, and is what
+    // the ledger keeps of the finished copy.
+    QCoro::Task<std::expected<std::optional<qint64>, RemoteError>> sizing = awaitedResult(session->size(path));
+    const std::expected<std::optional<qint64>, RemoteError> sized = co_await std::move(sizing);
+    const std::optional<qint64> size = sized ? *sized : std::nullopt; // a failed size request is no error
+    QCoro::Task<std::optional<QDateTime>> dating = answerOf(session->modificationDate(path), std::optional<QDateTime>());
+    const std::optional<QDateTime> date = co_await std::move(dating);
+
+    // The lease may wait for another lane of this action; that wait, and making the partial
+    // file's folder, happen off the GUI thread.
+    using Lease = std::shared_ptr<TransferLedger::PartialLease>;
+    QFuture<std::expected<Lease, RemoteError>> leasing =
+        platform::ThreadPools::run(leaseWaits(), [ledger, remote, size, date, path]() -> std::expected<Lease, RemoteError> {
+        std::expected<TransferLedger::PartialLease, platform::PosixError> lease = ledger->partialURL(remote, size, date);
+        if (!lease)
+            return std::unexpected(RemoteError::localFile(lease.error().code, path));
+        return std::make_shared<TransferLedger::PartialLease>(std::move(*lease));
+    });
+    const std::expected<Lease, RemoteError> leased = co_await leasing;
+    if (!leased)
+        co_return std::unexpected(leased.error());
+    const Lease lease = *leased;
+    // Another lane of this action may have copied the file while this one waited for it.
+    if (ledger->isFinished(key))
+        co_return Outcome();
+    const QUrl partial = lease->url();
+    QFuture<qint64> measuring = onPool([file = partial.toLocalFile()] { return fileSize(file); });
+    const qint64 partialSize = co_await measuring;
+    const qint64 offset = lease->resumeOffset(partialSize, session->supportsResume(), size.value_or(std::numeric_limits<qint64>::max()), date);
+
+    TransferOptions throttled = options;
+    throttled.throttled = true;
+    QCoro::Task<Outcome> downloading = awaitedResult(session->download(path, partial, offset, throttled));
+    Outcome downloaded = co_await std::move(downloading);
+    // A server that refuses to continue for good may still send the whole file.
+    if (!downloaded && offset > 0 && RemoteOperations::isPermanentRefusal(downloaded.error())) {
+        QCoro::Task<Outcome> again = awaitedResult(session->download(path, partial, 0, throttled));
+        downloaded = co_await std::move(again);
+    }
+    if (!downloaded)
+        co_return downloaded; // the partial file stays in the ledger for the next attempt
+
+    QCoro::Task<std::optional<QDateTime>> finalDating = answerOf(session->modificationDate(path), std::optional<QDateTime>());
+    const std::optional<QDateTime> finalDate = co_await std::move(finalDating);
+    // The lease is held until the file is placed and marked finished, so that a lane waiting
+    // for it finds the copy done instead of starting a second one onto the taken name.
+    ledger->forgetPartial(remote);
+    QFuture<Outcome> placing = onPool([partial, destination, mayReplace, finalDate] {
+        Outcome installed = RemoteOperations::installDownload(partial, destination, mayReplace);
+        if (installed && finalDate)
+            setModificationDate(destination.toLocalFile(), *finalDate);
+        return installed;
+    });
+    const Outcome placed = co_await placing;
+    if (!placed)
+        co_return placed;
+    ledger->markFinished(key, size, date);
+    co_return Outcome();
+}
+
+} // namespace wf

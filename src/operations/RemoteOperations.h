@@ -1,0 +1,167 @@
+#pragma once
+
+#include "activity/ActivityKind.h"
+#include "model/ActivityItem.h"
+#include "model/FileItem.h"
+#include "model/locations/RemoteConnection.h"
+#include "operations/RemotePastePlan.h"
+#include "remote/RemoteError.h"
+#include "remote/RemoteSession.h"
+
+#include <QtCore/QList>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace wf {
+
+class BrowserState;
+class TransferLedger;
+
+/// What panes do on servers and devices: open, create, delete and transfer. GUI thread.
+// TODO(stand-in): the server and device operations are recorders that tests script; without a
+// script they log and change nothing (opening a server folder navigates the pane).
+class RemoteOperations
+{
+public:
+    /// The memory of one paste, drop or move: a handle that every step of the action shares.
+    using PastePlan = RemotePastePlan;
+
+    /// Whether the destination or any source is served in the app (a device, an sftp, ftp or
+    /// ftps location): such a copy goes through these operations, not the file system. Pure.
+    static bool involvesInAppServer(const QUrl &destination, const QList<QUrl> &sources);
+
+    /// Opens an item of a server or device pane (a folder navigates the pane; a file is
+    /// downloaded to a temporary copy and opened) and answers true; false for local items.
+    static bool openIfRemote(const FileItem &item, BrowserState *pane);
+    /// Downloads one server file into the Downloads folder, reporting its own failures.
+    static QCoro::Task<> downloadToDownloads(FileItem item);
+    /// Deletes `items` for good on the server or device, asking first unless `confirmed`.
+    static QCoro::Task<> deleteItems(QList<FileItem> items, bool confirmed, QPointer<BrowserState> pane);
+    /// Creates a folder, or an empty file, in the pane's server folder under the first free
+    /// name built from `name`; reports its own failures.
+    static void newFolder(BrowserState *pane, const QString &name);
+    static void newFile(BrowserState *pane, const QString &name);
+    /// Copies `urls` where a source or the target is on a server or device; answers the local
+    /// URLs among `urls` whose upload completed.
+    // TODO(stand-in): real server transfers; a test's completion script answers which uploads
+    // completed, and without one none did.
+    static QCoro::Task<QList<QUrl>> transfer(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane, PastePlan plan);
+    using CompletionScript = std::function<QList<QUrl>(const QList<QUrl> &urls, const QUrl &target)>;
+    static void setTransferCompletionForTesting(CompletionScript script);
+    /// transfer() with a fresh plan.
+    static QCoro::Task<> transferWithNewPlan(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane);
+    /// Copies `urls` into `destination` through transfer() with a fresh plan, then removes the
+    /// originals; refreshes `source` when given. Answers the items moved.
+    static QCoro::Task<QList<QUrl>> move(QList<QUrl> urls, QUrl destination, QPointer<BrowserState> destinationPane,
+                                         QPointer<BrowserState> source);
+
+    /// Renames a server or device item to `name` (trimmed) when that differs from its current
+    /// name; reports its own failures.
+    static void rename(const FileItem &item, const QString &name, BrowserState *pane);
+    /// Deletes a server or device item without a question (a fresh item whose naming was
+    /// cancelled); `quietly` leaves no activity entry.
+    static void deleteFresh(const FileItem &item, BrowserState *pane, bool quietly);
+
+    /// The recorder the stand-ins hand their calls to: the operation's name ("openIfRemote",
+    /// "downloadToDownloads", "deleteItems", "newFolder", "newFile", "transfer", "move",
+    /// "rename", "deleteFresh" with `quietly` in `confirmed`), its arguments, and for
+    /// openIfRemote the answer it gives (the script's answer overrides the stand-in's); for
+    /// move an answer of true moves every item.
+    struct Call {
+        QString operation;
+        QList<QUrl> urls;
+        QUrl target;
+        QString name;
+        bool confirmed = false;
+        BrowserState *pane = nullptr;
+        BrowserState *source = nullptr;
+    };
+    using Script = std::function<std::optional<bool>(const Call &)>;
+    static void setScriptForTesting(Script script);
+
+    /// Deep enough for any real tree; a server folder that contains itself (a bind mount, a
+    /// loop the server does not mark as a link) stops a walk here instead of filling the disk.
+    static constexpr int kMaxFolderDepth = 64;
+
+    /// Deletes a listed server item with everything inside it: a folder's children one at a
+    /// time, depth first, in listing order, then the folder; the first failure stops the walk
+    /// and what went before stays gone. A link to a folder goes as a link, never walked. A
+    /// folder deeper than 64 levels (one that contains itself) fails with tooDeep.
+    static QCoro::Task<std::expected<void, RemoteError>> deleteRecursively(FileItem item, std::shared_ptr<RemoteSession> session);
+    /// Deletes the item at a server URL, found in its parent folder's listing first; an item no
+    /// longer listed there is gone already, which succeeds.
+    static QCoro::Task<std::expected<void, RemoteError>> deleteOriginal(QUrl url, std::shared_ptr<RemoteSession> session);
+
+    // ---- Lanes, sizes and refusals --------------------------------------------------------
+
+    /// The number of transfer lanes the person allows ("Wrenfold.settings.parallelTransfers",
+    /// read at every call): 1 when absent or not a whole number, else clamped to 1…8.
+    static int parallelTransfers();
+    /// Up to `count` more signed-in sessions to the server, for one transfer's lanes: opened one
+    /// after the other through the registry's way of opening sessions, a failed one dropped,
+    /// none for mounted kinds (smb, webdav, davs). They are not registered; the caller owns and
+    /// closes them. Never fails. GUI thread.
+    static QCoro::Task<QList<std::shared_ptr<RemoteSession>>> openExtraSessions(RemoteConnection connection,
+                                                                                std::optional<QString> password, int count);
+    /// The byte size of an item for progress totals: on a server, what the registered session
+    /// answers for it (0 without a session, on a failure or when unknown; a folder's own entry,
+    /// not its contents); on this computer a file's size or a folder's contents, measured on a
+    /// pool. Never fails. GUI thread.
+    static QCoro::Task<qint64> itemSize(QUrl url, bool isRemote);
+    /// Whether the server refused for good, so that repeating the same request cannot help: an
+    /// FTP reply of 500 or more other than 530 (not signed in). Every other error is worth
+    /// another try. Pure.
+    static bool isPermanentRefusal(const RemoteError &error);
+
+    // ---- Placement, records and alerts ---------------------------------------------------
+
+    /// Puts a finished download (`temporary`, a private copy) at `destination`, a file path on
+    /// this computer. Nothing there: moved into place. A folder there (or a link to one):
+    /// alreadyExists, and the folder is not touched. A file there: alreadyExists unless
+    /// `mayReplace`, which swaps the new file in one step. Across file systems the copy goes to
+    /// a hidden staging file beside the destination first, flushed, then renamed by the same
+    /// rule; a failure removes it. The placed file has the mode of any new file. The temporary
+    /// copy's folder is removed in every case. Blocks on disk (the destination may be on a
+    /// network mount): call on the user-initiated pool.
+    static std::expected<void, RemoteError> installDownload(const QUrl &temporary, const QUrl &destination, bool mayReplace);
+    /// Records one server operation (new folder, new file, delete, rename) in the activity
+    /// history, its status from its items' failures, in the folder where it happened; joins an
+    /// open grouping. No items record nothing. GUI thread: a coroutine calls it inside an
+    /// ActivityContext::Scope opened with the context it captured before its first wait.
+    static void logServerOperation(ActivityKind kind, const QList<ActivityItem> &items, const QUrl &folder);
+    /// Shows the warning alert of a failed server operation, `title` over the error's one-line
+    /// failure, and returns when the person dismisses it. Callers beep first. GUI thread.
+    static QCoro::Task<> showError(RemoteError error, QString title);
+
+    // ---- Downloading ---------------------------------------------------------------------
+
+    /// Copies a server item into the local folder `into`, under `name` when given (a name the
+    /// paste plan chose), else the item's own last path component: a folder becomes a local
+    /// folder (made with missing parents, an existing one reused) whose entries follow one by
+    /// one, depth first, in listing order, with no name; a file goes to downloadFile(). The
+    /// first failure stops the walk; what was copied stays. A name that could leave its folder
+    /// fails with unsafeName, a walk deeper than 64 folders with tooDeep. `mayReplace` holds for
+    /// everything inside the item. GUI thread; the disk work runs on the user-initiated pool.
+    static QCoro::Task<std::expected<void, RemoteError>> downloadItem(QUrl remote, QUrl into, std::shared_ptr<RemoteSession> session,
+                                                                      std::shared_ptr<TransferLedger> ledger, TransferOptions options,
+                                                                      std::optional<QString> name, bool mayReplace);
+    /// Copies one server file to the local file `destination`: nothing when the ledger has it
+    /// finished (the server is not asked); else into the ledger's partial file, resumed where
+    /// the ledger allows (a resume the server refuses for good is repeated once from the
+    /// start), throttled, then placed with installDownload() and given the server's date, and
+    /// marked finished with the size and date the server showed when it began. A failed
+    /// download keeps its partial file for the next attempt. GUI thread.
+    static QCoro::Task<std::expected<void, RemoteError>> downloadFile(QUrl remote, std::shared_ptr<RemoteSession> session,
+                                                                      QUrl destination, std::shared_ptr<TransferLedger> ledger,
+                                                                      TransferOptions options, bool mayReplace);
+};
+
+} // namespace wf
