@@ -8,6 +8,8 @@
 #include "browser/TypedPathRecorder.h"
 #include "browser/VirtualLocations.h"
 #include "model/DirectoryWatcher.h"
+#include "model/MobileDeviceService.h"
+#include "model/locations/RemoteUrl.h"
 #include "model/FolderViewStore.h"
 #include "model/icons/FileIcons.h"
 #include "model/mail/MailAttachmentsService.h"
@@ -169,6 +171,15 @@ void BrowserState::observeNotifications()
     m_folderSizeObservers.append(bus.addObserver(QLatin1String(kFolderSizesSettingChanged), this, [this](const platform::Notification &) {
         PaneTask::start(this, [](const PaneTask &task) { task.pane()->bumpFolderSizesRevision(); });
     }));
+    // A phone that comes or goes reloads the panes on it, tabs and split panes alike, once each.
+    connect(&MobileDeviceService::shared(), &MobileDeviceService::tabsShouldReload, this, [this](const QString &udid) {
+        PaneTask::start(this, [udid](const PaneTask &task) {
+            BrowserState *pane = task.pane();
+            const QUrl url = pane->currentURL();
+            if (url.scheme() == QLatin1String(kDeviceScheme) && url.host().compare(udid, Qt::CaseInsensitive) == 0)
+                pane->reload();
+        });
+    });
     for (const char *name : {MountWatcher::kDidMount, MountWatcher::kDidUnmount}) {
         m_volumeObservers.append(bus.addObserver(QLatin1String(name), this, [this](const platform::Notification &) {
             PaneTask::start(this, [](const PaneTask &task) { task.pane()->handleVolumeChange(); });

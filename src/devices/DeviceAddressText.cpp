@@ -20,12 +20,12 @@ std::optional<QString> deviceAddressText(const QUrl &url, const QList<MobileDevi
     const QString id = url.host(QUrl::FullyDecoded);
     if (!isDeviceLocation(url) || id.isEmpty())
         return std::nullopt;
-    // Only a connected device lends its name; one that is known but unplugged is "Device".
-    //: Address bar: a phone or tablet that is not connected
+    // A device seen since launch lends its name, plugged in or not; one never seen is "Device".
+    //: Address bar: a phone or tablet that is not known
     QString name = DeviceAddress::tr("Device");
     for (const MobileDevice &device : devices) {
         // Hosts come in lower case from QUrl; identifiers keep the device's own case.
-        if (device.isConnected && device.id.compare(id, Qt::CaseInsensitive) == 0) {
+        if (device.id.compare(id, Qt::CaseInsensitive) == 0) {
             name = device.name;
             break;
         }

@@ -11,8 +11,8 @@
 namespace wf {
 
 /// The address text of a phone location ("wrenfold-device://<id>/photos" with a host): the
-/// name of the connected device with that identifier, or "Device" (localized) when none is
-/// connected, then the location's path components, "photos" read as "Photos" (localized),
+/// name of the device with that identifier (connected or not), or "Device" (localized) when
+/// none is known, then the location's path components, "photos" read as "Photos" (localized),
 /// joined by "/" ("Ana's iPhone/Photos"). Nothing for any other URL. Pure; GUI thread (the
 /// texts are localized).
 std::optional<QString> deviceAddressText(const QUrl &url, const QList<MobileDevice> &devices);

@@ -1,6 +1,7 @@
 #include "devices/LockdownClient.h"
 
 #include "devices/DevicePlistNode.h"
+#include "platform/SigpipeBlock.h"
 
 #include <libimobiledevice/libimobiledevice.h>
 #include <libimobiledevice/lockdown.h>
@@ -136,6 +137,9 @@ QString LockdownError::description() const
 
 std::expected<LockdownClient::BasicInfo, LockdownError> LockdownClient::basicInfo(const QString &udid)
 {
+    // A device unplugged mid-question must not end the process: the library writes without
+    // MSG_NOSIGNAL.
+    const platform::SigpipeBlock noSigpipe;
     Connection connection;
     if (const auto failed = connect(udid, connection))
         return std::unexpected(*failed);
@@ -162,6 +166,7 @@ std::expected<std::unique_ptr<LockdownSession>, LockdownError> LockdownSession::
     if (!isText("HostID") || !isText("SystemBUID") || !isData("HostPrivateKey") || !isData("HostCertificate"))
         return std::unexpected(LockdownError::badPairRecord());
 
+    const platform::SigpipeBlock noSigpipe;
     Connection connection;
     if (const auto failed = connect(udid, connection))
         return std::unexpected(*failed);
@@ -190,12 +195,15 @@ LockdownSession::LockdownSession(idevice_private *device, lockdownd_client_priva
 
 LockdownSession::~LockdownSession()
 {
+    // Ending the session writes its closing alert, also to a device that went away.
+    const platform::SigpipeBlock noSigpipe;
     lockdownd_client_free(m_client);
     idevice_free(m_device);
 }
 
 std::expected<std::optional<QVariant>, LockdownError> LockdownSession::getValue(const QString &domain, const QString &key)
 {
+    const platform::SigpipeBlock noSigpipe;
     return readValue(m_client, domain, key);
 }
 

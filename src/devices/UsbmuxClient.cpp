@@ -214,7 +214,7 @@ std::expected<QVariantMap, UsbmuxError> UsbmuxClient::receive()
 }
 
 UsbmuxError UsbmuxClient::listen(const AttachHandler &onAttach, const DeviceIDHandler &onDetach,
-                                 const DeviceIDHandler &onPaired)
+                                 const DeviceIDHandler &onPaired, const std::function<void()> &onListening)
 {
     if (const auto sent = send({{QStringLiteral("MessageType"), QStringLiteral("Listen")}}); !sent)
         return sent.error();
@@ -223,6 +223,8 @@ UsbmuxError UsbmuxClient::listen(const AttachHandler &onAttach, const DeviceIDHa
         return reply.error();
     if (integerOf(reply->value(QStringLiteral("Number"))) != 0)
         return UsbmuxError::badReply(QStringLiteral("Listen"));
+    if (onListening)
+        onListening();
 
     for (;;) {
         const auto event = receive();
@@ -239,6 +241,21 @@ UsbmuxError UsbmuxClient::listen(const AttachHandler &onAttach, const DeviceIDHa
                 handler(*deviceID);
         }
     }
+}
+
+std::expected<QList<UsbmuxDevice>, UsbmuxError> UsbmuxClient::listDevices()
+{
+    if (const auto sent = send({{QStringLiteral("MessageType"), QStringLiteral("ListDevices")}}); !sent)
+        return std::unexpected(sent.error());
+    const auto reply = receive();
+    if (!reply)
+        return std::unexpected(reply.error());
+    QList<UsbmuxDevice> devices;
+    for (const QVariant &entry : reply->value(QStringLiteral("DeviceList")).toList()) {
+        if (const auto device = usbmuxDeviceFromAttached(entry.toMap()))
+            devices.append(*device);
+    }
+    return devices;
 }
 
 std::expected<std::optional<QVariantMap>, UsbmuxError> UsbmuxClient::readPairRecord(const QString &udid)

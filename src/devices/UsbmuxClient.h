@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
@@ -69,10 +70,14 @@ public:
     UsbmuxClient &operator=(const UsbmuxClient &) = delete;
 
     /// Subscribes and then reports events, one at a time on the calling thread, until the
-    /// connection ends: it answers only with the error that ended it. `onPaired` gets the
-    /// device a person has just told to trust this computer. Events it cannot read are skipped.
+    /// connection ends: it answers only with the error that ended it. `onListening` runs once
+    /// the daemon took the subscription, before its first event; `onPaired` gets the device a
+    /// person has just told to trust this computer. Events it cannot read are skipped.
     UsbmuxError listen(const AttachHandler &onAttach, const DeviceIDHandler &onDetach,
-                       const DeviceIDHandler &onPaired = {});
+                       const DeviceIDHandler &onPaired = {}, const std::function<void()> &onListening = {});
+
+    /// The devices attached now, as the daemon lists them (entries it cannot read left out).
+    std::expected<QList<UsbmuxDevice>, UsbmuxError> listDevices();
 
     /// The pair record the daemon keeps for the device; none when it keeps none, or one that is
     /// not a dictionary. A record that is not a property list is an error.

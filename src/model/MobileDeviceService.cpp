@@ -1,9 +1,10 @@
 #include "model/MobileDeviceService.h"
 #include "model/locations/RemoteUrl.h"
 #include "platform/NotificationCenter.h"
-#include "platform/StandInCalls.h"
 
 #include <QtCore/QCoreApplication>
+
+#include <algorithm>
 
 namespace wf {
 
@@ -21,6 +22,29 @@ std::optional<MobileDevice> MobileDeviceService::device(const QString &id) const
             return device;
     }
     return std::nullopt;
+}
+
+void MobileDeviceService::setHooks(Hooks hooks)
+{
+    m_hooks = std::move(hooks);
+}
+
+void MobileDeviceService::update(const MobileDevice &record)
+{
+    QList<MobileDevice> devices = m_devices;
+    const auto same = std::find_if(devices.begin(), devices.end(), [&](const MobileDevice &device) {
+        return device.id.compare(record.id, Qt::CaseInsensitive) == 0;
+    });
+    if (same != devices.end())
+        *same = record;
+    else
+        devices.append(record);
+    setDevices(devices);
+}
+
+void MobileDeviceService::reloadTabs(const QString &udid)
+{
+    Q_EMIT tabsShouldReload(udid);
 }
 
 void MobileDeviceService::setDevices(const QList<MobileDevice> &devices)
@@ -58,12 +82,25 @@ std::optional<QUrl> MobileDeviceService::photosURL(const QString &typedText) con
 
 void MobileDeviceService::start()
 {
-    platform::StandInCalls::record(QStringLiteral("MobileDeviceService::start()"));
+    if (m_startCount++ > 0)
+        return;
+    if (m_hooks.start)
+        m_hooks.start();
+}
+
+void MobileDeviceService::resetForTesting()
+{
+    m_hooks = {};
+    m_startCount = 0;
+    m_scriptedSessions = {};
+    setDevices({});
 }
 
 std::shared_ptr<DevicePhotosSession> MobileDeviceService::photosSession(const QString &deviceId) const
 {
-    return m_scriptedSessions ? m_scriptedSessions(deviceId) : nullptr;
+    if (m_scriptedSessions)
+        return m_scriptedSessions(deviceId);
+    return m_hooks.photosSession ? m_hooks.photosSession(deviceId) : nullptr;
 }
 
 void MobileDeviceService::setPhotosSessionsForTesting(

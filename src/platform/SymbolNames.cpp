@@ -360,6 +360,13 @@ constexpr Entry kTable[] = {
     {"arrow.right.doc.on.clipboard", "edit-paste"},
     {"character.cursor.ibeam", "edit-rename"},
     {"xmark.circle", "dialog-error-symbolic"},
+    // A phone's or tablet's charge, in Breeze's status icons.
+    {"battery.0percent", "battery-000"},
+    {"battery.25percent", "battery-030"},
+    {"battery.50percent", "battery-050"},
+    {"battery.75percent", "battery-080"},
+    {"battery.100percent", "battery-100"},
+    {"battery.100percent.bolt", "battery-100-charging"},
 };
 
 } // namespace

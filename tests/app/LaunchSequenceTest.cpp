@@ -3,6 +3,7 @@
 #include "app/AppIconService.h"
 #include "app/GlobalHotkeyService.h"
 #include "browser/BrowserState.h"
+#include "model/MobileDeviceService.h"
 #include "platform/Paths.h"
 #include "rules/FolderRulesHistory.h"
 #include "rules/FolderRulesService.h"
@@ -164,6 +165,7 @@ TEST_F(LaunchSequenceTest, TheRelaunchFlagIsReadOnceAndRemoved)
 
 TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
 {
+    MobileDeviceService::shared().resetForTesting();
     TempTree tree;
     const QUrl folder = platform::fileUrl(tree.dir(QStringLiteral("first")));
     // A rule that runs at launch and asks first: its pass waits for the person in the pane the
@@ -199,9 +201,9 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
                          "FolderHandler::restoreAtLaunch()",
                          "DrawerService::start()",
                          "LowSpaceMonitor::start()",
-                         "MobileDeviceService::start()",
                          "CoworkConnector::syncWithSetting()",
                      }));
+    EXPECT_EQ(MobileDeviceService::shared().startCount(), 1);
     EXPECT_EQ(agent.take(), (QStringList{"isRunning", "start"}))
         << "the registration is brought in line once: the launch rule's folder in home wants the agent";
     EXPECT_TRUE(FolderRulesService::shared().didRunAtLaunch());

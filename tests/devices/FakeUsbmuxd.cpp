@@ -74,28 +74,45 @@ FakeUsbmuxd::FakeUsbmuxd()
     }
     // A short folder of its own: a local socket's path holds at most 107 bytes.
     m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/wf-mux-XXXXXX"));
-    m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_daemon.start(python(), {fakeScript(), QStringLiteral("serve"), QStringLiteral("--socket"), socketPath(),
-                              QStringLiteral("--log"), m_dir->filePath(QStringLiteral("requests.log")),
-                              QStringLiteral("--certs"), certificates().dir.filePath(QStringLiteral("main"))});
-    if (!m_daemon.waitForStarted(30000)
-        || !waitUntil([&] { return m_daemon.canReadLine() || m_daemon.state() == QProcess::NotRunning; }, 60000)
-        || m_daemon.readLine().trimmed() != "ready") {
+    if (!launch()) {
         m_skipReason = QStringLiteral("the fake daemon did not start");
         return;
     }
     m_environment.set("USBMUXD_SOCKET_ADDRESS", QStringLiteral("UNIX:") + socketPath());
 }
 
+bool FakeUsbmuxd::launch()
+{
+    m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_daemon.start(python(), {fakeScript(), QStringLiteral("serve"), QStringLiteral("--socket"), socketPath(),
+                              QStringLiteral("--log"), m_dir->filePath(QStringLiteral("requests.log")),
+                              QStringLiteral("--certs"), certificates().dir.filePath(QStringLiteral("main"))});
+    return m_daemon.waitForStarted(30000)
+        && waitUntil([&] { return m_daemon.canReadLine() || m_daemon.state() == QProcess::NotRunning; }, 60000)
+        && m_daemon.readLine().trimmed() == "ready";
+}
+
+bool FakeUsbmuxd::stop()
+{
+    if (m_daemon.state() == QProcess::NotRunning)
+        return true;
+    m_daemon.write("quit\n");
+    if (!m_daemon.waitForFinished(30000)) {
+        m_daemon.kill();
+        m_daemon.waitForFinished();
+    }
+    return true;
+}
+
+bool FakeUsbmuxd::startAgain()
+{
+    stop();
+    return launch();
+}
+
 FakeUsbmuxd::~FakeUsbmuxd()
 {
-    if (m_daemon.state() != QProcess::NotRunning) {
-        m_daemon.write("quit\n");
-        if (!m_daemon.waitForFinished(10000)) {
-            m_daemon.kill();
-            m_daemon.waitForFinished();
-        }
-    }
+    stop();
 }
 
 bool FakeUsbmuxd::command(const QString &line)

@@ -31,6 +31,11 @@ public:
     /// Attaches `udid` and hands it the fixture's XML pair record.
     bool attachPaired(const QString &udid);
 
+    /// Ends the fake as a daemon that dies would (its devices forgotten), and starts it again on
+    /// the same socket.
+    bool stop();
+    bool startAgain();
+
     QString socketPath() const { return m_dir->filePath(QStringLiteral("mux.sock")); }
     /// Every request the fake served, one a line ("usbmux 2 Connect", "lockdown GetValue - DeviceName tls").
     QStringList log() const;
@@ -44,6 +49,8 @@ public:
     static QString frameHex(const QString &body, qint64 length = -1);
 
 private:
+    bool launch();
+
     QString m_skipReason;
     std::unique_ptr<QTemporaryDir> m_dir;
     QProcess m_daemon;

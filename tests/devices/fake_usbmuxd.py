@@ -65,20 +65,23 @@ class Device:
         self.pair_record = None
         self.refuse_word = None
         self.no_ssl = False
+        self.refuse_connect = False
+        self.failing_domains = set()
 
     def attached_message(self):
-        return {
-            "MessageType": "Attached",
+        properties = {
+            "ConnectionType": self.connection,
             "DeviceID": self.device_id,
-            "Properties": {
-                "ConnectionType": self.connection,
-                "DeviceID": self.device_id,
-                "LocationID": 0,
-                "ProductID": 0x12A8,
-                "SerialNumber": self.udid,
-                "ConnectionSpeed": 480000000,
-            },
+            "LocationID": 0,
+            "ProductID": 0x12A8,
+            "SerialNumber": self.udid,
+            "ConnectionSpeed": 480000000,
         }
+        if self.connection == "Network":
+            # What the daemon gives for a device on the network: its service name and address.
+            properties["EscapedFullServiceName"] = f"{self.udid}._apple-mobdev2._tcp.local."
+            properties["NetworkAddress"] = bytes([2, 0, 0, 0, 127, 0, 0, 1]) + bytes(144)
+        return {"MessageType": "Attached", "DeviceID": self.device_id, "Properties": properties}
 
 
 class Daemon:
@@ -92,6 +95,8 @@ class Daemon:
         self.log_file = open(log_path, "a", buffering=1)
         self.certs = certs
         self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        if os.path.exists(socket_path):  # an earlier run of the fake on the same socket
+            os.unlink(socket_path)
         self.server.bind(socket_path)
         self.server.listen(16)
 
@@ -211,7 +216,7 @@ class Daemon:
                 device = self.device_by_id(message.get("DeviceID"))
                 port = message.get("PortNumber", 0)
                 port = ((port & 0xFF) << 8) | ((port >> 8) & 0xFF)
-                if device is None or port != LOCKDOWN_PORT:
+                if device is None or port != LOCKDOWN_PORT or device.refuse_connect:
                     self.reply(conn, {"MessageType": "Result", "Number": 3}, tag)
                     continue
                 self.reply(conn, {"MessageType": "Result", "Number": 0}, tag)
@@ -251,6 +256,9 @@ class Daemon:
             if kind == "QueryType":
                 reply["Type"] = "com.apple.mobile.lockdown"
             elif kind == "GetValue":
+                if domain in device.failing_domains:
+                    self.log(f"lockdown closed at {domain}")
+                    return
                 value = self.value_of(device, domain, key)
                 if domain:
                     reply["Domain"] = domain
@@ -355,6 +363,12 @@ class Daemon:
         elif name == "no-ssl":
             with self.lock:
                 self.devices[words[1]].no_ssl = True
+        elif name == "refuse-connect":
+            with self.lock:
+                self.devices[words[1]].refuse_connect = True
+        elif name == "fail-domain":
+            with self.lock:
+                self.devices[words[1]].failing_domains.add(words[2])
         elif name == "raw-reply":
             with self.lock:
                 self.raw_replies.append(bytes.fromhex(words[1]))

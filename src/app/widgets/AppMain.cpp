@@ -10,6 +10,7 @@
 #include "app/widgets/WrenfoldWindow.h"
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveService.h"
+#include "devices/MobileDeviceDiscovery.h"
 #include "browser/QuickLookFollowing.h"
 #include "browser/TypedPathRecorder.h"
 #include "inspect/MediaFormats.h"
@@ -78,6 +79,7 @@ void AppMain::configure(QApplication &app)
     ActivityLog::installFileModelHooks();
     ArchiveBrowser::installFileModelHooks();
     FileOperations::installFileModelHooks();
+    MobileDeviceDiscovery::installServiceHooks();
     // Undoing a compression moves the archive to the Trash, as one activity group.
     ArchiveService::setTrashHook(&UndoSentinel::shared(), [](const QList<QUrl> &urls, platform::UndoManager *undoManager,
                                                              const QString &actionName) {
