@@ -10,6 +10,8 @@ namespace wf {
 namespace {
 
 std::atomic<double> g_scale{1.0};
+constexpr int stepCount = int(FTPDeadlines::Step::keepAliveEvery) + 1;
+std::atomic<qint64> g_overrides[stepCount] = {};
 
 std::chrono::milliseconds unscaled(FTPDeadlines::Step step)
 {
@@ -29,6 +31,8 @@ std::chrono::milliseconds unscaled(FTPDeadlines::Step step)
 
 std::chrono::milliseconds FTPDeadlines::of(Step step)
 {
+    if (const qint64 set = g_overrides[int(step)].load(); set > 0)
+        return std::chrono::milliseconds(set);
     const double scaled = double(unscaled(step).count()) * g_scale.load();
     return std::chrono::milliseconds(std::max<qint64>(1, qint64(std::llround(scaled))));
 }
@@ -53,6 +57,11 @@ QString FTPDeadlines::label(Step step)
 void FTPDeadlines::setDeadlineScaleForTesting(double scale)
 {
     g_scale = scale;
+}
+
+void FTPDeadlines::setDeadlineForTesting(Step step, std::chrono::milliseconds deadline)
+{
+    g_overrides[int(step)] = deadline.count();
 }
 
 } // namespace wf

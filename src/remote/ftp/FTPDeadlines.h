@@ -24,6 +24,8 @@ struct FTPDeadlines {
     static QString label(Step step);
     /// Multiplies every deadline (1 unless a test says otherwise). Any thread.
     static void setDeadlineScaleForTesting(double scale);
+    /// Sets one step's deadline outright, scale or not; zero goes back to the table. Any thread.
+    static void setDeadlineForTesting(Step step, std::chrono::milliseconds deadline);
 };
 
 } // namespace wf

@@ -94,8 +94,12 @@ std::optional<int> unixModeFromMLST(const QString &text)
             const qsizetype equals = fact.indexOf(QLatin1Char('='));
             if (equals < 0 || fact.left(equals).compare(QLatin1String("unix.mode"), Qt::CaseInsensitive) != 0)
                 continue;
+            // Some servers write the octal number with a "0o" before it.
+            QString value = fact.mid(equals + 1);
+            if (value.startsWith(QLatin1String("0o"), Qt::CaseInsensitive))
+                value = value.mid(2);
             bool ok = false;
-            const int mode = fact.mid(equals + 1).toInt(&ok, 8);
+            const int mode = value.toInt(&ok, 8);
             return ok ? std::optional(mode & 07777) : std::nullopt;
         }
     }
