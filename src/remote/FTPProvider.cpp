@@ -273,6 +273,8 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::openControl(std::shared_ptr
 
 QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::connectAttempt(QString password)
 {
+    if (m_shuttingDown)
+        co_return std::unexpected(RemoteError::cancelled());
     const int savedPort = m_connection.port.value_or(21);
     if (savedPort < 1 || savedPort > 65535)
         co_return std::unexpected(RemoteError::invalidURL());
@@ -347,10 +349,13 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::connectAttempt(QString pass
     //: Activity line once the connection stands
     activity(notes, tr("Connected, signing in…"));
     const QString name = user();
-    const auto rejected = [this](const RemoteError &error) -> Outcome<void> {
+    const auto rejected = [this, &password](const RemoteError &error) -> Outcome<void> {
         dropControl();
         //: Activity line after a refused sign-in
         activity(ends, tr("The server rejected the username or password."), true);
+        // A server that quotes the password back in its refusal does not get it into our texts.
+        if (!password.isEmpty() && error.kind() == RemoteError::Kind::ftp && error.text().contains(password))
+            return std::unexpected(RemoteError::ftp(error.number(), QString(error.text()).replace(password, QStringLiteral("****"))));
         return std::unexpected(error);
     };
     Outcome<FTPReply> userReply = co_await exchange(QStringLiteral("USER ") + name, codes(331, 230), Step::signIn);

@@ -532,6 +532,33 @@ TEST_F(FTPProviderTest, ControlCharactersInAPathAreRefusedBeforeSending)
     EXPECT_EQ(answer(session.provider.size(QStringLiteral("/fine"))), Outcome<std::optional<qint64>>(std::optional<qint64>(7)));
 }
 
+TEST_F(FTPProviderTest, PathsAListingReadAsLatin1GoOutInLatin1)
+{
+    ScriptedSession session([](const QByteArray &line) -> QByteArray { return line.startsWith("SIZE ") ? "213 1\r\n" : ""; });
+    ASSERT_TRUE(signIn(session.provider));
+    session.provider.addLegacyPath(QStringLiteral("/caf\u00e9"));
+    for (const QString &path : {QStringLiteral("/caf\u00e9"), QStringLiteral("/caf\u00e9/menu"), QStringLiteral("/caf\u00e9s")})
+        ASSERT_TRUE(answer(session.provider.size(path))) << path.toStdString();
+    const QByteArray received = session.scripted.received();
+    EXPECT_TRUE(received.contains("SIZE /caf\xe9\r\n"));
+    EXPECT_TRUE(received.contains("SIZE /caf\xe9/menu\r\n"));
+    EXPECT_TRUE(received.contains("SIZE /caf\xc3\xa9s\r\n")) << "another name stays UTF-8";
+}
+
+TEST_F(FTPProviderTest, ARefusalQuotingThePasswordDoesNotCarryIt)
+{
+    ScriptedSession session([](const QByteArray &line) -> QByteArray {
+        if (line.startsWith("USER "))
+            return "331 password please\r\n";
+        if (line.startsWith("PASS "))
+            return "530 wrong password " + line.mid(5) + "\r\n";
+        return {};
+    });
+    const Outcome<void> signedIn = signIn(session.provider, QStringLiteral("hunter2-pw"));
+    ASSERT_FALSE(signedIn);
+    EXPECT_EQ(signedIn.error(), RemoteError::ftp(530, QStringLiteral("530 wrong password ****")));
+}
+
 // ---- The gate ---------------------------------------------------------------------------------
 
 TEST_F(FTPProviderTest, OneCommandAtATimeInArrivalOrder)
