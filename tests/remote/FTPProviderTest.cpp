@@ -392,6 +392,30 @@ TEST_F(FTPProviderTest, OpenSessionSignsInToFtpServers)
     EXPECT_NE(dynamic_cast<FTPProvider *>(opened->value().session.get()), nullptr);
 }
 
+TEST_F(FTPProviderTest, TheRegistrySignsInToATypedFtpServer)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    const std::optional<RemoteConnection::Parsed> typed =
+        RemoteConnection::fromURLString(QStringLiteral("ftp://anonymous:x@127.0.0.1:%1/").arg(vsftpd.port()));
+    ASSERT_TRUE(typed);
+    const RemoteConnection connection = typed->connection;
+    std::optional<RemoteSessionRegistry::Connected> connected;
+    std::optional<QUrl> shown;
+    auto run = [](RemoteConnection connection, std::optional<RemoteSessionRegistry::Connected> &connected,
+                  std::optional<QUrl> &shown) -> QCoro::Task<> {
+        connected = co_await RemoteSessionRegistry::shared().connect(connection, QStringLiteral("x"),
+                                                                     [&shown](const QUrl &url) { shown = url; });
+    };
+    (void)run(connection, connected, shown);
+    ASSERT_TRUE(waitUntil([&] { return connected.has_value(); }, 60000));
+    EXPECT_TRUE(*connected) << describe(*connected);
+    EXPECT_EQ(shown, std::optional(connection.url()));
+    EXPECT_NE(dynamic_cast<FTPProvider *>(RemoteSessionRegistry::shared().sessionForKey(connection.sessionKey()).get()), nullptr);
+    RemoteSessionRegistry::shared().closeSessionsForTesting();
+}
+
 // ---- Replies ----------------------------------------------------------------------------------
 
 struct ScriptedSession {
