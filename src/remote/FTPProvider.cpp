@@ -116,6 +116,18 @@ FTPProvider::~FTPProvider()
     delete m_anchor;
 }
 
+std::shared_ptr<FTPProvider> FTPProvider::make(RemoteConnection connection, bool sharesTLSSession)
+{
+    return std::shared_ptr<FTPProvider>(new FTPProvider(std::move(connection), sharesTLSSession), [](FTPProvider *provider) {
+        // The last owner may let go on the provider's own thread (a continuation of one of its
+        // futures), which cannot wait for itself: the provider then goes from the main thread.
+        if (QThread::currentThread() == &provider->m_thread)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [provider] { delete provider; }, Qt::QueuedConnection);
+        else
+            delete provider;
+    });
+}
+
 void FTPProvider::post(std::function<void()> function)
 {
     QMetaObject::invokeMethod(m_anchor, std::move(function), Qt::QueuedConnection);
@@ -149,9 +161,11 @@ QFuture<T> FTPProvider::launch(std::function<QCoro::Task<T>()> work, T whenGone)
                       T whenGone) -> QCoro::Task<> {
             T result = co_await work();
             promise->addResult(self->m_shuttingDown ? std::move(whenGone) : std::move(result));
-            promise->finish();
+            // The provider is not touched once the future is finished: a continuation run there
+            // may let go of the provider's last owner.
             if (--self->m_running == 0 && self->m_drainedSignal)
                 self->m_drainedSignal->release();
+            promise->finish();
         };
         (void)run(this, promise, std::move(work), std::move(whenGone));
     });

@@ -26,8 +26,8 @@ namespace wf {
 /// Threads: the provider owns a thread of its own ("app.wrenfold.ftp"); its channels, timers and
 /// gate live there and every call runs there as a coroutine, finishing its future there. The
 /// RemoteSession calls and connect() may come from any thread. The members marked "provider's
-/// thread" serve the listing and transfers, which run there too. Destroy it from any other thread:
-/// a call still pending then fails with `cancelled`.
+/// thread" serve the listing and transfers, which run there too. Destroy it from any other thread
+/// (make() takes care of that): a call still pending then fails with `cancelled`.
 ///
 /// Passwords: kept only for signing in again during the switch to a shared TLS session, cleared
 /// by close(), never logged (a debug line reads "PASS ****") and never part of an error.
@@ -38,6 +38,8 @@ public:
 
     /// `sharesTLSSession`: control and data connections share one TLS session from the start.
     FTPProvider(RemoteConnection connection, bool sharesTLSSession);
+    /// A provider whose last owner may let go on any thread, its own included.
+    static std::shared_ptr<FTPProvider> make(RemoteConnection connection, bool sharesTLSSession);
     ~FTPProvider() override;
     FTPProvider(const FTPProvider &) = delete;
     FTPProvider &operator=(const FTPProvider &) = delete;

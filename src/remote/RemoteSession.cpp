@@ -35,7 +35,7 @@ QCoro::Task<SessionResult> openSession(RemoteConnection connection, std::optiona
         co_return std::unexpected(RemoteError::invalidURL());
     case RemoteScheme::ftp:
     case RemoteScheme::ftps: {
-        auto ftp = std::make_shared<FTPProvider>(connection, false);
+        std::shared_ptr<FTPProvider> ftp = FTPProvider::make(connection, false);
         QCoro::Task<std::expected<void, RemoteError>> signingIn = ftp->connect(password.value_or(QString()));
         const std::expected<void, RemoteError> signedIn = co_await std::move(signingIn);
         if (!signedIn)

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <thread>
@@ -496,7 +497,20 @@ TEST_F(FTPProviderTest, EndlessLinesAndEndlessRepliesAreCutOff)
                                    + tail);
         FTPProvider provider(server(RemoteScheme::ftp, scripted.port()), false);
         ASSERT_TRUE(signIn(provider));
-        const Outcome<std::optional<qint64>> size = answer(provider.size(QStringLiteral("/f")));
+        // What the heap holds, sampled while the server sends.
+        auto heldBytes = [] {
+            const struct mallinfo2 info = ::mallinfo2();
+            return qint64(info.uordblks + info.hblkhd);
+        };
+        const qint64 before = heldBytes();
+        qint64 peak = before;
+        QFuture<Outcome<std::optional<qint64>>> sizing = provider.size(QStringLiteral("/f"));
+        ASSERT_TRUE(waitUntil([&] {
+            peak = std::max(peak, heldBytes());
+            return sizing.isFinished();
+        }, 30000));
+        EXPECT_LT(peak - before, 8 * 1024 * 1024) << "held far more than a reply may be";
+        const Outcome<std::optional<qint64>> size = sizing.result();
         ASSERT_FALSE(size);
         EXPECT_EQ(size.error(), RemoteError::network(100)) << describe(size);
         EXPECT_TRUE(isDroppedConnection(size.error()));
@@ -704,6 +718,30 @@ TEST_F(FTPProviderTest, DestroyingAProviderEndsAPendingCallAsCancelled)
     EXPECT_EQ(pending.result(), Outcome<std::optional<qint64>>(std::unexpected(RemoteError::cancelled())));
     ASSERT_TRUE(waiting.isFinished());
     EXPECT_EQ(waiting.result(), Outcome<void>(std::unexpected(RemoteError::cancelled())));
+}
+
+TEST_F(FTPProviderTest, TheLastOwnerMayLetGoOnTheProvidersOwnThread)
+{
+    ScriptedSession session([](const QByteArray &line) -> QByteArray {
+        if (!line.startsWith("SIZE "))
+            return {};
+        QThread::msleep(200); // the continuation below is in place before the answer
+        return "213 3\r\n";
+    });
+    std::shared_ptr<FTPProvider> provider = FTPProvider::make(session.connection, false);
+    ASSERT_TRUE(signIn(*provider));
+    std::atomic_bool gone{false};
+    QThread *ranOn = nullptr;
+    auto owner = std::make_shared<std::shared_ptr<FTPProvider>>(std::move(provider));
+    QFuture<Outcome<std::optional<qint64>>> sizing = (*owner)->size(QStringLiteral("/f"));
+    QFuture<void> released = sizing.then([owner, &gone, &ranOn](const Outcome<std::optional<qint64>> &) {
+        ranOn = QThread::currentThread();
+        owner->reset(); // the provider's last owner
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&gone] { gone = true; }, Qt::QueuedConnection);
+    });
+    owner.reset();
+    ASSERT_TRUE(waitUntil([&] { return gone.load(); }, 30000));
+    EXPECT_NE(ranOn, QThread::currentThread()) << "the continuation ran on the provider's thread";
 }
 
 // ---- TLS session reuse ------------------------------------------------------------------------
