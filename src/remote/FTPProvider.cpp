@@ -96,6 +96,18 @@ FTPProvider::FTPProvider(RemoteConnection connection, bool sharesTLSSession)
 FTPProvider::~FTPProvider()
 {
     Q_ASSERT(QThread::currentThread() != &m_thread);
+    if (!QCoreApplication::instance()) {
+        // The process is exiting and its application is gone: nothing posted to the thread runs
+        // any more. Its loop is stopped directly, and what was pending is left to the exit.
+        m_thread.quit();
+        m_thread.wait();
+        // Its socket would reach for a TLS backend that is unloaded by now, and its timer belongs
+        // to the stopped thread: both go with the process.
+        (void)new std::shared_ptr<FTPChannel>(std::move(m_control));
+        (void)m_keepAlive.release();
+        delete m_anchor;
+        return;
+    }
     QSemaphore drained;
     QMetaObject::invokeMethod(m_anchor, [this, &drained] {
         shutDown();
