@@ -160,6 +160,21 @@ protected:
     platform::MemoryDefaultsStore m_store;
 };
 
+// A plain scripted server that signs in with USER answered 230 and answers `commands` lines.
+struct ScriptedSession {
+    explicit ScriptedSession(std::function<QByteArray(const QByteArray &)> other, int commands = 20,
+                             QList<Step> tail = {}, RemoteScheme scheme = RemoteScheme::ftp)
+        : scripted(QList<Step>{ScriptedFtpServer::send("220 hi\r\n"), ScriptedFtpServer::answer(commands, replies(std::move(other)))}
+                   + tail)
+        , connection(server(scheme, scripted.port()))
+        , provider(connection, false)
+    {
+    }
+    ScriptedFtpServer scripted;
+    RemoteConnection connection;
+    FTPProvider provider;
+};
+
 // ---- Which TLS, and the pure readers ----------------------------------------------------------
 
 TEST(FTPProviderSecurityTest, PortAndSchemeDecideTheTLS)
@@ -376,6 +391,26 @@ TEST_F(FTPProviderTest, BadPortsAndClosedPorts)
     QCoreApplication::processEvents();
     for (const Line &line : ServerActivityLog::shared().lines())
         EXPECT_NE(line.key, server(RemoteScheme::ftp, 0).sessionKey()) << "a bad port writes no line";
+
+    FTPProvider unknown(server(RemoteScheme::ftp, 21, std::nullopt, QStringLiteral("no-such-host.invalid")), false);
+    EXPECT_EQ(signIn(unknown), Outcome<void>(std::unexpected(RemoteError::network(65)))) << "a name that does not resolve";
+}
+
+TEST_F(FTPProviderTest, FailedFeatureListChangesNoFlag)
+{
+    ScriptedSession session([](const QByteArray &line) -> QByteArray { return line == "FEAT" ? "502 no features\r\n" : ""; });
+    const Outcome<void> signedIn = signIn(session.provider);
+    ASSERT_TRUE(signedIn) << describe(signedIn);
+    EXPECT_EQ(session.provider.supportsMLSD(), std::nullopt);
+    EXPECT_FALSE(session.provider.supportsResume());
+    EXPECT_FALSE(session.provider.supportsMFMT());
+    EXPECT_FALSE(session.provider.supportsMLST());
+    // Without MFMT and MLST nothing is sent for them.
+    answer(session.provider.setModificationDate(QDateTime::currentDateTimeUtc(), QStringLiteral("/f")));
+    EXPECT_EQ(answer(session.provider.permissions(QStringLiteral("/f"))), std::nullopt);
+    EXPECT_EQ(answer(session.provider.size(QStringLiteral("/f"))).error().number(), 502);
+    EXPECT_FALSE(session.scripted.received().contains("MFMT"));
+    EXPECT_FALSE(session.scripted.received().contains("MLST"));
 }
 
 TEST_F(FTPProviderTest, OpenSessionSignsInToFtpServers)
@@ -418,20 +453,6 @@ TEST_F(FTPProviderTest, TheRegistrySignsInToATypedFtpServer)
 }
 
 // ---- Replies ----------------------------------------------------------------------------------
-
-struct ScriptedSession {
-    explicit ScriptedSession(std::function<QByteArray(const QByteArray &)> other, int commands = 20,
-                             QList<Step> tail = {}, RemoteScheme scheme = RemoteScheme::ftp)
-        : scripted(QList<Step>{ScriptedFtpServer::send("220 hi\r\n"), ScriptedFtpServer::answer(commands, replies(std::move(other)))}
-                   + tail)
-        , connection(server(scheme, scripted.port()))
-        , provider(connection, false)
-    {
-    }
-    ScriptedFtpServer scripted;
-    RemoteConnection connection;
-    FTPProvider provider;
-};
 
 Outcome<FTPReply> commandOn(FTPProvider &provider, const QString &text, QList<int> expected)
 {
