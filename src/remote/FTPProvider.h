@@ -1,23 +1,182 @@
 #pragma once
 
-#include "remote/ProviderStandIn.h"
+#include "remote/RemoteSession.h"
+#include "remote/ftp/FTPDeadlines.h"
+#include "remote/ftp/FTPReplies.h"
+#include "remote/ftp/NetworkChannel.h"
+#include "remote/ftp/TransactionGate.h"
+
+#include <QtCore/QMutex>
+#include <QtCore/QSet>
+#include <QtCore/QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QSemaphore;
+class QTimer;
 
 namespace wf {
 
-/// A session with an FTP or FTPS server. `shareTLSSession`: the data connections resume the
-/// control connection's TLS session (the extra sessions of parallel transfers).
-class FTPProvider final : public ProviderStandIn
+/// A session with an FTP or FTPS server: one control connection, spoken on one command at a
+/// time, with its sign-in, keep-alive and the switch to a shared TLS session for servers that
+/// demand one.
+///
+/// Threads: the provider owns a thread of its own ("app.wrenfold.ftp"); its channels, timers and
+/// gate live there and every call runs there as a coroutine, finishing its future there. The
+/// RemoteSession calls and connect() may come from any thread. The members marked "provider's
+/// thread" serve the listing and transfers, which run there too. Destroy it from any other thread
+/// (make() takes care of that): a call still pending then fails with `cancelled`.
+///
+/// Passwords: kept only for signing in again during the switch to a shared TLS session, cleared
+/// by close(), never logged (a debug line reads "PASS ****") and never part of an error.
+class FTPProvider final : public RemoteSession
 {
 public:
-    FTPProvider(RemoteConnection connection, bool shareTLSSession)
-        : ProviderStandIn(std::move(connection))
-        , m_shareTLSSession(shareTLSSession)
-    {
-    }
-    bool sharesTLSSession() const { return m_shareTLSSession; }
+    using Security = NetworkChannel::Security;
+
+    /// `sharesTLSSession`: control and data connections share one TLS session from the start.
+    FTPProvider(RemoteConnection connection, bool sharesTLSSession);
+    /// A provider whose last owner may let go on any thread, its own included.
+    static std::shared_ptr<FTPProvider> make(RemoteConnection connection, bool sharesTLSSession);
+    ~FTPProvider() override;
+    FTPProvider(const FTPProvider &) = delete;
+    FTPProvider &operator=(const FTPProvider &) = delete;
+
+    const RemoteConnection &connection() const { return m_connection; }
+    /// Connects and signs in with `password` ("" when there is none). Any thread.
+    QCoro::Task<std::expected<void, RemoteError>> connect(QString password);
+
+    Result<QList<FileItem>> list(const QString &path) override;
+    Result<std::optional<qint64>> size(const QString &path) override;
+    QFuture<std::optional<QDateTime>> modificationDate(const QString &path) override;
+    QFuture<void> setModificationDate(const QDateTime &date, const QString &path) override;
+    QFuture<bool> isFolder(const QString &path) override;
+    using RemoteSession::download;
+    using RemoteSession::upload;
+    Result<QUrl> download(const QString &path, const TransferOptions &options) override;
+    Result<void> upload(const QUrl &localFile, const QString &path, const TransferOptions &options) override;
+    bool supportsResume() const override { return m_supportsResume.load(); }
+    Result<void> download(const QString &path, const QUrl &localFile, qint64 offset, const TransferOptions &options) override;
+    Result<void> upload(const QUrl &localFile, const QString &path, qint64 offset, const TransferOptions &options) override;
+    Result<void> setPermissions(int mode, const QString &path) override;
+    Result<void> makeFolder(const QString &path) override;
+    /// Never replaces: a name that is there already fails with alreadyExists.
+    Result<void> rename(const QString &path, const QString &newPath) override;
+    Result<void> remove(const QString &path, bool isFolder) override;
+    QFuture<void> close() override;
+    QFuture<std::optional<int>> permissions(const QString &path) override;
+    /// FTP servers differ in what RNTO does to a name that is taken.
+    bool canReplaceAtomically() const override { return false; }
+    Result<void> replace(const QString &path, const QString &withPath) override;
+
+    /// What FEAT told at the last sign-in; any thread.
+    bool sharesTLSSession() const { return m_sharesTLSSession.load(); }
+    std::optional<bool> supportsMLSD() const;
+    bool supportsMFMT() const { return m_supportsMFMT.load(); }
+    bool supportsMLST() const { return m_supportsMLST.load(); }
+    /// Whether a control channel is held (a cancelled one counts). Any thread.
+    bool hasControlChannel() const { return m_hasControl.load(); }
+
+    /// Which TLS a record gets: ftps on a saved port of exactly 990 is implicit, other ftps
+    /// explicit (AUTH TLS); ftp is plain, on 990 too. Pure.
+    static Security securityOf(const RemoteConnection &connection);
+    /// Whether an error means the server demands that data connections resume the control
+    /// connection's TLS session. Pure.
+    static bool needsSessionReuse(const RemoteError &error);
+    static void rememberSessionReuse(const QString &key);
+    static void forgetSessionReuse(const QString &key);
+
+    // ---- Provider's thread -------------------------------------------------------------------
+    template<typename T>
+    using Outcome = std::expected<T, RemoteError>;
+    using Operation = std::function<QCoro::Task<Outcome<void>>()>;
+
+    /// One command line, refused before sending when it holds CR, LF or NUL; in ISO Latin-1 when
+    /// it names a path a listing read as Latin-1.
+    QCoro::Task<Outcome<void>> sendCommand(QString text);
+    /// The next line up to CR LF.
+    QCoro::Task<Outcome<QString>> readLine();
+    /// The next complete reply.
+    QCoro::Task<Outcome<FTPReply>> readReply();
+    /// One exchange under the gate: a code outside `expected` fails with ftp(code, text); the
+    /// step's deadline cancels the channel.
+    QCoro::Task<Outcome<FTPReply>> command(QString text, QList<int> expected,
+                                           FTPDeadlines::Step step = FTPDeadlines::Step::serverReply);
+    /// As command(), for a caller that holds the gate already.
+    QCoro::Task<Outcome<FTPReply>> exchange(QString text, QList<int> expected,
+                                            FTPDeadlines::Step step = FTPDeadlines::Step::serverReply);
+    TransactionGate &gate() { return m_gate; }
+    /// Runs `operation`; on FTPS, when it fails because the server demands TLS session reuse,
+    /// signs in again sharing one TLS session and runs it once more.
+    QCoro::Task<Outcome<void>> retryingWithSessionReuse(Operation operation);
+    /// A server path whose listing was not UTF-8: commands naming it go out in ISO Latin-1.
+    void addLegacyPath(const QString &path);
+
+    /// Runs `work` on the provider's thread as one of its calls. For tests.
+    QFuture<Outcome<FTPReply>> runOnThreadForTesting(std::function<QCoro::Task<Outcome<FTPReply>>(FTPProvider &)> work);
 
 private:
-    bool m_shareTLSSession;
+    template<typename T>
+    QFuture<T> launch(std::function<QCoro::Task<T>()> work, T whenGone);
+    void shutDown();
+    void post(std::function<void()> function);
+
+    QCoro::Task<Outcome<void>> signIn(QString password);
+    QCoro::Task<Outcome<void>> connectAttempt(QString password);
+    QCoro::Task<Outcome<void>> openControl(std::shared_ptr<FTPChannel> channel, bool explicitExchange);
+    std::shared_ptr<FTPChannel> makeControlChannel(quint16 port);
+    void setControl(std::shared_ptr<FTPChannel> channel);
+    void dropControl();
+    void startKeepAlive();
+    void stopKeepAlive();
+    void keepAliveTurn();
+    QCoro::Task<> keepAliveExchange();
+    QCoro::Task<Outcome<void>> closeOnThread();
+    /// SIZE, then CWD when SIZE gave no number: whether something is at `path`, and whether it is
+    /// a folder. `holdsGate`: the caller holds the gate already.
+    struct Probe {
+        bool exists = false;
+        bool isFolder = false;
+    };
+    QCoro::Task<Probe> probe(QString path, bool holdsGate);
+    QCoro::Task<Outcome<FTPReply>> commandOrExchange(QString text, QList<int> expected, bool holdsGate);
+
+    RemoteError errorOf(const FTPChannel::Failure &failure);
+    RemoteError timedOut(FTPDeadlines::Step step) const;
+    RemoteError protocolViolation();
+    bool isEncodedAsLatin1(const QString &text) const;
+    void activity(int kind, const QString &text, bool isError = false) const;
+    QString user() const;
+
+    const RemoteConnection m_connection;
+    QThread m_thread;
+    QObject *m_anchor = nullptr; // lives on m_thread: the target of every call posted there
+    TransactionGate m_gate;
+
+    // Provider's thread only.
+    std::shared_ptr<FTPChannel> m_control;
+    QByteArray m_controlBuffer;
+    QString m_capturedFingerprint;
+    QHostAddress m_resolvedHost;
+    bool m_greetingNeverCame = false;
+    QString m_password;
+    std::unique_ptr<QTimer> m_keepAlive;
+    std::optional<RemoteError> m_lastSharedTLSError; // the last failure of a shared-session TLS channel
+    bool m_shuttingDown = false;
+    int m_running = 0;
+    QSemaphore *m_drainedSignal = nullptr; // released when the last call ends while the provider goes
+
+    std::atomic_bool m_sharesTLSSession;
+    std::atomic_int m_supportsMLSD{-1}; // -1: not known
+    std::atomic_bool m_supportsResume{false};
+    std::atomic_bool m_supportsMFMT{false};
+    std::atomic_bool m_supportsMLST{false};
+    std::atomic_bool m_hasControl{false};
+
+    mutable QMutex m_legacyLock;
+    QSet<QString> m_legacyPaths;
 };
 
 } // namespace wf

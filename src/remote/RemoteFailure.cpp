@@ -235,9 +235,9 @@ QString RemoteFailure::ftpReplyMessage(int code)
         //: Support message: an FTP server did not understand a command
         return tr("The server didn't understand the request.");
     case 522:
-        //: Support message: an FTPS server that needs session reuse over TLS 1.3 only
-        return tr("This server only accepts transfers that reuse the secure session, and only over TLS 1.3. Wrenfold can't do "
-                  "both at once. Ask the server's owner to allow TLS 1.2 or to turn off “require session reuse”, or use SFTP.");
+        //: Support message: an FTPS server that demands session reuse refused the shared session offered
+        return tr("This server only accepts transfers that reuse the secure session, and it refused the session Wrenfold "
+                  "offered. Ask the server's owner to turn off “require session reuse”, or use SFTP.");
     case 534:
         //: Support message: an FTP server refused to secure the connection
         return tr("This server doesn't offer TLS on this port. Switch Encryption to Plain, or check the port.");

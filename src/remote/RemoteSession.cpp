@@ -34,9 +34,14 @@ QCoro::Task<SessionResult> openSession(RemoteConnection connection, std::optiona
     case RemoteScheme::davs:
         co_return std::unexpected(RemoteError::invalidURL());
     case RemoteScheme::ftp:
-    case RemoteScheme::ftps:
-        provider = std::make_shared<FTPProvider>(connection, false);
-        break;
+    case RemoteScheme::ftps: {
+        std::shared_ptr<FTPProvider> ftp = FTPProvider::make(connection, false);
+        QCoro::Task<std::expected<void, RemoteError>> signingIn = ftp->connect(password.value_or(QString()));
+        const std::expected<void, RemoteError> signedIn = co_await std::move(signingIn);
+        if (!signedIn)
+            co_return std::unexpected(signedIn.error());
+        co_return SessionBox{std::move(ftp)};
+    }
     case RemoteScheme::sftp:
         provider = std::make_shared<SFTPProvider>(connection);
         break;

@@ -331,7 +331,16 @@ QCoro::Task<RemoteSessionRegistry::Connected> RemoteSessionRegistry::connect(Rem
                                                                              std::function<void(const QUrl &)> show)
 {
     if (!m_connectScript) {
-        co_return std::unexpected(RemoteError::notImplementedYet(connection.scheme));
+        if (connection.scheme != RemoteScheme::ftp && connection.scheme != RemoteScheme::ftps)
+            co_return std::unexpected(RemoteError::notImplementedYet(connection.scheme));
+        QCoro::Task<SessionResult> opening = open(connection, password);
+        const SessionResult opened = co_await std::move(opening);
+        if (!opened)
+            co_return std::unexpected(opened.error());
+        adopt(opened->session, connection.sessionKey(), Opened{connection, password});
+        if (show)
+            show(connection.url());
+        co_return Connected{};
     }
     QFuture<Connected> attempt = m_connectScript(connection, password);
     co_await QFuture<void>(attempt);

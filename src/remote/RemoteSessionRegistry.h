@@ -104,8 +104,8 @@ public:
     /// Signs in to the server with `password` and opens its session; once open, `show` is
     /// handed the server location (RemoteConnection::url()) so that the pane that asked moves
     /// there. Until then the pane stays where it was. The password goes to the server only.
-    // TODO(stand-in): the connection; without a test's script every attempt fails with
-    // notImplementedYet for the server's scheme.
+    // TODO(stand-in): the SFTP connection; without a test's script an sftp attempt fails with
+    // notImplementedYet for the server's scheme (ftp and ftps open their sessions).
     QCoro::Task<Connected> connect(RemoteConnection connection, QString password,
                                    std::function<void(const QUrl &)> show);
     /// Answers connect() instead of the stand-in (tests): success registers a session that

@@ -78,8 +78,8 @@ TEST(RemoteSupportCode, EveryCaseHasItsCodeAndMessage)
         {"FTP 500", RemoteError::ftp(500, {}), "WF-FTP-500", notUnderstood},
         {"FTP 503", RemoteError::ftp(503, {}), "WF-FTP-503", notUnderstood},
         {"FTP 522", RemoteError::ftp(522, {}), "WF-FTP-522",
-         "This server only accepts transfers that reuse the secure session, and only over TLS 1.3. Wrenfold can't do both at "
-         "once. Ask the server's owner to allow TLS 1.2 or to turn off “require session reuse”, or use SFTP."},
+         "This server only accepts transfers that reuse the secure session, and it refused the session Wrenfold offered. Ask "
+         "the server's owner to turn off “require session reuse”, or use SFTP."},
         {"FTP 530", RemoteError::ftp(530, QStringLiteral("Login incorrect.")), "WF-FTP-530", signIn},
         {"FTP 534", RemoteError::ftp(534, QStringLiteral("AUTH TLS refused")), "WF-FTP-534",
          "This server doesn't offer TLS on this port. Switch Encryption to Plain, or check the port."},

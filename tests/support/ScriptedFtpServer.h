@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <memory>
 
 namespace wf::test {
@@ -38,9 +39,13 @@ public:
             silence,       // accept and say nothing until the client goes
             streamForever, // write the bytes again and again, as fast as the client reads
             close,         // end the connection
+            pause,         // wait `count` milliseconds
+            answer,        // for each of `count` command lines, write what `reply` makes of it
         };
         Kind kind;
         QByteArray bytes;
+        int count = 0;
+        std::function<QByteArray(const QByteArray &line)> reply = {};
     };
     static Step send(const QByteArray &bytes) { return {Step::Kind::send, bytes}; }
     static Step sendBytewise(const QByteArray &bytes) { return {Step::Kind::sendBytewise, bytes}; }
@@ -49,10 +54,22 @@ public:
     static Step silence() { return {Step::Kind::silence, {}}; }
     static Step streamForever(const QByteArray &bytes) { return {Step::Kind::streamForever, bytes}; }
     static Step close() { return {Step::Kind::close, {}}; }
+    static Step pause(int ms) { return {Step::Kind::pause, {}, ms}; }
+    /// Answers `lines` command lines (each without its CR LF) one by one, noting a line that
+    /// came before the answer to the one before it.
+    static Step answer(int lines, std::function<QByteArray(const QByteArray &line)> reply)
+    {
+        return {Step::Kind::answer, {}, lines, std::move(reply)};
+    }
 
     /// `certificatePath` and `keyPath`: the identity of startTLS steps (PEM files).
     explicit ScriptedFtpServer(QList<Step> script, const QString &certificatePath = {}, const QString &keyPath = {})
-        : m_script(std::move(script))
+        : ScriptedFtpServer(QList<QList<Step>>{std::move(script)}, certificatePath, keyPath)
+    {
+    }
+    /// Connection i plays scripts[i], and every connection after the last script plays the last.
+    explicit ScriptedFtpServer(QList<QList<Step>> scripts, const QString &certificatePath = {}, const QString &keyPath = {})
+        : m_scripts(std::move(scripts))
     {
         if (!certificatePath.isEmpty()) {
             QFile certificate(certificatePath);
@@ -83,6 +100,8 @@ public:
         QMutexLocker lock(&m_mutex);
         return index < m_received.size() ? m_received.at(index) : QByteArray();
     }
+    /// Whether a command came before the answer to the one before it (answer steps).
+    bool sawCommandBeforeReply() const { return m_early; }
     /// Whether connection `index` has ended (the client went, or the script closed it).
     bool hasEnded(int index = 0) const
     {
@@ -203,7 +222,8 @@ private:
     void play(Connection &connection)
     {
         qsizetype expected = 0;
-        for (const Step &step : m_script) {
+        const QList<Step> &script = m_scripts.at(std::min<qsizetype>(connection.index, m_scripts.size() - 1));
+        for (const Step &step : script) {
             if (m_stop)
                 return;
             switch (step.kind) {
@@ -253,6 +273,27 @@ private:
                 while (!m_stop && write(connection, step.bytes.constData(), step.bytes.size()))
                     pump(connection, 0);
                 return;
+            case Step::Kind::pause:
+                for (int waited = 0; waited < step.count && !m_stop; waited += 5)
+                    QThread::msleep(5);
+                break;
+            case Step::Kind::answer:
+                for (int i = 0; i < step.count; ++i) {
+                    qsizetype end = -1;
+                    while ((end = received(connection.index).indexOf("\r\n", expected)) < 0) {
+                        if (m_stop || !pump(connection, 20))
+                            return;
+                    }
+                    const QByteArray line = received(connection.index).mid(expected, end - expected);
+                    expected = end + 2;
+                    const QByteArray reply = step.reply(line); // may take its time
+                    pump(connection, 2); // a client that does not wait would have sent on by now
+                    if (received(connection.index).size() > expected)
+                        m_early = true;
+                    if (!write(connection, reply.constData(), reply.size()))
+                        return;
+                }
+                break;
             case Step::Kind::close:
                 if (connection.tls) {
                     connection.tls->disconnectFromHost();
@@ -268,13 +309,14 @@ private:
         while (!m_stop && pump(connection, 20)) { }
     }
 
-    QList<Step> m_script;
+    QList<QList<Step>> m_scripts;
     QSslCertificate m_certificate;
     QSslKey m_key;
     std::unique_ptr<QThread> m_thread;
     std::atomic_bool m_stop{false};
     std::atomic<quint16> m_port{0};
     std::atomic_int m_connections{0};
+    std::atomic_bool m_early{false};
     mutable QMutex m_mutex;
     QList<QByteArray> m_received;
     QList<bool> m_ended;

@@ -1,0 +1,877 @@
+#include "remote/FTPProvider.h"
+
+#include "platform/Log.h"
+#include "platform/PosixError.h"
+#include "remote/RemoteFailure.h"
+#include "remote/ServerActivityLog.h"
+#include "remote/TrustStore.h"
+#include "remote/ftp/FTPCertificates.h"
+#include "remote/ftp/FTPSessionReuseList.h"
+#include "remote/ftp/SharedSessionTLSChannel.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaEnum>
+#include <QtCore/QPromise>
+#include <QtCore/QSemaphore>
+#include <QtCore/QTimer>
+
+#include <QCoro/QCoroFuture>
+
+#include <cerrno>
+
+namespace wf {
+
+WF_DEFINE_LOG(lcFtpSession, "ftp.session")
+
+namespace {
+
+using Step = FTPDeadlines::Step;
+
+// Built outside the coroutines: GCC 12 cannot hold a braced list's array in a coroutine frame.
+template<typename... Codes>
+QList<int> codes(Codes... values)
+{
+    QList<int> list;
+    (list.append(values), ...);
+    return list;
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("FTPProvider", text);
+}
+
+enum ActivityKind { begins, notes, ends };
+
+/// Cancels a channel when its deadline passes, so that whatever waits on it ends at once and no
+/// late reply is ever read as the answer to a later command. Provider's thread.
+class Watchdog
+{
+public:
+    Watchdog(const std::shared_ptr<FTPChannel> &channel, std::chrono::milliseconds deadline)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, watched = std::weak_ptr<FTPChannel>(channel)] {
+            m_fired = true;
+            if (const std::shared_ptr<FTPChannel> channel = watched.lock())
+                channel->cancel();
+        });
+        m_timer.start(deadline);
+    }
+    bool fired() const { return m_fired; }
+
+private:
+    QTimer m_timer;
+    bool m_fired = false;
+};
+
+bool containsControlCharacter(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0);
+    });
+}
+
+QString socketErrorText(int code)
+{
+    const QMetaEnum names = QMetaEnum::fromType<QAbstractSocket::SocketError>();
+    const char *name = names.valueToKey(code);
+    return name ? QString::fromLatin1(name) : QStringLiteral("TLS error %1").arg(code);
+}
+
+} // namespace
+
+FTPProvider::FTPProvider(RemoteConnection connection, bool sharesTLSSession)
+    : m_connection(std::move(connection))
+    , m_gate([this](std::function<void()> function) { post(std::move(function)); })
+    , m_sharesTLSSession(sharesTLSSession)
+{
+    m_thread.setObjectName(QStringLiteral("app.wrenfold.ftp"));
+    m_anchor = new QObject;
+    m_anchor->moveToThread(&m_thread);
+    m_thread.start();
+}
+
+FTPProvider::~FTPProvider()
+{
+    Q_ASSERT(QThread::currentThread() != &m_thread);
+    if (!QCoreApplication::instance()) {
+        // The process is exiting and its application is gone: nothing posted to the thread runs
+        // any more. Its loop is stopped directly, and what was pending is left to the exit.
+        m_thread.quit();
+        m_thread.wait();
+        // Its socket would reach for a TLS backend that is unloaded by now, and its timer belongs
+        // to the stopped thread: both go with the process.
+        (void)new std::shared_ptr<FTPChannel>(std::move(m_control));
+        (void)m_keepAlive.release();
+        delete m_anchor;
+        return;
+    }
+    QSemaphore drained;
+    QMetaObject::invokeMethod(m_anchor, [this, &drained] {
+        shutDown();
+        if (m_running == 0)
+            drained.release();
+        else
+            m_drainedSignal = &drained;
+    }, Qt::BlockingQueuedConnection);
+    drained.acquire();
+    // The last calls have finished; what they posted while ending (a gate hand-over, a channel's
+    // wake-up) finds nothing left to do once the loop has run it.
+    QMetaObject::invokeMethod(m_anchor, [this] {
+        m_control.reset();
+        m_keepAlive.reset();
+    }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    delete m_anchor;
+}
+
+std::shared_ptr<FTPProvider> FTPProvider::make(RemoteConnection connection, bool sharesTLSSession)
+{
+    return std::shared_ptr<FTPProvider>(new FTPProvider(std::move(connection), sharesTLSSession), [](FTPProvider *provider) {
+        // The last owner may let go on the provider's own thread (a continuation of one of its
+        // futures), which cannot wait for itself: the provider then goes from the main thread.
+        if (QThread::currentThread() == &provider->m_thread)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [provider] { delete provider; }, Qt::QueuedConnection);
+        else
+            delete provider;
+    });
+}
+
+void FTPProvider::post(std::function<void()> function)
+{
+    QMetaObject::invokeMethod(m_anchor, std::move(function), Qt::QueuedConnection);
+}
+
+void FTPProvider::shutDown()
+{
+    m_shuttingDown = true;
+    stopKeepAlive();
+    if (m_control)
+        m_control->cancel();
+    m_password.clear();
+}
+
+template<typename T>
+QFuture<T> FTPProvider::launch(std::function<QCoro::Task<T>()> work, T whenGone)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> future = promise->future();
+    post([this, promise, work = std::move(work), whenGone = std::move(whenGone)]() mutable {
+        if (m_shuttingDown) {
+            promise->addResult(std::move(whenGone));
+            promise->finish();
+            return;
+        }
+        ++m_running;
+        // A coroutine of its own whose task is let go at once: it ends by itself, and the provider
+        // waits for it (m_running) before it goes.
+        auto run = [](FTPProvider *self, std::shared_ptr<QPromise<T>> promise, std::function<QCoro::Task<T>()> work,
+                      T whenGone) -> QCoro::Task<> {
+            T result = co_await work();
+            promise->addResult(self->m_shuttingDown ? std::move(whenGone) : std::move(result));
+            // The provider is not touched once the future is finished: a continuation run there
+            // may let go of the provider's last owner.
+            if (--self->m_running == 0 && self->m_drainedSignal)
+                self->m_drainedSignal->release();
+            promise->finish();
+        };
+        (void)run(this, promise, std::move(work), std::move(whenGone));
+    });
+    return future;
+}
+
+QFuture<FTPProvider::Outcome<FTPReply>>
+FTPProvider::runOnThreadForTesting(std::function<QCoro::Task<Outcome<FTPReply>>(FTPProvider &)> work)
+{
+    return launch<Outcome<FTPReply>>([this, work = std::move(work)] { return work(*this); },
+                                     std::unexpected(RemoteError::cancelled()));
+}
+
+// ---- Signing in -------------------------------------------------------------------------------
+
+FTPProvider::Security FTPProvider::securityOf(const RemoteConnection &connection)
+{
+    if (connection.scheme != RemoteScheme::ftps)
+        return Security::plain;
+    return connection.port == 990 ? Security::implicitTLS : Security::explicitTLS;
+}
+
+std::optional<bool> FTPProvider::supportsMLSD() const
+{
+    const int known = m_supportsMLSD.load();
+    return known < 0 ? std::nullopt : std::optional(known == 1);
+}
+
+QString FTPProvider::user() const
+{
+    return m_connection.user && !m_connection.user->isEmpty() ? *m_connection.user : QStringLiteral("anonymous");
+}
+
+QCoro::Task<std::expected<void, RemoteError>> FTPProvider::connect(QString password)
+{
+    QFuture<Outcome<void>> signingIn = launch<Outcome<void>>([this, password] { return signIn(password); },
+                                                            std::unexpected(RemoteError::cancelled()));
+    co_return co_await signingIn;
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::signIn(QString password)
+{
+    // No other exchange may speak while the control connection is made and signed in to.
+    co_await m_gate.acquire();
+    Outcome<void> signedIn = co_await connectAttempt(std::move(password));
+    m_gate.release();
+    co_return signedIn;
+}
+
+void FTPProvider::activity(int kind, const QString &text, bool isError) const
+{
+    // The log lives on the GUI thread; its lines are handed over and never waited for.
+    QMetaObject::invokeMethod(QCoreApplication::instance(),
+                              [kind, key = m_connection.sessionKey(), name = m_connection.displayName(), text, isError] {
+                                  ServerActivityLog &log = ServerActivityLog::shared();
+                                  if (kind == begins)
+                                      log.begin(key, name, text);
+                                  else if (kind == notes)
+                                      log.note(key, name, text);
+                                  else
+                                      log.end(key, name, text, isError);
+                              },
+                              Qt::QueuedConnection);
+}
+
+std::shared_ptr<FTPChannel> FTPProvider::makeControlChannel(quint16 port)
+{
+    const Security security = securityOf(m_connection);
+    const bool explicitExchange = security == Security::explicitTLS && !m_greetingNeverCame;
+    const QString host = m_connection.bareHost();
+    CertificateCheck trusts = trustedCertificateCheck(host, [this](const QString &fingerprint) {
+        m_capturedFingerprint = fingerprint;
+    });
+    const FTPTarget target{host, port, {}};
+    if (m_sharesTLSSession)
+        return std::make_shared<SharedSessionTLSChannel>(target, !explicitExchange, std::move(trusts));
+    const Security channelSecurity = security == Security::plain ? Security::plain
+                                     : explicitExchange          ? Security::explicitTLS
+                                                                 : Security::implicitTLS;
+    return std::make_shared<NetworkChannel>(target, channelSecurity, std::move(trusts));
+}
+
+void FTPProvider::setControl(std::shared_ptr<FTPChannel> channel)
+{
+    // A channel let go here may still be in use by a step that is ending: that step holds it.
+    m_control = std::move(channel);
+    m_controlBuffer.clear();
+    m_hasControl = bool(m_control);
+}
+
+void FTPProvider::dropControl()
+{
+    if (m_control)
+        m_control->cancel();
+    setControl(nullptr);
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::openControl(std::shared_ptr<FTPChannel> channel, bool explicitExchange)
+{
+    if (FTPChannel::Result<void> opened = co_await channel->open(); !opened)
+        co_return std::unexpected(errorOf(opened.error()));
+    auto *shared = dynamic_cast<SharedSessionTLSChannel *>(channel.get());
+    if (!shared || !explicitExchange)
+        co_return {};
+    // A shared-session channel does the explicit-TLS exchange here rather than in open().
+    if (Outcome<FTPReply> greeting = co_await readReply(); !greeting)
+        co_return std::unexpected(greeting.error());
+    if (Outcome<void> sent = co_await sendCommand(QStringLiteral("AUTH TLS")); !sent)
+        co_return sent;
+    Outcome<FTPReply> answer = co_await readReply();
+    if (!answer)
+        co_return std::unexpected(answer.error());
+    if (answer->code != 234 || !m_controlBuffer.isEmpty())
+        co_return std::unexpected(RemoteError::ftp(534, QStringLiteral("AUTH TLS refused")));
+    if (FTPChannel::Result<void> secured = co_await shared->startTLS(); !secured)
+        co_return std::unexpected(errorOf(secured.error()));
+    co_return {};
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::connectAttempt(QString password)
+{
+    if (m_shuttingDown)
+        co_return std::unexpected(RemoteError::cancelled());
+    const int savedPort = m_connection.port.value_or(21);
+    if (savedPort < 1 || savedPort > 65535)
+        co_return std::unexpected(RemoteError::invalidURL());
+    const quint16 port = quint16(savedPort);
+    const Security security = securityOf(m_connection);
+    m_password = password;
+
+    bool reuseFromList = false;
+    if (m_connection.scheme == RemoteScheme::ftps && !m_sharesTLSSession
+        && FTPSessionReuseList::contains(m_connection.sessionKey())) {
+        m_sharesTLSSession = true;
+        reuseFromList = true;
+    }
+
+    const bool explicitRace = security == Security::explicitTLS && !m_greetingNeverCame;
+    std::shared_ptr<FTPChannel> channel = makeControlChannel(port);
+    setControl(channel);
+    //: Activity line; %1 is the server's host, %2 the port
+    activity(begins, tr("Connecting to %1:%2…").arg(m_connection.host).arg(port));
+
+    m_lastSharedTLSError.reset();
+    Outcome<void> opened;
+    if (explicitRace) {
+        Watchdog deadline(channel, FTPDeadlines::of(Step::explicitGreeting));
+        opened = co_await openControl(channel, true);
+        if (!opened && deadline.fired())
+            opened = std::unexpected(timedOut(Step::explicitGreeting));
+    } else {
+        opened = co_await openControl(channel, false);
+        if (opened) {
+            Watchdog deadline(channel, FTPDeadlines::of(Step::greeting));
+            Outcome<FTPReply> greeting = co_await readReply();
+            // A greeting that fails is passed on as it is, without a line of its own.
+            if (!greeting)
+                co_return std::unexpected(deadline.fired() ? timedOut(Step::greeting) : greeting.error());
+        }
+    }
+
+    if (!opened) {
+        RemoteError error = opened.error();
+        const bool inSharedTLS = m_lastSharedTLSError && *m_lastSharedTLSError == error;
+        if (explicitRace && error.kind() == RemoteError::Kind::ftp && error.number() == -1
+            && m_capturedFingerprint.isEmpty()) {
+            // Quiet on a port where the server speaks TLS from the first byte: try it that way.
+            channel->cancel();
+            m_greetingNeverCame = true;
+            Outcome<void> retried = co_await connectAttempt(password);
+            if (retried)
+                co_return retried;
+            error = retried.error();
+        } else if (reuseFromList && inSharedTLS
+                   && (m_capturedFingerprint.isEmpty()
+                       || TrustStore::isCertificateTrusted(m_connection.bareHost(), m_capturedFingerprint))) {
+            // The server was remembered as one that needs a shared session, and that start failed
+            // in TLS: forget it and connect the ordinary way.
+            dropControl();
+            m_sharesTLSSession = false;
+            forgetSessionReuse(m_connection.sessionKey());
+            co_return co_await connectAttempt(password);
+        }
+        //: Activity line after a failed connection; %1 is the server's host
+        activity(ends, tr("Couldn't reach %1.").arg(m_connection.host), true);
+        if (!m_capturedFingerprint.isEmpty()
+            && !TrustStore::isCertificateTrusted(m_connection.bareHost(), m_capturedFingerprint)) {
+            const QString host = m_connection.bareHost();
+            co_return std::unexpected(
+                RemoteError::untrustedCertificate(host, m_capturedFingerprint, TrustStore::hasTrustedCertificate(host)));
+        }
+        co_return std::unexpected(error);
+    }
+
+    //: Activity line once the connection stands
+    activity(notes, tr("Connected, signing in…"));
+    const QString name = user();
+    const auto rejected = [this, &password](const RemoteError &error) -> Outcome<void> {
+        dropControl();
+        //: Activity line after a refused sign-in
+        activity(ends, tr("The server rejected the username or password."), true);
+        // A server that quotes the password back in its refusal does not get it into our texts.
+        if (!password.isEmpty() && error.kind() == RemoteError::Kind::ftp && error.text().contains(password))
+            return std::unexpected(RemoteError::ftp(error.number(), QString(error.text()).replace(password, QStringLiteral("****"))));
+        return std::unexpected(error);
+    };
+    Outcome<FTPReply> userReply = co_await exchange(QStringLiteral("USER ") + name, codes(331, 230), Step::signIn);
+    if (!userReply)
+        co_return rejected(userReply.error());
+    if (userReply->code == 331) {
+        Outcome<FTPReply> passReply = co_await exchange(QStringLiteral("PASS ") + password, codes(230, 202), Step::signIn);
+        if (!passReply)
+            co_return rejected(passReply.error());
+    }
+    //: Activity line after signing in; %1 is the user name
+    activity(ends, tr("Signed in as %1.").arg(name));
+
+    if (m_connection.scheme == RemoteScheme::ftps) {
+        (void)co_await exchange(QStringLiteral("PBSZ 0"), codes(200));
+        (void)co_await exchange(QStringLiteral("PROT P"), codes(200));
+    }
+    if (Outcome<FTPReply> binary = co_await exchange(QStringLiteral("TYPE I"), codes(200)); !binary)
+        co_return std::unexpected(binary.error());
+    (void)co_await exchange(QStringLiteral("OPTS UTF8 ON"), codes(200, 202));
+    startKeepAlive();
+    if (auto *socket = dynamic_cast<FTPSocketChannel *>(channel.get()))
+        m_resolvedHost = socket->peerAddress();
+    if (Outcome<FTPReply> features = co_await exchange(QStringLiteral("FEAT"), codes(211))) {
+        const QString upper = features->text.toUpper();
+        m_supportsMLSD = upper.contains(QLatin1String("MLSD")) ? 1 : 0;
+        m_supportsResume = upper.contains(QLatin1String("REST STREAM"));
+        m_supportsMFMT = upper.contains(QLatin1String("MFMT"));
+        m_supportsMLST = upper.contains(QLatin1String("MLST"));
+    }
+    co_return {};
+}
+
+// ---- The control connection -------------------------------------------------------------------
+
+RemoteError FTPProvider::errorOf(const FTPChannel::Failure &failure)
+{
+    using Kind = FTPChannel::Failure::Kind;
+    RemoteError error = RemoteError::other(0, {});
+    switch (failure.kind) {
+    case Kind::posix:
+        error = RemoteError::network(RemoteFailure::connectFailureNumber({failure.code}, false, false));
+        break;
+    case Kind::cancelled:
+        // The channel was cancelled under the step: by a deadline (the step says so), by a
+        // keep-alive that went unanswered, or because the provider goes.
+        error = m_shuttingDown ? RemoteError::cancelled() : RemoteError::notConnected();
+        break;
+    case Kind::authTLSRefused:
+        error = RemoteError::ftp(534, QStringLiteral("AUTH TLS refused"));
+        break;
+    case Kind::tlsProtocol:
+        error = RemoteError::other(0, tr("TLS could not start on the connection."));
+        break;
+    case Kind::tlsHandshake:
+    case Kind::tlsIO:
+        error = RemoteError::other(failure.code, socketErrorText(failure.code));
+        break;
+    case Kind::untrustedCertificate: {
+        const QString host = m_connection.bareHost();
+        error = RemoteError::untrustedCertificate(host, m_capturedFingerprint, TrustStore::hasTrustedCertificate(host));
+        break;
+    }
+    }
+    if (failure.sharedSessionTLS)
+        m_lastSharedTLSError = error;
+    return error;
+}
+
+RemoteError FTPProvider::timedOut(Step step) const
+{
+    //: An FTP error; %1 names the step that took too long ("server greeting", "sign-in" …)
+    return RemoteError::ftp(-1, tr("Timed out: %1").arg(FTPDeadlines::label(step)));
+}
+
+RemoteError FTPProvider::protocolViolation()
+{
+    // Past the bounds a server is no longer answering: the connection counts as dropped.
+    if (m_control)
+        m_control->cancel();
+    return RemoteError::network(platform::darwinErrorNumber(EPROTO));
+}
+
+QCoro::Task<FTPProvider::Outcome<QString>> FTPProvider::readLine()
+{
+    for (;;) {
+        if (std::optional<QString> line = takeControlLine(m_controlBuffer))
+            co_return *line;
+        if (m_controlBuffer.size() > FTPReplyBounds::maxLineBytes)
+            co_return std::unexpected(protocolViolation());
+        const std::shared_ptr<FTPChannel> channel = m_control;
+        if (!channel)
+            co_return std::unexpected(RemoteError::notConnected());
+        FTPChannel::Result<FTPChannel::Chunk> chunk = co_await channel->receiveChunk();
+        if (!chunk)
+            co_return std::unexpected(errorOf(chunk.error()));
+        if (chunk->isEnd && chunk->bytes.isEmpty())
+            co_return std::unexpected(RemoteError::notConnected());
+        // Another connection may have replaced this one meanwhile; its bytes are not ours.
+        if (channel != m_control)
+            co_return std::unexpected(RemoteError::notConnected());
+        m_controlBuffer += chunk->bytes;
+    }
+}
+
+QCoro::Task<FTPProvider::Outcome<FTPReply>> FTPProvider::readReply()
+{
+    std::optional<int> code;
+    QStringList lines;
+    qsizetype bytes = 0;
+    for (;;) {
+        Outcome<QString> line = co_await readLine();
+        if (!line)
+            co_return std::unexpected(line.error());
+        bytes += line->size() + 1;
+        lines.append(*line);
+        if (lines.size() > FTPReplyBounds::maxReplyLines || bytes > FTPReplyBounds::maxReplyBytes)
+            co_return std::unexpected(protocolViolation());
+        if (const std::optional<int> final = finalReplyCode(*line, code))
+            co_return FTPReply{*final, lines.join(QLatin1Char('\n'))};
+        if (!code && line->size() >= 3) {
+            bool isNumber = false;
+            const int first = line->left(3).toInt(&isNumber);
+            if (isNumber)
+                code = first;
+        }
+    }
+}
+
+bool FTPProvider::isEncodedAsLatin1(const QString &text) const
+{
+    QMutexLocker lock(&m_legacyLock);
+    for (const QString &path : m_legacyPaths) {
+        if (text.endsWith(path) || text.contains(path + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+void FTPProvider::addLegacyPath(const QString &path)
+{
+    QMutexLocker lock(&m_legacyLock);
+    m_legacyPaths.insert(path);
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendCommand(QString text)
+{
+    // Many servers cut a path at NUL, and CR or LF would start a command of the path's choosing.
+    if (containsControlCharacter(text))
+        co_return std::unexpected(RemoteError::ftp(0, tr("Illegal control characters in FTP command")));
+    QByteArray line;
+    if (isEncodedAsLatin1(text)) {
+        const bool fitsLatin1 = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 256; });
+        line = fitsLatin1 ? text.toLatin1() : text.toUtf8();
+    } else {
+        line = text.toUtf8();
+    }
+    line += "\r\n";
+    const std::shared_ptr<FTPChannel> channel = m_control;
+    if (!channel)
+        co_return std::unexpected(RemoteError::notConnected());
+    if (text.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
+        qCDebug(lcFtpSession) << m_connection.sessionKey() << "PASS ****";
+    else
+        qCDebug(lcFtpSession) << m_connection.sessionKey() << text;
+    if (FTPChannel::Result<void> sent = co_await channel->send(line); !sent)
+        co_return std::unexpected(errorOf(sent.error()));
+    co_return {};
+}
+
+QCoro::Task<FTPProvider::Outcome<FTPReply>> FTPProvider::exchange(QString text, QList<int> expected, Step step)
+{
+    const std::shared_ptr<FTPChannel> channel = m_control;
+    if (!channel)
+        co_return std::unexpected(RemoteError::notConnected());
+    if (channel->isCancelled())
+        co_return std::unexpected(errorOf(FTPChannel::Failure::cancelled()));
+    Watchdog deadline(channel, FTPDeadlines::of(step));
+    Outcome<FTPReply> reply;
+    if (Outcome<void> sent = co_await sendCommand(std::move(text)); !sent)
+        reply = std::unexpected(sent.error());
+    else
+        reply = co_await readReply();
+    if (!reply)
+        co_return std::unexpected(deadline.fired() ? timedOut(step) : reply.error());
+    if (!expected.contains(reply->code))
+        co_return std::unexpected(RemoteError::ftp(reply->code, reply->text));
+    co_return reply;
+}
+
+QCoro::Task<FTPProvider::Outcome<FTPReply>> FTPProvider::command(QString text, QList<int> expected, Step step)
+{
+    co_await m_gate.acquire();
+    Outcome<FTPReply> reply = co_await exchange(std::move(text), std::move(expected), step);
+    m_gate.release();
+    co_return reply;
+}
+
+QCoro::Task<FTPProvider::Outcome<FTPReply>> FTPProvider::commandOrExchange(QString text, QList<int> expected, bool holdsGate)
+{
+    if (holdsGate)
+        co_return co_await exchange(std::move(text), std::move(expected));
+    co_return co_await command(std::move(text), std::move(expected));
+}
+
+// ---- Keep-alive and closing -------------------------------------------------------------------
+
+void FTPProvider::startKeepAlive()
+{
+    if (!m_keepAlive) {
+        m_keepAlive = std::make_unique<QTimer>();
+        QObject::connect(m_keepAlive.get(), &QTimer::timeout, m_keepAlive.get(), [this] { keepAliveTurn(); });
+    }
+    m_keepAlive->start(FTPDeadlines::of(Step::keepAliveEvery));
+}
+
+void FTPProvider::stopKeepAlive()
+{
+    if (m_keepAlive)
+        m_keepAlive->stop();
+}
+
+void FTPProvider::keepAliveTurn()
+{
+    if (!m_control || m_shuttingDown) {
+        stopKeepAlive();
+        return;
+    }
+    // Something is speaking on the connection: it is alive, and this turn is skipped.
+    if (m_gate.isBusy())
+        return;
+    ++m_running;
+    auto run = [](FTPProvider *self) -> QCoro::Task<> {
+        co_await self->keepAliveExchange();
+        if (--self->m_running == 0 && self->m_drainedSignal)
+            self->m_drainedSignal->release();
+    };
+    (void)run(this);
+}
+
+QCoro::Task<> FTPProvider::keepAliveExchange()
+{
+    co_await m_gate.acquire();
+    // Any failure is dropped: a NOOP that timed out has cancelled the channel, so the next
+    // operation fails as a dropped connection and the registry opens the server afresh.
+    (void)co_await exchange(QStringLiteral("NOOP"), codes(200), Step::keepAlive);
+    m_gate.release();
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::closeOnThread()
+{
+    stopKeepAlive();
+    m_password.clear();
+    const std::shared_ptr<FTPChannel> channel = m_control;
+    setControl(nullptr);
+    if (!channel)
+        co_return {};
+    // Straight to the channel: no gate, no reply awaited. The send is awaited only until the
+    // bytes are handed to the kernel, so that cancelling does not throw them away.
+    {
+        Watchdog deadline(channel, FTPDeadlines::of(Step::keepAlive));
+        (void)co_await channel->send(QByteArrayLiteral("QUIT\r\n"));
+    }
+    channel->cancel();
+    co_return {};
+}
+
+QFuture<void> FTPProvider::close()
+{
+    QFuture<Outcome<void>> closing = launch<Outcome<void>>([this] { return closeOnThread(); }, Outcome<void>{});
+    return closing.then([](const Outcome<void> &) { });
+}
+
+// ---- Session reuse ----------------------------------------------------------------------------
+
+bool FTPProvider::needsSessionReuse(const RemoteError &error)
+{
+    if (error.kind() != RemoteError::Kind::ftp)
+        return false;
+    if (error.number() == 425 || error.number() == 522)
+        return true;
+    return error.text().contains(QLatin1String("session reuse"), Qt::CaseInsensitive)
+           || error.text().contains(QLatin1String("resumed"), Qt::CaseInsensitive);
+}
+
+void FTPProvider::rememberSessionReuse(const QString &key)
+{
+    FTPSessionReuseList::remember(key);
+}
+
+void FTPProvider::forgetSessionReuse(const QString &key)
+{
+    FTPSessionReuseList::forget(key);
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::retryingWithSessionReuse(Operation operation)
+{
+    Outcome<void> first = co_await operation();
+    if (first || m_connection.scheme != RemoteScheme::ftps || m_sharesTLSSession || !needsSessionReuse(first.error()))
+        co_return first;
+    const RemoteError refusal = first.error();
+    //: Activity line before signing in again with one TLS session for every connection
+    activity(notes, tr("The server wants one TLS session for everything. Signing in again that way…"));
+    m_sharesTLSSession = true;
+    stopKeepAlive();
+    dropControl();
+    m_lastSharedTLSError.reset();
+    Outcome<void> second = co_await signIn(m_password);
+    if (second)
+        second = co_await operation();
+    if (second) {
+        rememberSessionReuse(m_connection.sessionKey());
+        co_return second;
+    }
+    const RemoteError failure = second.error();
+    if (m_lastSharedTLSError && *m_lastSharedTLSError == failure)
+        co_return std::unexpected(RemoteError::ftp(522, QStringLiteral("session reuse required, shared TLS session refused")));
+    if (needsSessionReuse(failure))
+        co_return std::unexpected(refusal);
+    co_return std::unexpected(failure);
+}
+
+// ---- The session's calls ----------------------------------------------------------------------
+
+RemoteSession::Result<QList<FileItem>> FTPProvider::list(const QString &)
+{
+    // TODO(stand-in): listing and transfers
+    return QtFuture::makeReadyFuture(Outcome<QList<FileItem>>(std::unexpected(RemoteError::notImplementedYet(m_connection.scheme))));
+}
+
+RemoteSession::Result<QUrl> FTPProvider::download(const QString &, const TransferOptions &)
+{
+    // TODO(stand-in): listing and transfers
+    return QtFuture::makeReadyFuture(Outcome<QUrl>(std::unexpected(RemoteError::notImplementedYet(m_connection.scheme))));
+}
+
+RemoteSession::Result<void> FTPProvider::upload(const QUrl &, const QString &, const TransferOptions &)
+{
+    // TODO(stand-in): listing and transfers
+    return QtFuture::makeReadyFuture(Outcome<void>(std::unexpected(RemoteError::notImplementedYet(m_connection.scheme))));
+}
+
+RemoteSession::Result<void> FTPProvider::download(const QString &, const QUrl &, qint64, const TransferOptions &)
+{
+    // TODO(stand-in): listing and transfers
+    return QtFuture::makeReadyFuture(Outcome<void>(std::unexpected(RemoteError::notImplementedYet(m_connection.scheme))));
+}
+
+RemoteSession::Result<void> FTPProvider::upload(const QUrl &, const QString &, qint64, const TransferOptions &)
+{
+    // TODO(stand-in): listing and transfers
+    return QtFuture::makeReadyFuture(Outcome<void>(std::unexpected(RemoteError::notImplementedYet(m_connection.scheme))));
+}
+
+RemoteSession::Result<std::optional<qint64>> FTPProvider::size(const QString &path)
+{
+    return launch<Outcome<std::optional<qint64>>>(
+        [this, path]() -> QCoro::Task<Outcome<std::optional<qint64>>> {
+            Outcome<FTPReply> reply = co_await command(QStringLiteral("SIZE ") + path, codes(213));
+            if (!reply)
+                co_return std::unexpected(reply.error());
+            co_return sizeFromReply(reply->text);
+        },
+        std::unexpected(RemoteError::cancelled()));
+}
+
+QFuture<std::optional<QDateTime>> FTPProvider::modificationDate(const QString &path)
+{
+    return launch<std::optional<QDateTime>>(
+        [this, path]() -> QCoro::Task<std::optional<QDateTime>> {
+            Outcome<FTPReply> reply = co_await command(QStringLiteral("MDTM ") + path, codes(213));
+            if (!reply)
+                co_return std::nullopt;
+            const QStringList words = reply->text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.size() < 2)
+                co_return std::nullopt;
+            co_return parseMDTMTimestamp(words.at(1));
+        },
+        std::nullopt);
+}
+
+QFuture<void> FTPProvider::setModificationDate(const QDateTime &date, const QString &path)
+{
+    QFuture<Outcome<void>> setting = launch<Outcome<void>>(
+        [this, date, path]() -> QCoro::Task<Outcome<void>> {
+            if (!m_supportsMFMT)
+                co_return {};
+            (void)co_await command(QStringLiteral("MFMT ") + mfmtTimestamp(date) + QLatin1Char(' ') + path, codes(213));
+            co_return {};
+        },
+        Outcome<void>{});
+    return setting.then([](const Outcome<void> &) { });
+}
+
+QCoro::Task<FTPProvider::Probe> FTPProvider::probe(QString path, bool holdsGate)
+{
+    Outcome<FTPReply> sized = co_await commandOrExchange(QStringLiteral("SIZE ") + path, codes(213), holdsGate);
+    if (sized && sizeFromReply(sized->text))
+        co_return Probe{true, false};
+    Outcome<FTPReply> entered = co_await commandOrExchange(QStringLiteral("CWD ") + path, codes(250), holdsGate);
+    if (entered)
+        co_return Probe{true, true};
+    // SIZE answered 213 without a number: something is there, of no kind it would tell.
+    co_return Probe{bool(sized), false};
+}
+
+QFuture<bool> FTPProvider::isFolder(const QString &path)
+{
+    return launch<bool>([this, path]() -> QCoro::Task<bool> { co_return (co_await probe(path, false)).isFolder; }, false);
+}
+
+RemoteSession::Result<void> FTPProvider::setPermissions(int mode, const QString &path)
+{
+    return launch<Outcome<void>>(
+        [this, mode, path]() -> QCoro::Task<Outcome<void>> {
+            const QString octal = QString::number(mode & 07777, 8);
+            Outcome<FTPReply> reply = co_await command(QStringLiteral("SITE CHMOD %1 %2").arg(octal, path), codes(200, 250));
+            if (!reply)
+                co_return std::unexpected(reply.error());
+            co_return {};
+        },
+        std::unexpected(RemoteError::cancelled()));
+}
+
+RemoteSession::Result<void> FTPProvider::makeFolder(const QString &path)
+{
+    return launch<Outcome<void>>(
+        [this, path]() -> QCoro::Task<Outcome<void>> {
+            Outcome<FTPReply> reply = co_await command(QStringLiteral("MKD ") + path, codes(257));
+            if (!reply)
+                co_return std::unexpected(reply.error());
+            co_return {};
+        },
+        std::unexpected(RemoteError::cancelled()));
+}
+
+RemoteSession::Result<void> FTPProvider::rename(const QString &path, const QString &newPath)
+{
+    return launch<Outcome<void>>(
+        [this, path, newPath]() -> QCoro::Task<Outcome<void>> {
+            co_await m_gate.acquire();
+            // RNTO replaces a name that is taken on most servers, so the new name is looked at
+            // first, with the gate held so that none of our own commands comes between. A server
+            // whose other clients make that name meanwhile still wins that race.
+            Outcome<void> renamed;
+            if (containsControlCharacter(newPath)) {
+                renamed = std::unexpected(RemoteError::ftp(0, tr("Illegal control characters in FTP command")));
+            } else if ((co_await probe(newPath, true)).exists) {
+                renamed = std::unexpected(RemoteError::alreadyExists(newPath));
+            } else if (Outcome<FTPReply> from = co_await exchange(QStringLiteral("RNFR ") + path, codes(350)); !from) {
+                renamed = std::unexpected(from.error());
+            } else if (Outcome<FTPReply> to = co_await exchange(QStringLiteral("RNTO ") + newPath, codes(250)); !to) {
+                renamed = std::unexpected(to.error());
+            }
+            m_gate.release();
+            co_return renamed;
+        },
+        std::unexpected(RemoteError::cancelled()));
+}
+
+RemoteSession::Result<void> FTPProvider::remove(const QString &path, bool isFolder)
+{
+    return launch<Outcome<void>>(
+        [this, path, isFolder]() -> QCoro::Task<Outcome<void>> {
+            Outcome<FTPReply> reply = co_await command((isFolder ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + path, codes(250));
+            if (!reply)
+                co_return std::unexpected(reply.error());
+            co_return {};
+        },
+        std::unexpected(RemoteError::cancelled()));
+}
+
+QFuture<std::optional<int>> FTPProvider::permissions(const QString &path)
+{
+    return launch<std::optional<int>>(
+        [this, path]() -> QCoro::Task<std::optional<int>> {
+            if (!m_supportsMLST)
+                co_return std::nullopt;
+            Outcome<FTPReply> reply = co_await command(QStringLiteral("MLST ") + path, codes(250));
+            if (!reply)
+                co_return std::nullopt;
+            co_return unixModeFromMLST(reply->text);
+        },
+        std::nullopt);
+}
+
+RemoteSession::Result<void> FTPProvider::replace(const QString &, const QString &)
+{
+    return QtFuture::makeReadyFuture(
+        Outcome<void>(std::unexpected(RemoteError::other(0, tr("FTP servers can't replace a file in one step.")))));
+}
+
+} // namespace wf

@@ -1,0 +1,67 @@
+#include "remote/ftp/FTPDeadlines.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <atomic>
+#include <cmath>
+
+namespace wf {
+
+namespace {
+
+std::atomic<double> g_scale{1.0};
+constexpr int stepCount = int(FTPDeadlines::Step::keepAliveEvery) + 1;
+std::atomic<qint64> g_overrides[stepCount] = {};
+
+std::chrono::milliseconds unscaled(FTPDeadlines::Step step)
+{
+    using namespace std::chrono_literals;
+    switch (step) {
+    case FTPDeadlines::Step::explicitGreeting: return 6s;
+    case FTPDeadlines::Step::greeting: return 60s;
+    case FTPDeadlines::Step::signIn: return 60s;
+    case FTPDeadlines::Step::serverReply: return 60s;
+    case FTPDeadlines::Step::keepAlive: return 10s;
+    case FTPDeadlines::Step::keepAliveEvery: return 45s;
+    }
+    return 60s;
+}
+
+} // namespace
+
+std::chrono::milliseconds FTPDeadlines::of(Step step)
+{
+    if (const qint64 set = g_overrides[int(step)].load(); set > 0)
+        return std::chrono::milliseconds(set);
+    const double scaled = double(unscaled(step).count()) * g_scale.load();
+    return std::chrono::milliseconds(std::max<qint64>(1, qint64(std::llround(scaled))));
+}
+
+QString FTPDeadlines::label(Step step)
+{
+    switch (step) {
+    case Step::explicitGreeting:
+    case Step::greeting:
+        return QCoreApplication::translate("FTPProvider", "server greeting");
+    case Step::signIn:
+        return QCoreApplication::translate("FTPProvider", "sign-in");
+    case Step::serverReply:
+        return QCoreApplication::translate("FTPProvider", "server reply");
+    case Step::keepAlive:
+    case Step::keepAliveEvery:
+        return QCoreApplication::translate("FTPProvider", "keep-alive");
+    }
+    return {};
+}
+
+void FTPDeadlines::setDeadlineScaleForTesting(double scale)
+{
+    g_scale = scale;
+}
+
+void FTPDeadlines::setDeadlineForTesting(Step step, std::chrono::milliseconds deadline)
+{
+    g_overrides[int(step)] = deadline.count();
+}
+
+} // namespace wf

@@ -1,0 +1,109 @@
+#include "remote/ftp/FTPReplies.h"
+
+#include <QtCore/QStringList>
+#include <QtCore/QTimeZone>
+
+#include <ctime>
+
+namespace wf {
+
+std::optional<QString> takeControlLine(QByteArray &buffer)
+{
+    const qsizetype end = buffer.indexOf("\r\n");
+    if (end < 0)
+        return std::nullopt;
+    // QString::fromUtf8 puts U+FFFD where the bytes are no UTF-8.
+    QString line = QString::fromUtf8(buffer.constData(), end);
+    buffer.remove(0, end + 2);
+    return line;
+}
+
+std::optional<int> finalReplyCode(const QString &line, std::optional<int> expected)
+{
+    if (line.size() < 3)
+        return std::nullopt;
+    for (int i = 0; i < 3; ++i) {
+        if (line.at(i) < QLatin1Char('0') || line.at(i) > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    const int code = line.left(3).toInt();
+    if (code < 100 || code > 599)
+        return std::nullopt;
+    if (line.size() > 3 && line.at(3) != QLatin1Char(' '))
+        return std::nullopt;
+    if (expected && *expected != code)
+        return std::nullopt;
+    return code;
+}
+
+std::optional<qint64> sizeFromReply(const QString &text)
+{
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() < 2)
+        return std::nullopt;
+    const QString word = words.at(1).trimmed();
+    if (word.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = word.toLongLong(&ok, 10);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+std::optional<QDateTime> parseMDTMTimestamp(const QString &text)
+{
+    if (text.size() < 14)
+        return std::nullopt;
+    for (int i = 0; i < 14; ++i) {
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    const auto field = [&](int from, int length) { return text.mid(from, length).toInt(); };
+    std::tm broken{};
+    broken.tm_year = field(0, 4) - 1900;
+    broken.tm_mon = field(4, 2) - 1;
+    broken.tm_mday = field(6, 2);
+    broken.tm_hour = field(8, 2);
+    broken.tm_min = field(10, 2);
+    broken.tm_sec = field(12, 2);
+    const time_t seconds = ::timegm(&broken);
+    if (seconds == time_t(-1))
+        return std::nullopt;
+    return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
+}
+
+QString mfmtTimestamp(const QDateTime &date)
+{
+    // Milliseconds divided in C++ are cut toward zero, also before 1970.
+    const time_t seconds = time_t(date.toMSecsSinceEpoch() / 1000);
+    std::tm broken{};
+    ::gmtime_r(&seconds, &broken);
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", broken.tm_year + 1900, broken.tm_mon + 1,
+                  broken.tm_mday, broken.tm_hour, broken.tm_min, broken.tm_sec);
+    return QString::fromLatin1(digits);
+}
+
+std::optional<int> unixModeFromMLST(const QString &text)
+{
+    // The entry line is the one that begins with a space; its facts come before the next space.
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1Char(' ')))
+            continue;
+        const QString facts = line.mid(1).section(QLatin1Char(' '), 0, 0);
+        for (const QString &fact : facts.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const qsizetype equals = fact.indexOf(QLatin1Char('='));
+            if (equals < 0 || fact.left(equals).compare(QLatin1String("unix.mode"), Qt::CaseInsensitive) != 0)
+                continue;
+            // Some servers write the octal number with a "0o" before it.
+            QString value = fact.mid(equals + 1);
+            if (value.startsWith(QLatin1String("0o"), Qt::CaseInsensitive))
+                value = value.mid(2);
+            bool ok = false;
+            const int mode = value.toInt(&ok, 8);
+            return ok ? std::optional(mode & 07777) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace wf

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace wf {
+
+/// One FTP reply: its code and every line of it (first and last included, without CR LF)
+/// joined by a line feed. Plain value.
+struct FTPReply {
+    int code = 0;
+    QString text;
+    friend bool operator==(const FTPReply &, const FTPReply &) = default;
+};
+
+/// How much of a server's control stream is held at once: a server that never ends a line or a
+/// reply is cut off there, not allowed to fill memory.
+struct FTPReplyBounds {
+    static constexpr qsizetype maxLineBytes = 64 * 1024;
+    static constexpr qsizetype maxReplyLines = 10000;
+    static constexpr qsizetype maxReplyBytes = 1024 * 1024;
+};
+
+/// The line at the front of `buffer` up to CR LF (a lone LF stays inside the line), removed with
+/// its CR LF and decoded as UTF-8 with U+FFFD for bad bytes; none while no CR LF has come. Pure.
+std::optional<QString> takeControlLine(QByteArray &buffer);
+
+/// Whether `line` ends a reply: its code when the line has at least three characters, begins
+/// with an integer from 100 to 599, has a space or nothing as its fourth character, and that
+/// code is `expected` when one is given. Pure.
+std::optional<int> finalReplyCode(const QString &line, std::optional<int> expected);
+
+/// The number of a 213 reply to SIZE: the second word as a decimal integer (a sign allowed);
+/// none when it has no second word or the word is no number. Pure.
+std::optional<qint64> sizeFromReply(const QString &text);
+
+/// The first 14 characters of `text` (all ASCII digits) as a UTC time, read by the C library's
+/// timegm without range checks; none for fewer digits or the one instant timegm answers -1. Pure.
+std::optional<QDateTime> parseMDTMTimestamp(const QString &text);
+/// The 14 digits MFMT takes for `date`: whole seconds, cut toward zero, in UTC. Pure.
+QString mfmtTimestamp(const QDateTime &date);
+
+/// The "unix.mode" fact of an MLST reply's entry line, read in octal and masked to its low
+/// twelve bits; none when the reply has no such fact. Pure.
+std::optional<int> unixModeFromMLST(const QString &text);
+
+} // namespace wf

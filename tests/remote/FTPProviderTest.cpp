@@ -1,0 +1,1091 @@
+#include "platform/DefaultsStore.h"
+#include "remote/FTPProvider.h"
+#include "remote/RemoteSessionRegistry.h"
+#include "remote/ServerActivityLog.h"
+#include "remote/TrustStore.h"
+#include "remote/ftp/FTPSessionReuseList.h"
+
+#include "support/LogCapture.h"
+#include "support/LoopbackPorts.h"
+#include "support/LoopbackVsftpd.h"
+#include "support/PyFtpServer.h"
+#include "support/ScriptedFtpServer.h"
+#include "support/TestCertificate.h"
+#include "support/TestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <sys/stat.h>
+
+#include <thread>
+
+namespace wf {
+namespace {
+
+using test::LoopbackVsftpd;
+using test::PyFtpServer;
+using test::ScriptedFtpServer;
+using test::waitUntil;
+using Step = ScriptedFtpServer::Step;
+using Deadline = FTPDeadlines::Step;
+using Line = ServerActivityLog::Line;
+
+using namespace std::chrono_literals;
+
+template<typename T>
+using Outcome = std::expected<T, RemoteError>;
+
+std::string describe(const RemoteError &error)
+{
+    return error.debugDescription().toStdString();
+}
+
+template<typename T>
+std::string describe(const Outcome<T> &outcome)
+{
+    return outcome ? std::string("success") : describe(outcome.error());
+}
+
+template<typename T>
+T answer(QFuture<T> future)
+{
+    EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 60000)) << "the call hung";
+    return future.result();
+}
+
+inline void answer(QFuture<void> future)
+{
+    EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 60000)) << "the call hung";
+}
+
+Outcome<void> signIn(FTPProvider &provider, const QString &password = {})
+{
+    std::optional<Outcome<void>> result;
+    auto run = [](FTPProvider &provider, QString password, std::optional<Outcome<void>> &result) -> QCoro::Task<> {
+        result = co_await provider.connect(password);
+    };
+    (void)run(provider, password, result);
+    EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 60000)) << "connect hung";
+    return result.value_or(std::unexpected(RemoteError::cancelled()));
+}
+
+RemoteConnection server(RemoteScheme scheme, int port, std::optional<QString> user = std::nullopt,
+                        const QString &host = QStringLiteral("127.0.0.1"))
+{
+    RemoteConnection connection;
+    connection.scheme = scheme;
+    connection.host = host;
+    connection.port = port;
+    connection.user = std::move(user);
+    connection.path = QStringLiteral("/");
+    return connection;
+}
+
+// The activity lines of one server, as "begin: …", "note: …", "end: …" and "error: …".
+QStringList activityOf(const RemoteConnection &connection)
+{
+    QStringList lines;
+    for (const Line &line : ServerActivityLog::shared().lines()) {
+        if (line.key != connection.sessionKey())
+            continue;
+        const char *kind = line.isError ? "error" : line.closes ? "end" : "note";
+        lines.append(QLatin1String(kind) + QStringLiteral(": ") + line.text);
+    }
+    return lines;
+}
+
+// The activity lines reach the GUI thread by queued calls: wait until there are `count`.
+QStringList awaitActivity(const RemoteConnection &connection, qsizetype count)
+{
+    EXPECT_TRUE(waitUntil([&] { return activityOf(connection).size() >= count; }, 10000)) << "activity lines missing";
+    return activityOf(connection);
+}
+
+// What a plain scripted server answers to the commands of a sign-in and to NOOP; `other` answers
+// the rest (an empty answer: "502 not here").
+std::function<QByteArray(const QByteArray &)> replies(std::function<QByteArray(const QByteArray &)> other = {})
+{
+    return [other = std::move(other)](const QByteArray &line) -> QByteArray {
+        if (other) {
+            const QByteArray special = other(line);
+            if (!special.isEmpty())
+                return special;
+        }
+        if (line.startsWith("USER "))
+            return "230 in\r\n";
+        if (line.startsWith("PASS "))
+            return "230 in\r\n";
+        if (line == "TYPE I" || line == "NOOP" || line.startsWith("OPTS ") || line.startsWith("PBSZ") || line.startsWith("PROT"))
+            return "200 ok\r\n";
+        if (line == "FEAT")
+            return "211-Features:\r\n MLSD\r\n SIZE\r\n211 End\r\n";
+        return "502 not here\r\n";
+    };
+}
+
+// The plain sign-in with USER answered 230: USER, TYPE I, OPTS UTF8 ON, FEAT.
+constexpr int plainSignInCommands = 4;
+
+class FTPProviderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::DefaultsStore::setShared(&m_store);
+        ServerActivityLog::shared().clearForTesting();
+    }
+    void TearDown() override
+    {
+        FTPDeadlines::setDeadlineScaleForTesting(1.0);
+        for (int step = 0; step <= int(Deadline::keepAliveEvery); ++step)
+            FTPDeadlines::setDeadlineForTesting(Deadline(step), 0ms);
+        TrustStore::forgetCertificates(QStringLiteral("127.0.0.1"));
+        platform::DefaultsStore::setShared(nullptr);
+        ServerActivityLog::shared().clearForTesting();
+    }
+    static void trustTestCertificate()
+    {
+        TrustStore::trustCertificate(QStringLiteral("127.0.0.1"), test::TestCertificate::shared().fingerprint);
+    }
+
+    platform::MemoryDefaultsStore m_store;
+};
+
+// A plain scripted server that signs in with USER answered 230 and answers `commands` lines.
+struct ScriptedSession {
+    explicit ScriptedSession(std::function<QByteArray(const QByteArray &)> other, int commands = 20,
+                             QList<Step> tail = {}, RemoteScheme scheme = RemoteScheme::ftp)
+        : scripted(QList<Step>{ScriptedFtpServer::send("220 hi\r\n"), ScriptedFtpServer::answer(commands, replies(std::move(other)))}
+                   + tail)
+        , connection(server(scheme, scripted.port()))
+        , provider(connection, false)
+    {
+    }
+    ScriptedFtpServer scripted;
+    RemoteConnection connection;
+    FTPProvider provider;
+};
+
+// ---- Which TLS, and the pure readers ----------------------------------------------------------
+
+TEST(FTPProviderSecurityTest, PortAndSchemeDecideTheTLS)
+{
+    struct Case {
+        RemoteScheme scheme;
+        std::optional<int> port;
+        FTPProvider::Security expected;
+    };
+    using Security = FTPProvider::Security;
+    const Case cases[] = {
+        {RemoteScheme::ftps, 990, Security::implicitTLS},
+        {RemoteScheme::ftps, 21, Security::explicitTLS},
+        {RemoteScheme::ftps, std::nullopt, Security::explicitTLS},
+        {RemoteScheme::ftps, 2121, Security::explicitTLS},
+        {RemoteScheme::ftp, 990, Security::plain},
+        {RemoteScheme::ftp, std::nullopt, Security::plain},
+    };
+    for (const Case &c : cases) {
+        RemoteConnection connection;
+        connection.scheme = c.scheme;
+        connection.host = QStringLiteral("h");
+        connection.port = c.port;
+        EXPECT_EQ(FTPProvider::securityOf(connection), c.expected) << rawValue(c.scheme).toStdString() << " " << c.port.value_or(0);
+    }
+}
+
+TEST(FTPRepliesTest, TimestampsReadAndWrittenInUTC)
+{
+    const QDateTime second = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    struct Case {
+        const char *text;
+        std::optional<QDateTime> expected;
+    };
+    const Case cases[] = {
+        {"20240102030405", second},
+        {"20240102030405.123", second},
+        {"2024010203040", std::nullopt},
+        {"2024010203040x", std::nullopt},
+        {"19691231235959", std::nullopt}, // the one instant timegm answers -1
+        {"19691231235958", QDateTime::fromSecsSinceEpoch(-2, Qt::UTC)},
+        {"20240132000000", QDateTime(QDate(2024, 2, 1), QTime(0, 0), Qt::UTC)}, // out of range, normalised
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(parseMDTMTimestamp(QString::fromLatin1(c.text)), c.expected) << c.text;
+
+    EXPECT_EQ(mfmtTimestamp(second.addMSecs(900)), QStringLiteral("20240102030405"));
+    EXPECT_EQ(mfmtTimestamp(QDateTime::fromMSecsSinceEpoch(-500, Qt::UTC)), QStringLiteral("19700101000000"));
+    EXPECT_EQ(mfmtTimestamp(QDateTime::fromMSecsSinceEpoch(-1500, Qt::UTC)), QStringLiteral("19691231235959"));
+}
+
+TEST(FTPRepliesTest, SizeAndModeReplies)
+{
+    EXPECT_EQ(sizeFromReply(QStringLiteral("213 1048576")), std::optional<qint64>(1048576));
+    EXPECT_EQ(sizeFromReply(QStringLiteral("213  1048576 bytes")), std::optional<qint64>(1048576));
+    EXPECT_EQ(sizeFromReply(QStringLiteral("213 +12")), std::optional<qint64>(12));
+    EXPECT_EQ(sizeFromReply(QStringLiteral("213")), std::nullopt);
+    EXPECT_EQ(sizeFromReply(QStringLiteral("213 many")), std::nullopt);
+    EXPECT_EQ(unixModeFromMLST(QStringLiteral("250-Listing\n type=file;size=3;unix.mode=0100644; /a/b\n250 End.")),
+              std::optional(0644));
+    EXPECT_EQ(unixModeFromMLST(QStringLiteral("250-Listing\n type=file;UNIX.mode=02775; /a b\n250 End.")), std::optional(02775));
+    EXPECT_EQ(unixModeFromMLST(QStringLiteral("250-Listing\n type=dir;unix.mode=0o755; /\n250 End.")), std::optional(0755));
+    EXPECT_EQ(unixModeFromMLST(QStringLiteral("250-Listing\n type=file;size=3; /a/b\n250 End.")), std::nullopt);
+    EXPECT_EQ(unixModeFromMLST(QStringLiteral("250-Listing\n type=file;unix.mode=9; /a/b\n250 End.")), std::nullopt);
+}
+
+TEST(FTPRepliesTest, FinalLinesOfAReply)
+{
+    EXPECT_EQ(finalReplyCode(QStringLiteral("211 End"), 211), std::optional(211));
+    EXPECT_EQ(finalReplyCode(QStringLiteral("211"), 211), std::optional(211));
+    EXPECT_EQ(finalReplyCode(QStringLiteral("230 x"), 211), std::nullopt);
+    EXPECT_EQ(finalReplyCode(QStringLiteral("211-more"), std::nullopt), std::nullopt);
+    EXPECT_EQ(finalReplyCode(QStringLiteral("099 low"), std::nullopt), std::nullopt);
+    EXPECT_EQ(finalReplyCode(QStringLiteral("600 high"), std::nullopt), std::nullopt);
+    EXPECT_EQ(finalReplyCode(QStringLiteral("21"), std::nullopt), std::nullopt);
+}
+
+// ---- Connecting -------------------------------------------------------------------------------
+
+TEST_F(FTPProviderTest, AnonymousOnPlainVsftpdSignsInWithoutPassword)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    const RemoteConnection connection = server(RemoteScheme::ftp, vsftpd.port(), QString());
+    FTPProvider provider(connection, false);
+    const Outcome<void> signedIn = signIn(provider);
+    ASSERT_TRUE(signedIn) << describe(signedIn);
+    EXPECT_EQ(awaitActivity(connection, 3),
+              (QStringList{QStringLiteral("note: Connecting to 127.0.0.1:%1…").arg(vsftpd.port()),
+                           QStringLiteral("note: Connected, signing in…"), QStringLiteral("end: Signed in as anonymous.")}));
+    EXPECT_TRUE(vsftpd.log().contains(QLatin1String("USER anonymous")));
+    EXPECT_FALSE(vsftpd.log().contains(QLatin1String("PASS"))) << "230 to USER needs no password";
+    EXPECT_FALSE(provider.supportsMFMT());
+    EXPECT_FALSE(provider.supportsMLST());
+    EXPECT_TRUE(provider.supportsResume()) << "vsftpd offers REST STREAM";
+    EXPECT_TRUE(provider.hasControlChannel());
+}
+
+TEST_F(FTPProviderTest, ExplicitTLSWithATrustedCertificateSignsIn)
+{
+    LoopbackVsftpd vsftpd({LoopbackVsftpd::Mode::explicitTLS});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    trustTestCertificate();
+    const RemoteConnection connection = server(RemoteScheme::ftps, vsftpd.port());
+    FTPProvider provider(connection, false);
+    const Outcome<void> signedIn = signIn(provider);
+    ASSERT_TRUE(signedIn) << describe(signedIn);
+    EXPECT_EQ(awaitActivity(connection, 3).constLast(), QStringLiteral("end: Signed in as anonymous."));
+    EXPECT_TRUE(vsftpd.log().contains(QLatin1String("AUTH TLS")));
+    EXPECT_TRUE(vsftpd.log().contains(QLatin1String("PROT P")));
+    EXPECT_FALSE(provider.sharesTLSSession());
+    EXPECT_EQ(answer(provider.size(QStringLiteral("/missing"))).error().number(), 550);
+}
+
+TEST_F(FTPProviderTest, PyftpdlibUserSignsInAndTheFeaturesAreRead)
+{
+    PyFtpServer py;
+    if (!py.skipReason.isEmpty())
+        GTEST_SKIP() << py.skipReason.toStdString();
+    const RemoteConnection connection = server(RemoteScheme::ftp, py.port(), QStringLiteral("ann"));
+    FTPProvider provider(connection, false);
+    EXPECT_EQ(provider.supportsMLSD(), std::nullopt);
+    const Outcome<void> signedIn = signIn(provider, QString::fromLatin1(PyFtpServer::password));
+    ASSERT_TRUE(signedIn) << describe(signedIn);
+    EXPECT_EQ(awaitActivity(connection, 3).constLast(), QStringLiteral("end: Signed in as ann."));
+    EXPECT_EQ(provider.supportsMLSD(), std::optional(true));
+    EXPECT_TRUE(provider.supportsMFMT());
+    EXPECT_TRUE(provider.supportsResume());
+    EXPECT_TRUE(provider.supportsMLST());
+}
+
+TEST_F(FTPProviderTest, WrongPasswordIsRejectedAndTheControlChannelGoes)
+{
+    PyFtpServer py;
+    if (!py.skipReason.isEmpty())
+        GTEST_SKIP() << py.skipReason.toStdString();
+    const RemoteConnection connection = server(RemoteScheme::ftp, py.port(), QStringLiteral("ann"));
+    FTPProvider provider(connection, false);
+    const Outcome<void> signedIn = signIn(provider, QStringLiteral("wrong"));
+    ASSERT_FALSE(signedIn);
+    EXPECT_EQ(signedIn.error().kind(), RemoteError::Kind::ftp);
+    EXPECT_EQ(signedIn.error().number(), 530);
+    EXPECT_EQ(awaitActivity(connection, 3).constLast(), QStringLiteral("error: The server rejected the username or password."));
+    EXPECT_FALSE(provider.hasControlChannel());
+    EXPECT_EQ(answer(provider.size(QStringLiteral("/x"))), Outcome<std::optional<qint64>>(std::unexpected(RemoteError::notConnected())));
+}
+
+TEST_F(FTPProviderTest, ImplicitServerOnAnotherPortIsReachedAfterTheGreetingRace)
+{
+    LoopbackVsftpd vsftpd({LoopbackVsftpd::Mode::implicitTLS});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    trustTestCertificate();
+    FTPDeadlines::setDeadlineForTesting(Deadline::explicitGreeting, 400ms);
+    const RemoteConnection connection = server(RemoteScheme::ftps, vsftpd.port());
+    FTPProvider provider(connection, false);
+    const Outcome<void> signedIn = signIn(provider);
+    ASSERT_TRUE(signedIn) << describe(signedIn);
+    const QString connecting = QStringLiteral("note: Connecting to 127.0.0.1:%1…").arg(vsftpd.port());
+    EXPECT_EQ(awaitActivity(connection, 4),
+              (QStringList{connecting, connecting, QStringLiteral("note: Connected, signing in…"),
+                           QStringLiteral("end: Signed in as anonymous.")}));
+}
+
+TEST_F(FTPProviderTest, UntrustedCertificateNamesItsFingerprintAndWhetherItChanged)
+{
+    LoopbackVsftpd vsftpd({LoopbackVsftpd::Mode::explicitTLS});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    const QString fingerprint = test::TestCertificate::shared().fingerprint;
+    const QString other = QString(fingerprint).replace(0, 2, fingerprint.startsWith(QLatin1String("00")) ? "11" : "00");
+    for (const bool otherTrusted : {false, true}) {
+        SCOPED_TRACE(otherTrusted);
+        TrustStore::forgetCertificates(QStringLiteral("127.0.0.1"));
+        if (otherTrusted)
+            TrustStore::trustCertificate(QStringLiteral("127.0.0.1"), other);
+        ServerActivityLog::shared().clearForTesting();
+        const RemoteConnection connection = server(RemoteScheme::ftps, vsftpd.port());
+        FTPProvider provider(connection, false);
+        const Outcome<void> signedIn = signIn(provider);
+        ASSERT_FALSE(signedIn);
+        EXPECT_EQ(signedIn.error(), RemoteError::untrustedCertificate(QStringLiteral("127.0.0.1"), fingerprint, otherTrusted))
+            << describe(signedIn);
+        EXPECT_EQ(awaitActivity(connection, 2).constLast(), QStringLiteral("error: Couldn't reach 127.0.0.1."));
+    }
+}
+
+TEST_F(FTPProviderTest, RefusedAuthTLSIsReportedAsSuch)
+{
+    ScriptedFtpServer scripted({ScriptedFtpServer::send("220 hi\r\n"), ScriptedFtpServer::expect("AUTH TLS\r\n"),
+                                ScriptedFtpServer::send("500 no TLS here\r\n")});
+    const RemoteConnection connection = server(RemoteScheme::ftps, scripted.port());
+    FTPProvider provider(connection, false);
+    const Outcome<void> signedIn = signIn(provider);
+    ASSERT_FALSE(signedIn);
+    EXPECT_EQ(signedIn.error(), RemoteError::ftp(534, QStringLiteral("AUTH TLS refused")));
+    EXPECT_EQ(awaitActivity(connection, 2).constLast(), QStringLiteral("error: Couldn't reach 127.0.0.1."));
+}
+
+TEST_F(FTPProviderTest, BadPortsAndClosedPorts)
+{
+    for (const int port : {0, 70000}) {
+        const RemoteConnection connection = server(RemoteScheme::ftp, port);
+        FTPProvider provider(connection, false);
+        EXPECT_EQ(signIn(provider), Outcome<void>(std::unexpected(RemoteError::invalidURL()))) << port;
+    }
+    const int closed = test::freeLoopbackPort();
+    const RemoteConnection connection = server(RemoteScheme::ftp, closed);
+    FTPProvider provider(connection, false);
+    EXPECT_EQ(signIn(provider), Outcome<void>(std::unexpected(RemoteError::network(61))));
+    EXPECT_EQ(awaitActivity(connection, 2).constLast(), QStringLiteral("error: Couldn't reach 127.0.0.1."));
+    QCoreApplication::processEvents();
+    for (const Line &line : ServerActivityLog::shared().lines())
+        EXPECT_NE(line.key, server(RemoteScheme::ftp, 0).sessionKey()) << "a bad port writes no line";
+
+    FTPProvider unknown(server(RemoteScheme::ftp, 21, std::nullopt, QStringLiteral("no-such-host.invalid")), false);
+    EXPECT_EQ(signIn(unknown), Outcome<void>(std::unexpected(RemoteError::network(65)))) << "a name that does not resolve";
+}
+
+TEST_F(FTPProviderTest, FailedFeatureListChangesNoFlag)
+{
+    ScriptedSession session([](const QByteArray &line) -> QByteArray { return line == "FEAT" ? "502 no features\r\n" : ""; });
+    const Outcome<void> signedIn = signIn(session.provider);
+    ASSERT_TRUE(signedIn) << describe(signedIn);
+    EXPECT_EQ(session.provider.supportsMLSD(), std::nullopt);
+    EXPECT_FALSE(session.provider.supportsResume());
+    EXPECT_FALSE(session.provider.supportsMFMT());
+    EXPECT_FALSE(session.provider.supportsMLST());
+    // Without MFMT and MLST nothing is sent for them.
+    answer(session.provider.setModificationDate(QDateTime::currentDateTimeUtc(), QStringLiteral("/f")));
+    EXPECT_EQ(answer(session.provider.permissions(QStringLiteral("/f"))), std::nullopt);
+    EXPECT_EQ(answer(session.provider.size(QStringLiteral("/f"))).error().number(), 502);
+    EXPECT_FALSE(session.scripted.received().contains("MFMT"));
+    EXPECT_FALSE(session.scripted.received().contains("MLST"));
+}
+
+TEST_F(FTPProviderTest, OpenSessionSignsInToFtpServers)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    std::optional<SessionResult> opened;
+    auto run = [](RemoteConnection connection, std::optional<SessionResult> &opened) -> QCoro::Task<> {
+        opened = co_await openSession(std::move(connection), std::nullopt);
+    };
+    (void)run(server(RemoteScheme::ftp, vsftpd.port()), opened);
+    ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }, 60000));
+    ASSERT_TRUE(*opened) << describe(opened->error());
+    EXPECT_NE(dynamic_cast<FTPProvider *>(opened->value().session.get()), nullptr);
+}
+
+TEST_F(FTPProviderTest, TheRegistrySignsInToATypedFtpServer)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    const std::optional<RemoteConnection::Parsed> typed =
+        RemoteConnection::fromURLString(QStringLiteral("ftp://anonymous:x@127.0.0.1:%1/").arg(vsftpd.port()));
+    ASSERT_TRUE(typed);
+    const RemoteConnection connection = typed->connection;
+    std::optional<RemoteSessionRegistry::Connected> connected;
+    std::optional<QUrl> shown;
+    auto run = [](RemoteConnection connection, std::optional<RemoteSessionRegistry::Connected> &connected,
+                  std::optional<QUrl> &shown) -> QCoro::Task<> {
+        connected = co_await RemoteSessionRegistry::shared().connect(connection, QStringLiteral("x"),
+                                                                     [&shown](const QUrl &url) { shown = url; });
+    };
+    (void)run(connection, connected, shown);
+    ASSERT_TRUE(waitUntil([&] { return connected.has_value(); }, 60000));
+    EXPECT_TRUE(*connected) << describe(*connected);
+    EXPECT_EQ(shown, std::optional(connection.url()));
+    EXPECT_NE(dynamic_cast<FTPProvider *>(RemoteSessionRegistry::shared().sessionForKey(connection.sessionKey()).get()), nullptr);
+    RemoteSessionRegistry::shared().closeSessionsForTesting();
+}
+
+// ---- Replies ----------------------------------------------------------------------------------
+
+Outcome<FTPReply> commandOn(FTPProvider &provider, const QString &text, QList<int> expected)
+{
+    return answer(provider.runOnThreadForTesting([text, expected](FTPProvider &on) { return on.command(text, expected); }));
+}
+
+TEST_F(FTPProviderTest, RepliesEndWhereTheGrammarSays)
+{
+    struct Case {
+        const char *name;
+        QByteArray sent;
+        bool bytewise;
+        FTPReply expected;
+    };
+    const Case cases[] = {
+        {"a line of another code inside", "211-Features:\r\n230 x\r\n MLSD\r\n211 End\r\n", false,
+         {211, QStringLiteral("211-Features:\n230 x\n MLSD\n211 End")}},
+        {"a lone LF inside a line", "200 one\ntwo\r\n", false, {200, QStringLiteral("200 one\ntwo")}},
+        {"099 and 600 end nothing", "211-a\r\n099 b\r\n600 c\r\n211 d\r\n", false, {211, QStringLiteral("211-a\n099 b\n600 c\n211 d")}},
+        {"the bare code ends it", "211-a\r\n211\r\n", false, {211, QStringLiteral("211-a\n211")}},
+        {"one byte at a time", "211-a\r\nb\r\n211 c\r\n", true, {211, QStringLiteral("211-a\nb\n211 c")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedFtpServer scripted({ScriptedFtpServer::send("220 hi\r\n"), ScriptedFtpServer::answer(plainSignInCommands, replies()),
+                                    ScriptedFtpServer::expect("XTEST\r\n"),
+                                    c.bytewise ? ScriptedFtpServer::sendBytewise(c.sent) : ScriptedFtpServer::send(c.sent),
+                                    ScriptedFtpServer::answer(1, replies())});
+        FTPProvider provider(server(RemoteScheme::ftp, scripted.port()), false);
+        ASSERT_TRUE(signIn(provider));
+        const Outcome<FTPReply> reply = commandOn(provider, QStringLiteral("XTEST"), {c.expected.code});
+        ASSERT_TRUE(reply) << describe(reply);
+        EXPECT_EQ(reply->code, c.expected.code);
+        EXPECT_EQ(reply->text.toStdString(), c.expected.text.toStdString());
+        // The reply ended where it should: the next command gets its own answer.
+        EXPECT_TRUE(commandOn(provider, QStringLiteral("NOOP"), {200}));
+    }
+}
+
+TEST_F(FTPProviderTest, UnexpectedCodeFailsWithTheReply)
+{
+    ScriptedSession session([](const QByteArray &line) -> QByteArray { return line == "XTEST" ? "451 busy\r\n" : ""; });
+    ASSERT_TRUE(signIn(session.provider));
+    EXPECT_EQ(commandOn(session.provider, QStringLiteral("XTEST"), {200}),
+              Outcome<FTPReply>(std::unexpected(RemoteError::ftp(451, QStringLiteral("451 busy")))));
+}
+
+// ---- Hostile and silent servers ---------------------------------------------------------------
+
+TEST_F(FTPProviderTest, EndlessLinesAndEndlessRepliesAreCutOff)
+{
+    QByteArray tenThousandAndOne = "213-start\r\n";
+    for (int i = 0; i < 10001; ++i)
+        tenThousandAndOne += "x\r\n";
+    const QList<Step> hostile[] = {
+        {ScriptedFtpServer::streamForever(QByteArray(4096, 'x'))},
+        {ScriptedFtpServer::send(tenThousandAndOne), ScriptedFtpServer::silence()},
+    };
+    for (const QList<Step> &tail : hostile) {
+        ScriptedFtpServer scripted(QList<Step>{ScriptedFtpServer::send("220 hi\r\n"),
+                                               ScriptedFtpServer::answer(plainSignInCommands, replies()),
+                                               ScriptedFtpServer::expect("SIZE /f\r\n")}
+                                   + tail);
+        FTPProvider provider(server(RemoteScheme::ftp, scripted.port()), false);
+        ASSERT_TRUE(signIn(provider));
+        // What the heap holds, sampled while the server sends.
+        auto heldBytes = [] {
+            const struct mallinfo2 info = ::mallinfo2();
+            return qint64(info.uordblks + info.hblkhd);
+        };
+        const qint64 before = heldBytes();
+        qint64 peak = before;
+        QFuture<Outcome<std::optional<qint64>>> sizing = provider.size(QStringLiteral("/f"));
+        ASSERT_TRUE(waitUntil([&] {
+            peak = std::max(peak, heldBytes());
+            return sizing.isFinished();
+        }, 30000));
+        EXPECT_LT(peak - before, 8 * 1024 * 1024) << "held far more than a reply may be";
+        const Outcome<std::optional<qint64>> size = sizing.result();
+        ASSERT_FALSE(size);
+        EXPECT_EQ(size.error(), RemoteError::network(100)) << describe(size);
+        EXPECT_TRUE(isDroppedConnection(size.error()));
+        EXPECT_TRUE(waitUntil([&] { return scripted.hasEnded(); }, 10000)) << "the connection is given up";
+    }
+}
+
+TEST_F(FTPProviderTest, SilentServersTimeOutAtEachStep)
+{
+    FTPDeadlines::setDeadlineScaleForTesting(0.01); // 60 s become 600 ms
+    {
+        ScriptedFtpServer scripted({ScriptedFtpServer::silence()});
+        FTPProvider provider(server(RemoteScheme::ftp, scripted.port()), false);
+        EXPECT_EQ(signIn(provider), Outcome<void>(std::unexpected(RemoteError::ftp(-1, QStringLiteral("Timed out: server greeting")))));
+    }
+    {
+        ScriptedFtpServer scripted({ScriptedFtpServer::send("220 hi\r\n"), ScriptedFtpServer::expect("USER anonymous\r\n"),
+                                    ScriptedFtpServer::silence()});
+        const RemoteConnection connection = server(RemoteScheme::ftp, scripted.port());
+        FTPProvider provider(connection, false);
+        EXPECT_EQ(signIn(provider), Outcome<void>(std::unexpected(RemoteError::ftp(-1, QStringLiteral("Timed out: sign-in")))));
+        EXPECT_EQ(awaitActivity(connection, 3).constLast(), QStringLiteral("error: The server rejected the username or password."));
+    }
+    {
+        FTPDeadlines::setDeadlineScaleForTesting(1.0);
+        FTPDeadlines::setDeadlineForTesting(Deadline::keepAliveEvery, 3600s); // no NOOP comes between
+        ScriptedFtpServer scripted({ScriptedFtpServer::send("220 hi\r\n"), ScriptedFtpServer::answer(plainSignInCommands, replies()),
+                                    ScriptedFtpServer::expect("SIZE /f\r\n"), ScriptedFtpServer::silence()});
+        FTPProvider provider(server(RemoteScheme::ftp, scripted.port()), false);
+        ASSERT_TRUE(signIn(provider));
+        FTPDeadlines::setDeadlineScaleForTesting(0.01);
+        EXPECT_EQ(answer(provider.size(QStringLiteral("/f"))),
+                  Outcome<std::optional<qint64>>(std::unexpected(RemoteError::ftp(-1, QStringLiteral("Timed out: server reply")))));
+        const Outcome<std::optional<qint64>> next = answer(provider.size(QStringLiteral("/g")));
+        ASSERT_FALSE(next);
+        EXPECT_TRUE(isDroppedConnection(next.error())) << describe(next);
+        EXPECT_FALSE(scripted.received().contains("SIZE /g")) << "nothing is sent on a channel a deadline gave up";
+    }
+}
+
+// ---- Commands refused before sending ----------------------------------------------------------
+
+TEST_F(FTPProviderTest, ControlCharactersInAPathAreRefusedBeforeSending)
+{
+    ScriptedSession session([](const QByteArray &line) -> QByteArray { return line.startsWith("SIZE ") ? "213 7\r\n" : ""; });
+    ASSERT_TRUE(signIn(session.provider));
+    ASSERT_TRUE(waitUntil([&] { return session.scripted.received().contains("FEAT\r\n"); }));
+    const QByteArray before = session.scripted.received();
+    for (const QString &path : {QStringLiteral("/a\rb"), QStringLiteral("/a\nDELE b"), QStringLiteral("/report.txt") + QChar(0) + QStringLiteral(".bak")}) {
+        const Outcome<std::optional<qint64>> size = answer(session.provider.size(path));
+        ASSERT_FALSE(size);
+        EXPECT_EQ(size.error(), RemoteError::ftp(0, QStringLiteral("Illegal control characters in FTP command")));
+        EXPECT_EQ(answer(session.provider.remove(path, false)).error().number(), 0);
+        EXPECT_EQ(answer(session.provider.rename(QStringLiteral("/ok"), path)).error().number(), 0);
+    }
+    EXPECT_EQ(session.scripted.received(), before) << "nothing was sent";
+    EXPECT_EQ(answer(session.provider.size(QStringLiteral("/fine"))), Outcome<std::optional<qint64>>(std::optional<qint64>(7)));
+}
+
+TEST_F(FTPProviderTest, PathsAListingReadAsLatin1GoOutInLatin1)
+{
+    ScriptedSession session([](const QByteArray &line) -> QByteArray { return line.startsWith("SIZE ") ? "213 1\r\n" : ""; });
+    ASSERT_TRUE(signIn(session.provider));
+    session.provider.addLegacyPath(QStringLiteral("/caf\u00e9"));
+    for (const QString &path : {QStringLiteral("/caf\u00e9"), QStringLiteral("/caf\u00e9/menu"), QStringLiteral("/caf\u00e9s")})
+        ASSERT_TRUE(answer(session.provider.size(path))) << path.toStdString();
+    const QByteArray received = session.scripted.received();
+    EXPECT_TRUE(received.contains("SIZE /caf\xe9\r\n"));
+    EXPECT_TRUE(received.contains("SIZE /caf\xe9/menu\r\n"));
+    EXPECT_TRUE(received.contains("SIZE /caf\xc3\xa9s\r\n")) << "another name stays UTF-8";
+}
+
+TEST_F(FTPProviderTest, ARefusalQuotingThePasswordDoesNotCarryIt)
+{
+    ScriptedSession session([](const QByteArray &line) -> QByteArray {
+        if (line.startsWith("USER "))
+            return "331 password please\r\n";
+        if (line.startsWith("PASS "))
+            return "530 wrong password " + line.mid(5) + "\r\n";
+        return {};
+    });
+    const Outcome<void> signedIn = signIn(session.provider, QStringLiteral("hunter2-pw"));
+    ASSERT_FALSE(signedIn);
+    EXPECT_EQ(signedIn.error(), RemoteError::ftp(530, QStringLiteral("530 wrong password ****")));
+}
+
+// ---- The gate ---------------------------------------------------------------------------------
+
+TEST_F(FTPProviderTest, OneCommandAtATimeInArrivalOrder)
+{
+    ScriptedSession session(
+        [](const QByteArray &line) -> QByteArray {
+            return line.startsWith("SIZE /") ? "213 " + line.mid(6) + "\r\n" : QByteArray();
+        },
+        plainSignInCommands + 40);
+    ASSERT_TRUE(signIn(session.provider));
+    std::atomic_int matching{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t) {
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                const qint64 n = t * 100 + i;
+                QFuture<Outcome<std::optional<qint64>>> size = session.provider.size(QStringLiteral("/%1").arg(n));
+                size.waitForFinished();
+                if (size.result() == Outcome<std::optional<qint64>>(std::optional(n)))
+                    ++matching;
+            }
+        });
+    }
+    for (std::thread &caller : callers)
+        caller.join();
+    EXPECT_EQ(matching.load(), 40);
+    EXPECT_FALSE(session.scripted.sawCommandBeforeReply());
+}
+
+TEST(FTPTransactionGateTest, WaitersAreServedFirstInFirstOut)
+{
+    std::vector<std::function<void()>> posted;
+    TransactionGate gate([&](std::function<void()> function) { posted.push_back(std::move(function)); });
+    QStringList order;
+    auto user = [](TransactionGate &gate, QString name, QStringList &order) -> QCoro::Task<> {
+        co_await gate.acquire();
+        order.append(name);
+    };
+    (void)user(gate, QStringLiteral("first"), order);
+    (void)user(gate, QStringLiteral("second"), order);
+    (void)user(gate, QStringLiteral("third"), order);
+    EXPECT_EQ(order, QStringList{QStringLiteral("first")});
+    gate.release();
+    EXPECT_EQ(order, QStringList{QStringLiteral("first")}) << "the waiter runs on a later turn";
+    ASSERT_EQ(posted.size(), 1u);
+    std::exchange(posted, {}).front()();
+    gate.release();
+    std::exchange(posted, {}).front()();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
+    EXPECT_TRUE(gate.isBusy());
+    gate.release();
+    EXPECT_FALSE(gate.isBusy());
+}
+
+// ---- Keep-alive and close ---------------------------------------------------------------------
+
+TEST_F(FTPProviderTest, KeepAliveSpeaksOnlyWhileIdle)
+{
+    FTPDeadlines::setDeadlineForTesting(Deadline::keepAliveEvery, 100ms);
+    std::atomic_int noops{0};
+    ScriptedSession session(
+        [&](const QByteArray &line) -> QByteArray {
+            if (line == "NOOP") {
+                ++noops;
+                return noops == 2 ? "421 going away soon\r\n" : "200 ok\r\n";
+            }
+            if (line == "SIZE /slow") {
+                QThread::msleep(1000); // holds the gate for a second
+                return "213 5\r\n";
+            }
+            return {};
+        },
+        10000);
+    ASSERT_TRUE(signIn(session.provider));
+    ASSERT_TRUE(waitUntil([&] { return noops.load() >= 3; }, 20000)) << "NOOPs while idle";
+    EXPECT_EQ(answer(session.provider.size(QStringLiteral("/slow"))), Outcome<std::optional<qint64>>(std::optional<qint64>(5)));
+    EXPECT_FALSE(session.scripted.sawCommandBeforeReply()) << "no NOOP while the gate was held";
+    // The 421 to a NOOP changed nothing: the session still answers.
+    EXPECT_EQ(answer(session.provider.size(QStringLiteral("/slow"))), Outcome<std::optional<qint64>>(std::optional<qint64>(5)));
+}
+
+TEST_F(FTPProviderTest, UnansweredKeepAliveLeavesTheSessionDropped)
+{
+    FTPDeadlines::setDeadlineForTesting(Deadline::keepAliveEvery, 100ms);
+    FTPDeadlines::setDeadlineForTesting(Deadline::keepAlive, 200ms);
+    ScriptedSession session({}, plainSignInCommands, {ScriptedFtpServer::expect("NOOP\r\n"), ScriptedFtpServer::silence()});
+    ASSERT_TRUE(signIn(session.provider));
+    ASSERT_TRUE(waitUntil([&] { return session.scripted.hasEnded(); }, 20000)) << "the unanswered NOOP gives the channel up";
+    const Outcome<std::optional<qint64>> size = answer(session.provider.size(QStringLiteral("/f")));
+    ASSERT_FALSE(size);
+    EXPECT_TRUE(isDroppedConnection(size.error())) << describe(size);
+}
+
+TEST_F(FTPProviderTest, CloseSendsQuitWithoutWaitingForTheReply)
+{
+    ScriptedSession session({}, plainSignInCommands, {ScriptedFtpServer::expect("QUIT\r\n"), ScriptedFtpServer::silence()});
+    ASSERT_TRUE(signIn(session.provider));
+    QElapsedTimer clock;
+    clock.start();
+    answer(session.provider.close());
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(waitUntil([&] { return session.scripted.received().endsWith("QUIT\r\n"); }, 10000));
+    EXPECT_FALSE(session.provider.hasControlChannel());
+    EXPECT_EQ(answer(session.provider.size(QStringLiteral("/f"))).error(), RemoteError::notConnected());
+    answer(session.provider.close()); // a second close finds nothing to do
+}
+
+TEST_F(FTPProviderTest, DestroyingAProviderEndsAPendingCallAsCancelled)
+{
+    ScriptedFtpServer scripted({ScriptedFtpServer::send("220 hi\r\n"), ScriptedFtpServer::answer(plainSignInCommands, replies()),
+                                ScriptedFtpServer::silence()});
+    auto provider = std::make_unique<FTPProvider>(server(RemoteScheme::ftp, scripted.port()), false);
+    ASSERT_TRUE(signIn(*provider));
+    QFuture<Outcome<std::optional<qint64>>> pending = provider->size(QStringLiteral("/f"));
+    QFuture<Outcome<void>> waiting = provider->makeFolder(QStringLiteral("/d")); // waits at the gate
+    ASSERT_TRUE(waitUntil([&] { return scripted.received().contains("SIZE /f"); }));
+    provider.reset();
+    ASSERT_TRUE(pending.isFinished());
+    EXPECT_EQ(pending.result(), Outcome<std::optional<qint64>>(std::unexpected(RemoteError::cancelled())));
+    ASSERT_TRUE(waiting.isFinished());
+    EXPECT_EQ(waiting.result(), Outcome<void>(std::unexpected(RemoteError::cancelled())));
+}
+
+TEST_F(FTPProviderTest, TheLastOwnerMayLetGoOnTheProvidersOwnThread)
+{
+    ScriptedSession session([](const QByteArray &line) -> QByteArray {
+        if (!line.startsWith("SIZE "))
+            return {};
+        QThread::msleep(200); // the continuation below is in place before the answer
+        return "213 3\r\n";
+    });
+    std::shared_ptr<FTPProvider> provider = FTPProvider::make(session.connection, false);
+    ASSERT_TRUE(signIn(*provider));
+    std::atomic_bool gone{false};
+    QThread *ranOn = nullptr;
+    auto owner = std::make_shared<std::shared_ptr<FTPProvider>>(std::move(provider));
+    QFuture<Outcome<std::optional<qint64>>> sizing = (*owner)->size(QStringLiteral("/f"));
+    QFuture<void> released = sizing.then([owner, &gone, &ranOn](const Outcome<std::optional<qint64>> &) {
+        ranOn = QThread::currentThread();
+        owner->reset(); // the provider's last owner
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&gone] { gone = true; }, Qt::QueuedConnection);
+    });
+    owner.reset();
+    ASSERT_TRUE(waitUntil([&] { return gone.load(); }, 30000));
+    EXPECT_NE(ranOn, QThread::currentThread()) << "the continuation ran on the provider's thread";
+}
+
+// ---- TLS session reuse ------------------------------------------------------------------------
+
+// An explicit-TLS server: greeting, AUTH TLS, TLS, then answers.
+QList<Step> tlsScript(std::function<QByteArray(const QByteArray &)> other)
+{
+    return {ScriptedFtpServer::send("220 hi\r\n"), ScriptedFtpServer::expect("AUTH TLS\r\n"), ScriptedFtpServer::send("234 go\r\n"),
+            ScriptedFtpServer::startTLS(), ScriptedFtpServer::answer(100, replies(std::move(other)))};
+}
+
+TEST_F(FTPProviderTest, ServerDemandingSessionReuseGetsOneSecondSignIn)
+{
+    const test::TestCertificate &identity = test::TestCertificate::shared();
+    if (!identity.skipReason.isEmpty())
+        GTEST_SKIP() << identity.skipReason.toStdString();
+    trustTestCertificate();
+    ScriptedFtpServer scripted({tlsScript([](const QByteArray &line) -> QByteArray {
+                                    return line == "XLIST" ? "522 data connections must reuse the TLS session\r\n" : "";
+                                }),
+                                tlsScript([](const QByteArray &line) -> QByteArray { return line == "XLIST" ? "200 here\r\n" : ""; })},
+                               identity.certificatePath, identity.keyPath);
+    const RemoteConnection connection = server(RemoteScheme::ftps, scripted.port());
+    FTPProvider provider(connection, false);
+    ASSERT_TRUE(signIn(provider, QStringLiteral("pw")));
+    EXPECT_FALSE(provider.sharesTLSSession());
+    std::atomic_int runs{0};
+    const Outcome<FTPReply> listed = answer(provider.runOnThreadForTesting([&runs](FTPProvider &on) -> QCoro::Task<Outcome<FTPReply>> {
+        std::optional<FTPReply> last;
+        const Outcome<void> outcome = co_await on.retryingWithSessionReuse([&on, &last, &runs]() -> QCoro::Task<Outcome<void>> {
+            ++runs;
+            Outcome<FTPReply> reply = co_await on.command(QStringLiteral("XLIST"), QList<int>(1, 200));
+            if (!reply)
+                co_return std::unexpected(reply.error());
+            last = *reply;
+            co_return {};
+        });
+        if (!outcome)
+            co_return std::unexpected(outcome.error());
+        co_return *last;
+    }));
+    ASSERT_TRUE(listed) << describe(listed);
+    EXPECT_EQ(runs.load(), 2);
+    EXPECT_EQ(scripted.connections(), 2);
+    EXPECT_TRUE(provider.sharesTLSSession());
+    EXPECT_EQ(FTPSessionReuseList::keys(), QStringList{connection.sessionKey()});
+    const QStringList lines = awaitActivity(connection, 7);
+    EXPECT_EQ(lines.count(QStringLiteral("note: The server wants one TLS session for everything. Signing in again that way…")), 1);
+    EXPECT_EQ(lines.count(QStringLiteral("end: Signed in as anonymous.")), 2);
+}
+
+TEST_F(FTPProviderTest, ListedServerSignsInOverASharedSession)
+{
+    LoopbackVsftpd vsftpd({LoopbackVsftpd::Mode::explicitTLS, true});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    trustTestCertificate();
+    const RemoteConnection connection = server(RemoteScheme::ftps, vsftpd.port());
+    FTPProvider::rememberSessionReuse(connection.sessionKey());
+    FTPProvider provider(connection, false);
+    const Outcome<void> signedIn = signIn(provider);
+    ASSERT_TRUE(signedIn) << describe(signedIn);
+    EXPECT_TRUE(provider.sharesTLSSession());
+    EXPECT_EQ(FTPSessionReuseList::keys(), QStringList{connection.sessionKey()});
+    EXPECT_EQ(answer(provider.size(QStringLiteral("/missing"))).error().number(), 550);
+}
+
+TEST_F(FTPProviderTest, ListedServerWhoseSharedStartFailsIsForgottenAndReachedPlainly)
+{
+    const test::TestCertificate &identity = test::TestCertificate::shared();
+    if (!identity.skipReason.isEmpty())
+        GTEST_SKIP() << identity.skipReason.toStdString();
+    trustTestCertificate();
+    // The first connection breaks off after the 234, in the middle of the shared-session handshake.
+    ScriptedFtpServer scripted({{ScriptedFtpServer::send("220 hi\r\n"), ScriptedFtpServer::expect("AUTH TLS\r\n"),
+                                 ScriptedFtpServer::send("234 go\r\n"), ScriptedFtpServer::close()},
+                                tlsScript({})},
+                               identity.certificatePath, identity.keyPath);
+    const RemoteConnection connection = server(RemoteScheme::ftps, scripted.port());
+    FTPProvider::rememberSessionReuse(connection.sessionKey());
+    FTPProvider::rememberSessionReuse(QStringLiteral("ftps://other:21"));
+    FTPProvider provider(connection, false);
+    const Outcome<void> signedIn = signIn(provider);
+    ASSERT_TRUE(signedIn) << describe(signedIn);
+    EXPECT_FALSE(provider.sharesTLSSession());
+    EXPECT_EQ(scripted.connections(), 2);
+    EXPECT_EQ(FTPSessionReuseList::keys(), QStringList{QStringLiteral("ftps://other:21")});
+}
+
+TEST_F(FTPProviderTest, ReuseListStaysSortedUnderConcurrentChanges)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 50; ++i)
+                FTPProvider::rememberSessionReuse(QStringLiteral("ftps://h%1-%2:21").arg(t).arg(i, 2, 10, QLatin1Char('0')));
+            for (int i = 0; i < 50; i += 2)
+                FTPProvider::forgetSessionReuse(QStringLiteral("ftps://h%1-%2:21").arg(t).arg(i, 2, 10, QLatin1Char('0')));
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QStringList expected;
+    for (int t = 0; t < 8; ++t) {
+        for (int i = 1; i < 50; i += 2)
+            expected.append(QStringLiteral("ftps://h%1-%2:21").arg(t).arg(i, 2, 10, QLatin1Char('0')));
+    }
+    std::sort(expected.begin(), expected.end());
+    const QVariantList stored = m_store.arrayValue(QString::fromLatin1(FTPSessionReuseList::defaultsKey)).value_or(QVariantList());
+    QStringList storedKeys;
+    for (const QVariant &key : stored)
+        storedKeys.append(key.toString());
+    EXPECT_EQ(storedKeys, expected);
+}
+
+TEST(FTPSessionReuseTest, RecognisedFailures)
+{
+    EXPECT_TRUE(FTPProvider::needsSessionReuse(RemoteError::ftp(425, QStringLiteral("Can't open data connection."))));
+    EXPECT_TRUE(FTPProvider::needsSessionReuse(RemoteError::ftp(522, {})));
+    EXPECT_TRUE(FTPProvider::needsSessionReuse(RemoteError::ftp(450, QStringLiteral("450 TLS Session Reuse required"))));
+    EXPECT_TRUE(FTPProvider::needsSessionReuse(RemoteError::ftp(550, QStringLiteral("550 session not RESUMED"))));
+    EXPECT_FALSE(FTPProvider::needsSessionReuse(RemoteError::ftp(550, QStringLiteral("550 No such file"))));
+    EXPECT_FALSE(FTPProvider::needsSessionReuse(RemoteError::other(522, QStringLiteral("session reuse"))));
+}
+
+// ---- The small commands -----------------------------------------------------------------------
+
+QString statOf(const QString &format, const QString &path)
+{
+    return QString::fromUtf8(test::run(QStringLiteral("stat"), {QStringLiteral("-c"), format, path}).out).trimmed();
+}
+
+class FTPSmallCommandsTest : public FTPProviderTest
+{
+protected:
+    void SetUp() override
+    {
+        FTPProviderTest::SetUp();
+        if (!py.skipReason.isEmpty())
+            GTEST_SKIP() << py.skipReason.toStdString();
+        root = py.rootDir;
+        ASSERT_TRUE(signIn(provider, QString::fromLatin1(PyFtpServer::password)));
+    }
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        QFile out(root + name);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return out.fileName();
+    }
+
+    PyFtpServer py;
+    QString root;
+    FTPProvider provider{server(RemoteScheme::ftp, py.port(), QStringLiteral("ann")), false};
+};
+
+TEST_F(FTPSmallCommandsTest, SizeDatesAndFolders)
+{
+    const QString big = file(QStringLiteral("/big"), QByteArray(1048576, 'b'));
+    QDir().mkpath(root + QStringLiteral("/folder"));
+    EXPECT_EQ(answer(provider.size(QStringLiteral("/big"))), Outcome<std::optional<qint64>>(std::optional<qint64>(1048576)));
+    const Outcome<std::optional<qint64>> missing = answer(provider.size(QStringLiteral("/missing")));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().number(), 550);
+
+    const std::optional<QDateTime> modified = answer(provider.modificationDate(QStringLiteral("/big")));
+    ASSERT_TRUE(modified);
+    EXPECT_EQ(modified->toSecsSinceEpoch(), statOf(QStringLiteral("%Y"), big).toLongLong());
+    const test::ProcessResult curl = test::run(QStringLiteral("curl"),
+        {QStringLiteral("-sI"), QStringLiteral("ftp://ann:s3cret-pw@127.0.0.1:%1/big").arg(py.port())});
+    const QRegularExpressionMatch lastModified = QRegularExpression(QStringLiteral("Last-Modified: (.*)\r?\n")).match(QString::fromUtf8(curl.out));
+    EXPECT_TRUE(lastModified.hasMatch()) << curl.out.toStdString();
+    if (lastModified.hasMatch()) {
+        QDateTime told = QLocale::c().toDateTime(lastModified.captured(1).trimmed(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+        told.setTimeSpec(Qt::UTC);
+        EXPECT_EQ(told.toSecsSinceEpoch(), modified->toSecsSinceEpoch()) << lastModified.captured(1).toStdString();
+    }
+    EXPECT_EQ(answer(provider.modificationDate(QStringLiteral("/missing"))), std::nullopt);
+
+    const QDateTime set = QDateTime(QDate(2021, 6, 7), QTime(8, 9, 10, 700), Qt::UTC);
+    answer(provider.setModificationDate(set, QStringLiteral("/big")));
+    EXPECT_EQ(statOf(QStringLiteral("%Y"), big).toLongLong(), set.toSecsSinceEpoch() - 0);
+    EXPECT_EQ(QFileInfo(big).lastModified().toUTC().toSecsSinceEpoch(), QDateTime(QDate(2021, 6, 7), QTime(8, 9, 10), Qt::UTC).toSecsSinceEpoch());
+
+    EXPECT_FALSE(answer(provider.isFolder(QStringLiteral("/big"))));
+    EXPECT_TRUE(answer(provider.isFolder(QStringLiteral("/folder"))));
+    EXPECT_FALSE(answer(provider.isFolder(QStringLiteral("/missing"))));
+    EXPECT_EQ(answer(provider.homePath()), std::nullopt);
+}
+
+TEST_F(FTPSmallCommandsTest, PermissionsFoldersRenamesAndRemovals)
+{
+    const QString plain = file(QStringLiteral("/plain"), "p");
+    QDir().mkpath(root + QStringLiteral("/shared"));
+    ASSERT_TRUE(answer(provider.setPermissions(0100644, QStringLiteral("/plain"))));
+    EXPECT_EQ(statOf(QStringLiteral("%a"), plain), QStringLiteral("644"));
+    ASSERT_TRUE(answer(provider.setPermissions(02775, QStringLiteral("/shared"))));
+    EXPECT_EQ(statOf(QStringLiteral("%a"), root + QStringLiteral("/shared")), QStringLiteral("2775"));
+    EXPECT_EQ(answer(provider.permissions(QStringLiteral("/plain"))), std::optional(0644));
+
+    ASSERT_TRUE(answer(provider.makeFolder(QStringLiteral("/made"))));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/made")).isDir());
+    EXPECT_EQ(answer(provider.makeFolder(QStringLiteral("/made"))).error().number(), 550);
+
+    // Onto a name that is taken: refused, both stay.
+    const QString other = file(QStringLiteral("/other"), "other");
+    const Outcome<void> ontoFile = answer(provider.rename(QStringLiteral("/other"), QStringLiteral("/plain")));
+    EXPECT_EQ(ontoFile, Outcome<void>(std::unexpected(RemoteError::alreadyExists(QStringLiteral("/plain")))));
+    EXPECT_EQ(answer(provider.rename(QStringLiteral("/other"), QStringLiteral("/made"))).error().kind(),
+              RemoteError::Kind::alreadyExists);
+    EXPECT_EQ(test::run(QStringLiteral("sha256sum"), {other}).out.left(64),
+              test::run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf other | sha256sum")}).out.left(64));
+    EXPECT_EQ(test::run(QStringLiteral("cat"), {plain}).out, QByteArray("p"));
+    ASSERT_TRUE(answer(provider.rename(QStringLiteral("/other"), QStringLiteral("/renamed"))));
+    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_TRUE(QFile::exists(root + QStringLiteral("/renamed")));
+    EXPECT_EQ(answer(provider.rename(QStringLiteral("/gone"), QStringLiteral("/new"))).error().number(), 550);
+    EXPECT_FALSE(py.log().contains(QLatin1String("RNTO /new"))) << "no RNTO after a refused RNFR";
+
+    file(QStringLiteral("/made/inside"), "i");
+    EXPECT_EQ(answer(provider.remove(QStringLiteral("/made"), true)).error().number(), 550);
+    EXPECT_TRUE(QFile::exists(root + QStringLiteral("/made/inside")));
+    ASSERT_TRUE(answer(provider.remove(QStringLiteral("/made/inside"), false)));
+    ASSERT_TRUE(answer(provider.remove(QStringLiteral("/made"), true)));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/made")));
+    EXPECT_FALSE(provider.canReplaceAtomically());
+    EXPECT_EQ(answer(provider.replace(QStringLiteral("/renamed"), QStringLiteral("/plain"))).error().kind(), RemoteError::Kind::other);
+}
+
+TEST_F(FTPProviderTest, SmallCommandsOnVsftpd)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    QFile big(vsftpd.uploadDir + QStringLiteral("/big"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(1048576, 'v'));
+    big.close();
+    FTPProvider provider(server(RemoteScheme::ftp, vsftpd.port()), false);
+    ASSERT_TRUE(signIn(provider));
+    EXPECT_EQ(answer(provider.size(QStringLiteral("/upload/big"))), Outcome<std::optional<qint64>>(std::optional<qint64>(1048576)));
+    const std::optional<QDateTime> modified = answer(provider.modificationDate(QStringLiteral("/upload/big")));
+    ASSERT_TRUE(modified);
+    EXPECT_EQ(modified->toSecsSinceEpoch(), statOf(QStringLiteral("%Y"), big.fileName()).toLongLong());
+    answer(provider.setModificationDate(QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC), QStringLiteral("/upload/big")));
+    EXPECT_FALSE(vsftpd.log().contains(QLatin1String("MFMT"))) << "vsftpd's FEAT has no MFMT";
+    EXPECT_TRUE(answer(provider.isFolder(QStringLiteral("/upload"))));
+    EXPECT_FALSE(answer(provider.isFolder(QStringLiteral("/upload/big"))));
+    EXPECT_FALSE(answer(provider.isFolder(QStringLiteral("/upload/missing"))));
+    EXPECT_EQ(answer(provider.permissions(QStringLiteral("/upload/big"))), std::nullopt);
+    ASSERT_TRUE(answer(provider.makeFolder(QStringLiteral("/upload/made"))));
+    EXPECT_TRUE(QFileInfo(vsftpd.uploadDir + QStringLiteral("/made")).isDir());
+    EXPECT_EQ(answer(provider.rename(QStringLiteral("/upload/made"), QStringLiteral("/upload/big"))).error().kind(),
+              RemoteError::Kind::alreadyExists);
+    ASSERT_TRUE(answer(provider.rename(QStringLiteral("/upload/big"), QStringLiteral("/upload/moved"))));
+    EXPECT_TRUE(QFile::exists(vsftpd.uploadDir + QStringLiteral("/moved")));
+    ASSERT_TRUE(answer(provider.remove(QStringLiteral("/upload/moved"), false)));
+    ASSERT_TRUE(answer(provider.remove(QStringLiteral("/upload/made"), true)));
+    EXPECT_FALSE(QFileInfo::exists(vsftpd.uploadDir + QStringLiteral("/made")));
+}
+
+TEST_F(FTPProviderTest, MakeFolderTakesOnly257)
+{
+    ScriptedSession session([](const QByteArray &line) -> QByteArray { return line.startsWith("MKD ") ? "250 made\r\n" : ""; });
+    ASSERT_TRUE(signIn(session.provider));
+    EXPECT_EQ(answer(session.provider.makeFolder(QStringLiteral("/d"))),
+              Outcome<void>(std::unexpected(RemoteError::ftp(250, QStringLiteral("250 made")))));
+}
+
+TEST_F(FTPProviderTest, RefusedRenameFromSendsNoRenameTo)
+{
+    ScriptedSession session([](const QByteArray &line) -> QByteArray {
+        if (line.startsWith("RNFR "))
+            return "550 no such file\r\n";
+        if (line.startsWith("SIZE ") || line.startsWith("CWD "))
+            return "550 not there\r\n";
+        return {};
+    });
+    ASSERT_TRUE(signIn(session.provider));
+    EXPECT_EQ(answer(session.provider.rename(QStringLiteral("/a"), QStringLiteral("/b"))).error().number(), 550);
+    EXPECT_TRUE(session.scripted.received().contains("RNFR /a\r\n"));
+    EXPECT_FALSE(session.scripted.received().contains("RNTO"));
+}
+
+// ---- Secrets ----------------------------------------------------------------------------------
+
+TEST_F(FTPProviderTest, ThePasswordAppearsInNoLogAndNoError)
+{
+    PyFtpServer py;
+    if (!py.skipReason.isEmpty())
+        GTEST_SKIP() << py.skipReason.toStdString();
+    const QString password = QString::fromLatin1(PyFtpServer::password);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+    QStringList logged;
+    {
+        test::LogCapture capture;
+        const RemoteConnection connection = server(RemoteScheme::ftp, py.port(), QStringLiteral("ann"));
+        {
+            FTPProvider provider(connection, false);
+            ASSERT_TRUE(signIn(provider, password));
+            awaitActivity(connection, 3);
+            EXPECT_EQ(answer(provider.size(QStringLiteral("/missing"))).error().number(), 550);
+            answer(provider.close());
+        }
+        {
+            FTPProvider provider(connection, false);
+            const Outcome<void> refused = signIn(provider, QStringLiteral("s3cret\npw"));
+            ASSERT_FALSE(refused);
+            EXPECT_EQ(refused.error().number(), 0);
+            EXPECT_FALSE(refused.error().text().contains(QLatin1String("s3cret")));
+            EXPECT_FALSE(refused.error().description().contains(QLatin1String("s3cret")));
+            EXPECT_FALSE(refused.error().debugDescription().contains(QLatin1String("pw")));
+        }
+        logged = capture.lines();
+    }
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_TRUE(std::any_of(logged.cbegin(), logged.cend(), [](const QString &line) { return line.contains(QLatin1String("PASS ****")); }));
+    for (const QString &line : logged)
+        EXPECT_FALSE(line.contains(QLatin1String("s3cret"))) << line.toStdString();
+    for (const Line &line : ServerActivityLog::shared().lines())
+        EXPECT_FALSE(line.text.contains(QLatin1String("s3cret"))) << line.text.toStdString();
+    EXPECT_TRUE(py.log().contains(QLatin1String("USER 'ann' logged in."))) << "the password did arrive";
+}
+
+} // namespace
+} // namespace wf
