@@ -4,9 +4,9 @@
 
 namespace wf {
 
-/// What the FTP and SFTP providers answer until their clients exist: signing in fails with
+/// What the FTP provider answers until its client exists: signing in fails with
 /// notImplementedYet for the scheme, and every other call with notConnected.
-// TODO(stand-in): the FTP and SFTP clients; until they exist no server can be signed in to.
+// TODO(stand-in): the FTP client; until it exists no FTP server can be signed in to.
 class ProviderStandIn : public RemoteSession
 {
 public:

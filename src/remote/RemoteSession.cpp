@@ -37,9 +37,14 @@ QCoro::Task<SessionResult> openSession(RemoteConnection connection, std::optiona
     case RemoteScheme::ftps:
         provider = std::make_shared<FTPProvider>(connection, false);
         break;
-    case RemoteScheme::sftp:
-        provider = std::make_shared<SFTPProvider>(connection);
-        break;
+    case RemoteScheme::sftp: {
+        auto sftp = std::make_shared<SFTPProvider>(connection);
+        QCoro::Task<std::expected<void, RemoteError>> connecting = sftp->connect(password.value_or(QString()));
+        const std::expected<void, RemoteError> connected = co_await std::move(connecting);
+        if (!connected)
+            co_return std::unexpected(connected.error());
+        co_return SessionBox{std::move(sftp)};
+    }
     }
     if (!provider)
         co_return std::unexpected(RemoteError::invalidURL());
