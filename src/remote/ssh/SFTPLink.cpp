@@ -61,11 +61,11 @@ RemoteError sessionFailure(ssh_session session)
 // One prompt that does not echo gets the password, once; a round of no prompts is answered with
 // none. Anything else (several prompts, an echoing one, a question after the password) is more
 // than a password can answer, and is left unanswered. The server's texts are never logged.
-int signInByKeyboard(ssh_session session, const SecretBytes &password)
+int signInByKeyboard(ssh_session session, const char *user, const SecretBytes &password)
 {
     bool answered = false;
     for (int round = 0; round < kKeyboardInteractiveRounds; ++round) {
-        const int rc = ssh_userauth_kbdint(session, nullptr, nullptr);
+        const int rc = ssh_userauth_kbdint(session, user, nullptr);
         if (rc != SSH_AUTH_INFO)
             return rc;
         const int prompts = ssh_userauth_kbdint_getnprompts(session);
@@ -84,16 +84,16 @@ int signInByKeyboard(ssh_session session, const SecretBytes &password)
 
 // The password goes only by a method the server names; a server that offers neither password
 // method never receives it.
-int signInByPassword(ssh_session session, const SecretBytes &password)
+int signInByPassword(ssh_session session, const char *user, const SecretBytes &password)
 {
-    const int none = ssh_userauth_none(session, nullptr);
+    const int none = ssh_userauth_none(session, user);
     if (none == SSH_AUTH_SUCCESS || none == SSH_AUTH_ERROR)
         return none;
-    const int methods = ssh_userauth_list(session, nullptr);
+    const int methods = ssh_userauth_list(session, user);
     if (methods & SSH_AUTH_METHOD_PASSWORD)
-        return ssh_userauth_password(session, nullptr, password.c_str());
+        return ssh_userauth_password(session, user, password.c_str());
     if (methods & SSH_AUTH_METHOD_INTERACTIVE)
-        return signInByKeyboard(session, password);
+        return signInByKeyboard(session, user, password);
     return SSH_AUTH_DENIED;
 }
 
@@ -229,8 +229,8 @@ std::expected<int, RemoteError> connectSFTPSocket(const QString &bareHost, int p
     return std::unexpected(RemoteError::network(RemoteFailure::connectFailureNumber(errnos, timedOut, false)));
 }
 
-SFTPLink::SFTPLink(libssh::Session session, libssh::SftpSession sftp, SFTPSocketGuard &guard)
-    : m_session(std::move(session)), m_sftp(std::move(sftp)), m_guard(guard)
+SFTPLink::SFTPLink(libssh::Session session, libssh::SftpSession sftp, int fd, SFTPSocketGuard &guard)
+    : m_session(std::move(session)), m_sftp(std::move(sftp)), m_fd(fd), m_guard(guard)
 {
 }
 
@@ -240,6 +240,7 @@ SFTPLink::~SFTPLink()
     m_guard.release();
     ssh_disconnect(m_session.get());
     m_session.reset();
+    ::close(m_fd);
 }
 
 std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Target &target, const SFTPCredentials &credentials,
@@ -253,16 +254,14 @@ std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Targe
     int fd = *socket;
 
     libssh::Session session(ssh_new());
-    // Until ssh_connect() has taken the socket in, it is ours to close; afterwards libssh closes
-    // it with the session.
-    bool libsshOwnsSocket = false;
+    // libssh never closes a socket it was handed (0.10 included): the socket is ours to close,
+    // after libssh has let go of it, on every path.
     const auto fail = [&](RemoteError error) -> std::expected<std::unique_ptr<SFTPLink>, RemoteError> {
         guard.release();
-        if (session && libsshOwnsSocket)
+        if (session)
             ssh_disconnect(session.get());
         session.reset();
-        if (!libsshOwnsSocket)
-            ::close(fd);
+        ::close(fd);
         return std::unexpected(std::move(error));
     };
     if (!session)
@@ -281,7 +280,6 @@ std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Targe
     const bool processConfig = false;
     const long seconds = long(settings.timeout.count() / 1000);
     const long microseconds = long(settings.timeout.count() % 1000) * 1000;
-    // The record's user, the empty one too: libssh would otherwise sign in as the local login.
     const struct {
         ssh_options_e option;
         const void *value;
@@ -289,7 +287,6 @@ std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Targe
         {SSH_OPTIONS_FD, &fd},
         {SSH_OPTIONS_HOST, host.constData()},
         {SSH_OPTIONS_PORT, &port},
-        {SSH_OPTIONS_USER, user.constData()},
         {SSH_OPTIONS_PROCESS_CONFIG, &processConfig},
         {SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData()},
         {SSH_OPTIONS_GLOBAL_KNOWNHOSTS, knownHosts.constData()},
@@ -307,13 +304,16 @@ std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Targe
         if (ssh_options_set(s, option, value) != SSH_OK)
             return fail(sessionFailure(s));
     }
+    // The record's user, the empty one too, goes with every sign-in request: libssh refuses an
+    // empty user option and would otherwise sign in as the local login.
+    if (!user.isEmpty() && ssh_options_set(s, SSH_OPTIONS_USER, user.constData()) != SSH_OK)
+        return fail(sessionFailure(s));
     if (credentials.method == RemoteAuthMethod::agent) {
         const QByteArray agent = credentials.agentSocket.toUtf8();
         if (ssh_options_set(s, SSH_OPTIONS_IDENTITY_AGENT, agent.constData()) != SSH_OK)
             return fail(sessionFailure(s));
     }
 
-    libsshOwnsSocket = true;
     if (ssh_connect(s) != SSH_OK)
         return fail(sessionFailure(s));
 
@@ -335,13 +335,13 @@ std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Targe
     int signedIn = SSH_AUTH_DENIED;
     switch (credentials.method) {
     case RemoteAuthMethod::password:
-        signedIn = signInByPassword(s, credentials.password);
+        signedIn = signInByPassword(s, user.constData(), credentials.password);
         break;
     case RemoteAuthMethod::key:
-        signedIn = credentials.key ? ssh_userauth_publickey(s, nullptr, credentials.key->get()) : SSH_AUTH_DENIED;
+        signedIn = credentials.key ? ssh_userauth_publickey(s, user.constData(), credentials.key->get()) : SSH_AUTH_DENIED;
         break;
     case RemoteAuthMethod::agent:
-        signedIn = ssh_userauth_agent(s, nullptr);
+        signedIn = ssh_userauth_agent(s, user.constData());
         break;
     }
     if (signedIn != SSH_AUTH_SUCCESS) {
@@ -362,7 +362,7 @@ std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Targe
             return fail(RemoteError::sftpStatus(status, QString::fromUtf8(ssh_get_error(s))));
         return fail(sessionFailure(s));
     }
-    return std::unique_ptr<SFTPLink>(new SFTPLink(std::move(session), std::move(sftp), guard));
+    return std::unique_ptr<SFTPLink>(new SFTPLink(std::move(session), std::move(sftp), fd, guard));
 }
 
 std::optional<QString> SFTPLink::canonicalPath(const QString &path)

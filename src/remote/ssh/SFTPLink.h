@@ -87,10 +87,11 @@ public:
     void keepAlive();
 
 private:
-    SFTPLink(libssh::Session session, libssh::SftpSession sftp, SFTPSocketGuard &guard);
+    SFTPLink(libssh::Session session, libssh::SftpSession sftp, int fd, SFTPSocketGuard &guard);
 
     libssh::Session m_session;
     libssh::SftpSession m_sftp;
+    int m_fd = -1; ///< ours: libssh never closes a socket it was handed
     SFTPSocketGuard &m_guard;
 };
 
