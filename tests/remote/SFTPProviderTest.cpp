@@ -473,7 +473,8 @@ TEST_F(SFTPSlowKeyTest, AKeyOfManyRoundsIsUnlockedWithANoticeThatGoesAfterwards)
     sshd.authorize(quick + QStringLiteral(".pub"));
 
     QStringList seen;
-    QObject::connect(&IslandNoticeService::shared(), &IslandNoticeService::noticeChanged, [&] {
+    QObject spy; // ends the connection with the test
+    QObject::connect(&IslandNoticeService::shared(), &IslandNoticeService::noticeChanged, &spy, [&] {
         const auto &notice = IslandNoticeService::shared().notice();
         seen << (notice ? notice->title + u'|' + notice->subtitle + u'|' + notice->symbol : QStringLiteral("none"));
     });

@@ -97,6 +97,29 @@ int signInByPassword(ssh_session session, const char *user, const SecretBytes &p
     return SSH_AUTH_DENIED;
 }
 
+// The agent's keys are offered without blocking, so that a server that hangs up after too many
+// tries ends the sign-in at once: libssh would go on waiting for an answer to the next offer
+// until its time-out.
+int signInByAgent(ssh_session session, const char *user, int fd, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ssh_set_blocking(session, 0);
+    int rc = ssh_userauth_agent(session, user);
+    while (rc == SSH_AUTH_AGAIN) {
+        if (QByteArrayView(ssh_get_error(session)).contains("SSH_MSG_DISCONNECT") || !ssh_is_connected(session)
+            || clock.elapsed() > timeout.count()) {
+            rc = SSH_AUTH_DENIED;
+            break;
+        }
+        pollfd poller{fd, POLLIN, 0};
+        ::poll(&poller, 1, 50);
+        rc = ssh_userauth_agent(session, user);
+    }
+    ssh_set_blocking(session, 1);
+    return rc;
+}
+
 std::optional<HostKey> serverHostKey(ssh_session session)
 {
     ssh_key raw = nullptr;
@@ -341,7 +364,7 @@ std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Targe
         signedIn = credentials.key ? ssh_userauth_publickey(s, user.constData(), credentials.key->get()) : SSH_AUTH_DENIED;
         break;
     case RemoteAuthMethod::agent:
-        signedIn = ssh_userauth_agent(s, user.constData());
+        signedIn = signInByAgent(s, user.constData(), fd, settings.timeout);
         break;
     }
     if (signedIn != SSH_AUTH_SUCCESS) {
