@@ -158,6 +158,22 @@ protected:
     if (!(server).skipReason.isEmpty())                                                                                             \
     GTEST_SKIP() << (server).skipReason.toStdString()
 
+// An sshd for key sign-in and an asyncssh server for passwords, both trusted.
+class SFTPTwoServersTest : public SFTPProviderTest
+{
+protected:
+    void SetUp() override
+    {
+        SFTPProviderTest::SetUp();
+        SKIP_UNLESS_READY(sshd);
+        SKIP_UNLESS_READY(server);
+        trust(QStringLiteral("127.0.0.1"), sshd.hostPublicKeyPath());
+        trust(QStringLiteral("127.0.0.1"), server.hostPublicKeyPath());
+    }
+    LoopbackSshd sshd;
+    AsyncSshServer server;
+};
+
 // ---- Host-key trust -------------------------------------------------------------------------
 
 TEST_F(SFTPProviderTest, AnUnknownHostKeyIsRefusedBeforeSignInWithTheFingerprintOpenSSHPrints)
@@ -623,14 +639,29 @@ TEST_F(SFTPProviderTest, AServerThatCannotBeReachedIsANetworkFailure)
     }
 }
 
-TEST_F(SFTPProviderTest, RefusedSignInsLeaveNoDescriptorNorSessionBehind)
+TEST_F(SFTPProviderTest, AProviderGoneWhileConnectingEndsItsConnectionAtOnce)
 {
-    LoopbackSshd sshd;
-    SKIP_UNLESS_READY(sshd);
-    AsyncSshServer server;
-    SKIP_UNLESS_READY(server);
-    trust(QStringLiteral("127.0.0.1"), sshd.hostPublicKeyPath());
-    trust(QStringLiteral("127.0.0.1"), server.hostPublicKeyPath());
+    QTcpServer silent; // accepts, and never says a word: the connect waits for its time-out
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    RemoteConnection record;
+    record.host = QStringLiteral("127.0.0.1");
+    record.port = int(silent.serverPort());
+    auto provider = std::make_unique<SFTPProvider>(record);
+    std::optional<Result> result;
+    [](QCoro::Task<Result> task, std::optional<Result> &result) -> QCoro::Task<> {
+        result = co_await std::move(task);
+    }(provider->connect(QStringLiteral("pw")), result);
+    ASSERT_TRUE(waitUntil([&] { return silent.hasPendingConnections(); }, kDeadline));
+    QElapsedTimer clock;
+    clock.start();
+    provider.reset();
+    EXPECT_LT(clock.elapsed(), 5000) << "not the 20 s time-out";
+    EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, kDeadline));
+    EXPECT_FALSE(result.value_or(Result()));
+}
+
+TEST_F(SFTPTwoServersTest, RefusedSignInsLeaveNoDescriptorNorSessionBehind)
+{
     const QString stranger = makeKey(m_tree(QStringLiteral("stranger")), QStringLiteral("ed25519"));
     {
         // One round first, so that what libssh keeps once per process is counted before.
@@ -693,14 +724,8 @@ TEST_F(SFTPProviderTest, AnIdleChannelIsKeptAliveUntilClosed)
 
 // ---- Secrets --------------------------------------------------------------------------------
 
-TEST_F(SFTPProviderTest, NoPasswordOrPassphraseReachesALogLineOrAnError)
+TEST_F(SFTPTwoServersTest, NoPasswordOrPassphraseReachesALogLineOrAnError)
 {
-    LoopbackSshd sshd;
-    SKIP_UNLESS_READY(sshd);
-    AsyncSshServer server;
-    SKIP_UNLESS_READY(server);
-    trust(QStringLiteral("127.0.0.1"), sshd.hostPublicKeyPath());
-    trust(QStringLiteral("127.0.0.1"), server.hostPublicKeyPath());
     const QString passphrase = QStringLiteral("ph-r4se-xyz");
     const QString key = makeKey(m_tree(QStringLiteral("locked")), QStringLiteral("ed25519"), passphrase);
     sshd.authorize(key + QStringLiteral(".pub"));

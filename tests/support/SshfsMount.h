@@ -63,7 +63,7 @@ public:
     qint64 serverPid() const { return m_sshd.serverPid(); }
     /// The loopback sshd's port on 127.0.0.1.
     int port() const { return m_sshd.port(); }
-    LoopbackSshd &sshd() { return m_sshd; }
+    const LoopbackSshd &sshd() const { return m_sshd; }
 
 private:
     LoopbackSshd m_sshd;
