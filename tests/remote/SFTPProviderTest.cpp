@@ -547,6 +547,36 @@ TEST_F(SFTPSlowKeyTest, ACancelWhileTheKeyIsDerivedAnswersAtOnce)
     EXPECT_LT(longestGap, 1000) << "the GUI thread kept turning";
 }
 
+int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::NoDotAndDotDot | QDir::Dirs).size()); }
+
+TEST_F(SFTPSlowKeyTest, TwoConnectsWithTheSameSlowKeyShareOneDerivation)
+{
+    LoopbackSshd sshd;
+    SKIP_UNLESS_READY(sshd);
+    trust(QStringLiteral("127.0.0.1"), sshd.hostPublicKeyPath());
+    const QString slow = makeKey(m_tree(QStringLiteral("slow_key")), QStringLiteral("ed25519"), QStringLiteral("pass phrase"), 300);
+    sshd.authorize(slow + QStringLiteral(".pub"));
+    SFTPProvider first(sshdRecord(sshd, RemoteAuthMethod::key, slow));
+    SFTPProvider second(sshdRecord(sshd, RemoteAuthMethod::key, slow));
+    const int withProviders = threadCount();
+    std::optional<Result> results[2];
+    const auto start = [](QCoro::Task<Result> task, std::optional<Result> &result) -> QCoro::Task<> {
+        result = co_await std::move(task);
+    };
+    start(first.connect(QStringLiteral("pass phrase")), results[0]);
+    start(second.connect(QStringLiteral("pass phrase")), results[1]);
+    int most = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            most = std::max(most, threadCount());
+            return results[0].has_value() && results[1].has_value();
+        },
+        kDeadline));
+    EXPECT_TRUE(*results[0]);
+    EXPECT_TRUE(*results[1]);
+    EXPECT_EQ(most, withProviders + 1) << "one thread derives for both";
+}
+
 // ---- Algorithms -----------------------------------------------------------------------------
 
 TEST_F(SFTPProviderTest, AServerOfOlderMethodsIsReachedOnTheOneRetry)

@@ -64,7 +64,10 @@ public:
         // The log goes to a file: a pipe nobody drains would stop sshd once it filled.
         m_sshd.setStandardErrorFile(m_tree(QStringLiteral("sshd.log")));
         m_sshd.start(sshd, {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), m_tree(QStringLiteral("sshd_config"))});
-        if (!m_sshd.waitForStarted() || !waitUntil([&] { return acceptsOnLoopback(port); }, 10000)) {
+        // Ready once it listens and has logged our probe, so that a test counting connections in
+        // the log never sees the probe's line arrive later.
+        if (!m_sshd.waitForStarted() || !waitUntil([&] { return acceptsOnLoopback(port); }, 10000)
+            || !waitUntil([&] { return log().contains(QLatin1String("Connection from")); }, 10000)) {
             skipReason = QStringLiteral("sshd did not start: ") + log();
             return;
         }
