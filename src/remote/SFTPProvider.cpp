@@ -194,14 +194,17 @@ QCoro::Task<std::expected<void, RemoteError>> SFTPProvider::connect(QString pass
         };
         hooks.ended = [noticeId] { onGuiThread([noticeId] { IslandNoticeService::shared().dismissNotice(noticeId); }); };
 
+        // Readied once for both attempts: a slow key is not derived again for the retry.
+        std::optional<std::expected<SFTPCredentials, RemoteError>> credentials;
         const auto attempt = [&](SFTPAlgorithmSet algorithms) -> std::expected<void, RemoteError> {
-            std::expected<SFTPCredentials, RemoteError> credentials = sftpCredentials(connection, password, cancelled, hooks);
             if (!credentials)
-                return std::unexpected(credentials.error());
+                credentials = sftpCredentials(connection, password, cancelled, hooks);
+            if (!*credentials)
+                return std::unexpected(credentials->error());
             if (cancelled())
                 return std::unexpected(RemoteError::cancelled());
             std::expected<std::unique_ptr<SFTPLink>, RemoteError> link =
-                SFTPLink::open(target, *credentials, algorithms, settings, worker->guard);
+                SFTPLink::open(target, **credentials, algorithms, settings, worker->guard);
             if (!link)
                 return std::unexpected(cancelled() ? RemoteError::cancelled() : link.error());
             worker->setLink(std::move(*link));
