@@ -4,9 +4,8 @@
 
 namespace wf {
 
-/// What the SFTP provider answers until its client exists: signing in fails with
-/// notImplementedYet for the scheme, and every other call with notConnected.
-// TODO(stand-in): the SFTP client; until it exists no SFTP server can be signed in to.
+/// A session that reaches no server: signing in fails with notImplementedYet for the scheme,
+/// and every other call with notConnected. The registry's sessions for tests build on it.
 class ProviderStandIn : public RemoteSession
 {
 public:

@@ -27,12 +27,11 @@ RemoteSession::Result<void> RemoteSession::upload(const QUrl &localFile, const Q
 
 QCoro::Task<SessionResult> openSession(RemoteConnection connection, std::optional<QString> password)
 {
-    std::shared_ptr<ProviderStandIn> provider;
     switch (connection.scheme) {
     case RemoteScheme::smb:
     case RemoteScheme::webdav:
     case RemoteScheme::davs:
-        co_return std::unexpected(RemoteError::invalidURL());
+        break;
     case RemoteScheme::ftp:
     case RemoteScheme::ftps: {
         std::shared_ptr<FTPProvider> ftp = FTPProvider::make(connection, false);
@@ -42,17 +41,16 @@ QCoro::Task<SessionResult> openSession(RemoteConnection connection, std::optiona
             co_return std::unexpected(signedIn.error());
         co_return SessionBox{std::move(ftp)};
     }
-    case RemoteScheme::sftp:
-        provider = std::make_shared<SFTPProvider>(connection);
-        break;
+    case RemoteScheme::sftp: {
+        auto sftp = std::make_shared<SFTPProvider>(connection);
+        QCoro::Task<std::expected<void, RemoteError>> connecting = sftp->connect(password.value_or(QString()));
+        const std::expected<void, RemoteError> connected = co_await std::move(connecting);
+        if (!connected)
+            co_return std::unexpected(connected.error());
+        co_return SessionBox{std::move(sftp)};
     }
-    if (!provider)
-        co_return std::unexpected(RemoteError::invalidURL());
-    QCoro::Task<std::expected<void, RemoteError>> signingIn = provider->connect(password.value_or(QString()));
-    const std::expected<void, RemoteError> signedIn = co_await std::move(signingIn);
-    if (!signedIn)
-        co_return std::unexpected(signedIn.error());
-    co_return SessionBox{std::move(provider)};
+    }
+    co_return std::unexpected(RemoteError::invalidURL());
 }
 
 } // namespace wf

@@ -304,18 +304,8 @@ private:
     int killConnections() const
     {
         int killed = 0;
-        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            bool number = false;
-            const qint64 pid = entry.toLongLong(&number);
-            if (!number)
-                continue;
-            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-            if (!status.open(QIODevice::ReadOnly))
-                continue;
-            for (const QByteArray &line : status.readAll().split('\n'))
-                if (line.startsWith("PPid:") && line.mid(5).trimmed().toLongLong() == m_mount.serverPid())
-                    killed += ::kill(pid_t(pid), SIGKILL) == 0;
-        }
+        for (const qint64 pid : m_mount.sshd().sessionPids())
+            killed += ::kill(pid_t(pid), SIGKILL) == 0;
         return killed;
     }
 

@@ -1,0 +1,409 @@
+#include "remote/ssh/SFTPLink.h"
+
+#include "platform/Log.h"
+#include "remote/RemoteFailure.h"
+#include "remote/TrustStore.h"
+#include "remote/ssh/KeyFileReader.h"
+
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
+
+#include <QtCore/QElapsedTimer>
+
+#include <cerrno>
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace wf {
+
+namespace {
+
+WF_DEFINE_LOG(lcSftp, "sftp")
+
+// Curve25519 and the NIST curves with AES-GCM, which carries its own integrity; the MACs are
+// named only because the key exchange lists them, GCM never uses one.
+constexpr const char *kKex = "curve25519-sha256,curve25519-sha256@libssh.org,ecdh-sha2-nistp256,ecdh-sha2-nistp384,ecdh-sha2-nistp521";
+constexpr const char *kCiphers = "aes256-gcm@openssh.com,aes128-gcm@openssh.com";
+constexpr const char *kMacs = "hmac-sha2-256,hmac-sha2-512";
+constexpr const char *kHostKeys = "ssh-ed25519,ecdsa-sha2-nistp256,ecdsa-sha2-nistp384,ecdsa-sha2-nistp521";
+constexpr const char *kUserKeys = "ssh-ed25519,ecdsa-sha2-nistp256,ecdsa-sha2-nistp384,ecdsa-sha2-nistp521,rsa-sha2-512,rsa-sha2-256";
+
+// Older servers: appended after the modern lists, so a server that knows a modern method still
+// negotiates it. RSA host keys are offered with SHA-2 signatures before SHA-1, since current
+// OpenSSH servers refuse SHA-1 signatures and a server with only an RSA key would be
+// unreachable otherwise.
+constexpr const char *kLegacyKex = ",diffie-hellman-group14-sha1,diffie-hellman-group14-sha256";
+constexpr const char *kLegacyCiphers = ",aes128-ctr";
+constexpr const char *kLegacyMacs = ",hmac-sha1";
+constexpr const char *kLegacyHostKeys = ",rsa-sha2-512,rsa-sha2-256,ssh-rsa";
+constexpr const char *kLegacyUserKeys = ",ssh-rsa";
+
+constexpr int kKeyboardInteractiveRounds = 5;
+
+QByteArray algorithms(const char *standard, const char *legacy, SFTPAlgorithmSet set)
+{
+    QByteArray list(standard);
+    if (set == SFTPAlgorithmSet::legacy)
+        list += legacy;
+    return list;
+}
+
+RemoteError sessionFailure(ssh_session session)
+{
+    return classifyLibsshFailure(ssh_get_error_code(session), QString::fromUtf8(ssh_get_error(session)));
+}
+
+// One prompt that does not echo gets the password, once; a round of no prompts is answered with
+// none. Anything else (several prompts, an echoing one, a question after the password) is more
+// than a password can answer, and is left unanswered. The server's texts are never logged.
+int signInByKeyboard(ssh_session session, const char *user, const SecretBytes &password)
+{
+    bool answered = false;
+    for (int round = 0; round < kKeyboardInteractiveRounds; ++round) {
+        const int rc = ssh_userauth_kbdint(session, user, nullptr);
+        if (rc != SSH_AUTH_INFO)
+            return rc;
+        const int prompts = ssh_userauth_kbdint_getnprompts(session);
+        qCDebug(lcSftp) << "keyboard-interactive round with" << prompts << "prompts";
+        if (prompts == 0)
+            continue;
+        char echo = 0;
+        if (prompts != 1 || answered || !ssh_userauth_kbdint_getprompt(session, 0, &echo) || echo)
+            return SSH_AUTH_DENIED;
+        if (ssh_userauth_kbdint_setanswer(session, 0, password.c_str()) < 0)
+            return SSH_AUTH_ERROR;
+        answered = true;
+    }
+    return SSH_AUTH_DENIED;
+}
+
+// The password goes only by a method the server names; a server that offers neither password
+// method never receives it.
+int signInByPassword(ssh_session session, const char *user, const SecretBytes &password)
+{
+    const int none = ssh_userauth_none(session, user);
+    if (none == SSH_AUTH_SUCCESS || none == SSH_AUTH_ERROR)
+        return none;
+    const int methods = ssh_userauth_list(session, user);
+    if (methods & SSH_AUTH_METHOD_PASSWORD)
+        return ssh_userauth_password(session, user, password.c_str());
+    if (methods & SSH_AUTH_METHOD_INTERACTIVE)
+        return signInByKeyboard(session, user, password);
+    return SSH_AUTH_DENIED;
+}
+
+// The agent's keys are offered without blocking, so that a server that hangs up after too many
+// tries ends the sign-in at once: libssh would go on waiting for an answer to the next offer
+// until its time-out.
+int signInByAgent(ssh_session session, const char *user, int fd, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ssh_set_blocking(session, 0);
+    int rc = ssh_userauth_agent(session, user);
+    while (rc == SSH_AUTH_AGAIN) {
+        if (QByteArrayView(ssh_get_error(session)).contains("SSH_MSG_DISCONNECT") || !ssh_is_connected(session)
+            || clock.elapsed() > timeout.count()) {
+            rc = SSH_AUTH_DENIED;
+            break;
+        }
+        pollfd poller{fd, POLLIN, 0};
+        ::poll(&poller, 1, 50);
+        rc = ssh_userauth_agent(session, user);
+    }
+    ssh_set_blocking(session, 1);
+    return rc;
+}
+
+std::optional<HostKey> serverHostKey(ssh_session session)
+{
+    ssh_key raw = nullptr;
+    if (ssh_get_server_publickey(session, &raw) != SSH_OK || !raw)
+        return std::nullopt;
+    const libssh::Key key(raw);
+    char *base64 = nullptr;
+    if (ssh_pki_export_pubkey_base64(key.get(), &base64) != SSH_OK || !base64)
+        return std::nullopt;
+    const QByteArray blob = QByteArray::fromBase64(QByteArray(base64));
+    ssh_string_free_char(base64);
+    KeyFileReader reader(blob);
+    const std::optional<QByteArrayView> type = reader.readString();
+    if (!type || type->isEmpty())
+        return std::nullopt;
+    return HostKey{QString::fromLatin1(*type), blob};
+}
+
+} // namespace
+
+RemoteError classifyLibsshFailure(int code, const QString &text)
+{
+    if (text.contains(QLatin1String("no match for method")))
+        return RemoteError::unsupportedEncryption();
+    if (text.contains(QLatin1String("Timeout"), Qt::CaseInsensitive))
+        return RemoteError::network(60);
+    static const char *const closed[] = {"Socket error: disconnected", "Connection reset", "Broken pipe",
+                                         "Socket exception", "Connection closed", "Remote host closed"};
+    for (const char *phrase : closed) {
+        if (text.contains(QLatin1String(phrase), Qt::CaseInsensitive))
+            return RemoteError::network(54);
+    }
+    return RemoteError::other(code, text);
+}
+
+bool SFTPSocketGuard::hold(int fd)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_closing)
+        return false;
+    m_fd = fd;
+    return true;
+}
+
+void SFTPSocketGuard::release()
+{
+    const std::lock_guard lock(m_mutex);
+    m_fd = -1;
+}
+
+void SFTPSocketGuard::closeDown()
+{
+    const std::lock_guard lock(m_mutex);
+    m_closing = true;
+    if (m_fd >= 0)
+        ::shutdown(m_fd, SHUT_RDWR);
+}
+
+bool SFTPSocketGuard::isClosing() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_closing;
+}
+
+std::expected<int, RemoteError> connectSFTPSocket(const QString &bareHost, int port, std::chrono::milliseconds timeout,
+                                                  SFTPSocketGuard &guard)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(bareHost.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found) != 0 || !found)
+        return std::unexpected(RemoteError::network(RemoteFailure::connectFailureNumber({}, false, true)));
+    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
+
+    QElapsedTimer clock;
+    clock.start();
+    QList<int> errnos;
+    bool timedOut = false;
+    for (const addrinfo *address = found; address && !timedOut; address = address->ai_next) {
+        const int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
+        if (fd < 0) {
+            errnos.append(errno);
+            continue;
+        }
+        if (!guard.hold(fd)) {
+            ::close(fd);
+            return std::unexpected(RemoteError::cancelled());
+        }
+        int error = 0;
+        if (::connect(fd, address->ai_addr, address->ai_addrlen) != 0) {
+            error = errno;
+            if (error == EINPROGRESS) {
+                error = ETIMEDOUT;
+                // Short polls, so that a close from another thread ends a connect still under way
+                // (shutting down a socket that is not yet connected does not wake it).
+                while (!guard.isClosing()) {
+                    const qint64 left = timeout.count() - clock.elapsed();
+                    if (left <= 0)
+                        break;
+                    pollfd poller{fd, POLLOUT, 0};
+                    const int ready = ::poll(&poller, 1, int(std::min<qint64>(left, 50)));
+                    if (ready > 0) {
+                        socklen_t length = sizeof error;
+                        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+                            error = errno;
+                        break;
+                    }
+                    if (ready < 0 && errno != EINTR) {
+                        error = errno;
+                        break;
+                    }
+                }
+            }
+        }
+        if (error == 0) {
+            const int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            return fd;
+        }
+        guard.release();
+        ::close(fd);
+        if (guard.isClosing())
+            return std::unexpected(RemoteError::cancelled());
+        if (error == ETIMEDOUT)
+            timedOut = true;
+        else
+            errnos.append(error);
+    }
+    return std::unexpected(RemoteError::network(RemoteFailure::connectFailureNumber(errnos, timedOut, false)));
+}
+
+SFTPLink::SFTPLink(libssh::Session session, libssh::SftpSession sftp, int fd, SFTPSocketGuard &guard)
+    : m_session(std::move(session)), m_sftp(std::move(sftp)), m_fd(fd), m_guard(guard)
+{
+}
+
+SFTPLink::~SFTPLink()
+{
+    m_sftp.reset();
+    m_guard.release();
+    ssh_disconnect(m_session.get());
+    m_session.reset();
+    ::close(m_fd);
+}
+
+std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Target &target, const SFTPCredentials &credentials,
+                                                                     SFTPAlgorithmSet set, const Settings &settings,
+                                                                     SFTPSocketGuard &guard)
+{
+    libssh::ready();
+    const std::expected<int, RemoteError> socket = connectSFTPSocket(target.bareHost, target.port, settings.timeout, guard);
+    if (!socket)
+        return std::unexpected(socket.error());
+    int fd = *socket;
+
+    libssh::Session session(ssh_new());
+    // libssh never closes a socket it was handed (0.10 included): the socket is ours to close,
+    // after libssh has let go of it, on every path.
+    const auto fail = [&](RemoteError error) -> std::expected<std::unique_ptr<SFTPLink>, RemoteError> {
+        guard.release();
+        if (session)
+            ssh_disconnect(session.get());
+        session.reset();
+        ::close(fd);
+        return std::unexpected(std::move(error));
+    };
+    if (!session)
+        return fail(RemoteError::other(-1, QStringLiteral("libssh could not make a session")));
+    ssh_session s = session.get();
+
+    const QByteArray host = target.bareHost.toUtf8();
+    const QByteArray user = credentials.user.toUtf8();
+    const QByteArray knownHosts = settings.knownHostsFile.toUtf8();
+    const QByteArray kex = algorithms(kKex, kLegacyKex, set);
+    const QByteArray ciphers = algorithms(kCiphers, kLegacyCiphers, set);
+    const QByteArray macs = algorithms(kMacs, kLegacyMacs, set);
+    const QByteArray hostKeys = algorithms(kHostKeys, kLegacyHostKeys, set);
+    const QByteArray userKeys = algorithms(kUserKeys, kLegacyUserKeys, set);
+    const int port = target.port;
+    const bool processConfig = false;
+    const long seconds = long(settings.timeout.count() / 1000);
+    const long microseconds = long(settings.timeout.count() % 1000) * 1000;
+    const struct {
+        ssh_options_e option;
+        const void *value;
+    } options[] = {
+        {SSH_OPTIONS_FD, &fd},
+        {SSH_OPTIONS_HOST, host.constData()},
+        {SSH_OPTIONS_PORT, &port},
+        {SSH_OPTIONS_PROCESS_CONFIG, &processConfig},
+        {SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData()},
+        {SSH_OPTIONS_GLOBAL_KNOWNHOSTS, knownHosts.constData()},
+        {SSH_OPTIONS_TIMEOUT, &seconds},
+        {SSH_OPTIONS_TIMEOUT_USEC, &microseconds},
+        {SSH_OPTIONS_KEY_EXCHANGE, kex.constData()},
+        {SSH_OPTIONS_CIPHERS_C_S, ciphers.constData()},
+        {SSH_OPTIONS_CIPHERS_S_C, ciphers.constData()},
+        {SSH_OPTIONS_HMAC_C_S, macs.constData()},
+        {SSH_OPTIONS_HMAC_S_C, macs.constData()},
+        {SSH_OPTIONS_HOSTKEYS, hostKeys.constData()},
+        {SSH_OPTIONS_PUBLICKEY_ACCEPTED_TYPES, userKeys.constData()},
+    };
+    for (const auto &[option, value] : options) {
+        if (ssh_options_set(s, option, value) != SSH_OK)
+            return fail(sessionFailure(s));
+    }
+    // The record's user, the empty one too, goes with every sign-in request: libssh refuses an
+    // empty user option and would otherwise sign in as the local login.
+    if (!user.isEmpty() && ssh_options_set(s, SSH_OPTIONS_USER, user.constData()) != SSH_OK)
+        return fail(sessionFailure(s));
+    if (credentials.method == RemoteAuthMethod::agent) {
+        const QByteArray agent = credentials.agentSocket.toUtf8();
+        if (ssh_options_set(s, SSH_OPTIONS_IDENTITY_AGENT, agent.constData()) != SSH_OK)
+            return fail(sessionFailure(s));
+    }
+
+    if (ssh_connect(s) != SSH_OK)
+        return fail(sessionFailure(s));
+
+    // Trust is settled after the key exchange and before anything names the user. libssh's own
+    // known_hosts checks are never used: the trust store (with the person's own known_hosts)
+    // decides, and only the person writes it.
+    const std::optional<HostKey> hostKey = serverHostKey(s);
+    if (!hostKey)
+        return fail(RemoteError::other(-1, QStringLiteral("The server presented no host key")));
+    switch (TrustStore::hostKeyState(target.host, target.port, *hostKey)) {
+    case HostKeyState::trusted:
+        break;
+    case HostKeyState::unknown:
+        return fail(RemoteError::untrustedHostKey(target.host, *hostKey, false));
+    case HostKeyState::changed:
+        return fail(RemoteError::untrustedHostKey(target.host, *hostKey, true));
+    }
+
+    int signedIn = SSH_AUTH_DENIED;
+    switch (credentials.method) {
+    case RemoteAuthMethod::password:
+        signedIn = signInByPassword(s, user.constData(), credentials.password);
+        break;
+    case RemoteAuthMethod::key:
+        signedIn = credentials.key ? ssh_userauth_publickey(s, user.constData(), credentials.key->get()) : SSH_AUTH_DENIED;
+        break;
+    case RemoteAuthMethod::agent:
+        signedIn = signInByAgent(s, user.constData(), fd, settings.timeout);
+        break;
+    }
+    if (signedIn != SSH_AUTH_SUCCESS) {
+        // A server that hangs up after too many tries has refused the sign-in as well.
+        const QString text = QString::fromUtf8(ssh_get_error(s));
+        if (signedIn == SSH_AUTH_ERROR && !text.contains(QLatin1String("SSH_MSG_DISCONNECT")) && !text.isEmpty())
+            return fail(sessionFailure(s));
+        return fail(RemoteError::authenticationRejected());
+    }
+
+    libssh::SftpSession sftp(sftp_new(s));
+    if (!sftp)
+        return fail(sessionFailure(s));
+    if (sftp_init(sftp.get()) != SSH_OK) {
+        const int status = sftp_get_error(sftp.get());
+        sftp.reset();
+        if (status > 0)
+            return fail(RemoteError::sftpStatus(status, QString::fromUtf8(ssh_get_error(s))));
+        return fail(sessionFailure(s));
+    }
+    return std::unique_ptr<SFTPLink>(new SFTPLink(std::move(session), std::move(sftp), fd, guard));
+}
+
+std::optional<QString> SFTPLink::canonicalPath(const QString &path)
+{
+    char *canonical = sftp_canonicalize_path(m_sftp.get(), path.toUtf8().constData());
+    if (!canonical)
+        return std::nullopt;
+    // The server's text: only an absolute path is taken.
+    const QString text = QString::fromUtf8(canonical);
+    ssh_string_free_char(canonical);
+    if (!text.startsWith(u'/'))
+        return std::nullopt;
+    return text;
+}
+
+void SFTPLink::keepAlive()
+{
+    libssh::SftpAttributes attributes(sftp_stat(m_sftp.get(), "."));
+}
+
+} // namespace wf
