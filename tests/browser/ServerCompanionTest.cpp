@@ -439,8 +439,8 @@ TEST_F(ServerCompanion, AShareAlreadyShownIsReloadedWithoutAHistoryEntry)
     EXPECT_EQ(pane.currentURL(), local(other));
     EXPECT_EQ(pane.backStack(), back + QList<QUrl>{local(folder)}) << "a new place goes with history";
 
-    // A server location in a pane of no window is only navigated to: no split is made.
+    // A server location in a pane of no window is navigated to, with history.
     showServerLocation(kServer, pane);
     EXPECT_EQ(pane.currentURL(), kServer);
-    EXPECT_FALSE(pane.serverCompanion());
+    EXPECT_EQ(pane.backStack(), (back + QList<QUrl>{local(folder), local(other)}));
 }

@@ -3,6 +3,7 @@
 #include "remote/widgets/ServerRowMenu.h"
 
 #include "app/AppState.h"
+#include "browser/BrowserState.h"
 #include "app/ServerStoreHooks.h"
 #include "model/locations/ServerStore.h"
 #include "platform/AlertService.h"
@@ -17,6 +18,7 @@
 #include "support/SidebarRecords.h"
 #include "support/TestSupport.h"
 
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
