@@ -6,8 +6,8 @@
 #include "platform/GuardedContinuation.h"
 #include "remote/ServerPasswordStore.h"
 
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFormLayout>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -136,15 +136,16 @@ void ServerSheet::buildEditForm()
     m_problem->hide();
     content()->addWidget(m_problem);
 
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
     //: The server sheet's button that keeps the edits of a saved server
     m_save = new QPushButton(tr("Save"), this);
     m_save->setObjectName(QStringLiteral("server.save"));
     m_save->setDefault(true);
     connect(m_save, &QPushButton::clicked, this, &ServerSheet::save);
-    row->addWidget(m_save);
-    content()->addLayout(row);
+    // Beside the sheet's Close button; the button box only lays it out, the click is ours.
+    if (auto *buttons = findChild<QDialogButtonBox *>())
+        buttons->addButton(m_save, QDialogButtonBox::ActionRole);
+    else
+        content()->addWidget(m_save, 0, Qt::AlignRight);
     for (QLineEdit *field : {m_host, m_port, m_path, m_user, m_password, m_name})
         connect(field, &QLineEdit::returnPressed, this, &ServerSheet::save);
 
