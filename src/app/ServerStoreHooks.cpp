@@ -39,7 +39,7 @@ ServerStore::Hooks serverStoreHooks()
 
 void installServerStoreHooks()
 {
-    ServerStore::shared().setHooks(serverStoreHooks());
+    ServerStore::setSharedHooks(serverStoreHooks());
 }
 
 } // namespace wf

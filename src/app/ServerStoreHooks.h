@@ -9,8 +9,8 @@ namespace wf {
 /// folders and the sidebar's rebuild with its layout announcement.
 ServerStore::Hooks serverStoreHooks();
 
-/// Gives the shared store serverStoreHooks(); done at start, before the first window (tests
-/// that need the real neighbours install them in their set-up).
+/// Gives the shared store serverStoreHooks(), without making it; done at start, before the
+/// first window (tests that need the real neighbours install them in their set-up).
 void installServerStoreHooks();
 
 } // namespace wf

@@ -115,14 +115,33 @@ qsizetype indexOfID(const QList<RemoteConnection> &connections, const QString &i
     return -1;
 }
 
+ServerStore *&sharedStore()
+{
+    static ServerStore *store = nullptr;
+    return store;
+}
+
+ServerStore::Hooks &hooksForSharedStore()
+{
+    static ServerStore::Hooks hooks;
+    return hooks;
+}
+
 } // namespace
+
+void ServerStore::setSharedHooks(Hooks hooks)
+{
+    if (ServerStore *store = sharedStore())
+        store->setHooks(hooks);
+    hooksForSharedStore() = std::move(hooks);
+}
 
 ServerStore &ServerStore::shared()
 {
-    static ServerStore *store = nullptr;
+    ServerStore *&store = sharedStore();
     platform::DefaultsStore *defaults = &platform::DefaultsStore::shared();
     if (!store) {
-        store = new ServerStore(defaults);
+        store = new ServerStore(defaults, hooksForSharedStore());
     } else if (store->m_defaults.data() != defaults) {
         // A store freed since reads as none, so a new one at the same address is noticed too.
         store->m_defaults = defaults;

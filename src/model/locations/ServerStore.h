@@ -87,6 +87,9 @@ public:
     explicit ServerStore(platform::DefaultsStore *defaults, Hooks hooks = {}, QObject *parent = nullptr);
 
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    /// Gives the shared store `hooks`, now or when it is made (which this does not do: the
+    /// settings are read at the store's first use).
+    static void setSharedHooks(Hooks hooks);
     const Hooks &hooks() const { return m_hooks; }
 
     // ---- The state ---------------------------------------------------------------------------
