@@ -30,9 +30,10 @@ QCoro::Task<> connectSavedServer(RemoteConnection connection, QPointer<AppState>
     const QString password = read.value_or(std::nullopt).value_or(QString());
     const auto show = [pane](const QUrl &location) {
         if (pane)
-            pane->navigate(location, true, false);
+            showServerLocation(location, *pane);
     };
-    const RemoteSessionRegistry::Connected connected = co_await RemoteSessionRegistry::shared().connect(connection, password, show);
+    QCoro::Task<RemoteSessionRegistry::ShownLocation> connecting = RemoteSessionRegistry::shared().connect(connection, password, show);
+    const RemoteSessionRegistry::ShownLocation connected = co_await std::move(connecting);
     if (connected) {
         ServerStore::shared().noteConnected(connection);
         co_return;

@@ -1343,4 +1343,11 @@ private:
     QList<std::pair<QUrl, QString>> m_inlineRenameCommits;
 };
 
+/// Shows a location a connect brought (RemoteSessionRegistry::connect()) in `pane`: an in-app
+/// server location, while the pane still belongs to a window, opens in the server split of the
+/// pane's server owner (when the pane is a local companion) or of the pane itself
+/// (BrowserState::openServer()); any other location reloads the pane when it shows that URL
+/// already, and is navigated to with history otherwise. GUI thread.
+void showServerLocation(const QUrl &url, BrowserState &pane);
+
 } // namespace wf

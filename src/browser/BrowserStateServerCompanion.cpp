@@ -44,6 +44,19 @@ bool BrowserState::isUsableLocalStart(const QUrl &url)
     return path != standardizedPath(RecentsCache::pageURL()) && path != standardizedPath(homeTrashURL());
 }
 
+void showServerLocation(const QUrl &url, BrowserState &pane)
+{
+    if (isInAppRemote(url) && pane.host()) {
+        BrowserState *server = pane.serverOwner() ? pane.serverOwner() : &pane;
+        server->openServer(url);
+        return;
+    }
+    if (pane.currentURL() == url)
+        pane.reload();
+    else
+        pane.navigate(url, true, false);
+}
+
 void BrowserState::openServer(const QUrl &url)
 {
     const QUrl asked = platform::canonicalUrl(url);

@@ -1,6 +1,8 @@
 #include "remote/RemoteSessionRegistry.h"
 
+#include "model/locations/RemoteScheme.h"
 #include "model/locations/RemoteUrl.h"
+#include "network/InFlightMounts.h"
 #include "model/locations/ServerStore.h"
 #include "platform/Log.h"
 #include "platform/SafeNames.h"
@@ -327,35 +329,63 @@ void RemoteSessionRegistry::closeSessionsForTesting()
     m_opened.clear();
 }
 
-QCoro::Task<RemoteSessionRegistry::Connected> RemoteSessionRegistry::connect(RemoteConnection connection, QString password,
-                                                                             std::function<void(const QUrl &)> show)
+QCoro::Task<RemoteSessionRegistry::ShownLocation> RemoteSessionRegistry::connect(RemoteConnection connection, QString password,
+                                                                                 std::function<void(const QUrl &)> show)
 {
-    if (!m_connectScript) {
-        if (connection.scheme != RemoteScheme::ftp && connection.scheme != RemoteScheme::ftps)
-            co_return std::unexpected(RemoteError::notImplementedYet(connection.scheme));
-        QCoro::Task<SessionResult> opening = open(connection, password);
-        const SessionResult opened = co_await std::move(opening);
-        if (!opened)
-            co_return std::unexpected(opened.error());
-        adopt(opened->session, connection.sessionKey(), Opened{connection, password});
+    // The registry lives for the process, so nothing of it needs re-checking after a wait; the
+    // pane is `show`'s to check.
+    if (m_connectScript) {
+        QFuture<Connected> attempt = m_connectScript(connection, password);
+        co_await QFuture<void>(attempt);
+        if (attempt.isCanceled() || attempt.resultCount() == 0)
+            co_return std::unexpected(RemoteError::cancelled());
+        const Connected answer = attempt.result();
+        if (!answer)
+            co_return std::unexpected(answer.error());
+        adopt(std::make_shared<EmptySession>(connection), connection.sessionKey(), Opened{connection, password});
         if (show)
             show(connection.url());
-        co_return Connected{};
+        co_return connection.url();
     }
-    QFuture<Connected> attempt = m_connectScript(connection, password);
-    co_await QFuture<void>(attempt);
-    // The registry lives for the process, so nothing needs re-checking after the wait.
-    if (attempt.isCanceled() || attempt.resultCount() == 0) {
-        co_return std::unexpected(RemoteError::cancelled());
+
+    const std::optional<QString> secret = password.isEmpty() ? std::nullopt : std::optional(password);
+    if (!isInAppScheme(connection.scheme)) {
+        const std::optional<QString> text = connection.mountURLString();
+        const QUrl url = text ? QUrl(*text, QUrl::StrictMode) : QUrl();
+        if (!url.isValid() || url.isRelative())
+            co_return std::unexpected(RemoteError::invalidURL());
+        QFuture<InFlightMounts::Mounted> mounting = InFlightMounts::shared().mount(connection.mountTaskKey(), url, connection.user, secret);
+        QCoro::Task<InFlightMounts::Mounted> waiting = awaitedResult(mounting);
+        const InFlightMounts::Mounted mounted = co_await std::move(waiting);
+        if (!mounted)
+            co_return std::unexpected(mounted.error());
+        if (show)
+            show(*mounted);
+        co_return *mounted;
     }
-    const Connected answer = attempt.result();
-    if (!answer)
-        co_return answer;
-    adopt(std::make_shared<EmptySession>(connection), connection.sessionKey(), Opened{connection, password});
+
+    QCoro::Task<SessionResult> opening = open(connection, secret);
+    const SessionResult opened = co_await std::move(opening);
+    if (!opened)
+        co_return std::unexpected(opened.error());
+    const std::shared_ptr<RemoteSession> session = opened->session;
+    adopt(session, connection.sessionKey(), Opened{connection, secret});
+    QUrl location = connection.url();
+    if (connection.path.isEmpty() || connection.path == QLatin1String("/")) {
+        QFuture<std::optional<QString>> asking = session->homePath();
+        co_await QFuture<void>(asking);
+        const std::optional<QString> home = !asking.isCanceled() && asking.resultCount() > 0 ? asking.result() : std::nullopt;
+        if (home && !home->isEmpty()) {
+            RemoteConnection atHome = connection;
+            atHome.path = *home;
+            location = atHome.url();
+        }
+    }
     if (show)
-        show(connection.url());
-    co_return answer;
+        show(location);
+    co_return location;
 }
+
 bool isDroppedConnection(const RemoteError &error)
 {
     using Kind = RemoteError::Kind;

@@ -100,16 +100,23 @@ public:
     /// Answers setPermissions() instead of the sessions (the Sharing tab's tests).
     void setPermissionsScriptForTesting(PermissionsScript script) { m_permissionsScript = std::move(script); }
 
+    /// The location a connect showed: the mount point's file URL for a share, the server
+    /// location for an in-app server.
+    using ShownLocation = std::expected<QUrl, RemoteError>;
+    /// Brings a server into a pane. A share (smb, webdav, davs) is mounted through the shared
+    /// in-flight mounts under its mountTaskKey() with the record's user, after its
+    /// mountURLString() was found usable (else invalidURL, before anything is mounted). An
+    /// in-app server (sftp, ftp, ftps) gets a session signed in with `password` (the empty text
+    /// is none), registered under its sessionKey() with the record and password; a record
+    /// whose path is empty or "/" opens at the session's home folder when it tells one (the
+    /// record is not changed). Then `show` is handed the location, so that the pane that asked
+    /// moves there (showServerLocation()); on a failure nothing is registered and `show` is
+    /// never called. The password goes to the server or the mount only.
+    QCoro::Task<ShownLocation> connect(RemoteConnection connection, QString password,
+                                       std::function<void(const QUrl &)> show);
+    /// Answers connect() instead of the sign-in and the mount (the callers' tests): success
+    /// registers a session that lists every folder as empty and shows the record's url().
     using Connected = std::expected<void, RemoteError>;
-    /// Signs in to the server with `password` and opens its session; once open, `show` is
-    /// handed the server location (RemoteConnection::url()) so that the pane that asked moves
-    /// there. Until then the pane stays where it was. The password goes to the server only.
-    // TODO(stand-in): the SFTP connection; without a test's script an sftp attempt fails with
-    // notImplementedYet for the server's scheme (ftp and ftps open their sessions).
-    QCoro::Task<Connected> connect(RemoteConnection connection, QString password,
-                                   std::function<void(const QUrl &)> show);
-    /// Answers connect() instead of the stand-in (tests): success registers a session that
-    /// lists every folder as empty.
     using ConnectScript = std::function<QFuture<Connected>(const RemoteConnection &, const QString &password)>;
     void setConnectScriptForTesting(ConnectScript script) { m_connectScript = std::move(script); }
 

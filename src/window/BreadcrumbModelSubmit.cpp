@@ -16,8 +16,6 @@
 #include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "remote/ServerConnectRequest.h"
-#include "remote/ServerDefaults.h"
-#include "remote/ServerPasswordStore.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
 #include "window/TypedPathHistory.h"
@@ -69,17 +67,14 @@ QCoro::Task<> connectTypedServer(RemoteConnection connection, QString password, 
 {
     const auto show = [pane](const QUrl &location) {
         if (pane)
-            pane->navigate(location, true, false);
+            showServerLocation(location, *pane);
     };
-    const RemoteSessionRegistry::Connected connected =
-        co_await RemoteSessionRegistry::shared().connect(connection, password, show);
+    QCoro::Task<RemoteSessionRegistry::ShownLocation> connecting = RemoteSessionRegistry::shared().connect(connection, password, show);
+    const RemoteSessionRegistry::ShownLocation connected = co_await std::move(connecting);
     if (connected) {
+        // The store hands the password to the keyring (when passwords are kept) without
+        // waiting: the keyring tells the person when it could not keep it.
         ServerStore::shared().save(connection, password, std::nullopt);
-        // TODO(stand-in): the saved-servers store keeps the password itself once it keeps its
-        // list; until then the address bar hands it to the keyring. Not awaited: the password
-        // store tells the person when it could not keep it, and the session is open either way.
-        if (!password.isEmpty() && ServerDefaults::shared().storePasswords())
-            ServerPasswordStore::shared().save(password, connection.id());
         co_return;
     }
     if (app)

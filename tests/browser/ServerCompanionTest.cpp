@@ -402,3 +402,45 @@ TEST(LocalStart, UsableLocalStarts)
     for (const Case &c : cases)
         EXPECT_EQ(BrowserState::isUsableLocalStart(c.url), c.usable) << c.url.toString().toStdString();
 }
+
+TEST_F(ServerCompanion, AConnectedServerOpensOnTheServerSideOfTheSplit)
+{
+    PaneHost host;
+    LoadingPane pane{local(folder)};
+    pane.setHost(&host);
+    showServerLocation(kServer, pane);
+    ASSERT_TRUE(settled(pane));
+    EXPECT_EQ(pane.currentURL(), kServer);
+    ASSERT_TRUE(pane.serverCompanion());
+    BrowserState &companion = *pane.serverCompanion();
+    ASSERT_TRUE(waitUntil([&] { return !companion.isLoading(); }));
+    const QUrl companionAt = companion.currentURL();
+
+    // From the local side: the server side moves, the local side stays.
+    showServerLocation(sftp("/srv/other"), companion);
+    ASSERT_TRUE(settled(pane));
+    EXPECT_EQ(pane.currentURL(), sftp("/srv/other"));
+    EXPECT_EQ(companion.currentURL(), companionAt);
+    EXPECT_EQ(pane.serverSide(), BrowserState::ServerSide::server);
+}
+
+TEST_F(ServerCompanion, AShareAlreadyShownIsReloadedWithoutAHistoryEntry)
+{
+    LoadingPane pane{local(folder)};
+    ASSERT_TRUE(settled(pane));
+    const QList<QUrl> back = pane.backStack();
+    const int token = pane.refreshToken();
+    showServerLocation(local(folder), pane);
+    EXPECT_EQ(pane.refreshToken(), token + 1) << "reloaded";
+    EXPECT_EQ(pane.backStack(), back);
+    ASSERT_TRUE(settled(pane));
+
+    showServerLocation(local(other), pane);
+    EXPECT_EQ(pane.currentURL(), local(other));
+    EXPECT_EQ(pane.backStack(), back + QList<QUrl>{local(folder)}) << "a new place goes with history";
+
+    // A server location in a pane of no window is navigated to, with history.
+    showServerLocation(kServer, pane);
+    EXPECT_EQ(pane.currentURL(), kServer);
+    EXPECT_EQ(pane.backStack(), (back + QList<QUrl>{local(folder), local(other)}));
+}

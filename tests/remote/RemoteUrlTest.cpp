@@ -208,7 +208,8 @@ TEST(ServerStore, SidebarIdsNameSavedServersOnly)
     EXPECT_EQ(store.connection(QStringLiteral("server:") + other.id()), std::nullopt) << "not saved";
     store.noteConnected(other);
     store.noteConnected(saved);
-    EXPECT_EQ(store.connectedNotesForTesting(), QList<RemoteConnection>{saved});
+    EXPECT_EQ(store.lastConnected().keys(), QList<QString>{saved.id()}) << "only a saved server keeps a date";
     store.setConnections({});
+    store.setLastConnected({});
     store.resetShownWorkspaceForTesting();
 }

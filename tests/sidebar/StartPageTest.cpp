@@ -153,6 +153,7 @@ protected:
         EXPECT_TRUE(waitUntil([] { return !RecentsCache::shared().hasRefreshTask(); }));
         PinnedItemsService::shared().setItems({});
         ServerStore::shared().setConnections({});
+        ServerStore::shared().setLastConnected({});
         ServerStore::shared().resetShownWorkspaceForTesting();
         RemoteSessionRegistry::shared().closeSessionsForTesting();
         RemoteSessionRegistry::shared().clearDisconnectedKeysForTesting();
@@ -432,7 +433,8 @@ TEST_F(StartPageTest, ConnectingNotesSuccessAndAsksAgainAfterAFailure)
     QSignalSpy settled(card, &ServerCard::connectFinished);
     card->performAction();
     EXPECT_TRUE(waitUntil([&] { return settled.size() == 1; }));
-    EXPECT_EQ(ServerStore::shared().connectedNotesForTesting(), QList<RemoteConnection>{box});
+    EXPECT_EQ(ServerStore::shared().lastConnected().keys(), QList<QString>{box.id()});
+    const QDateTime connectedAt = ServerStore::shared().lastConnected().value(box.id());
     EXPECT_EQ(passwords, QStringList{QString()}) << "no password stored";
     EXPECT_TRUE(waitUntil([&] { return app->activeTab()->currentURL() == box.url(); })) << "the pane shows the server";
     EXPECT_FALSE(app->pendingServerConnect());
@@ -451,7 +453,7 @@ TEST_F(StartPageTest, ConnectingNotesSuccessAndAsksAgainAfterAFailure)
     EXPECT_EQ(request.failure->code, QStringLiteral("WF-NET-61"));
     EXPECT_FALSE(request.id.isNull());
     EXPECT_FALSE(second->pendingServerConnect()) << "only this window asks";
-    EXPECT_EQ(ServerStore::shared().connectedNotesForTesting(), QList<RemoteConnection>{box}) << "a failure notes nothing";
+    EXPECT_EQ(ServerStore::shared().lastConnected(), (QHash<QString, QDateTime>{{box.id(), connectedAt}})) << "a failure notes nothing";
 }
 
 TEST_F(StartPageTest, DisconnectingMovesOnlyThisWindowsTabsOnTheServer)

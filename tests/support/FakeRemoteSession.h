@@ -50,6 +50,8 @@ public:
     Result<void> rename(const QString &path, const QString &newPath) override;
     Result<void> remove(const QString &path, bool isFolder) override;
     QFuture<void> close() override;
+    /// FakeServer::home, logged as "homePath".
+    QFuture<std::optional<QString>> homePath() override;
     QFuture<std::optional<int>> permissions(const QString &path) override;
     bool canReplaceAtomically() const override;
     Result<void> replace(const QString &path, const QString &withPath) override;
@@ -166,6 +168,7 @@ public:
         friend bool operator==(const Download &, const Download &) = default;
     };
     QList<Download> downloads;
+    std::optional<QString> home; ///< the home folder its sessions tell; none as FTP servers
 };
 
 // ---- The session ---------------------------------------------------------------------------
@@ -434,6 +437,11 @@ inline QFuture<void> FakeRemoteSession::close()
     m_server->calls.append(QStringLiteral("close"));
     m_closed = true;
     return QtFuture::makeReadyFuture();
+}
+
+inline QFuture<std::optional<QString>> FakeRemoteSession::homePath()
+{
+    return laterNeverFails<std::optional<QString>>(QStringLiteral("homePath"), QString(), [server = m_server] { return server->home; });
 }
 
 inline QFuture<std::optional<int>> FakeRemoteSession::permissions(const QString &path)

@@ -4,6 +4,7 @@
 #include "window/BreadcrumbModel.h"
 
 #include "app/AppState.h"
+#include "app/ServerStoreHooks.h"
 #include "archives/ArchiveBrowser.h"
 #include "browser/BrowserState.h"
 #include "browser/TypedPathRecorder.h"
@@ -75,6 +76,7 @@ protected:
     {
         RecordingApps::SetUp();
         defaults.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
+        ServerStore::shared().setHooks(serverStoreHooks());
         here = platform::canonicalPath(tree.dir(QStringLiteral("here")));
         install(QString::fromLatin1(kTerminal));
         env.set("SHELL", QStringLiteral("/bin/sh"));
@@ -91,7 +93,7 @@ protected:
         RemoteSessionRegistry::shared().setConnectScriptForTesting({});
         RemoteSessionRegistry::shared().closeSessionsForTesting();
         ServerStore::shared().setConnections({});
-        ServerStore::shared().resetSaveCallsForTesting();
+        ServerStore::shared().setHooks({});
         MountTable::setShared(nullptr);
         RecordingApps::TearDown();
     }
@@ -108,7 +110,6 @@ protected:
         RemoteSessionRegistry::shared().setConnectScriptForTesting({});
         RemoteSessionRegistry::shared().closeSessionsForTesting();
         ServerStore::shared().setConnections({});
-        ServerStore::shared().resetSaveCallsForTesting();
         platform::resetBeepCount();
     }
 
@@ -189,12 +190,9 @@ TEST_F(AddressFieldSubmitTest, ReturnTriesEachKindOfPlaceInTurn)
         {"a server with user and password connects and is saved", QStringLiteral("sftp://ann:pw@h/x"),
          connectAnswering(Connected()), server, true, 0, {},
          [&](Window &w) {
-             ASSERT_TRUE(waitUntil([] { return !ServerStore::shared().saveCallsForTesting().isEmpty(); }));
-             const QList<ServerStore::SaveCall> saves = ServerStore::shared().saveCallsForTesting();
-             ASSERT_EQ(saves.size(), 1);
-             EXPECT_EQ(saves[0].password, QStringLiteral("pw"));
-             EXPECT_EQ(saves[0].connection, parsed(QStringLiteral("sftp://ann@h/x")));
-             EXPECT_FALSE(saves[0].onlyInWorkspace);
+             ASSERT_TRUE(waitUntil([] { return !ServerStore::shared().connections().isEmpty(); }));
+             EXPECT_EQ(ServerStore::shared().connections(), QList<RemoteConnection>{parsed(QStringLiteral("sftp://ann@h/x"))});
+             EXPECT_TRUE(ServerStore::shared().onlyIn().isEmpty()) << "shown in every workspace";
              const QString id = parsed(QStringLiteral("sftp://ann@h/x")).id();
              EXPECT_TRUE(waitUntil([&] { return secrets.serverPassword(id) == QStringLiteral("pw"); })) << "kept in the keyring";
              EXPECT_FALSE(w.app.pendingServerConnect());
@@ -215,7 +213,7 @@ TEST_F(AddressFieldSubmitTest, ReturnTriesEachKindOfPlaceInTurn)
              EXPECT_EQ(request.failure->culprit, RemoteFailure::Culprit::password);
              EXPECT_EQ(request.mode, ServerSheetMode::connect);
              EXPECT_FALSE(request.focusName);
-             EXPECT_TRUE(ServerStore::shared().saveCallsForTesting().isEmpty());
+             EXPECT_TRUE(ServerStore::shared().connections().isEmpty());
          }},
         {"a connection that ends without an answer opens the sheet", QStringLiteral("sftp://ann:pw@h/x"),
          [](Window &) {
@@ -232,7 +230,7 @@ TEST_F(AddressFieldSubmitTest, ReturnTriesEachKindOfPlaceInTurn)
              ASSERT_TRUE(w.app.pendingServerConnect()->failure);
              EXPECT_EQ(w.app.pendingServerConnect()->failure->code, QStringLiteral("WF-ERR-89"));
              EXPECT_EQ(w.app.pendingServerConnect()->failure->title, QStringLiteral("The operation was cancelled."));
-             EXPECT_TRUE(ServerStore::shared().saveCallsForTesting().isEmpty());
+             EXPECT_TRUE(ServerStore::shared().connections().isEmpty());
          }},
         {"a server with a user alone opens the sheet filled in", QStringLiteral("sftp://ann@h"), {}, {}, true, 0, {},
          [&](Window &w) {
@@ -332,12 +330,12 @@ TEST_F(AddressFieldSubmitTest, ATypedConnectionIsNotWaitedFor)
     EXPECT_FALSE(w.bar.editing()) << "editing ends at once";
     EXPECT_EQ(w.pane.currentURL(), platform::fileUrl(here)) << "the pane stays until the server answers";
     QCoreApplication::processEvents();
-    EXPECT_TRUE(ServerStore::shared().saveCallsForTesting().isEmpty());
+    EXPECT_TRUE(ServerStore::shared().connections().isEmpty());
 
     answer.addResult(Connected());
     answer.finish();
     ASSERT_TRUE(waitUntil([&] { return w.pane.currentURL() == QUrl(QStringLiteral("sftp://ann@h/x")); }));
-    ASSERT_TRUE(waitUntil([] { return ServerStore::shared().saveCallsForTesting().size() == 1; }));
+    ASSERT_TRUE(waitUntil([] { return ServerStore::shared().connections().size() == 1; }));
     EXPECT_TRUE(RemoteSessionRegistry::shared().sessionForKey(parsed(QStringLiteral("sftp://h/x")).sessionKey()) == nullptr)
         << "the session is the user's";
     EXPECT_TRUE(RemoteSessionRegistry::shared().sessionForKey(parsed(QStringLiteral("sftp://ann@h/x")).sessionKey()));
@@ -372,7 +370,7 @@ TEST_F(AddressFieldSubmitTest, WithoutAKeyringATypedServerConnectsWithItsPasswor
         RemoteSessionRegistry::shared().closeSessionsForTesting();
     }
     EXPECT_EQ(passwords, (QStringList{QStringLiteral("pw"), QStringLiteral("other")}));
-    ASSERT_TRUE(waitUntil([] { return ServerStore::shared().saveCallsForTesting().size() == 2; }));
+    ASSERT_TRUE(waitUntil([] { return ServerStore::shared().connections().size() == 2; }));
     // The keyring's calls and their answers keep their order: once a later save has been
     // answered, the typed servers' saves have been too.
     QFuture<bool> later = ServerPasswordStore::shared().save(QStringLiteral("x"), QStringLiteral("sftp://later@h:22"));

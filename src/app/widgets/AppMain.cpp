@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppInstanceChannel.h"
 #include "app/GlobalHotkeyService.h"
+#include "app/ServerStoreHooks.h"
 #include "app/widgets/MenuBarController.h"
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
@@ -80,6 +81,7 @@ void AppMain::configure(QApplication &app)
     ArchiveBrowser::installFileModelHooks();
     FileOperations::installFileModelHooks();
     MobileDeviceDiscovery::installServiceHooks();
+    installServerStoreHooks();
     // Undoing a compression moves the archive to the Trash, as one activity group.
     ArchiveService::setTrashHook(&UndoSentinel::shared(), [](const QList<QUrl> &urls, platform::UndoManager *undoManager,
                                                              const QString &actionName) {

@@ -137,6 +137,12 @@ std::optional<QString> RemoteConnection::mountURLString() const
     return url.toString(QUrl::FullyEncoded);
 }
 
+QString RemoteConnection::mountTaskKey() const
+{
+    const QStringList components = path.split(u'/', Qt::SkipEmptyParts);
+    return rawValue(scheme) + QStringLiteral("://") + host.toLower() + u'/' + components.value(0);
+}
+
 QJsonObject RemoteConnection::toJson() const
 {
     JsonObjectWriter out;

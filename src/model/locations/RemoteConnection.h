@@ -61,6 +61,10 @@ struct RemoteConnection {
     /// port when one is saved and mountPath(). None for the in-app schemes, and when those parts
     /// make no URL. No user, no password.
     std::optional<QString> mountURLString() const;
+    /// The key under which one mount of a share runs: the scheme's raw value, "://", the host
+    /// in lower case, "/" and the first component of the path. Two records of one share give
+    /// one key. Pure.
+    QString mountTaskKey() const;
 
     /// The stored form: "scheme", "host", "path", "mountOnLaunch" and "authMethod" always;
     /// "port", "user", "name" and "privateKeyPath" only when set (a name when not empty).

@@ -2,19 +2,65 @@
 
 #include "app/AppState.h"
 #include "app/SavedServerActions.h"
+#include "browser/WindowRegistry.h"
 #include "model/locations/RemoteConnection.h"
 #include "model/locations/ServerStore.h"
+#include "platform/AlertService.h"
+#include "remote/ServerConnectRequest.h"
 #include "remote/ServerConnection.h"
 #include "sidebar/SidebarSections.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QUuid>
+#include <QtGui/QWindow>
 #include <QtWidgets/QMenu>
 
 namespace wf::ServerRowMenu {
 
+namespace {
+
+/// The top-level window of a window state, for an alert modal to it; none when it has none.
+QObject *windowOf(const AppState *app)
+{
+    if (!app)
+        return nullptr;
+    for (const WindowEntry *entry : WindowRegistry::shared().windows()) {
+        if (entry->appState() == app)
+            return entry->window();
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void disconnect(const RemoteConnection &connection, AppState &app)
 {
     disconnectSavedServer(connection, app);
+}
+
+void openSheet(const RemoteConnection &connection, AppState &app, bool focusName)
+{
+    app.setPendingServerConnect(
+        ServerConnectRequest{QUuid::createUuid(), connection, QString(), std::nullopt, ServerSheetMode::edit, focusName});
+}
+
+void confirmForgetServer(const RemoteConnection &connection, AppState *app, std::function<void(bool)> deleted)
+{
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    //: The question before a saved server is deleted; the placeholder is its name
+    alert.title = QObject::tr("Delete “%1”?").arg(connection.displayName());
+    alert.message = QObject::tr("It leaves every workspace, and its saved password is deleted too. Nothing on the server is touched.");
+    alert.buttons = {QObject::tr("Delete"), QObject::tr("Cancel")};
+    alert.cancelButton = 1;
+    alert.window = windowOf(app);
+    platform::AlertService::shared().show(alert, app, [deleted = std::move(deleted)](int button) { deleted(button == 0); });
+}
+
+void deleteServer(const RemoteConnection &connection, AppState &app)
+{
+    disconnect(connection, app);
+    ServerStore::shared().remove(connection);
 }
 
 void addActions(QMenu &menu, const SidebarItem &item, AppState &app)
@@ -25,17 +71,35 @@ void addActions(QMenu &menu, const SidebarItem &item, AppState &app)
     if (!connection)
         return;
     const QPointer<AppState> window(&app);
-    menu.addAction(QObject::tr("Connect"), &menu, [window, item] {
-        if (window)
-            item.open(*window);
-    });
+    const QString id = item.id;
+    // Each row looks the server up again: it may have been edited or deleted since the menu opened.
+    const auto saved = [id] { return ServerStore::shared().connection(id); };
     if (isServerConnected(*connection)) {
-        const QString id = item.id;
-        menu.addAction(QObject::tr("Disconnect"), &menu, [window, id] {
-            if (const std::optional<RemoteConnection> now = ServerStore::shared().connection(id); now && window)
+        menu.addAction(QObject::tr("Disconnect"), &menu, [window, saved] {
+            if (const std::optional<RemoteConnection> now = saved(); now && window)
                 disconnect(*now, *window);
         });
+    } else {
+        menu.addAction(QObject::tr("Connect"), &menu, [window, item] {
+            if (window)
+                item.open(*window);
+        });
     }
+    menu.addSeparator();
+    menu.addAction(QObject::tr("Edit…"), &menu, [window, saved] {
+        if (const std::optional<RemoteConnection> now = saved(); now && window)
+            openSheet(*now, *window, false);
+    });
+    menu.addSeparator();
+    menu.addAction(QObject::tr("Delete Server…"), &menu, [window, saved] {
+        const std::optional<RemoteConnection> now = saved();
+        if (!now || !window)
+            return;
+        confirmForgetServer(*now, window, [window, server = *now](bool deleted) {
+            if (deleted && window)
+                deleteServer(server, *window);
+        });
+    });
 }
 
 } // namespace wf::ServerRowMenu

@@ -171,6 +171,7 @@ StartPageView::StartPageView(BrowserState *state, QWidget *parent)
     volumes.readDetails();
     connect(&ServerStore::shared(), &ServerStore::connectionsChanged, this, &StartPageView::updateServers);
     connect(&ServerStore::shared(), &ServerStore::shownWorkspaceChanged, this, &StartPageView::updateServers);
+    connect(&ServerStore::shared(), &ServerStore::hiddenIDsChanged, this, &StartPageView::updateServers);
     // The sections are rebuilt after mounts, unmounts and disconnects: the cards' connected
     // state may have changed.
     connect(&SidebarSectionsCache::shared(), &SidebarSectionsCache::sectionsChanged, m_serversBar,
