@@ -98,8 +98,9 @@ TEST(RemoteUpload, EveryWayIntoPlaceKeepsAWholeFile)
         ASSERT_TRUE(test::waitUntil([&] { return !c.temporaryBytes.has_value() ? !server->nodes.contains(kTemporary) : true; }));
         EXPECT_EQ(server->nodes.value(kFinal).bytes, c.finalBytes);
         EXPECT_EQ(server->nodes.contains(kTemporary), c.temporaryBytes.has_value());
-        if (c.temporaryBytes)
+        if (c.temporaryBytes) {
             EXPECT_EQ(server->nodes.value(kTemporary).bytes, *c.temporaryBytes);
+        }
         EXPECT_FALSE(server->nodes.contains(kAside)) << "nothing left aside";
         EXPECT_EQ(server->nodes.value(kFinal).mode, c.finalMode);
         // No write goes to the final name, except where the folder allows nothing else.
@@ -112,14 +113,17 @@ TEST(RemoteUpload, EveryWayIntoPlaceKeepsAWholeFile)
             const QStringList steps{QStringLiteral("rename ") + kFinal, QStringLiteral("rename ") + kTemporary,
                                     QStringLiteral("remove ") + kAside};
             QStringList seen;
-            for (const QString &call : server->calls)
+            for (const QString &call : server->calls) {
                 if (call.startsWith(QStringLiteral("rename ")) || call.startsWith(QStringLiteral("remove ")))
                     seen << call;
+            }
             EXPECT_EQ(seen, steps) << "aside, in, the old one removed";
         }
-        if (c.error && c.error->kind() == RemoteError::Kind::cancelled)
+        if (c.error && c.error->kind() == RemoteError::Kind::cancelled) {
             EXPECT_TRUE(server->calls.contains(QStringLiteral("remove ") + kTemporary)) << "the cancelled upload's leftover goes";
-        if (!c.mayReplace)
+        }
+        if (!c.mayReplace) {
             EXPECT_FALSE(server->calls.contains(QStringLiteral("replace ") + kFinal));
+        }
     }
 }
