@@ -4,6 +4,7 @@
 
 #include "remote/RemoteEditService.h"
 
+#include "browser/BrowserState.h"
 #include "platform/TimeSource.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "support/FakeRemoteSession.h"
@@ -147,6 +148,7 @@ TEST_F(RemoteEditServiceTest, ABurstOfSavesIsOneUploadUnderATemporaryName)
     EXPECT_FALSE(marked(edit)) << "the mark goes with a successful upload";
     EXPECT_TRUE(service.pendingUploadNames().isEmpty());
     EXPECT_EQ(notices.value(notices.size() - 1), QStringLiteral("Saved “notes.txt” to the server"));
+    EXPECT_FALSE(notices.contains(QStringLiteral("Uploading “notes.txt”…"))) << "a short upload shows no progress";
 
     // A save that changes nothing uploads nothing.
     service.scheduleUpload(edit);
@@ -238,4 +240,65 @@ TEST_F(RemoteEditServiceTest, AnUnnamedServerPathIsDownloadedAsDownload)
     const std::expected<QUrl, platform::PosixError> copy = RemoteEditService::temporaryURL(QString());
     ASSERT_TRUE(copy.has_value());
     EXPECT_EQ(copy->fileName(), QStringLiteral("download"));
+}
+
+TEST_F(RemoteEditServiceTest, ASaveDuringASlowUploadGoesOnceMoreAfterIt)
+{
+    BrowserState pane(QUrl(server->url(QStringLiteral("/docs"))));
+    ASSERT_TRUE(test::finish(service.open(item(QStringLiteral("/docs/notes.txt")), &pane)).has_value());
+    const std::shared_ptr<RemoteEditService::Edit> edit = service.edits().value(0);
+    QList<QUrl> reloaded;
+    service.reloadPane = [&](const QPointer<BrowserState> &shown, const QUrl &folder) {
+        EXPECT_EQ(shown.data(), &pane);
+        reloaded << folder;
+    };
+    server->clock = clock;
+    server->delays.insert(QStringLiteral("upload"), 2s);
+    save(edit, "second");
+    clock->advanceBy(RemoteEditService::kSettleDelay);
+    ASSERT_TRUE(test::waitUntil([&] { return calls(QStringLiteral("upload")) == 1; }, 30000));
+    EXPECT_TRUE(edit->uploading);
+    EXPECT_EQ(service.pendingUploadNames(), QStringList{"notes.txt"}) << "an upload that runs is pending";
+    clock->advanceBy(RemoteEditService::kSlowUploadDelay);
+    ASSERT_TRUE(IslandNoticeService::shared().notice());
+    EXPECT_EQ(IslandNoticeService::shared().notice()->title, QStringLiteral("Uploading “notes.txt”…"));
+
+    // Saved again while it runs: once it ends, that state goes too.
+    QFile file(edit->local.toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("third");
+    file.close();
+    clock->advanceBy(2s);
+    ASSERT_TRUE(test::waitUntil([&] { return !edit->uploading && edit->settle.has_value(); }, 30000));
+    clock->advanceBy(RemoteEditService::kSettleDelay);
+    ASSERT_TRUE(test::waitUntil([&] { return calls(QStringLiteral("upload")) == 2; }, 30000));
+    clock->advanceBy(2s);
+    ASSERT_TRUE(test::waitUntil([&] { return onServer() == "third" && !edit->uploading; }, 30000));
+    EXPECT_EQ(calls(QStringLiteral("upload")), 2);
+    const QUrl folder(server->url(QStringLiteral("/docs")));
+    EXPECT_EQ(reloaded, (QList<QUrl>{folder, folder}));
+}
+
+TEST_F(RemoteEditServiceTest, PendingNamesLeaveOutADeclinedConflict)
+{
+    server->addFile(QStringLiteral("/docs/plan.txt"), "plan");
+    const std::shared_ptr<RemoteEditService::Edit> notes = openNotes();
+    ASSERT_TRUE(test::finish(service.open(item(QStringLiteral("/docs/plan.txt")), {})).has_value());
+    std::shared_ptr<RemoteEditService::Edit> plan;
+    for (const std::shared_ptr<RemoteEditService::Edit> &edit : service.edits()) {
+        if (edit->name() == QStringLiteral("plan.txt"))
+            plan = edit;
+    }
+    ASSERT_TRUE(plan);
+    // notes.txt fails to upload; plan.txt meets a conflict that the person declines.
+    server->failNext(QStringLiteral("upload"), QStringLiteral("/docs/.notes.txt.wrenfold-upload-") + notes->token,
+                     RemoteError::sftpStatus(4, QStringLiteral("Failure")));
+    save(notes, "mine");
+    settle(notes);
+    server->nodes[QStringLiteral("/docs/plan.txt")].bytes = "theirs";
+    save(plan, "mine too");
+    settle(plan);
+    ASSERT_TRUE(IslandNoticeService::shared().notice());
+    press(IslandNoticeService::shared().notice()->secondary);
+    EXPECT_EQ(service.pendingUploadNames(), QStringList{"notes.txt"});
 }
