@@ -6,7 +6,6 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SafeNames.h"
-#include "platform/StandInCalls.h"
 #include "platform/TimeSource.h"
 #include "remote/AwaitedResult.h"
 #include "remote/FileSaveWatcher.h"
@@ -301,13 +300,14 @@ void RemoteEditService::forget(const QUrl &remote)
 
 QList<std::shared_ptr<RemoteEditService::Edit>> RemoteEditService::edits() const
 {
-    return m_edits.values();
+    // By server file, so that the quit's uploads go in a stable order.
+    QList<std::shared_ptr<Edit>> edits = m_edits.values();
+    std::ranges::sort(edits, {}, [](const std::shared_ptr<Edit> &edit) { return edit->remote.toString(); });
+    return edits;
 }
 
 bool RemoteEditService::isPending(const Edit &edit) const
 {
-    if (edit.script)
-        return edit.scriptedUnsent;
     const Stamp now = stampOf(edit.local);
     if (!now.isKnown() || (edit.declined && *edit.declined == now))
         return false;
@@ -362,20 +362,6 @@ QCoro::Task<> RemoteEditService::upload(std::shared_ptr<Edit> edit, bool force)
 {
     if (!edit || m_edits.value(edit->remote) != edit || edit->uploading)
         co_return;
-    if (edit->script) {
-        if (!edit->scriptedUnsent)
-            co_return;
-        platform::StandInCalls::record(QStringLiteral("RemoteEditService::upload(%1)").arg(edit->name()));
-        edit->uploading = true;
-        if (edit->script->first > std::chrono::nanoseconds::zero()) {
-            QCoro::Task<> transfer = platform::delay(m_time, edit->script->first);
-            co_await std::move(transfer);
-        }
-        edit->uploading = false;
-        if (!edit->script->second)
-            edit->scriptedUnsent = false;
-        co_return;
-    }
     const Stamp start = stampOf(edit->local);
     if (!start.isKnown() || start == edit->uploaded)
         co_return;
@@ -544,16 +530,6 @@ QString RemoteEditService::serverLabel(const QUrl &remote)
     // TODO(stand-in): the saved server's display name, once the saved servers store answers it
     // here; until then the host as the URL writes it.
     return bracketedHost(remote);
-}
-
-std::shared_ptr<RemoteEditService::Edit> RemoteEditService::addEditForTesting(const QString &name, UploadScript script)
-{
-    auto edit = std::make_shared<Edit>();
-    edit->remote = QUrl(QStringLiteral("sftp://scripted.invalid/") + name);
-    edit->script = std::pair(script.duration, script.fails);
-    edit->scriptedUnsent = true;
-    m_edits.insert(edit->remote, edit);
-    return edit;
 }
 
 void RemoteEditService::setTimeSourceForTesting(std::shared_ptr<platform::TimeSource> time)

@@ -64,8 +64,6 @@ public:
         std::shared_ptr<FileSaveWatcher> watcher;
         QPointer<BrowserState> pane; ///< the pane it was opened from (only passed on)
         QString token;          ///< names the temporary upload file for the edit's whole life
-        std::optional<std::pair<std::chrono::nanoseconds, bool>> script; ///< a scripted edit (tests)
-        bool scriptedUnsent = false;
         /// The file's name.
         QString name() const;
     };
@@ -133,15 +131,6 @@ public:
     /// Forgets every edit and puts the hooks back (tests).
     void resetForTesting();
 
-    // TODO(stand-in): the quit tests still script their edits instead of editing over
-    // FakeRemoteSession; until they move, such an edit uploads as its script says.
-    struct UploadScript {
-        std::chrono::nanoseconds duration{};
-        bool fails = false;
-    };
-    /// An edit with unsent changes whose uploads go as `script` says, recorded as
-    /// "RemoteEditService::upload(<name>)" (tests).
-    std::shared_ptr<Edit> addEditForTesting(const QString &name, UploadScript script);
 
 private:
     RemoteEditService();
