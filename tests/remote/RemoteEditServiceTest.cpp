@@ -5,6 +5,7 @@
 #include "remote/RemoteEditService.h"
 
 #include "browser/BrowserState.h"
+#include "model/locations/RemoteUrl.h"
 #include "platform/TimeSource.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "support/FakeRemoteSession.h"
@@ -301,4 +302,25 @@ TEST_F(RemoteEditServiceTest, PendingNamesLeaveOutADeclinedConflict)
     ASSERT_TRUE(IslandNoticeService::shared().notice());
     press(IslandNoticeService::shared().notice()->secondary);
     EXPECT_EQ(service.pendingUploadNames(), QStringList{"notes.txt"});
+}
+
+TEST_F(RemoteEditServiceTest, APhoneFileOpensAndMakesNoEdit)
+{
+    auto phone = std::make_shared<FakeServer>(QStringLiteral("wrenfold-device"), QStringLiteral("pixel"));
+    phone->addFolder(QStringLiteral("/DCIM"));
+    phone->addFile(QStringLiteral("/DCIM/photo.jpg"), "jpeg");
+    FileItem photo;
+    photo.url = QUrl(phone->url(QStringLiteral("/DCIM/photo.jpg")));
+    photo.name = QStringLiteral("photo.jpg");
+    registry.adopt(phone->signIn(), remoteServerKey(photo.url).value());
+    ASSERT_TRUE(test::finish(service.open(photo, {})).has_value());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(QFile::exists(opened.first().toLocalFile()));
+    EXPECT_TRUE(service.edits().isEmpty());
+    QFile copy(opened.first().toLocalFile());
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    copy.write("changed");
+    copy.close();
+    EXPECT_TRUE(service.pendingUploadNames().isEmpty());
+    EXPECT_FALSE(phone->calls.join(u' ').contains(QStringLiteral("upload")));
 }
