@@ -1,6 +1,7 @@
 #include "remote/RemoteEditService.h"
 
 #include "model/locations/RemoteUrl.h"
+#include "model/locations/ServerStore.h"
 #include "platform/Beep.h"
 #include "platform/Delay.h"
 #include "platform/Log.h"
@@ -527,8 +528,13 @@ void RemoteEditService::declineUpload(const std::shared_ptr<Edit> &edit)
 
 QString RemoteEditService::serverLabel(const QUrl &remote)
 {
-    // TODO(stand-in): the saved server's display name, once the saved servers store answers it
-    // here; until then the host as the URL writes it.
+    // The saved server's name, else the host as the URL writes it.
+    if (const std::optional<QString> key = remoteServerKey(remote)) {
+        for (const RemoteConnection &connection : ServerStore::shared().connections()) {
+            if (connection.sessionKey() == *key)
+                return connection.displayName();
+        }
+    }
     return bracketedHost(remote);
 }
 

@@ -6,6 +6,7 @@
 
 #include "browser/BrowserState.h"
 #include "model/locations/RemoteUrl.h"
+#include "model/locations/ServerStore.h"
 #include "platform/TimeSource.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "support/FakeRemoteSession.h"
@@ -323,4 +324,15 @@ TEST_F(RemoteEditServiceTest, APhoneFileOpensAndMakesNoEdit)
     copy.close();
     EXPECT_TRUE(service.pendingUploadNames().isEmpty());
     EXPECT_FALSE(phone->calls.join(u' ').contains(QStringLiteral("upload")));
+}
+
+TEST_F(RemoteEditServiceTest, TheServerIsNamedAsSavedElseByItsHost)
+{
+    const QUrl file(server->url(QStringLiteral("/docs/notes.txt")));
+    EXPECT_EQ(RemoteEditService::serverLabel(file), QStringLiteral("fake.lan"));
+    RemoteConnection saved = connection;
+    saved.name = QStringLiteral("Office files");
+    ServerStore::shared().setConnections({saved});
+    EXPECT_EQ(RemoteEditService::serverLabel(file), saved.displayName());
+    ServerStore::shared().setConnections({});
 }
