@@ -94,17 +94,18 @@ public:
         return m_known.name;
     }
 
-    std::optional<QDateTime> lastUsed()
+    /// The last use, or null when none is known; it stays valid for the run.
+    const QDateTime *lastUsed()
     {
         if (item.lastOpenedDate)
-            return *item.lastOpenedDate;
+            return &*item.lastOpenedDate;
         ItemFacts::Probed &known = m_known.probes();
         if (!known.lastUsed) {
             if (!m_run.recents)
                 m_run.recents = FileProbe::recentUses();
             known.lastUsed = FileProbe::lastUsedDate(item.url, *m_run.recents);
         }
-        return *known.lastUsed;
+        return *known.lastUsed ? &**known.lastUsed : nullptr;
     }
 
     const QStringList &tags()
@@ -171,16 +172,18 @@ private:
     Run &m_run;
 };
 
-std::optional<QDateTime> basisDate(FolderRule::DateBasis basis, Facts &facts)
+// The date a condition reads, or null; no copy, since every item is asked.
+const QDateTime *basisDate(FolderRule::DateBasis basis, Facts &facts)
 {
     const FileItem &item = facts.item;
+    const auto of = [](const std::optional<QDateTime> &date) { return date ? &*date : nullptr; };
     switch (basis) {
-    case FolderRule::DateBasis::added: return item.dateAdded ? item.dateAdded : item.modifiedDate;
-    case FolderRule::DateBasis::modified: return item.modifiedDate;
-    case FolderRule::DateBasis::created: return item.createdDate ? item.createdDate : item.modifiedDate;
+    case FolderRule::DateBasis::added: return of(item.dateAdded ? item.dateAdded : item.modifiedDate);
+    case FolderRule::DateBasis::modified: return of(item.modifiedDate);
+    case FolderRule::DateBasis::created: return of(item.createdDate ? item.createdDate : item.modifiedDate);
     case FolderRule::DateBasis::opened: return facts.lastUsed();
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 // A condition with what does not change from item to item worked out once.
@@ -226,7 +229,7 @@ bool holds(const PreparedCondition &prepared, Facts &facts)
     case Condition::Type::newerThan: {
         if (condition.days < 1)
             return false;
-        const std::optional<QDateTime> date = basisDate(condition.basis, facts);
+        const QDateTime *date = basisDate(condition.basis, facts);
         if (!date || !date->isValid())
             return false;
         // Dates are compared as instants: `now` was turned into one once for the whole run.

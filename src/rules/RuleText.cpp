@@ -13,8 +13,14 @@ QString exactName(const FileItem &item)
     // not needed. A kept byte decodes to U+FFFD here, so a name holding one (or a literal
     // U+FFFD) takes the long way.
     const QString &name = item.name;
-    if (!name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar::ReplacementCharacter)
-        && item.url.isLocalFile()) {
+    const auto plain = [](QStringView text) {
+        for (const QChar c : text) {
+            if (c == u'/' || c == QChar::ReplacementCharacter)
+                return false;
+        }
+        return !text.isEmpty() && text != u"." && text != u"..";
+    };
+    if (plain(name) && item.url.isLocalFile()) {
         const QString path = item.url.path();
         const qsizetype start = path.size() - name.size();
         if (start > 0 && path.at(start - 1) == u'/' && QStringView(path).sliced(start) == name)
