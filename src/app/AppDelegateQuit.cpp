@@ -224,8 +224,8 @@ QCoro::Task<QStringList> AppDelegate::flushEditedFiles(platform::CancelToken tok
 QCoro::Task<bool> AppDelegate::confirmQuitWhileUploading(QStringList names, std::shared_ptr<UploadResult> result)
 {
     platform::Alert alert = quitAlert(stillUploadingMessage(names),
-                                      QObject::tr("Wrenfold quits by itself as soon as it finishes. If you quit now, the "
-                                                  "server is left with an incomplete file."),
+                                      QObject::tr("Wrenfold quits by itself as soon as it finishes. If you quit now, your "
+                                                  "latest changes are not saved to the server."),
                                       QObject::tr("Keep Waiting"));
     auto id = std::make_shared<quint64>(0);
     // Finished uploads end the alert, as long as it sits on a window (an application-modal

@@ -192,6 +192,16 @@ FolderEventSource &FolderEventSource::shared()
 
 std::expected<FolderWatch, PosixError> FolderEventSource::addWatch(const QString &path, Listener listener, Interest interest)
 {
+    return add(path, std::move(listener), kEventMask | (interest == Interest::entriesAndContents ? kContentEventMask : 0));
+}
+
+std::expected<FolderWatch, PosixError> FolderEventSource::addContentsWatch(const QString &path, Listener listener)
+{
+    return add(path, std::move(listener), kEventMask | kContentEventMask | IN_MODIFY | IN_DONT_FOLLOW);
+}
+
+std::expected<FolderWatch, PosixError> FolderEventSource::add(const QString &path, Listener listener, std::uint32_t mask)
+{
     const std::optional<QByteArray> native = nativePath(path);
     if (!native)
         return std::unexpected(PosixError::fromErrno(EILSEQ));
@@ -203,7 +213,6 @@ std::expected<FolderWatch, PosixError> FolderEventSource::addWatch(const QString
     // a new number.
     // Added to what the folder's other listeners asked for, never narrowing it: the kernel
     // keeps one mask per folder.
-    const std::uint32_t mask = kEventMask | (interest == Interest::entriesAndContents ? kContentEventMask : 0);
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int wd = ::inotify_add_watch(m_state->fd, native->constData(), mask | IN_MASK_ADD);
         if (wd < 0) {

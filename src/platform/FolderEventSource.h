@@ -98,6 +98,12 @@ public:
     std::expected<FolderWatch, PosixError> addWatch(const QString &path, Listener listener,
                                                     Interest interest = Interest::entries);
 
+    /// A folder watch (links not followed) whose listener also hears the folder's files
+    /// written (each write, and the close after writing) and their status changed: what a
+    /// save of a file in it looks like, in place or by a new file renamed over the old one.
+    /// Fails as addWatch().
+    std::expected<FolderWatch, PosixError> addContentsWatch(const QString &path, Listener listener);
+
     /// How many kernel watches are held (folders, not listeners).
     int kernelWatchCount() const;
 
@@ -106,6 +112,8 @@ public:
     void deliverForTesting(QByteArrayView records);
 
 private:
+    std::expected<FolderWatch, PosixError> add(const QString &path, Listener listener, std::uint32_t mask);
+
     struct State;
     std::shared_ptr<State> m_state;
     std::thread m_reader;

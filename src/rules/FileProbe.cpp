@@ -38,40 +38,40 @@ std::optional<QByteArray> nativeOf(const QUrl &url)
 // TODO(stand-in): the shared reader of the recently-used list in src/model, which re-parses
 // only when the file changed, comes with the item timeline; until then this one keeps the
 // last parse for as long as the file's size and time stay the same.
-std::optional<QDateTime> recentlyUsedDate(const QString &path)
+FileProbe::RecentUses readRecentUses()
 {
     static std::mutex lock;
     static QString readFile;
     static qint64 readSize = -1;
     static qint64 readTime = -1;
-    static QHash<QString, QDateTime> uses;
+    static FileProbe::RecentUses uses;
 
     const QString file = RecentsCache::recentlyUsedFilePath();
     const std::optional<QByteArray> native = platform::nativePath(file);
     struct stat st {};
     if (!native || ::stat(native->constData(), &st) != 0 || st.st_size > RecentsCache::kMaxRecentlyUsedBytes)
-        return std::nullopt;
+        return {};
     const qint64 time = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     std::lock_guard guard(lock);
-    if (file != readFile || st.st_size != readSize || time != readTime) {
-        uses.clear();
+    if (!uses || file != readFile || st.st_size != readSize || time != readTime) {
+        auto parsed = std::make_shared<QHash<QString, QDateTime>>();
         QFile device(file);
         if (device.open(QIODevice::ReadOnly)) {
             for (const RecentsCache::RecentFileUse &use : RecentsCache::parseRecentlyUsed(device)) {
                 const std::optional<QString> usedPath = platform::localPath(use.url);
                 if (usedPath && use.lastUse.isValid()) {
-                    QDateTime &known = uses[platform::canonicalPath(*usedPath)];
+                    QDateTime &known = (*parsed)[platform::canonicalPath(*usedPath)];
                     if (!known.isValid() || known < use.lastUse)
                         known = use.lastUse;
                 }
             }
         }
+        uses = std::move(parsed);
         readFile = file;
         readSize = st.st_size;
         readTime = time;
     }
-    const auto found = uses.constFind(path);
-    return found == uses.cend() ? std::nullopt : std::optional<QDateTime>(*found);
+    return uses;
 }
 
 // ---- Text content -------------------------------------------------------------------------
@@ -330,13 +330,26 @@ QString FileProbe::tagDisplayName(const QString &name)
     return name;
 }
 
+FileProbe::RecentUses FileProbe::recentUses()
+{
+    return readRecentUses();
+}
+
 std::optional<QDateTime> FileProbe::lastUsedDate(const QUrl &url)
 {
+    return lastUsedDate(url, recentUses());
+}
+
+std::optional<QDateTime> FileProbe::lastUsedDate(const QUrl &url, const RecentUses &uses)
+{
+    // localPath() answers the canonical path, the list's key.
     const std::optional<QString> path = platform::localPath(url);
     if (!path)
         return std::nullopt;
-    if (std::optional<QDateTime> used = recentlyUsedDate(platform::canonicalPath(*path)))
-        return used;
+    if (uses) {
+        if (const auto found = uses->constFind(*path); found != uses->cend())
+            return *found;
+    }
     const std::optional<QByteArray> native = platform::nativePath(*path);
     struct statx st {};
     if (!native || ::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_ATIME, &st) != 0

@@ -2,10 +2,12 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <memory>
 #include <optional>
 
 namespace wf {
@@ -36,9 +38,16 @@ public:
     /// translated name; any other name is unchanged.
     static QString tagDisplayName(const QString &name);
 
+    /// The desktop's recently-used list as it is now: each file's last use by canonical path.
+    /// Null when there is no readable list. One read serves a whole pass over a folder.
+    using RecentUses = std::shared_ptr<const QHash<QString, QDateTime>>;
+    static RecentUses recentUses();
+
     /// When the file was last used: the desktop's recently-used list, else its access time
     /// (which `relatime` updates at most daily).
     static std::optional<QDateTime> lastUsedDate(const QUrl &url);
+    /// The same, from a list read before (recentUses()).
+    static std::optional<QDateTime> lastUsedDate(const QUrl &url, const RecentUses &uses);
 
     /// The text of a regular file of at most kMaxTextBytes (`size` as listed; empty when not
     /// known): a PDF's through `pdftotext`; text, source code and files whose name gives no

@@ -216,6 +216,21 @@ public:
 
     // ---- Matching --------------------------------------------------------------------------
 
+    /// What matches() read of the items of one folder, for several calls over the same list
+    /// at the same time (the preview's blocker search). Forgotten when the list or the time
+    /// changes. One thread at a time.
+    class MatchFacts
+    {
+    public:
+        MatchFacts();
+        ~MatchFacts();
+        MatchFacts(const MatchFacts &) = delete;
+        MatchFacts &operator=(const MatchFacts &) = delete;
+
+        struct Data;
+        std::unique_ptr<Data> d;
+    };
+
     /// Which items each rule would act on, in rule order, one match per rule that takes at
     /// least one item. Rules are taken in order: a paused rule, one without conditions, one
     /// whose action is not available here, a move into a subfolder whose name is no single
@@ -231,8 +246,12 @@ public:
     /// Pure apart from the probes the conditions need (see Condition::needsProbe()); any
     /// thread. `token` is looked at before each item: once it is cancelled the matching stops
     /// and answers what it took so far (a caller that cancels drops it).
+    ///
+    /// Each item's facts (its name as on the disk, its last use, tags, done marks, download
+    /// sources, comment and what its text was searched for) are read at most once per call;
+    /// `facts`, when given, keeps them across calls over the same items at the same `now`.
     static QList<Match> matches(const QList<FolderRule> &rules, const QList<FileItem> &items, const QDateTime &now,
-                                bool tagsRead = true, const platform::CancelToken &token = {});
+                                bool tagsRead = true, const platform::CancelToken &token = {}, MatchFacts *facts = nullptr);
 
     /// Deepest level of subfolders a walk lists, and the count of items after which it lists
     /// no further folder (the last folder listed may go beyond it).

@@ -17,9 +17,10 @@ std::function<void()> beforeHook;
 std::function<void(const RulePreview::Result &)> afterHook;
 
 qsizetype takenCount(const QList<FileItem> &items, const FolderRule &rule, const QDateTime &now,
-                     const platform::CancelToken &token, QList<FileItem> *taken = nullptr)
+                     const platform::CancelToken &token, FolderRulesService::MatchFacts &facts,
+                     QList<FileItem> *taken = nullptr)
 {
-    const QList<FolderRulesService::Match> found = FolderRulesService::matches({rule}, items, now, true, token);
+    const QList<FolderRulesService::Match> found = FolderRulesService::matches({rule}, items, now, true, token, &facts);
     if (found.isEmpty())
         return 0;
     if (taken)
@@ -62,13 +63,22 @@ RulePreview::Result RulePreview::compute(const QList<FileItem> &items, const Fol
     rule.enabled = true;
     Result result;
     result.candidates = candidateCount(items, rule);
+    // A subfolder not named yet is being typed: the rule still shows what it would take (Save
+    // stays off until the name is there). The matcher takes nothing without a child's name, so
+    // it judges the items as a move of the items themselves that has no destination to leave
+    // out yet: the Trash moves the same items (links too), and is never already done.
+    if (rule.action.type == FolderRule::Action::Type::moveToSubfolder && rule.action.text.trimmed().isEmpty())
+        rule.action = FolderRule::Action::of(FolderRule::Action::Type::trash);
     if (needsComputation(rule)) {
-        takenCount(items, rule, now, token, &result.taken);
+        // The blocker passes judge the same items again: what the first pass read (names, texts
+        // searched, last uses) is kept for them.
+        FolderRulesService::MatchFacts facts;
+        takenCount(items, rule, now, token, facts, &result.taken);
         if (result.taken.isEmpty() && rule.conditions.size() >= 2) {
             for (qsizetype k = 0; k < rule.conditions.size() && !token.isCancelled(); ++k) {
                 FolderRule without = rule;
                 without.conditions.removeAt(k);
-                const qsizetype count = takenCount(items, without, now, token);
+                const qsizetype count = takenCount(items, without, now, token, facts);
                 // Ties go to the earlier condition.
                 if (count > 0 && (!result.blocker || count > result.blocker->count))
                     result.blocker = Blocker{k, count};

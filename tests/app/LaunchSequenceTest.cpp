@@ -192,8 +192,7 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     clock->advanceBy(5s);
     QStringList calls = platform::StandInCalls::takeForTesting();
     // Off the GUI thread, in any order relative to the rest.
-    for (const QString &pooled : {QStringLiteral("RemoteEditService::removeOldCopies()"),
-                                  QStringLiteral("ArchiveBrowser::removeStaleTemporaryFiles(86400)")})
+    for (const QString &pooled : {QStringLiteral("ArchiveBrowser::removeStaleTemporaryFiles(86400)")})
         EXPECT_EQ(calls.removeAll(pooled), 1) << pooled.toStdString();
     EXPECT_EQ(calls, (QStringList{
                          "ServerAutoMount::mountSavedServersAtLaunch()",

@@ -8,8 +8,12 @@
 #include "platform/AlertService.h"
 #include "platform/Paths.h"
 #include "remote/RemoteEditService.h"
+#include "remote/FileSaveWatcher.h"
+#include "remote/RemoteSessionRegistry.h"
 #include "search/SearchIndex.h"
 #include "support/ChildTest.h"
+#include "support/FakeRemoteSession.h"
+#include "support/TaskSupport.h"
 #include "ui/IslandNoticeService.h"
 #include "window/PinnedTabsStore.h"
 #include "workspaces/WorkspacesService.h"
@@ -39,6 +43,11 @@ struct HeldAlert {
     bool answered = false;
 };
 
+bool isQuitNotice(const IslandNoticeService::Notice &notice)
+{
+    return notice.title.startsWith(QStringLiteral("Saving "));
+}
+
 class QuitTest : public DelegateTest
 {
 protected:
@@ -49,11 +58,70 @@ protected:
     int quits = 0;
     std::chrono::nanoseconds start{};
 
+    std::shared_ptr<FakeServer> server;
+
+    /// A fresh server, signed in, whose uploads take `upload` on the test's clock.
+    void newServer(milliseconds upload = {})
+    {
+        RemoteSessionRegistry::shared().closeSessionsForTesting();
+        server = std::make_shared<FakeServer>();
+        server->clock = clock;
+        if (upload > milliseconds::zero())
+            server->delays.insert(QStringLiteral("upload"), upload);
+        const RemoteConnection connection = RemoteConnection::fromURLString(server->url(QStringLiteral("/"))).value().connection;
+        RemoteSessionRegistry::shared().setOpenSessionForTesting(server->factory());
+        RemoteSessionRegistry::shared().adopt(server->signIn(), connection.sessionKey(),
+                                              RemoteSessionRegistry::Opened{connection, QStringLiteral("pw")});
+    }
+    /// A server file opened for editing and saved once, so that its change is not on the
+    /// server yet; its uploads fail when `fails`.
+    void editedFile(const QString &name, bool fails = false)
+    {
+        const QString path = u'/' + name;
+        server->addFile(path, "as downloaded");
+        FileItem item;
+        item.url = QUrl(server->url(path));
+        item.name = name;
+        ASSERT_TRUE(finish(RemoteEditService::shared().open(item, {})).has_value());
+        std::shared_ptr<RemoteEditService::Edit> edit;
+        for (const std::shared_ptr<RemoteEditService::Edit> &known : RemoteEditService::shared().edits()) {
+            if (known->name() == name)
+                edit = known;
+        }
+        ASSERT_TRUE(edit);
+        if (fails)
+            server->failNext(QStringLiteral("upload"), QStringLiteral("/.") + name + QStringLiteral(".wrenfold-upload-") + edit->token,
+                             RemoteError::sftpStatus(4, QStringLiteral("Failure")), 100);
+        QFile copy(edit->local.toLocalFile());
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        copy.write("edited");
+        copy.close();
+        // Heard, and then no longer watched: the quit alone uploads, as if the quiet time after
+        // the save had not ended yet.
+        ASSERT_TRUE(waitUntil([&] { return edit->settle.has_value(); }, 30000));
+        edit->watcher->stop();
+        edit->settle->cancel();
+        edit->settle.reset();
+    }
+    /// The files whose uploads started, in order.
+    QStringList uploadsStarted() const
+    {
+        QStringList names;
+        for (const QString &call : server->calls) {
+            if (!call.startsWith(QStringLiteral("upload /.")))
+                continue;
+            const QString name = call.mid(QStringLiteral("upload /.").size());
+            names << name.left(name.indexOf(QStringLiteral(".wrenfold-upload-")));
+        }
+        return names;
+    }
+
     void SetUp() override
     {
         DelegateTest::SetUp();
         RemoteEditService::shared().resetForTesting();
         RemoteEditService::shared().setTimeSourceForTesting(clock);
+        newServer();
         IslandNoticeService::shared().dismissNotice();
         platform::AlertService::shared().setTestAnswerer({});
         platform::AlertService::shared().setPresenter([this](const platform::Alert &alert, platform::AlertService::Reply reply) {
@@ -61,7 +129,9 @@ protected:
         });
         platform::AlertService::shared().clearShown();
         QObject::connect(&IslandNoticeService::shared(), &IslandNoticeService::noticeChanged, &noticeWatch, [this] {
-            if (const std::optional<IslandNoticeService::Notice> &notice = IslandNoticeService::shared().notice())
+            // The app shell's own notices; the edits post theirs too.
+            if (const std::optional<IslandNoticeService::Notice> &notice = IslandNoticeService::shared().notice();
+                notice && isQuitNotice(*notice))
                 notices << notice->title;
         });
         prepareDelegate();
@@ -73,6 +143,8 @@ protected:
         platform::AlertService::shared().setPresenter({});
         RemoteEditService::shared().resetForTesting();
         RemoteEditService::shared().setTimeSourceForTesting(nullptr);
+        RemoteSessionRegistry::shared().setOpenSessionForTesting({});
+        RemoteSessionRegistry::shared().closeSessionsForTesting();
         DelegateTest::TearDown();
     }
 
@@ -137,31 +209,38 @@ TEST_F(QuitTest, TheWaitForUploadsQuitsRefusesOrAsksAsTheUploadsGo)
     const QString still = QStringLiteral("“report.txt” is still being saved to the server");
     const QString failed = QStringLiteral("“report.txt” was not saved to the server");
     const QString saving = QStringLiteral("Saving “report.txt” to the server before quitting…");
-    const QString up = QStringLiteral("RemoteEditService::upload(report.txt)");
+    const QString up = QStringLiteral("report.txt");
     const Case cases[] = {
         {"nothing pending", {}, {}, {}, 0, {}, {}, false, {}},
         {"uploads done at 30 % of the wait", {{"report.txt", 60ms}}, {}, {}, 60, {}, {saving}, false, {up}},
         {"still running at the end, Quit Anyway", {{"a.txt", 1000ms}, {"b.txt", 1000ms}}, {kQuitAnyway}, {}, 200,
          {QStringLiteral("2 files are still being saved to the server")},
-         {QStringLiteral("Saving 2 files to the server before quitting…")}, true, {"RemoteEditService::upload(a.txt)"}},
+         {QStringLiteral("Saving 2 files to the server before quitting…")}, true, {"a.txt"}},
         {"Keep Waiting, still running, the alert again", {{"report.txt", 1000ms}}, {kStay, kQuitAnyway}, {}, 400,
          {still, still}, {saving}, true, {up}},
         {"finished while the alert is shown", {{"report.txt", 250ms}}, {kLeaveOpen}, {}, 250, {still}, {saving}, false, {up}},
-        {"failed, Don’t Quit, then a later quit waits again", {{"report.txt", 50ms, true}}, {kStay, kStay}, 300, {},
-         {failed, failed}, {saving, saving}, false, {up, up}},
+        // A state whose upload failed is set aside: the later quit does not send it again on
+        // its own (Try Again does), and says at once that it was not saved.
+        {"failed, Don’t Quit, then a later quit asks again", {{"report.txt", 50ms, true}}, {kStay, kStay}, 300, {},
+         {failed, failed}, {saving, saving}, false, {up}},
         {"a second request during the wait", {{"report.txt", 100ms}}, {}, 50, 100, {}, {saving}, false, {up}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         resetCase();
+        newServer(c.edits.isEmpty() ? milliseconds::zero() : c.edits.first().duration);
         for (const EditSpec &edit : c.edits)
-            RemoteEditService::shared().addEditForTesting(edit.name, {edit.duration, edit.fails});
+            editedFile(edit.name, edit.fails);
         start = clock->now();
         delegate().requestQuit();
         platform::ManualTimeSource::deliverQueuedCalls();
         qsizetype answered = 0;
         for (int ms = 1; ms <= 1500 && !quitAt; ++ms) {
             clock->advanceTo(start + milliseconds(ms));
+            // The server answers on later turns of the event loop: each chain of answers
+            // lands within the millisecond.
+            for (int turn = 0; turn < 30; ++turn)
+                platform::ManualTimeSource::deliverQueuedCalls();
             if (c.againAtMs == ms)
                 delegate().requestQuit();
             for (HeldAlert &held : alerts) {
@@ -173,7 +252,14 @@ TEST_F(QuitTest, TheWaitForUploadsQuitsRefusesOrAsksAsTheUploadsGo)
             }
         }
         clock->advanceBy(2s); // nothing more happens after the end
-        EXPECT_EQ(quitAt, c.quitAtMs ? std::optional<milliseconds>(*c.quitAtMs) : std::nullopt);
+        // The wait looks every 10 ms: an upload that ends just after a look is seen at the next.
+        if (c.quitAtMs) {
+            ASSERT_TRUE(quitAt);
+            EXPECT_GE(*quitAt, milliseconds(*c.quitAtMs));
+            EXPECT_LE(*quitAt, milliseconds(*c.quitAtMs) + 10ms);
+        } else {
+            EXPECT_FALSE(quitAt);
+        }
         EXPECT_LE(quits, 1);
         QStringList titles;
         for (const HeldAlert &held : std::as_const(alerts)) {
@@ -185,8 +271,10 @@ TEST_F(QuitTest, TheWaitForUploadsQuitsRefusesOrAsksAsTheUploadsGo)
         }
         EXPECT_EQ(titles, c.alertTitles);
         EXPECT_EQ(notices, c.noticeTitles);
-        EXPECT_EQ(IslandNoticeService::shared().notice().has_value(), c.noticeLeft);
-        EXPECT_EQ(platform::StandInCalls::takeForTesting(), c.uploads) << "a cancelled upload task starts no other upload";
+        const std::optional<IslandNoticeService::Notice> &left = IslandNoticeService::shared().notice();
+        // The quit's notice, or an edit's own progress notice in its place.
+        EXPECT_EQ(left && (isQuitNotice(*left) || left->title.startsWith(QStringLiteral("Uploading "))), c.noticeLeft);
+        EXPECT_EQ(uploadsStarted(), c.uploads) << "a cancelled upload task starts no other upload";
         EXPECT_EQ(delegate().uploadsBeforeQuit.has_value(), false) << "the wait is over";
         EXPECT_EQ(delegate().quitApproved, c.quitAtMs && !c.edits.isEmpty());
     }
@@ -195,7 +283,8 @@ TEST_F(QuitTest, TheWaitForUploadsQuitsRefusesOrAsksAsTheUploadsGo)
 TEST_F(QuitTest, TheAlertThatClosesItselfAnswersTheAbortResponse)
 {
     openWindow(platform::fileUrl(tree.path()));
-    RemoteEditService::shared().addEditForTesting(QStringLiteral("report.txt"), {250ms, false});
+    newServer(250ms);
+    editedFile(QStringLiteral("report.txt"));
     std::optional<int> answer;
     // Seen from the service: the alert is answered by the abort, not by a button.
     QObject::connect(&platform::AlertService::shared(), &platform::AlertService::aborted, &noticeWatch, [&](quint64 id) {
@@ -209,6 +298,8 @@ TEST_F(QuitTest, TheAlertThatClosesItselfAnswersTheAbortResponse)
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(platform::AlertService::shared().isOpen(alerts.first().alert.id));
     clock->advanceTo(start + 250ms);
+    for (int turn = 0; turn < 30; ++turn)
+        platform::ManualTimeSource::deliverQueuedCalls(); // the server's last answers
     EXPECT_EQ(answer, platform::AlertService::kAbortResponse);
     alerts.first().reply(kQuitAnyway); // a click that comes after the abort counts for nothing
     platform::ManualTimeSource::deliverQueuedCalls();

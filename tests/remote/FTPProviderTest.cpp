@@ -437,17 +437,18 @@ TEST_F(FTPProviderTest, TheRegistrySignsInToATypedFtpServer)
         RemoteConnection::fromURLString(QStringLiteral("ftp://anonymous:x@127.0.0.1:%1/").arg(vsftpd.port()));
     ASSERT_TRUE(typed);
     const RemoteConnection connection = typed->connection;
-    std::optional<RemoteSessionRegistry::Connected> connected;
+    std::optional<RemoteSessionRegistry::ShownLocation> connected;
     std::optional<QUrl> shown;
-    auto run = [](RemoteConnection connection, std::optional<RemoteSessionRegistry::Connected> &connected,
+    auto run = [](RemoteConnection connection, std::optional<RemoteSessionRegistry::ShownLocation> &connected,
                   std::optional<QUrl> &shown) -> QCoro::Task<> {
         connected = co_await RemoteSessionRegistry::shared().connect(connection, QStringLiteral("x"),
                                                                      [&shown](const QUrl &url) { shown = url; });
     };
     (void)run(connection, connected, shown);
     ASSERT_TRUE(waitUntil([&] { return connected.has_value(); }, 60000));
-    EXPECT_TRUE(*connected) << describe(*connected);
-    EXPECT_EQ(shown, std::optional(connection.url()));
+    ASSERT_TRUE(*connected) << describe(connected->error());
+    EXPECT_EQ(shown, std::optional(**connected));
+    EXPECT_EQ((*connected)->host(), connection.url().host());
     EXPECT_NE(dynamic_cast<FTPProvider *>(RemoteSessionRegistry::shared().sessionForKey(connection.sessionKey()).get()), nullptr);
     RemoteSessionRegistry::shared().closeSessionsForTesting();
 }

@@ -140,6 +140,22 @@ TEST_F(RulePreviewEditorTest, FooterSaysWhatTheRuleWouldTake)
     }
 }
 
+TEST_F(RulePreviewEditorTest, ASubfolderNotNamedYetShowsWhatItWouldTakeWithSaveOff)
+{
+    files({"a.pdf", "b.pdf", "c.txt"});
+    const Action nameless = Action::moveToSubfolder(QString());
+    open(ruleOf({Condition::ofText(CT::fileExtension, "pdf")}, nameless));
+    EXPECT_EQ(editor->wouldTake().size(), 2);
+    EXPECT_EQ(editor->previewText()->text(), ruleWording::livePreviewTitle(nameless, 2));
+    EXPECT_TRUE(near(dotColour(), ControlColors::systemGreen()));
+    EXPECT_TRUE(editor->seeButton()->isVisible());
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+    QTest::mouseClick(editor->seeButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return editor->itemsSheet() && editor->itemsSheet()->isVisible(); }));
+    ASSERT_EQ(editor->itemsSheet()->list()->count(), 2);
+    EXPECT_EQ(editor->itemsSheet()->destinationText(0), "→ …");
+}
+
 TEST_F(RulePreviewEditorTest, SeeListsTheSameItemsAndReturnCloses)
 {
     files({"a.pdf", "b.pdf", "c.txt"});

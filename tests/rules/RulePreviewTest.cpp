@@ -3,8 +3,10 @@
 
 #include "rules/RulePreview.h"
 
+#include "model/FileItemReader.h"
 #include "platform/Paths.h"
 #include "rules/FolderRulesService.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,14 @@ TEST(RulePreview, TakesAndFindsTheConditionInTheWay)
         {"a link is taken by the Trash", tags, rule({named("link")}), {"report-link.txt"}, {}},
         {"a subfolder name that is not a child's takes nothing", items,
          rule({named("report")}, Action::moveToSubfolder(QStringLiteral(".."))), {}, {}},
+        // Still being typed: no destination to leave out yet, so both folders are taken.
+        {"a subfolder not named yet still shows what it would take", items,
+         rule({named("rchive")}, Action::moveToSubfolder(QString())), {"Archive", "archive"}, {}},
+        {"a subfolder named only blanks is not named yet", tags,
+         rule({named("report")}, Action::moveToSubfolder(QStringLiteral("  "))),
+         {"report-tagged.txt", "report-plain.txt", "report-link.txt"}, {}},
+        {"a nameless subfolder still finds the condition in the way", items,
+         rule({named("pdf"), named("photo")}, Action::moveToSubfolder(QString())), {}, RulePreview::Blocker{1, 2}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,4 +176,30 @@ TEST(RulePreview, ACancelledRunStopsBeforeItsNextItem)
     const QList<FolderRulesService::Match> matched =
         FolderRulesService::matches({rule({named("file")})}, items, kNow, true, token);
     EXPECT_TRUE(matched.isEmpty());
+}
+
+TEST(RulePreview, TheBlockerSearchReadsEachFileOnce)
+{
+    // Kept facts answer later calls over the same listing without reading the disk again: a
+    // text rewritten between two calls still gives the first answer, and fresh facts the new one.
+    test::TempTree tree;
+    const QList<FileItem> items{*FileItemReader::fromUrl(platform::fileUrl(tree.file("memo.txt", "the budget"))),
+                                *FileItemReader::fromUrl(platform::fileUrl(tree.file("todo.txt", "the garden")))};
+    const FolderRule byText = rule({Condition::ofText(CT::contentContains, QStringLiteral("budget"))});
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    FolderRulesService::MatchFacts facts;
+    const auto taken = [&](FolderRulesService::MatchFacts *kept) {
+        const QList<FolderRulesService::Match> found = FolderRulesService::matches({byText}, items, now, true, {}, kept);
+        return found.isEmpty() ? QStringList() : names(found.first().items);
+    };
+    EXPECT_EQ(taken(&facts), QStringList{"memo.txt"});
+    tree.file("memo.txt", "nothing");
+    tree.file("todo.txt", "the budget");
+    EXPECT_EQ(taken(&facts), QStringList{"memo.txt"});
+    EXPECT_EQ(taken(nullptr), QStringList{"todo.txt"});
+    // Another time is another question.
+    const QList<FolderRulesService::Match> later =
+        FolderRulesService::matches({byText}, items, now.addSecs(1), true, {}, &facts);
+    ASSERT_EQ(later.size(), 1);
+    EXPECT_EQ(names(later.first().items), QStringList{"todo.txt"});
 }

@@ -6,6 +6,8 @@
 // server's factory counts sign-ins.
 
 #include "model/locations/RemoteConnection.h"
+#include "platform/Delay.h"
+#include "platform/TimeSource.h"
 #include "remote/RemoteEditService.h"
 #include "remote/RemoteSession.h"
 
@@ -158,6 +160,9 @@ public:
     bool resumes = true;
     bool atomicReplace = true;
     std::optional<qint64> cutAfter; ///< a transfer fails with network(54) after this many bytes
+    /// How long a call ("upload"…) takes on `clock`, when both are set; others answer at once.
+    std::shared_ptr<platform::TimeSource> clock;
+    QHash<QString, std::chrono::nanoseconds> delays;
     QString selfContaining;         ///< a folder that lists itself inside itself, at every depth
     std::shared_ptr<FakeRemoteSession> latest;
     /// Every download into a local file, in order: where it started and whether it was paced.
@@ -187,13 +192,22 @@ RemoteSession::Result<T> FakeRemoteSession::later(const QString &call, const QSt
     QFuture<std::expected<T, RemoteError>> future = promise->future();
     m_server->calls.append(call + u' ' + path);
     std::optional<RemoteError> failure = m_dropped || m_closed ? std::optional(RemoteError::network(54)) : m_server->takeFailure(call, path);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [promise, failure, work = std::move(work)] {
-            promise->addResult(failure ? std::expected<T, RemoteError>(std::unexpected(*failure)) : work());
-            promise->finish();
-        },
-        Qt::QueuedConnection);
+    auto answer = [promise, failure, work = std::move(work)] {
+        promise->addResult(failure ? std::expected<T, RemoteError>(std::unexpected(*failure)) : work());
+        promise->finish();
+    };
+    if (m_server->clock && m_server->delays.contains(call)) {
+        // The call takes its time on the test's clock, and does its work at the end.
+        auto waiting = [](std::shared_ptr<platform::TimeSource> clock, std::chrono::nanoseconds duration,
+                          std::function<void()> then) -> QCoro::Task<> {
+            QCoro::Task<> pause = platform::delay(std::move(clock), duration);
+            co_await std::move(pause);
+            then();
+        };
+        QCoro::Task<> started = waiting(m_server->clock, m_server->delays.value(call), std::move(answer));
+        return future;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(answer), Qt::QueuedConnection);
     return future;
 }
 

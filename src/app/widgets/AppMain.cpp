@@ -11,6 +11,7 @@
 #include "app/widgets/WrenfoldWindow.h"
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveService.h"
+#include "browser/BrowserState.h"
 #include "devices/MobileDeviceDiscovery.h"
 #include "browser/QuickLookFollowing.h"
 #include "browser/TypedPathRecorder.h"
@@ -21,6 +22,7 @@
 #include "operations/FileOperations.h"
 #include "operations/UndoSentinel.h"
 #include "platform/UndoManager.h"
+#include "remote/RemoteEditService.h"
 #include "platform/DefaultsStore.h"
 #include "platform/IconThemeLookup.h"
 #include "platform/LaunchTrace.h"
@@ -38,6 +40,7 @@
 #include "ui/widgets/DialogFileChooser.h"
 #include "ui/widgets/MenuAccessibility.h"
 #include "ui/widgets/ThemeRedisplay.h"
+#include "window/FileManagerReveal.h"
 #include "window/TypedPathHistory.h"
 #include "window/widgets/ContextMenuPanel.h"
 
@@ -82,6 +85,13 @@ void AppMain::configure(QApplication &app)
     FileOperations::installFileModelHooks();
     MobileDeviceDiscovery::installServiceHooks();
     installServerStoreHooks();
+    // Edited server files are opened, shown and their panes reloaded from above the services.
+    RemoteEditService::shared().openLocally = [](const QUrl &url) { FileOperations::open(url); };
+    RemoteEditService::shared().revealCopy = [](const QUrl &url) { FileManagerReveal::showItems({url}); };
+    RemoteEditService::shared().reloadPane = [](const QPointer<BrowserState> &pane, const QUrl &folder) {
+        if (pane && pane->currentURL().adjusted(QUrl::StripTrailingSlash) == folder)
+            pane->reload();
+    };
     // Undoing a compression moves the archive to the Trash, as one activity group.
     ArchiveService::setTrashHook(&UndoSentinel::shared(), [](const QList<QUrl> &urls, platform::UndoManager *undoManager,
                                                              const QString &actionName) {

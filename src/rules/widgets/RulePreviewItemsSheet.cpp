@@ -198,7 +198,9 @@ void RulePreviewItemsSheet::showDestinations()
         } else if (m_rule.action.type == Type::trash) {
             text = tr("→ Trash", "Rule preview items sheet: the item goes to the Trash");
         } else {
-            text = QStringLiteral("→ ") + m_rule.destinationName();
+            // A subfolder not named yet goes nowhere known.
+            const QString destination = m_rule.destinationName();
+            text = QStringLiteral("→ ") + (destination.trimmed().isEmpty() ? QStringLiteral("…") : destination);
         }
         m_destinations[at]->setText(text);
         const QString size = item.isDirectory || !item.size ? QString() : platform::formattedByteCount(*item.size);
