@@ -2,6 +2,8 @@
 
 #include "network/widgets/VolumeCard.h"
 
+#include <QtWidgets/QLayout>
+
 namespace wf {
 
 VolumesBar::VolumesBar(StartItemActions actions, QWidget *parent)
@@ -9,10 +11,22 @@ VolumesBar::VolumesBar(StartItemActions actions, QWidget *parent)
     , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("volumesBar"));
+    row()->layout()->setContentsMargins(kSidePadding, 0, kSidePadding, 0);
 }
 
 void VolumesBar::setVolumes(const QList<VolumesCache::Volume> &volumes)
 {
+    bool sameCards = volumes.size() == m_cards.size();
+    for (qsizetype i = 0; sameCards && i < volumes.size(); ++i)
+        sameCards = m_cards.at(i)->volume().url == volumes.at(i).url;
+    if (sameCards) {
+        for (qsizetype i = 0; i < volumes.size(); ++i) {
+            m_cards.at(i)->setVolume(volumes.at(i));
+            m_cards.at(i)->setSelected(m_actions.selected(volumes.at(i).url));
+        }
+        finishCards();
+        return;
+    }
     clearCards();
     m_cards.clear();
     for (const VolumesCache::Volume &volume : volumes) {
