@@ -306,7 +306,7 @@ VolumeChangeWatcher::VolumeChangeWatcher(const QUrl &url, std::function<void()> 
             core->root = resolved;
             ::free(resolved);
             MountTable &table = MountTable::shared();
-            if (!table.networkMountPointOfPath(canonical).has_value()) {
+            if (!table.networkMountPointOfPath(canonical, true).has_value()) {
                 for (const QString &point : table.networkMountPoints()) {
                     if (const std::optional<QByteArray> bytes = platform::nativePath(point))
                         core->networkPoints.insert(bytes->toStdString());

@@ -101,10 +101,11 @@ void VolumesCache::refresh()
     const Sources sources = m_sources;
     const std::shared_ptr<std::function<void(quint64)>> hook = m_readHook;
     platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [table, sources, hook, generation] {
+        MountTable &read = table ? *table : MountTable::shared();
+        QList<Volume> volumes = VolumesService::mountedVolumes(read.entries(true), sources);
         if (*hook)
             (*hook)(generation);
-        MountTable &read = table ? *table : MountTable::shared();
-        return VolumesService::mountedVolumes(read.entries(true), sources);
+        return volumes;
     }), this, [this, generation](const QList<Volume> &volumes) { apply(generation, volumes); });
 }
 

@@ -64,8 +64,8 @@ public:
     /// Whether a refresh is out (tests wait for it to end).
     bool isRefreshing() const { return m_pending > 0; }
 
-    /// Runs on the pool at the start of every refresh, with its number (1, 2, …); a test holds
-    /// a refresh back there. Nothing removes it.
+    /// Runs on the pool once a refresh has read its list, with the refresh's number (1, 2, …);
+    /// a test holds a refresh back there. Refreshes started later keep it.
     void setReadHookForTesting(std::function<void(quint64 generation)> hook);
 
 Q_SIGNALS:

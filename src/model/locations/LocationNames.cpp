@@ -131,15 +131,17 @@ QString decodedLabel(const QString &linkName)
 
 std::optional<QString> labelOfDevice(const QString &device, const QString &labelFolder)
 {
-    // Only a device node's path: "//nas/share", "server:/export" and "tmpfs" are no devices.
-    if (!device.startsWith(QLatin1Char('/')) || device.startsWith(QLatin1String("//")))
+    if (!device.startsWith(QLatin1String("/dev/")))
         return std::nullopt;
-    const QString target = QFileInfo(device).canonicalFilePath();
-    if (target.isEmpty())
-        return std::nullopt;
+    // Resolved where the node exists; as written where it does not (a namespace without it).
+    const auto resolved = [](const QFileInfo &info, const QString &written) {
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(written) : canonical;
+    };
+    const QString target = resolved(QFileInfo(device), device);
     const QDir labels(labelFolder);
     for (const QFileInfo &link : labels.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        if (link.canonicalFilePath() == target)
+        if (link.isSymLink() && resolved(link, link.symLinkTarget()) == target)
             return decodedLabel(link.fileName());
     }
     return std::nullopt;
