@@ -95,6 +95,9 @@ void VolumesCache::watchLabels()
 
 void VolumesCache::refresh()
 {
+    // The label folder may have come since (udev makes it, and /dev/disk, with the first disk).
+    if (!m_labelWatch->onLabelFolder)
+        watchLabels();
     const quint64 generation = ++m_started;
     ++m_pending;
     MountTable *table = m_table;

@@ -3,6 +3,7 @@
 #include "model/MobileDeviceService.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "network/MountWatcher.h"
+#include "network/VolumesCache.h"
 
 #include <QtCore/QTimer>
 
@@ -26,6 +27,10 @@ SidebarSectionsCache::SidebarSectionsCache(QObject *parent)
             QTimer::singleShot(0, this, [this] { setSections(buildSidebarSections()); });
         }));
     }
+    // The volumes are read on the pool after a mount notice: their rows follow the list itself.
+    connect(&VolumesCache::shared(), &VolumesCache::volumesChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] { setSections(buildSidebarSections()); });
+    });
 }
 
 SidebarSectionsCache::~SidebarSectionsCache()

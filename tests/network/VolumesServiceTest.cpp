@@ -89,6 +89,8 @@ TEST_F(VolumeList, EveryKindOfMountNamedFlaggedAndSorted)
         gvfsRoot,
         local("/mnt/dav", "davfs", "https://h/remote.php/webdav", makedev(0, 52), 20 * g, 2 * g),
         local("/run/media/tester/ram", "tmpfs", "tmpfs", makedev(0, 53), g, g),
+        // Mounted over: one card for the folder, the last mount's, where the first stood.
+        local("/media/tester/Aardvark", "ext4", "/dev/sda4", makedev(8, 4), 300 * g, 30 * g),
     };
     QStringList got;
     for (const VolumesCache::Volume &volume : VolumesService::mountedVolumes(entries, sources))
@@ -96,7 +98,7 @@ TEST_F(VolumeList, EveryKindOfMountNamedFlaggedAndSorted)
     const QStringList expected = {
         "/ Ubuntu 100000000000/500000000000 root",
         // The root comes first, whatever its name; then names in reading order.
-        "/media/tester/Aardvark Aardvark 10000000000/200000000000 ejectable",
+        "/media/tester/Aardvark Aardvark 30000000000/300000000000 ejectable",
         "/run/media/tester/CARD CARD 60000000000/64000000000 removable ejectable",
         // An administrator's mount is not the person's to eject; the label's escapes decoded.
         "/mnt/d2 Disk 2 1000000000/2000000000",

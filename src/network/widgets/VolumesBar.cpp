@@ -11,6 +11,8 @@ VolumesBar::VolumesBar(StartItemActions actions, QWidget *parent)
     , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("volumesBar"));
+    // The cards take the keyboard, one by one; the row itself is no stop of its own.
+    setFocusPolicy(Qt::NoFocus);
     row()->layout()->setContentsMargins(kSidePadding, 0, kSidePadding, 0);
 }
 
