@@ -27,9 +27,13 @@ SidebarSectionsCache::SidebarSectionsCache(QObject *parent)
             QTimer::singleShot(0, this, [this] { setSections(buildSidebarSections()); });
         }));
     }
-    // The volumes are read on the pool after a mount notice: their rows follow the list itself.
+    // The volumes are read on the pool after a mount notice, so the notice's rebuild may not
+    // have them yet: their rows follow the list itself, when rows came or went.
+    // The list changes when a refresh comes back from the pool, inside nobody's call: at once.
     connect(&VolumesCache::shared(), &VolumesCache::volumesChanged, this, [this] {
-        QTimer::singleShot(0, this, [this] { setSections(buildSidebarSections()); });
+        const QList<SidebarSection> built = buildSidebarSections();
+        if (built != m_sections)
+            setSections(built);
     });
 }
 
