@@ -158,6 +158,9 @@ protected:
         RemoteSessionRegistry::shared().closeSessionsForTesting();
         RemoteSessionRegistry::shared().clearDisconnectedKeysForTesting();
         ContextMenuPanel::shared().clearCallsForTesting();
+        // The volumes as the machine has them, and the sidebar's drives with them, before the
+        // test counts rebuilds.
+        ASSERT_TRUE(test::refreshVolumesCache());
         app = std::make_unique<AppState>(local(tree.dir(QStringLiteral("start"))));
     }
     void TearDown() override
