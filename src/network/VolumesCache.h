@@ -6,72 +6,84 @@
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
 
-#include <optional>
+#include <functional>
+#include <memory>
 
 namespace wf {
 
 class MountTable;
 
-/// The mounted volumes a person handles, for trees and volume lists: "/" first, then, in the
-/// mount table's order, the volumes mounted under the media roots (VolumeRoot) and the network
-/// mounts. System mounts ("/boot", "/proc", tmpfs and the like) are left out. Kept current by
-/// the mount watcher's notices.
+/// Where the volumes' listing reads besides the mount table; tests point both at fixtures.
+struct VolumeSources {
+    QString labelFolder = QStringLiteral("/dev/disk/by-label");
+    QString sysRoot = QStringLiteral("/sys");
+};
+
+/// The mounted volumes a person handles, for the start page, the sidebar and the panes' trees:
+/// VolumesService::mountedVolumes() over the mount table, kept current.
 ///
-/// GUI thread. Reading the table is one small procfs read and never touches a mounted file
-/// system; a volume's label and capacity are read only once someone asks (readDetails()), on
-/// the utility pool, and then again after every change of the list.
-// TODO(stand-in): the volumes bar's icons and the names and capacities the network shares and
-// volumes will publish; until then a volume's name is its label or its folder's name and its
-// capacity the file system's own count.
+/// A refresh follows every "Wrenfold.volumeDidMount", "Wrenfold.volumeDidUnmount" and
+/// "Wrenfold.mountSizesDidChange", and every change of /dev/disk/by-label (a volume given a new
+/// label changes its link there; /dev/disk is watched until the folder exists).
+///
+/// GUI thread. A refresh reads the table and the labels on the utility pool, never here: a hung
+/// FUSE daemon must not freeze the window. Its list is applied on the GUI thread unless a newer
+/// refresh was applied first; a list equal to the current one, field by field and in order, is
+/// stored without volumesChanged().
 class VolumesCache : public QObject
 {
     Q_OBJECT
 public:
     struct Volume {
-        QUrl url;     ///< the mount point's canonical file URL
-        QString name; ///< the label or the folder's name (the root's file system name), shown
-        std::optional<qint64> totalBytes;     ///< once read
-        std::optional<qint64> availableBytes; ///< free for the person, once read
+        QUrl url;     ///< the mount point's file URL
+        QString name; ///< as a person calls it: the label, a share's name or the folder's name
+        qint64 totalBytes = 0;     ///< at least 1 for every listed volume
+        qint64 availableBytes = 0; ///< free for the person
         bool isRoot = false;
-        bool isRemovable = false; ///< a drive under the media roots
-        bool isEjectable = false; ///< removable, or a network mount the person may unmount
+        bool isRemovable = false; ///< a removable medium (sysfs says so, or it sits on USB)
+        bool isEjectable = false; ///< the person may unmount or eject it
         friend bool operator==(const Volume &, const Volume &) = default;
     };
 
-    /// A volume's name and capacity, read from its file system. Blocks on it: utility pool.
-    struct Details {
-        QString name;
-        std::optional<qint64> totalBytes;
-        std::optional<qint64> availableBytes;
-    };
-    static Details readDetails(const Volume &volume);
+    using Sources = VolumeSources;
 
-    /// Reads `table` now (the process's table when none is given) and again on every mount
-    /// and unmount notice.
-    explicit VolumesCache(MountTable *table = nullptr, QObject *parent = nullptr);
+    /// Lists `table`'s volumes (the process's table when none is given) from now on; the list
+    /// stays empty until the first refresh is back.
+    explicit VolumesCache(MountTable *table = nullptr, Sources sources = {}, QObject *parent = nullptr);
     ~VolumesCache() override;
 
-    /// The process's list, made on first use (it starts the mount watcher).
+    /// The process's list, made on first use (it starts the mount watcher and the first
+    /// refresh, and answers the empty list until that is back).
     static VolumesCache &shared();
 
     const QList<Volume> &volumes() const { return m_volumes; }
 
-    /// Reads the mount table again; volumesChanged() when the list changed.
+    /// Reads the volumes again on the utility pool; volumesChanged() once a changed list is
+    /// applied.
     void refresh();
-    /// Reads the volumes' names and capacities on the utility pool, now and after every later
-    /// change of the list; volumesChanged() once they differ from what was known.
-    void readDetails();
+    /// Whether a refresh is out (tests wait for it to end).
+    bool isRefreshing() const { return m_pending > 0; }
+
+    /// Runs on the pool once a refresh has read its list, with the refresh's number (1, 2, …);
+    /// a test holds a refresh back there. Refreshes started later keep it.
+    void setReadHookForTesting(std::function<void(quint64 generation)> hook);
 
 Q_SIGNALS:
     void volumesChanged();
 
 private:
-    void setVolumes(const QList<Volume> &volumes);
+    void apply(quint64 generation, const QList<Volume> &volumes);
+    void watchLabels();
 
+    struct LabelWatch;
     MountTable *m_table = nullptr;
+    Sources m_sources;
     QList<Volume> m_volumes;
-    bool m_wantsDetails = false;
-    quint64 m_detailsRun = 0; ///< only the last reading is taken
+    quint64 m_started = 0; ///< the number of the last refresh started
+    quint64 m_applied = 0; ///< the newest refresh whose list was taken
+    int m_pending = 0;     ///< refreshes out on the pool
+    std::shared_ptr<std::function<void(quint64)>> m_readHook;
+    std::unique_ptr<LabelWatch> m_labelWatch;
     QList<platform::NotificationCenter::ObserverId> m_observers;
 };
 

@@ -59,4 +59,14 @@ void CameraCard::clearCardsForTesting()
     knownCards().clear();
 }
 
+const QSet<QString> &CameraCard::housekeepingNames()
+{
+    static const QSet<QString> names{
+        QStringLiteral(".Spotlight-V100"), QStringLiteral(".Trashes"),  QStringLiteral(".fseventsd"),
+        QStringLiteral(".TemporaryItems"), QStringLiteral(".DS_Store"), QStringLiteral(".DocumentRevisions-V100"),
+        QStringLiteral("System Volume Information"),
+    };
+    return names;
+}
+
 } // namespace wf

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -23,6 +24,11 @@ struct CameraCard {
     /// as what it points to. Reads the volume: never on the GUI thread for a volume that may be
     /// remote.
     static bool hasCardMarkers(const QUrl &volume);
+
+    /// The names of the bookkeeping that other systems leave on volumes, which card and volume
+    /// code ignore: ".Spotlight-V100", ".Trashes", ".fseventsd", ".TemporaryItems", ".DS_Store",
+    /// ".DocumentRevisions-V100" and "System Volume Information". Made once; any thread.
+    static const QSet<QString> &housekeepingNames();
 
     /// Makes `card` known (tests); clearCardsForTesting() forgets them all.
     static void addCardForTesting(const CameraCard &card);

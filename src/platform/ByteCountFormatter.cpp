@@ -33,23 +33,32 @@ QString tr(const char *text, const char *comment = nullptr)
 
 QString formattedByteCount(qint64 bytes)
 {
+    return formattedByteCount(bytes, ByteCountUnits::all);
+}
+
+QString formattedByteCount(qint64 bytes, ByteCountUnits units)
+{
     const QLocale locale;
     if (bytes == 0)
         return tr("Zero bytes", "A file size of nothing");
     const double magnitude = std::abs(double(bytes));
-    if (magnitude < 1000) {
+    const bool restricted = units == ByteCountUnits::megabytesToTera;
+    if (magnitude < 1000 && !restricted) {
         const QString count = locale.toString(bytes);
         return magnitude == 1 ? tr("%1 byte", "A file size of one byte").arg(count)
                               : tr("%1 bytes", "A file size below one kilobyte").arg(count);
     }
 
-    double scaled = double(bytes);
-    for (std::size_t i = 0; i < kUnits.size(); ++i) {
+    // Kilobytes (0) to exabytes, or megabytes (1) to terabytes (3).
+    const std::size_t first = restricted ? 1 : 0;
+    const std::size_t last = restricted ? 3 : kUnits.size() - 1;
+    double scaled = double(bytes) / std::pow(1000.0, double(first));
+    for (std::size_t i = first; i <= last; ++i) {
         scaled /= 1000.0;
         const double factor = std::pow(10.0, kUnits[i].decimals);
         const double rounded = std::round(scaled * factor) / factor;
         // 999,999 bytes is "1 MB", not "1000 KB".
-        if (std::abs(rounded) >= 1000.0 && i + 1 < kUnits.size())
+        if (std::abs(rounded) >= 1000.0 && i < last)
             continue;
         QString number = locale.toString(rounded, 'f', kUnits[i].decimals);
         if (kUnits[i].decimals > 0) {

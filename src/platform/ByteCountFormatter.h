@@ -11,4 +11,12 @@ namespace wf::platform {
 /// Uses the default locale's digits and decimal separator. Pure; any thread.
 QString formattedByteCount(qint64 bytes);
 
+/// Which units a byte count may be written in.
+enum class ByteCountUnits {
+    all,            ///< bytes to exabytes, as above
+    megabytesToTera ///< only MB, GB and TB: below 1 MB in MB ("0.5 MB"), above in TB
+};
+/// formattedByteCount() with its units restricted; "Zero bytes" for nothing either way.
+QString formattedByteCount(qint64 bytes, ByteCountUnits units);
+
 } // namespace wf::platform

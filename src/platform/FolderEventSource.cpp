@@ -34,7 +34,28 @@ struct FolderEventSource::State {
     struct Subscription {
         std::uint64_t id;
         Listener listener;
-        std::uint32_t mask; ///< the events it hears
+        NamedListener named; ///< instead of listener, for one that wants the entries' names
+        std::uint32_t mask;  ///< the events it hears
+
+        void tell(Event event, const std::vector<EntryEvent> *entries) const
+        {
+            if (!named) {
+                listener(event);
+                return;
+            }
+            static const std::vector<EntryEvent> none;
+            if (!entries || event == Event::overflowed) {
+                named(event, none);
+                return;
+            }
+            std::vector<EntryEvent> heard;
+            heard.reserve(entries->size());
+            for (const EntryEvent &entry : *entries) {
+                if (entry.mask & (mask | IN_IGNORED | IN_UNMOUNT))
+                    heard.push_back(entry);
+            }
+            named(event, heard);
+        }
     };
 
     int fd = -1;
@@ -48,6 +69,8 @@ struct FolderEventSource::State {
     // cyclically, so a number seen here again means a stale answer, never a new watch.
     std::unordered_set<int> retired;
     std::uint64_t nextId = 1;
+    // How many subscriptions want names: without any, a read is folded without copying them.
+    std::atomic<int> namedCount{0};
 
     ~State()
     {
@@ -68,7 +91,11 @@ struct FolderEventSource::State {
         const auto users = byWatch.find(wd);
         if (users == byWatch.end())
             return; // the kernel already dropped it
-        std::erase_if(users->second, [id](const Subscription &s) { return s.id == id; });
+        std::erase_if(users->second, [this, id](const Subscription &s) {
+            if (s.id == id && s.named)
+                --namedCount;
+            return s.id == id;
+        });
         if (users->second.empty()) {
             byWatch.erase(users);
             ::inotify_rm_watch(fd, wd);
@@ -82,14 +109,23 @@ struct FolderEventSource::State {
         // and each listener should hear about it once per read, not once per file.
         bool overflow = false;
         std::unordered_map<int, std::uint32_t> touched;
+        const bool withNames = namedCount.load() > 0;
+        std::unordered_map<int, std::vector<EntryEvent>> names;
         for (std::size_t offset = 0; offset + sizeof(inotify_event) <= size;) {
             inotify_event event;
             std::memcpy(&event, data + offset, sizeof event);
+            const char *name = data + offset + sizeof(inotify_event);
+            const std::size_t room = std::min<std::size_t>(event.len, size - offset - sizeof(inotify_event));
             offset += sizeof(inotify_event) + event.len;
-            if (event.mask & IN_Q_OVERFLOW)
+            if (event.mask & IN_Q_OVERFLOW) {
                 overflow = true;
-            else
-                touched[event.wd] |= event.mask;
+                continue;
+            }
+            touched[event.wd] |= event.mask;
+            if (withNames) {
+                // The kernel pads the name with NULs to its record's length.
+                names[event.wd].push_back({event.mask, QByteArray(name, qsizetype(::strnlen(name, room)))});
+            }
         }
 
         std::lock_guard guard(lock);
@@ -101,7 +137,7 @@ struct FolderEventSource::State {
                 if (seen != touched.end() && (seen->second & (IN_IGNORED | IN_UNMOUNT)))
                     continue;
                 for (const Subscription &s : subscriptions)
-                    s.listener(Event::overflowed);
+                    s.tell(Event::overflowed, nullptr);
                 if (seen != touched.end())
                     seen->second = 0;
             }
@@ -113,10 +149,15 @@ struct FolderEventSource::State {
             if (users == byWatch.end())
                 continue;
             const bool ended = mask & (IN_IGNORED | IN_UNMOUNT);
+            const auto named = names.find(wd);
+            const std::vector<EntryEvent> *entries = named == names.end() ? nullptr : &named->second;
             for (const Subscription &s : users->second)
                 if (ended || (mask & s.mask))
-                    s.listener(ended ? Event::watchEnded : Event::changed);
+                    s.tell(ended ? Event::watchEnded : Event::changed, entries);
             if (mask & IN_IGNORED) {
+                for (const Subscription &s : users->second)
+                    if (s.named)
+                        --namedCount;
                 byWatch.erase(users);
                 retired.insert(wd);
             }
@@ -192,15 +233,23 @@ FolderEventSource &FolderEventSource::shared()
 
 std::expected<FolderWatch, PosixError> FolderEventSource::addWatch(const QString &path, Listener listener, Interest interest)
 {
-    return add(path, std::move(listener), kEventMask | (interest == Interest::entriesAndContents ? kContentEventMask : 0));
+    return subscribe(path, std::move(listener), {}, kEventMask | (interest == Interest::entriesAndContents ? kContentEventMask : 0), true);
 }
 
 std::expected<FolderWatch, PosixError> FolderEventSource::addContentsWatch(const QString &path, Listener listener)
 {
-    return add(path, std::move(listener), kEventMask | kContentEventMask | IN_MODIFY | IN_DONT_FOLLOW);
+    return subscribe(path, std::move(listener), {}, kEventMask | kContentEventMask | IN_MODIFY, false);
 }
 
-std::expected<FolderWatch, PosixError> FolderEventSource::add(const QString &path, Listener listener, std::uint32_t mask)
+std::expected<FolderWatch, PosixError> FolderEventSource::addNamedWatch(const QString &path, NamedListener listener,
+                                                                        Interest interest, bool followLinks)
+{
+    return subscribe(path, {}, std::move(listener),
+                     kEventMask | (interest == Interest::entriesAndContents ? kContentEventMask : 0), followLinks);
+}
+
+std::expected<FolderWatch, PosixError> FolderEventSource::subscribe(const QString &path, Listener listener, NamedListener named,
+                                                                    std::uint32_t mask, bool followLinks)
 {
     const std::optional<QByteArray> native = nativePath(path);
     if (!native)
@@ -214,7 +263,7 @@ std::expected<FolderWatch, PosixError> FolderEventSource::add(const QString &pat
     // Added to what the folder's other listeners asked for, never narrowing it: the kernel
     // keeps one mask per folder.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int wd = ::inotify_add_watch(m_state->fd, native->constData(), mask | IN_MASK_ADD);
+        const int wd = ::inotify_add_watch(m_state->fd, native->constData(), mask | IN_MASK_ADD | (followLinks ? 0 : IN_DONT_FOLLOW));
         if (wd < 0) {
             const int error = errno;
             static std::atomic_flag limitLogged = ATOMIC_FLAG_INIT;
@@ -227,7 +276,9 @@ std::expected<FolderWatch, PosixError> FolderEventSource::add(const QString &pat
         if (m_state->retired.contains(wd))
             continue;
         const std::uint64_t id = m_state->nextId++;
-        m_state->byWatch[wd].push_back({id, std::move(listener), mask});
+        if (named)
+            ++m_state->namedCount;
+        m_state->byWatch[wd].push_back({id, std::move(listener), std::move(named), mask});
         m_state->watchOfSubscription.emplace(id, wd);
         return FolderWatch([weak = std::weak_ptr<State>(m_state), id] {
             if (const std::shared_ptr<State> state = weak.lock())

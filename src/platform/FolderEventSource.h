@@ -2,6 +2,7 @@
 
 #include "platform/PosixError.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace wf::platform {
 
@@ -104,6 +106,22 @@ public:
     /// Fails as addWatch().
     std::expected<FolderWatch, PosixError> addContentsWatch(const QString &path, Listener listener);
 
+    /// One entry named by an event of a read, with the kernel's bytes: its name in the folder
+    /// (empty for an event of the folder itself) and the event's mask (IN_CREATE, IN_ISDIR, …).
+    struct EntryEvent {
+        std::uint32_t mask = 0;
+        QByteArray name;
+    };
+    /// A listener that also hears which entries one read of the queue named (those of the
+    /// events it asked for, in the kernel's order; none with `overflowed`). The same rules as
+    /// Listener; the list lives for the call only.
+    using NamedListener = std::function<void(Event, const std::vector<EntryEvent> &)>;
+
+    /// addWatch() for a NamedListener. With `followLinks` false a path that is a symbolic link
+    /// fails (ENOTDIR) rather than watching what it leads to.
+    std::expected<FolderWatch, PosixError> addNamedWatch(const QString &path, NamedListener listener,
+                                                         Interest interest = Interest::entries, bool followLinks = true);
+
     /// How many kernel watches are held (folders, not listeners).
     int kernelWatchCount() const;
 
@@ -112,9 +130,10 @@ public:
     void deliverForTesting(QByteArrayView records);
 
 private:
-    std::expected<FolderWatch, PosixError> add(const QString &path, Listener listener, std::uint32_t mask);
-
     struct State;
+    /// One listener (plain or named) on the folder, with the kernel events `mask` asks for.
+    std::expected<FolderWatch, PosixError> subscribe(const QString &path, Listener listener, NamedListener named,
+                                                     std::uint32_t mask, bool followLinks);
     std::shared_ptr<State> m_state;
     std::thread m_reader;
 };

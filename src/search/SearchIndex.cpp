@@ -4,7 +4,7 @@
 #include "model/VolumeTraits.h"
 #include "network/MountWatcher.h"
 #include "network/VolumeRoot.h"
-#include "network/VolumesCache.h"
+#include "network/VolumesService.h"
 #include "platform/Delay.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Log.h"
@@ -52,9 +52,8 @@ QStringList launcherFolders()
 QStringList volumeFolders()
 {
     QStringList folders;
-    const VolumesCache volumes;
     MountTable &table = MountTable::shared();
-    for (const VolumesCache::Volume &volume : volumes.volumes()) {
+    for (const VolumesCache::Volume &volume : VolumesService::mountedVolumes(table.entries())) {
         const QString point = platform::localPathOrEmpty(volume.url);
         if (point.isEmpty() || point == u"/" || !volumeRoot(point))
             continue;

@@ -252,6 +252,8 @@ QList<SidebarItem> cloudItems()
 
 // ---- Drives & Devices --------------------------------------------------------------------
 
+} // namespace
+
 /// The volumes under the media roots: VolumesCache's list without "/" and the network mounts.
 QList<SidebarItem> volumeItems()
 {
@@ -275,6 +277,8 @@ QList<SidebarItem> volumeItems()
     }
     return rows;
 }
+
+namespace {
 
 QList<SidebarItem> deviceItems()
 {

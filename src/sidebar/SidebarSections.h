@@ -119,6 +119,10 @@ struct SidebarSection {
 /// uses the last listing until the new one arrives (then SidebarSectionsCache rebuilds).
 QList<SidebarSection> buildSidebarSections();
 
+/// The volume rows of "Drives & Devices": VolumesCache's local volumes but "/", in its order.
+/// GUI thread.
+QList<SidebarItem> volumeItems();
+
 /// The rows of Places in order: "home" (the login name), "desktop", "documents",
 /// "downloads", then "music", "pictures" and "videos" while their folders exist and are not
 /// the home folder, "mailAttachments" while the feature is on and a mail store exists,

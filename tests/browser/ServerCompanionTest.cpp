@@ -1,7 +1,9 @@
 #include "LoadTestSupport.h"
 
 #include "network/VolumeRoot.h"
+#include "model/MountSizes.h"
 #include "network/VolumesCache.h"
+#include "support/VolumesCacheSupport.h"
 #include "operations/TrashFolders.h"
 #include "platform/UserFolders.h"
 #include "remote/ServerViewMemory.h"
@@ -340,14 +342,16 @@ protected:
                                   "4 1 0:50 / /media/tester/Share rw - cifs //nas/share rw\n"
                                   "5 1 0:51 / /srv/nfs rw - nfs4 server:/x rw\n"
                                   "6 1 0:52 / /media/tester/ram rw - tmpfs tmpfs rw\n";
-        table = std::make_unique<MountTable>(tree.file(QStringLiteral("mountinfo"), mounts));
+        // A clock that stands still: the stick's size, set here, never needs measuring again.
+        table = std::make_unique<MountTable>(tree.file(QStringLiteral("mountinfo"), mounts), [] { return std::chrono::nanoseconds(1); });
+        table->sizes().setReadingForTesting(QStringLiteral("/media/tester/USB"), {16'000'000'000, 8'000'000'000});
         MountTable::setShared(table.get());
-        VolumesCache::shared().refresh();
+        ASSERT_TRUE(wf::test::refreshVolumesCache());
     }
     void TearDown() override
     {
         MountTable::setShared(nullptr);
-        VolumesCache::shared().refresh();
+        ASSERT_TRUE(wf::test::refreshVolumesCache());
         setMediaRoots(std::nullopt);
         ServerCompanion::TearDown();
     }

@@ -3,11 +3,17 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QMutex>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
 
 using namespace wf::platform;
 using wf::test::waitUntil;
@@ -131,4 +137,37 @@ TEST(FolderEventSource, RefusedWatches)
         EXPECT_EQ(watch.error().code, c.error) << c.name;
     }
     EXPECT_EQ(source.kernelWatchCount(), 0);
+}
+
+TEST(FolderEventSource, ANamedListenerHearsTheEntriesOfARead)
+{
+    wf::test::TempTree tree;
+    const QString dir = tree.dir(QStringLiteral("n"));
+    FolderEventSource source;
+    QMutex lock;
+    QList<QPair<std::uint32_t, QByteArray>> heard;
+    Counts plain;
+    auto named = source.addNamedWatch(dir, [&](FolderEventSource::Event, const std::vector<FolderEventSource::EntryEvent> &entries) {
+        QMutexLocker guard(&lock);
+        for (const FolderEventSource::EntryEvent &entry : entries)
+            heard.append({entry.mask, entry.name});
+    });
+    auto other = source.addWatch(dir, plain.listener());
+    ASSERT_TRUE(named && other);
+    // A name that is no UTF-8 arrives as the kernel's bytes.
+    const QByteArray odd = QFile::encodeName(dir) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+    const auto has = [&](std::uint32_t mask, const QByteArray &name) {
+        QMutexLocker guard(&lock);
+        return std::any_of(heard.cbegin(), heard.cend(), [&](const auto &h) { return (h.first & mask) == mask && h.second == name; });
+    };
+    EXPECT_TRUE(waitUntil([&] { return has(IN_CREATE | IN_ISDIR, QByteArray("caf\xe9")); }));
+    EXPECT_TRUE(waitUntil([&] { return plain.changed > 0; })) << "a plain listener beside it hears as before";
+    ::rmdir(odd.constData()); // Qt cannot name it to remove it with the tree
+
+    // Asked not to follow links, a link to a folder is refused.
+    const QString link = tree.symlink(QStringLiteral("to-n"), dir);
+    const auto refused = source.addNamedWatch(link, [](auto, const auto &) {}, FolderEventSource::Interest::entries, false);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ENOTDIR);
 }

@@ -9,6 +9,7 @@
 #include "platform/MailStore.h"
 #include "platform/NotificationCenter.h"
 
+#include "support/VolumesCacheSupport.h"
 #include "support/TestSupport.h"
 
 #include <QtWidgets/QLabel>
@@ -28,6 +29,8 @@ protected:
     {
         DefaultsStore::setShared(&defaults);
         platform::MailStore::setShared(&store);
+        SidebarSectionsCache::shared();
+        ASSERT_TRUE(wf::test::refreshVolumesCache()); // its rebuild would come after the fixture's sections
         SidebarSectionsCache::shared().setSections({});
         platform::NotificationCenter::shared().addObserver(
             QLatin1String(kSidebarLayoutDidChange), &context, [this](const platform::Notification &) { ++layoutNotices; });

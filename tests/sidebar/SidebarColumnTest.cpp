@@ -28,6 +28,7 @@
 #include "sidebar/widgets/SidebarView.h"
 #include "ui/ControlColors.h"
 
+#include "support/VolumesCacheSupport.h"
 #include "support/SidebarRecords.h"
 #include "support/MouseDrags.h"
 
@@ -138,6 +139,10 @@ protected:
         home = platform::homeFolderPath();
         for (const char *name : {"Desktop", "Documents", "Downloads"})
             QDir().mkpath(home + u'/' + QLatin1String(name));
+        // The volumes' first reading is back before the fixture's sections are set: its rebuild
+        // would replace them.
+        SidebarSectionsCache::shared();
+        ASSERT_TRUE(wf::test::refreshVolumesCache());
         SidebarSectionsCache::shared().setSections(buildSidebarSections());
         app = std::make_unique<AppState>(platform::fileUrl(home));
         OverlayScrollers::setTimeSourceForTesting(clock);

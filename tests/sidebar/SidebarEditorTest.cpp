@@ -20,6 +20,7 @@
 #include "ui/ThemeService.h"
 
 #include "sidebar/LayoutNotices.h"
+#include "support/VolumesCacheSupport.h"
 #include "support/SidebarRecords.h"
 
 #include <QtCore/QMimeData>
@@ -53,6 +54,8 @@ protected:
         a = platform::fileUrl(tree.dir(QStringLiteral("a")));
         b = platform::fileUrl(tree.dir(QStringLiteral("b")));
         PinnedItemsService::shared().setItems({a, b}); // rebuilds the cache: the fixture's sections come after
+        SidebarSectionsCache::shared();
+        ASSERT_TRUE(wf::test::refreshVolumesCache()); // and so does the volumes' first reading
         SidebarSectionsCache::shared().setSections({section("favorites", {"recents", "pinned"}),
                                                     section("places", {"home", "desktop", "documents", "trash"}),
                                                     section("tags", {"tag:red", "tag:blue", "tag:green"})});

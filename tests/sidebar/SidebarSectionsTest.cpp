@@ -15,6 +15,7 @@
 #include "network/MountWatcher.h"
 #include "network/VolumeRoot.h"
 #include "network/VolumesCache.h"
+#include "support/VolumesCacheSupport.h"
 #include "share/ShareLinkService.h"
 #include "ui/Palette.h"
 
@@ -124,7 +125,7 @@ public:
         setSidebarSysRootForTesting({});
         setMediaRoots(std::nullopt);
         table.reset();
-        VolumesCache::shared().refresh();
+        ASSERT_TRUE(wf::test::refreshVolumesCache());
         platform::DefaultsStore::setShared(nullptr);
     }
 
@@ -154,7 +155,7 @@ public:
         table.reset();
         table = std::make_unique<MountTable>(tree.file(QStringLiteral("mountinfo"), text));
         MountTable::setShared(table.get());
-        VolumesCache::shared().refresh();
+        ASSERT_TRUE(wf::test::refreshVolumesCache());
     }
 
     /// A mountinfo line for `device` mounted at `point` (spaces escaped as the kernel does).
@@ -391,9 +392,10 @@ TEST_F(SidebarSectionsTest, SectionsFromTheLiveState)
                  names << item.name;
                  EXPECT_TRUE(item.canEject) << item.id.toStdString();
              }
-             EXPECT_EQ(names, (QStringList{QStringLiteral("CARD"), QStringLiteral("STICK"), QStringLiteral("Disk")}));
-             EXPECT_EQ(symbols, (QStringList{QStringLiteral("sdcard"), QStringLiteral("externaldrive"),
-                                             QStringLiteral("internaldrive")}));
+             // In the volumes' name order.
+             EXPECT_EQ(names, (QStringList{QStringLiteral("CARD"), QStringLiteral("Disk"), QStringLiteral("STICK")}));
+             EXPECT_EQ(symbols, (QStringList{QStringLiteral("sdcard"), QStringLiteral("internaldrive"),
+                                             QStringLiteral("externaldrive")}));
          }},
         {"devices: a connected locked phone; an unconnected one is none",
          [](SidebarSectionsTest &) {

@@ -12,6 +12,7 @@
 #include "network/VolumesCache.h"
 #include "network/widgets/VolumeCard.h"
 #include "network/widgets/VolumesBar.h"
+#include "support/VolumesCacheSupport.h"
 #include "operations/FileOperations.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
@@ -158,6 +159,9 @@ protected:
         RemoteSessionRegistry::shared().closeSessionsForTesting();
         RemoteSessionRegistry::shared().clearDisconnectedKeysForTesting();
         ContextMenuPanel::shared().clearCallsForTesting();
+        // The volumes as the machine has them, and the sidebar's drives with them, before the
+        // test counts rebuilds.
+        ASSERT_TRUE(test::refreshVolumesCache());
         app = std::make_unique<AppState>(local(tree.dir(QStringLiteral("start"))));
     }
     void TearDown() override
@@ -209,6 +213,7 @@ TEST_F(StartPageTest, SectionsCountsAndFlags)
 {
     const RemoteConnection media = server(RemoteScheme::smb, "nas", "/Media");
     const RemoteConnection photos = server(RemoteScheme::smb, "nas", "/Photos");
+    ASSERT_TRUE(test::refreshVolumesCache());
     const int volumes = int(VolumesCache::shared().volumes().size());
     ASSERT_GE(volumes, 1) << "the root is always a volume here";
     struct Case {
@@ -527,6 +532,8 @@ TEST_F(StartPageTest, VolumeCardsShowCapacityAndOfferEject)
     root.url = local(QStringLiteral("/"));
     root.name = QStringLiteral("File System");
     root.isRoot = true;
+    root.totalBytes = 500'000'000'000;
+    root.availableBytes = 120'500'000'000;
     VolumesCache::Volume stick = root;
     stick.url = local(QStringLiteral("/media/me/STICK"));
     stick.name = QStringLiteral("STICK");
@@ -534,23 +541,24 @@ TEST_F(StartPageTest, VolumeCardsShowCapacityAndOfferEject)
     stick.isRemovable = stick.isEjectable = true;
     stick.totalBytes = 16'000'000'000;
     stick.availableBytes = 4'000'000'000;
-    EXPECT_TRUE(VolumeCard::capacityText(root).isEmpty()) << "nothing before the capacity is read";
     EXPECT_EQ(VolumeCard::capacityText(stick), QStringLiteral("4 GB free of 16 GB"));
     VolumeCard card(stick, false, {}, {});
     QMenu menu;
     card.fillMenu(menu);
     ASSERT_EQ(menu.actions().size(), 1);
-    EXPECT_EQ(menu.actions().constFirst()->text(), QStringLiteral("Eject"));
+    EXPECT_EQ(menu.actions().constFirst()->text(), QStringLiteral("Eject “STICK”"));
     menu.actions().constFirst()->trigger();
     EXPECT_TRUE(waitUntil([&] { return ejected == QList<QUrl>{stick.url}; }));
     QMenu none;
     VolumeCard(root, false, {}, {}).fillMenu(none);
     EXPECT_TRUE(none.isEmpty()) << "the root is not ejected";
 
-    // The shared cache reads the root's name and capacity once the page asks.
+    // The page shows the shared cache's list, the root first, each with its capacity.
+    ASSERT_TRUE(test::refreshVolumesCache());
     StartPageView &shown = page();
-    EXPECT_TRUE(waitUntil([] { return VolumesCache::shared().volumes().constFirst().totalBytes.has_value(); }));
-    EXPECT_FALSE(shown.volumesBar()->cards().constFirst()->subtitle().isEmpty());
+    ASSERT_FALSE(shown.volumesBar()->cards().isEmpty());
+    EXPECT_TRUE(shown.volumesBar()->cards().constFirst()->volume().isRoot);
+    EXPECT_TRUE(shown.volumesBar()->cards().constFirst()->subtitle().contains(QStringLiteral(" free of ")));
 }
 
 TEST_F(StartPageTest, Look)

@@ -127,22 +127,27 @@ QString decodedLabel(const QString &linkName)
     return QString::fromUtf8(decoded);
 }
 
-// The label udev found on a block device ("/dev/sdb1"): the name of its link in
-// /dev/disk/by-label. Reads /dev only.
-std::optional<QString> labelOfDevice(const QString &device)
+} // namespace
+
+std::optional<QString> labelOfDevice(const QString &device, const QString &labelFolder)
 {
     if (!device.startsWith(QLatin1String("/dev/")))
         return std::nullopt;
-    const QString target = QFileInfo(device).canonicalFilePath();
-    if (target.isEmpty())
-        return std::nullopt;
-    const QDir labels(QStringLiteral("/dev/disk/by-label"));
+    // Resolved where the node exists; as written where it does not (a namespace without it).
+    const auto resolved = [](const QFileInfo &info, const QString &written) {
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(written) : canonical;
+    };
+    const QString target = resolved(QFileInfo(device), device);
+    const QDir labels(labelFolder);
     for (const QFileInfo &link : labels.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        if (link.canonicalFilePath() == target)
+        if (link.isSymLink() && resolved(link, link.symLinkTarget()) == target)
             return decodedLabel(link.fileName());
     }
     return std::nullopt;
 }
+
+namespace {
 
 // A local volume's label at its mount point. The mount table decides first: a network share
 // or a FUSE daemon may hang any call that reaches its file system, also one for a mount
@@ -308,8 +313,13 @@ QString localizedName(const QUrl &url)
 QString rootVolumeTitle()
 {
     const QString name = localizedName(platform::fileUrl(QStringLiteral("/")));
-    if (name != u"/")
-        return name;
+    return rootVolumeTitle(name != u"/" ? std::optional(name) : std::nullopt);
+}
+
+QString rootVolumeTitle(const std::optional<QString> &label)
+{
+    if (label && !label->isEmpty())
+        return *label;
     //: Address bar: the root folder when its file system has no label
     return LocationNames::tr("File System");
 }

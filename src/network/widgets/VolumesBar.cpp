@@ -2,6 +2,8 @@
 
 #include "network/widgets/VolumeCard.h"
 
+#include <QtWidgets/QLayout>
+
 namespace wf {
 
 VolumesBar::VolumesBar(StartItemActions actions, QWidget *parent)
@@ -9,10 +11,24 @@ VolumesBar::VolumesBar(StartItemActions actions, QWidget *parent)
     , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("volumesBar"));
+    // The cards take the keyboard, one by one; the row itself is no stop of its own.
+    setFocusPolicy(Qt::NoFocus);
+    row()->layout()->setContentsMargins(kSidePadding, 0, kSidePadding, 0);
 }
 
 void VolumesBar::setVolumes(const QList<VolumesCache::Volume> &volumes)
 {
+    bool sameCards = volumes.size() == m_cards.size();
+    for (qsizetype i = 0; sameCards && i < volumes.size(); ++i)
+        sameCards = m_cards.at(i)->volume().url == volumes.at(i).url;
+    if (sameCards) {
+        for (qsizetype i = 0; i < volumes.size(); ++i) {
+            m_cards.at(i)->setVolume(volumes.at(i));
+            m_cards.at(i)->setSelected(m_actions.selected(volumes.at(i).url));
+        }
+        finishCards();
+        return;
+    }
     clearCards();
     m_cards.clear();
     for (const VolumesCache::Volume &volume : volumes) {

@@ -8,16 +8,19 @@ namespace wf {
 
 class VolumeCard;
 
-/// The start page's row of volume cards, 10 px apart, scrolling sideways without bars. The
-/// actions select and open a volume; the cards carry their own menu. GUI thread.
-// TODO(stand-in): the volumes bar of the network shares and volumes; one plain card per volume.
+/// The start page's row of volume cards: one per volume in the given order, 10 px apart with
+/// 1 px at the sides, scrolling sideways without bars. A card is its volume's URL: a new list
+/// with the same URLs in the same order updates the cards in place (their hover and focus
+/// stay). The host's actions select and open a volume; the cards carry their own menu. GUI
+/// thread.
 class VolumesBar : public StartCardRow
 {
     Q_OBJECT
 public:
+    static constexpr int kSidePadding = 1;
+
     explicit VolumesBar(StartItemActions actions, QWidget *parent = nullptr);
 
-    /// One card per volume, in order.
     void setVolumes(const QList<VolumesCache::Volume> &volumes);
     const QList<VolumeCard *> &cards() const { return m_cards; }
     void refreshSelection();

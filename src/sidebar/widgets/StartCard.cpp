@@ -29,9 +29,19 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        if (kind == QAccessible::Name)
+        if (kind == QAccessible::Name) {
+            if (!card()->accessibleName().isEmpty())
+                return card()->accessibleName();
             return card()->title() + QStringLiteral(", ") + card()->subtitle();
+        }
         return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = card()->isSelected();
+        return state;
     }
     int childCount() const override { return 0; }
     QAccessibleInterface *child(int) const override { return nullptr; }
@@ -110,6 +120,14 @@ void StartCard::setIconSide(int side)
     update();
 }
 
+void StartCard::setTitle(const QString &title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    update();
+}
+
 void StartCard::setSubtitle(const QString &subtitle)
 {
     if (subtitle == m_subtitle)
@@ -159,6 +177,12 @@ void StartCard::performAction()
         m_action();
 }
 
+void StartCard::performSelect()
+{
+    if (m_onSelect)
+        m_onSelect();
+}
+
 bool StartCard::onCard(const QPointF &point) const
 {
     QPainterPath shape;
@@ -166,11 +190,9 @@ bool StartCard::onCard(const QPointF &point) const
     return shape.contains(point);
 }
 
-void StartCard::paintEvent(QPaintEvent *)
+void StartCard::paintCard(QPainter &painter) const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.save();
     const QColor accent = ControlColors::accent();
     const double border = m_selected ? 1.5 : 1;
     const QRectF card = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
@@ -182,6 +204,15 @@ void StartCard::paintEvent(QPaintEvent *)
         painter.setPen(QPen(ControlColors::withOpacity(ControlColors::secondary(), blend(0.32, 0.5, m_hover)), border));
     }
     painter.drawRoundedRect(card, kRadius - border / 2, kRadius - border / 2);
+    painter.restore();
+}
+
+void StartCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    paintCard(painter);
 
     const QRectF square = iconRect();
     const double ratio = devicePixelRatioF();

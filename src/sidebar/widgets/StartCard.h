@@ -9,6 +9,7 @@
 #include <optional>
 #include <variant>
 
+class QPainter;
 class QVariantAnimation;
 
 namespace wf {
@@ -49,6 +50,7 @@ public:
     int iconSide() const { return m_iconSize; }
     void setIconSide(int side);
     QString title() const { return m_title; }
+    void setTitle(const QString &title);
     QString subtitle() const { return m_subtitle; }
     void setSubtitle(const QString &subtitle);
     bool isSelected() const { return m_selected; }
@@ -61,6 +63,8 @@ public:
 
     /// What assistive tools' default action does: action.
     void performAction();
+    /// What a click does: onSelect.
+    void performSelect();
     void setSelectAction(std::function<void()> onSelect) { m_onSelect = std::move(onSelect); }
     void setAction(std::function<void()> action) { m_action = std::move(action); }
 
@@ -68,6 +72,8 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    /// The rounded card with its fill and outline for the selection and the hover.
+    void paintCard(QPainter &painter) const;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;

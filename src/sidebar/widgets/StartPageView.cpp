@@ -168,7 +168,6 @@ StartPageView::StartPageView(BrowserState *state, QWidget *parent)
 
     VolumesCache &volumes = VolumesCache::shared();
     connect(&volumes, &VolumesCache::volumesChanged, this, &StartPageView::updateVolumes);
-    volumes.readDetails();
     connect(&ServerStore::shared(), &ServerStore::connectionsChanged, this, &StartPageView::updateServers);
     connect(&ServerStore::shared(), &ServerStore::shownWorkspaceChanged, this, &StartPageView::updateServers);
     connect(&ServerStore::shared(), &ServerStore::hiddenIDsChanged, this, &StartPageView::updateServers);
