@@ -11,6 +11,7 @@
 
 #include "archives/ArchiveError.h"
 #include "platform/CancelToken.h"
+#include "platform/PosixError.h"
 
 #include <expected>
 #include <functional>
@@ -108,8 +109,8 @@ public:
     /// Compresses `urls` into the archive `into` of `format` off the GUI thread, records the
     /// activity entry and, with `undoManager` and the trash hook installed, the undo step
     /// "Compress" that moves the archive to the Trash; answers the archive's URL as it landed,
-    /// or why it made nothing. A destination in mail storage fails at once.
-    // TODO(stand-in): the transfer queue's row with progress, pause, cancel and retry.
+    /// or why it made nothing. A destination in mail storage fails at once. The job is listed
+    /// in the transfer queue with progress, pause, cancel and retry (ArchiveJob).
     static QCoro::Task<std::expected<QUrl, ArchiveError>> compress(QList<QUrl> urls, Format format, QUrl into,
                                                                    platform::UndoManager *undoManager);
     /// Moves `urls` to the Trash as one undoable step named `actionName` (the file operations'
@@ -118,6 +119,15 @@ public:
     /// Installed by the file operations at start, with the object undo steps are registered
     /// on; none (the default) registers no undo.
     static void setTrashHook(QObject *undoTarget, TrashHook hook);
+    /// With `undoManager` and the trash hook installed, registers the undo step `actionName`
+    /// that moves `result` to the Trash (whose redo brings it back). GUI thread.
+    static void registerUndoToTrash(const QUrl &result, platform::UndoManager *undoManager, const QString &actionName);
+    /// The free place for `name` in `folder` as the file operations choose one ("name copy",
+    /// "name copy 2", …); the file operations install it at start. Without it, `name` itself
+    /// while nothing holds it, else EEXIST. Any thread; blocks on the disk.
+    static std::expected<QUrl, platform::PosixError> uniqueDestination(const QString &name, const QUrl &folder);
+    using UniqueDestinationHook = std::function<std::expected<QUrl, platform::PosixError>(const QString &name, const QUrl &folder)>;
+    static void setUniqueDestinationHook(UniqueDestinationHook hook);
     using CompressScript = std::function<std::expected<QUrl, ArchiveError>(const QList<QUrl> &urls, Format format, const QUrl &into,
                                                                            platform::UndoManager *undoManager)>;
     static void setCompressForTesting(CompressScript script);

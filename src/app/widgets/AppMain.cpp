@@ -9,16 +9,14 @@
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "archives/ArchiveBrowser.h"
-#include "archives/ArchiveService.h"
 #include "browser/QuickLookFollowing.h"
 #include "browser/TypedPathRecorder.h"
 #include "inspect/MediaFormats.h"
 #include "inspect/PreviewPanelDefault.h"
 #include "inspect/widgets/PropertiesWindowController.h"
 #include "inspect/widgets/QuickLookWindow.h"
+#include "operations/ArchiveJobQueueService.h"
 #include "operations/FileOperations.h"
-#include "operations/UndoSentinel.h"
-#include "platform/UndoManager.h"
 #include "platform/DefaultsStore.h"
 #include "platform/IconThemeLookup.h"
 #include "platform/LaunchTrace.h"
@@ -78,13 +76,7 @@ void AppMain::configure(QApplication &app)
     ActivityLog::installFileModelHooks();
     ArchiveBrowser::installFileModelHooks();
     FileOperations::installFileModelHooks();
-    // Undoing a compression moves the archive to the Trash, as one activity group.
-    ArchiveService::setTrashHook(&UndoSentinel::shared(), [](const QList<QUrl> &urls, platform::UndoManager *undoManager,
-                                                             const QString &actionName) {
-        ActivityLog::grouping([urls, undo = QPointer<platform::UndoManager>(undoManager), actionName]() -> QCoro::Task<> {
-            co_await FileOperations::moveToTrash(urls, undo.data(), actionName);
-        });
-    });
+    ArchiveJobQueueService::install();
     ThemeService::installFileModelHooks();
     TaggedFiles::installTagsServiceQuery();
     ContextMenuPanel::installPresenters();
