@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/PosixError.h"
+#include "platform/SafeNames.h"
 #include "platform/UndoManager.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
@@ -30,7 +31,7 @@ QString ArchiveService::nameWithoutArchiveExtension(const QUrl &archive)
     const QString name = platform::urlFileName(archive); // the exact name: the destination is made from it
     const QString lower = name.toLower();
     for (const QLatin1StringView suffix : {QLatin1StringView(".tar.gz"), QLatin1StringView(".tar.bz2"),
-                                           QLatin1StringView(".tar.xz"), QLatin1StringView(".tar.z")}) {
+                                           QLatin1StringView(".tar.xz"), QLatin1StringView(".tar.z"), QLatin1StringView(".tar.zst")}) {
         if (lower.endsWith(suffix) && lower.size() > suffix.size())
             return name.left(name.size() - suffix.size());
     }
@@ -81,26 +82,45 @@ CopyArchiveEntriesScript &copyScript()
 } // namespace
 
 QCoro::Task<std::expected<QUrl, QString>> ArchiveService::extract(QUrl archive, QUrl destination, platform::UndoManager *undoManager,
-                                                                  QPointer<BrowserState> pane, bool selectResult)
+                                                                  QPointer<BrowserState> pane, bool selectResult,
+                                                                  std::optional<QString> password)
 {
-    const std::optional<QString> archivePath = platform::localPath(archive);
-    const QUrl made = !destination.isEmpty() || !archivePath
-                        ? destination
-                        : platform::fileUrl(platform::appendingPathComponent(platform::deletingLastPathComponent(*archivePath),
-                                                                             nameWithoutArchiveExtension(archive)));
     if (extractScript()) {
+        const std::optional<QString> archivePath = platform::localPath(archive);
+        const QUrl made = !destination.isEmpty() || !archivePath
+                            ? destination
+                            : platform::fileUrl(platform::appendingPathComponent(platform::deletingLastPathComponent(*archivePath),
+                                                                                 nameWithoutArchiveExtension(archive)));
         extractScript()(archive, destination, undoManager, pane.data(), selectResult);
         const std::optional<QString> madePath = platform::localPath(made);
         if (madePath && platform::existsWithoutFollowingLinks(*madePath))
             co_return made;
         co_return std::unexpected(QStringLiteral("nothing was extracted"));
     }
-    qCWarning(lcArchives) << "extracting is not built yet:" << archive;
-    if (pane)
+    const QPointer<platform::UndoManager> undo(undoManager);
+    // Retry from the island goes through the pane again: its placeholder, its selection.
+    QCoro::Task<std::expected<QUrl, ArchiveError>> extracting =
+        extractArchive(archive, password, undoManager, true, [archive, pane, selectResult, password, undo] {
+            if (pane) {
+                startExtracting(archive, pane.data(), selectResult, password, undo.data());
+                return;
+            }
+            QCoro::Task<std::expected<QUrl, ArchiveError>> again = extractArchive(archive, password, undo.data(), true);
+            Q_UNUSED(again);
+        });
+    const std::expected<QUrl, ArchiveError> landed = co_await std::move(extracting);
+    if (pane) {
         pane->reload();
+        if (landed && selectResult)
+            pane->setSelection({*landed});
+    }
+    if (!landed)
+        presentError(landed.error(), false);
     if (!destination.isEmpty())
         ArchiveJobTracker::shared().end(destination);
-    co_return std::unexpected(QStringLiteral("extracting is not built yet"));
+    if (!landed)
+        co_return std::unexpected(landed.error().localizedDescription());
+    co_return *landed;
 }
 
 namespace {
@@ -294,7 +314,7 @@ void ArchiveService::presentError(const ArchiveError &error, bool compressing)
 
 bool ArchiveService::canStartExtracting()
 {
-    return bool(startExtractingScript()) || bool(extractScript());
+    return true;
 }
 
 bool ArchiveService::canStartCompressing()
@@ -302,7 +322,8 @@ bool ArchiveService::canStartCompressing()
     return true;
 }
 
-void ArchiveService::startExtracting(const QUrl &archive, BrowserState *pane)
+void ArchiveService::startExtracting(const QUrl &archive, BrowserState *pane, bool selectResult, std::optional<QString> password,
+                                     platform::UndoManager *undoManager)
 {
     if (isInMailStorage(archive)) {
         platform::beep();
@@ -312,7 +333,26 @@ void ArchiveService::startExtracting(const QUrl &archive, BrowserState *pane)
         startExtractingScript()(archive, pane);
         return;
     }
-    qCWarning(lcArchives) << "extracting is not built yet:" << archive;
+    // "..gz" would name the archive's own folder as what comes out.
+    const QString baseName = nameWithoutArchiveExtension(archive);
+    const std::optional<QString> path = platform::localPath(archive);
+    if (!path) {
+        presentError(ArchiveError{ArchiveError::Case::remoteUnsupported, {}}, false);
+        return;
+    }
+    if (!platform::isSafeChildName(baseName)) {
+        platform::beep();
+        return;
+    }
+    const QUrl expected = platform::fileUrl(platform::appendingPathComponent(platform::deletingLastPathComponent(*path), baseName));
+    if (pane)
+        pane->insertPlaceholder(expected);
+    else
+        ArchiveJobTracker::shared().begin(expected);
+    QCoro::Task<std::expected<QUrl, QString>> extracting =
+        extract(archive, expected, undoManager ? undoManager : pane ? pane->keyWindowUndoManager() : nullptr, pane, selectResult,
+                std::move(password));
+    Q_UNUSED(extracting);
 }
 
 void ArchiveBrowser::extractAll(const QUrl &url, BrowserState *pane)

@@ -260,18 +260,7 @@ TEST(ArchiveJobKill, AKilledJobLeavesOnlyAHiddenFolderThatTheNextJobSweeps)
         const ProcessResult made = run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("100M"), tree.file(QStringLiteral("work/data/part%1").arg(part))});
         ASSERT_EQ(made.exitCode, 0);
     }
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("WF_KILLED_COMPRESS_FOLDER"), folder);
-    child.setProcessEnvironment(environment);
-    startChildTest(child, QStringLiteral("ArchiveJobChild.DISABLED_CompressesUntilKilled"));
-    ASSERT_TRUE(waitUntil([&] {
-        child.waitForReadyRead(50);
-        return child.peek(4096).contains("halfway") || child.state() == QProcess::NotRunning;
-    }, 120000));
-    ASSERT_EQ(child.state(), QProcess::Running) << child.readAll().constData();
-    signalChild(child, SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_TRUE(killChildTestHalfway(QStringLiteral("ArchiveJobChild.DISABLED_CompressesUntilKilled"), QStringLiteral("WF_KILLED_COMPRESS_FOLDER"), folder));
 
     const QStringList left = namesIn(folder);
     ASSERT_EQ(left.size(), 2) << left.join(u' ').toStdString();
