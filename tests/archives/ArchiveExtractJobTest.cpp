@@ -2,6 +2,8 @@
 // name, the same tree bsdtar makes, passwords, failures that leave only the archive, the
 // transfer queue's pause, cancel and retry, a job killed halfway, and undo.
 
+#include "activity/ActivityLog.h"
+#include "activity/ActivityStore.h"
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveJob.h"
 #include "archives/ArchiveReader.h"
@@ -462,6 +464,20 @@ TEST_F(ArchiveExtractJobs, UndoTrashesTheResultNeverTheArchive)
     platform::UndoManager undo;
     const Result landed = extracted(archive, std::nullopt, &undo);
     ASSERT_TRUE(landed.has_value());
+    // One entry, from the archive to what came out.
+    ActivityStore::Query query;
+    query.folders = {tree(QStringLiteral("box"))};
+    QList<ActivityEntry> entries;
+    ASSERT_TRUE(waitUntil([&] {
+        ActivityLog::shared().store().waitForWrites();
+        entries = ActivityLog::shared().store().entries(query);
+        return !entries.isEmpty();
+    }, 30000));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().kind, ActivityKind::extract);
+    ASSERT_EQ(entries.first().items.size(), 1);
+    EXPECT_EQ(entries.first().items.first().from, archive);
+    EXPECT_EQ(entries.first().items.first().to, tree(QStringLiteral("box/Project")));
     ASSERT_TRUE(undo.canUndo());
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Extract"));
     undo.undo();
